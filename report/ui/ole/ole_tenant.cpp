@@ -80,12 +80,7 @@ HRESULT write_info(ole_tenant *t)
     HRESULT r = t->storage->CreateStream(kInfoStream, 0x12, &s);
     if (r < 0)
         return r;
-    std::memcpy(record, kInfoClass, 16);
-    record[32] = uint8_t(t->format.format);
-    record[33] = uint8_t(t->format.format >> 8);
-    put32(record + 40, t->format.aspect);
-    put32(record + 44, uint32_t(t->format.index));
-    put32(record + 48, t->format.medium);
+    ole_tenant_info_record(t->format, record);
     uint32_t written = 0;
     r = s->Write(record, sizeof record, &written);
     if (r >= 0)
@@ -233,6 +228,17 @@ ole_tenant *first_bound(ole_container *c)
 }
 
 }  // namespace
+
+void ole_tenant_info_record(const ole_format &format, uint8_t record[56])
+{
+    std::memset(record, 0, 56);
+    std::memcpy(record, kInfoClass, 16);
+    record[32] = uint8_t(format.format);
+    record[33] = uint8_t(format.format >> 8);
+    put32(record + 40, format.aspect);
+    put32(record + 44, uint32_t(format.index));
+    put32(record + 48, format.medium);
+}
 
 uint32_t ole_tenant_info_aspect(const uint8_t *bytes, uint32_t size)
 {

@@ -1,0 +1,283 @@
+// An object inserted into the designer's layout shown as an icon: the designer program started
+// as a person starts it (its own binary, PATH and DISPLAY alone) on a private X server, the
+// Insert Object dialog driven with xdotool, and the outcome read outside the program: the
+// layout's picture by tesseract, the saved definition's object by olefile, brisolt's PDF by
+// pdfimages and tesseract.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "object_servers.h"
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
+
+bool wait_until(const std::function<bool()> &done, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool shown(const std::string &pattern)
+{
+    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
+}
+
+bool pull_down_shown()
+{
+    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+}
+
+long long written_at(const std::string &file)
+{
+    struct stat s {};
+    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
+}
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What tesseract reads in a picture (scaled up three times, in grey), without blanks.
+std::string words_in(const std::string &png, const std::string &geometry = "")
+{
+    const std::string read = png + ".read.png";
+    run_command("convert " + png + (geometry.empty() ? "" : " -crop " + geometry + " +repage") +
+                " -bordercolor white -border 10 -resize 300% -colorspace gray " + read);
+    return run_command("tesseract " + read + " - --psm 6 2>/dev/null | tr -d ' \\n'");
+}
+
+// The chart's compound file (gsf makes it, python sets its root's class to the chart's): a
+// 60x30 green bitmap by ImageMagick as its cached picture.
+const char *const kMakeChart = R"py(import struct, subprocess, sys, uuid
+subprocess.run(["convert", "-size", "60x30", "xc:#20c040", "BMP3:pic.bmp"], check=True)
+dib = open("pic.bmp", "rb").read()[14:]
+pres = struct.pack("<IIIIiIIII", 0xFFFFFFFF, 8, 4, 1, -1, 0, 0, 1587, 794) + struct.pack("<I", len(dib)) + dib
+open("\x02OlePres000", "wb").write(pres)
+subprocess.run(["gsf", "createole", "chart.ole", "\x02OlePres000"], check=True, stdout=subprocess.DEVNULL)
+data = bytearray(open("chart.ole", "rb").read())
+root = data.find("Root Entry".encode("utf-16-le"))
+data[root + 0x50:root + 0x60] = uuid.UUID(sys.argv[1]).bytes_le
+open("chart.ole", "wb").write(data)
+)py";
+
+// Each boilerplate with an embedded object in a saved definition, one a line: its name, its
+// object's class, the aspect its tenant info keeps (offset 40) and, for each presentation its
+// cache keeps, the clipboard format and aspect, as olefile reads them.
+const char *const kReadObjects = R"py(import io, re, struct, sys, olefile
+text = open(sys.argv[1]).read()
+for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, re.S):
+    length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
+    if length == 0:
+        continue
+    words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
+    data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+    ole = olefile.OleFileIO(io.BytesIO(data))
+    info = ole.openstream("\x03Tenant Info").read() if ole.exists("\x03Tenant Info") else b""
+    aspect = struct.unpack("<I", info[40:44])[0] if len(info) >= 44 else 1
+    cached = []
+    for entry in sorted(ole.listdir()):
+        if entry[0].startswith("\x02OlePres"):
+            p = ole.openstream(entry).read()
+            device = struct.unpack("<I", p[8:12])[0]
+            cached.append("%d/%d" % (struct.unpack("<I", p[4:8])[0], struct.unpack("<I", p[8 + device:12 + device])[0]))
+    name = re.search(r'NAME\s*=\s*<<"(.*?)">>', block).group(1)
+    print(name, ole.root.clsid, aspect, ",".join(cached))
+)py";
+
+struct DesignerShowsIcons : ::testing::Test {
+    TemporaryFolder dir{"designer-icon"};
+    pid_t pid = -1;
+    std::string main;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        std::ofstream(dir.str() + "/servers.reg") << kObjectServers;
+        std::ofstream(dir.str() + "/make_chart.py") << kMakeChart;
+        std::ofstream(dir.str() + "/read_objects.py") << kReadObjects;
+        int status = 0;
+        // The machine has the chart's server registered, as its installer does it (olereg in
+        // the designer's folder, whose registry it is).
+        const std::string said =
+            run_command("cd " + dir.str() + " && sqlite3 demo.db < " + QUENDAL_SAMPLES + "/demo.sql && cp " +
+                            QUENDAL_SAMPLES + "/demo.rex edited.rex && env -i PATH=/usr/bin:/bin " + OLEREG +
+                            " servers.reg 2>&1 && /usr/bin/python3 make_chart.py " + kChart + " 2>&1",
+                        &status);
+        ASSERT_EQ(status, 0) << said;
+    }
+    void TearDown() override
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    void start()
+    {
+        const std::string display = test_display().name;
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
+                _exit(126);
+            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
+            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
+            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+            execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
+            _exit(127);
+        }
+        main = find_window("^Tarvex Designer$");
+    }
+    // An item of the File menu by its place: Open 48, Save 92, Layout 172, Exit 286. The bar is
+    // set a moment after the window shows, so the title is clicked until its pull-down opens.
+    bool file(int y)
+    {
+        const bool open = wait_until([&] {
+            run_command("xdotool mousemove --window " + main + " 20 10 click 1");
+            return wait_until(pull_down_shown, 1);
+        });
+        if (!open)
+            return false;
+        run_command("xdotool mousemove --window " + main + " 40 " + std::to_string(y) + " click 1");
+        return wait_until([] { return !pull_down_shown(); }, 10);
+    }
+    // The main window's picture once it stands still.
+    std::string still(const std::string &png)
+    {
+        std::string last;
+        const bool drawn = wait_until([&] {
+            run_command("import -window " + main + " " + png);
+            const std::string now = slurp(png);
+            const bool same = now == last;
+            last = now;
+            return same;
+        });
+        return drawn ? png : "";
+    }
+    bool ended(int *status)
+    {
+        int s = 0;
+        if (!wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }))
+            return false;
+        pid = -1;
+        *status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        return true;
+    }
+
+    static constexpr const char *kChart = "5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7";
+};
+
+int green_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += rgb == 0x20C040 && at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2;
+    return n;
+}
+
+}  // namespace
+
+// The report opened, its layout shown; the OLE tool (the palette's 22nd cell) and a rectangle
+// dragged below the report's frames open Insert Object; Alt+E, the chart's file typed, Alt+I
+// (Display As Icon), Return: the rectangle shows the class's icon labelled "Quendal.Chart.1",
+// not the chart's green picture. File > Save keeps it so: olefile reads the new boilerplate's
+// object as a chart whose tenant info keeps the icon aspect (4), its cache the chart's bitmap
+// (format 8, content) and the icon's metafile (format 3, aspect 4). brisolt's PDF of it holds
+// one picture, the icon, whose label tesseract reads; Exit ends the designer cleanly.
+TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIcon)
+{
+    start();
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(file(48));
+    const std::string location = find_window("^Choose Location$", 20000);
+    ASSERT_FALSE(location.empty());
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+    ASSERT_FALSE(find_window("^Open$", 20000).empty());
+    run_command("xdotool type '" + dir.str() + "/edited.rex' && xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+    ASSERT_TRUE(file(172));
+    const std::string png = dir.str() + "/layout.png";
+    // The layout has drawn once the report's total shows in it.
+    ASSERT_TRUE(wait_until([&] { return words_in(still(png), "200x30+280+275").find("reporttotal") != std::string::npos; }))
+        << words_in(png);
+
+    const int x1 = 150, y1 = 430, x2 = 270, y2 = 510;
+    run_command("xdotool mousemove --window " + main + " 16 557 click 1; " + kIdle + "; xdotool mousemove --window " +
+                main + " " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1; " + kIdle +
+                "; xdotool mousemove --window " + main + " 200 470; " + kIdle + "; xdotool mousemove --window " + main +
+                " " + std::to_string(x2) + " " + std::to_string(y2) + "; " + kIdle + "; xdotool mouseup 1");
+    const std::string dialog = find_window("^Insert Object$", 20000);
+    ASSERT_FALSE(dialog.empty()) << "the OLE tool's rectangle opened no dialog";
+    ASSERT_TRUE(wait_until([&] { return run_command("xdotool getwindowfocus 2>/dev/null | tr -d '\\n'") == dialog; }));
+    const uint32_t id = uint32_t(std::stoul(dialog));
+    run_command("xdotool key alt+e");
+    ASSERT_TRUE(wait_until_idle(id));
+    run_command("xdotool type '" + dir.str() + "/chart.ole'");
+    ASSERT_TRUE(wait_until_idle(id));
+    run_command("xdotool key alt+i");
+    ASSERT_TRUE(wait_until_idle(id));
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+
+    std::string label;
+    EXPECT_TRUE(wait_until([&] {
+        // Inside the rectangle's outline and its handles.
+        label = words_in(still(png), std::to_string(x2 - x1 - 8) + "x" + std::to_string(y2 - y1 - 8) + "+" +
+                                         std::to_string(x1 + 4) + "+" + std::to_string(y1 + 4));
+        return label.find("Quendal.Chart.1") != std::string::npos;
+    })) << "the rectangle shows no icon's label: " << label;
+    EXPECT_EQ(green_in(png, x1, y1, x2, y2), 0) << "the rectangle shows the chart's content";
+
+    const std::string edited = dir.str() + "/edited.rex";
+    const long long before = written_at(edited);
+    ASSERT_TRUE(file(92) && wait_until([&] { return written_at(edited) != before; }));
+    EXPECT_EQ(run_command("cd " + dir.str() + " && /usr/bin/python3 read_objects.py edited.rex 2>&1 | cut -d' ' -f2-"),
+              std::string(kChart) + " 4 8/1,3/4\n");
+
+    const std::string pdf = dir.str() + "/edited.pdf";
+    int status = 0;
+    run_command("env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " userid=scott/tiger@" + dir.str() +
+                    "/demo.db report=" + edited + " destype=file desname=" + pdf +
+                    " desformat=pdf batch=yes >/dev/null 2>&1",
+                &status);
+    ASSERT_EQ(status, 0) << "brisolt refused the saved report";
+    const std::string images = run_command("pdfimages -list " + pdf + " | tail -n +3");
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+    EXPECT_EQ(images.find("    60    30  rgb"), std::string::npos) << images;
+    run_command("cd " + dir.str() + " && pdfimages -png " + pdf + " printed");
+    EXPECT_NE(words_in(dir.str() + "/printed-000.png").find("Quendal.Chart.1"), std::string::npos)
+        << words_in(dir.str() + "/printed-000.png");
+
+    ASSERT_TRUE(file(286));
+    int ended_with = -1;
+    EXPECT_TRUE(ended(&ended_with)) << "the designer did not end";
+    EXPECT_EQ(ended_with, 0) << slurp(dir.str() + "/said.txt");
+}
