@@ -293,7 +293,7 @@ struct lay_insert_request {
     uint32_t flags = 0;  // 2 create new, 8 link, 0x10 display as icon
     std::string name;
     std::vector<uint8_t> picture;
-    std::vector<uint8_t> icon;  // with 0x10: the icon's metafile picture
+    void *icon = nullptr;  // with 0x10: the icon's metafile picture, freed with the request
 };
 // The create record of the OLE class: the rectangle's, with the dialog's result, which the
 // creation uses up and frees.

@@ -55,8 +55,7 @@
 #include "win_dc.h"
 #include "win_dialogs.h"
 #include "win_metafile.h"
-#include "win_ole.h"
-#include "win_ole_objects.h"
+#include "win_storage.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -108,6 +107,18 @@ defobj_module *lock_module(run_context *rc, defhandle *module)
     return module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
 }
 
+// The aspect a stored object is shown in, as the tenant info beside its streams keeps it.
+uint32_t stored_aspect(cf_storage *stg)
+{
+    uint8_t info[56] = {};
+    long read = 0;
+    if (cf_stream *s = cf_stream_open(stg, "\x03Tenant Info")) {
+        read = cf_stream_read(s, 0, info, sizeof info);
+        cf_stream_release(s);
+    }
+    return ole_tenant_info_aspect(info, uint32_t(std::max(read, 0L)));
+}
+
 // The picture an object's storage caches of the aspect it is shown in: a bitmap (a metafile
 // played at its extent), with the metafile's bits when another aspect than the content (an
 // icon) is cached as one; an empty bitmap when it caches none that can be shown.
@@ -115,12 +126,7 @@ lay_ole_picture cached_picture(const uint8_t *bytes, size_t size)
 {
     lay_ole_picture picture;
     if (cf_storage *stg = bytes && size ? cf_open_memory(bytes, size, 0) : nullptr) {
-        if (cf_stream *s = cf_stream_open(stg, "\x03Tenant Info")) {
-            uint8_t info[56] = {};
-            const long read = cf_stream_read(s, 0, info, sizeof info);
-            picture.aspect = ole_tenant_info_aspect(info, uint32_t(std::max(read, 0L)));
-            cf_stream_release(s);
-        }
+        picture.aspect = stored_aspect(stg);
         char name[] = "\x02OlePres000";
         for (; picture.aspect != 1 && picture.metafile.empty() && name[10] <= '9'; ++name[10]) {
             cf_stream *s = cf_stream_open(stg, name);
@@ -201,7 +207,14 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     ut_context *tk = ctx->util.toolkit;
     if (!d || !tk)
         return drawn;
+    // The designer's tenant of the object says whether its outline shows, and the aspect it is
+    // shown in: switched (by Convert), the boilerplate takes the tenant's new form first.
+    ole_tenant *site = lay_definition_of(e, o) ? lay_ole_site_of(e, o) : nullptr;
     auto it = e->ole_pictures.find(d);
+    if (site && it != e->ole_pictures.end() && it->second.aspect != site->format.aspect) {
+        lay_ole_keep_objects(e);
+        it = e->ole_pictures.find(d);
+    }
     if (it == e->ole_pictures.end()) {
         lay_ole_picture picture;
         if (auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d))) {
@@ -241,8 +254,6 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
             win_metafile_delete(mf);
     }
     std::vector<uint8_t> &dib = played.empty() ? picture.dib : played;
-    // The designer's tenant of the object says whether its outline shows.
-    ole_tenant *site = lay_definition_of(e, o) ? lay_ole_site_of(e, o) : nullptr;
     const bool outlined = site && (site->state & TENANT_SHOW_OUTLINE);
     if (dib.empty()) {
         if (outlined)
@@ -361,48 +372,32 @@ std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
         result);
 }
 
-// The object shown as an icon: its cache keeps the icon picture (a metafile of the class's
-// icon and label) as the presentation of the icon aspect beside its content, and its tenant
-// info says the icon aspect is the one shown. The object as it was when the picture is none.
-std::vector<uint8_t> shown_as_icon(const std::vector<uint8_t> &object, const std::vector<uint8_t> &icon)
+// The object shown as an icon: its cache keeps the icon picture as the icon aspect's
+// presentation beside its content, and its tenant info says the icon aspect is the one shown.
+// The object as it was when the picture cannot be kept.
+std::vector<uint8_t> shown_as_icon(const std::vector<uint8_t> &object, void *icon)
 {
-    int32_t mode = 0, x_ext = 0, y_ext = 0;
-    win_metafile *mf = win_metafile_pict_read(icon.data(), icon.size(), &mode, &x_ext, &y_ext);
-    size_t length = 0;
-    const uint8_t *bits = mf ? win_metafile_bits(mf, &length) : nullptr;
-    cf_storage *stg = bits && x_ext > 0 && y_ext > 0 ? cf_open_memory(object.data(), object.size(), 1) : nullptr;
+    IStorage *stg = nullptr;
     std::vector<uint8_t> out;
-    if (stg) {
-        // Clipboard format (a metafile), no target device, the icon aspect, no index, advise
-        // flags, reserved, the extent in hundredths of a millimetre, then the metafile.
-        std::vector<uint8_t> presentation;
-        for (uint32_t w : {0xFFFFFFFFu, 3u, 4u, 4u, 0xFFFFFFFFu, 2u, 0u, uint32_t(x_ext), uint32_t(y_ext),
-                           uint32_t(length)})
-            put32(presentation, w);
-        presentation.insert(presentation.end(), bits, bits + length);
-        char name[] = "\x02OlePres000";
-        for (cf_stream *kept = nullptr; name[10] < '9' && (kept = cf_stream_open(stg, name)); ++name[10])
-            cf_stream_release(kept);
-        uint8_t info[56];
-        ole_tenant_info_record({0, nullptr, 4, -1, 0}, info);
-        bool written = true;
-        for (const auto &[stream, bytes] : {std::make_pair(name, presentation),
-                                            std::make_pair(const_cast<char *>("\x03Tenant Info"),
-                                                           std::vector<uint8_t>(info, info + sizeof info))}) {
-            cf_stream *s = cf_stream_create(stg, stream);
-            written = written && s && cf_stream_write(s, 0, bytes.data(), bytes.size()) == long(bytes.size());
-            if (s)
-                cf_stream_release(s);
-        }
-        void *image = nullptr;
-        size_t size = 0;
-        if (written && cf_image(stg, &image, &size) == 0 && image)
-            out.assign(static_cast<uint8_t *>(image), static_cast<uint8_t *>(image) + size);
-        std::free(image);
-        cf_release(stg);
-    }
-    if (mf)
-        win_metafile_delete(mf);
+    if (win_stg_open_memory(object.data(), object.size(), 0x12, &stg) < 0)
+        return object;
+    uint8_t info[56];
+    ole_tenant_info_record({0, nullptr, 4, -1, 0}, info);
+    IStream *s = nullptr;
+    uint32_t written = 0;
+    HRESULT r = OleStdSetIconInCache(stg, icon);
+    if (r >= 0)
+        r = stg->CreateStream("\x03Tenant Info", 0x1012, &s);
+    if (r >= 0)
+        r = s->Write(info, sizeof info, &written);
+    if (s)
+        s->Release();
+    void *image = nullptr;
+    size_t size = 0;
+    if (r >= 0 && stg->Commit(0) >= 0 && win_stg_image(stg, &image, &size) >= 0 && image)
+        out.assign(static_cast<uint8_t *>(image), static_cast<uint8_t *>(image) + size);
+    std::free(image);
+    stg->Release();
     return out.empty() ? object : out;
 }
 
@@ -413,7 +408,7 @@ int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
     *out = nullptr;
     char text[512] = {};
     std::string verb, name;
-    std::vector<uint8_t> icon;
+    void *icon = nullptr;
     if (win_take_dialog_text(text, sizeof text)) {
         const std::string answer(text);
         const size_t space = answer.find(' ');
@@ -432,13 +427,10 @@ int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
         record.file = file;
         record.file_capacity = 255;
         const int32_t ended = OleUIInsertObject(&record);
-        if (ended == OLEUI_OK && (record.flags & OLEUI_IO_CHECKDISPLAYASICON) && record.icon) {
-            auto *block = static_cast<win_global *>(record.icon);
-            if (const auto *p = static_cast<const uint8_t *>(win_global_lock(block)))
-                icon.assign(p, p + win_global_size(block));
-            win_global_unlock(block);
-        }
-        OleUIMetafilePictIconFree(record.icon);
+        if (ended == OLEUI_OK && (record.flags & OLEUI_IO_CHECKDISPLAYASICON))
+            icon = record.icon;
+        else
+            OleUIMetafilePictIconFree(record.icon);
         if (ended != OLEUI_OK)
             return 0;
         if (record.flags & OLEUI_IO_SELECTCREATENEW) {
@@ -449,20 +441,23 @@ int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
             name = file;
         }
     }
-    if (name.empty() || (verb != "new" && verb != "file" && verb != "link"))
+    auto *r = name.empty() || (verb != "new" && verb != "file" && verb != "link") ? nullptr
+                                                                                : new (std::nothrow) lay_insert_request;
+    if (!r) {
+        OleUIMetafilePictIconFree(icon);
         return 0;
-    auto *r = new (std::nothrow) lay_insert_request;
-    if (!r)
-        return 0;
-    r->flags = (verb == "new" ? 2 : verb == "link" ? 8 : 0) | (icon.empty() ? 0 : 0x10);
+    }
+    r->flags = (verb == "new" ? 2 : verb == "link" ? 8 : 0) | (icon ? 0x10 : 0);
     r->name = name;
-    r->icon = std::move(icon);
+    r->icon = icon;
     *out = r;
     return 0;
 }
 
 void conv_local_free(lay_insert_request **block)
 {
+    if (*block)
+        OleUIMetafilePictIconFree((*block)->icon);
     delete *block;
     *block = nullptr;
 }
@@ -502,7 +497,7 @@ int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_req
             if (out->empty())
                 message = ole_map_hresult(rc, result < 0 ? result : int32_t(0x80004005), 4003);
         }
-        if (!out->empty() && (r->flags & 0x10) && !r->icon.empty())
+        if (!out->empty() && (r->flags & 0x10) && r->icon)
             *out = shown_as_icon(*out, r->icon);
     }
     conv_local_free(block);
@@ -882,7 +877,8 @@ int32_t lay_ole_keep_objects(lay_editor *e)
         if (!d)
             continue;
         // Only a conversion changes an object here (no server edits one), and it changes the
-        // class: the class alone is compared, so that storing a layout copies no object.
+        // class or the aspect shown: they alone are compared, so that storing a layout copies
+        // no object.
         GUID now{};
         if (!t->storage || ReadClassStg(t->storage, &now) < 0)
             continue;
@@ -891,12 +887,15 @@ int32_t lay_ole_keep_objects(lay_editor *e)
         std::memcpy(tenant_class.data() + 4, &now.Data2, 2);
         std::memcpy(tenant_class.data() + 6, &now.Data3, 2);
         std::memcpy(tenant_class.data() + 8, now.Data4, 8);
+        tenant_class.push_back(uint8_t(t->format.aspect));
         auto kept = e->ole_kept_classes.find(d);
         if (kept == e->ole_kept_classes.end()) {
-            std::vector<uint8_t> stored(16, 0);
+            std::vector<uint8_t> stored(17, 0);
+            stored[16] = 1;
             const std::vector<uint8_t> bytes = embedded_of(e, d);
             if (cf_storage *stg = bytes.empty() ? nullptr : cf_open_memory(bytes.data(), bytes.size(), 0)) {
                 cf_get_class(stg, stored.data());
+                stored[16] = uint8_t(stored_aspect(stg));
                 cf_release(stg);
             }
             kept = e->ole_kept_classes.emplace(d, stored).first;

@@ -8,6 +8,7 @@
 
 #include "ca_list.h"
 #include "ole_container.h"
+#include "ole_dialogs.h"
 #include "ole_objects.h"
 #include "run_context.h"
 #include "win.h"
@@ -618,6 +619,8 @@ HRESULT tenant_get_convert_info(ole_tenant *t, GUID *clsid, uint16_t *format, ch
     if (!*user_type)
         return hr(OLE_E_OUTOFMEMORY);
     std::memcpy(*user_type, name, length);
+    if (t->format.aspect == 4 && t->storage)
+        *icon = OleStdGetIconFromCache(t->storage);
     return 0;
 }
 
@@ -625,8 +628,12 @@ HRESULT tenant_set_aspect(ole_tenant *t, void *icon, int32_t)
 {
     if (!icon && t->format.aspect == 1)
         return 0;
-    // No icon can be cached for a static object: the content is shown, at its own size.
-    t->format.aspect = 1;
+    // The content stays cached whichever aspect is shown (a stored object's content is its
+    // cached picture), and so does an icon once shown.
+    if (icon && !(t->storage && OleStdSetIconInCache(t->storage, icon) >= 0))
+        return 0;
+    t->format.aspect = icon ? 4 : 1;
+    tenant_update(t);
     tenant_refresh_natural_size(t, 1);
     return 0;
 }
