@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -402,5 +404,101 @@ TEST_F(DesignerShowsIcons, TheConvertDialogSwitchesAnObjectBetweenItsContentAndI
     EXPECT_EQ(saved(), std::string(kChart) + " 1 8/1,3/4\n");
     printed(&images, &words);
     EXPECT_NE(images.find("    60    30  rgb"), std::string::npos) << images;
+    exit_cleanly();
+}
+
+namespace {
+
+// The pixels where two pictures of one size differ, by row: each row's differing columns.
+std::map<int, std::vector<int>> differing(const std::string &a, const std::string &b)
+{
+    std::map<std::pair<int, int>, uint32_t> first;
+    for (const auto &[at, rgb] : read_png(a))
+        first[at] = rgb;
+    std::map<int, std::vector<int>> rows;
+    for (const auto &[at, rgb] : read_png(b))
+        if (first.count(at) && first[at] != rgb)
+            rows[at.second].push_back(at.first);
+    return rows;
+}
+
+// Whether a row's columns are one unbroken run of `least` to `most` pixels.
+bool one_run(std::vector<int> columns, size_t least, size_t most)
+{
+    std::sort(columns.begin(), columns.end());
+    return columns.size() >= least && columns.size() <= most &&
+           size_t(columns.back() - columns.front() + 1) == columns.size();
+}
+
+}  // namespace
+
+// The object's context menu opened with the right button shows its entries as the mouse user
+// sees them, no letter underlined; Shift (the keyboard used in it) underlines the mnemonic of
+// "Chart Object" (its O): the entry's picture changes by one line of a letter's width and
+// nothing else. The File menu opened with Alt+F shows a line under a letter of each entry that
+// the same menu opened with the mouse does not.
+TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed)
+{
+    layout_shown();
+    if (HasFatalFailure())
+        return;
+    insert_chart(false);
+    if (HasFatalFailure())
+        return;
+    const std::string mouse = dir.str() + "/mouse.png", keys = dir.str() + "/keys.png";
+    // A menu's picture once it stands still.
+    const auto picture = [&](const std::string &menu, const std::string &to) {
+        std::string last;
+        return wait_until([&] {
+            run_command("import -window " + menu + " " + to);
+            const std::string now = slurp(to);
+            const bool same = now == last;
+            last = now;
+            return same;
+        }, 10);
+    };
+    run_command("xdotool mousemove --window " + main + " " + std::to_string((x1 + x2) / 2) + " " +
+                std::to_string((y1 + y2) / 2) + " click 3");
+    ASSERT_TRUE(wait_until(pull_down_shown, 10));
+    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    // The pointer on the first entry, which it selects, so that the selection stays as it is.
+    run_command("xdotool mousemove --window " + menu + " 40 10");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(menu))));
+    ASSERT_TRUE(picture(menu, mouse));
+    run_command("xdotool key shift");
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(menu))));
+    ASSERT_TRUE(picture(menu, keys));
+    // The second entry, Chart Object, 18 pixels high from 20.
+    std::map<int, std::vector<int>> changed;
+    for (const auto &[row, columns] : differing(mouse, keys))
+        if (row >= 20 && row < 38)
+            changed[row] = columns;
+    ASSERT_EQ(changed.size(), 1u) << "the entry changed in more than one row, or in none";
+    EXPECT_TRUE(one_run(changed.begin()->second, 4, 14)) << changed.begin()->second.size() << " pixels";
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+
+    // The File menu by the mouse, then by Alt+F.
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
+        return wait_until(pull_down_shown, 1);
+    }));
+    std::string file_menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    ASSERT_TRUE(picture(file_menu, mouse));
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(main))));
+    run_command("xdotool key alt+f");
+    ASSERT_TRUE(wait_until(pull_down_shown, 10));
+    file_menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    ASSERT_TRUE(picture(file_menu, keys));
+    const std::map<int, std::vector<int>> lines = differing(mouse, keys);
+    EXPECT_GE(lines.size(), 8u) << "fewer lines than the menu's entries";
+    for (const auto &[row, columns] : lines)
+        EXPECT_TRUE(one_run(columns, 3, 14)) << "row " << row << ": " << columns.size() << " pixels";
+    run_command("xdotool key Escape");
+    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    // Saved, so that Exit asks nothing.
+    EXPECT_EQ(saved(), std::string(kChart) + " 1 8/1\n");
     exit_cleanly();
 }
