@@ -180,12 +180,12 @@ struct DesignerShowsIcons : ::testing::Test {
         run_command("xdotool mousemove --window " + main + " 40 " + std::to_string(y) + " click 1");
         return wait_until([] { return !pull_down_shown(); }, 10);
     }
-    // The main window's picture once it stands still.
-    std::string still(const std::string &png)
+    // A window's picture (the main window's unless named) once it stands still.
+    std::string still(const std::string &png, const std::string &window = "")
     {
         std::string last;
         const bool drawn = wait_until([&] {
-            run_command("import -window " + main + " " + png);
+            run_command("import -window " + (window.empty() ? main : window) + " " + png);
             const std::string now = slurp(png);
             const bool same = now == last;
             last = now;
@@ -446,17 +446,7 @@ TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed
     if (HasFatalFailure())
         return;
     const std::string mouse = dir.str() + "/mouse.png", keys = dir.str() + "/keys.png";
-    // A menu's picture once it stands still.
-    const auto picture = [&](const std::string &menu, const std::string &to) {
-        std::string last;
-        return wait_until([&] {
-            run_command("import -window " + menu + " " + to);
-            const std::string now = slurp(to);
-            const bool same = now == last;
-            last = now;
-            return same;
-        }, 10);
-    };
+    const auto picture = [&](const std::string &menu, const std::string &to) { return !still(to, menu).empty(); };
     run_command("xdotool mousemove --window " + main + " " + std::to_string((x1 + x2) / 2) + " " +
                 std::to_string((y1 + y2) / 2) + " click 3");
     ASSERT_TRUE(wait_until(pull_down_shown, 10));
