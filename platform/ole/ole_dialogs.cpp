@@ -15,6 +15,8 @@
 #include "win_controls.h"
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
+#include "win_metafile.h"
+#include "win_ole_objects.h"
 
 namespace {
 
@@ -95,11 +97,17 @@ intptr_t convert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, in
         s = reinterpret_cast<convert_state *>(lparam);
         win_dialog_set_user(dialog, s);
         fill_list(dialog, *s);
+        win_send(win_dialog_item(dialog, OLEUI_CONVERT_ICON), WIN_BM_SETCHECK, s->record->aspect == 4, 0);
         return 1;
     }
     if (!s || message != WIN_COMMAND)
         return 0;
     const int id = int(wparam & 0xFFFF), code = int(wparam >> 16);
+    if (id == OLEUI_CONVERT_ICON && code == WIN_BN_CLICKED) {
+        win_window *box = win_dialog_item(dialog, id);
+        win_send(box, WIN_BM_SETCHECK, !win_send(box, WIN_BM_GETCHECK, 0, 0), 0);
+        return 1;
+    }
     if ((id == OLEUI_CONVERT_TO || id == OLEUI_ACTIVATE_AS) && code == WIN_BN_CLICKED) {
         s->showing = id;
         fill_list(dialog, *s);
@@ -116,8 +124,17 @@ intptr_t convert_proc(win_window *dialog, uint32_t message, uintptr_t wparam, in
             win_beep();
             return 1;
         }
-        s->record->new_clsid = classes[size_t(chosen)].clsid;
-        s->record->flags = s->showing == OLEUI_CONVERT_TO ? OLEUI_CF_SELECTCONVERTTO : OLEUI_CF_SELECTACTIVATEAS;
+        ole_ui_convert *r = s->record;
+        r->new_clsid = classes[size_t(chosen)].clsid;
+        r->flags = s->showing == OLEUI_CONVERT_TO ? OLEUI_CF_SELECTCONVERTTO : OLEUI_CF_SELECTACTIVATEAS;
+        // Shown as an icon: the picture kept, or the icon of the class the object becomes.
+        const bool iconic = win_send(win_dialog_item(dialog, OLEUI_CONVERT_ICON), WIN_BM_GETCHECK, 0, 0) != 0;
+        const bool converted = s->showing == OLEUI_CONVERT_TO && !(r->new_clsid == r->clsid);
+        if (iconic && (r->aspect != 4 || !r->icon || converted)) {
+            OleUIMetafilePictIconFree(r->icon);
+            r->icon = win_ole_get_icon_of_class(converted ? r->new_clsid : r->clsid);
+        }
+        r->aspect = iconic ? 4 : 1;
         win_end_dialog(dialog, WIN_IDOK);
         return 1;
     }
@@ -231,6 +248,7 @@ int32_t OleUIConvert(ole_ui_convert *record)
         {OLEUI_ACTIVATE_AS, "button", "&Activate as:", child | WIN_STYLE_TABSTOP | WIN_BS_RADIOBUTTON, 7, 40, 80, 12},
         {OLEUI_CONVERT_LIST, "listbox", "", child | WIN_STYLE_BORDER | WIN_STYLE_TABSTOP | WIN_LBS_NOTIFY, 92, 24, 151,
          60},
+        {OLEUI_CONVERT_ICON, "button", "Display As &Icon", child | WIN_STYLE_TABSTOP | WIN_BS_CHECKBOX, 7, 93, 80, 12},
         {WIN_IDOK, "button", "OK", child | WIN_STYLE_TABSTOP | WIN_BS_DEFPUSHBUTTON, 140, 92, 50, 14},
         {WIN_IDCANCEL, "button", "Cancel", child | WIN_STYLE_TABSTOP | WIN_BS_PUSHBUTTON, 193, 92, 50, 14},
     };
@@ -395,6 +413,129 @@ HRESULT OleStdDoConvert(IStorage *storage, const GUID &clsid)
     r = s->Write(bytes.data(), uint32_t(bytes.size()), &written);
     s->Release();
     return r < 0 ? r : 0;
+}
+
+namespace {
+
+uint32_t word_of(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The cache's presentation streams by name, "\x02OlePres000" to "\x02OlePres009".
+std::string presentation_name(int n)
+{
+    return std::string("\x02OlePres00") + char('0' + n);
+}
+
+// A presentation stream's bytes; empty when storage has none of that name.
+std::vector<uint8_t> presentation_bytes(IStorage *storage, const std::string &name)
+{
+    std::vector<uint8_t> out;
+    IStream *s = nullptr;
+    if (storage->OpenStream(name.c_str(), 0x10, &s) < 0)
+        return out;
+    uint64_t size = 0;
+    s->Size(&size);
+    uint32_t read = 0;
+    if (size <= (uint64_t(1) << 24)) {
+        out.resize(size_t(size));
+        if (!out.empty())
+            s->Read(out.data(), uint32_t(out.size()), &read);
+    }
+    s->Release();
+    out.resize(read);
+    return out;
+}
+
+// The metafile of an icon presentation (format 3, aspect 4): after the clipboard format and
+// the target device (its size counts its own word), the aspect, index, advise flags, reserved
+// word, the extent, the metafile's length and its bytes. False for any other presentation.
+bool icon_presentation(const std::vector<uint8_t> &p, int32_t *x_ext, int32_t *y_ext, const uint8_t **bits,
+                       uint32_t *length)
+{
+    if (p.size() < 16 || word_of(p.data()) != 0xFFFFFFFFu || word_of(p.data() + 4) != 3)
+        return false;
+    const uint64_t device = word_of(p.data() + 8), at = 8 + device;
+    if (device < 4 || at + 28 > p.size() || word_of(p.data() + at) != 4)
+        return false;
+    *x_ext = int32_t(word_of(p.data() + at + 16));
+    *y_ext = int32_t(word_of(p.data() + at + 20));
+    *length = word_of(p.data() + at + 24);
+    *bits = p.data() + at + 28;
+    return *length <= p.size() - (at + 28);
+}
+
+}  // namespace
+
+HRESULT OleStdSetIconInCache(IStorage *storage, void *icon)
+{
+    auto *block = static_cast<win_global *>(icon);
+    if (!storage || !block)
+        return hr(OLE_E_INVALIDARG);
+    int32_t mode = 0, x_ext = 0, y_ext = 0;
+    const auto *picture = static_cast<const uint8_t *>(win_global_lock(block));
+    win_metafile *mf = picture ? win_metafile_pict_read(picture, win_global_size(block), &mode, &x_ext, &y_ext) : nullptr;
+    win_global_unlock(block);
+    size_t length = 0;
+    const uint8_t *bits = mf ? win_metafile_bits(mf, &length) : nullptr;
+    std::vector<uint8_t> presentation;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            presentation.push_back(uint8_t(v >> (8 * i)));
+    };
+    // A metafile, no target device, the icon aspect, no index, advise flags 2, reserved, the
+    // extent in hundredths of a millimetre.
+    for (uint32_t v : {0xFFFFFFFFu, 3u, 4u, 4u, 0xFFFFFFFFu, 2u, 0u, uint32_t(x_ext), uint32_t(y_ext),
+                       uint32_t(length)})
+        word(v);
+    if (bits)
+        presentation.insert(presentation.end(), bits, bits + length);
+    if (mf)
+        win_metafile_delete(mf);
+    if (!bits || x_ext <= 0 || y_ext <= 0)
+        return hr(OLE_E_INVALIDARG);
+    // The icon's own stream when the cache has one, else the first name not taken.
+    int chosen = -1;
+    for (int n = 0; n < 10 && chosen < 0; ++n) {
+        const std::vector<uint8_t> kept = presentation_bytes(storage, presentation_name(n));
+        const uint8_t *old_bits = nullptr;
+        uint32_t old_length = 0;
+        int32_t x = 0, y = 0;
+        if (kept.empty() || icon_presentation(kept, &x, &y, &old_bits, &old_length))
+            chosen = n;
+    }
+    if (chosen < 0)
+        return hr(OLE_E_FAIL);
+    IStream *s = nullptr;
+    HRESULT r = storage->CreateStream(presentation_name(chosen).c_str(), 0x1012, &s);
+    if (r < 0)
+        return r;
+    s->SetSize(0);
+    uint32_t written = 0;
+    r = s->Write(presentation.data(), uint32_t(presentation.size()), &written);
+    if (r >= 0)
+        r = s->Commit(0);
+    s->Release();
+    return r < 0 ? r : 0;
+}
+
+void *OleStdGetIconFromCache(IStorage *storage)
+{
+    for (int n = 0; storage && n < 10; ++n) {
+        const std::vector<uint8_t> kept = presentation_bytes(storage, presentation_name(n));
+        const uint8_t *bits = nullptr;
+        uint32_t length = 0;
+        int32_t x_ext = 0, y_ext = 0;
+        if (!icon_presentation(kept, &x_ext, &y_ext, &bits, &length))
+            continue;
+        win_metafile *mf = win_metafile_from_bits(bits, length);
+        win_global *picture = mf ? win_metafile_pict_create(WIN_MM_ANISOTROPIC, x_ext, y_ext, mf) : nullptr;
+        if (mf)
+            win_metafile_delete(mf);
+        return picture;
+    }
+    return nullptr;
 }
 
 HRESULT OleStdDoTreatAsClass(const char *user_type, const GUID &old_clsid, const GUID &new_clsid)

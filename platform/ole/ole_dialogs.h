@@ -56,11 +56,15 @@ struct ole_ui_convert {
 };
 // The Convert dialog: "Convert to" lists the object's class and every registered class that
 // converts objects of it, "Activate as" the object's class and every one that reads them as
-// they are; the first list is shown unless no class converts the object. Its controls:
-// OLEUI_CONVERT_TO and OLEUI_ACTIVATE_AS (radio buttons), OLEUI_CONVERT_LIST (the classes by
-// their user types), OK and Cancel. 1 for OK, 2 for Cancel; a link, or a record that is not
-// 136 bytes long, is refused with 2 and no dialog.
-enum { OLEUI_CONVERT_TO = 1002, OLEUI_ACTIVATE_AS = 1003, OLEUI_CONVERT_LIST = 1004 };
+// they are; the first list is shown unless no class converts the object. "Display As Icon" is
+// checked when the record's aspect is the icon (4). Its controls: OLEUI_CONVERT_TO and
+// OLEUI_ACTIVATE_AS (radio buttons), OLEUI_CONVERT_LIST (the classes by their user types),
+// OLEUI_CONVERT_ICON (a check box), OK and Cancel. On OK the aspect is 4 with the box checked,
+// else 1; checked, icon is the record's picture unless none was given, the object was shown as
+// its content or it converts to another class: then the old picture is freed and icon is the
+// chosen class's icon (win_ole_get_icon_of_class), a new picture. 1 for OK, 2 for Cancel; a
+// link, or a record that is not 136 bytes long, is refused with 2 and no dialog.
+enum { OLEUI_CONVERT_TO = 1002, OLEUI_ACTIVATE_AS = 1003, OLEUI_CONVERT_LIST = 1004, OLEUI_CONVERT_ICON = 1005 };
 int32_t OleUIConvert(ole_ui_convert *record);
 
 // The Insert Object dialog record (its stored size is 120). In: the owner window, the flags
@@ -104,6 +108,15 @@ HRESULT OleStdDoConvert(IStorage *storage, const GUID &clsid);
 // (CoTreatAsClass). A user type (none allowed) is kept as old's name when old has none.
 HRESULT OleStdDoTreatAsClass(const char *user_type, const GUID &old_clsid, const GUID &new_clsid);
 void OleStdFreeString(char *text);
+// The cache an object keeps in storage shows the icon picture (a metafile picture, as
+// win_metafile_pict_create makes it) as the icon aspect (4): its presentation stream of that
+// aspect, a metafile (format 3) of the picture's extent, replaced, or made as the next free
+// "\x02OlePres00n". S_OK, E_INVALIDARG without a storage or a sound picture, or the storage's
+// failure.
+HRESULT OleStdSetIconInCache(IStorage *storage, void *icon);
+// The icon picture that cache keeps for the icon aspect, new (OleUIMetafilePictIconFree frees
+// it); none when it keeps none.
+void *OleStdGetIconFromCache(IStorage *storage);
 
 // A pop-up menu as the library fills it: items with text, command id and a disabled flag, and
 // the cascade of the object's verbs (none for an object without verbs).

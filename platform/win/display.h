@@ -127,6 +127,9 @@ bool on_display();
 // A pop-up menu and a message box as windows a person uses (display_dialogs.cpp): the command
 // picked (0 for none) and the button pressed.
 uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
+// The next pop-up menu tracked on this thread opens from the keyboard (Alt and a bar entry's
+// letter, F10): it shows its entries' mnemonics underlined from the start.
+void menu_opens_from_keyboard();
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
 // A question as a window a person types the answer to (starting from what *typed holds):
 // true with the answer when Return was pressed, false for Escape or a closed window.

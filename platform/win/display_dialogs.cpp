@@ -33,10 +33,15 @@ win_font *ui_font()
     return font;
 }
 
-std::vector<uint32_t> codes_of(const std::string &text)
+// The shown characters of a UTF-8 text: "&&" is one ampersand, a single "&" marks the next
+// character as the mnemonic and is not shown; `marked` gets the first marked character's
+// place among the codes, -1 for none.
+std::vector<uint32_t> codes_of(const std::string &text, int *marked = nullptr)
 {
-    // the texts are UTF-8; a mnemonic's '&' is not shown
     std::vector<uint32_t> codes;
+    bool mark = false;
+    if (marked)
+        *marked = -1;
     for (size_t i = 0; i < text.size();) {
         auto b = uint8_t(text[i]);
         int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
@@ -44,8 +49,14 @@ std::vector<uint32_t> codes_of(const std::string &text)
         for (int k = 1; k <= extra && i + size_t(k) < text.size(); ++k)
             c = (c << 6) | (uint8_t(text[i + size_t(k)]) & 0x3F);
         i += size_t(extra) + 1;
-        if (c != '&')
-            codes.push_back(c);
+        if (c == '&' && !mark) {
+            mark = true;
+            continue;
+        }
+        if (mark && c != '&' && marked && *marked < 0)
+            *marked = int(codes.size());
+        mark = false;
+        codes.push_back(c);
     }
     return codes;
 }
@@ -63,13 +74,29 @@ int text_width(const std::vector<uint32_t> &codes)
     return width;
 }
 
-void draw_text(win_dc *dc, int x, int y, const std::string &text, uint32_t colour)
+// The text on the baseline y from x; with `underlined` its mnemonic's character is
+// underlined as the system marks it.
+void draw_text(win_dc *dc, int x, int y, const std::string &text, uint32_t colour, bool underlined = false)
 {
-    std::vector<uint32_t> codes = codes_of(text);
+    int marked = -1;
+    std::vector<uint32_t> codes = codes_of(text, &marked);
     win_dc_set_text_colour(dc, colour);
     win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
-    if (win_font *font = ui_font())
-        win_dc_text_out(dc, font, x, y, codes.data(), codes.size(), 0);
+    win_font *font = ui_font();
+    if (!font)
+        return;
+    win_dc_text_out(dc, font, x, y, codes.data(), codes.size(), 0);
+    if (!underlined || marked < 0)
+        return;
+    win_textmetric metrics{};
+    win_font_metrics(font, &metrics);
+    const int left = x + (marked ? win_font_extent(font, codes.data(), size_t(marked)) : 0);
+    const int right = x + win_font_extent(font, codes.data(), size_t(marked) + 1);
+    // Below the baseline by the font's descent less a pixel, clear of the letter's foot.
+    const int below = y + std::max(1, metrics.descent - 1);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, colour);
+    win_dc_move_to(dc, left, below);
+    win_dc_line_to(dc, right, below);
 }
 
 // An entry's text is its label, then after a tab the accelerator's text.
@@ -106,8 +133,12 @@ struct popup_state {
     int selected = -1;
     bool done = false;
     uint32_t chosen = 0;
+    // The mnemonics are underlined once the keyboard is used in the menu (or opened it), as
+    // the system hides them from a person who works with the mouse.
+    bool cues = false;
 };
 thread_local popup_state *g_popup = nullptr;   // the one being tracked on this thread's loop
+thread_local bool g_keyboard_opens = false;     // the next menu tracked opens from the keyboard
 thread_local popup_state *g_outermost = nullptr;  // the menu its cascades opened from
 
 bool selectable(const popup_state &p, int place)
@@ -191,6 +222,10 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
     int left, top, width, height;
     win_get_rect(window, &left, &top, &width, &height);
+    if ((message == WIN_KEYDOWN || message == WIN_SYSKEYDOWN) && !p->cues) {
+        p->cues = true;
+        win_invalidate(window);
+    }
     switch (message) {
     case WIN_PAINT: {
         win_paint paint;
@@ -237,7 +272,7 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
                 }
                 // The accelerator stands right-aligned in its column at the pull-down's right.
                 const auto [label, accelerator] = label_and_accelerator(text);
-                draw_text(dc, text_left, p->tops[size_t(i)] + 13, label, colour);
+                draw_text(dc, text_left, p->tops[size_t(i)] + 13, label, colour, p->cues);
                 if (!accelerator.empty())
                     draw_text(dc, width - accelerator_right - text_width(codes_of(accelerator)),
                               p->tops[size_t(i)] + 13, accelerator, colour);
@@ -643,6 +678,11 @@ std::vector<int> strip_edges(win_menu *menu)
 
 namespace win_internal {
 
+void menu_opens_from_keyboard()
+{
+    g_keyboard_opens = true;
+}
+
 void draw_menu_strip(win_menu *menu, win_dc *dc)
 {
     const int width = win_dc_width(dc), height = win_dc_height(dc);
@@ -699,6 +739,8 @@ uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
     // The widest label, and the widest accelerator in a column of its own beside the labels.
     const int column = accelerators ? accelerator_gap + accelerators + accelerator_right : 24;
     const int width = std::max(120, text_left + labels + column);
+    // A cascade opened from a menu that shows its mnemonics shows its own.
+    state.cues = std::exchange(g_keyboard_opens, false) || (g_popup && g_popup->cues);
     popup_state *outer = std::exchange(g_popup, &state);
     popup_state *outermost = g_outermost;
     if (!outer)

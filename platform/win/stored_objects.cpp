@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -177,7 +178,7 @@ public:
     {
         uint32_t cached = 0;
         int32_t size[2] = {0, 0};
-        if (!presentation_extent(presentation_, &cached, size) || cached != aspect) {
+        if (!presentation_extent(presentation_of(aspect), &cached, size) || cached != aspect) {
             *width = *height = 0;
             return OLE_E_BLANK;
         }
@@ -266,13 +267,39 @@ public:
     HRESULT Draw(uint32_t aspect, win_dc *dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override
     {
         const int32_t bounds[4] = {left, top, right, bottom};
-        return win_ole_draw_presentation(presentation_.data(), uint32_t(presentation_.size()), aspect, dc, bounds);
+        const std::vector<uint8_t> &shown = presentation_of(aspect);
+        return win_ole_draw_presentation(shown.data(), uint32_t(shown.size()), aspect, dc, bounds);
     }
 
 private:
+    // The presentation the cache keeps of an aspect: the first one's when it is of that aspect,
+    // else the first of the storage's others that is (read once), else the first one.
+    const std::vector<uint8_t> &presentation_of(uint32_t aspect)
+    {
+        uint32_t cached = 0;
+        int32_t size[2] = {0, 0};
+        if (presentation_extent(presentation_, &cached, size) && cached == aspect)
+            return presentation_;
+        auto kept = other_aspects_.find(aspect);
+        if (kept == other_aspects_.end()) {
+            std::vector<uint8_t> found;
+            for (char n = '1'; n <= '9' && found.empty(); ++n) {
+                const char name[] = {'\x02', 'O', 'l', 'e', 'P', 'r', 'e', 's', '0', '0', n, 0};
+                std::vector<uint8_t> other;
+                HRESULT failure = 0;
+                if (read_stream(storage_, name, &other, &failure) && presentation_extent(other, &cached, size) &&
+                    cached == aspect)
+                    found = std::move(other);
+            }
+            kept = other_aspects_.emplace(aspect, std::move(found)).first;
+        }
+        return kept->second.empty() ? presentation_ : kept->second;
+    }
+
     IStorage *storage_;
     GUID clsid_;
     std::vector<uint8_t> presentation_;
+    std::map<uint32_t, std::vector<uint8_t>> other_aspects_;
     bool link_;
     uint32_t update_option_;
     bool has_source_;

@@ -3,8 +3,9 @@
 // is one) is that class's: its verbs and user types are the registered ones, and a verb starts
 // the class's server program with "-Embedding" (CO_E_APPNOTFOUND without one). One of a class
 // the machine does not know is static: it refuses every verb with OLE_E_STATIC and is named by
-// the type its "\x01CompObj" stream keeps. Either is drawn from the presentation its storage
-// caches ("\x02OlePres000") and, when its "\x01Ole" stream marks it as a link, answers
+// the type its "\x01CompObj" stream keeps. Either is drawn and sized from the presentation its
+// storage caches ("\x02OlePres000", or for another aspect the next one of that aspect: an icon)
+// and, when its "\x01Ole" stream marks it as a link, answers
 // IOleLink (updating it reads no source and starts nothing).
 //
 // Entry points: win_ole_load_stored, win_ole_stored_storage, ole_object_presentation,

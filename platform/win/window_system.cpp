@@ -823,6 +823,8 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
             if (amp && amp[1] && std::tolower(uint8_t(amp[1])) == std::tolower(int(wparam & 0xFF)))
                 place = i;
         }
+        if (place >= 0)
+            win_internal::menu_opens_from_keyboard();
         open_bar_entry(top, place);
         return 0;
     }

@@ -16,7 +16,10 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win.h"
+#include "win_dc.h"
 #include "win_dialog_manager.h"
+#include "win_metafile.h"
+#include "win_ole_objects.h"
 
 namespace {
 
@@ -456,3 +459,101 @@ TEST_F(OleClasses, ACompoundFileOfARegisteredClassIsMadeIntoAnObject)
 }
 
 }  // namespace
+
+// An object's cache given the icon of its class: the icon aspect's presentation (a metafile,
+// format 3) stands beside the content's as olefile reads them, and is replaced, not added, when
+// given again; the loaded object draws and sizes each aspect from its own presentation, and the
+// cache gives the icon back with its extent.
+TEST_F(OleClasses, AnIconKeptInAnObjectsCacheIsDrawnForTheIconAspect)
+{
+    ILockBytes *bytes = nullptr;
+    IStorage *stg = object_storage(kChart, &bytes);
+    // The content: a green bitmap of 2 by 2 pixels, rows padded to 8 bytes.
+    std::vector<uint8_t> pres;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            pres.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (uint32_t v : {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 2u, 0u, 53u, 53u, 56u, 40u, 2u, 2u})
+        word(v);
+    word(1u | 24u << 16);
+    for (uint32_t v : {0u, 16u, 0u, 0u, 0u, 0u})
+        word(v);
+    for (int row = 0; row < 2; ++row)
+        pres.insert(pres.end(), {0x40, 0xC0, 0x20, 0x40, 0xC0, 0x20, 0, 0});
+    IStream *s = nullptr;
+    ASSERT_EQ(stg->CreateStream("\x02OlePres000", 0x1012, &s), 0);
+    uint32_t written = 0;
+    s->Write(pres.data(), uint32_t(pres.size()), &written);
+    s->Release();
+    win_global *icon = win_ole_get_icon_of_class(guid(kChart));
+    ASSERT_NE(icon, nullptr);
+    int32_t mode = 0, x_ext = 0, y_ext = 0;
+    win_metafile *mf = win_metafile_pict_read(static_cast<const uint8_t *>(win_global_lock(icon)),
+                                              win_global_size(icon), &mode, &x_ext, &y_ext);
+    win_global_unlock(icon);
+    ASSERT_NE(mf, nullptr);
+    win_metafile_delete(mf);
+    EXPECT_EQ(OleStdSetIconInCache(stg, icon), 0);
+    EXPECT_EQ(OleStdSetIconInCache(stg, icon), 0);
+    EXPECT_LT(OleStdSetIconInCache(stg, nullptr), 0);
+    ASSERT_EQ(stg->Commit(0), 0);
+    HGLOBAL memory = nullptr;
+    ASSERT_EQ(GetHGlobalFromILockBytes(bytes, &memory), 0);
+    const std::string file = folder.str() + "/cached.ole";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(static_cast<const char *>(GlobalLock(memory)), std::streamsize(GlobalSize(memory)));
+        GlobalUnlock(memory);
+    }
+    EXPECT_EQ(run_command("/usr/bin/python3 -c 'import olefile, struct, sys\n"
+                          "f = olefile.OleFileIO(sys.argv[1])\n"
+                          "for e in sorted(f.listdir()):\n"
+                          "    p = f.openstream(e).read(); d = struct.unpack(\"<I\", p[8:12])[0]\n"
+                          "    print(repr(e[0]), struct.unpack(\"<I\", p[4:8])[0], struct.unpack(\"<I\", p[8 + d:12 + d])[0])' " +
+                          file + " | grep OlePres"),
+              "'\\x02OlePres000' 8 1\n'\\x02OlePres001' 3 4\n");
+
+    IOleObject *object = load(stg);
+    ASSERT_NE(object, nullptr);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(object->GetExtent(4, &width, &height), 0);
+    EXPECT_EQ(width, x_ext);
+    EXPECT_EQ(height, y_ext);
+    EXPECT_EQ(object->GetExtent(1, &width, &height), 0);
+    EXPECT_EQ(width, 53);
+    void *view = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IViewObject, &view), 0);
+    // The pixels an aspect's drawing makes green, and those it draws at all.
+    const auto drawn = [&](uint32_t aspect, bool green) {
+        win_dc *dc = win_dc_create(60, 40);
+        const uint32_t ground = win_dc_get_pixel(dc, 0, 0);
+        static_cast<IViewObject *>(view)->Draw(aspect, dc, 0, 0, 60, 40);
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                n += green ? win_dc_get_pixel(dc, x, y) == 0x40C020 : win_dc_get_pixel(dc, x, y) != ground;
+        win_dc_destroy(dc);
+        return n;
+    };
+    EXPECT_EQ(drawn(1, true), 60 * 40);
+    EXPECT_EQ(drawn(4, true), 0);
+    EXPECT_GT(drawn(4, false), 100) << "the icon was not drawn";
+    static_cast<IViewObject *>(view)->Release();
+    object->Release();
+
+    win_global *back = static_cast<win_global *>(OleStdGetIconFromCache(stg));
+    ASSERT_NE(back, nullptr);
+    int32_t x_back = 0, y_back = 0;
+    mf = win_metafile_pict_read(static_cast<const uint8_t *>(win_global_lock(back)), win_global_size(back), &mode,
+                                &x_back, &y_back);
+    win_global_unlock(back);
+    EXPECT_NE(mf, nullptr);
+    win_metafile_delete(mf);
+    EXPECT_EQ(x_back, x_ext);
+    EXPECT_EQ(y_back, y_ext);
+    OleUIMetafilePictIconFree(back);
+    OleUIMetafilePictIconFree(icon);
+    stg->Release();
+    bytes->Release();
+}

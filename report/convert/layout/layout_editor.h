@@ -151,6 +151,13 @@ struct lay_display {
 };
 
 // The layout editor record of a report document.
+// An OLE boilerplate's picture in the aspect it is shown in (1 content, 4 icon): a device-
+// independent bitmap, and for a picture cached as a metafile its bits, played at the size drawn.
+struct lay_ole_picture {
+    std::vector<uint8_t> dib;
+    uint32_t aspect = 1;
+    std::vector<uint8_t> metafile;
+};
 struct lay_editor {
     lay_display *display;
     vg_object *root;                  // the current region's group
@@ -239,8 +246,8 @@ struct lay_editor {
     // The objects of new OLE layout objects (the compound file of each), until their
     // boilerplate holds them.
     std::map<vg_object *, std::vector<uint8_t>> ole_objects;
-    // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
-    std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
+    // The pictures OLE boilerplate cache of the aspect they are shown in, read on first drawing.
+    std::map<defhandle *, lay_ole_picture> ole_pictures;
     // The class of the object each OLE boilerplate keeps (16 bytes as stored), read on first
     // need: a tenant of another class was converted and gives the boilerplate its new form.
     std::map<defhandle *, std::vector<uint8_t>> ole_kept_classes;
@@ -283,9 +290,10 @@ void lay_selection_notify(lay_editor *editor);
 // the file named, else the file embedded), or, for a paste, the static object made of the
 // picture on the clipboard.
 struct lay_insert_request {
-    uint32_t flags = 0;
+    uint32_t flags = 0;  // 2 create new, 8 link, 0x10 display as icon
     std::string name;
     std::vector<uint8_t> picture;
+    void *icon = nullptr;  // with 0x10: the icon's metafile picture, freed with the request
 };
 // The create record of the OLE class: the rectangle's, with the dialog's result, which the
 // creation uses up and frees.

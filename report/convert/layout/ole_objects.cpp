@@ -47,12 +47,15 @@
 #include "ole_container.h"
 #include "ole_dialogs.h"
 #include "ole_objects.h"
+#include "ole_pictures.h"
 #include "ole_storage.h"
 #include "run_context.h"
 #include "vgi_editor.h"
 #include "win.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
+#include "win_metafile.h"
+#include "win_storage.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -104,28 +107,55 @@ defobj_module *lock_module(run_context *rc, defhandle *module)
     return module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
 }
 
-// The bitmap a static object's storage caches as its presentation: the header's format must be
-// a device-independent bitmap and the length must hold; empty otherwise.
-std::vector<uint8_t> cached_picture(const uint8_t *bytes, size_t size)
+// The aspect a stored object is shown in, as the tenant info beside its streams keeps it.
+uint32_t stored_aspect(cf_storage *stg)
 {
-    std::vector<uint8_t> dib;
-    cf_storage *stg = bytes && size ? cf_open_memory(bytes, size, 0) : nullptr;
-    cf_stream *s = stg ? cf_stream_open(stg, "\x02OlePres000") : nullptr;
-    const int64_t length = s ? cf_stream_size(s) : 0;
-    if (length > 40 && length < (int64_t(1) << 28)) {
-        std::vector<uint8_t> presentation(size_t(length), 0);
-        if (cf_stream_read(s, 0, presentation.data(), presentation.size()) == long(presentation.size()) &&
-            get32(presentation.data() + 4) == 8 && uint32_t(get32(presentation.data() + 36)) <= presentation.size() - 40)
-            dib.assign(presentation.begin() + 40, presentation.begin() + 40 + get32(presentation.data() + 36));
-    }
-    if (s)
+    uint8_t info[56] = {};
+    long read = 0;
+    if (cf_stream *s = cf_stream_open(stg, "\x03Tenant Info")) {
+        read = cf_stream_read(s, 0, info, sizeof info);
         cf_stream_release(s);
-    if (stg)
+    }
+    return ole_tenant_info_aspect(info, uint32_t(std::max(read, 0L)));
+}
+
+// The picture an object's storage caches of the aspect it is shown in: a bitmap (a metafile
+// played at its extent), with the metafile's bits when another aspect than the content (an
+// icon) is cached as one; an empty bitmap when it caches none that can be shown.
+lay_ole_picture cached_picture(const uint8_t *bytes, size_t size)
+{
+    lay_ole_picture picture;
+    if (cf_storage *stg = bytes && size ? cf_open_memory(bytes, size, 0) : nullptr) {
+        picture.aspect = stored_aspect(stg);
+        char name[] = "\x02OlePres000";
+        for (; picture.aspect != 1 && picture.metafile.empty() && name[10] <= '9'; ++name[10]) {
+            cf_stream *s = cf_stream_open(stg, name);
+            const int64_t length = s ? cf_stream_size(s) : 0;
+            std::vector<uint8_t> cached(length > 16 && length < (int64_t(1) << 24) ? size_t(length) : 0);
+            if (!cached.empty() && cf_stream_read(s, 0, cached.data(), cached.size()) == long(cached.size()) &&
+                fmt_ole_presentation_aspect(cached.data(), uint32_t(cached.size())) == picture.aspect &&
+                get32(cached.data() + 4) == 3) {
+                // After the target device: aspect, index, advise flags, reserved, the extent, the
+                // metafile's length and its bits.
+                const size_t at = 8 + size_t(get32(cached.data() + 8)) + 24;
+                const uint32_t bits = at + 4 <= cached.size() ? uint32_t(get32(cached.data() + at)) : 0;
+                if (bits && bits <= cached.size() - at - 4)
+                    picture.metafile.assign(cached.begin() + long(at) + 4, cached.begin() + long(at) + 4 + bits);
+            }
+            if (s)
+                cf_stream_release(s);
+        }
         cf_release(stg);
+    }
+    std::vector<uint8_t> file;
+    if (bytes && size <= UINT32_MAX && fmt_ole_object_picture(bytes, uint32_t(size), &file) == 0 && file.size() > 14)
+        picture.dib.assign(file.begin() + 14, file.end());
     int32_t w = 0, h = 0;
-    if (!dib_size(dib, &w, &h))
-        dib.clear();
-    return dib;
+    if (!dib_size(picture.dib, &w, &h)) {
+        picture.dib.clear();
+        picture.metafile.clear();
+    }
+    return picture;
 }
 
 // The outline Show Objects gives a tenant: one pixel in the window's foreground, two pixels
@@ -177,24 +207,53 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     ut_context *tk = ctx->util.toolkit;
     if (!d || !tk)
         return drawn;
+    // The designer's tenant of the object says whether its outline shows, and the aspect it is
+    // shown in: switched (by Convert), the boilerplate takes the tenant's new form first.
+    ole_tenant *site = lay_definition_of(e, o) ? lay_ole_site_of(e, o) : nullptr;
     auto it = e->ole_pictures.find(d);
+    if (site && it != e->ole_pictures.end() && it->second.aspect != site->format.aspect) {
+        lay_ole_keep_objects(e);
+        it = e->ole_pictures.find(d);
+    }
     if (it == e->ole_pictures.end()) {
-        std::vector<uint8_t> dib;
+        lay_ole_picture picture;
         if (auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d))) {
             if (b->embedded)
-                dib = cached_picture(static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)), b->embedded_len);
+                picture = cached_picture(static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)), b->embedded_len);
             if (b->embedded)
                 defmem_unlock(rc, b->embedded);
             defmem_unlock(rc, d);
         }
-        it = e->ole_pictures.emplace(d, std::move(dib)).first;
+        it = e->ole_pictures.emplace(d, std::move(picture)).first;
     }
-    std::vector<uint8_t> &dib = it->second;
+    lay_ole_picture &picture = it->second;
+    std::vector<uint8_t> played;
     vg_rect box{};
     if (failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
         return drawn;
-    // The designer's tenant of the object says whether its outline shows.
-    ole_tenant *site = lay_definition_of(e, o) ? lay_ole_site_of(e, o) : nullptr;
+    vg_rect shown = box;
+    int32_t picture_width = 0, picture_height = 0;
+    if (picture.aspect != 1 && dib_size(picture.dib, &picture_width, &picture_height)) {
+        // Another aspect than the content (an icon) keeps its picture's proportions, at the
+        // box's top left, scaled by the smaller of the box's ratios; a metafile is played at
+        // that size, so that its label is drawn in a font of that size.
+        const int64_t across = int64_t(box.width) * picture_height, down = int64_t(box.height) * picture_width;
+        if (across < down)
+            shown.height = int32_t(std::max<int64_t>(1, across / picture_width));
+        else
+            shown.width = int32_t(std::max<int64_t>(1, down / picture_height));
+        win_metafile *mf = picture.metafile.empty() || shown.width > 4096 || shown.height > 4096
+                               ? nullptr
+                               : win_metafile_from_bits(picture.metafile.data(), picture.metafile.size());
+        if (win_dc *canvas = mf ? win_dc_create(shown.width, shown.height) : nullptr) {
+            win_metafile_play(canvas, mf, 0, 0, shown.width, shown.height);
+            played = win_dc_to_dib(canvas);
+            win_dc_destroy(canvas);
+        }
+        if (mf)
+            win_metafile_delete(mf);
+    }
+    std::vector<uint8_t> &dib = played.empty() ? picture.dib : played;
     const bool outlined = site && (site->state & TENANT_SHOW_OUTLINE);
     if (dib.empty()) {
         if (outlined)
@@ -218,8 +277,8 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     bitmap.kind = 0;
     bitmap.flags = 0x20;
     if (ui_image_source *source = bitmap.dib_bits ? uiimzDeviceBitmapSource(tk, &bitmap) : nullptr) {
-        const ui_image_rect to{int16_t(box.x), int16_t(box.y), int16_t(std::min(box.width, 32767)),
-                               int16_t(std::min(box.height, 32767))};
+        const ui_image_rect to{int16_t(shown.x), int16_t(shown.y), int16_t(std::min(shown.width, 32767)),
+                               int16_t(std::min(shown.height, 32767))};
         uiimzDrawSource(tk, source, nullptr, nullptr, &to);
         uiimsd(tk, source);
     }
@@ -313,6 +372,35 @@ std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
         result);
 }
 
+// The object shown as an icon: its cache keeps the icon picture as the icon aspect's
+// presentation beside its content, and its tenant info says the icon aspect is the one shown.
+// The object as it was when the picture cannot be kept.
+std::vector<uint8_t> shown_as_icon(const std::vector<uint8_t> &object, void *icon)
+{
+    IStorage *stg = nullptr;
+    std::vector<uint8_t> out;
+    if (win_stg_open_memory(object.data(), object.size(), 0x12, &stg) < 0)
+        return object;
+    uint8_t info[56];
+    ole_tenant_info_record({0, nullptr, 4, -1, 0}, info);
+    IStream *s = nullptr;
+    uint32_t written = 0;
+    HRESULT r = OleStdSetIconInCache(stg, icon);
+    if (r >= 0)
+        r = stg->CreateStream("\x03Tenant Info", 0x1012, &s);
+    if (r >= 0)
+        r = s->Write(info, sizeof info, &written);
+    if (s)
+        s->Release();
+    void *image = nullptr;
+    size_t size = 0;
+    if (r >= 0 && stg->Commit(0) >= 0 && win_stg_image(stg, &image, &size) >= 0 && image)
+        out.assign(static_cast<uint8_t *>(image), static_cast<uint8_t *>(image) + size);
+    std::free(image);
+    stg->Release();
+    return out.empty() ? object : out;
+}
+
 }  // namespace
 
 int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
@@ -320,6 +408,7 @@ int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
     *out = nullptr;
     char text[512] = {};
     std::string verb, name;
+    void *icon = nullptr;
     if (win_take_dialog_text(text, sizeof text)) {
         const std::string answer(text);
         const size_t space = answer.find(' ');
@@ -338,7 +427,10 @@ int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
         record.file = file;
         record.file_capacity = 255;
         const int32_t ended = OleUIInsertObject(&record);
-        OleUIMetafilePictIconFree(record.icon);
+        if (ended == OLEUI_OK && (record.flags & OLEUI_IO_CHECKDISPLAYASICON))
+            icon = record.icon;
+        else
+            OleUIMetafilePictIconFree(record.icon);
         if (ended != OLEUI_OK)
             return 0;
         if (record.flags & OLEUI_IO_SELECTCREATENEW) {
@@ -349,19 +441,23 @@ int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out)
             name = file;
         }
     }
-    if (name.empty() || (verb != "new" && verb != "file" && verb != "link"))
+    auto *r = name.empty() || (verb != "new" && verb != "file" && verb != "link") ? nullptr
+                                                                                : new (std::nothrow) lay_insert_request;
+    if (!r) {
+        OleUIMetafilePictIconFree(icon);
         return 0;
-    auto *r = new (std::nothrow) lay_insert_request;
-    if (!r)
-        return 0;
-    r->flags = verb == "new" ? 2 : verb == "link" ? 8 : 0;
+    }
+    r->flags = (verb == "new" ? 2 : verb == "link" ? 8 : 0) | (icon ? 0x10 : 0);
     r->name = name;
+    r->icon = icon;
     *out = r;
     return 0;
 }
 
 void conv_local_free(lay_insert_request **block)
 {
+    if (*block)
+        OleUIMetafilePictIconFree((*block)->icon);
     delete *block;
     *block = nullptr;
 }
@@ -401,6 +497,8 @@ int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_req
             if (out->empty())
                 message = ole_map_hresult(rc, result < 0 ? result : int32_t(0x80004005), 4003);
         }
+        if (!out->empty() && (r->flags & 0x10) && r->icon)
+            *out = shown_as_icon(*out, r->icon);
     }
     conv_local_free(block);
     return message;
@@ -685,14 +783,14 @@ std::vector<uint8_t> embedded_of(lay_editor *e, defhandle *d)
 }
 
 // A tenant's sub-storage as the whole compound file a boilerplate stores: the object's own
-// streams, without the container's notes on the tenant, which a loaded report's object never
-// carries either.
+// streams, without the container's notes on a tenant shown as its content, which a loaded
+// report's object never carries either; one shown otherwise (as an icon) keeps its aspect.
 std::vector<uint8_t> bytes_of(ole_tenant *t)
 {
     return compound_bytes(
         [&](IStorage *stg) {
             const HRESULT r = ole_tenant_save_substorage(t, nullptr, stg);
-            if (r >= 0)
+            if (r >= 0 && t->format.aspect == 1)
                 stg->DestroyElement("\x03Tenant Info");
             return r;
         },
@@ -779,7 +877,8 @@ int32_t lay_ole_keep_objects(lay_editor *e)
         if (!d)
             continue;
         // Only a conversion changes an object here (no server edits one), and it changes the
-        // class: the class alone is compared, so that storing a layout copies no object.
+        // class or the aspect shown: they alone are compared, so that storing a layout copies
+        // no object.
         GUID now{};
         if (!t->storage || ReadClassStg(t->storage, &now) < 0)
             continue;
@@ -788,12 +887,15 @@ int32_t lay_ole_keep_objects(lay_editor *e)
         std::memcpy(tenant_class.data() + 4, &now.Data2, 2);
         std::memcpy(tenant_class.data() + 6, &now.Data3, 2);
         std::memcpy(tenant_class.data() + 8, now.Data4, 8);
+        tenant_class.push_back(uint8_t(t->format.aspect));
         auto kept = e->ole_kept_classes.find(d);
         if (kept == e->ole_kept_classes.end()) {
-            std::vector<uint8_t> stored(16, 0);
+            std::vector<uint8_t> stored(17, 0);
+            stored[16] = 1;
             const std::vector<uint8_t> bytes = embedded_of(e, d);
             if (cf_storage *stg = bytes.empty() ? nullptr : cf_open_memory(bytes.data(), bytes.size(), 0)) {
                 cf_get_class(stg, stored.data());
+                stored[16] = uint8_t(stored_aspect(stg));
                 cf_release(stg);
             }
             kept = e->ole_kept_classes.emplace(d, stored).first;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "ole_objects.h"
 #include "ole_storage.h"
 #include "win_dc.h"
 #include "win_metafile.h"
@@ -128,6 +129,46 @@ int32_t fmt_ole_presentation_bitmap(const uint8_t *stream, uint32_t size, std::v
     return 0;
 }
 
+uint32_t fmt_ole_presentation_aspect(const uint8_t *stream, uint32_t size)
+{
+    // Marker and format, the target device (its size counts its own word), then the aspect.
+    if (!stream || size < 16 || get32(stream) != 0xFFFFFFFFu)
+        return 0;
+    const uint32_t device = get32(stream + 8);
+    if (device < 4 || uint64_t(device) + 12 > size)
+        return 0;
+    return get32(stream + 8 + device);
+}
+
+namespace {
+
+// The whole of a stream of the storage; empty when it has none of that name.
+std::vector<uint8_t> stream_bytes(IStorage *storage, const char *name)
+{
+    std::vector<uint8_t> out;
+    IStream *s = nullptr;
+    if (storage->OpenStream(name, 0x10, &s) < 0)
+        return out;
+    uint8_t chunk[4096];
+    for (uint32_t read = 0; s->Read(chunk, sizeof chunk, &read) >= 0 && read > 0;) {
+        out.insert(out.end(), chunk, chunk + read);
+        if (out.size() > (uint64_t(1) << 28))
+            break;
+    }
+    s->Release();
+    return out;
+}
+
+// The aspect the container shows an object in: what its tenant info keeps (beside the
+// object's streams, or at the root of a value whose object lies in a sub-storage).
+uint32_t shown_aspect(IStorage *root, bool inner)
+{
+    const std::vector<uint8_t> info = stream_bytes(root, inner ? "Tenant Info" : "\x03Tenant Info");
+    return ole_tenant_info_aspect(info.data(), uint32_t(info.size()));
+}
+
+}  // namespace
+
 int32_t fmt_ole_object_picture(const uint8_t *object, uint32_t size, std::vector<uint8_t> *bitmap)
 {
     bitmap->clear();
@@ -158,9 +199,19 @@ int32_t fmt_ole_object_picture(const uint8_t *object, uint32_t size, std::vector
     int32_t result = 1;
     if (OleLoad(storage, IID_IOleObject, nullptr, &loaded) >= 0) {
         auto *o = static_cast<IOleObject *>(loaded);
+        // An object shown as another aspect than its content is drawn from the presentation
+        // its cache keeps of that aspect (an icon: the class's icon with its label).
+        const uint32_t aspect = shown_aspect(root, inner != nullptr);
+        for (int n = 0; aspect != 1 && result != 0 && n < 10; ++n) {
+            const char name[] = {'\x02', 'O', 'l', 'e', 'P', 'r', 'e', 's', '0', '0', char('0' + n), 0};
+            const std::vector<uint8_t> cached = stream_bytes(storage, name);
+            if (fmt_ole_presentation_aspect(cached.data(), uint32_t(cached.size())) == aspect)
+                result = fmt_ole_presentation_bitmap(cached.data(), uint32_t(cached.size()), bitmap);
+        }
         uint32_t length = 0;
         const uint8_t *presentation = ole_object_presentation(o, &length);
-        result = fmt_ole_presentation_bitmap(presentation, length, bitmap);
+        if (result != 0)
+            result = fmt_ole_presentation_bitmap(presentation, length, bitmap);
         o->Release();
     }
     if (inner)

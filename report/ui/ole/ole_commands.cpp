@@ -682,8 +682,13 @@ HRESULT convert_chosen(ole_container *c, ole_tenant *t, const ole_ui_convert &re
 {
     win_cursor *kept = win_set_cursor(win_system_cursor(WIN_CURSOR_WAIT));
     HRESULT r = 0;
-    if ((record.aspect == 4 && record.icon) || record.aspect != t->format.aspect)
+    if ((record.aspect == 4 && record.icon) || record.aspect != t->format.aspect) {
+        const uint32_t shown = t->format.aspect;
         tenant_set_aspect(t, record.aspect == 4 ? record.icon : nullptr, int32_t(t->format.aspect));
+        // The report keeps the aspect its object is shown in.
+        if (t->format.aspect != shown)
+            container_mark_changed(c, 1);
+    }
     if ((record.flags & OLEUI_CF_SELECTCONVERTTO) && !(record.new_clsid == record.clsid)) {
         ole_placement placement{};
         tenant_get_placement(t, &placement);

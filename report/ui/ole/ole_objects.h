@@ -155,6 +155,8 @@ void tenant_notify_placed(ole_tenant *tenant);
 // formatter state, holder, container, display or a natural size. A size of 32767 screen
 // pixels or more either way gives (0, 0).
 int32_t ole_tenant_get_size(run_context *rc, ole_tenant *tenant, int32_t *width, int32_t *height);
+// The 56 bytes of a tenant info stream keeping the format record (target device 0).
+void ole_tenant_info_record(const ole_format &format, uint8_t record[56]);
 // The display aspect kept in a tenant info stream (the content aspect when it is missing,
 // short or holds no known aspect).
 uint32_t ole_tenant_info_aspect(const uint8_t *bytes, uint32_t size);

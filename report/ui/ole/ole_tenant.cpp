@@ -8,6 +8,7 @@
 
 #include "ca_list.h"
 #include "ole_container.h"
+#include "ole_dialogs.h"
 #include "ole_objects.h"
 #include "run_context.h"
 #include "win.h"
@@ -80,12 +81,7 @@ HRESULT write_info(ole_tenant *t)
     HRESULT r = t->storage->CreateStream(kInfoStream, 0x12, &s);
     if (r < 0)
         return r;
-    std::memcpy(record, kInfoClass, 16);
-    record[32] = uint8_t(t->format.format);
-    record[33] = uint8_t(t->format.format >> 8);
-    put32(record + 40, t->format.aspect);
-    put32(record + 44, uint32_t(t->format.index));
-    put32(record + 48, t->format.medium);
+    ole_tenant_info_record(t->format, record);
     uint32_t written = 0;
     r = s->Write(record, sizeof record, &written);
     if (r >= 0)
@@ -233,6 +229,17 @@ ole_tenant *first_bound(ole_container *c)
 }
 
 }  // namespace
+
+void ole_tenant_info_record(const ole_format &format, uint8_t record[56])
+{
+    std::memset(record, 0, 56);
+    std::memcpy(record, kInfoClass, 16);
+    record[32] = uint8_t(format.format);
+    record[33] = uint8_t(format.format >> 8);
+    put32(record + 40, format.aspect);
+    put32(record + 44, uint32_t(format.index));
+    put32(record + 48, format.medium);
+}
 
 uint32_t ole_tenant_info_aspect(const uint8_t *bytes, uint32_t size)
 {
@@ -612,6 +619,8 @@ HRESULT tenant_get_convert_info(ole_tenant *t, GUID *clsid, uint16_t *format, ch
     if (!*user_type)
         return hr(OLE_E_OUTOFMEMORY);
     std::memcpy(*user_type, name, length);
+    if (t->format.aspect == 4 && t->storage)
+        *icon = OleStdGetIconFromCache(t->storage);
     return 0;
 }
 
@@ -619,8 +628,12 @@ HRESULT tenant_set_aspect(ole_tenant *t, void *icon, int32_t)
 {
     if (!icon && t->format.aspect == 1)
         return 0;
-    // No icon can be cached for a static object: the content is shown, at its own size.
-    t->format.aspect = 1;
+    // The content stays cached whichever aspect is shown (a stored object's content is its
+    // cached picture), and so does an icon once shown.
+    if (icon && !(t->storage && OleStdSetIconInCache(t->storage, icon) >= 0))
+        return 0;
+    t->format.aspect = icon ? 4 : 1;
+    tenant_update(t);
     tenant_refresh_natural_size(t, 1);
     return 0;
 }

@@ -7,6 +7,7 @@
 // ";": "update", "open", "break", "automatic", "manual" and "source NAME". The convert dialog
 // takes "icon" or "content" (the aspect shown), "convert CLASS" or "activate CLASS"; without a
 // text it is the OLE user-interface library's Convert dialog.
+#include <memory>
 #include <new>
 
 #include "com_counted.h"
@@ -369,6 +370,9 @@ int kestrum_convert(kestrum_tenant *t, int activate)
     if (!c || !c->view) return 1;
     char text[512] = {};
     std::string answer;
+    // The aspect the dialog chose (0 when none did) and its icon picture, freed on every way out.
+    uint32_t chosen_aspect = 0;
+    std::unique_ptr<void, void (*)(void *)> icon(nullptr, OleUIMetafilePictIconFree);
     if (win_take_dialog_text(text, sizeof text)) {
         if (!text[0]) return 0;
         answer = text;
@@ -381,9 +385,12 @@ int kestrum_convert(kestrum_tenant *t, int activate)
         record.is_link = t->kind == TENANT_LINK;
         record.aspect = t->format.aspect;
         if (t->object_storage) win_read_class_stg(t->object_storage, &record.clsid);
-        if (OleUIConvert(&record) != OLEUI_OK) return 0;
+        const int32_t ended = OleUIConvert(&record);
+        icon.reset(record.icon);
+        if (ended != OLEUI_OK) return 0;
         answer = std::string(record.flags & OLEUI_CF_SELECTACTIVATEAS ? "activate " : "convert ") +
                  ole_guid_text(record.new_clsid);
+        chosen_aspect = record.aspect;
     }
     bool changed = false;
     if (answer == "icon" || answer == "content") {
@@ -421,6 +428,12 @@ int kestrum_convert(kestrum_tenant *t, int activate)
             changed = true;
             if (as) activate = 1;
         }
+    }
+    // Display As Icon checked or cleared in the dialog, with the picture it chose.
+    if (chosen_aspect && chosen_aspect != t->format.aspect) {
+        kestrum_take_icon(t, chosen_aspect, static_cast<win_global *>(icon.get()), 0);
+        kestrum_size_tenant(t);
+        changed = true;
     }
     if (changed) {
         t->modified = true;
