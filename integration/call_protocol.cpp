@@ -621,8 +621,16 @@ int32_t snnslp_remote_stub(snnl_manager_vector *vector, void *, int32_t mode, in
     std::string data = joined(texts);
     c->call.sequence = os->next_sequence++;
     uint32_t message = (p->flags & PF_ASYNC) ? NET_ACAL : NET_CALL;
-    return send_block(c.get(), message, 0, static_cast<uint32_t>(argc), data.data(), static_cast<uint32_t>(data.size()),
-                      c->call.sequence);
+    int32_t sent = send_block(c.get(), message, 0, static_cast<uint32_t>(argc), data.data(),
+                              static_cast<uint32_t>(data.size()), c->call.sequence);
+    if (sent != 0) {
+        // The caller frees the process on a failed send; the conversation outlives it and
+        // must not reach it when the lost connection is closed later.
+        c->call.process = nullptr;
+        p->node.call = nullptr;
+        c->released = true;
+    }
+    return sent;
 }
 
 int32_t snnslpcrcm(snnl_manager_vector *vector, void *, int32_t mode, int32_t argc, char **argv) {
