@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -586,15 +587,24 @@ int32_t itbt_list_window_cancel(hicgc c, itbt_list_window *w)
 
 namespace {
 
-// The bars as the rows shown leave them: the vertical one counts rows (value = first shown
-// row - 1 over the row count, a page of the rows that fit, stepping a page less a row), the
-// horizontal one pixels of the columns (a page of the view's width, stepping 80% of it).
+// Rows a unit of the vertical bar stands for: the toolkit's bars count to 32767 at most, so a
+// longer list is counted in blocks of k rows, k = ceil(rows / 32767).
+int32_t rows_per_unit(int32_t rows) { return rows <= 32767 ? 1 : (rows + 32766) / 32767; }
+
+// The bars as the rows shown leave them: the vertical one counts blocks of rows (value = first
+// shown row - 1 over the row count, a page of the rows that fit, stepping a page less a row,
+// each in blocks), the horizontal one pixels of the columns (a page of the view's width,
+// stepping 80% of it).
 void sync_bars(itbt_list_window *w, int32_t rows, int32_t fit, int32_t total, int32_t width)
 {
     ut_context *tk = w->context->application;
     const int32_t cw = w->context->cell_width > 0 ? w->context->cell_width : 8;
     fit = std::max(fit, int32_t(1));
-    const int32_t want[8] = {w->first - 1, std::max(rows, fit), fit, std::max(fit - 1, int32_t(1)),
+    const int32_t k = rows_per_unit(rows);
+    const int32_t units = (std::max(rows, fit) + k - 1) / k, page = std::max(fit / k, int32_t(1));
+    // The last page shown puts the thumb at the bar's end, whatever the blocks leave over.
+    const int32_t at = w->first + fit - 1 >= rows ? std::max(units - page, int32_t(0)) : (w->first - 1) / k;
+    const int32_t want[8] = {at, units, page, std::max((fit - 1) / k, int32_t(1)),
                              w->shift, std::max(total, width), std::max(width, int32_t(1)), std::max((width * 4 + 8) / 5, int32_t(1))};
     if (w->bars_known && std::equal(want, want + 8, w->shown)) return;
     ui_view *bars[2] = {w->vbar, w->hbar};
@@ -616,16 +626,21 @@ void sync_bars(itbt_list_window *w, int32_t rows, int32_t fit, int32_t total, in
 }
 
 // A bar moved by the user: the rows (or columns) it stands for are shown; the current row
-// stays what it was.
+// stays what it was. The vertical bar's value counts blocks of rows: the bar at its end shows
+// the last page, which the drawing keeps full.
 int bar_event(ut_context *, ui_event *event, void *data)
 {
     auto *w = static_cast<itbt_list_window *>(data);
     if (uint32_t(event->word[0]) != UIEV_SCROLL || w->closed) return 0;
     const int32_t value = int16_t(event->word[5]);
-    if (reinterpret_cast<ui_view *>(event->word[1]) == w->hbar)
+    if (reinterpret_cast<ui_view *>(event->word[1]) == w->hbar) {
         w->shift = std::max(value, int32_t(0));
-    else
-        w->first = std::max(value, int32_t(0)) + 1;
+    } else {
+        int32_t n = 0;
+        w->ops.selected_count(w->context, w->group, &n);
+        const int32_t k = rows_per_unit(n);
+        w->first = value >= w->shown[1] - w->shown[2] ? n : k * std::max(value, int32_t(0)) + 1;
+    }
     w->bars_known = false;
     redraw(w);
     return 1;
@@ -1055,6 +1070,9 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case 0x22: move_current(w, rows_that_fit(w) - 1); return 1;
             case 0x26: move_current(w, -1); return 1;
             case 0x28: move_current(w, 1); return 1;
+            // End and Home make the last and the first row current.
+            case 0x23: move_current(w, INT32_MAX / 2); return 1;
+            case 0x24: move_current(w, -(INT32_MAX / 2)); return 1;
             default: break;
             }
         }

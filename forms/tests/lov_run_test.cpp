@@ -541,6 +541,80 @@ INSTANTIATE_TEST_SUITE_P(Bar, ListOfValuesScrolled,
                          ::testing::Values(scrolled_choice{false, "Ned", "13 Ned"}, scrolled_choice{true, "Norton", "26 Norton"},
                                            scrolled_choice{false, "", "2 Jones"}));
 
+// A list of 40,000 rows, more than the toolkit's bars count: the vertical bar counts them in
+// blocks, so that a drag of its thumb to the bar's end shows the last row (Zoe, after Row00001
+// to Row39999 by name) and leaves the current row, the first, for OK; End makes the last row
+// current, and Page Down from a few rows above it stops there. The record file holds the choice.
+struct crowd_choice {
+    const char *keys;  // pressed in the list, then Return; none: the thumb dragged to the end, then OK
+    const char *recorded;
+};
+
+struct ListOfValuesCrowd : ListOfValues, ::testing::WithParamInterface<crowd_choice> {
+    void SetUp() override
+    {
+        flags = 0x1;
+        table = "crowd";
+        ListOfValues::SetUp();
+        ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table crowd (id integer, name varchar(20));"
+                              " with recursive n(x) as (select 1 union all select x + 1 from n where x < 39999)"
+                              " insert into crowd select x, printf('Row%05d', x) from n;"
+                              " insert into crowd values (40000, 'Zoe');\" && echo ok"),
+                  "ok");
+    }
+};
+
+TEST_P(ListOfValuesCrowd, TheBarAndTheKeysReachTheLastOfFortyThousandRows)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("crowd.play");
+    pid_t pid = -1;
+    const std::string id = open_list(record, &pid);
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    if (*GetParam().keys) {
+        forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
+    } else {
+        const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
+        int ox = 0, oy = 0, height = 0;
+        ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
+                                          " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^HEIGHT=/{h=$2} END{print x, y, h}'").c_str(),
+                              "%d %d %d", &ox, &oy, &height),
+                  3);
+        forms_shell("import -window " + id + " " + shot);
+        // Across the middle of the rows the vertical bar's track is the one run of its light
+        // grey; along the bar, the track lies under the thumb, which stands at the top.
+        const auto across = runs_of(shot, true, height / 2, 224);
+        ASSERT_EQ(across.size(), 1u) << shot;
+        const int bar_x = across[0].first + across[0].second / 2;
+        const auto down = runs_of(shot, false, bar_x, 224);
+        ASSERT_EQ(down.size(), 1u) << shot;
+        const std::string x = std::to_string(ox + bar_x);
+        forms_shell("xdotool mousemove " + x + " " + std::to_string(oy + down[0].first - 4) + " mousedown 1; " + idle +
+                    "xdotool mousemove " + x + " " + std::to_string(oy + down[0].first + down[0].second + 40) + "; " + idle +
+                    "xdotool mouseup 1; " + idle);
+        ASSERT_FALSE(word_on_screen(id, "Zoe", after, 3).empty()) << "the last row not brought into view: " << after;
+        const std::string ok = word_on_screen(id, "OK", after);
+        ASSERT_FALSE(ok.empty()) << after;
+        forms_shell("xdotool mousemove " + ok + " click 1");
+    }
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ListOfValuesCrowd,
+                         ::testing::Values(crowd_choice{"", "1 Row00001"}, crowd_choice{"End", "40000 Zoe"},
+                                           crowd_choice{"End Up Up Up Next", "40000 Zoe"}));
+
 // A Name column wider than the list: the horizontal bar under the rows, found on the screenshot
 // as the long run of its track's light grey right of its thumb, shows the next part of the
 // columns when that run is clicked: the Ids and the Name title go out at the left. The current
