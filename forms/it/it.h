@@ -507,6 +507,8 @@ int32_t itlm_list_place_cursor(hicgc context, itlm_list_view *list);
 int32_t itlm_list_set_cursor(hicgc context, itlm_list_view *list, int32_t position);
 int32_t itlm_list_destroy(hicgc context, itlm_list_view *list);
 ui_view *itlm_list_vertical_bar(const itlm_list_view *list);
+// The rows a page key moves the current row by: the rows shown less one.
+int32_t itlm_list_page_rows(const itlm_list_view *list);
 
 // ---- display-text wrappers (it/display_text.cpp)
 

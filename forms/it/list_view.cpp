@@ -193,6 +193,28 @@ void draw_text(itlm_list_view *l, const std::string &text, int32_t x, int32_t y,
                             int16_t(w), 0);
 }
 
+// The prefix column's first characters, as many as the prefix length callback says, drawn in
+// the emphasis font and the rest in the row's: what the owner's typed text matched.
+bool draw_emphasised(itlm_list_view *l, const std::string &text, int32_t x, int32_t y, int32_t width)
+{
+    if (!(l->display & 0x0008) || !l->prefix_length || !l->normal_font || !l->emphasis_font ||
+        l->emphasis_font == l->normal_font || character_mode(l->context))
+        return false;
+    int32_t lead = std::min(l->prefix_length(l->client_data), int32_t(text.size()));
+    while (lead > 0 && lead < int32_t(text.size()) && (static_cast<unsigned char>(text[size_t(lead)]) & 0xC0) == 0x80) --lead;
+    if (lead <= 0) return false;
+    std::string shown = text;
+    const int32_t avail = std::max(width - 2 * l->char_width, 0);
+    while (!shown.empty() && uitxma(tk_of(l), shown.c_str(), int32_t(shown.size()), l->normal_font, 0, 0) > avail)
+        shown.pop_back();
+    lead = std::min(lead, int32_t(shown.size()));
+    const char *const runs[] = {shown.c_str(), shown.c_str() + lead};
+    const int32_t lengths[] = {lead, int32_t(shown.size()) - lead};
+    ui_font *const fonts[] = {l->emphasis_font, l->normal_font};
+    itbt_draw_texts(l->context, runs, lengths, fonts, 2, int16_t(x), int16_t(y), -1);
+    return true;
+}
+
 void draw_row(itlm_list_view *l, int32_t row, int32_t y)
 {
     int32_t x = -l->column_offset;
@@ -206,7 +228,8 @@ void draw_row(itlm_list_view *l, int32_t row, int32_t y)
                 text = cell;
                 icgc_free(l->context, cell);
             }
-        draw_text(l, text, x, y, c.width, right != 0);
+        if (col != l->prefix_column || right || !draw_emphasised(l, text, x, y, c.width))
+            draw_text(l, text, x, y, c.width, right != 0);
         x += c.width;
     }
 }
@@ -454,11 +477,54 @@ int vbar_proc(ut_context *, ui_event *event, void *data)
     case UISB_PAGE_BACK: top -= f; break;
     case UISB_LINE_FORWARD: top += 1; break;
     case UISB_LINE_BACK: top -= 1; break;
-    default: top = k * int32_t(int16_t(event->word[5])) + 1; break;
+    default: {
+        // The thumb at the bar's end shows the last page, whatever rows the blocks leave over.
+        ui_scrollbar_attrs a{};
+        a.mask = 0x2 | 0x4;
+        uisbg(tk_of(l), l->vbar, &a);
+        const int32_t value = int16_t(event->word[5]);
+        top = value >= a.maximum - int32_t(a.thumbsize) ? last : k * value + 1;
+        break;
+    }
     }
     l->top_row = std::clamp(top, 1, std::max(last, 1));
     sync_vertical_value(l);
     redraw(l);
+    return 1;
+}
+
+// The horizontal bar: a page or a line to the right or the left, or the position the bar's
+// value gives (counted from the right in a right-to-left list).
+int hbar_proc(ut_context *, ui_event *event, void *data)
+{
+    auto *l = static_cast<itlm_list_view *>(data);
+    if (uint32_t(event->word[0]) != UIEV_SCROLL || l->smooth) return 0;
+    int32_t reason = int32_t(event->word[7]);
+    if (mirrored(l)) {
+        const int32_t swapped[5] = {0, UISB_PAGE_BACK, UISB_PAGE_FORWARD, UISB_LINE_BACK, UISB_LINE_FORWARD};
+        if (reason >= 1 && reason <= 4) reason = swapped[reason];
+    }
+    const int32_t last = std::max(1, l->total_width - l->visible_width + 1);
+    const int32_t before = l->position;
+    switch (reason) {
+    case UISB_PAGE_FORWARD:
+        if (l->position < l->total_width) move_horizontal(l, 4);
+        return 1;
+    case UISB_PAGE_BACK:
+        if (l->position >= 2) move_horizontal(l, 3);
+        return 1;
+    case UISB_LINE_FORWARD: l->position = int16_t(std::min(last, l->position + l->char_width)); break;
+    case UISB_LINE_BACK: l->position = int16_t(std::max(1, l->position - l->char_width)); break;
+    default: {
+        const int32_t value = int16_t(event->word[5]);
+        const int32_t content = std::max(l->total_width, l->visible_width);
+        l->position = int16_t(std::clamp(mirrored(l) ? content - l->visible_width - value + 1 : value + 1, 1, last));
+        break;
+    }
+    }
+    itlm_list_set_hpos(l->context, l, l->position);
+    sync_horizontal(l);
+    if (l->position != before) redraw(l);
     return 1;
 }
 
@@ -550,6 +616,13 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
                          : nullptr;
     l->given_font = l->normal_font;
     l->emphasis_font = l->normal_font;
+    if ((l->display & 0x0008) && l->normal_font) {
+        ui_font_request bold{};
+        bold.mask = 0x10;
+        bold.weight = 7;
+        l->bold_font = uifnde(tk, l->normal_font, &bold);
+        if (l->bold_font) l->emphasis_font = l->bold_font;
+    }
     if (l->normal_font) {
         ui_font_metrics fm{};
         fm.mask = 0xFFF;
@@ -615,7 +688,9 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     }
     if (l->bars & 4) {
         ui_view_attrs v{};
-        v.mask = 0x4 | 0x10 | 0x80000000u;
+        v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        v.callback = hbar_proc;
+        v.user_data = l;
         v.x = int16_t(mirrored(l) ? vbar : 0), v.y = l->visible_height;
         v.width = l->visible_width, v.height = hbar;
         v.mask2 = 0x1;
@@ -896,3 +971,8 @@ itlm_list_view *itlm_list_of(ui_view *view)
 }
 
 ui_view *itlm_list_vertical_bar(const itlm_list_view *l) { return l ? l->vbar : nullptr; }
+
+int32_t itlm_list_page_rows(const itlm_list_view *l)
+{
+    return l ? std::max(1, l->visible_height / std::max<int16_t>(l->row_height, 1) - l->title_rows - 1) : 1;
+}

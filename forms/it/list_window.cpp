@@ -18,12 +18,14 @@
 //  4. Over a record group the window keeps its key texts, folded, in sorted order: a search
 //     text without wildcards then finds its rows as one range instead of testing every row.
 //     While `known` holds, the selection is exactly the rows beginning with `known_prefix`.
-//  5. The rows shown hold the current row whenever it moved since they last followed it; the
-//     scroll bars move only the rows (and columns) shown, and always stand where those are.
+//  5. The rows are shown by the list view "mtlist" (list_view.cpp), which asks the window for
+//     the selection's count, rows and texts: after every change of the selection the list is
+//     reset, and the record's columns stay the list's until the window goes.
 #include "it.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -147,8 +149,7 @@ struct itbt_list_window {
     int32_t initial_rows = 0;
     uint16_t flags;
     int32_t chosen = -1;
-    int32_t current = 1;  // the list's current index into the selection
-    int32_t first = 1;    // the index shown in the list's first row
+    int32_t current = 1;  // the current index into the selection while there is no list view
     std::string typed, search, criteria = "%";
     std::vector<int32_t> stack{0};
     itbt_list_ops ops;
@@ -160,9 +161,6 @@ struct itbt_list_window {
     bool known = false;
     std::string known_prefix;
     int32_t known_count = 0;
-    // The key column's emphasis font (the list font made bold), made at the first drawing.
-    ui_font *bold = nullptr;
-    bool bold_made = false;
     // Bit-mapped displays: the search field with its label and the three buttons.
     bool bitmapped = false;
     ui_view *label = nullptr, *field = nullptr, *find = nullptr, *ok = nullptr, *cancel = nullptr;
@@ -170,13 +168,10 @@ struct itbt_list_window {
     int32_t widest = 1;  // the widest column, in characters
     int16_t asked_width = 0, asked_height = 0;
     int32_t button_width = 0;  // what each of the three buttons is given
-    // Bit-mapped displays: the list's scroll bars. The list follows the current row only when
-    // that row has moved since it was last followed, so a bar can scroll the rows away from it.
-    ui_view *vbar = nullptr, *hbar = nullptr;
-    int32_t followed = 0;
-    int32_t shift = 0;      // pixels of the rows scrolled out at the left
-    int32_t shown[8] = {};  // what the bars were last given: value, maximum, page, step, each bar
-    bool bars_known = false;
+    // The list view "mtlist" that shows the selected rows, with its scroll bars.
+    ui_view *list = nullptr;
+    itlm_list_view *lv = nullptr;
+    std::vector<itbt_list_column> list_columns;  // the columns with their widths in pixels
 };
 
 // ---- reduction
@@ -215,10 +210,14 @@ void show_count(itbt_list_window *w)
     itcn_refresh(w->context);
 }
 
-void redraw(itbt_list_window *w)
+// The list view asks for the rows again and makes the first one current.
+void reset_list(itbt_list_window *w, int32_t index = 0)
 {
-    if (w->content) uivwad(w->context->application, w->content, nullptr);
+    if (w->lv) itlm_list_reset(w->context, w->lv, nullptr, index);
+    else w->current = std::max(index, int32_t(1));
 }
+
+int32_t current_index(const itbt_list_window *w) { return w->lv ? itlm_list_current_row(w->context, w->lv) : w->current; }
 
 void close_window(itbt_list_window *w)
 {
@@ -483,10 +482,8 @@ int32_t itbt_list_window_type_char(hicgc c, itbt_list_window *w, uint32_t charac
         return itbt_list_window_reduce(c, w, 1);
     }
     w->stack.push_back(int32_t(w->search.size()));
-    w->current = 1;
-    w->followed = 0;
     if (w->bitmapped) show_criteria(w);
-    redraw(w);
+    reset_list(w);
     if ((w->flags & AUTO_SELECT) && n == 1) {
         w->ops.select_all(c, w->group);
         close_window(w);
@@ -503,10 +500,8 @@ int32_t itbt_list_window_backspace(hicgc c, itbt_list_window *w)
     else w->search.resize(size_t(std::min<int32_t>(w->stack.back(), int32_t(w->search.size()))));
     if (!criteria_holds_more(w)) return itbt_list_window_refill(c, w);
     if (w->ops.select_all(c, w->group) || criteria_find(c, w) || itbt_list_window_reduce(c, w, 1)) return 1;
-    w->current = 1;
-    w->followed = 0;
     if (w->bitmapped) show_criteria(w);
-    redraw(w);
+    reset_list(w);
     return 0;
 }
 
@@ -516,9 +511,7 @@ int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
         if (w->criteria_applied) return 0;
         if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
         w->criteria_applied = true;
-        w->current = 1;
-        w->followed = 0;
-        redraw(w);
+        reset_list(w);
         return 0;
     }
     std::string text;
@@ -538,9 +531,7 @@ int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
     if (w->ops.select_all(c, w->group) || criteria_find(c, w)) return 1;
     if (w->bitmapped) show_criteria(w);
     w->stack.push_back(0);
-    w->current = 1;
-    w->followed = 0;
-    redraw(w);
+    reset_list(w);
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
     if ((w->flags & AUTO_SELECT) && n == 1) {
@@ -561,7 +552,7 @@ int32_t itbt_list_window_accept(hicgc c, itbt_list_window *w)
     int32_t n = 0, row = -1;
     w->ops.selected_count(c, w->group, &n);
     if (n > 0) {
-        if (w->ops.selected_row(c, w->group, w->current, &row)) {
+        if (w->ops.selected_row(c, w->group, current_index(w), &row)) {
             char text[128];
             icgc_message_text(c, 802, text, sizeof text, nullptr);
             itcn_set_message_text(c, text, std::strlen(text), 0);
@@ -586,185 +577,35 @@ int32_t itbt_list_window_cancel(hicgc c, itbt_list_window *w)
 
 namespace {
 
-// The bars as the rows shown leave them: the vertical one counts rows (value = first shown
-// row - 1 over the row count, a page of the rows that fit, stepping a page less a row), the
-// horizontal one pixels of the columns (a page of the view's width, stepping 80% of it).
-void sync_bars(itbt_list_window *w, int32_t rows, int32_t fit, int32_t total, int32_t width)
-{
-    ut_context *tk = w->context->application;
-    const int32_t cw = w->context->cell_width > 0 ? w->context->cell_width : 8;
-    fit = std::max(fit, int32_t(1));
-    const int32_t want[8] = {w->first - 1, std::max(rows, fit), fit, std::max(fit - 1, int32_t(1)),
-                             w->shift, std::max(total, width), std::max(width, int32_t(1)), std::max((width * 4 + 8) / 5, int32_t(1))};
-    if (w->bars_known && std::equal(want, want + 8, w->shown)) return;
-    ui_view *bars[2] = {w->vbar, w->hbar};
-    for (int b = 0; b < 2; ++b) {
-        if (!bars[b]) continue;
-        const int32_t *v = want + 4 * b;
-        ui_scrollbar_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
-        a.minimum = 0;
-        a.maximum = int16_t(std::clamp(v[1], int32_t(0), int32_t(32767)));
-        a.thumbsize = uint16_t(std::clamp(v[2], int32_t(1), int32_t(32767)));
-        a.thumbvalue = int16_t(std::clamp(v[0], int32_t(0), std::max(int32_t(0), v[1] - v[2])));
-        a.lineincrement = int16_t(b ? cw : 1);
-        a.pageincrement = int16_t(std::min(v[3], int32_t(32767)));
-        uisbs(tk, bars[b], &a);
-    }
-    std::copy(want, want + 8, w->shown);
-    w->bars_known = true;
-}
-
-// A bar moved by the user: the rows (or columns) it stands for are shown; the current row
-// stays what it was.
-int bar_event(ut_context *, ui_event *event, void *data)
+// The list view's rows are the selection's rows by index, its columns the request's columns.
+char *cell_text(hicgc c, void *data, int32_t index, int32_t column, int32_t *)
 {
     auto *w = static_cast<itbt_list_window *>(data);
-    if (uint32_t(event->word[0]) != UIEV_SCROLL || w->closed) return 0;
-    const int32_t value = int16_t(event->word[5]);
-    if (reinterpret_cast<ui_view *>(event->word[1]) == w->hbar)
-        w->shift = std::max(value, int32_t(0));
-    else
-        w->first = std::max(value, int32_t(0)) + 1;
-    w->bars_known = false;
-    redraw(w);
-    return 1;
+    int32_t row = 0;
+    if (column < 1 || column > w->column_count || w->ops.selected_row(c, w->group, index, &row) != 0) return nullptr;
+    char cell[256] = "";
+    w->ops.cell_text(c, w->group, w->columns[column - 1].column, row, cell, sizeof cell);
+    const size_t n = std::strlen(cell);
+    auto *out = static_cast<char *>(icgc_alloc(c, n + 1));
+    if (out) std::memcpy(out, cell, n + 1);
+    return out;
 }
-
-// The list's rectangle: the rows' view with the vertical bar at its right and the horizontal
-// bar under it (on bit-mapped displays), made the first time, moved after.
-void place_list(itbt_list_window *w, int32_t x, int32_t y, int32_t width, int32_t height)
+int32_t row_count(hicgc c, void *data)
 {
-    hicgc c = w->context;
-    ut_context *tk = c->application;
-    const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
-    const int32_t across = !w->bitmapped ? 0 : c->platform_kind == 3 ? 18 : c->platform_kind == 2 ? 16 : 2 * cw;
-    const int32_t down = !w->bitmapped ? 0 : c->platform_kind == 3 ? 18 : c->platform_kind == 2 ? 16 : ch;
-    auto rect = [](ui_view_attrs *v, int32_t x, int32_t y, int32_t width, int32_t height) {
-        v->x = int16_t(x), v->y = int16_t(y);
-        v->width = int16_t(std::clamp(width, int32_t(1), int32_t(32767)));
-        v->height = int16_t(std::clamp(height, int32_t(1), int32_t(32767)));
-    };
-    ui_view_attrs rows{};
-    rows.mask = 0x4 | 0x10;
-    rect(&rows, x, y, width - across, height - down);
-    uivws(tk, w->content, &rows);
-    if (!w->bitmapped) return;
-    ui_view_attrs at[2] = {};
-    rect(&at[0], x + std::max(width - across, int32_t(1)), y, across, height - down);
-    rect(&at[1], x, y + std::max(height - down, int32_t(1)), width - across, down);
-    ui_view **bars[2] = {&w->vbar, &w->hbar};
-    for (int b = 0; b < 2; ++b) {
-        if (*bars[b]) {
-            at[b].mask = 0x4 | 0x10;
-            uivws(tk, *bars[b], &at[b]);
-            continue;
-        }
-        at[b].mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
-        at[b].callback = bar_event;
-        at[b].user_data = w;
-        at[b].mask2 = 0x1;
-        at[b].mapped = 1;
-        ui_scrollbar_attrs s{};
-        s.mask = 0x8;
-        s.horizontal = b;
-        *bars[b] = uisbc(tk, uiwnzTopView(w->window), &at[b], &s);
-    }
-    w->bars_known = false;
-}
-
-void draw(itbt_list_window *w)
-{
-    hicgc c = w->context;
-    ut_context *tk = c->application;
-    ui_view_attrs a{};
-    a.mask = 0x10;
-    uivwg(tk, w->content, &a);
-    uigrsf(tk, uigrgb(tk));
-    const ui_rect all{0, 0, a.width, a.height};
-    uiofrt(tk, &all);
-    uigrsf(tk, 0);
-    if (c->fonts[0]) uigrsn(tk, static_cast<ui_font *>(c->fonts[0]));
-    const int16_t ch = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
-    // On a bit-mapped display the search field above the list shows the search text, and the
-    // list's rows begin at its top; in character mode the search line is the list's first row.
-    const int32_t top = w->bitmapped ? 1 : 2;
-    int16_t left = w->bitmapped ? 0 : cw;
-    if (!w->bitmapped) {
-        const std::string shown = w->search.empty() ? "%" : w->search + "%";
-        // The texts are the runtime's: the wrappers draw them in the display's character set.
-        itbt_draw_text(c, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4), 0);
-    }
-    ui_font *normal = static_cast<ui_font *>(c->fonts[0]);
-    if (!w->bold_made && normal) {
-        w->bold_made = true;
-        ui_font_request change{};
-        change.mask = 0x10;
-        change.weight = 7;
-        w->bold = uifnde(tk, normal, &change);
-    }
+    auto *w = static_cast<itbt_list_window *>(data);
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
-    // A list with column titles shows them in a row of their own above the rows.
-    const int32_t titled = (w->flags & TITLE_ROW) ? 1 : 0;
-    const int32_t visible = std::max(0, a.height / ch - top - titled);
-    // A current row that moved is brought into view: the list scrolls to it.
-    if (w->current != w->followed) {
-        if (w->current < w->first) w->first = w->current;
-        if (visible > 0 && w->current >= w->first + visible) w->first = w->current - visible + 1;
-        w->followed = w->current;
-    }
-    // The last page stays full.
-    w->first = std::clamp(w->first, int32_t(1), std::max(int32_t(1), n - std::max(visible, int32_t(1)) + 1));
-    int32_t total = 0;
-    for (int32_t k = 0; k < w->column_count; ++k)
-        if (w->columns[k].width > 0) total += column_chars(w, w->columns[k]) * cw + cw;
-    w->shift = std::clamp(w->shift, int32_t(0), std::max(int32_t(0), total - a.width));
-    left = int16_t(left - w->shift);
-    sync_bars(w, n, visible, total, a.width);
-    if (titled) {
-        int16_t x = left;
-        const int16_t y = int16_t(top * ch + ch / 2);
-        for (int32_t k = 0; k < w->column_count; ++k) {
-            const itbt_list_column &col = w->columns[k];
-            if (col.width <= 0) continue;
-            if (col.title) itbt_draw_text(c, col.title, int32_t(std::strlen(col.title)), x, int16_t(y - ch / 4), 0);
-            x = int16_t(x + column_chars(w, col) * cw + cw);
-        }
-    }
-    for (int32_t index = w->first; index <= n && index < w->first + visible; ++index) {
-        int32_t row = 0;
-        if (w->ops.selected_row(c, w->group, index, &row)) break;
-        const int16_t y = int16_t((index - w->first + top + titled) * ch + ch / 2);
-        int16_t x = left;
-        for (int32_t k = 0; k < w->column_count; ++k) {
-            const itbt_list_column &col = w->columns[k];
-            if (col.width <= 0) continue;
-            char cell[256] = "";
-            w->ops.cell_text(c, w->group, col.column, row, cell, sizeof cell);
-            const int32_t length = int32_t(std::strlen(cell));
-            // The key column's first characters, as many as the search text has, stand out in
-            // the emphasis font: what the typed text (and its completion) already matched.
-            int32_t lead = k == w->key_column ? std::min(int32_t(w->search.size()), length) : 0;
-            while (lead > 0 && lead < length && (static_cast<unsigned char>(cell[lead]) & 0xC0) == 0x80) --lead;
-            if (lead > 0 && w->bold && normal) {
-                const char *const runs[] = {cell, cell + lead};
-                const int32_t lengths[] = {lead, length - lead};
-                ui_font *const fonts[] = {w->bold, normal};
-                itbt_draw_texts(c, runs, lengths, fonts, 2, x, int16_t(y - ch / 4), -1);
-            } else {
-                itbt_draw_text(c, cell, length, x, int16_t(y - ch / 4), 0);
-            }
-            x = int16_t(x + column_chars(w, col) * cw + cw);
-        }
-        if (index == w->current) {
-            uigrst(tk, 64);
-            const ui_rect box{0, int16_t(y - ch + ch / 4), a.width, ch};
-            uiofrt(tk, &box);
-            uigrst(tk, 1);
-        }
-    }
+    return n;
 }
+int32_t row_selectable(hicgc c, void *data, int32_t index)
+{
+    auto *w = static_cast<itbt_list_window *>(data);
+    int32_t row = 0;
+    return w->ops.selected_row(c, w->group, index, &row) == 0 ? 1 : 0;
+}
+// The key column's first characters, as many as the search text has, stand out: what the
+// typed text (and its completion) already matched.
+int32_t prefix_length(void *data) { return int32_t(static_cast<itbt_list_window *>(data)->search.size()); }
 
 void release(itbt_list_window *w) { delete w; }
 
@@ -772,20 +613,31 @@ void toggle_focus(itbt_list_window *w);
 
 // A window destroyed under its owner (the window system going, a close) leaves the record to
 // the owner's free, which then has no window to take away.
+// A key the list view does not take comes to the window: the list's own when the keyboard is
+// on the list (not on the search field or a button).
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *w = static_cast<itbt_list_window *>(data);
     if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
         w->window = nullptr;
-        w->content = w->label = w->field = w->find = w->ok = w->cancel = w->vbar = w->hbar = nullptr;
+        w->content = w->label = w->field = w->find = w->ok = w->cancel = w->list = nullptr;
+        w->lv = nullptr;
         w->closed = true;
     } else if (uint32_t(event->word[0]) == UIEV_WIN_KEY || uint32_t(event->word[0]) == UIEV_WIN_KEY + 1) {
-        const ut_key key = ittb_event_key(event->word);
+        ui_event key{};
+        key.word[0] = UIEV_KEY;
+        key.word[3] = event->word[2], key.word[4] = event->word[3], key.word[5] = event->word[4], key.word[6] = event->word[5];
+        const ut_key bound = ittb_event_key(key.word);
         int32_t function = 0;
-        if (ittb_keymap_lookup(w->context, 2, &key, &function) == ITTB_KEY_BOUND && function == 1308) {
+        if (ittb_keymap_lookup(w->context, 2, &bound, &function) == ITTB_KEY_BOUND && function == 1308) {
             toggle_focus(w);
             return 1;
         }
+        ut_context *tk = w->context->application;
+        ui_view *focus = tk && w->window ? uifso(tk, w->window) : nullptr;
+        if (w->closed || !w->list || focus == w->field || focus == w->find || focus == w->ok || focus == w->cancel) return 0;
+        key.word[1] = reinterpret_cast<uintptr_t>(w->list);
+        return itbt_list_window_proc(tk, &key, w);
     }
     return 0;
 }
@@ -795,9 +647,10 @@ int window_event(ut_context *, ui_event *event, void *data)
 void toggle_focus(itbt_list_window *w)
 {
     ut_context *tk = w->context->application;
-    if (!tk || !w->field || !w->content) return;
+    if (!tk || !w->field || !w->lv) return;
     const bool in_field = w->window && uifso(tk, w->window) == w->field;
-    uifst(tk, in_field ? w->content : w->field);
+    if (in_field) itlm_list_focus(w->context, w->lv);
+    else uifst(tk, w->field);
 }
 
 int criteria_proc(ut_context *, ui_event *event, void *data)
@@ -945,11 +798,12 @@ void place_all(itbt_list_window *w, int32_t width, int32_t height)
 {
     hicgc c = w->context;
     ut_context *tk = c->application;
-    if (!tk || !w->content) return;
+    if (!tk || !w->lv) return;
     const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
-    place_list(w, cw, 2 * ch, width - 2 * cw, height - 5 * ch);
+    const ui_rect r{int16_t(cw), int16_t(2 * ch), int16_t(std::max(width - 2 * cw, int32_t(1))),
+                    int16_t(std::max(height - 5 * ch, int32_t(1)))};
+    itlm_list_layout(c, w->lv, &r, 1);
     place_views(w, width, height, w->button_width);
-    redraw(w);
 }
 
 // The window's own content view hears of the window's new size: what it holds follows.
@@ -963,59 +817,50 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     return 0;
 }
 
-// The list's rows that fit in its view, as the drawing lays them out.
-int32_t rows_that_fit(itbt_list_window *w, int32_t *top_rows = nullptr)
+// The current row moved by the line and page keys, the list view's own moves; End and Home
+// make the last and the first row current.
+void move_current(itbt_list_window *w, int32_t count, int32_t direction)
 {
-    hicgc c = w->context;
-    ui_view_attrs a{};
-    a.mask = 0x10;
-    if (!w->content || uivwg(c->application, w->content, &a) != 0) return 1;
-    const int32_t ch = c->cell_height > 0 ? c->cell_height : 16;
-    const int32_t top = (w->bitmapped ? 1 : 2) + ((w->flags & TITLE_ROW) ? 1 : 0);
-    if (top_rows) *top_rows = top;
-    return std::max(int32_t(1), a.height / ch - top);
+    if (w->lv) itlm_list_move(w->context, w->lv, count, direction);
 }
 
-// The current row moved by a number of rows, held to the rows there are.
-void move_current(itbt_list_window *w, int32_t by)
+void move_to_end(itbt_list_window *w, bool last)
 {
     int32_t n = 0;
     w->ops.selected_count(w->context, w->group, &n);
-    if (n < 1) return;
-    const int32_t to = std::clamp(w->current + by, int32_t(1), n);
-    if (to == w->current) return;
-    w->current = to;
-    redraw(w);
-}
-
-// A click in the list: the row under the pointer becomes current; a second click takes it.
-void list_click(itbt_list_window *w, const ui_event *event)
-{
-    hicgc c = w->context;
-    if (event->word[5] <= 1) uifst(c->application, w->content);
-    int32_t top = 1;
-    const int32_t fit = rows_that_fit(w, &top);
-    const int32_t ch = c->cell_height > 0 ? c->cell_height : 16;
-    const int32_t y = int16_t(event->word[3]);
-    const int32_t slot = (y + ch / 4) / ch - top + 1;
-    int32_t n = 0;
-    w->ops.selected_count(c, w->group, &n);
-    if (y < 0 || slot < 1 || slot > fit || w->first + slot - 1 > n) return;
-    w->current = w->first + slot - 1;
-    redraw(w);
-    if (event->word[5] > 1) itbt_list_window_accept(c, w);
+    if (w->lv && n > 0) itlm_list_set_current(w->context, w->lv, last ? n : 1);
 }
 
 }  // namespace
 
+// The list view's notifications and the keys it leaves to the window.
 int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
 {
     auto *w = static_cast<itbt_list_window *>(data);
     hicgc c = w->context;
-    const int32_t code = int32_t(event->word[0]);
+    const uint32_t code = uint32_t(event->word[0]);
+    if (w->closed) return 0;
     switch (code) {
-    case UIEV_EXPOSE:
-        draw(w);
+    case ITLM_DOUBLE_CLICK:
+        ++w->events;
+        itcn_clear_message(c);
+        itbt_list_window_accept(c, w);
+        return 1;
+    case ITLM_ACCEPT:
+        ++w->events;
+        itcn_clear_message(c);
+        itbt_list_window_accept(c, w);
+        event->word[7] = 1;
+        return 1;
+    case ITLM_CLICK:
+    case ITLM_LINE_UP:
+    case ITLM_LINE_DOWN:
+    case ITLM_LEFT:
+    case ITLM_RIGHT:
+    case ITLM_PAGE_UP:
+    case ITLM_PAGE_DOWN:
+        ++w->events;
+        itcn_clear_message(c);
         return 1;
     case UIEV_KEY:
     case UIEV_KEY + 1: {
@@ -1024,7 +869,7 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
         const ut_key key = ittb_event_key(event->word);
         int32_t function = 0;
         const int32_t match = ittb_keymap_lookup(c, 2, &key, &function);
-        if (match == ITTB_KEY_PREFIX) return 1;
+        if (match == ITTB_KEY_PREFIX) return event->word[7] = 1, 1;
         if (match == ITTB_KEY_BOUND) {
             switch (function) {
             case 29:
@@ -1032,40 +877,34 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case 1002: itbt_list_window_cancel(c, w); break;
             case 1000: itbt_list_window_accept(c, w); break;
             case 1300: itbt_list_window_backspace(c, w); break;
-            case 1302: move_current(w, 1 - rows_that_fit(w)); break;
-            case 1303: move_current(w, rows_that_fit(w) - 1); break;
-            case 1306: move_current(w, -1); break;
-            case 1307: move_current(w, 1); break;
             case 1308:
             case 1309: return 0;
             default: break;
             }
-            return 1;
+            return event->word[7] = 1, 1;
         }
         // A terminal without a list-of-values group leaves the window its plain keys: Return
         // takes the row, Escape leaves the list, BackSpace takes a typed character back.
         if (!ittb_keymap_search(c, 2)) {
+            const int32_t page = w->lv ? itlm_list_page_rows(w->lv) : 1;
             switch (event->word[3]) {
-            case 13: itbt_list_window_accept(c, w); return 1;
-            case 27: itbt_list_window_cancel(c, w); return 1;
-            case 8: itbt_list_window_backspace(c, w); return 1;
-            case 9: toggle_focus(w); return 1;
+            case 13: itbt_list_window_accept(c, w); return event->word[7] = 1, 1;
+            case 27: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
+            case 8: itbt_list_window_backspace(c, w); return event->word[7] = 1, 1;
+            case 9: toggle_focus(w); return event->word[7] = 1, 1;
             // The arrows and the page keys move the current row.
-            case 0x21: move_current(w, 1 - rows_that_fit(w)); return 1;
-            case 0x22: move_current(w, rows_that_fit(w) - 1); return 1;
-            case 0x26: move_current(w, -1); return 1;
-            case 0x28: move_current(w, 1); return 1;
+            case 0x21: move_current(w, page, 1); return event->word[7] = 1, 1;
+            case 0x22: move_current(w, page, 2); return event->word[7] = 1, 1;
+            case 0x26: move_current(w, 1, 1); return event->word[7] = 1, 1;
+            case 0x28: move_current(w, 1, 2); return event->word[7] = 1, 1;
+            case 0x23: move_to_end(w, true); return event->word[7] = 1, 1;
+            case 0x24: move_to_end(w, false); return event->word[7] = 1, 1;
             default: break;
             }
         }
         if (event->word[4] >= 0x20) itbt_list_window_type_char(c, w, uint32_t(event->word[4]));
-        return 1;
+        return event->word[7] = 1, 1;
     }
-    case UIEV_BUTTON_DOWN:
-        ++w->events;
-        itcn_clear_message(c);
-        list_click(w, event);
-        return 1;
     default:
         return 0;
     }
@@ -1170,22 +1009,45 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         w->window = uiwnc(tk, &wa);
         if (w->window) {
             uiwnzSetCallback(w->window, window_event, w);
+            w->content = uiwnzTopView(w->window);
+            // The list view: the selection's rows with the key column's typed part emphasised,
+            // a highlighted current row, the keys of binding group 2 and both scroll bars; on a
+            // bit-mapped display between the search line and the buttons, a character in from
+            // the sides, in character mode over the whole window.
             ui_view_attrs a{};
-            a.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
+            a.mask = 0x1 | 0x4 | 0x10;
             a.callback = itbt_list_window_proc;
             a.user_data = w;
-            a.width = wa.width, a.height = r->height;
+            a.x = int16_t(cw), a.y = 0;
+            a.width = int16_t(std::max(wa.width - 2 * cw, int32_t(1))), a.height = r->height;
             if (w->bitmapped) {
-                // The list between the search line and the buttons, a character in from the sides.
-                a.x = int16_t(cw), a.y = int16_t(2 * ch);
-                a.width = int16_t(std::max(wa.width - 2 * cw, int32_t(1)));
+                a.y = int16_t(2 * ch);
                 a.height = int16_t(std::max(r->height - 5 * ch, int32_t(1)));
             }
-            a.focusable = 1;
-            a.mask2 = 0x1;
-            a.mapped = 1;
-            w->content = uivwc(tk, uidnvc(), uiwnzTopView(w->window), &a, nullptr);
-            if (w->bitmapped && w->content) place_list(w, a.x, a.y, a.width, a.height);
+            itlm_list_attrs la{};
+            la.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x10000 |
+                      0x400000;
+            la.context = c;
+            la.cell_text = cell_text;
+            la.row_count = row_count;
+            la.row_selectable = row_selectable;
+            la.prefix_length = prefix_length;
+            // The list view takes widths in window units; the request's may be in characters.
+            w->list_columns.assign(w->columns, w->columns + w->column_count);
+            if (!w->width_unit)
+                for (itbt_list_column &col : w->list_columns) col.width = std::min(col.width * cw, int32_t(32767));
+            la.columns = w->list_columns.data();
+            la.column_count = w->column_count;
+            la.client_data = w;
+            la.vertical_bar = la.horizontal_bar = 1;
+            la.titles = (w->flags & TITLE_ROW) ? 1 : 0;
+            la.display = 0x00A9;
+            la.key_group = 2;
+            la.prefix_column = w->key_column + 1;
+            la.direction = r->direction == 2 ? 2 : 1;
+            if (r->font) la.mask |= 0x4000, la.font = r->font;
+            if (c->list_class) w->list = uivwc(tk, static_cast<ui_view_class *>(c->list_class), w->content, &a, &la);
+            w->lv = itlm_list_of(w->list);
             if (w->bitmapped) {
                 w->button_width = buttons;
                 place_views(w, wa.width, r->height, buttons);
@@ -1216,7 +1078,10 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
                 w->criteria_changed = false;
             }
             uiwnsh(tk, w->window);
-            if (w->content) uifst(tk, w->content);
+            if (w->lv) {
+                itlm_list_reset(c, w->lv, nullptr, 0);
+                itlm_list_focus(c, w->lv);
+            }
         }
     }
     *out = w;
@@ -1243,10 +1108,8 @@ int32_t itbt_list_window_row_count(hicgc c, itbt_list_window *w)
 int32_t itbt_list_window_refill(hicgc c, itbt_list_window *w)
 {
     if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
-    w->current = 1;
-    w->followed = 0;
     if (w->bitmapped) show_criteria(w);
-    redraw(w);
+    reset_list(w);
     return 0;
 }
 
@@ -1269,9 +1132,8 @@ int32_t itbt_list_window_set_current(hicgc c, itbt_list_window *w, int32_t row)
     for (int32_t index = 1; index <= n; ++index) {
         int32_t at = 0;
         if (w->ops.selected_row(c, w->group, index, &at) == 0 && at == row) {
-            w->current = index;
-            w->followed = 0;
-            redraw(w);
+            reset_list(w, index);
+            if (w->lv) itlm_list_set_current(c, w->lv, index);
             return 0;
         }
     }
@@ -1296,8 +1158,15 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
 {
     if (!w) return 1;
     if (w->window) {
+        // The list view keeps the columns and asks the record for its rows until it goes with
+        // the window, which may be after the record and the owner's columns: it is left none.
+        if (w->lv) {
+            itlm_list_attrs none{};
+            none.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x100 | 0x200000;
+            itlm_list_set_attrs(c, w->lv, &none);
+        }
         // Events still queued for the window reach nobody once it goes.
-        for (ui_view *view : {uiwnzContentView(w->window), w->content, w->label, w->field, w->find, w->ok, w->cancel}) {
+        for (ui_view *view : {uiwnzContentView(w->window), w->list, w->label, w->field, w->find, w->ok, w->cancel}) {
             if (!view) continue;
             ui_view_attrs a{};
             a.mask = 0x1;

@@ -108,7 +108,15 @@ struct ListOfValues : ::testing::Test {
                         const_cast<char *>(rec.c_str()), nullptr};
         if (posix_spawn(pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
             return "";
-        return forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+        const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^People$' | head -1");
+        if (!id.empty()) keyboard_on(id);
+        return id;
+    }
+    // Waits until the list's window has the keyboard: what is typed before goes to the form's.
+    static void keyboard_on(const std::string &id)
+    {
+        for (int tries = 0; tries < 200 && forms_shell("xdotool getwindowfocus 2>/dev/null") != id; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -214,6 +222,7 @@ TEST_P(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     }
     ASSERT_FALSE(id.empty()) << "no list window";
     // The list's window is drawn once the runtime has dealt with what opened it.
+    keyboard_on(id);
     forms_shell(std::string(QUENDAL_WAIT_IDLE) + " " + id);
     if (!GetParam().name_first) {
         const std::string shot = scratch.path("list.png");
@@ -454,8 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                       moved_choice{"Next Next Next Next Next Next Next Up", "1 Smith"}, moved_choice{"", "11 Nash"}));
 
 // The long list's vertical scroll bar, found on the screenshot as the run of its track's
-// light grey across the row where Nash stands. A click on the track under the thumb shows the
-// next page (Ned comes into view), a drag of the thumb to the bar's end the last page (Norton);
+// light grey across the row where Nelson stands. A click on the track under the thumb shows the
+// next page (Nico comes into view), a drag of the thumb to the bar's end the last page (Norton);
 // the bar leaves the current row as it was, so OK takes Jones unless the operator clicked a
 // row brought into view first. The record file holds the choice.
 struct scrolled_choice {
@@ -497,12 +506,12 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
     int ox = 0, oy = 0, nx = 0, ny = 0;
     ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
                                       " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'").c_str(), "%d %d", &ox, &oy), 2);
-    ASSERT_EQ(std::sscanf(word_on_screen(id, "Nash", shot, 3).c_str(), "%d %d", &nx, &ny), 2) << shot;
+    ASSERT_EQ(std::sscanf(word_on_screen(id, "Nelson", shot, 3).c_str(), "%d %d", &nx, &ny), 2) << shot;
     if (*GetParam().shown) {
         ASSERT_EQ(word_on_screen(id, GetParam().shown, shot, 3), "") << shot;
     }
-    // The track crosses Nash's row at the list's right; along the middle of the bar, the track
-    // lies under the thumb, which stands at the top.
+    // The track crosses Nelson's row at the list's right; along the middle of the bar, the
+    // track lies under the thumb, which stands at the top.
     const auto across = runs_of(shot, true, ny - oy, 224);
     ASSERT_FALSE(across.empty()) << shot;
     ASSERT_GE(across.back().second, 10) << shot;
@@ -538,8 +547,83 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bar, ListOfValuesScrolled,
-                         ::testing::Values(scrolled_choice{false, "Ned", "13 Ned"}, scrolled_choice{true, "Norton", "26 Norton"},
+                         ::testing::Values(scrolled_choice{false, "Nico", "19 Nico"}, scrolled_choice{true, "Norton", "26 Norton"},
                                            scrolled_choice{false, "", "2 Jones"}));
+
+// A list of 40,000 rows, more than the toolkit's bars count: the vertical bar counts them in
+// blocks, so that a drag of its thumb to the bar's end shows the last row (Zoe, after Row00001
+// to Row39999 by name; its Id 40000 read from the screen) and leaves the current row, the
+// first, for OK; End makes the last row
+// current, and Page Down from a few rows above it stops there. The record file holds the choice.
+struct crowd_choice {
+    const char *keys;  // pressed in the list, then Return; none: the thumb dragged to the end, then OK
+    const char *recorded;
+};
+
+struct ListOfValuesCrowd : ListOfValues, ::testing::WithParamInterface<crowd_choice> {
+    void SetUp() override
+    {
+        flags = 0x1;
+        table = "crowd";
+        ListOfValues::SetUp();
+        ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table crowd (id integer, name varchar(20));"
+                              " with recursive n(x) as (select 1 union all select x + 1 from n where x < 39999)"
+                              " insert into crowd select x, printf('Row%05d', x) from n;"
+                              " insert into crowd values (40000, 'Zoe');\" && echo ok"),
+                  "ok");
+    }
+};
+
+TEST_P(ListOfValuesCrowd, TheBarAndTheKeysReachTheLastOfFortyThousandRows)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("crowd.play");
+    pid_t pid = -1;
+    const std::string id = open_list(record, &pid);
+    ASSERT_FALSE(id.empty()) << "no list window";
+    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
+    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    if (*GetParam().keys) {
+        forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
+    } else {
+        const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
+        int ox = 0, oy = 0, height = 0;
+        ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
+                                          " | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^HEIGHT=/{h=$2} END{print x, y, h}'").c_str(),
+                              "%d %d %d", &ox, &oy, &height),
+                  3);
+        forms_shell("import -window " + id + " " + shot);
+        // Across the middle of the rows the vertical bar's track is the one run of its light
+        // grey; along the bar, the track lies under the thumb, which stands at the top.
+        const auto across = runs_of(shot, true, height / 2, 224);
+        ASSERT_EQ(across.size(), 1u) << shot;
+        const int bar_x = across[0].first + across[0].second / 2;
+        const auto down = runs_of(shot, false, bar_x, 224);
+        ASSERT_EQ(down.size(), 1u) << shot;
+        const std::string x = std::to_string(ox + bar_x);
+        forms_shell("xdotool mousemove " + x + " " + std::to_string(oy + down[0].first - 4) + " mousedown 1; " + idle +
+                    "xdotool mousemove " + x + " " + std::to_string(oy + down[0].first + down[0].second + 40) + "; " + idle +
+                    "xdotool mouseup 1; " + idle);
+        ASSERT_FALSE(word_on_screen(id, "40000", after, 3).empty()) << "the last row not brought into view: " << after;
+        const std::string ok = word_on_screen(id, "OK", after);
+        ASSERT_FALSE(ok.empty()) << after;
+        forms_shell("xdotool mousemove " + ok + " click 1");
+    }
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ListOfValuesCrowd,
+                         ::testing::Values(crowd_choice{"", "1 Row00001"}, crowd_choice{"End", "40000 Zoe"},
+                                           crowd_choice{"End Up Up Up Next", "40000 Zoe"}));
 
 // A Name column wider than the list: the horizontal bar under the rows, found on the screenshot
 // as the long run of its track's light grey right of its thumb, shows the next part of the

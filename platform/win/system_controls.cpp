@@ -208,6 +208,26 @@ void frame(win_dc *dc, int left, int top, int right, int bottom, uint32_t fill)
     win_dc_rectangle(dc, left, top, right, bottom);
 }
 
+// The arrow glyph of a scroll bar's end box or a combo box's drop button: a solid triangle
+// pointing the way the box moves, centred on (x, y), drawn row by row so that every pixel is
+// the colour's; grey when the control is disabled.
+enum class pointing { up, down, left, right };
+
+void arrow(win_dc *dc, int x, int y, pointing way, uint32_t colour)
+{
+    constexpr int kDepth = 4;  // rows of the triangle: its base is 2 * kDepth - 1 wide
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, colour);
+    for (int i = 0; i < kDepth; ++i) {
+        // row i from the tip: 2 * i + 1 pixels across
+        const int tip = way == pointing::up || way == pointing::left ? -kDepth / 2 + i : kDepth / 2 - i;
+        if (way == pointing::up || way == pointing::down)
+            win_dc_rectangle(dc, x - i, y + tip, x + i + 1, y + tip + 1);
+        else
+            win_dc_rectangle(dc, x + tip, y - i, x + tip + 1, y + i + 1);
+    }
+}
+
 void notify(win_window *window, uint32_t message, uint32_t code, int position)
 {
     if (win_window *parent = win_parent(window))
@@ -530,6 +550,16 @@ void paint_bar(win_window *window, control_state *state)
     bar_geometry g = geometry_of(window, state, shown);
     box(0, g.arrow, WIN_COLOUR_FACE);
     box(g.length - g.arrow, g.length, WIN_COLOUR_FACE);
+    // A disabled bar (its page as long as its range) shows its arrows greyed and no thumb.
+    const uint32_t glyph = win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT;
+    const int across = (vertical ? width : height) / 2, first = g.arrow / 2, last = g.length - g.arrow + g.arrow / 2;
+    if (vertical) {
+        arrow(dc, across, first, pointing::up, glyph);
+        arrow(dc, across, last, pointing::down, glyph);
+    } else {
+        arrow(dc, first, across, pointing::left, glyph);
+        arrow(dc, last, across, pointing::right, glyph);
+    }
     if (win_is_enabled(window) && g.thumb_length > 0)
         box(g.thumb_start, g.thumb_start + g.thumb_length, WIN_COLOUR_FACE);
     win_release_dc(window, dc);
@@ -1449,6 +1479,8 @@ void paint_combo(win_window *window, control_state *state)
     frame(dc, 0, 0, width, field, WIN_COLOUR_WINDOW);
     // the drop button at the right end of the field
     frame(dc, width - WIN_SCROLL_THICKNESS, 0, width, field, WIN_COLOUR_FACE);
+    arrow(dc, width - WIN_SCROLL_THICKNESS / 2, field / 2, pointing::down,
+          win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
     if (!has_edit(window) && state->current >= 0 && state->current < int(state->items.size())) {
         std::vector<uint32_t> codes = text_codes(window, state->items[size_t(state->current)]);
         draw_text(dc, font_of(state), codes, 3, 0, field, WIN_COLOUR_TEXT);
