@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "designer_steps.h"
 #include "object_servers.h"
 #include "png_pixels.h"
 #include "run_command.h"
@@ -29,43 +30,6 @@
 #include "xvfb_server.h"
 
 namespace {
-
-const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
-
-bool wait_until(const std::function<bool()> &done, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-bool shown(const std::string &pattern)
-{
-    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
-}
-
-bool pull_down_shown()
-{
-    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
-}
-
-long long written_at(const std::string &file)
-{
-    struct stat s {};
-    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
-}
-
-std::string slurp(const std::string &file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // What tesseract reads in a picture (scaled up three times, in grey), without blanks: a block
 // of text, or with `line` one line.
@@ -115,13 +79,6 @@ for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, 
     print(name, ole.root.clsid, aspect, ",".join(cached))
 )py";
 
-int green_in(const std::string &png, int x1, int y1, int x2, int y2)
-{
-    int n = 0;
-    for (const auto &[at, rgb] : read_png(png))
-        n += rgb == 0x20C040 && at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2;
-    return n;
-}
 
 struct DesignerShowsIcons : ::testing::Test {
     TemporaryFolder dir{"designer-icon"};

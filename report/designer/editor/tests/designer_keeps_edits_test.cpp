@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "designer_steps.h"
 #include "object_servers.h"
 #include "png_pixels.h"
 #include "run_command.h"
@@ -32,37 +33,6 @@
 #include "xvfb_server.h"
 
 namespace {
-
-// The shell step between two of a person's actions: the designer has dealt with the first
-// (a press taken, the focus moved) before the second comes.
-const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
-
-std::string slurp(const std::string &file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// When the file was last written, to the nanosecond.
-long long written_at(const std::string &file)
-{
-    struct stat s {};
-    return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
-}
-
-// Waits for something to come true, looking again every 50 ms, for at most `seconds`.
-bool wait_until(const std::function<bool()> &done, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::string window_named(const std::string &pattern, int seconds = 30)
 {
@@ -82,16 +52,6 @@ int model_bar(const std::string &main)
         return bar > 30;
     }, 20);
     return bar > 30 ? bar : -1;
-}
-
-bool shown(const std::string &pattern)
-{
-    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
-}
-
-bool pull_down_shown()
-{
-    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
 }
 
 int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
@@ -2733,19 +2693,6 @@ TEST_F(DesignerConvertsObjects, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOt
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
     EXPECT_EQ(chart_class_in(dir, "edited.rex"), kChartClass);
 }
-
-namespace {
-
-// Green pixels of the chart's picture inside a box of a picture of the main window.
-int green_in(const std::string &png, int x1, int y1, int x2, int y2)
-{
-    int n = 0;
-    for (const auto &[at, rgb] : read_png(png))
-        n += rgb == 0x20C040 && at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2;
-    return n;
-}
-
-}  // namespace
 
 // The OLE tool (the palette's 22nd cell) and a rectangle dragged in the layout open the Insert
 // Object dialog, listing the classes the machine registered; Cancel makes nothing. Again, and
