@@ -2780,8 +2780,11 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             }
         }
     }
-    // The run's language environment ends with the report's run.
-    qro_bridge_destroy(rc);
+    // The run's language environment ends with the report's run, unless a shell keeps it: the
+    // editors and the interpreter window of an interactive program work in that session from
+    // before the run to after it, and the shell ends it when it ends.
+    if (!rc->ui_shell)
+        qro_bridge_destroy(rc);
 
     return result;
 }

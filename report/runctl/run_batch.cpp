@@ -390,8 +390,9 @@ int32_t run_report(run_context *rc)
             run_apply_onsuccess(rc);
     }
     // A validation trigger may have started the run's language session without the report's
-    // run ever ending it.
-    if (rc->program && rc->program->release)
+    // run ever ending it. A shell keeps the session for its editors and interpreter window until
+    // it ends.
+    if (rc->program && rc->program->release && !rc->ui_shell)
         rc->program->release(rc);
     run_set_current_module_parts(rc, nullptr);
     defmod_close(rc, module);

@@ -371,32 +371,17 @@ void editor_run_finish(run_context *rc)
 
 namespace {
 
-// The interpreter in which the run's units can be debugged: its context over the run's session
-// and its window for runs are made before the first run from an editor. A failure is shown and
-// the report still runs, without it.
+// The interpreter in which the run's units can be debugged: the run's one interpreter, the one
+// Tools > Interpreter shows, and its window for runs, made before the first run from an editor.
+// A failure is shown and the report still runs, without it.
 void load_run_interpreter(run_context *rc)
 {
     qro_bridge *b = qro_bridge_of(rc);
     if (!b || !rc->store_context || b->interpreter_windows[1])
         return;
-    if (!b->session && qroenv_init_runtime(rc) != 0) {
+    if (!pue_language_ui(rc)) {
         show_and_clear(rc);
         return;
-    }
-    if (!b->interpreter) {
-        depcx_request settings{};
-        if (qroenv_create_interpreter(rc, &settings) != 0) {
-            show_and_clear(rc);
-            return;
-        }
-        if (depcxset(b->session, &settings) != 0) {
-            err_pending_from_common_area(rc);
-            show_and_clear(rc);
-            return;
-        }
-        // The designer's units are compiled with the size check of the interpreter on.
-        if (rc->program_type == 1)
-            rsvc_enable_compiler_sizecheck(rc);
     }
     if (qroenv_load_interpreter(rc, 1) != 0)
         show_and_clear(rc);

@@ -75,6 +75,13 @@ void environment_failed(run_context *rc)
         err_set_pending(rc, ERR_KIND_COMMON_CODED, caxercode(rc->ca));
 }
 
+// The environment's own errors are told as its windows tell them.
+void tell_environment_errors(run_context *rc)
+{
+    if (rc->bridge && rc->bridge->interpreter)
+        deucxperrors(rc->bridge->interpreter, 1);
+}
+
 // ---- The text table
 
 constexpr int32_t kTextMessages[49] = {
@@ -503,16 +510,14 @@ int button_event(ut_context *t, ui_event *event, void *data)
         // Closing detaches the host: nothing of it is used after.
         run_context *rc = h->rc;
         deupwclose(t, w);
-        if (rc->ui_shell && rc->ui_shell->language_ui)
-            deucxperrors(static_cast<deu_context *>(rc->ui_shell->language_ui), 1);
+        tell_environment_errors(rc);
         show_pending(rc);
         return 0;
     } else {
         return 0;
     }
     // The environment's own errors are told as its windows tell them.
-    if (h->rc->ui_shell && h->rc->ui_shell->language_ui)
-        deucxperrors(static_cast<deu_context *>(h->rc->ui_shell->language_ui), 1);
+    tell_environment_errors(h->rc);
     show_pending(h->rc);
     return 0;
 }
@@ -1066,8 +1071,7 @@ int32_t pue_settle_document_editors(run_context *rc, shell_document_record *docu
         const uint32_t settled = settle(h);
         if (settled == 0)
             continue;
-        if (rc->ui_shell && rc->ui_shell->language_ui)
-            deucxperrors(static_cast<deu_context *>(rc->ui_shell->language_ui), 1);
+        tell_environment_errors(rc);
         show_pending(rc);
         return 0;
     }
@@ -1180,67 +1184,57 @@ deu_context *pue_language_ui(run_context *rc)
     shell_record *shell = rc->ui_shell;
     if (!shell)
         return nullptr;
-    if (shell->language_ui)
-        return static_cast<deu_context *>(shell->language_ui);
     qro_bridge *b = qro_bridge_of(rc);
+    if (b && b->interpreter) {
+        deucx_request made{};
+        made.mask = 0x10;
+        if (deucxget(b->interpreter, &made) == 0 && made.window_init == window_made)
+            return b->interpreter;
+    }
     if (!b || pu_open_session(rc) != 0) {
         show_pending(rc);
         return nullptr;
     }
-    // The environment loads its windows through the resource manager of the run's toolkit.
-    const bool lent = !rc->ca->rem_context;
-    if (lent)
-        rc->ca->rem_context = toolkit(rc);
-    // The environment's windows carry the host's name as their main title, as the host's own
-    // windows do.
+    // The editors, the interpreter window and the report's runs share the run's one interpreter:
+    // what its console prints, the breakpoints set there and the help asked for in any of its
+    // windows stay with the session that the runs use.
+    if (!b->interpreter) {
+        depcx_request settings{};
+        if (qroenv_create_interpreter(rc, &settings) != 0 || depcxset(b->session, &settings) != 0) {
+            environment_failed(rc);
+            qroenv_destroy_interpreter(rc);
+            show_pending(rc);
+            return nullptr;
+        }
+        // The designer's units are compiled with the size check of the interpreter on.
+        if (rc->program_type == 1)
+            rsvc_enable_compiler_sizecheck(rc);
+    }
+    // Its windows carry the host's name as their main title, as the host's own windows do, and
+    // the editor windows it makes are adopted as the report's.
     const char *name = msg_text(rc, rc->program_type == 1 ? 10056 : 10057);
     const std::string product = name ? std::string(name).substr(0, 79) : std::string();
     deucx_request r{};
-    r.mask = 0x1 | 0x2 | 0x4 | 0x10 | 0x8000;
-    r.session = b->session;
-    r.toolkit = toolkit(rc);
-    r.host_data = reinterpret_cast<uintptr_t>(rc);
+    r.mask = 0x10 | 0x8000 | 0x10000;
     r.window_init = window_made;
     r.product = const_cast<char *>(product.c_str());
     r.product_length = static_cast<uint32_t>(product.size());
-    deu_context *ui = deucxcreate(rc->ca, &r);
-    if (!ui) {
-        if (lent)
-            rc->ca->rem_context = nullptr;
+    if (deucxset(b->interpreter, &r) != 0) {
         environment_failed(rc);
         show_pending(rc);
         return nullptr;
     }
-    shell->language_ui = ui;
-    shell->language_ui_lent = lent ? 1 : 0;
-    // The runtime hears the environment's window events: its help request opens the
-    // runtime's help file, where the environment shows its topic.
-    deucx_request observed{};
-    observed.mask = 0x200;
-    caob_attributes a{};
-    a.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
-    a.event_mask = 1 | 2 | 8;
-    a.callback = qroenv_window_event;
-    a.key = a.client = reinterpret_cast<uintptr_t>(rc);
-    if (deucxget(ui, &observed) != 0 || !observed.observers || caobappend(rc->ca, observed.observers, &a) != 0)
-        environment_failed(rc);
-    return ui;
+    return b->interpreter;
 }
 
 void pue_release_language_ui(run_context *rc)
 {
-    shell_record *shell = rc->ui_shell;
-    if (!shell || !shell->language_ui)
+    if (!rc->ui_shell)
         return;
-    auto *ui = static_cast<deu_context *>(shell->language_ui);
-    shell->language_ui = nullptr;
-    // The interpreter window goes with the context that made it.
+    // The interpreter's windows go with the run's session, which the shell ends after this; the
+    // shell forgets the one it listed.
     if (ui_window *interpreter = shell_find_window_by_number(rc, 155))
         shell_remove_window_record(rc, interpreter, nullptr);
-    deucxdestroy(ui);
-    if (shell->language_ui_lent)
-        rc->ca->rem_context = nullptr;
-    shell->language_ui_lent = 0;
 }
 
 ui_window *pu_editor_open_for_object(run_context *rc, defhandle **unit, int32_t code, int32_t trigger_index,
@@ -1347,34 +1341,33 @@ void shell_show_interpreter(run_context *rc)
         if (depcxset(b->session, &current) != 0)
             environment_failed(rc);
     }
-    if (ui_window *open = shell_find_window_by_number(rc, 155)) {
-        deuiw_request show{};
-        deuiwopen(ui, &show);
-        uiwnra(t, open);
-        show_pending(rc);
-        return;
-    }
-    deuiw_request r{};
-    ui_window *w = deuiwopen(ui, &r);
-    if (!w) {
+    // The run's interpreter window for the editor: the one its console, its breakpoints and its
+    // stopped runs share with the report's runs.
+    if (!b->interpreter_windows[0] && qroenv_load_interpreter(rc, 0) != 0) {
         environment_failed(rc);
         show_pending(rc);
         return;
     }
-    // The shell lists the window; its events stay the environment's own (it has no menu bar
-    // and no owner, so the shell has nothing to do with them).
-    ui_window_attrs before{};
-    before.mask = 0x2;
-    uiwng(t, w, &before);
-    if (shell_open_window(rc, w, 155, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr) == 0) {
-        ui_window_attrs shell_side{};
-        shell_side.mask = 0x2;
-        uiwng(t, w, &shell_side);
-        if (shell_side.callback != before.callback) {
-            uiwns(t, w, &before);
-            if (shell_side.callback == shell_window_event)
-                rmem_free(rc, shell_side.user_data);
+    ui_window *w = b->interpreter_windows[0];
+    if (!shell_find_window_by_number(rc, 155)) {
+        // The shell lists the window; its events stay the environment's own (it has no menu
+        // bar and no owner, so the shell has nothing to do with them).
+        ui_window_attrs before{};
+        before.mask = 0x2;
+        uiwng(t, w, &before);
+        if (shell_open_window(rc, w, 155, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr) == 0) {
+            ui_window_attrs shell_side{};
+            shell_side.mask = 0x2;
+            uiwng(t, w, &shell_side);
+            if (shell_side.callback != before.callback) {
+                uiwns(t, w, &before);
+                if (shell_side.callback == shell_window_event)
+                    rmem_free(rc, shell_side.user_data);
+            }
         }
     }
+    if (deuiwshow(t, w) != 0)
+        environment_failed(rc);
+    uiwnra(t, w);
     show_pending(rc);
 }

@@ -161,9 +161,6 @@ struct shell_record {
     int32_t screen_resolution[2];
     // The parameter form's field font "ymbf_lovparam", looked up by the first form (null before).
     ui_font *lovparam_font;
-    // The language context of the program-unit editor windows (null until the first opens).
-    void *language_ui;
-    uint8_t language_ui_lent;          // the run's common area was lent the toolkit for it
     // The designer's six context menus over its editors (report/ui/menus), null where none.
     struct ui_popup *popups[6];
     // The object navigators' states (objtree_navigator *, report/ui/objtree): none in the runner,

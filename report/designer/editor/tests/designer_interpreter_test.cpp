@@ -1,0 +1,298 @@
+// The designer's interpreter is the one its report runs use: the designer program started as a
+// person starts it (its own binary, PATH and DISPLAY alone, the report named on its command
+// line) on a private X server, driven with xdotool, and what it did read outside it: the
+// interpreter's console and help window through tesseract, the run's PDF through pdftotext.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Waits for something to come true, looking again every 100 ms, for at most `seconds`.
+bool wait_until(const std::function<bool()> &done, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool pull_down_shown()
+{
+    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+}
+
+// The words of a window's picture as tesseract reads them, lines joined by blanks.
+std::string words_of(const std::string &window, const std::string &png)
+{
+    run_command("import -window " + window + " " + png + " && convert " + png + " -colorspace gray -resize 300% -sharpen 0x1 " + png);
+    std::string words;
+    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    return words;
+}
+
+// The words of the PDF, as pdftotext gives them.
+std::string pdf_text(const std::string &pdf) { return run_command("pdftotext -layout " + pdf + " - 2>/dev/null"); }
+
+// The designer on a copy of the sample report, its output to a PDF file of the folder.
+struct Designer {
+    const TemporaryFolder &dir;
+    pid_t pid = -1;
+    std::string main;
+
+    Designer(const TemporaryFolder &folder, const std::string &report) : dir(folder)
+    {
+        const std::string display = test_display().name;
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
+                _exit(126);
+            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
+            const std::string named = "report=" + dir.str() + "/" + report;
+            const std::string desname = "desname=" + dir.str() + "/out.pdf";
+            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
+            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+            execle(DESIGNER, "designer", userid.c_str(), named.c_str(), "destype=file", desname.c_str(),
+                   "desformat=pdf", static_cast<char *>(nullptr), env);
+            _exit(127);
+        }
+        main = find_window("^Tarvex Designer$");
+    }
+    ~Designer()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    uint32_t id(const std::string &window) const { return uint32_t(std::strtoul(window.c_str(), nullptr, 10)); }
+    bool idle() const { return wait_until_idle(id(main)); }
+    void click(const std::string &window, int x, int y) const
+    {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1");
+    }
+
+    // A menu of the main window's bar (by the place of its title) and one of its items: the
+    // item is clicked once the pull-down shows, and the command has been taken once it has
+    // gone and the designer has dealt with it. The bar is set by the start-up work a moment
+    // after the window shows, so the title is clicked until its pull-down opens.
+    bool menu(int bar_x, int item_x, int item_y)
+    {
+        const bool open = wait_until([&] {
+            click(main, bar_x, 10);
+            return wait_until(pull_down_shown, 1);
+        });
+        if (!open)
+            return false;
+        click(main, item_x, item_y);
+        return wait_until([] { return !pull_down_shown(); }, 10) && idle();
+    }
+    // The layout's bar: File at 20 (Layout 172, Run Report 216, Exit 286), Tools at 240
+    // (Interpreter... 49), Window at 280 (its second document 110). The interpreter's bar:
+    // Window at 118 (its first document 92), Help at 110 (Help 31).
+    bool layout() { return menu(20, 40, 172); }
+    bool interpreter() { return menu(240, 270, 49); }
+    bool back_to_interpreter() { return menu(280, 330, 110); }
+    bool back_to_layout() { return menu(118, 135, 92); }
+
+    // The main window's words, read until they hold `text` (or 20 seconds went by).
+    std::string shows(const std::string &text)
+    {
+        std::string words;
+        wait_until([&] {
+            words = words_of(main, dir.str() + "/main.png");
+            return words.find(text) != std::string::npos;
+        }, 20);
+        return words;
+    }
+    // The interpreter's console takes the keys with the caret after its prompt: a click right
+    // of its last line, the lowest one with ink above the window's bottom 500 (the layout's
+    // palette shows below), where the prompt stands.
+    void focus_console()
+    {
+        const std::string png = dir.str() + "/console.png";
+        run_command("import -window " + main + " " + png);
+        int lowest = -1;
+        for (const auto &[at, rgb] : read_png(png, "400x450+0+50"))
+            if ((rgb & 0xFF) < 96 && at.second > lowest)
+                lowest = at.second;
+        click(main, 600, lowest > 0 ? 50 + lowest - 5 : 470);
+        idle();
+    }
+    // A line typed into the console that has the keys.
+    void type(const std::string &line)
+    {
+        run_command("xdotool type --delay 15 \"" + line + "\" && xdotool key Return");
+        idle();
+    }
+    // File > Run Report, then the runtime parameter form's Run Report button: the run starts
+    // to the PDF the command line names.
+    bool run_report()
+    {
+        if (!menu(20, 40, 216))
+            return false;
+        const std::string form = find_window("Runtime Parameter Form", 30000);
+        if (form.empty())
+            return false;
+        wait_until_idle(id(form));
+        click(form, 224, 11);
+        return true;
+    }
+    // The run ended: the form has gone and the PDF is written.
+    bool run_ended()
+    {
+        return wait_until([&] {
+            return run_command("xdotool search --onlyvisible --name 'Runtime Parameter Form' 2>/dev/null").empty() &&
+                   pdf_text(dir.str() + "/out.pdf").find("report total") != std::string::npos;
+        }, 60);
+    }
+    // File > Exit, No to saving the report, and the designer ends with status 0 (no leak
+    // reported by the sanitizer's check at exit).
+    void exit_without_saving()
+    {
+        ASSERT_TRUE(menu(20, 40, 286));
+        const std::string asked = find_window("^Tarvex$", 5000);
+        if (!asked.empty())
+            click(asked, 200, 88);
+        int s = 0;
+        ASSERT_TRUE(wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; })) << "the designer did not end";
+        pid = -1;
+        EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0) << slurp(dir.str() + "/said.txt");
+    }
+};
+
+struct DesignerInterpreter : ::testing::Test {
+    TemporaryFolder dir{"designer-interpreter"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        // The sample report, and a copy whose pay formula stops its run at the first employee
+        // paid 3000 (ADAMS1, the only one), as a breakpoint there would.
+        std::string report = slurp(std::string(QUENDAL_SAMPLES) + "/demo.rex");
+        std::ofstream(dir.str() + "/demo.rex") << report;
+        const std::string body = "begin\n  return :salary";
+        const size_t at = report.find(body);
+        ASSERT_NE(at, std::string::npos);
+        report.insert(at + 6, "  if :salary = 3000 then\n    debug.suspend;\n  end if;\n");
+        std::ofstream(dir.str() + "/stops.rex") << report;
+    }
+};
+
+// Tools > Interpreter opens the interpreter of the session the runs use, and a block typed there
+// prints. A run from the File menu writes its PDF; afterwards the same window, reached again
+// through the Window menu, still prints what a typed block writes.
+TEST_F(DesignerInterpreter, TheInterpreterOfToolsStillPrintsAfterAReportRun)
+{
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    ASSERT_TRUE(designer.interpreter());
+    EXPECT_NE(designer.shows("Debug View Window Help").find("Debug View Window Help"), std::string::npos)
+        << "the interpreter's menus are not on the bar";
+    designer.focus_console();
+    designer.type("begin text_io.put_line('sum ' || to_char(40 + 2)); end;");
+    const std::string before = designer.shows("sum 42");
+    EXPECT_NE(before.find("sum 42"), std::string::npos) << before;
+
+    ASSERT_TRUE(designer.back_to_layout());
+    ASSERT_TRUE(designer.run_report());
+    ASSERT_TRUE(designer.run_ended()) << slurp(dir.str() + "/said.txt");
+    EXPECT_NE(pdf_text(dir.str() + "/out.pdf").find("ADAMS1"), std::string::npos);
+
+    ASSERT_TRUE(designer.back_to_interpreter());
+    designer.focus_console();
+    designer.type("begin text_io.put_line('sum ' || to_char(50 + 5)); end;");
+    const std::string after = designer.shows("sum 55");
+    EXPECT_NE(after.find("sum 55"), std::string::npos) << after;
+    EXPECT_NE(after.find("sum 42"), std::string::npos) << "the window lost what it showed: " << after;
+    ASSERT_TRUE(designer.back_to_layout());
+    designer.exit_without_saving();
+}
+
+// A run from the File menu that stops in its pay formula shows the stop in the interpreter's
+// window for runs: its Help shows the interpreter's topic in the designer's help window, a
+// block typed there prints, and a breakpoint set there on the formula's last line stops the
+// run again. Deleting the breakpoint and going on lets the run end with its PDF; the window of
+// Tools > Interpreter, opened afterwards, prints as well.
+TEST_F(DesignerInterpreter, ARunStoppedInItsFormulaIsDebuggedInTheInterpreterAndItsHelpIsTheDesigners)
+{
+    Designer designer(dir, "stops.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    ASSERT_TRUE(designer.run_report());
+    // The debugger's prompt, and the formula in the source pane.
+    const std::string stopped = designer.shows("(debug");
+    ASSERT_NE(stopped.find("(debug"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("debug.suspend;"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("function CF_PAYFormula return Number is"), std::string::npos) << stopped;
+
+    ASSERT_TRUE(designer.menu(110, 125, 31));  // Help > Help
+    const std::string help = find_window("^Tarvex Designer Help$", 20000);
+    ASSERT_FALSE(help.empty()) << "Help showed no help window: " << slurp(dir.str() + "/said.txt");
+    const std::string topic = words_of(help, dir.str() + "/help.png");
+    EXPECT_EQ(topic.find("The Interpreter"), 0u) << topic;
+    ASSERT_TRUE(send_delete_window(designer.id(help)));
+    ASSERT_TRUE(wait_until([] { return find_window("^Tarvex Designer Help$", 100).empty(); }));
+
+    designer.focus_console();
+    designer.type("begin text_io.put_line('pay ' || to_char(3000 + 1)); end;");
+    const std::string printed = designer.shows("pay 3001");
+    EXPECT_NE(printed.find("pay 3001"), std::string::npos) << printed;
+
+    designer.type(".break function cf_payformula line 6");
+    designer.type(".go");
+    const std::string again = designer.shows("Breakpoint 1: line 6 of CF_PAYFORMULA");
+    EXPECT_NE(again.find("Breakpoint 1: line 6 of CF_PAYFORMULA"), std::string::npos) << again;
+
+    designer.focus_console();
+    designer.type(".delete breakpoint 1");
+    designer.type(".go");
+    ASSERT_TRUE(designer.run_ended()) << slurp(dir.str() + "/said.txt");
+    EXPECT_NE(pdf_text(dir.str() + "/out.pdf").find("ADAMS1"), std::string::npos);
+
+    ASSERT_TRUE(designer.interpreter());
+    designer.focus_console();
+    designer.type("begin text_io.put_line('sum ' || to_char(60 + 6)); end;");
+    const std::string after = designer.shows("sum 66");
+    EXPECT_NE(after.find("sum 66"), std::string::npos) << after;
+    ASSERT_TRUE(designer.back_to_layout());
+    designer.exit_without_saving();
+}
+
+}  // namespace
