@@ -231,9 +231,11 @@ TEST(ParameterRuns, AValueWiderThanItsFieldIsTheSameOnThePdfPageAndInTheCharacte
           {"F_SALARY", "MASK             = <<\"9,990.00\">>", "MASK             = NULLP"},
           {kQuery, "salary, bonus", "salary / 7 as salary, bonus"}},
          "LEWIS1", "LEWIS1 554.495714 689.77 1,244.27"},
-        // A name in five cells goes on on the line below; the row keeps its other values.
-        {"name", {{"F_EMP_NAME", "WD               = 12288", "WD               = 4096"}}, "TURNE", "TURNE 3,765.55 285.05 4,050.60",
-         "R2"},
+        // A name in four cells goes on on the line below; the row keeps its other values. Four
+        // cells are 28.8 points, where four Courier letters of 10 points stand and a fifth does
+        // not, so the page's letters and the file's cells break alike.
+        {"name", {{"F_EMP_NAME", "WD               = 12288", "WD               = 3277"}}, "TURN", "TURN 3,765.55 285.05 4,050.60",
+         "ER2"},
     };
     auto line = [](const std::string &text, const std::string &holding, int after = 0) {
         // The first line holding the words (or the `after`th line below it that holds

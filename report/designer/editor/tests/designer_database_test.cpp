@@ -92,6 +92,10 @@ protected:
                     rc, reinterpret_cast<shell_document_record *>(calplast(rc->ca, shell->documents)));
                 doc_close_report(rc, 0);
             }
+            // A run inside the shell leaves the language session to it; the shell's end lets
+            // it go once the documents are closed.
+            if (rc->program && rc->program->release)
+                rc->program->release(rc);
             rc->current_module = nullptr;
             shell_disconnect(rc);
             prefs_release(rc);
