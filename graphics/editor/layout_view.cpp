@@ -267,10 +267,18 @@ vg_status vgils(ut_context *tk, ui_view *layout, const vgi_layout_attrs *a) {
         uivwad(tk, lv->vertical_scroll, nullptr);
     }
     if (lv->has_scroll_bars) {
-        if (lv->horizontal_split)
+        // A box hidden while its pane was resized kept its old place: it shows again in the corner.
+        const int16_t cx = int16_t(lv->visible_width + lv->ruler_width), cy = int16_t(lv->visible_height + lv->ruler_width);
+        if (lv->horizontal_split) {
+            if (lv->split_h)
+                place(tk, lv->horizontal_split, cx + 6, cy, lv->scroll_bar_width - 6, 6);
             lv->split_h ? uivwmp(tk, lv->horizontal_split) : uivwun(tk, lv->horizontal_split);
-        if (lv->vertical_split)
+        }
+        if (lv->vertical_split) {
+            if (lv->split_v)
+                place(tk, lv->vertical_split, cx, cy + 6, 6, lv->scroll_bar_width - 6);
             lv->split_v ? uivwmp(tk, lv->vertical_split) : uivwun(tk, lv->vertical_split);
+        }
     }
     if (m & VGI_LA_BACKGROUND) {
         vg_context *ctx = vgil_context(lv);
