@@ -1050,9 +1050,11 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
     case VGI_EVENT_HIDE_TRACKER:
     case VGI_EVENT_HIDE_ALL_TRACKERS:
     case VGI_EVENT_HANDLES:
-    case VGI_EVENT_RESHAPE_HANDLES: {
+    case VGI_EVENT_RESHAPE_HANDLES:
+    case VGI_EVENT_LAYERS_REMOVED: {
         // The tool's feedback, and the selection handles a command hides before it runs and
-        // shows again after, are drawn in every pane that shows its layer.
+        // shows again after, are drawn in every pane that shows its layer; a removed layer
+        // leaves every pane, not only the one whose dialog removed it.
         ui_event copy = *event;
         vgidio(tk, doc, &copy, doc->drawing_area);
         return 0;

@@ -1027,6 +1027,73 @@ TEST(TestProgram, FourPanesSplitByTheirBoxesShowOneDrawingAndEachEdit) {
     }
 }
 
+// The alert of that size once it shows beside the layers dialog: its top-left corner.
+pane_corner alert_sized(const std::string &main, const std::string &size) {
+    const std::string shown = other_window_sized(main, size);
+    const size_t at = shown.find(" " + size);
+    pane_corner corner{-1, -1};
+    if (at == std::string::npos)
+        return corner;
+    const size_t start = shown.rfind('\n', at);
+    origin(shown.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1)),
+           &corner.x, &corner.y);
+    return corner;
+}
+
+// Two panes, the left one's layers dialog making a new layer its active one and deleting
+// layer0, the right pane's active layer: a press in the right pane tells that it has none and
+// brings the dialog, which will not close before a layer is activated; then a rectangle drawn
+// there shows in both panes, and the program ends with 0 with nothing read after it was freed.
+TEST(TestProgram, APaneWhoseActiveLayerWasDeletedAsksForOne) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    drag(kMainVBox.x, kMainVBox.y, kBar, kMainVBox.y);
+    act("mousemove 150 500 click 1");
+    choose(kViewX, kLayersY);
+    const std::string layers = window_named("Layers");
+    ASSERT_FALSE(layers.empty()) << slurp(run.out);
+    int lx = 0, ly = 0;
+    origin(layers, &lx, &ly);
+    const auto press = [&](int x, int y) { act("mousemove " + std::to_string(lx + x) + " " + std::to_string(ly + y) + " click 1"); };
+    constexpr int kNew = 21, kDelete = 49, kActivate = 77, kRight = 375, kClose = 301, kSecondRow = 38;
+    press(kRight, kNew);
+    press(100, kSecondRow); // layer0, below the new layer1
+    press(kRight, kDelete);
+    const pane_corner confirm = alert_sized(main, "400x121");
+    ASSERT_GE(confirm.x, 0) << "the deletion is confirmed first";
+    act("mousemove " + std::to_string(confirm.x + 169) + " " + std::to_string(confirm.y + 88) + " click 1"); // OK
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
+
+    act("mousemove 500 200 click 1");
+    const pane_corner told = alert_sized(main, "400x140");
+    ASSERT_GE(told.x, 0) << "the right pane tells that it has no active layer: " << other_windows(main);
+    act("mousemove " + std::to_string(told.x + 198) + " " + std::to_string(told.y + 107) + " click 1");
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x140") == std::string::npos; }));
+    EXPECT_EQ(window_named("Layers"), layers) << "the layers dialog shows";
+    press(kRight, kClose);
+    const pane_corner refused = alert_sized(main, "400x121");
+    ASSERT_GE(refused.x, 0) << "Close is refused while the pane has no active layer";
+    act("mousemove " + std::to_string(refused.x + 198) + " " + std::to_string(refused.y + 88) + " click 1");
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
+    press(100, 19); // layer1, the only one left
+    press(kRight, kActivate);
+    press(kRight, kClose);
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("440x330") == std::string::npos; }))
+        << "the dialog closes once a layer is active";
+
+    choose(kToolsX, kRectangleY);
+    drag(kPaneContent[1].x + 32, kPaneContent[1].y + 35, kPaneContent[1].x + 132, kPaneContent[1].y + 85);
+    EXPECT_LT(darkest(top_edge(kPaneContent[0])), 60) << "the left pane shows the new layer's rectangle";
+    EXPECT_LT(darkest(top_edge(kPaneContent[1])), 60) << "drawn in the right pane";
+    answer_ok(quit_question(main));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    EXPECT_EQ(slurp(run.out).find("Sanitizer"), std::string::npos) << slurp(run.out);
+}
+
 TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
     Resources resources;
     // Every library started, the context's two tables, the document class with the menu, the
