@@ -712,8 +712,145 @@ void vgidvu(ut_context *tk, vg_context *, vgi_document *doc, const ui_event *req
                 vgilfv(tk, lv, main);
         return;
     }
-    // Three and four panes are made from two by the same boxes; that arrangement is not
-    // offered here, so other requests leave the panes as they are.
+    int16_t g[4];
+    geometry(tk, pane, g);
+    const int32_t x = g[0], y = g[1], w = g[2], h = g[3];
+    // After a join the survivor may have taken a slot whose pane had the focus.
+    const auto refocus = [&] {
+        if (!doc->current_pane)
+            if (vgi_layout_view *lv = layout_of(main))
+                vgilfv(tk, lv, main);
+    };
+    if (pane == main && doc->split_state == 1 && !horizontal_bar && !lower_left) {
+        if (usable(w)) {
+            lower_left = new_pane(tk, doc, main, 0, y, P, h);
+            vgidvd(tk, main, int16_t(P), int16_t(y), int16_t(w - P), int16_t(h));
+            set_box(tk, main, VGI_LA_SPLIT_V, 0);
+            if (lower_left)
+                set_box(tk, lower_left, VGI_LA_SPLIT_H, 0);
+        }
+        return;
+    }
+    if (pane == main && doc->split_state == 2 && horizontal_bar && !upper_right) {
+        if (usable(h)) {
+            upper_right = new_pane(tk, doc, main, x, 0, w, P);
+            vgidvd(tk, main, int16_t(x), int16_t(P), int16_t(w), int16_t(h - P));
+            set_box(tk, main, VGI_LA_SPLIT_H, 0);
+            if (upper_right)
+                set_box(tk, upper_right, VGI_LA_SPLIT_V, 0);
+        }
+        return;
+    }
+    if (pane == lower_left && doc->split_state == 1 && !horizontal_bar) {
+        int16_t m[4];
+        geometry(tk, main, m);
+        if (usable(W)) {
+            vgidvd(tk, lower_left, 0, m[1], int16_t(P), m[3]);
+            vgidvd(tk, main, int16_t(P), m[1], int16_t(W - P), m[3]);
+            return;
+        }
+        // Join the lower row: the left pane survives when the bar went to the right edge.
+        if (P >= W - T) {
+            destroy_pane(tk, doc, main, lower_left);
+            main = lower_left;
+            lower_left = nullptr;
+        } else {
+            destroy_pane(tk, doc, lower_left, main);
+        }
+        vgidvd(tk, main, 0, m[1], int16_t(W), m[3]);
+        set_box(tk, main, VGI_LA_SPLIT_V, 1);
+        refocus();
+        return;
+    }
+    if (pane == lower_left && doc->split_state == 2 && horizontal_bar && !upper_left) {
+        if (usable(H)) {
+            upper_left = new_pane(tk, doc, lower_left, 0, 0, w, P);
+            vgidvd(tk, lower_left, 0, int16_t(P), int16_t(w), int16_t(H - P));
+            set_box(tk, lower_left, VGI_LA_SPLIT_H, 0);
+            if (upper_left)
+                set_box(tk, upper_left, VGI_LA_SPLIT_V, 0);
+        }
+        return;
+    }
+    if (pane == upper_left && doc->split_state == 1 && !horizontal_bar) {
+        if (usable(W)) {
+            vgidvd(tk, upper_left, 0, 0, int16_t(P), int16_t(h));
+            if (upper_right)
+                vgidvd(tk, upper_right, int16_t(P), 0, int16_t(W - P), int16_t(h));
+            return;
+        }
+        // Join the upper row; the survivor takes the upper right's place.
+        if (P >= W - T) {
+            destroy_pane(tk, doc, upper_right, upper_left);
+            upper_right = upper_left;
+        } else {
+            destroy_pane(tk, doc, upper_left, upper_right);
+        }
+        upper_left = nullptr;
+        if (upper_right) {
+            vgidvd(tk, upper_right, 0, 0, int16_t(W), int16_t(h));
+            set_box(tk, upper_right, VGI_LA_SPLIT_H, 1);
+            set_box(tk, upper_right, VGI_LA_SPLIT_V, 1);
+        }
+        refocus();
+        return;
+    }
+    if (pane == upper_left && doc->split_state == 2 && horizontal_bar) {
+        if (usable(H)) {
+            vgidvd(tk, upper_left, 0, 0, int16_t(w), int16_t(P));
+            if (lower_left)
+                vgidvd(tk, lower_left, 0, int16_t(P), int16_t(w), int16_t(H - P));
+            return;
+        }
+        // Join the left column; the survivor takes the lower left's place.
+        if (P >= H - T) {
+            destroy_pane(tk, doc, lower_left, upper_left);
+            lower_left = upper_left;
+        } else {
+            destroy_pane(tk, doc, upper_left, lower_left);
+        }
+        upper_left = nullptr;
+        if (lower_left) {
+            vgidvd(tk, lower_left, 0, 0, int16_t(w), int16_t(H));
+            set_box(tk, lower_left, VGI_LA_SPLIT_H, 1);
+            set_box(tk, lower_left, VGI_LA_SPLIT_V, 1);
+        }
+        refocus();
+        return;
+    }
+    if (pane == upper_right && doc->split_state == 2 && horizontal_bar) {
+        int16_t m[4];
+        geometry(tk, main, m);
+        if (usable(H)) {
+            vgidvd(tk, upper_right, m[0], 0, m[2], int16_t(P));
+            vgidvd(tk, main, m[0], int16_t(P), m[2], int16_t(H - P));
+            return;
+        }
+        // Join the right column; the survivor becomes the main pane.
+        if (P >= H - T) {
+            destroy_pane(tk, doc, main, upper_right);
+            main = upper_right;
+        } else {
+            destroy_pane(tk, doc, upper_right, main);
+        }
+        upper_right = nullptr;
+        vgidvd(tk, main, m[0], 0, m[2], int16_t(H));
+        set_box(tk, main, VGI_LA_SPLIT_H, 1);
+        set_box(tk, main, VGI_LA_SPLIT_V, lower_left ? 0 : 1);
+        refocus();
+        return;
+    }
+    if (pane == upper_right && doc->split_state != 2 && !horizontal_bar && !upper_left) {
+        if (usable(W)) {
+            upper_left = new_pane(tk, doc, upper_right, 0, 0, P, h);
+            vgidvd(tk, upper_right, int16_t(P), 0, int16_t(W - P), int16_t(h));
+            set_box(tk, upper_right, VGI_LA_SPLIT_V, 0);
+            if (upper_left)
+                set_box(tk, upper_left, VGI_LA_SPLIT_H, 0);
+        }
+        return;
+    }
+    // Any other box and state leaves the panes as they are.
 }
 
 namespace {
@@ -913,9 +1050,11 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
     case VGI_EVENT_HIDE_TRACKER:
     case VGI_EVENT_HIDE_ALL_TRACKERS:
     case VGI_EVENT_HANDLES:
-    case VGI_EVENT_RESHAPE_HANDLES: {
+    case VGI_EVENT_RESHAPE_HANDLES:
+    case VGI_EVENT_LAYERS_REMOVED: {
         // The tool's feedback, and the selection handles a command hides before it runs and
-        // shows again after, are drawn in every pane that shows its layer.
+        // shows again after, are drawn in every pane that shows its layer; a removed layer
+        // leaves every pane, not only the one whose dialog removed it.
         ui_event copy = *event;
         vgidio(tk, doc, &copy, doc->drawing_area);
         return 0;

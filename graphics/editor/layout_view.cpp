@@ -2,6 +2,8 @@
 // which the drawing is painted, the two rulers, the scroll bars and split boxes; it keeps the
 // pane's zoom, scroll state, grid and guide settings and the layers it shows.
 #include "layout_internal.h"
+#include "dialog_support.h"
+#include "vgi_dialogs.h"
 
 using namespace vgi;
 
@@ -267,10 +269,18 @@ vg_status vgils(ut_context *tk, ui_view *layout, const vgi_layout_attrs *a) {
         uivwad(tk, lv->vertical_scroll, nullptr);
     }
     if (lv->has_scroll_bars) {
-        if (lv->horizontal_split)
+        // A box hidden while its pane was resized kept its old place: it shows again in the corner.
+        const int16_t cx = int16_t(lv->visible_width + lv->ruler_width), cy = int16_t(lv->visible_height + lv->ruler_width);
+        if (lv->horizontal_split) {
+            if (lv->split_h)
+                place(tk, lv->horizontal_split, cx + 6, cy, lv->scroll_bar_width - 6, 6);
             lv->split_h ? uivwmp(tk, lv->horizontal_split) : uivwun(tk, lv->horizontal_split);
-        if (lv->vertical_split)
+        }
+        if (lv->vertical_split) {
+            if (lv->split_v)
+                place(tk, lv->vertical_split, cx, cy + 6, 6, lv->scroll_bar_width - 6);
             lv->split_v ? uivwmp(tk, lv->vertical_split) : uivwun(tk, lv->vertical_split);
+        }
     }
     if (m & VGI_LA_BACKGROUND) {
         vg_context *ctx = vgil_context(lv);
@@ -522,9 +532,13 @@ vg_status vgilfv(ut_context *tk, vgi_layout_view *lv, ui_view *layout) {
     vgi_document *doc = document_of(lv);
     if (doc && !doc->current_pane)
         doc->current_pane = layout;
-    // The layers dialog that asks for an active layer is the dialogs' part; a pane without
-    // one shows the drawing and takes no tool presses.
-    return 0;
+    if (!doc || lv->active_layer)
+        return 0;
+    // Nothing can be drawn here until a layer is chosen for this pane in the layers dialog.
+    graphics_context *g = vgu_graphics_context(doc->ctx);
+    vgi_dialog_support::notice(g, "vgiaalyd");
+    return vgibbu(g, "vgi", "vgibly", doc->view, vgibly, VGI_SETTINGS_RECORD_SIZE, nullptr, nullptr, vgvq,
+                  &doc->layers_dialog, doc->layers_dialog_open);
 }
 
 vg_status vgiltb(ut_context *tk, ui_view *layout) {

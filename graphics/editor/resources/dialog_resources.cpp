@@ -45,6 +45,7 @@ const message kMessages[] = {
     {"vgiassbg", "The size is larger than the drawing."},
     {"vgiahaly", "The active layer cannot be hidden."},
     {"vgianaly", "There is no active layer."},
+    {"vgiaalyd", "This view has no active layer. Choose one in the Layers dialog."},
     {"vgianlyn", "Type the name of the layer."},
     {"vgiadply", "A layer of that name exists."},
     {"vgiadlly", "Delete the layer and everything on it?"},

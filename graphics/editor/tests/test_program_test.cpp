@@ -3,7 +3,7 @@
 // tools of the Tools menu, the drawing exported to a file through the Export dialog, a GIF
 // imported through the media library's dialog as an image object and exported again as TIFF
 // and BMP, an error inside the loop shown with Abort and Continue, the window closed with exit
-// status 0, and the
+// status 0, the window split into four panes that show one drawing, and the
 // file imported by a second run showing the same page, pixel for pixel. And
 // every start-up step refused in turn (the test build's VG1M_FAIL_STEP): the program ends with 3
 // having shut down what it started, so AddressSanitizer finds no leak and the context block
@@ -942,6 +942,156 @@ TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
     }
     answer_ok(quit_question(main));
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+// The panes' places on the screen once the split boxes were dragged to x 330 and y 330: where
+// each one's content begins (inside its rulers), and the split boxes in their bottom right
+// corners (the main pane's at the window's corner, the left column's and upper row's beside
+// the bars).
+struct pane_corner {
+    int x, y;
+};
+constexpr pane_corner kPaneContent[4] = {{68, 45}, {355, 45}, {68, 355}, {355, 355}}; // UL, UR, LL, LR
+constexpr pane_corner kMainHBox{694, 683}, kMainVBox{687, 690};
+constexpr pane_corner kUpperRightVBox{687, 325}, kUpperLeftVBox{316, 325}, kUpperLeftHBox{323, 318};
+constexpr pane_corner kLowerLeftHBox{323, 683};
+constexpr int kBar = 330;
+
+// The top edge of a rectangle drawn at (32, 35) of a pane's page, as a strip of the screen
+// clear of the grid lines, in the pane that begins at `pane`.
+std::string top_edge(pane_corner pane) {
+    return "25x5+" + std::to_string(pane.x + 52) + "+" + std::to_string(pane.y + 33);
+}
+
+// Each pane shows the one drawing: split into four through the split boxes, in either order,
+// every pane shows the page from its top left; a rectangle drawn in one pane shows in all four
+// at the same place of the page; a join leaves the survivor spanning the joined panes' room,
+// and the program ends with 0 and nothing reported by the sanitizers.
+TEST(TestProgram, FourPanesSplitByTheirBoxesShowOneDrawingAndEachEdit) {
+    ASSERT_EQ(test_display().error, "");
+    const struct {
+        const char *order;
+        pane_corner drags[3][2]; // from a box to the bar's place
+        int drawn_in;            // the pane the rectangle is drawn in
+        pane_corner join[2];     // a box dragged to the far edge
+        int joined_away;         // the pane whose room the survivor takes
+        pane_corner box_shown, box_before; // a box the survivor shows again: its corner, its old place
+    } routes[] = {
+        {"upper and lower first",
+         {{kMainHBox, {kMainHBox.x, kBar}}, {kMainVBox, {kBar, kMainVBox.y}}, {kUpperRightVBox, {kBar, kUpperRightVBox.y}}},
+         2,
+         {kUpperLeftVBox, {690, kUpperLeftVBox.y}},
+         1,
+         {kMainHBox.x, kUpperLeftHBox.y},
+         kUpperLeftHBox},
+        {"left and right first",
+         {{kMainVBox, {kBar, kMainVBox.y}}, {kMainHBox, {kMainHBox.x, kBar}}, {kLowerLeftHBox, {kLowerLeftHBox.x, kBar}}},
+         3,
+         {kUpperLeftHBox, {kUpperLeftHBox.x, 700}},
+         2,
+         {kUpperLeftVBox.x, kMainVBox.y},
+         kUpperLeftVBox},
+    };
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.order);
+        Resources resources;
+        ProgramRun run(resources, "x11");
+        const std::string main = window_named("HFK Testing");
+        ASSERT_FALSE(main.empty()) << slurp(run.out);
+        settle();
+        for (const auto &d : route.drags)
+            drag(d[0].x, d[0].y, d[1].x, d[1].y);
+        for (const pane_corner pane : kPaneContent)
+            EXPECT_GT(darkest(top_edge(pane)), 200) << "a pane at " << pane.x << "," << pane.y << " before the edit";
+        // Each pane begins with its rulers' zero: the ruler's digit stands at its left.
+        for (const pane_corner pane : kPaneContent)
+            EXPECT_LT(darkest("3x8+" + std::to_string(pane.x + 2) + "+" + std::to_string(pane.y - 24)), 100)
+                << "the ruler of the pane at " << pane.x << "," << pane.y;
+        const pane_corner at = kPaneContent[route.drawn_in];
+        choose(kToolsX, kRectangleY);
+        drag(at.x + 32, at.y + 35, at.x + 132, at.y + 85);
+        for (const pane_corner pane : kPaneContent)
+            EXPECT_LT(darkest(top_edge(pane)), 60) << "the pane at " << pane.x << "," << pane.y << " after the edit";
+        drag(route.join[0].x, route.join[0].y, route.join[1].x, route.join[1].y);
+        for (int i = 0; i < 4; ++i)
+            if (i == route.joined_away)
+                EXPECT_GT(darkest(top_edge(kPaneContent[i])), 200) << "the joined pane's room shows the survivor's paper";
+            else
+                EXPECT_LT(darkest(top_edge(kPaneContent[i])), 60) << "pane " << i << " after the join";
+        const auto spot = [](pane_corner p) { return "3x2+" + std::to_string(p.x - 1) + "+" + std::to_string(p.y); };
+        EXPECT_LT(darkest(spot(route.box_shown)), 60) << "the survivor's box in its corner";
+        EXPECT_GT(darkest(spot(route.box_before)), 100) << "the survivor's box left where it stood";
+        answer_ok(quit_question(main));
+        EXPECT_EQ(run.status(), 0) << slurp(run.out);
+        EXPECT_EQ(slurp(run.out).find("Sanitizer"), std::string::npos) << slurp(run.out);
+    }
+}
+
+// The alert of that size once it shows beside the layers dialog: its top-left corner.
+pane_corner alert_sized(const std::string &main, const std::string &size) {
+    const std::string shown = other_window_sized(main, size);
+    const size_t at = shown.find(" " + size);
+    pane_corner corner{-1, -1};
+    if (at == std::string::npos)
+        return corner;
+    const size_t start = shown.rfind('\n', at);
+    origin(shown.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1)),
+           &corner.x, &corner.y);
+    return corner;
+}
+
+// Two panes, the left one's layers dialog making a new layer its active one and deleting
+// layer0, the right pane's active layer: a press in the right pane tells that it has none and
+// brings the dialog, which will not close before a layer is activated; then a rectangle drawn
+// there shows in both panes, and the program ends with 0 with nothing read after it was freed.
+TEST(TestProgram, APaneWhoseActiveLayerWasDeletedAsksForOne) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    settle();
+    drag(kMainVBox.x, kMainVBox.y, kBar, kMainVBox.y);
+    act("mousemove 150 500 click 1");
+    choose(kViewX, kLayersY);
+    const std::string layers = window_named("Layers");
+    ASSERT_FALSE(layers.empty()) << slurp(run.out);
+    int lx = 0, ly = 0;
+    origin(layers, &lx, &ly);
+    const auto press = [&](int x, int y) { act("mousemove " + std::to_string(lx + x) + " " + std::to_string(ly + y) + " click 1"); };
+    constexpr int kNew = 21, kDelete = 49, kActivate = 77, kRight = 375, kClose = 301, kSecondRow = 38;
+    press(kRight, kNew);
+    press(100, kSecondRow); // layer0, below the new layer1
+    press(kRight, kDelete);
+    const pane_corner confirm = alert_sized(main, "400x121");
+    ASSERT_GE(confirm.x, 0) << "the deletion is confirmed first";
+    act("mousemove " + std::to_string(confirm.x + 169) + " " + std::to_string(confirm.y + 88) + " click 1"); // OK
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
+
+    act("mousemove 500 200 click 1");
+    const pane_corner told = alert_sized(main, "400x140");
+    ASSERT_GE(told.x, 0) << "the right pane tells that it has no active layer: " << other_windows(main);
+    act("mousemove " + std::to_string(told.x + 198) + " " + std::to_string(told.y + 107) + " click 1");
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x140") == std::string::npos; }));
+    EXPECT_EQ(window_named("Layers"), layers) << "the layers dialog shows";
+    press(kRight, kClose);
+    const pane_corner refused = alert_sized(main, "400x121");
+    ASSERT_GE(refused.x, 0) << "Close is refused while the pane has no active layer";
+    act("mousemove " + std::to_string(refused.x + 198) + " " + std::to_string(refused.y + 88) + " click 1");
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
+    press(100, 19); // layer1, the only one left
+    press(kRight, kActivate);
+    press(kRight, kClose);
+    ASSERT_TRUE(once_idle([&] { return other_windows(main).find("440x330") == std::string::npos; }))
+        << "the dialog closes once a layer is active";
+
+    choose(kToolsX, kRectangleY);
+    drag(kPaneContent[1].x + 32, kPaneContent[1].y + 35, kPaneContent[1].x + 132, kPaneContent[1].y + 85);
+    EXPECT_LT(darkest(top_edge(kPaneContent[0])), 60) << "the left pane shows the new layer's rectangle";
+    EXPECT_LT(darkest(top_edge(kPaneContent[1])), 60) << "drawn in the right pane";
+    answer_ok(quit_question(main));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    EXPECT_EQ(slurp(run.out).find("Sanitizer"), std::string::npos) << slurp(run.out);
 }
 
 TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
