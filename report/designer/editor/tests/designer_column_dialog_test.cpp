@@ -1,7 +1,8 @@
 // The formula column's dialog and the program-unit editor its Edit... opens, driven through the
 // designer's windows on a private X server: both take what a person does while the other is open,
-// and a formula kept as a bare expression shows from the top of the editor's pane. What happened
-// is read from the saved report's text and from tesseract's reading of the editor's picture.
+// a formula kept as a bare expression shows from the top of the editor's pane, and a refusal of
+// the dialog leaves later questions their words. What happened is read from the saved report's
+// text and from tesseract's reading of the windows' pictures.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,32 @@ struct Designer {
     {
         return !run_command("xdotool search --onlyvisible --class '" + pattern + "' 2>/dev/null").empty();
     }
+    // In the data model: a query over emp drawn with the query tool and typed in its dialog, then
+    // the formula tool clicked into the query's group: the formula column's dialog, or "".
+    std::string new_formula_column()
+    {
+        int bar = -1;  // where the data model's palette starts, below its toolbar
+        if (!wait_until([&] { return (bar = line_start(main, 31, 200)) > 30; }, 20))
+            return "";
+        const auto at = [&](int x, int y) {
+            return "mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y + bar);
+        };
+        if (!wait_until([&] {
+                run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle +
+                            "; xdotool " + at(110, 55) + "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle +
+                            "; xdotool mouseup 1");
+                return wait_until([] { return shown("^Query"); }, 3);
+            }))
+            return "";
+        const std::string query = find_window("^Query", 5000);
+        click(query, 200, 200);
+        run_command("xdotool type --delay 5 'select e.name ename, e.salary, e.bonus from emp e'");
+        click(query, 270, 305);
+        if (!wait_until([] { return !shown("^Query"); }, 15))
+            return "";
+        run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
+        return find_window("^Formula Column$", 20000);
+    }
     // File menu items by their place: New Report 30, Open 48, Save As 110, Data Model 155,
     // Layout 172, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -164,25 +191,8 @@ TEST_F(DesignerColumnDialog, TheDialogAndTheEditorItOpensBothTakeWhatIsTyped)
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(designer.file(30));
     ASSERT_TRUE(designer.file(155));
-    int bar = -1;  // where the data model's palette starts, below its toolbar
-    ASSERT_TRUE(wait_until([&] { return (bar = line_start(designer.main, 31, 200)) > 30; }, 20))
-        << "the data model's palette was not drawn";
-    const auto at = [&](int x, int y) {
-        return "mousemove --window " + designer.main + " " + std::to_string(x) + " " + std::to_string(y + bar);
-    };
-    ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " +
-                    at(110, 55) + "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until([] { return shown("^Query"); }, 3);
-    })) << "the query dialog did not open";
-    const std::string query = find_window("^Query", 5000);
-    designer.click(query, 200, 200);
-    run_command("xdotool type --delay 5 'select e.name ename, e.salary, e.bonus from emp e'");
-    designer.click(query, 270, 305);
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
-    run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
-    const std::string column = find_window("^Formula Column$", 20000);
-    ASSERT_FALSE(column.empty()) << "the formula tool opened no dialog";
+    const std::string column = designer.new_formula_column();
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
     designer.click(column, 391, 194);  // Edit...
     const std::string editor = find_window("Program Unit Editor", 20000);
     ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
@@ -265,6 +275,38 @@ TEST_F(DesignerColumnDialog, AFormulaKeptAsABareExpressionShowsFromThePanesTop)
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+
+// A formula column's OK pressed before its formula has a body is refused ("KVX-0588"); the alert
+// answered, the dialog closed, File > Exit asks whether to save, in words (tesseract reads them
+// in the question's picture); No ends the designer.
+TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string column = designer.new_formula_column();
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    designer.click(column, 110, 158);  // OK
+    const std::string refusal = find_window("^Tarvex$", 15000);
+    ASSERT_FALSE(refusal.empty()) << "OK on a formula without a body was taken";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    designer.click(column, 290, 158);  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+    ASSERT_TRUE(designer.file(286));
+    const std::string question = find_window("^Tarvex$", 20000);
+    ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
+    run_command(kIdle);
+    const std::string png = dir.str() + "/question.png";
+    run_command("import -window " + question + " " + png + " && convert " + png +
+                " -resize 300% -colorspace gray " + png);
+    const std::string words = run_command("tesseract " + png + " - --psm 6 2>/dev/null");
+    EXPECT_NE(words.find("Save the changes"), std::string::npos) << "the question reads: " << words;
+    designer.click(question, 198, 88);  // No, the second of the three buttons along its foot
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
 }
 
 }  // namespace
