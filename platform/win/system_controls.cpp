@@ -1025,6 +1025,15 @@ std::pair<size_t, size_t> edit_range(const control_state *state, size_t length)
     return {from, to};
 }
 
+// A multi-line edit that scrolls by lines (a source text, not a field) keeps its text at the top
+// even with one line in it, where its caret and a click's line are; a one-line field made
+// multi-line for its alignment is drawn as the single-line control is.
+bool drawn_in_lines(win_window *window, control_state *state, uint32_t style)
+{
+    return (style & WIN_ES_MULTILINE) &&
+           ((style & WIN_ES_AUTOVSCROLL) || line_starts(window, state, win_get_text(window)).size() > 1);
+}
+
 // A focused control's selection is drawn line by line as the single-line control draws it: the
 // chosen characters of each line in the highlight's colours.
 void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
@@ -1088,7 +1097,7 @@ void paint_edit(win_window *window, control_state *state)
     else
         win_dc_set_brush_solid(dc, enabled ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
     win_dc_rectangle(dc, 0, 0, width + ((style & WIN_STYLE_BORDER) ? 0 : 1), height + ((style & WIN_STYLE_BORDER) ? 0 : 1));
-    if ((style & WIN_ES_MULTILINE) && line_starts(window, state, win_get_text(window)).size() > 1) {
+    if (drawn_in_lines(window, state, style)) {
         paint_lines(window, state, dc, text_colour);
         win_release_dc(window, dc);
         return;
@@ -1252,7 +1261,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         win_get_rect(window, nullptr, nullptr, &width, &height);
         if (auto *box = reinterpret_cast<int32_t *>(lparam)) {
             // several lines are drawn from (2, 2), the way paint_edit lays them out
-            bool lines = (style & WIN_ES_MULTILINE) && line_starts(window, state, win_get_text(window)).size() > 1;
+            bool lines = drawn_in_lines(window, state, style);
             box[0] = lines ? 2 : 1 + state->left_margin;
             box[1] = lines ? 2 : 0;
             box[2] = width - (lines ? 2 : 1 + state->right_margin);

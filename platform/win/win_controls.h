@@ -87,7 +87,8 @@ enum { WIN_SETREDRAW = 0x000B };
 // Cut, copy and paste go through the clipboard's WIN_CF_TEXT.
 enum {
     WIN_ES_CENTER = 0x1, WIN_ES_RIGHT = 0x2, WIN_ES_MULTILINE = 0x4, WIN_ES_UPPERCASE = 0x8,
-    WIN_ES_LOWERCASE = 0x10, WIN_ES_PASSWORD = 0x20, WIN_ES_AUTOHSCROLL = 0x80, WIN_ES_READONLY = 0x800,
+    WIN_ES_LOWERCASE = 0x10, WIN_ES_PASSWORD = 0x20, WIN_ES_AUTOVSCROLL = 0x40, WIN_ES_AUTOHSCROLL = 0x80,
+    WIN_ES_READONLY = 0x800,
 };
 // With ES_MULTILINE lines end with CR LF (Return types one); without ES_AUTOHSCROLL a line that
 // reaches the control's width also wraps, after its last space that fits, or, with a word-break
@@ -95,7 +96,8 @@ enum {
 // procedure calls a delimiter (action 2: text of the line, index, length). Up and Down move between lines,
 // and the control shows its lines from the first visible one on: EM_LINESCROLL moves that by
 // lparam lines, EM_SCROLLCARET brings the caret's line into view. EM_GETLINE copies a line into
-// a buffer whose first 16-bit word gives its size.
+// a buffer whose first 16-bit word gives its size. With ES_AUTOVSCROLL as well the lines start at
+// the top even when there is only one; without it one line is drawn as a single-line control's.
 enum {
     WIN_EM_GETSEL = 0x00B0, WIN_EM_SETSEL = 0x00B1, WIN_EM_LINESCROLL = 0x00B6, WIN_EM_SCROLLCARET = 0x00B7,
     WIN_EM_GETMODIFY = 0x00B8, WIN_EM_SETMODIFY = 0x00B9, WIN_EM_GETLINECOUNT = 0x00BA, WIN_EM_LINEINDEX = 0x00BB,

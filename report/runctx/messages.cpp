@@ -190,8 +190,12 @@ void err_format_message(run_context *rc, int32_t number, const char *append, int
     else if (number == 2)
         text = kText2;
     else if (number != 0) {
+        // Only a code the lookup itself leaves empties the text: one already pending, from a
+        // refusal shown before, does not take the words out of every later message.
+        const int32_t kind = rc->pending_kind;
+        const uint32_t code = rc->pending_code;
         text = msg_text(rc, number);
-        if (rc->pending_code != 0) {
+        if (rc->pending_code != code || rc->pending_kind != kind) {
             rc->pending_kind = 0;
             rc->pending_code = 0;
             text.clear();

@@ -222,7 +222,7 @@ void detach_bars(ut_context *context, edit_data *data)
 
 uint32_t control_style(const ui_view *view, const edit_data *data)
 {
-    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_ES_MULTILINE | 0x40;   // ES_AUTOVSCROLL
+    uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_ES_MULTILINE | WIN_ES_AUTOVSCROLL;
     if (view->flags & VW_BORDERED)
         style |= WIN_STYLE_BORDER;
     if (data->casefold == 1)

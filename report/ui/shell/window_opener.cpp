@@ -235,6 +235,12 @@ ui_window *shell_load_resource_window(run_context *rc, const char *name)
         attrs.width = static_cast<int16_t>(read_s4(tk, w, "width", 300));
         attrs.height = static_cast<int16_t>(read_s4(tk, w, "height", 200));
         attrs.title = ui_string{const_cast<char *>(title.c_str()), -1, 0};
+        // A window that says so is modeless beside the windows it opens (2, modal, is a dialog's
+        // default).
+        if (const int32_t modality = read_s4(tk, w, "modality", 0); modality != 0) {
+            attrs.mask |= 0x4;
+            attrs.modality = static_cast<uint32_t>(modality);
+        }
         if (read_s4(tk, w, "placement", 0) == 1) {
             attrs.mask |= 0x10;
             attrs.x = static_cast<int16_t>(read_s4(tk, w, "x", 0));

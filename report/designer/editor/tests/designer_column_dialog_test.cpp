@@ -1,0 +1,312 @@
+// The formula column's dialog and the program-unit editor its Edit... opens, driven through the
+// designer's windows on a private X server: both take what a person does while the other is open,
+// a formula kept as a bare expression shows from the top of the editor's pane, and a refusal of
+// the dialog leaves later questions their words. What happened is read from the saved report's
+// text and from tesseract's reading of the windows' pictures.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_bar.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool wait_until(const std::function<bool()> &done, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool shown(const std::string &pattern)
+{
+    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
+}
+
+int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
+             ((rgb >> 8) & 0xFF) < 96;
+    return n;
+}
+
+// The designer in a folder of its own with the sample database, started as a person starts it.
+struct Designer {
+    const TemporaryFolder &dir;
+    pid_t pid = -1;
+    std::string main;
+    int status = -1;
+
+    explicit Designer(const TemporaryFolder &folder) : dir(folder)
+    {
+        const std::string display = test_display().name;
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
+                _exit(126);
+            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
+            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
+            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+            execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
+            _exit(127);
+        }
+        main = find_window("^Tarvex Designer$");
+    }
+    ~Designer()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ended(int seconds)
+    {
+        int s = 0;
+        const bool done = wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, seconds);
+        if (done) {
+            pid = -1;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        }
+        return done;
+    }
+    void click(const std::string &window, int x, int y)
+    {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1; " + kIdle);
+    }
+    // A menu of the main window's bar and one of its items, once its pull-down shows.
+    bool menu(int bar_x, int item_x, int item_y)
+    {
+        const auto pull_down = [] { return shown_class("^#menu$"); };
+        if (!wait_until([&] {
+                run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+                return wait_until(pull_down, 1);
+            }))
+            return false;
+        run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " +
+                    std::to_string(item_y) + " click 1");
+        return wait_until([&] { return !pull_down(); }, 10);
+    }
+    static bool shown_class(const std::string &pattern)
+    {
+        return !run_command("xdotool search --onlyvisible --class '" + pattern + "' 2>/dev/null").empty();
+    }
+    // In the data model: a query over emp drawn with the query tool and typed in its dialog, then
+    // the formula tool clicked into the query's group: the formula column's dialog, or "".
+    std::string new_formula_column()
+    {
+        int bar = -1;  // where the data model's palette starts, below its toolbar
+        if (!wait_until([&] { return (bar = line_start(main, 31, 200)) > 30; }, 20))
+            return "";
+        const auto at = [&](int x, int y) {
+            return "mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y + bar);
+        };
+        if (!wait_until([&] {
+                run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle +
+                            "; xdotool " + at(110, 55) + "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle +
+                            "; xdotool mouseup 1");
+                return wait_until([] { return shown("^Query"); }, 3);
+            }))
+            return "";
+        const std::string query = find_window("^Query", 5000);
+        click(query, 200, 200);
+        run_command("xdotool type --delay 5 'select e.name ename, e.salary, e.bonus from emp e'");
+        click(query, 270, 305);
+        if (!wait_until([] { return !shown("^Query"); }, 15))
+            return "";
+        run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
+        return find_window("^Formula Column$", 20000);
+    }
+    // File menu items by their place: New Report 30, Open 48, Save As 110, Data Model 155,
+    // Layout 172, Exit 286.
+    bool file(int y) { return menu(20, 40, y); }
+    // File > Open or Save As of a definition file: the location dialog's File System and OK,
+    // then the file's name.
+    bool through_location(int item, const std::string &file, const std::string &dialog)
+    {
+        if (!this->file(item))
+            return false;
+        const std::string location = find_window("^Choose Location$", 20000);
+        if (location.empty())
+            return false;
+        click(location, 189, 197);
+        if (!wait_until([] { return !shown("^Choose Location$"); }) || find_window(dialog, 20000).empty())
+            return false;
+        run_command("xdotool type '" + file + "' && xdotool key Return");
+        return wait_until([&] { return !shown(dialog); });
+    }
+};
+
+struct DesignerColumnDialog : ::testing::Test {
+    TemporaryFolder dir{"designer-column"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+    }
+};
+
+// File > New Report, a query over emp drawn in the data model, the formula tool clicked into its
+// group and the dialog's Edit... The editor is moved clear of the dialog. With the editor open
+// the dialog's name is typed anew; with the dialog open a line is typed in the editor and
+// compiled; the dialog's OK closes it while the editor stays; the editor's Close, Save As: the
+// saved report has the column under its new name and the typed line, and the designer ends
+// cleanly.
+TEST_F(DesignerColumnDialog, TheDialogAndTheEditorItOpensBothTakeWhatIsTyped)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string column = designer.new_formula_column();
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    designer.click(column, 391, 194);  // Edit...
+    const std::string editor = find_window("Program Unit Editor", 20000);
+    ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
+    // The dialog is 445 x 374 from (289, 197): the editor goes below it.
+    run_command("xdotool windowmove " + editor + " 300 600; " + kIdle);
+
+    // The dialog's name field at (300, 21): its old name taken back, the new one typed.
+    designer.click(column, 300, 21);
+    run_command("xdotool key End key --repeat 8 BackSpace type --delay 5 CF_TOTAL; " + kIdle);
+    // The editor's "begin" line at y 91: a line after it, then Compile at (35, 17).
+    designer.click(editor, 300, 91);
+    run_command("xdotool key End Return type --delay 5 '  return :salary * 2;'; " + kIdle);
+    designer.click(editor, 35, 17);
+    ASSERT_FALSE(shown("^Tarvex$")) << "the compile asked something";
+    // OK at (110, 158) closes the dialog; the editor stays.
+    designer.click(column, 110, 158);
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+    ASSERT_TRUE(shown("Program Unit Editor")) << "the editor went with the dialog";
+    designer.click(editor, 375, 17);  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+
+    const std::string saved = dir.str() + "/live.rex";
+    ASSERT_TRUE(designer.through_location(110, saved, "^Save")) << "Save As did not finish";
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("END") != std::string::npos; }));
+    EXPECT_NE(slurp(saved).find("NAME             = <<\"CF_TOTAL\">>"), std::string::npos)
+        << "the name typed in the dialog was not kept:\n" << run_command("grep -n CF_ " + saved);
+    EXPECT_NE(slurp(saved).find("  return :salary * 2;"), std::string::npos)
+        << "the line typed in the editor was not kept:\n" << run_command("grep -n -A3 begin " + saved);
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+// The sample report with its formula CF_PAY kept as the bare expression the runner takes: opened,
+// F_PAY clicked in the layout, Tools > Program Unit Editor..., Formulas and CF_PAY chosen in the
+// editor's lists. The expression is the pane's first line, right below the lists (tesseract
+// reads it there), and nothing is drawn further down the pane.
+TEST_F(DesignerColumnDialog, AFormulaKeptAsABareExpressionShowsFromThePanesTop)
+{
+    std::string report = slurp(std::string(QUENDAL_SAMPLES) + "/demo.rex");
+    const std::string unit = "<<\"function CF_PAYFormula return Number is\nbegin\n  return :salary + nvl(:bonus, 0);\nend;\">>";
+    const size_t from = report.find(unit);
+    ASSERT_NE(from, std::string::npos) << "the sample's formula is not where the test looks";
+    report.replace(from, unit.size(), "<<\":salary + nvl(:bonus, 0)\">>");
+    const std::string file = dir.str() + "/bare.rex";
+    std::ofstream(file) << report;
+
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.through_location(48, file, "^Open$")) << "the report did not open";
+    ASSERT_TRUE(designer.file(172));
+    const std::string png = dir.str() + "/layout.png";
+    ASSERT_TRUE(wait_until([&] {
+        run_command("import -window " + designer.main + " " + png);
+        return dark_in(png, 0, 20, 640, 500) > 3000;
+    })) << "the layout did not draw";
+    designer.click(designer.main, 540, 157);
+    ASSERT_TRUE(designer.menu(240, 290, 31));
+    const std::string editor = find_window("Program Unit Editor", 20000);
+    ASSERT_FALSE(editor.empty()) << "Tools gave no editor";
+    run_command(kIdle);
+    // The category list at (310, 46), Formulas at (240, 105); the object list at (530, 46),
+    // CF_PAY at (470, 79).
+    designer.click(editor, 310, 46);
+    designer.click(editor, 240, 105);
+    designer.click(editor, 530, 46);
+    designer.click(editor, 470, 79);
+    ASSERT_TRUE(wait_until([&] { return run_command("xdotool getwindowname " + editor).find("CF_PAYFORMULA") != std::string::npos; }))
+        << "CF_PAY's formula was not chosen: " << run_command("xdotool getwindowname " + editor);
+    const std::string shot = dir.str() + "/editor.png";
+    run_command("import -window " + editor + " " + shot);
+    const std::string top = dir.str() + "/top.png";
+    run_command("convert " + shot + " -crop 640x30+0+60 +repage -resize 300% -colorspace gray " + top);
+    const std::string words = run_command("tesseract " + top + " - --psm 7 2>/dev/null");
+    EXPECT_NE(words.find("salary"), std::string::npos) << "the pane's first line reads: " << words;
+    EXPECT_EQ(dark_in(shot, 0, 100, 640, 400), 0) << "the pane has ink below its first line";
+
+    designer.click(editor, 375, 17);  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+}
+
+
+// A formula column's OK pressed before its formula has a body is refused ("KVX-0588"); the alert
+// answered, the dialog closed, File > Exit asks whether to save, in words (tesseract reads them
+// in the question's picture); No ends the designer.
+TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string column = designer.new_formula_column();
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    designer.click(column, 110, 158);  // OK
+    const std::string refusal = find_window("^Tarvex$", 15000);
+    ASSERT_FALSE(refusal.empty()) << "OK on a formula without a body was taken";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    designer.click(column, 290, 158);  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+    ASSERT_TRUE(designer.file(286));
+    const std::string question = find_window("^Tarvex$", 20000);
+    ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
+    run_command(kIdle);
+    const std::string png = dir.str() + "/question.png";
+    run_command("import -window " + question + " " + png + " && convert " + png +
+                " -resize 300% -colorspace gray " + png);
+    const std::string words = run_command("tesseract " + png + " - --psm 6 2>/dev/null");
+    EXPECT_NE(words.find("Save the changes"), std::string::npos) << "the question reads: " << words;
+    designer.click(question, 198, 88);  // No, the second of the three buttons along its foot
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+}
+
+}  // namespace
