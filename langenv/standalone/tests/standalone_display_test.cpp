@@ -2145,3 +2145,141 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
     run_command("xdotool mousemove --window " + access + " 360 24 click 1");
     EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
 }
+
+namespace {
+
+// The editor's row of buttons under its menu bar (Compile, Apply, Revert, New, ...): each face's
+// first and last column and the row to click at; empty when fewer than seven are drawn. Just
+// under the buttons' top edge their faces are gray and the gaps between them white.
+std::vector<std::pair<int, int>> editor_buttons(const std::string &editor, int *click_y)
+{
+    std::vector<std::pair<int, int>> buttons;
+    int face_y = 0;
+    if (!screen_until(editor, [&](const dark_map &map) {
+            buttons.clear();
+            for (int y = 0; y < 40 && buttons.empty(); ++y)
+                if (map.at(4, y)) {
+                    face_y = y + 3;
+                    for (int x = 0, start = -1; x <= map.width; ++x) {
+                        const bool face = x < map.width && map.at(x, face_y);
+                        if (face && start < 0)
+                            start = x;
+                        if (!face && start >= 0) {
+                            if (x - start > 30)
+                                buttons.push_back({start, x - 1});
+                            start = -1;
+                        }
+                    }
+                }
+            return buttons.size() >= 7;
+        }, 90))
+        return {};
+    *click_y = face_y + 6;
+    return buttons;
+}
+
+// A new library made on the Libraries heading with Navigator > Create, a new unit made in it
+// with Navigator > Create on its Program Units heading, `typed` typed at the start of the unit's
+// text and the editor's Apply clicked: the editor, or empty. `on_library` is then the point of
+// the library's row in the navigator.
+std::string applied_unit_of_a_new_library(const std::string &navigator, const std::string &typed,
+                                          std::string *on_library)
+{
+    const std::string heading = libraries_point(navigator);
+    if (heading.empty())
+        return {};
+    size_t before = 0;
+    if (!screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }) ||
+        !choose_in_menu(navigator, heading, 1, 0, 0))
+        return {};
+    // The library's row and its two headings, Program Units first, come under Libraries.
+    outline_heading outline;
+    if (!screen_until(navigator, [&](const dark_map &map) { return outline(map) && outline.rows.size() >= before + 3; }))
+        return {};
+    const auto middle = [](const text_row &row) {
+        return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
+    };
+    *on_library = middle(outline.rows[outline.libraries + 1]);
+    if (!choose_in_menu(navigator, middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
+        return {};
+    const std::string editor = named_new_unit("gamma");
+    if (editor.empty() || !wait_until_idle(uint32_t(std::stoul(editor))))
+        return {};
+    run_command("xdotool type --window " + editor + " -- '" + typed + "' && xdotool key --window " + editor + " Return");
+    int y = 0;
+    const std::vector<std::pair<int, int>> buttons = editor_buttons(editor, &y);
+    if (buttons.empty())
+        return {};
+    run_command("xdotool mousemove --window " + editor + " " + std::to_string((buttons[1].first + buttons[1].second) / 2) +
+                " " + std::to_string(y) + " click 1");
+    return wait_until_idle(uint32_t(std::stoul(editor))) ? editor : std::string();
+}
+
+}  // namespace
+
+// File > Quit with a new library whose unit was typed into and applied: after "End the session?"
+// it asks whether to save the library's changes. Yes asks for the library's name, and the file
+// saved under it holds what was typed, read with strings; No ends qdenv; No to the first
+// question keeps it running and asks nothing more.
+TEST_F(StandaloneOnADisplay, QuitAsksToSaveAChangedLibrary)
+{
+    ASSERT_EQ(test_display().error, "");
+    enum answer { yes, no };
+    const struct {
+        const char *what;
+        answer end, save;
+    } cases[] = {{"Yes, then Yes", yes, yes}, {"Yes, then No", yes, no}, {"No", no, no}};
+    // Yes is the alert's first button, left of the middle; No the second, right of it.
+    const auto click = [](const std::string &alert, answer a) {
+        run_command("eval $(xdotool getwindowgeometry --shell " + alert + "); xdotool mousemove --window " + alert +
+                    (a == yes ? " $((WIDTH / 2 - 33))" : " $((WIDTH / 2 + 31))") + " $((HEIGHT - 32)) click 1");
+    };
+    const auto running = [](const std::string &pid) {
+        return trimmed(run_command("kill -0 " + pid + " 2>/dev/null && echo running")) == "running";
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+        TemporaryFolder folder{"qdenv-quit-save"};
+        bare_environment qdenv(folder);
+        ASSERT_FALSE(qdenv.pid.empty());
+        const std::string navigator = started_navigator();
+        ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+        std::string on_library;
+        const std::string typed = "-- typed and applied";
+        ASSERT_FALSE(applied_unit_of_a_new_library(navigator, typed, &on_library).empty()) << "no editor on the new unit";
+        ASSERT_TRUE(choose_in_file_menu(navigator, 15, 5)) << "the File pull-down did not open";
+        const std::string end = shown_window("^Quarro$");
+        ASSERT_FALSE(end.empty()) << "Quit asked nothing";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(end))));
+        EXPECT_NE(window_words(end, folder.file("end.png")).find("End the session?"), std::string::npos);
+        click(end, test.end);
+        if (test.end == no) {
+            ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+            EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Quarro$' 2>/dev/null"), "") << "it asked more";
+            EXPECT_TRUE(running(qdenv.pid)) << "No ended qdenv";
+            continue;
+        }
+        const std::string save = shown_window("^Quarro$");
+        ASSERT_FALSE(save.empty()) << "nothing asked to save the library";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(save))));
+        const std::string words = window_words(save, folder.file("save.png"));
+        EXPECT_NE(words.find("Save the changes of library"), std::string::npos) << words;
+        click(save, test.save);
+        if (test.save == no) {
+            EXPECT_TRUE(wait_for_process_end(std::stoi(qdenv.pid))) << "qdenv kept running";
+            continue;
+        }
+        const std::string dialog = shown_window("^Save Library As$");
+        ASSERT_FALSE(dialog.empty()) << "no dialog asked for the library's name";
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
+        EXPECT_TRUE(running(qdenv.pid));
+        run_command("xdotool type --window " + dialog + " kept && eval $(xdotool getwindowgeometry --shell " + dialog +
+                    "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+        const std::string file = folder.file("kept.qrl");
+        run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
+        const std::string text = run_command("strings -a '" + file + "'");
+        EXPECT_NE(text.find(typed + "\nPROCEDURE gamma IS"), std::string::npos) << text;
+    }
+}
