@@ -118,6 +118,24 @@ struct ListOfValues : ::testing::Test {
         for (int tries = 0; tries < 200 && forms_shell("xdotool getwindowfocus 2>/dev/null") != id; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // What the program recorded once it has recorded the list's choice (or after ten seconds).
+    static std::string recorded_choice(const std::string &record)
+    {
+        std::string recorded;
+        for (int tries = 0; tries < 100; ++tries) {
+            recorded = contents(record);
+            if (recorded.find("LOV") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return recorded;
+    }
+    // Ends the program started by open_list.
+    static void end_program(pid_t pid)
+    {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
     int run(const std::string &script, const std::string &extra = "")
     {
         std::ofstream(scratch.path("in.play")) << script;
@@ -236,16 +254,9 @@ TEST_P(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     }
     forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 " +
                 std::string(GetParam().typed) + "; " + std::string(QUENDAL_WAIT_IDLE) + " " + id + "; xdotool key Return");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyColumn, ListOfValuesOnEntry,
@@ -316,16 +327,9 @@ TEST_P(ListOfValuesFind, TheOperatorFindsACriteriaTypedInTheSearchField)
         if (!forms_shell("xdotool search --onlyvisible --name '^People$' 2>/dev/null | head -1").empty())
             forms_shell("xdotool key Tab; " + idle + "xdotool key Return");
     }
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Criteria, ListOfValuesFind,
@@ -389,16 +393,9 @@ TEST_F(ListOfValuesResized, TheListAndItsButtonsFollowTheWindowsSize)
     EXPECT_EQ(pixel(wide - 40, at[1][1] - 60), "255") << shot;
     EXPECT_NE(pixel(wide - 17, at[1][1] - 60), "255") << shot;
     forms_shell("xdotool mousemove " + std::to_string(ox + at[1][0]) + " " + std::to_string(oy + at[1][1]) + " click 1");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 // A list longer than its window: the arrows move the current row a row at a time and the page
@@ -443,16 +440,9 @@ TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
                                  << forms_shell("tesseract " + scratch.path("rows.png.large.png") + " - --psm 11 2>/dev/null");
         forms_shell("xdotool mousemove " + at + " click --repeat 2 --delay 80 1");
     }
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -534,16 +524,9 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
     const std::string ok = word_on_screen(id, "OK", after);
     ASSERT_FALSE(ok.empty()) << after;
     forms_shell("xdotool mousemove " + ok + " click 1");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bar, ListOfValuesScrolled,
@@ -609,16 +592,9 @@ TEST_P(ListOfValuesCrowd, TheBarAndTheKeysReachTheLastOfFortyThousandRows)
         ASSERT_FALSE(ok.empty()) << after;
         forms_shell("xdotool mousemove " + ok + " click 1");
     }
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ListOfValuesCrowd,
@@ -663,16 +639,9 @@ TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
     forms_shell("xdotool mousemove " + std::to_string(ox + bar_x) + " " + std::to_string(oy + bar_y) + " click 1; " + idle);
     EXPECT_EQ(word_on_screen(id, "Name", after, 3), "") << after;
     forms_shell("xdotool key Return");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);
