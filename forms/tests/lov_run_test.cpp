@@ -112,6 +112,19 @@ struct ListOfValues : ::testing::Test {
         if (!id.empty()) keyboard_on(id);
         return id;
     }
+    // open_list, the list's window then made the active one once the program has dealt with
+    // what came before.
+    std::string open_active_list(const std::string &record, pid_t *pid)
+    {
+        const std::string id = open_list(record, pid);
+        if (!id.empty()) {
+            const std::string idle = idle_on(id);
+            forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+        }
+        return id;
+    }
+    // The shell step that waits until the program has dealt with what the list's window took.
+    static std::string idle_on(const std::string &id) { return std::string(QUENDAL_WAIT_IDLE) + " " + id + "; "; }
     // Waits until the list's window has the keyboard: what is typed before goes to the form's.
     static void keyboard_on(const std::string &id)
     {
@@ -428,10 +441,9 @@ TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("moved.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     if (*GetParam().keys) {
         forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
     } else {
@@ -488,10 +500,9 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("scrolled.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
     int ox = 0, oy = 0, nx = 0, ny = 0;
     ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
@@ -562,10 +573,9 @@ TEST_P(ListOfValuesCrowd, TheBarAndTheKeysReachTheLastOfFortyThousandRows)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("crowd.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     if (*GetParam().keys) {
         forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
     } else {
@@ -620,10 +630,9 @@ TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("wide.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
     ASSERT_FALSE(word_on_screen(id, "Name", shot, 3).empty()) << shot;
     int ox = 0, oy = 0, height = 0;
