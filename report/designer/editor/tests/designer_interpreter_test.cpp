@@ -25,13 +25,7 @@ namespace {
 std::string words_of(const std::string &window, const std::string &png)
 {
     run_command("import -window " + window + " " + png + " && convert " + png + " -colorspace gray -resize 300% -sharpen 0x1 " + png);
-    std::string words;
-    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    return words;
+    return block_words(png);
 }
 
 // The words of the PDF, as pdftotext gives them.

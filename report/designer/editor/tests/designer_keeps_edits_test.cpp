@@ -347,13 +347,7 @@ std::string help_words(const std::string &help, const std::string &png)
 {
     run_command(kIdle);
     run_command("import -window " + help + " " + png + " && convert " + png + " -colorspace gray -scale 200% " + png);
-    std::string words;
-    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    return words;
+    return block_words(png);
 }
 
 // Help > Help on Window over the designer's main window shows the designer's start topic in its

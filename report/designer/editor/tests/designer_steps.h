@@ -149,3 +149,15 @@ inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int
                 " click 1");
     return wait_until([] { return !pull_down_shown(); }, 10);
 }
+
+// The words tesseract reads in a picture taken as a block of text, its lines joined by blanks.
+inline std::string block_words(const std::string &png)
+{
+    std::string words;
+    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    return words;
+}
