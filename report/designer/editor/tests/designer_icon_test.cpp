@@ -163,6 +163,13 @@ struct DesignerShowsIcons : ::testing::Test {
         run_command("xdotool key Return");
         ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
     }
+    // The report's layout shown and the chart inserted into it (as an icon when asked).
+    void chart_inserted(bool as_icon)
+    {
+        layout_shown();
+        if (!HasFatalFailure())
+            insert_chart(as_icon);
+    }
     // Whether the object's rectangle shows the icon's label (inside its outline and handles),
     // read until it does; `label` gets what was read last.
     bool icon_shown(std::string *label)
@@ -249,10 +256,7 @@ struct DesignerShowsIcons : ::testing::Test {
 // Exit ends the designer cleanly.
 TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIcon)
 {
-    layout_shown();
-    if (HasFatalFailure())
-        return;
-    insert_chart(true);
+    chart_inserted(true);
     if (HasFatalFailure())
         return;
     std::string label;
@@ -274,10 +278,7 @@ TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIc
 // (the tenant info left out, the icon still cached); brisolt prints the chart's 60x30 bitmap.
 TEST_F(DesignerShowsIcons, TheConvertDialogSwitchesAnObjectBetweenItsContentAndItsIcon)
 {
-    layout_shown();
-    if (HasFatalFailure())
-        return;
-    insert_chart(false);
+    chart_inserted(false);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(wait_until([&] { return green_in(still(png), x1, y1, x2, y2) > (x2 - x1 - 4) * (y2 - y1 - 4); }))
@@ -356,10 +357,7 @@ bool one_run(std::vector<int> columns, size_t least, size_t most)
 // the same menu opened with the mouse does not.
 TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed)
 {
-    layout_shown();
-    if (HasFatalFailure())
-        return;
-    insert_chart(false);
+    chart_inserted(false);
     if (HasFatalFailure())
         return;
     const std::string mouse = dir.str() + "/mouse.png", keys = dir.str() + "/keys.png";
