@@ -40,10 +40,13 @@ struct Designer {
                     " click 1; " + kIdle);
     }
     bool menu(int bar_x, int item_x, int item_y) { return choose_from_menu(main, bar_x, item_x, item_y); }
-    // In the data model: a query over emp drawn with the query tool and typed in its dialog, then
-    // the formula tool clicked into the query's group: the formula column's dialog, or "".
+    // File > New Report and Data Model; in the data model a query over emp drawn with the query
+    // tool and typed in its dialog, then the formula tool clicked into the query's group: the
+    // formula column's dialog, or "".
     std::string new_formula_column()
     {
+        if (!file(30) || !file(155))
+            return "";
         int bar = -1;  // where the data model's palette starts, below its toolbar
         if (!wait_until([&] { return (bar = line_start(main, 31, 200)) > 30; }, 20))
             return "";
@@ -107,10 +110,8 @@ TEST_F(DesignerColumnDialog, TheDialogAndTheEditorItOpensBothTakeWhatIsTyped)
 {
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
     const std::string column = designer.new_formula_column();
-    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
     designer.click(column, 391, 194);  // Edit...
     const std::string editor = find_window("Program Unit Editor", 20000);
     ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
@@ -203,10 +204,8 @@ TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
 {
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
     const std::string column = designer.new_formula_column();
-    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
     designer.click(column, 110, 158);  // OK
     const std::string refusal = find_window("^Tarvex$", 15000);
     ASSERT_FALSE(refusal.empty()) << "OK on a formula without a body was taken";
