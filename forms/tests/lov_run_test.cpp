@@ -112,11 +112,42 @@ struct ListOfValues : ::testing::Test {
         if (!id.empty()) keyboard_on(id);
         return id;
     }
+    // open_list, the list's window then made the active one once the program has dealt with
+    // what came before.
+    std::string open_active_list(const std::string &record, pid_t *pid)
+    {
+        const std::string id = open_list(record, pid);
+        if (!id.empty()) {
+            const std::string idle = idle_on(id);
+            forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+        }
+        return id;
+    }
+    // The shell step that waits until the program has dealt with what the list's window took.
+    static std::string idle_on(const std::string &id) { return std::string(QUENDAL_WAIT_IDLE) + " " + id + "; "; }
     // Waits until the list's window has the keyboard: what is typed before goes to the form's.
     static void keyboard_on(const std::string &id)
     {
         for (int tries = 0; tries < 200 && forms_shell("xdotool getwindowfocus 2>/dev/null") != id; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // What the program recorded once it has recorded the list's choice (or after ten seconds).
+    static std::string recorded_choice(const std::string &record)
+    {
+        std::string recorded;
+        for (int tries = 0; tries < 100; ++tries) {
+            recorded = contents(record);
+            if (recorded.find("LOV") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return recorded;
+    }
+    // Ends the program started by open_list.
+    static void end_program(pid_t pid)
+    {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
     }
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -236,16 +267,9 @@ TEST_P(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     }
     forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 " +
                 std::string(GetParam().typed) + "; " + std::string(QUENDAL_WAIT_IDLE) + " " + id + "; xdotool key Return");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyColumn, ListOfValuesOnEntry,
@@ -316,16 +340,9 @@ TEST_P(ListOfValuesFind, TheOperatorFindsACriteriaTypedInTheSearchField)
         if (!forms_shell("xdotool search --onlyvisible --name '^People$' 2>/dev/null | head -1").empty())
             forms_shell("xdotool key Tab; " + idle + "xdotool key Return");
     }
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Criteria, ListOfValuesFind,
@@ -389,16 +406,9 @@ TEST_F(ListOfValuesResized, TheListAndItsButtonsFollowTheWindowsSize)
     EXPECT_EQ(pixel(wide - 40, at[1][1] - 60), "255") << shot;
     EXPECT_NE(pixel(wide - 17, at[1][1] - 60), "255") << shot;
     forms_shell("xdotool mousemove " + std::to_string(ox + at[1][0]) + " " + std::to_string(oy + at[1][1]) + " click 1");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 // A list longer than its window: the arrows move the current row a row at a time and the page
@@ -431,10 +441,9 @@ TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("moved.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     if (*GetParam().keys) {
         forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
     } else {
@@ -443,16 +452,9 @@ TEST_P(ListOfValuesMoves, TheKeysAndTheMouseMoveThroughALongList)
                                  << forms_shell("tesseract " + scratch.path("rows.png.large.png") + " - --psm 11 2>/dev/null");
         forms_shell("xdotool mousemove " + at + " click --repeat 2 --delay 80 1");
     }
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -498,10 +500,9 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("scrolled.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
     int ox = 0, oy = 0, nx = 0, ny = 0;
     ASSERT_EQ(std::sscanf(forms_shell("xdotool getwindowgeometry --shell " + id +
@@ -534,16 +535,9 @@ TEST_P(ListOfValuesScrolled, TheBarScrollsTheRowsAndLeavesTheCurrentRow)
     const std::string ok = word_on_screen(id, "OK", after);
     ASSERT_FALSE(ok.empty()) << after;
     forms_shell("xdotool mousemove " + ok + " click 1");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bar, ListOfValuesScrolled,
@@ -579,10 +573,9 @@ TEST_P(ListOfValuesCrowd, TheBarAndTheKeysReachTheLastOfFortyThousandRows)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("crowd.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     if (*GetParam().keys) {
         forms_shell("xdotool key --delay 50 " + std::string(GetParam().keys) + "; " + idle + "xdotool key Return");
     } else {
@@ -609,16 +602,9 @@ TEST_P(ListOfValuesCrowd, TheBarAndTheKeysReachTheLastOfFortyThousandRows)
         ASSERT_FALSE(ok.empty()) << after;
         forms_shell("xdotool mousemove " + ok + " click 1");
     }
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find(std::string("LOV ") + GetParam().recorded + "\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ListOfValuesCrowd,
@@ -644,10 +630,9 @@ TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("wide.play");
     pid_t pid = -1;
-    const std::string id = open_list(record, &pid);
+    const std::string id = open_active_list(record, &pid);
     ASSERT_FALSE(id.empty()) << "no list window";
-    const std::string idle = std::string(QUENDAL_WAIT_IDLE) + " " + id + "; ";
-    forms_shell(idle + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + idle);
+    const std::string idle = idle_on(id);
     const std::string shot = scratch.path("before.png"), after = scratch.path("after.png");
     ASSERT_FALSE(word_on_screen(id, "Name", shot, 3).empty()) << shot;
     int ox = 0, oy = 0, height = 0;
@@ -663,16 +648,9 @@ TEST_F(ListOfValuesWide, TheHorizontalBarScrollsTheColumns)
     forms_shell("xdotool mousemove " + std::to_string(ox + bar_x) + " " + std::to_string(oy + bar_y) + " click 1; " + idle);
     EXPECT_EQ(word_on_screen(id, "Name", after, 3), "") << after;
     forms_shell("xdotool key Return");
-    std::string recorded;
-    for (int tries = 0; tries < 100; ++tries) {
-        recorded = contents(record);
-        if (recorded.find("LOV") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string recorded = recorded_choice(record);
     EXPECT_NE(recorded.find("LOV 2 Jones\n"), std::string::npos) << recorded;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    end_program(pid);
 }
 
 // An item validated from its list: the typed text reduces the list's query (any letter case);

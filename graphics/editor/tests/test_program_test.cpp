@@ -53,6 +53,15 @@ struct Resources {
     }
 };
 
+// The program's main window once it shows and stands still: its id, or "" when it never shows.
+std::string settled_main()
+{
+    const std::string main = window_named("HFK Testing");
+    if (!main.empty())
+        settle();
+    return main;
+}
+
 // One run of the program, its output in a file.
 struct ProgramRun {
     pid_t pid = -1;
@@ -259,9 +268,8 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     int x = -1, y = -1;
     origin(main, &x, &y);
     ASSERT_EQ(x, 0);
@@ -461,9 +469,8 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     make_store_tables(logon);
     setenv("VG1M_LOGON", logon.c_str(), 1);
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     choose(kToolsX, kRectangleY);
     drag(kStrip + 100, 150, kStrip + 200, 220);
     choose(kToolsX, kEllipseY);
@@ -641,9 +648,8 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
     const std::string files[2] = {resources.folder.file("d16.cgm"), resources.folder.file("d32.cgm")};
     {
         ProgramRun run(resources, "x11");
-        const std::string main = window_named("HFK Testing");
+        const std::string main = settled_main();
         ASSERT_FALSE(main.empty()) << slurp(run.out);
-        settle();
         choose(kToolsX, kRectangleY);
         drag(kStrip + 100, 150, kStrip + 200, 220);
         choose(kToolsX, kTextY);
@@ -731,9 +737,8 @@ TEST(TestProgram, PlainTextFromAnotherProgramPastesAsATextOnThePage) {
     ASSERT_FALSE(owner.empty());
     {
         ProgramRun run(resources, "x11");
-        const std::string main = window_named("HFK Testing");
+        const std::string main = settled_main();
         ASSERT_FALSE(main.empty()) << slurp(run.out);
-        settle();
         const std::string corner = page_box(40, 8, 30, 49);
         EXPECT_GT(darkest(corner), 200) << "the page starts empty";
         act("mousemove " + std::to_string(kStrip + 300) + " 300 click 1 ; key ctrl+v");
@@ -767,9 +772,8 @@ TEST(TestProgram, TheLayersDialogStaysOpenAndListsTheLayersAnImportBrings) {
     Resources resources;
     const std::string metafile = resources.folder.file("layers.cgm");
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     choose(kToolsX, kRectangleY);
     drag(kStrip + 100, 150, kStrip + 200, 220);
     ASSERT_NO_FATAL_FAILURE(export_metafile(metafile, false)) << slurp(run.out);
@@ -820,9 +824,8 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     run_command(std::string(MMMWRES_BUILD) + " '" + text + "' '" + resources.folder.file("media/mmmw.res") + "'", &status);
     ASSERT_EQ(status, 0);
     ProgramRun run(resources, "x11", "", resources.folder.file("media"));
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     for (const int button : {241, 160}) { // Continue, then Abort
         choose(kFileX, kImageImportY);
         const std::string alert = other_window_sized(main, "400x121");
@@ -870,9 +873,8 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     const std::string question = quit_question(main);
     ASSERT_FALSE(question.empty());
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
@@ -887,9 +889,8 @@ TEST(TestProgram, QuitAfterTheFillPopupWasUsedEndsCleanly) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     act("mousemove 31 283 click 1"); // the fill button beside the palette's fill sample
     const std::string popup = other_window_sized(main, "x");
     ASSERT_FALSE(popup.empty()) << "the fill pop-up shows";
@@ -915,9 +916,8 @@ TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     constexpr int kFormatX = 192, kSymbolSizeY = 157, kSizeItemX = 320;
     const struct {
         const char *label;
@@ -996,9 +996,8 @@ TEST(TestProgram, FourPanesSplitByTheirBoxesShowOneDrawingAndEachEdit) {
         SCOPED_TRACE(route.order);
         Resources resources;
         ProgramRun run(resources, "x11");
-        const std::string main = window_named("HFK Testing");
+        const std::string main = settled_main();
         ASSERT_FALSE(main.empty()) << slurp(run.out);
-        settle();
         for (const auto &d : route.drags)
             drag(d[0].x, d[0].y, d[1].x, d[1].y);
         for (const pane_corner pane : kPaneContent)
@@ -1048,9 +1047,8 @@ TEST(TestProgram, APaneWhoseActiveLayerWasDeletedAsksForOne) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
     ProgramRun run(resources, "x11");
-    const std::string main = window_named("HFK Testing");
+    const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    settle();
     drag(kMainVBox.x, kMainVBox.y, kBar, kMainVBox.y);
     act("mousemove 150 500 click 1");
     choose(kViewX, kLayersY);

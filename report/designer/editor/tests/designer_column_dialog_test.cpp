@@ -6,17 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
+#include "designer_steps.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -26,41 +21,6 @@
 
 namespace {
 
-const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
-
-std::string slurp(const std::string &file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool wait_until(const std::function<bool()> &done, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-bool shown(const std::string &pattern)
-{
-    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
-}
-
-int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
-{
-    int n = 0;
-    for (const auto &[at, rgb] : read_png(png))
-        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
-             ((rgb >> 8) & 0xFF) < 96;
-    return n;
-}
-
 // The designer in a folder of its own with the sample database, started as a person starts it.
 struct Designer {
     const TemporaryFolder &dir;
@@ -68,64 +28,25 @@ struct Designer {
     std::string main;
     int status = -1;
 
-    explicit Designer(const TemporaryFolder &folder) : dir(folder)
+    explicit Designer(const TemporaryFolder &folder)
+        : dir(folder), pid(launch_designer(folder)), main(find_window("^Tarvex Designer$"))
     {
-        const std::string display = test_display().name;
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
-                _exit(126);
-            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
-            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
-            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
-            execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
-            _exit(127);
-        }
-        main = find_window("^Tarvex Designer$");
     }
-    ~Designer()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool ended(int seconds)
-    {
-        int s = 0;
-        const bool done = wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, seconds);
-        if (done) {
-            pid = -1;
-            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        }
-        return done;
-    }
+    ~Designer() { end_designer(pid); }
+    bool ended(int seconds) { return designer_ended(pid, status, seconds); }
     void click(const std::string &window, int x, int y)
     {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                     " click 1; " + kIdle);
     }
-    // A menu of the main window's bar and one of its items, once its pull-down shows.
-    bool menu(int bar_x, int item_x, int item_y)
-    {
-        const auto pull_down = [] { return shown_class("^#menu$"); };
-        if (!wait_until([&] {
-                run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
-                return wait_until(pull_down, 1);
-            }))
-            return false;
-        run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " +
-                    std::to_string(item_y) + " click 1");
-        return wait_until([&] { return !pull_down(); }, 10);
-    }
-    static bool shown_class(const std::string &pattern)
-    {
-        return !run_command("xdotool search --onlyvisible --class '" + pattern + "' 2>/dev/null").empty();
-    }
-    // In the data model: a query over emp drawn with the query tool and typed in its dialog, then
-    // the formula tool clicked into the query's group: the formula column's dialog, or "".
+    bool menu(int bar_x, int item_x, int item_y) { return choose_from_menu(main, bar_x, item_x, item_y); }
+    // File > New Report and Data Model; in the data model a query over emp drawn with the query
+    // tool and typed in its dialog, then the formula tool clicked into the query's group: the
+    // formula column's dialog, or "".
     std::string new_formula_column()
     {
+        if (!file(30) || !file(155))
+            return "";
         int bar = -1;  // where the data model's palette starts, below its toolbar
         if (!wait_until([&] { return (bar = line_start(main, 31, 200)) > 30; }, 20))
             return "";
@@ -189,10 +110,8 @@ TEST_F(DesignerColumnDialog, TheDialogAndTheEditorItOpensBothTakeWhatIsTyped)
 {
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
     const std::string column = designer.new_formula_column();
-    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
     designer.click(column, 391, 194);  // Edit...
     const std::string editor = find_window("Program Unit Editor", 20000);
     ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
@@ -285,10 +204,8 @@ TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
 {
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.file(30));
-    ASSERT_TRUE(designer.file(155));
     const std::string column = designer.new_formula_column();
-    ASSERT_FALSE(column.empty()) << "no formula column's dialog";
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
     designer.click(column, 110, 158);  // OK
     const std::string refusal = find_window("^Tarvex$", 15000);
     ASSERT_FALSE(refusal.empty()) << "OK on a formula without a body was taken";

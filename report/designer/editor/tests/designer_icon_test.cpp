@@ -10,16 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <vector>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "designer_steps.h"
 #include "object_servers.h"
@@ -101,42 +96,15 @@ struct DesignerShowsIcons : ::testing::Test {
                         &status);
         ASSERT_EQ(status, 0) << said;
     }
-    void TearDown() override
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    void TearDown() override { end_designer(pid); }
 
     void start()
     {
-        const std::string display = test_display().name;
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
-                _exit(126);
-            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
-            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
-            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
-            execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
-            _exit(127);
-        }
+        pid = launch_designer(dir);
         main = find_window("^Tarvex Designer$");
     }
-    // An item of the File menu by its place: Open 48, Save 92, Layout 172, Exit 286. The bar is
-    // set a moment after the window shows, so the title is clicked until its pull-down opens.
-    bool file(int y)
-    {
-        const bool open = wait_until([&] {
-            run_command("xdotool mousemove --window " + main + " 20 10 click 1");
-            return wait_until(pull_down_shown, 1);
-        });
-        if (!open)
-            return false;
-        run_command("xdotool mousemove --window " + main + " 40 " + std::to_string(y) + " click 1");
-        return wait_until([] { return !pull_down_shown(); }, 10);
-    }
+    // An item of the File menu by its place: Open 48, Save 92, Layout 172, Exit 286.
+    bool file(int y) { return choose_from_menu(main, 20, 40, y); }
     // A window's picture (the main window's unless named) once it stands still.
     std::string still(const std::string &png, const std::string &window = "")
     {
@@ -150,15 +118,7 @@ struct DesignerShowsIcons : ::testing::Test {
         });
         return drawn ? png : "";
     }
-    bool ended(int *status)
-    {
-        int s = 0;
-        if (!wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }))
-            return false;
-        pid = -1;
-        *status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        return true;
-    }
+    bool ended(int *status) { return designer_ended(pid, *status); }
 
     const std::string png = dir.str() + "/layout.png", edited = dir.str() + "/edited.rex";
     // Where the new object goes: below the report's frames, clear of every object.
@@ -202,6 +162,13 @@ struct DesignerShowsIcons : ::testing::Test {
         }
         run_command("xdotool key Return");
         ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+    }
+    // The report's layout shown and the chart inserted into it (as an icon when asked).
+    void chart_inserted(bool as_icon)
+    {
+        layout_shown();
+        if (!HasFatalFailure())
+            insert_chart(as_icon);
     }
     // Whether the object's rectangle shows the icon's label (inside its outline and handles),
     // read until it does; `label` gets what was read last.
@@ -289,10 +256,7 @@ struct DesignerShowsIcons : ::testing::Test {
 // Exit ends the designer cleanly.
 TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIcon)
 {
-    layout_shown();
-    if (HasFatalFailure())
-        return;
-    insert_chart(true);
+    chart_inserted(true);
     if (HasFatalFailure())
         return;
     std::string label;
@@ -314,10 +278,7 @@ TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIc
 // (the tenant info left out, the icon still cached); brisolt prints the chart's 60x30 bitmap.
 TEST_F(DesignerShowsIcons, TheConvertDialogSwitchesAnObjectBetweenItsContentAndItsIcon)
 {
-    layout_shown();
-    if (HasFatalFailure())
-        return;
-    insert_chart(false);
+    chart_inserted(false);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(wait_until([&] { return green_in(still(png), x1, y1, x2, y2) > (x2 - x1 - 4) * (y2 - y1 - 4); }))
@@ -396,10 +357,7 @@ bool one_run(std::vector<int> columns, size_t least, size_t most)
 // the same menu opened with the mouse does not.
 TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed)
 {
-    layout_shown();
-    if (HasFatalFailure())
-        return;
-    insert_chart(false);
+    chart_inserted(false);
     if (HasFatalFailure())
         return;
     const std::string mouse = dir.str() + "/mouse.png", keys = dir.str() + "/keys.png";

@@ -7,16 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "designer_steps.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -25,42 +21,11 @@
 
 namespace {
 
-std::string slurp(const std::string &file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Waits for something to come true, looking again every 100 ms, for at most `seconds`.
-bool wait_until(const std::function<bool()> &done, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-bool pull_down_shown()
-{
-    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
-}
-
 // The words of a window's picture as tesseract reads them, lines joined by blanks.
 std::string words_of(const std::string &window, const std::string &png)
 {
     run_command("import -window " + window + " " + png + " && convert " + png + " -colorspace gray -resize 300% -sharpen 0x1 " + png);
-    std::string words;
-    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    return words;
+    return block_words(png);
 }
 
 // The words of the PDF, as pdftotext gives them.
@@ -72,31 +37,14 @@ struct Designer {
     pid_t pid = -1;
     std::string main;
 
-    Designer(const TemporaryFolder &folder, const std::string &report) : dir(folder)
+    Designer(const TemporaryFolder &folder, const std::string &report)
+        : dir(folder),
+          pid(launch_designer(folder, {"report=" + folder.str() + "/" + report, "destype=file",
+                                       "desname=" + folder.str() + "/out.pdf", "desformat=pdf"})),
+          main(find_window("^Tarvex Designer$"))
     {
-        const std::string display = test_display().name;
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
-                _exit(126);
-            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
-            const std::string named = "report=" + dir.str() + "/" + report;
-            const std::string desname = "desname=" + dir.str() + "/out.pdf";
-            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
-            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
-            execle(DESIGNER, "designer", userid.c_str(), named.c_str(), "destype=file", desname.c_str(),
-                   "desformat=pdf", static_cast<char *>(nullptr), env);
-            _exit(127);
-        }
-        main = find_window("^Tarvex Designer$");
     }
-    ~Designer()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    ~Designer() { end_designer(pid); }
     uint32_t id(const std::string &window) const { return uint32_t(std::strtoul(window.c_str(), nullptr, 10)); }
     bool idle() const { return wait_until_idle(id(main)); }
     void click(const std::string &window, int x, int y) const
@@ -105,21 +53,9 @@ struct Designer {
                     " click 1");
     }
 
-    // A menu of the main window's bar (by the place of its title) and one of its items: the
-    // item is clicked once the pull-down shows, and the command has been taken once it has
-    // gone and the designer has dealt with it. The bar is set by the start-up work a moment
-    // after the window shows, so the title is clicked until its pull-down opens.
-    bool menu(int bar_x, int item_x, int item_y)
-    {
-        const bool open = wait_until([&] {
-            click(main, bar_x, 10);
-            return wait_until(pull_down_shown, 1);
-        });
-        if (!open)
-            return false;
-        click(main, item_x, item_y);
-        return wait_until([] { return !pull_down_shown(); }, 10) && idle();
-    }
+    // A menu of the main window's bar and one of its items, taken once the designer has dealt
+    // with the command.
+    bool menu(int bar_x, int item_x, int item_y) { return choose_from_menu(main, bar_x, item_x, item_y) && idle(); }
     // The layout's bar: File at 20 (Layout 172, Run Report 216, Exit 286), Tools at 240
     // (Interpreter... 49), Window at 280 (its second document 110). The interpreter's bar:
     // Window at 118 (its first document 92), Help at 110 (Help 31).

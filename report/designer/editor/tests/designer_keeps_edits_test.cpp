@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -20,7 +18,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "designer_steps.h"
@@ -33,12 +30,6 @@
 #include "xvfb_server.h"
 
 namespace {
-
-std::string window_named(const std::string &pattern, int seconds = 30)
-{
-    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
-                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
-}
 
 // Where the data model's palette and diagram start in the main window, below its bar and the
 // data model's toolbar, read once the palette's border (200 pixels of it at least) is drawn
@@ -54,15 +45,6 @@ int model_bar(const std::string &main)
     return bar > 30 ? bar : -1;
 }
 
-int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
-{
-    int n = 0;
-    for (const auto &[at, rgb] : read_png(png))
-        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
-             ((rgb >> 8) & 0xFF) < 96;
-    return n;
-}
-
 // A stretch of a picture, as text to compare.
 std::string crop(const std::string &png, const std::string &geometry)
 {
@@ -75,59 +57,15 @@ struct Designer {
     pid_t pid = -1;
     std::string main;
 
-    explicit Designer(const TemporaryFolder &folder, const std::string &extra = "") : dir(folder)
+    explicit Designer(const TemporaryFolder &folder, const std::string &extra = "")
+        : dir(folder), pid(launch_designer(folder, extra.empty() ? std::vector<std::string>{} : std::vector{extra})),
+          main(window_named("^Tarvex Designer$"))
     {
-        const std::string display = test_display().name;
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
-                _exit(126);
-            const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
-            const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
-            char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
-            if (extra.empty())
-                execle(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr), env);
-            else
-                execle(DESIGNER, "designer", userid.c_str(), extra.c_str(), static_cast<char *>(nullptr), env);
-            _exit(127);
-        }
-        main = window_named("^Tarvex Designer$");
     }
-    ~Designer()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    ~Designer() { end_designer(pid); }
     int status = -1;  // how the program ended: its exit status, 0 with no leak reported
-    bool ended(int seconds)
-    {
-        int s = 0;
-        const bool done = wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, seconds);
-        if (done) {
-            pid = -1;
-            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        }
-        return done;
-    }
-
-    // A menu of the main window's bar (by the place of its title) and one of its items (by its
-    // place in the main window): the item is clicked once the pull-down shows, and the command
-    // has been taken once it has gone. The bar is set by the start-up work a moment after the
-    // window shows, so the title is clicked until its pull-down opens.
-    bool menu(int bar_x, int item_x, int item_y)
-    {
-        const bool open = wait_until([&] {
-            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
-            return wait_until(pull_down_shown, 1);
-        });
-        if (!open)
-            return false;
-        run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " +
-                    std::to_string(item_y) + " click 1");
-        return wait_until([] { return !pull_down_shown(); }, 10);
-    }
+    bool ended(int seconds) { return designer_ended(pid, status, seconds); }
+    bool menu(int bar_x, int item_x, int item_y) { return choose_from_menu(main, bar_x, item_x, item_y); }
     // The words of a menu of the main window's bar as its pull-down shows them, read from a
     // picture of the pull-down by tesseract, without blanks; the pull-down is closed again.
     std::string pull_down_words(int bar_x, const std::string &png)
@@ -409,13 +347,7 @@ std::string help_words(const std::string &help, const std::string &png)
 {
     run_command(kIdle);
     run_command("import -window " + help + " " + png + " && convert " + png + " -colorspace gray -scale 200% " + png);
-    std::string words;
-    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    return words;
+    return block_words(png);
 }
 
 // Help > Help on Window over the designer's main window shows the designer's start topic in its

@@ -1,18 +1,26 @@
-// Steps both designer display suites take between a person's actions: waiting for what the
-// designer shows, and reading what it wrote.
+// Steps the designer display suites share: starting the designer as a person starts it, waiting
+// for what it shows between a person's actions, choosing from its menus, and reading what it
+// wrote or drew.
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "png_pixels.h"
 #include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
 
 // The shell step between two of a person's actions: the designer has dealt with the first
 // (a press taken, the focus moved) before the second comes.
@@ -62,4 +70,94 @@ inline int green_in(const std::string &png, int x1, int y1, int x2, int y2)
     for (const auto &[at, rgb] : read_png(png))
         n += rgb == 0x20C040 && at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2;
     return n;
+}
+
+// Dark pixels (of text and lines) inside a box of a picture.
+inline int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
+             ((rgb >> 8) & 0xFF) < 96;
+    return n;
+}
+
+// The first shown window whose name matches, once it shows (or "" after `seconds`).
+inline std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
+                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+// The designer started in its folder, with the sample database there, as a person starts it: its
+// own binary, an environment of PATH and DISPLAY alone, the user id and then `args` on its
+// command line, what it says to stderr kept in said.txt.
+inline pid_t launch_designer(const TemporaryFolder &dir, const std::vector<std::string> &args = {})
+{
+    const std::string display = test_display().name;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
+            _exit(126);
+        const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
+        const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
+        char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+        std::vector<char *> argv{const_cast<char *>("designer"), const_cast<char *>(userid.c_str())};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execve(DESIGNER, argv.data(), env);
+        _exit(127);
+    }
+    return pid;
+}
+
+// A designer still running at the end of a test is ended.
+inline void end_designer(pid_t pid)
+{
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// Whether the designer ended within `seconds`; if it did, `pid` is spent and `status` is how it
+// ended: its exit status (0 with no leak reported), or 128 and the signal.
+inline bool designer_ended(pid_t &pid, int &status, int seconds = 30)
+{
+    int s = 0;
+    if (!wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; }, seconds))
+        return false;
+    pid = -1;
+    status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    return true;
+}
+
+// A menu of the main window's bar (by the place of its title) and one of its items (by its place
+// in the main window): the item is clicked once the pull-down shows, and the command has been
+// taken once it has gone. The bar is set by the start-up work a moment after the window shows,
+// so the title is clicked until its pull-down opens.
+inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int item_y)
+{
+    const bool open = wait_until([&] {
+        run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+        return wait_until(pull_down_shown, 1);
+    });
+    if (!open)
+        return false;
+    run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " + std::to_string(item_y) +
+                " click 1");
+    return wait_until([] { return !pull_down_shown(); }, 10);
+}
+
+// The words tesseract reads in a picture taken as a block of text, its lines joined by blanks.
+inline std::string block_words(const std::string &png)
+{
+    std::string words;
+    for (char c : run_command("tesseract " + png + " - --psm 6 2>/dev/null"))
+        if (c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    return words;
 }
