@@ -187,7 +187,9 @@ TEST_F(DesignerColumnDialog, AFormulaKeptAsABareExpressionShowsFromThePanesTop)
     run_command("convert " + shot + " -crop 640x30+0+60 +repage -resize 300% -colorspace gray " + top);
     const std::string words = run_command("tesseract " + top + " - --psm 7 2>/dev/null");
     EXPECT_NE(words.find("salary"), std::string::npos) << "the pane's first line reads: " << words;
-    EXPECT_EQ(dark_in(shot, 0, 100, 640, 400), 0) << "the pane has ink below its first line";
+    // The pane's text stands left of its scroll bar's column, whose arrow boxes are drawn at
+    // its foot.
+    EXPECT_EQ(dark_in(shot, 0, 100, 620, 400), 0) << "the pane has ink below its first line";
 
     designer.click(editor, 375, 17);  // Close
     ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
