@@ -781,6 +781,23 @@ std::string sqlite_until(const std::string &database, const std::string &sql, co
     return said;
 }
 
+// A SQLite database d.db in the folder with the definition tables, and a command file lib.qrd
+// that makes the library DBTOOLS from make.qrd and stores it there: the tables maker's status.
+int stored_library_files(const TemporaryFolder &folder)
+{
+    int status = 0;
+    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
+                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
+                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
+                &status);
+    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                             ".create library tools filesystem source make\n"
+                                             ".save library tools as dbtools db noconfirm\n"
+                                             ".close library dbtools\n";
+    return status;
+}
+
 // A pull-down of a window's menu bar opened with a click on the bar's entry `entry` (after a
 // click at `rest`, a point that makes the window the active document and shows its bar), and
 // its entry chosen by place: the pull-down's entries are 18 pixels tall under a 2-pixel edge,
@@ -826,17 +843,7 @@ TEST_F(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-dblib"};
     const std::string database = folder.file("d.db");
-    int status = 0;
-    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
-                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
-                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
-                &status);
-    ASSERT_EQ(status, 0);
-    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
-    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
-                                             ".create library tools filesystem source make\n"
-                                             ".save library tools as dbtools db noconfirm\n"
-                                             ".close library dbtools\n";
+    ASSERT_EQ(stored_library_files(folder), 0);
     bare_environment qdenv(folder, "'files=(lib)'");
     ASSERT_FALSE(qdenv.pid.empty());
     const std::string navigator = started_navigator();
@@ -2074,17 +2081,7 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder{"qdenv-access"};
     const std::string database = folder.file("d.db");
-    int status = 0;
-    run_command("cd '" + folder.str() + "' && ASAN_OPTIONS=detect_leaks=0 " + DEFINITION_TABLES +
-                    " userid=scott/tiger@sqlite:d.db >/dev/null 2>&1 && sqlite3 d.db 'create table DE_ATTACHED_LIBS "
-                    "(MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, LOCATION varchar(30))'",
-                &status);
-    ASSERT_EQ(status, 0);
-    std::ofstream(folder.file("make.qrd")) << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
-    std::ofstream(folder.file("lib.qrd")) << ".connect db \"scott/tiger@sqlite:d.db\"\n"
-                                             ".create library tools filesystem source make\n"
-                                             ".save library tools as dbtools db noconfirm\n"
-                                             ".close library dbtools\n";
+    ASSERT_EQ(stored_library_files(folder), 0);
     bare_environment qdenv(folder, "'files=(lib)'");
     ASSERT_FALSE(qdenv.pid.empty());
     const std::string navigator = started_navigator();
