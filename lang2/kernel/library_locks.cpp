@@ -416,12 +416,28 @@ void wait_for_grant(kg_context *ctx, kgl_handle *h, void *entry, bool is_lock)
 
 namespace {
 
+// Whether the object records what it was built against: one that records nothing cannot show
+// that it is still consistent.
+bool records_dependencies(const kgl_object *o)
+{
+    const auto *tables = static_cast<const kgl_tables *>(o->tables);
+    if (!tables)
+        return false;
+    const kgl_table &t = tables->table[KGL_TAB_DEPENDENCIES];
+    for (uint16_t i = 0; i < t.count; ++i) {
+        const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, i));
+        if (e && (e->flags & KGL_REF_DEP))
+            return true;
+    }
+    return false;
+}
+
 // Whether the host finds an invalid object valid as it is, which spares its reload: only one
-// none of whose recorded dependencies changed, against the version its requester expects
-// (the one a name gives, or for a dependent's entry the handle's own).
+// that records its dependencies, none of them changed, against the version its requester
+// expects (the one a name gives, or for a dependent's entry the handle's own).
 bool revalidated(kg_context *ctx, const kgl_request *r, kgl_handle *h)
 {
-    if (!ctx->vector->lc_revalidate || dependency_changed(ctx, h->object))
+    if (!ctx->vector->lc_revalidate || !records_dependencies(h->object) || dependency_changed(ctx, h->object))
         return false;
     const uint8_t *expected = nullptr;
     if (r->kind == KGL_BY_NAME)

@@ -243,20 +243,22 @@ TEST_F(LibraryLocks, ExclusivePinsOfPendingChangesOutliveTheirUnpin)
 }
 
 // An invalid object is offered to the host's revalidation before it is loaded again: against
-// the version the request names it is used as it is; against another, or with a dependency
-// that changed, it is loaded again (here the host's reload makes it valid).
+// the version the request names it is used as it is; against another, with a dependency that
+// changed or with none recorded, it is loaded again (here the host's reload makes it valid).
 TEST_F(LibraryLocks, GetAndPinOfAnInvalidObjectAsksTheHostToRevalidateItFirst)
 {
     static const uint8_t t1[7] = {120, 126, 1, 1, 1, 1, 1}, t2[7] = {120, 126, 2, 2, 1, 1, 1};
-    bool unresolved_dependency = false;
+    enum { NONE, CURRENT, UNRESOLVED } dependency = CURRENT;
+    std::string used = "DEPT";
+    kgl_name used_name = name(used, scott);
     host.loader = [&](kgl_handle *h, kgl_object *o, uint8_t heaps) {
         if (heaps & 1) {
             kglhin(ctx, o->blocks[0], 1024, "object heap");
             o->blocks[0]->data = kghalp(ctx, o->blocks[0]->heap, 16, 1, nullptr, "object data");
         }
         kglini(ctx, h, KGL_OBJ_EXS | KGL_OBJ_LOC, KGL_VALD, 7, t1, 0);
-        if (unresolved_dependency)
-            kgldtl(ctx, o, nullptr, 1, 0);
+        if (dependency != NONE)
+            kgldtl(ctx, o, dependency == CURRENT ? &used_name : nullptr, 1, 0);
     };
     std::vector<int> asked;   // 1 the request's version, 2 another, 0 none
     host.vector.lc_revalidate = kg_test_host::revalidate_entry;
@@ -274,20 +276,21 @@ TEST_F(LibraryLocks, GetAndPinOfAnInvalidObjectAsksTheHostToRevalidateItFirst)
     };
     struct Case {
         const uint8_t *version;
-        bool changed_dependency;
+        decltype(dependency) recorded;
         std::vector<int> asked, reloads;
     } cases[] = {
-        {t1, false, {1}, {}},
-        {t2, false, {2}, {2}},
-        {nullptr, false, {0}, {2}},
-        {t1, true, {}, {2}},
+        {t1, CURRENT, {1}, {}},
+        {t2, CURRENT, {2}, {2}},
+        {nullptr, CURRENT, {0}, {2}},
+        {t1, UNRESOLVED, {}, {2}},
+        {t1, NONE, {}, {2}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const Case &c = cases[i];
         std::string own = "UNIT" + std::to_string(i);
         kgl_name n = name(own, scott);
-        unresolved_dependency = c.changed_dependency;
+        dependency = c.recorded;
         kgl_request first = by_name(1);
         first.name = &n;
         kgl_lock *k = nullptr;
