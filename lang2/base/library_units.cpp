@@ -381,7 +381,15 @@ pl_library_unit *cached_unit(psi_engine_context *ectx, const char *owner, const 
     kgl_lock *lock = nullptr;
     kgl_pin *pin = nullptr;
     kgl_handle *h = kgl_resolve_through_host(ectx->kctx, &r, nullptr, 0, 0, nullptr, &lock, &pin, nullptr);
-    return pk_cache_unit(ectx, h);
+    pl_library_unit *unit = pk_cache_unit(ectx, h);
+    // A valid unit is compiled against through its tree: one the cache holds without it is
+    // the host's to give, or to refuse with its error.
+    const kg_service_vector *v = ectx->kctx->vector;
+    if (unit && unit->object && unit->object->status == KGL_VALD && v->lc_tree_request && !pl_udp(ectx, unit)) {
+        v->lc_tree_request(ectx->kctx, h);
+        unit = pk_cache_unit(ectx, h);
+    }
+    return unit;
 }
 
 } // namespace

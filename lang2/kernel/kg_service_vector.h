@@ -4,9 +4,9 @@
 // The host block fixes print (0), the log and trace writers (1, 2), flush (3), the event
 // level (7), terminate (22), the SQL text of an access check (126), the default names
 // (194-196) and codes (201, 202), the callback record (207), page protect (208), the three
-// heap numbers (214-216), the database calls (221-227, 235), the unit load or edit (229) and
-// the dependency (232); the other entries keep the kernel's order in words the block leaves
-// free.
+// heap numbers (214-216), the database calls (221-227, 235), the unit load or edit (229), the
+// revalidation (127), the tree and m-code requests (231, 236) and the dependency (232); the
+// other entries keep the kernel's order in words the block leaves free.
 #pragma once
 
 #include <stddef.h>
@@ -129,6 +129,12 @@ typedef int32_t (*kg_db_close_fn)(kg_context *, int32_t cursor, int code_only);
 typedef int32_t (*kg_db_long_piece_fn)(kg_context *, int32_t cursor, int32_t position, void *buffer, int32_t length,
                                        uint8_t type, int32_t *out_length, int32_t offset);
 typedef void (*kg_lc_dependency_fn)(kg_context *, kgl_object *, const kgl_name *reference, uint8_t kind);
+// The object's status after the host's revalidation of an invalid object against the timestamp
+// its handle is expected to hold.
+typedef uint8_t (*kg_lc_revalidate_fn)(kg_context *, kgl_handle *, const uint8_t *timestamp);
+// The host's request for a part of a handle's unit that a pin found missing (its tree, its
+// m-code); a part the host cannot give is an error it raises.
+typedef void (*kg_lc_unit_part_fn)(kg_context *, kgl_handle *);
 typedef intptr_t (*kg_unit_request_fn)(kg_context *, kgl_handle *, uint8_t kind, uint8_t lock_flags,
                                        struct pl_library_unit *unit, uintptr_t load);
 
@@ -178,7 +184,8 @@ typedef struct kg_service_vector {
     // The host's SQL text of a unit's access to another (a privilege check the database
     // answers: 0 allowed, nonzero refused).
     kg_lc_access_check_fn lc_access_check;       // 126
-    KG_SV_GAP(127, 127);
+    // Asked before an invalid object is loaded again: the host may find it valid as it is.
+    kg_lc_revalidate_fn lc_revalidate;           // 127
     kg_lc_wait_notification_fn lc_wait_notification; // 128
     kg_lc_instance_lock_fn lc_instance_lock_notification; // 129
     kg_lc_broadcast_fn lc_invalidation_broadcast; // 130
@@ -230,13 +237,15 @@ typedef struct kg_service_vector {
     KG_SV_GAP(228, 228);
     // The host's unit load (load set: the engine's pkilod) or edit (pkiedt) of a handle's unit.
     kg_unit_request_fn unit_request;             // 229
-    KG_SV_GAP(230, 231);
+    KG_SV_GAP(230, 230);
+    kg_lc_unit_part_fn lc_tree_request;          // 231
     // The host's record of a dependency of an object it holds exclusive on the object named
     // (kind: the namespace it is in), with the timestamp the name carries.
     kg_lc_dependency_fn lc_dependency;           // 232
     KG_SV_GAP(233, 234);
     kg_db_long_piece_fn db_long_piece;           // 235
-    KG_SV_GAP(236, 244);
+    kg_lc_unit_part_fn lc_mcode_request;         // 236
+    KG_SV_GAP(237, 244);
 } kg_service_vector;
 
 #undef KG_SV_GAP
@@ -251,6 +260,9 @@ static_assert(offsetof(kg_service_vector, lc_cannot_load_message) == 135 * sizeo
 static_assert(offsetof(kg_service_vector, lc_resolve_step) == 176 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, unit_request) == 229 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, lc_dependency) == 232 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_revalidate) == 127 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_tree_request) == 231 * sizeof(void *));
+static_assert(offsetof(kg_service_vector, lc_mcode_request) == 236 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, db_open) == 221 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, db_long_piece) == 235 * sizeof(void *));
 static_assert(offsetof(kg_service_vector, list_repair_event) == 182 * sizeof(void *));

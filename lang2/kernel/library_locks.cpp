@@ -414,6 +414,41 @@ void wait_for_grant(kg_context *ctx, kgl_handle *h, void *entry, bool is_lock)
 
 } // namespace kgl
 
+namespace {
+
+// Whether the object records what it was built against: one that records nothing cannot show
+// that it is still consistent.
+bool records_dependencies(const kgl_object *o)
+{
+    const auto *tables = static_cast<const kgl_tables *>(o->tables);
+    if (!tables)
+        return false;
+    const kgl_table &t = tables->table[KGL_TAB_DEPENDENCIES];
+    for (uint16_t i = 0; i < t.count; ++i) {
+        const auto *e = static_cast<const kgl_reference *>(kgl_table_entry(&t, i));
+        if (e && (e->flags & KGL_REF_DEP))
+            return true;
+    }
+    return false;
+}
+
+// Whether the host finds an invalid object valid as it is, which spares its reload: only one
+// that records its dependencies, none of them changed, against the version its requester
+// expects (the one a name gives, or for a dependent's entry the handle's own).
+bool revalidated(kg_context *ctx, const kgl_request *r, kgl_handle *h)
+{
+    if (!ctx->vector->lc_revalidate || !records_dependencies(h->object) || dependency_changed(ctx, h->object))
+        return false;
+    const uint8_t *expected = nullptr;
+    if (r->kind == KGL_BY_NAME)
+        expected = r->name ? r->name->timestamp : nullptr;
+    else if (h->name && (h->name->flags & 1))
+        expected = h->name->timestamp;
+    return ctx->vector->lc_revalidate(ctx, h, expected) == KGL_VALD;
+}
+
+} // namespace
+
 extern "C" {
 
 const kgss_routine kgllko[] = {reinterpret_cast<kgss_routine>(free_lock_routine),
@@ -798,10 +833,10 @@ kgl_handle *kglgob(kg_context *ctx, kgl_request *r, uint8_t lock_mode, uint8_t p
         if (p->count == 1 && k->count == 1) {
             if ((f & KGL_REQ_LOAD_NOT_LOCAL) && !(o->flags & KGL_OBJ_LOC))
                 reason = 1;
-            else if ((f & KGL_REQ_RELOAD_INVALID) &&
-                     (o->status == KGL_INVL ||
-                      ((o->status == KGL_VALD || o->status == KGL_CERR) && !(h->flags & KGL_HANDLE_RON) &&
-                       dependency_changed(ctx, o))))
+            else if ((f & KGL_REQ_RELOAD_INVALID) && o->status == KGL_INVL && !revalidated(ctx, r, h))
+                reason = 2;
+            else if ((f & KGL_REQ_RELOAD_INVALID) && (o->status == KGL_VALD || o->status == KGL_CERR) &&
+                     !(h->flags & KGL_HANDLE_RON) && dependency_changed(ctx, o))
                 // A stored object whose dependency changed is as invalid as one marked so:
                 // the dependency's new version broke the entry, not the object's status; one
                 // that failed to compile may compile against the new version.
@@ -816,6 +851,13 @@ kgl_handle *kglgob(kg_context *ctx, kgl_request *r, uint8_t lock_mode, uint8_t p
         if (!reason) {
             r->status = KGL_STATUS_DONE;
             break;
+        }
+        if (reason == 4 && ctx->vector->lc_mcode_request) {
+            // The host builds the missing m-code into the object it holds, or raises.
+            ctx->vector->lc_mcode_request(ctx, h);
+            kglunp(ctx, &p);
+            kglrls(ctx, &k);
+            continue;
         }
         if (!ctx->vector->lc_load) {
             r->status = KGL_STATUS_NO_LOADER;

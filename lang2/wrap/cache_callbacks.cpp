@@ -1,12 +1,13 @@
 // The wrapper's answers to the kernel's library cache: loading an object (swrlod), each step
 // of a name's resolution (swrnrs), the lookup of a database link's name (swrdlk), and the
-// SQL text of a unit's access to a database object (pssgpr), and the unit load or edit request
-// that hands a handle's unit to the engine (pkilod, pkiedt). Units
+// SQL text of a unit's access to a database object (pssgpr), the unit load or edit request
+// that hands a handle's unit to the engine (pkilod, pkiedt), the revalidation of an invalid
+// object (kglrvl) and the requests for a unit's tree and m-code (pcidia, pcimpr). Units
 // the script compiled are stored here as they are wrapped, so later units find them through
 // the cache as they would find stored units of a database.
 //
-// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_dependency, swr_reload, swr_store_unit,
-// swr_end_unit_locks.
+// Entries: swrlod, swrnrs, swrdlk, swrsqt, swr_unit_request, swr_revalidate, swr_tree_request,
+// swr_mcode_request, swr_dependency, swr_reload, swr_store_unit, swr_end_unit_locks.
 #include "orvesk.h"
 #include "internal_errors.h"
 
@@ -353,6 +354,29 @@ intptr_t swr_unit_request(kg_context *ctx, kgl_handle *handle, uint8_t kind, uin
     if (load)
         return pkilod(&t.ectx, handle, kind, lock_flags, unit, nullptr);
     return pkiedt(&t.ectx, handle);
+}
+
+uint8_t swr_revalidate(kg_context *ctx, kgl_handle *handle, const uint8_t *timestamp)
+{
+    return kglrvl(ctx, handle, timestamp);
+}
+
+void swr_tree_request(kg_context *ctx, kgl_handle *handle)
+{
+    swr_program &p = of(ctx);
+    temporary_context t(p, 415);
+    const int32_t r = pcidia(&t.ectx, pk_cache_unit(&p.ectx, handle));
+    if (r != 0)
+        kgeasi(ctx, nullptr, 416, 2, 1, 0, r);
+}
+
+void swr_mcode_request(kg_context *ctx, kgl_handle *handle)
+{
+    swr_program &p = of(ctx);
+    temporary_context t(p, 419);
+    const int32_t r = pcimpr(&t.ectx, pk_cache_unit(&p.ectx, handle));
+    if (r != 0)
+        kgeasi(ctx, nullptr, 420, 2, 1, 0, r);
 }
 
 int32_t swrlod(kg_context *ctx, kgl_handle *h, const swr_lock_request *request)

@@ -50,8 +50,8 @@ std::string swr_kernel_text(swr_program &p)
 int swr_start(swr_program &p, const swr_builtin *builtins, size_t count)
 {
     static const swr_host_operations operations{
-        1, {reinterpret_cast<void (*)()>(swrlod), nullptr, reinterpret_cast<void (*)()>(swrsqt), nullptr,
-            reinterpret_cast<void (*)()>(swrnrs)}};
+        1, {reinterpret_cast<void (*)()>(swrlod), nullptr, reinterpret_cast<void (*)()>(swrsqt),
+            reinterpret_cast<void (*)()>(swr_revalidate), reinterpret_cast<void (*)()>(swrnrs)}};
     p.operations = &operations;
     p.block = swrsfb(nullptr, allocate, release, &operations);
     if (!p.block) {

@@ -377,6 +377,9 @@ kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, sw
         v->lc_load_routines[1] = v->lc_load_routines[2] = lc_load_heaps;
     v->lc_resolve_step = reinterpret_cast<kg_lc_resolve_fn>(operations->callbacks[SWR_OP_RESOLVE]);
     v->lc_access_check = reinterpret_cast<kg_lc_access_check_fn>(operations->callbacks[SWR_OP_SQL_TEXT]);
+    v->lc_revalidate = reinterpret_cast<kg_lc_revalidate_fn>(operations->callbacks[SWR_OP_REVALIDATION]);
+    v->lc_tree_request = swr_tree_request;
+    v->lc_mcode_request = swr_mcode_request;
     v->unit_request = swr_unit_request;
     v->lc_dependency = swr_dependency;
     v->db_open = swr_db_open;

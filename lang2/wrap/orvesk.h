@@ -43,9 +43,8 @@ void swrwru(psi_engine_context *ectx, uint16_t unit_index, bam_buffer *out);
 
 // ---- The kernel host. The operation record's version must be 1; its callbacks are those
 // a host of the kernel's library cache answers, by index: 0 the library-object load (swrlod),
-// 1 the requests answered at once, 2 the SQL text (swrsqt), 3 the revalidation, 4 the name
-// resolution (swrnrs). This kernel asks for the load, the SQL text and the name resolution;
-// null ones stay unset.
+// 1 the requests answered at once, 2 the SQL text (swrsqt), 3 the revalidation
+// (swr_revalidate), 4 the name resolution (swrnrs); null ones stay unset.
 enum { SWR_OP_LOAD, SWR_OP_NOTHING, SWR_OP_SQL_TEXT, SWR_OP_REVALIDATION, SWR_OP_RESOLVE };
 typedef struct swr_host_operations {
     uint32_t version;
@@ -102,6 +101,14 @@ uint32_t swrdlk(kg_context *ctx, const char *name, uint32_t length, char *out, u
 // privilege, 2 another failure.
 int32_t swrsqt(kg_context *ctx, struct kgl_handle *accessing, struct kgl_handle *referenced, const uint8_t *columns,
                uint16_t code, uint16_t position);
+// The revalidation of an invalid object against the timestamp its handle is expected to hold:
+// the kernel's kglrvl, which gives the object's status.
+uint8_t swr_revalidate(kg_context *ctx, struct kgl_handle *handle, const uint8_t *timestamp);
+// The tree and the m-code of the handle's unit asked for on a temporary engine context (the
+// engine's pcidia, pcimpr); a unit the engine cannot give them for is internal error 416 (the
+// tree) or 420 (the m-code, which this engine builds only when it compiles).
+void swr_tree_request(kg_context *ctx, struct kgl_handle *handle);
+void swr_mcode_request(kg_context *ctx, struct kgl_handle *handle);
 // Unit load or edit on a temporary engine context: with `load` set the engine's pkilod,
 // otherwise pkiedt.
 intptr_t swr_unit_request(kg_context *ctx, struct kgl_handle *handle, uint8_t kind, uint8_t lock_flags,

@@ -81,6 +81,14 @@ struct kg_test_host {
     int loads = 0;
     kgl_load_request last_load{};
     std::function<void(const kgl_name *, int reason)> load_entry;
+    // The revalidation and the m-code request, set in the vector by a test that wants them.
+    std::function<uint8_t(kgl_handle *, const uint8_t *timestamp)> revalidate;
+    std::function<void(kgl_handle *)> mcode_request;
+    static uint8_t revalidate_entry(kg_context *ctx, kgl_handle *h, const uint8_t *timestamp)
+    {
+        return of(ctx).revalidate(h, timestamp);
+    }
+    static void mcode_request_entry(kg_context *ctx, kgl_handle *h) { of(ctx).mcode_request(h); }
     // The resolve step: nonzero when done.
     std::function<int(kgl_request *, kgl_handle *current, kgl_handle *parent, uint32_t *state)> resolver;
     // Starts the library cache's process part for this host after another host's kglsgi:

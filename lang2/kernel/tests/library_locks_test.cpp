@@ -242,6 +242,120 @@ TEST_F(LibraryLocks, ExclusivePinsOfPendingChangesOutliveTheirUnpin)
     kglrls(ctx, &k);
 }
 
+// An invalid object is offered to the host's revalidation before it is loaded again: against
+// the version the request names it is used as it is; against another, with a dependency that
+// changed or with none recorded, it is loaded again (here the host's reload makes it valid).
+TEST_F(LibraryLocks, GetAndPinOfAnInvalidObjectAsksTheHostToRevalidateItFirst)
+{
+    static const uint8_t t1[7] = {120, 126, 1, 1, 1, 1, 1}, t2[7] = {120, 126, 2, 2, 1, 1, 1};
+    enum { NONE, CURRENT, UNRESOLVED } dependency = CURRENT;
+    std::string used = "DEPT";
+    kgl_name used_name = name(used, scott);
+    host.loader = [&](kgl_handle *h, kgl_object *o, uint8_t heaps) {
+        if (heaps & 1) {
+            kglhin(ctx, o->blocks[0], 1024, "object heap");
+            o->blocks[0]->data = kghalp(ctx, o->blocks[0]->heap, 16, 1, nullptr, "object data");
+        }
+        kglini(ctx, h, KGL_OBJ_EXS | KGL_OBJ_LOC, KGL_VALD, 7, t1, 0);
+        if (dependency != NONE)
+            kgldtl(ctx, o, dependency == CURRENT ? &used_name : nullptr, 1, 0);
+    };
+    std::vector<int> asked;   // 1 the request's version, 2 another, 0 none
+    host.vector.lc_revalidate = kg_test_host::revalidate_entry;
+    host.revalidate = [&](kgl_handle *h, const uint8_t *timestamp) {
+        asked.push_back(!timestamp ? 0 : std::memcmp(timestamp, t1, 7) == 0 ? 1 : 2);
+        return kglrvl(ctx, h, timestamp);
+    };
+    kgl_handle *held = nullptr;
+    std::vector<int> reloads;
+    host.load_entry = [&](const kgl_name *, int reason) {
+        reloads.push_back(reason);
+        // The host builds the object again, against what its dependencies are now.
+        kglobcl(ctx, held->object, 0, 0);
+        held->object->status = KGL_VALD;
+    };
+    struct Case {
+        const uint8_t *version;
+        decltype(dependency) recorded;
+        std::vector<int> asked, reloads;
+    } cases[] = {
+        {t1, CURRENT, {1}, {}},
+        {t2, CURRENT, {2}, {2}},
+        {nullptr, CURRENT, {0}, {2}},
+        {t1, UNRESOLVED, {}, {2}},
+        {t1, NONE, {}, {2}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case &c = cases[i];
+        std::string own = "UNIT" + std::to_string(i);
+        kgl_name n = name(own, scott);
+        dependency = c.recorded;
+        kgl_request first = by_name(1);
+        first.name = &n;
+        kgl_lock *k = nullptr;
+        kgl_pin *p = nullptr;
+        held = kglgob(ctx, &first, 2, 2, KGL_OWNER_SESSION, KGL_OWNER_TRANSACTION, &k, &p);
+        ASSERT_NE(held, nullptr);
+        held->object->status = KGL_INVL;
+        kglunp(ctx, &p);
+        kglrls(ctx, &k);
+        asked.clear();
+        reloads.clear();
+        n.timestamp = c.version;
+        kgl_request again = by_name(1, KGL_REQ_RELOAD_INVALID);
+        again.name = &n;
+        ASSERT_EQ(kglgob(ctx, &again, 2, 2, KGL_OWNER_SESSION, KGL_OWNER_TRANSACTION, &k, &p), held);
+        EXPECT_EQ(again.status, KGL_STATUS_DONE);
+        EXPECT_EQ(held->object->status, KGL_VALD);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(reloads, c.reloads);
+        kglunp(ctx, &p);
+        kglrls(ctx, &k);
+    }
+}
+
+// Code a pin finds missing is the host's m-code request's to build, once; a host that cannot
+// build it raises its error through the get.
+TEST_F(LibraryLocks, GetAndPinAsksTheHostsMcodeRequestForMissingCode)
+{
+    host.loader = [this](kgl_handle *h, kgl_object *o, uint8_t heaps) {
+        if (heaps & 1) {
+            kglhin(ctx, o->blocks[0], 1024, "object heap");
+            o->blocks[0]->data = kghalp(ctx, o->blocks[0]->heap, 16, 1, nullptr, "object data");
+        }
+        kglini(ctx, h, KGL_OBJ_EXS | KGL_OBJ_LOC, KGL_VALD, 7, nullptr, 0);
+    };
+    int requests = 0, reloads = 0;
+    host.load_entry = [&](const kgl_name *, int) { ++reloads; };
+    host.vector.lc_mcode_request = kg_test_host::mcode_request_entry;
+    host.mcode_request = [&](kgl_handle *h) {
+        ++requests;
+        kgl_data_block *code = h->object->blocks[2];
+        kglhin(ctx, code, 1024, "code heap");
+        code->data = kghalp(ctx, code->heap, 16, 1, nullptr, "code");
+    };
+    kgl_request r = by_name(1 | 4);
+    kgl_lock *k = nullptr;
+    kgl_pin *p = nullptr;
+    ASSERT_NE(kglgob(ctx, &r, 2, 2, KGL_OWNER_SESSION, KGL_OWNER_TRANSACTION, &k, &p), nullptr);
+    EXPECT_EQ(r.status, KGL_STATUS_DONE);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(reloads, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->heaps & 4, 4);
+    kglunp(ctx, &p);
+    kglrls(ctx, &k);
+
+    host.mcode_request = [&](kgl_handle *) { kgeasi(ctx, nullptr, 420, 2, 1, 0, 55009); };
+    std::string other = "DEPT";
+    kgl_name n = name(other, scott);
+    kgl_request refused = by_name(1 | 4);
+    refused.name = &n;
+    EXPECT_EQ(raised([&] { kglgob(ctx, &refused, 2, 2, KGL_OWNER_SESSION, KGL_OWNER_TRANSACTION, &k, &p); }), 420u);
+    EXPECT_EQ(reloads, 0);
+}
+
 TEST_F(LibraryLocks, GetAndPinLoadsUntilTheCodeIsThereAndGivesUpAfterFifty)
 {
     // The loader builds heap 0 but never the code block: every pass asks the host again.
