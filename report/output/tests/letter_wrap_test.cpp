@@ -326,30 +326,43 @@ TEST_P(LetterWrap, BitmapLinesBreakWhereTheirLettersWidthsSayAndBoxesGrowByTheir
     }
 }
 
-// A format trigger that sets the name in 8 points: its lines break by the letters' widths at that
-// size, 30 letters to the box, in the PDF writer and the toolkit's PDF printer.
-TEST_P(LetterWrap, ATriggersFontSizeIsTheOneItsLinesAreMeasuredIn)
+// A format trigger that sets the name in another size: its lines break by the letters' widths at
+// that size (8 points: 30 letters to the box), stand that size's line height apart, and what
+// follows moves down by the cells they reach into, in the PDF writer and the toolkit's PDF
+// printer.
+TEST_P(LetterWrap, ATriggersFontSizeIsTheOneItsLinesAreMeasuredAndStackedIn)
 {
     const std::map<char, double> advance = advances(kLongName);
-    auto width = [&](const std::string &text) {
-        double sum = 0;
-        for (char c : text)
-            sum += advance.at(c) * 0.8;
-        return sum;
-    };
-    const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.05, width);
-    EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](const std::string &l) { return l.size() > 24; }));
-    const double line = line_height(8);
-    const std::string report = long_texts(false, 8);
-    for (const char *desformat : {"desformat=PDF", "'desformat=PDF Printer'"}) {
-        SCOPED_TRACE(desformat);
-        ASSERT_EQ(run(report, "small.pdf", desformat), 0);
-        const Placed at = placed_lines(page_words(folder + "/small.pdf"), "the", name.size(), line);
-        EXPECT_EQ(at.lines, name);
-        ASSERT_EQ(at.tops.size(), name.size());
-        for (size_t i = 1; i < at.tops.size(); ++i)
-            EXPECT_NEAR(at.tops[i] - at.tops[i - 1], line, step_room(desformat));
-        EXPECT_LE(at.right_most, at.left + kBox + 0.6);
+    for (const int size : {8, 14}) {
+        SCOPED_TRACE(size);
+        auto width = [&](const std::string &text) {
+            double sum = 0;
+            for (char c : text)
+                sum += advance.at(c) * size / 10.0;
+            return sum;
+        };
+        const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.05, width);
+        if (size == 8)
+            EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](const std::string &l) { return l.size() > 24; }));
+        const double line = line_height(size);
+        const std::string report = long_texts(false, size);
+        for (const char *desformat : {"desformat=PDF", "'desformat=PDF Printer'"}) {
+            SCOPED_TRACE(desformat);
+            ASSERT_EQ(run(kSource + "/samples/demo.rex", "plain.pdf", desformat), 0);
+            ASSERT_EQ(run(report, "sized.pdf", desformat), 0);
+            const std::vector<Word> plain = page_words(folder + "/plain.pdf"), sized = page_words(folder + "/sized.pdf");
+            const Placed at = placed_lines(sized, "the", name.size(), line);
+            EXPECT_EQ(at.lines, name);
+            ASSERT_EQ(at.tops.size(), name.size());
+            for (size_t i = 1; i < at.tops.size(); ++i)
+                EXPECT_NEAR(at.tops[i] - at.tops[i - 1], line, step_room(desformat));
+            EXPECT_LE(at.right_most, at.left + kBox + 0.6);
+            const Placed plain_name = placed_lines(plain, "ACCOUNTING", 1, line);
+            ASSERT_EQ(plain_name.lines, std::vector<std::string>{"ACCOUNTING"});
+            EXPECT_NEAR(next_below(sized, at.tops.back(), at.left + kBox) -
+                            next_below(plain, plain_name.tops.back(), plain_name.left + kBox),
+                        grown(name.size(), line), 0.6);
+        }
     }
 }
 
