@@ -36,8 +36,12 @@ struct fmt_state {
     int32_t vertical_scale[2];
     // Character mode of a bitmap output: the width of a cell in the units the width scale gives
     // the toolkit's widths. Texts are then measured across by their letters in their fonts and
-    // still stacked a line to a cell; 0 measures them in cells.
+    // stacked a line to a cell unless `cell_height` is set; 0 measures them in cells.
     int32_t cell_width;
+    // Character mode of a bitmap output: a cell's height in the vertical scale's units. Lines
+    // are then stacked by their fonts' heights and a text takes the cells its lines reach into;
+    // 0 stacks a line to a cell.
+    int32_t cell_height;
     // The first object since the last check that found no room: its name and the code
     // (1 across, 2 down, 3 both).
     const char *unfit_object;
@@ -597,6 +601,9 @@ struct fmt_report {
     ut_context *toolkit = nullptr;
     int32_t width_scale[2] = {1, 1};
     int32_t cell_width = 0;
+    // A cell's height in those units: lines are stacked by their fonts' heights (0: a line to
+    // a cell).
+    int32_t cell_height = 0;
     // The font such a text is measured in when a format trigger gave it a face, size, style or
     // weight (null: its own font).
     ui_font *(*look_font)(void *user, const fmt_look *look) = nullptr;
@@ -674,6 +681,9 @@ struct fmt_placed {
     // is placed as it stands.
     uint16_t alignment;
     int32_t box_width;
+    // How far below the top of its cell at y the line's top stands, in the units of the cell
+    // height (a bitmap output whose lines are stacked by their fonts' heights; else 0).
+    int32_t rise;
 };
 // The values a button's action takes from the record it was placed on: its source column's,
 // or each column its program unit reads, in order. Each is kept as its type (8 bits), null

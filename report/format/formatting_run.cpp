@@ -107,6 +107,8 @@ struct pending_text {
     const char *object;
     int32_t x, y;
     std::string text;
+    // The line's top below its cell's top (fmt_placed::rise).
+    int32_t rise = 0;
     // A value still to come: the handle its deferred entries name this text by (negative),
     // 0 once it is filled in or for a text that waits for nothing.
     int64_t output = 0;
@@ -561,6 +563,8 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
                   int32_t width, bool character_mode, int16_t angle = 0)
 {
     const fmt_look *look = nullptr;
+    const fmt_state *state = fmt_current_state(rc);
+    const int32_t cell_height = state ? state->cell_height : 0;
     if (inst.attributes && inst.attributes->look.mask) {
         run->looks.push_back(inst.attributes->look);
         look = &run->looks.back();
@@ -571,8 +575,19 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         std::string text(start, txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars));
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
-        const int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
+        int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
+        int32_t rise = 0;
+        if (character_mode && cell_height > 0) {
+            // Stacked by their fonts' heights: the line's top is its baseline less its ascent.
+            int32_t width = 0, ascent = 0, descent = 0, leading = 0;
+            txtfit_measure_prefix(rc, line.chars, &line, inst.out.segments[line.segment].runs, &width, &ascent,
+                                  &descent, &leading);
+            const int32_t top = std::max(0, line.baseline - ascent);
+            y = at.y0 + top / cell_height;
+            rise = top % cell_height;
+        }
         pending_text placed{object->name, at.x0, y, std::move(text)};
+        placed.rise = rise;
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
@@ -2448,7 +2463,8 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
         kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
                                           p.centre_y, p.look, p.width, copy_codes(p.codes),
                                           static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
-                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0});
+                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0,
+                                          p.rise});
         if (p.layout && !p.drawn && !p.angle) {
             fmt_placed &entry = kept.entries.back();
             entry.alignment = p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT);
@@ -2584,7 +2600,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         if (p.output) {
             fmt_placed &entry = kept.waiting.emplace_back(kept.first + i, fmt_placed{}).second;
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
-                               nullptr, 0, nullptr, {}, 1, nullptr, 0, 0, 0};
+                               nullptr, 0, nullptr, {}, 1, nullptr, 0, 0, 0, p.rise};
         }
         held_size += held_size_of(p);
     }
@@ -2602,6 +2618,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         w.pointer(p.object, kAtObject);
         w.signed_number(p.x);
         w.signed_number(p.y);
+        w.signed_number(p.rise);
         w.text(p.text);
         w.signed_number(p.angle);
         w.signed_number(p.centre_x);
@@ -2683,6 +2700,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         p.object = r.pointer<const char>(kAtObject);
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
+        p.rise = int32_t(r.signed_number());
         r.text(p.text);
         p.angle = int16_t(r.signed_number());
         p.centre_x = int32_t(r.signed_number());
@@ -2970,6 +2988,12 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         state->width_scale[0] = report->width_scale[0];
         state->width_scale[1] = report->width_scale[1];
         state->cell_width = report->cell_width;
+        if (report->cell_height > 0) {
+            // Fonts' heights come in the units their widths do.
+            state->cell_height = report->cell_height;
+            state->vertical_scale[0] = report->width_scale[0];
+            state->vertical_scale[1] = report->width_scale[1];
+        }
     }
     state->colour_names = report->colour_names;
     state->colour_count = report->colour_count;

@@ -45,10 +45,16 @@ struct fitter {
     int64_t width_num = 1, width_den = 1, vertical_num = 1, vertical_den = 1;
     // Character mode measured by letters: a cell's width in the width scale's units (0: columns).
     int64_t cell = 0;
+    // Its lines stacked by their fonts' heights: a cell's height in the vertical scale's units
+    // (0: a line to a cell).
+    int64_t cell_height = 0;
     ui_font *metrics_font = nullptr;
     int32_t metrics[3] = {};
     uint32_t status = 0;
 };
+
+// Lines that take a cell each, whatever their fonts.
+bool line_per_cell(const fitter &f) { return f.character_mode && !f.cell_height; }
 
 fitter make_fitter(run_context *rc)
 {
@@ -68,6 +74,8 @@ fitter make_fitter(run_context *rc)
         }
         if (f.character_mode && f.state->cell_width > 0 && f.toolkit)
             f.cell = f.state->cell_width;
+        if (f.cell && f.state->cell_height > 0)
+            f.cell_height = f.state->cell_height;
         if (f.state->vertical_scale[1]) {
             f.vertical_num = f.state->vertical_scale[0];
             f.vertical_den = f.state->vertical_scale[1];
@@ -307,7 +315,7 @@ measure_result measure(fitter &f, const txt_segment &s, const pos &start, uint32
     ui_font **fonts = pc.fonts;
     const int32_t count = pc.count;
     // Lines a cell high need no font heights.
-    for (int32_t i = 0; i < count && !f.character_mode; ++i) {
+    for (int32_t i = 0; i < count && !line_per_cell(f); ++i) {
         int32_t a, d, l;
         if (font_metrics(f, fonts[i], &a, &d, &l))
             return r;
@@ -503,7 +511,7 @@ fill_result txtfit_fill_lines(fitter &f, const txt_object *object, lout_text *ou
         }
         txt_line &line = out->lines[line_index];
         line = txt_line{si, 0, {s.text, p.offset, limit}, p.run, p.left, 0, 0, 0};
-        if (f.character_mode) {
+        if (line_per_cell(f)) {
             y += 1;
         } else {
             int32_t a, d, l;
@@ -531,7 +539,7 @@ fill_result txtfit_fill_lines(fitter &f, const txt_object *object, lout_text *ou
         measure_result m = txtfit_fill_line(f, s, text_flags, width, p, limit, force, line);
         if (f.status)
             return r;
-        if (f.character_mode) {
+        if (line_per_cell(f)) {
             y += 1;
         } else {
             const int32_t h = m.ascent + m.descent + m.leading;
@@ -579,7 +587,7 @@ bool txtfit_squeeze_last_line(fitter &f, lout_text *out, uint32_t line_index, in
         line.width = m.width;
         if (f.character_mode)
             line.gaps = 0;
-        else
+        if (!line_per_cell(f))
             y += m.ascent + m.descent + m.leading - old_height;
         p = q;
     }
@@ -651,7 +659,7 @@ uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text
     txt_line &line = out->lines[0];
     line = txt_line{0, chars, {s.text, 0, text_length(s)}, 0, static_cast<uint16_t>(chars > UINT16_MAX ? UINT16_MAX : chars), width, 0, 0};
     out->line_count = 1;
-    if (f.character_mode) {
+    if (line_per_cell(f)) {
         *needed = 1;
         return 0;
     }
@@ -912,11 +920,19 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
     // back in the cells they reach into.
     txt_object across = *object;
     across.design_width = in_cell_units(f, object->design_width);
-    const uint32_t status = fit_text(f, rc, &across, out, in_cell_units(f, width), height, text_flags, start, end,
-                                     placed_any, complete, used_width, used_height);
+    // Stacked by their fonts' heights, the lines are measured down in the cell height's units
+    // too, and the text takes the cells they reach into.
+    const int64_t down = f.cell_height ? f.cell_height : 1;
+    auto in_height_units = [down](int32_t cells) {
+        return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(cells) * down, INT_MAX));
+    };
+    across.design_height = in_height_units(object->design_height);
+    const uint32_t status = fit_text(f, rc, &across, out, in_cell_units(f, width), in_height_units(height), text_flags,
+                                     start, end, placed_any, complete, used_width, used_height);
     for (uint16_t i = 0; i < out->line_count; ++i)
         out->lines[i].width = std::min(cells_of(f, out->lines[i].width), width);
     *used_width = std::min(cells_of(f, *used_width), width);
+    *used_height = static_cast<int32_t>((static_cast<int64_t>(*used_height) + down - 1) / down);
     return status;
 }
 

@@ -68,6 +68,8 @@ namespace {
 constexpr int64_t kUnitsPerInch = 8192;
 constexpr int64_t kCellsAcross = 10, kCellsDown = 6;
 constexpr int32_t kPointsPerInch = 72, kTenthsPerInch = 720;
+// How many times their size the fonts texts are measured in are realised.
+constexpr int32_t kMeasuringScale = 10;
 // The MODE value of character mode.
 constexpr int32_t kCharacterMode = 22042;
 
@@ -1809,23 +1811,39 @@ struct Pages {
         return made_font;
     }
 
-    // The texts' font as the measuring printer realises it, which their lines are fitted in.
-    ui_font *measuring_font()
-    {
-        return toolkit ? uifnre(toolkit, font, measuring_printer) : nullptr;
-    }
-    // A text's font with a format trigger's look as the measuring printer realises it.
+    // A page font as the measuring printer realises it at kMeasuringScale times its size, which
+    // lines are fitted in: the printer measures in whole points, and a tenth of a point is the
+    // precision a line's width and height need (a 10-point Courier line is 11.5 points high,
+    // where whole points make it 13).
     std::map<ui_font *, ui_font *> measured{};
+    ui_font *measuring(ui_font *own)
+    {
+        if (!toolkit || !own)
+            return nullptr;
+        auto known = measured.find(own);
+        if (known != measured.end())
+            return known->second;
+        ui_font_request request{};
+        request.mask = 0x2 | 0x4 | 0x8 | 0x10;
+        ui_font *made = nullptr;
+        if (uifng(toolkit, own, &request) == 0) {
+            request.size *= kMeasuringScale;
+            request.surface = measuring_printer;
+            request.mask |= 0x1 | 0x100;
+            request.substitute = 1;
+            made = uifnlk(toolkit, &request);
+            uifnf(toolkit, &request);
+        }
+        measured.emplace(own, made);
+        return made;
+    }
+    // The texts' font as the measuring printer realises it, which their lines are fitted in.
+    ui_font *measuring_font() { return measuring(font); }
+    // A text's font with a format trigger's look as the measuring printer realises it.
     static ui_font *measuring_font_of(void *user, const fmt_look *look)
     {
         auto *self = static_cast<Pages *>(user);
-        ui_font *own = self->font_of(*look);
-        if (!own)
-            return nullptr;
-        auto known = self->measured.find(own);
-        if (known == self->measured.end())
-            known = self->measured.emplace(own, uifnre(self->toolkit, own, self->measuring_printer)).first;
-        return known->second;
+        return self->measuring(self->font_of(*look));
     }
 
     // The page cache of bitmap pages: 0 or its message (reported).
@@ -1846,8 +1864,10 @@ struct Pages {
             // Texts wrap by their letters' widths on the measuring printer, in cells' tenths.
             report.toolkit = self->toolkit;
             report.width_scale[0] = kTenthsPerInch;
-            report.width_scale[1] = kPointsPerInch;
+            report.width_scale[1] = kPointsPerInch * kMeasuringScale;
             report.cell_width = int32_t(kTenthsPerInch / kCellsAcross);
+            // and stack by their fonts' heights there, a text taking the cells its lines reach.
+            report.cell_height = int32_t(kTenthsPerInch / kCellsDown);
             report.look_font = measuring_font_of;
             report.look_font_user = self;
         }
@@ -2269,7 +2289,9 @@ struct Pages {
         r.lines = text_lines.empty() ? nullptr : text_lines.data();
         r.line_count = uint32_t(text_lines.size());
         r.colour = -1;
-        r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross), int32_t(p.y * kUnitsPerInch / kCellsDown)};
+        // A line stacked by its font's height stands that far below its cell's top.
+        r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross),
+                    int32_t(p.y * kUnitsPerInch / kCellsDown + int64_t(p.rise) * kUnitsPerInch / kTenthsPerInch)};
         r.halign = 0;
         r.valign = 8;
         // An amount stands right-justified in its mask's width: its line is justified right in

@@ -33,8 +33,8 @@ const std::string kTitle = "Quarterly wages of all staff by department";
 // Both boxes are two inches wide: 144 points, or 20 cells of a tenth of an inch.
 constexpr double kBox = 144.0;
 constexpr size_t kBoxCells = 20;
-// A text line is a sixth of an inch high.
-constexpr double kLine = 12.0;
+// A cell is a sixth of an inch high: a text takes the cells its lines reach into.
+constexpr double kCell = 12.0;
 
 std::string slurp(const std::string &path)
 {
@@ -61,6 +61,36 @@ std::map<char, double> advances(const std::string &letters)
     while (out >> code >> width)
         widths[char(code)] = width;
     return widths;
+}
+
+// The height of a line of Courier New at `size` points, from its file as fontTools reads it:
+// its ascender, descender and line gap.
+double line_height(double size)
+{
+    const std::string file = run_command("fc-match -f '%{file}' 'Courier New'");
+    const std::string script = "import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                               "h = f['hhea']; print((h.ascent - h.descent + h.lineGap) * float(sys.argv[2]) / "
+                               "f['head'].unitsPerEm)";
+    int status = -1;
+    const std::string said =
+        run_command("/usr/bin/python3 -c \"" + script + "\" '" + file + "' " + std::to_string(size), &status);
+    EXPECT_EQ(status, 0);
+    return std::stod(said);
+}
+
+// How far apart lines stand in an output may differ from their font's height: by the tenth
+// of a point the runner measures them to, and, in the toolkit's printers, which put each line on
+// a whole point, by up to a point more.
+double step_room(const std::string &desformat)
+{
+    return desformat == "desformat=PDF" ? 0.25 : 1.0;
+}
+
+// How far what stands below a text of `lines` lines `height` high moves down from where it
+// stands below one line: by the cells the lines reach into past the first.
+double grown(size_t lines, double height)
+{
+    return (std::ceil(double(lines) * height / kCell) - 1) * kCell;
 }
 
 // The lines a text breaks into in a box `room` wide, each character `width` wide: units are
@@ -122,13 +152,14 @@ std::vector<Word> page_words(const std::string &pdf)
 }
 
 // A text's lines as they stand on the page: from the word that starts it, the words of its box
-// line by line down, each line's words left to right; `count` lines at most.
+// line by line down, each about `step` below the one before, each line's words left to right;
+// `count` lines at most.
 struct Placed {
     double left = -1, right_most = -1;
     std::vector<double> tops;
     std::vector<std::string> lines;
 };
-Placed placed_lines(const std::vector<Word> &words, const std::string &first, size_t count)
+Placed placed_lines(const std::vector<Word> &words, const std::string &first, size_t count, double step)
 {
     Placed p;
     const Word *start = nullptr;
@@ -138,8 +169,7 @@ Placed placed_lines(const std::vector<Word> &words, const std::string &first, si
     if (!start)
         return p;
     p.left = start->left;
-    for (size_t line = 0; line < count; ++line) {
-        const double top = start->top + double(line) * kLine;
+    for (double top = start->top; p.lines.size() < count; top = p.tops.back() + step) {
         std::vector<const Word *> on;
         for (const Word &w : words)
             if (std::abs(w.top - top) < 1.0 && w.left > p.left - 0.5 && w.left < p.left + kBox)
@@ -241,9 +271,11 @@ TEST_P(LetterWrap, BitmapLinesBreakWhereTheirLettersWidthsSayAndBoxesGrowByTheir
             sum += advance.at(c);
         return sum;
     };
-    // The toolkit rounds a line's width to whole points: half a point is the room it may take.
-    const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.5, width);
-    const std::vector<std::string> title = expected_lines(kTitle, kBox + 0.5, width);
+    // Lines are measured to a tenth of a point: half of that is the room a line may take past
+    // the box.
+    const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.05, width);
+    const std::vector<std::string> title = expected_lines(kTitle, kBox + 0.05, width);
+    const double line = line_height(10);
     // Letters narrower than their cells: some line holds more letters than the box has cells.
     EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](const std::string &l) { return l.size() > kBoxCells; }));
     EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](const std::string &l) { return l.size() > kBoxCells; }));
@@ -273,48 +305,64 @@ TEST_P(LetterWrap, BitmapLinesBreakWhereTheirLettersWidthsSayAndBoxesGrowByTheir
             EXPECT_LE(at.right_most, at.left + kBox + 0.6);
             ASSERT_EQ(at.tops.size(), lines.size());
             for (size_t i = 1; i < at.tops.size(); ++i)
-                EXPECT_NEAR(at.tops[i] - at.tops[i - 1], kLine, 0.6);
+                EXPECT_NEAR(at.tops[i] - at.tops[i - 1], line, step_room(o.desformat));
         };
-        // What follows each box below stands as far from its last line as it does from the
+        // What follows each box below moves down by the cells its lines reach into past the
         // one line of the sample's own text.
-        auto gap_after = [&](const std::vector<Word> &words, const Placed &at) {
-            return at.tops.empty() ? -1.0 : next_below(words, at.tops.back(), at.left + kBox) - at.tops.back();
+        auto moved = [&](const Placed &at, const Placed &plain_at) {
+            return next_below(wrapped, at.tops.back(), at.left + kBox) -
+                   next_below(plain, plain_at.tops.back(), plain_at.left + kBox);
         };
-        const Placed name_at = placed_lines(wrapped, "the", name.size());
-        const Placed title_at = placed_lines(wrapped, "Quarterly", title.size());
+        const Placed name_at = placed_lines(wrapped, "the", name.size(), line);
+        const Placed title_at = placed_lines(wrapped, "Quarterly", title.size(), line);
         expect_box(name, name_at);
         expect_box(title, title_at);
-        const Placed plain_name = placed_lines(plain, "ACCOUNTING", 1);
-        const Placed plain_title = placed_lines(plain, "Employee", 1);
+        const Placed plain_name = placed_lines(plain, "ACCOUNTING", 1, line);
+        const Placed plain_title = placed_lines(plain, "Employee", 1, line);
         ASSERT_EQ(plain_name.lines, std::vector<std::string>{"ACCOUNTING"});
-        EXPECT_NEAR(gap_after(wrapped, name_at), gap_after(plain, plain_name), 0.6);
-        EXPECT_NEAR(gap_after(wrapped, title_at), gap_after(plain, plain_title), 0.6);
-        EXPECT_NEAR(next_below(wrapped, name_at.tops.back(), name_at.left + kBox) -
-                        next_below(plain, plain_name.tops.back(), plain_name.left + kBox),
-                    double(name.size() - 1) * kLine, 0.6);
+        ASSERT_FALSE(plain_title.lines.empty());
+        EXPECT_NEAR(moved(name_at, plain_name), grown(name.size(), line), 0.6);
+        EXPECT_NEAR(moved(title_at, plain_title), grown(title.size(), line), 0.6);
     }
 }
 
-// A format trigger that sets the name in 8 points: its lines break by the letters' widths at that
-// size, 30 letters to the box, in the PDF writer and the toolkit's PDF printer.
-TEST_P(LetterWrap, ATriggersFontSizeIsTheOneItsLinesAreMeasuredIn)
+// A format trigger that sets the name in another size: its lines break by the letters' widths at
+// that size (8 points: 30 letters to the box), stand that size's line height apart, and what
+// follows moves down by the cells they reach into, in the PDF writer and the toolkit's PDF
+// printer.
+TEST_P(LetterWrap, ATriggersFontSizeIsTheOneItsLinesAreMeasuredAndStackedIn)
 {
     const std::map<char, double> advance = advances(kLongName);
-    auto width = [&](const std::string &text) {
-        double sum = 0;
-        for (char c : text)
-            sum += advance.at(c) * 0.8;
-        return sum;
-    };
-    const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.5, width);
-    EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](const std::string &l) { return l.size() > 24; }));
-    const std::string report = long_texts(false, 8);
-    for (const char *desformat : {"desformat=PDF", "'desformat=PDF Printer'"}) {
-        SCOPED_TRACE(desformat);
-        ASSERT_EQ(run(report, "small.pdf", desformat), 0);
-        const Placed at = placed_lines(page_words(folder + "/small.pdf"), "the", name.size());
-        EXPECT_EQ(at.lines, name);
-        EXPECT_LE(at.right_most, at.left + kBox + 0.6);
+    for (const int size : {8, 14}) {
+        SCOPED_TRACE(size);
+        auto width = [&](const std::string &text) {
+            double sum = 0;
+            for (char c : text)
+                sum += advance.at(c) * size / 10.0;
+            return sum;
+        };
+        const std::vector<std::string> name = expected_lines(kLongName, kBox + 0.05, width);
+        if (size == 8)
+            EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](const std::string &l) { return l.size() > 24; }));
+        const double line = line_height(size);
+        const std::string report = long_texts(false, size);
+        for (const char *desformat : {"desformat=PDF", "'desformat=PDF Printer'"}) {
+            SCOPED_TRACE(desformat);
+            ASSERT_EQ(run(kSource + "/samples/demo.rex", "plain.pdf", desformat), 0);
+            ASSERT_EQ(run(report, "sized.pdf", desformat), 0);
+            const std::vector<Word> plain = page_words(folder + "/plain.pdf"), sized = page_words(folder + "/sized.pdf");
+            const Placed at = placed_lines(sized, "the", name.size(), line);
+            EXPECT_EQ(at.lines, name);
+            ASSERT_EQ(at.tops.size(), name.size());
+            for (size_t i = 1; i < at.tops.size(); ++i)
+                EXPECT_NEAR(at.tops[i] - at.tops[i - 1], line, step_room(desformat));
+            EXPECT_LE(at.right_most, at.left + kBox + 0.6);
+            const Placed plain_name = placed_lines(plain, "ACCOUNTING", 1, line);
+            ASSERT_EQ(plain_name.lines, std::vector<std::string>{"ACCOUNTING"});
+            EXPECT_NEAR(next_below(sized, at.tops.back(), at.left + kBox) -
+                            next_below(plain, plain_name.tops.back(), plain_name.left + kBox),
+                        grown(name.size(), line), 0.6);
+        }
     }
 }
 
