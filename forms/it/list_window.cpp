@@ -1160,11 +1160,7 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
     if (w->window) {
         // The list view keeps the columns and asks the record for its rows until it goes with
         // the window, which may be after the record and the owner's columns: it is left none.
-        if (w->lv) {
-            itlm_list_attrs none{};
-            none.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x100 | 0x200000;
-            itlm_list_set_attrs(c, w->lv, &none);
-        }
+        itlm_list_forget_owner(c, w->lv);
         // Events still queued for the window reach nobody once it goes.
         for (ui_view *view : {uiwnzContentView(w->window), w->list, w->label, w->field, w->find, w->ok, w->cancel}) {
             if (!view) continue;

@@ -189,4 +189,31 @@ TEST_F(KeyMaps, AListWindowDestroyedUnderItsOwnerIsStillFreedOnce)
     EXPECT_EQ(itlm_free_list(c, l), 0);
 }
 
+// The owner frees its list and then its columns before the window's destruction, which the
+// toolkit queues, has come: the list view is left neither the record nor the columns.
+TEST_F(KeyMaps, AListWindowDestroyedAfterItsOwnerAsksItNothing)
+{
+    ASSERT_EQ(ittb_load_keymap(c, 1), 0);
+    icrg_group *g = nullptr;
+    ASSERT_EQ(ittb_key_list_group(c, 1, &g), 0);
+    auto *columns = new itbt_list_column[2]{{180, "Function", 1}, {140, "Key", 2}};
+    itlm_list_request r{};
+    r.width = 400, r.height = 240;
+    r.group = g;
+    r.title = "Keys";
+    r.column_count = 2;
+    r.columns = columns;
+    r.binding_group = 1;
+    r.titles = 1;
+    itlm_list *l = nullptr;
+    ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
+    ui_window *window = itlm_list_window(l);
+    ASSERT_NE(window, nullptr);
+    // A redraw asked for before the free is still queued when the window goes.
+    ASSERT_EQ(uiwnsh(tk, window), 0);
+    EXPECT_EQ(itlm_free_list(c, l), 0);
+    delete[] columns;
+    EXPECT_EQ(ittl_flush_events(c), 0);
+}
+
 }  // namespace
