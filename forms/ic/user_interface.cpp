@@ -13,6 +13,7 @@
 #include "ifzmac.h"
 #include "kolvane.h"
 #include "mm_image.h"
+#include "mm_widgets.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "sif.h"
@@ -76,7 +77,10 @@ void release_started(hicgc c)
         int quit = 0;
         uiwsrnb(tk, &quit);
     }
-    if (c->display_flags & ICVBAF_MEDIA_WIDGETS) c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
+    if (c->display_flags & ICVBAF_MEDIA_WIDGETS) {
+        mmmwsd(tk);
+        c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
+    }
     if (c->ui_started & ICVBAF_IMAGES) mmoisd(tk);
     if (c->keymaps) ittb_free_keymaps(c);
     ittb_free_attr_tables(c);
