@@ -3,7 +3,8 @@
 // the same list for an English operator: the list is the mirror image of the English one (its
 // vertical bar on the left, its key column on the right) and the status line's texts stand
 // against the right end, read from the pixels of `import` screenshots; the row taken in the
-// mirrored list is what the commit writes, read with sqlite3.
+// mirrored list is what the commit writes, read with sqlite3. The logon dialog and the
+// command-line dialog are mirrored too.
 #include "operator_run.h"
 
 namespace {
@@ -127,7 +128,86 @@ seen run_list(forms_scratch &scratch, const std::string &db, const std::vector<s
     return s;
 }
 
+// The first text field of a dialog (titled `title`) that ambervik run with `args` brings up
+// for an operator with the given settings: the first run of at least 100 white pixels on a row
+// of its screenshot, and the dialog's width.
+struct field_seen {
+    int x0 = -1, x1 = -1, width = 0;
+};
+field_seen dialog_field(forms_scratch &scratch, const std::vector<std::string> &settings,
+                        std::vector<std::string> args, const std::string &title)
+{
+    std::string program = AMBERVIK_PATH;
+    std::string path = "PATH=/usr/bin:/bin", display = "DISPLAY=" + test_display().name;
+    std::vector<char *> argv = {program.data()};
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp = {path.data(), display.data()};
+    for (const std::string &setting : settings) envp.push_back(const_cast<char *>(setting.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    field_seen field;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return field;
+    const std::string dialog =
+        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
+                    " 2>/dev/null | head -1");
+    const std::string shot = scratch.path("dialog.png");
+    picture p;
+    if (!dialog.empty())
+        wait_until([&] {
+            forms_shell("import -window " + dialog + " " + shot);
+            if (!p.load(shot)) return false;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    int end = x;
+                    while (end < p.width && p.at(end, y) == 0xFFFFFF) ++end;
+                    if (end - x >= 100) {
+                        field = {x, end, p.width};
+                        return true;
+                    }
+                    x = end;
+                }
+            return false;
+        });
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return field;
+}
+
+struct dialog_case {
+    const char *name, *title;
+    bool logon;  // a refused logon brings the logon dialog; no module the command-line dialog
+};
+
+struct RightToLeftDialogs : ::testing::TestWithParam<dialog_case> {};
+
 }  // namespace
+
+// The logon dialog and the command-line dialog (whose first field is the module's): each
+// field right of its caption stands, right to left, where its mirror image would.
+TEST_P(RightToLeftDialogs, TheDialogIsTheMirrorOfTheLeftToRightOne)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::vector<std::string> args =
+        GetParam().logon ? std::vector<std::string>{kSamples + "/orders.fmx", "USERID=scott/tiger@" + scratch.path("none/x.db")}
+                         : std::vector<std::string>{};
+    const field_seen english = dialog_field(scratch, {"LANG=C.UTF-8"}, args, GetParam().title);
+    const field_seen arabic =
+        dialog_field(scratch, {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=.AR8MSWIN1256"}, args, GetParam().title);
+    ASSERT_GE(english.x0, 0);
+    ASSERT_GE(arabic.x0, 0);
+    ASSERT_EQ(arabic.width, english.width);
+    const int w = english.width;
+    EXPECT_GT(english.x0, w - english.x1);
+    EXPECT_NEAR(arabic.x0, w - english.x1, 1);
+    EXPECT_NEAR(arabic.x1, w - english.x0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, RightToLeftDialogs,
+                         ::testing::Values(dialog_case{"Logon", "Logon", true},
+                                           dialog_case{"CommandLine", "Options of the forms runtime", false}),
+                         [](const ::testing::TestParamInfo<dialog_case> &info) { return std::string(info.param.name); });
 
 TEST(RightToLeftOnADisplay, TheListOfValuesIsTheMirrorOfTheLeftToRightOne)
 {
