@@ -191,9 +191,13 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     v.mask = 0x1 | 0x4 | 0x10;
     v.callback = dialog_event;
     v.user_data = d;
+    // A right-to-left operator sees every control where its mirror image on its parent's width
+    // (the dialog's, or the scrolled panel's content) would stand.
+    const bool mirrored = c->right_to_left && ls_is_bidirectional(&c->language);
+    int32_t across = width;
     const auto place = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
         ui_view_attrs a = v;
-        a.x = int16_t(x), a.y = int16_t(y), a.width = int16_t(w), a.height = int16_t(h);
+        a.x = int16_t(mirrored ? across - x - w : x), a.y = int16_t(y), a.width = int16_t(w), a.height = int16_t(h);
         return a;
     };
     const auto label = [&](ui_view *parent, const std::string &text, const ui_view_attrs &a) {
@@ -244,6 +248,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
         inside = panel ? uisxgc(tk, panel) : nullptr;
     }
     bool made = inside != nullptr;
+    if (scrolled) across = width - 2 * margin - 2 * cw;
     for (int32_t i = 0; i < count && made; ++i) {
         icdlg_param_entry &e = d->entries[size_t(i)];
         const int32_t x = scrolled ? margin : margin + (i / per_column) * column_width;
@@ -281,6 +286,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
             }
         }
     }
+    across = width;
     // The buttons: accept (the default) and cancel.
     b.mask = 0x1 | 0x2;
     b.label = ui_string{const_cast<char *>(q->accept ? q->accept : "OK"), -1, 0};

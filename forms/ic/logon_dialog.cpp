@@ -94,6 +94,13 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
     }
     uiwnzSetCallback(d->window, dialog_event, d);
     ui_view *content = uiwnzContentView(d->window);
+    // A right-to-left operator sees every control where its mirror image on the dialog's
+    // width would stand.
+    const bool mirrored = c->right_to_left && ls_is_bidirectional(&c->language);
+    const auto at = [&](ui_view_attrs a) {
+        if (mirrored) a.x = int16_t(width - a.x - a.width);
+        return a;
+    };
     ui_view_attrs v{};
     v.mask = 0x1 | 0x4 | 0x10;
     v.callback = dialog_event;
@@ -108,7 +115,8 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
         ui_label_attrs text{};
         text.mask = 0x2;
         text.label = ui_string{const_cast<char *>(request->captions[i] ? request->captions[i] : ""), -1, 0};
-        uilbc(tk, content, &label, &text);
+        const ui_view_attrs label_at = at(label);
+        uilbc(tk, content, &label_at, &text);
         ui_view_attrs place = label;
         place.x = int16_t(caption);
         place.width = int16_t(30 * cw);
@@ -116,7 +124,8 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
         f.mask = 0x10 | 0x100;
         f.maxlen = 100;
         f.secure = i == 1;
-        *fields[i] = uific(tk, content, &place, &f);
+        const ui_view_attrs place_at = at(place);
+        *fields[i] = uific(tk, content, &place_at, &f);
     }
     ui_view_attrs button = v;
     button.y = int16_t(ch / 2 + 3 * ch * 5 / 4 + ch / 4);
@@ -127,12 +136,14 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
     b.mask = 0x1 | 0x2;
     b.label = ui_string{const_cast<char *>(request->accept ? request->accept : "OK"), -1, 0};
     b.isdefault = 1;
-    d->accept = uipbc(tk, content, &button, &b);
+    const ui_view_attrs accept_at = at(button);
+    d->accept = uipbc(tk, content, &accept_at, &b);
     button.x = int16_t(caption + 12 * cw);
     b.mask = 0x1 | 0x4;
     b.label = ui_string{const_cast<char *>(request->cancel ? request->cancel : "Cancel"), -1, 0};
     b.iscancel = 1;
-    d->cancel = uipbc(tk, content, &button, &b);
+    const ui_view_attrs cancel_at = at(button);
+    d->cancel = uipbc(tk, content, &cancel_at, &b);
     if (!d->user || !d->password || !d->database || !d->accept || !d->cancel) {
         icdlg_logon_destroy(c, d);
         return 1;

@@ -13,6 +13,7 @@
 #include "ifzmac.h"
 #include "kolvane.h"
 #include "mm_image.h"
+#include "mm_widgets.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "sif.h"
@@ -76,7 +77,10 @@ void release_started(hicgc c)
         int quit = 0;
         uiwsrnb(tk, &quit);
     }
-    if (c->display_flags & ICVBAF_MEDIA_WIDGETS) c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
+    if (c->display_flags & ICVBAF_MEDIA_WIDGETS) {
+        mmmwsd(tk);
+        c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
+    }
     if (c->ui_started & ICVBAF_IMAGES) mmoisd(tk);
     if (c->keymaps) ittb_free_keymaps(c);
     ittb_free_attr_tables(c);
@@ -101,6 +105,7 @@ void release_started(hicgc c)
     }
     c->application = nullptr;
     c->ui_started = 0;
+    c->right_to_left = 0;
 }
 
 int32_t fail(hicgc c, int32_t message)
@@ -217,6 +222,11 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     // 5: the window system.
     if (uiwsst(tk, &ws) != 0) return fail(c, 1111);
     c->ui_started |= ICVBAF_WINDOW_SYSTEM;
+    // The runtime's right-to-left support is the toolkit's right-to-left mode (a user whose
+    // language reads right to left): its lists and dialogs may then be mirrored.
+    ui_ws_attrs mode{};
+    mode.mask = 0x8000;
+    c->right_to_left = uiwsg(tk, &mode) == 0 && mode.language_kind != 0 ? 1 : 0;
     // 6: the resource manager, the terminal definitions and the resource file.
     if (options & 0x20) {
         rem_startup start{};

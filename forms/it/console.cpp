@@ -118,8 +118,10 @@ void draw_line_text(hicgc c, const itcnh *h, const char *text, int32_t length, i
     uigrsf(tk, h->text_colour);
     apply(c, h, which);
     uigrsn(tk, h->font);
-    (void)width;
-    const int16_t x = 2;
+    // A language written right to left puts each text against the line's right end.
+    int16_t x = 2;
+    if (c->right_to_left && ls_is_bidirectional(&c->language))
+        x = int16_t(width - 2 - uitxma(tk, text, length, static_cast<ui_font *>(h->font), 0, 2));
     if (converted)
         itbt_draw_text(c, text, length, x, baseline, 0);
     else

@@ -239,6 +239,9 @@ int32_t itlm_free_list(hicgc c, itlm_list *l)
 {
     if (!l) return 1;
     if (l->window) {
+        // The list view asks the record for its rows and reads the owner's columns until it
+        // goes with the window, which the toolkit destroys later: it is left none.
+        itlm_list_forget_owner(c, itlm_list_of(l->list_view));
         // Events still queued for the window reach nobody once it goes.
         for (ui_view *view : {l->list_view, l->ok}) {
             if (!view) continue;

@@ -509,6 +509,9 @@ int32_t itlm_list_destroy(hicgc context, itlm_list_view *list);
 ui_view *itlm_list_vertical_bar(const itlm_list_view *list);
 // The rows a page key moves the current row by: the rows shown less one.
 int32_t itlm_list_page_rows(const itlm_list_view *list);
+// Leaves the list no callbacks, columns or rows: its owner goes before the window, whose
+// destruction the toolkit queues, takes the list away.
+void itlm_list_forget_owner(hicgc context, itlm_list_view *list);
 
 // ---- display-text wrappers (it/display_text.cpp)
 

@@ -7,7 +7,8 @@
 // itlm_list_set_attrs, itlm_list_set_current, itlm_list_move, itlm_list_current_row,
 // itlm_list_client_data, itlm_list_has_focus, itlm_list_focus, itlm_list_layout,
 // itlm_list_set_hpos, itlm_list_sync_scrollbars, itlm_list_content_rect,
-// itlm_list_redraw_current, itlm_list_place_cursor, itlm_list_set_cursor, itlm_list_destroy.
+// itlm_list_redraw_current, itlm_list_place_cursor, itlm_list_set_cursor, itlm_list_destroy,
+// itlm_list_forget_owner (the owner going before the window).
 //
 // Invariants: 1 <= top row and 1 <= first visible column; the current row is 0 exactly when
 // there are no rows (after a reset); the content width is at least the visible width. The
@@ -975,4 +976,12 @@ ui_view *itlm_list_vertical_bar(const itlm_list_view *l) { return l ? l->vbar : 
 int32_t itlm_list_page_rows(const itlm_list_view *l)
 {
     return l ? std::max(1, l->visible_height / std::max<int16_t>(l->row_height, 1) - l->title_rows - 1) : 1;
+}
+
+void itlm_list_forget_owner(hicgc c, itlm_list_view *l)
+{
+    if (!l) return;
+    itlm_list_attrs none{};
+    none.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x100 | 0x200000;
+    itlm_list_set_attrs(c, l, &none);
 }

@@ -154,6 +154,7 @@ struct itbt_list_window {
     std::vector<int32_t> stack{0};
     itbt_list_ops ops;
     int32_t width_unit;
+    int32_t direction = 1;  // 2: right to left, the search line and the buttons mirrored
     int32_t events = 0;
     bool closed = false;
     // Invariant 4: (folded key, row) by key then row, over every row of the group.
@@ -735,12 +736,14 @@ void place_views(itbt_list_window *w, int32_t width, int32_t height, int32_t but
     const int32_t button_height = ch + ch / 2;
     const int32_t button_y = list_bottom + std::max(0, (height - list_bottom - button_height) / 2);
     const int32_t gap = std::max(0, (width - 2 * list_x - 3 * button_width) / 2);
+    // Right to left, each stands where its mirror image on the window's width would.
+    const auto x_of = [&](int32_t x, int32_t extent) { return w->direction == 2 ? width - x - extent : x; };
     const ui_view_attrs at[5] = {
-        placed(margin, ch / 2, 6 * cw, ch, w),
-        placed(margin + 7 * cw, ch / 2, key_width, ch, w),
-        placed(list_x, button_y, button_width, button_height, w),
-        placed(list_x + button_width + gap, button_y, button_width, button_height, w),
-        placed(list_x + 2 * (button_width + gap), button_y, button_width, button_height, w),
+        placed(x_of(margin, 6 * cw), ch / 2, 6 * cw, ch, w),
+        placed(x_of(margin + 7 * cw, key_width), ch / 2, key_width, ch, w),
+        placed(x_of(list_x, button_width), button_y, button_width, button_height, w),
+        placed(x_of(list_x + button_width + gap, button_width), button_y, button_width, button_height, w),
+        placed(x_of(list_x + 2 * (button_width + gap), button_width), button_y, button_width, button_height, w),
     };
     ui_view **views[5] = {&w->label, &w->field, &w->find, &w->ok, &w->cancel};
     if (w->field) {
@@ -933,6 +936,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
     w->key_column = key;
     w->flags = r->flags;
     w->width_unit = r->width_unit;
+    w->direction = r->direction == 2 ? 2 : 1;
     w->ops = ops ? *ops : kDefaultOps;
     if (r->initial && *r->initial) {
         w->typed = w->search = w->criteria = r->initial;
@@ -1006,6 +1010,11 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         wa.mask = 0x10 | 0x20 | (r->title && *r->title ? 0x200 : 0);
         wa.x = r->x, wa.y = r->y, wa.width = int16_t(std::min(width, int32_t(32767))), wa.height = r->height;
         if (r->title && *r->title) wa.title = ui_string{const_cast<char *>(r->title), -1, 0};
+        if (w->direction == 2) {
+            wa.mask |= 0x80000000u;
+            wa.mask2 = 0x400;
+            wa.reading_order = 2;
+        }
         w->window = uiwnc(tk, &wa);
         if (w->window) {
             uiwnzSetCallback(w->window, window_event, w);
@@ -1044,7 +1053,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             la.display = 0x00A9;
             la.key_group = 2;
             la.prefix_column = w->key_column + 1;
-            la.direction = r->direction == 2 ? 2 : 1;
+            la.direction = w->direction;
             if (r->font) la.mask |= 0x4000, la.font = r->font;
             if (c->list_class) w->list = uivwc(tk, static_cast<ui_view_class *>(c->list_class), w->content, &a, &la);
             w->lv = itlm_list_of(w->list);
@@ -1160,11 +1169,7 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
     if (w->window) {
         // The list view keeps the columns and asks the record for its rows until it goes with
         // the window, which may be after the record and the owner's columns: it is left none.
-        if (w->lv) {
-            itlm_list_attrs none{};
-            none.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x100 | 0x200000;
-            itlm_list_set_attrs(c, w->lv, &none);
-        }
+        itlm_list_forget_owner(c, w->lv);
         // Events still queued for the window reach nobody once it goes.
         for (ui_view *view : {uiwnzContentView(w->window), w->list, w->label, w->field, w->find, w->ok, w->cancel}) {
             if (!view) continue;

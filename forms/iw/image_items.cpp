@@ -431,7 +431,12 @@ int32_t iwim_create_widgets(pifgc c, iffih item)
     ut_context *tk = toolkit(c);
     ui_view *parent = iwit_parent_view(c, item);
     if (!tk || !parent) return 1;
-    if (mmmw_direction(tk) == 0 && mmmwst(tk) != 0) return 1;
+    // The media widgets start once for the runtime, which notes it and shuts them down with
+    // its user interface.
+    if (!(c->common->display_flags & ICVBAF_MEDIA_WIDGETS)) {
+        if (mmmwst(tk) != 0) return 1;
+        c->common->display_flags |= ICVBAF_MEDIA_WIDGETS;
+    }
     mmiv_attributes a{};
     a.mask = MMIV_QUALITY | MMIV_HIGH_QUALITY | MMIV_SECOND_SETTING | MMIV_COLOUR_MODE | MMIV_OWN_RESOLUTION;
     a.quality = d->part.quality;

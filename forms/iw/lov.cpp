@@ -328,7 +328,11 @@ int32_t iweil_describe_lov(pifgc c, iflvh *l, iffi_item *item, int32_t restrict_
     r.initial = out->initial.c_str();
     r.width_unit = 1;
     r.datatype = validation && item ? item->datatype : 0;
-    r.direction = 1;
+    // A list defines no direction of its own: with right-to-left support it reads as its form
+    // does, else as the session's language.
+    r.direction = common->right_to_left ? iffm_form_attr(c, form, 54)
+                  : ls_is_bidirectional(&common->language) ? 2
+                                                           : 1;
     return 0;
 }
 

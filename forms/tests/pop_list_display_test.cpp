@@ -5,36 +5,7 @@
 // from the database by sqlite3.
 #include "operator_run.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace {
-
-// A screenshot's pixels as red, green and blue bytes, row after row.
-struct picture {
-    int width = 0, height = 0;
-    std::string rgb;
-    bool load(const std::string &shot)
-    {
-        if (std::sscanf(forms_shell("identify -format '%w %h' " + shot).c_str(), "%d %d", &width, &height) != 2) return false;
-        const std::string raw = shot + ".rgb";
-        forms_shell("convert " + shot + " -depth 8 rgb:" + raw);
-        std::ifstream in(raw, std::ios::binary);
-        rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return int(rgb.size()) == 3 * width * height;
-    }
-    uint32_t at(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
-        const auto *p = reinterpret_cast<const unsigned char *>(rgb.data()) + 3 * (size_t(y) * width + x);
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    bool dark(int x, int y) const
-    {
-        const uint32_t c = at(x, y);
-        return c != 0xFFFFFFFFu && (c >> 16) < 64 && ((c >> 8) & 0xFF) < 64 && (c & 0xFF) < 64;
-    }
-};
 
 constexpr uint32_t kFace = 0xC0C0C0, kHighlight = 0x000080;
 

@@ -492,7 +492,8 @@ void win_set_system_version(int version);
 // come from the environment variable WIN_PROFILE_<section>_<key> when set.
 int win_profile_int(const char *section, const char *key, int fallback);
 // The user's default language (primary language id: 1 Arabic, 9 English, 13 Hebrew), from the
-// environment variable WIN_USER_LANGUAGE when set, else 9.
+// environment variable WIN_USER_LANGUAGE when set, else the primary language of the locale
+// that LANG names (win_system_langid: 9 without one).
 int win_user_language(void);
 // The system's default language id (LANGID: primary language in the low 10 bits, the
 // territory above), from the locale LANG names ("de_AT.UTF-8" gives 3079) through a table of

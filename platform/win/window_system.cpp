@@ -2182,7 +2182,10 @@ int win_user_language(void)
     const char *value = std::getenv("WIN_USER_LANGUAGE");
     char *end = nullptr;
     long parsed = value && *value ? std::strtol(value, &end, 10) : 0;
-    return value && *value && *end == '\0' && parsed > 0 ? int(parsed & 0x3FF) : 9;
+    if (value && *value && *end == '\0' && parsed > 0)
+        return int(parsed & 0x3FF);
+    // The user's language is the locale's: an Arabic or Hebrew LANG is a right-to-left user.
+    return win_system_langid() & 0x3FF;
 }
 
 uint16_t win_system_langid(void)

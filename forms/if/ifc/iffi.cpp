@@ -120,7 +120,7 @@ int32_t iffm_form_attr(pifgc c, const iffm *form, int32_t kind)
 {
     IFZ_CHECK(kind == 54, kSource);
     if (form && form->instance.coordinate_system) return form->instance.coordinate_system;
-    return (ls_properties(&c->common->language, c->common->language_area) & 0x1) ? 2 : 1;
+    return ls_is_bidirectional(&c->common->language) ? 2 : 1;
 }
 
 intptr_t ifpm_param_attr(pifgc, const ifpm *parameter, int32_t kind)

@@ -55,6 +55,19 @@ struct KeyMaps : ::testing::Test {
     {
         return ut_key{{code, character, modifiers, 0}};
     }
+    // A list window's request over the editor group's key list, with two columns.
+    bool editor_key_list(const itbt_list_column *columns, itlm_list_request *r)
+    {
+        icrg_group *g = nullptr;
+        if (ittb_load_keymap(c, 1) != 0 || ittb_key_list_group(c, 1, &g) != 0) return false;
+        r->width = 400, r->height = 240;
+        r->group = g;
+        r->title = "Keys";
+        r->column_count = 2;
+        r->columns = columns;
+        r->binding_group = 1;
+        return true;
+    }
     int32_t feed(const ut_key &k, int32_t *code)
     {
         return ittb_keymap_lookup(c, 4, &k, code);
@@ -169,17 +182,9 @@ TEST_F(KeyMaps, TheKeyListWindowShowsTheGroupsKeyList)
 
 TEST_F(KeyMaps, AListWindowDestroyedUnderItsOwnerIsStillFreedOnce)
 {
-    ASSERT_EQ(ittb_load_keymap(c, 1), 0);
-    icrg_group *g = nullptr;
-    ASSERT_EQ(ittb_key_list_group(c, 1, &g), 0);
     static const itbt_list_column kColumns[2] = {{180, "Function", 1}, {140, "Key", 2}};
     itlm_list_request r{};
-    r.width = 400, r.height = 240;
-    r.group = g;
-    r.title = "Keys";
-    r.column_count = 2;
-    r.columns = kColumns;
-    r.binding_group = 1;
+    ASSERT_TRUE(editor_key_list(kColumns, &r));
     itlm_list *l = nullptr;
     ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
     ASSERT_EQ(uiwnd(tk, itlm_list_window(l)), 0);
@@ -187,6 +192,25 @@ TEST_F(KeyMaps, AListWindowDestroyedUnderItsOwnerIsStillFreedOnce)
     EXPECT_EQ(itlm_list_window(l), nullptr);
     EXPECT_EQ(itlm_hide_list(c, l), 1);  // nothing left to hide
     EXPECT_EQ(itlm_free_list(c, l), 0);
+}
+
+// The owner frees its list and then its columns before the window's destruction, which the
+// toolkit queues, has come: the list view is left neither the record nor the columns.
+TEST_F(KeyMaps, AListWindowDestroyedAfterItsOwnerAsksItNothing)
+{
+    auto *columns = new itbt_list_column[2]{{180, "Function", 1}, {140, "Key", 2}};
+    itlm_list_request r{};
+    ASSERT_TRUE(editor_key_list(columns, &r));
+    r.titles = 1;
+    itlm_list *l = nullptr;
+    ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
+    ui_window *window = itlm_list_window(l);
+    ASSERT_NE(window, nullptr);
+    // A redraw asked for before the free is still queued when the window goes.
+    ASSERT_EQ(uiwnsh(tk, window), 0);
+    EXPECT_EQ(itlm_free_list(c, l), 0);
+    delete[] columns;
+    EXPECT_EQ(ittl_flush_events(c), 0);
 }
 
 }  // namespace
