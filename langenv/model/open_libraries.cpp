@@ -472,8 +472,11 @@ uint32_t depolget(ca_context *c, dep_open_library *o, depol_request *r)
             dep_free(c, path);
         }
     }
-    if (r->mask & 0x80)
+    if (r->mask & 0x80) {
+        // Typing an editor holds unapplied changes the library as much as an applied edit.
+        take_editors_texts(c, o);
         r->modified = (o->state & DEPOL_MODIFIED) ? 1 : 0;
+    }
     return 0;
 }
 

@@ -21,11 +21,12 @@ protected:
     }
 };
 
-// A click on an alert's first button, Yes, left of its middle near the bottom.
-void yes(const std::string &alert)
+// A click on an alert's first button, Yes, left of its middle near the bottom: of two buttons
+// the one just left of the middle, of three (Yes, No, Cancel) the one a button further left.
+void yes(const std::string &alert, int buttons = 2)
 {
     run_command("eval $(xdotool getwindowgeometry --shell " + alert + "); xdotool mousemove --window " + alert +
-                " $((WIDTH / 2 - 33)) $((HEIGHT - 32)) click 1");
+                (buttons == 2 ? " $((WIDTH / 2 - 33))" : " $((WIDTH / 2 - 87))") + " $((HEIGHT - 32)) click 1");
 }
 
 // The alert titled as the interpreter's questions are, other than the one answered before,
@@ -89,14 +90,16 @@ std::string file_text(const std::string &file) { return run_command("strings -a 
 // A new library with a unit typed into and applied, saved with Save Library As, then typed into
 // again without Apply: Quit, after "End the session?", asks to apply the unit's changes and then
 // to save the library, and the file holds both lines; the navigator's Save Library, asked
-// nothing, writes the unapplied line too.
+// nothing, writes the unapplied line too; its Close Library asks whether to save, and Yes does.
 TEST_F(LibraryEditsOnADisplay, TextTypedAfterSaveAsAndNotAppliedReachesTheLibraryFile)
 {
-    enum class ending { quit, save_library };
+    enum class ending { quit, save_library, close_library };
     const struct {
         const char *what;
         ending how;
-    } cases[] = {{"Save Library", ending::save_library}, {"Quit", ending::quit}};
+    } cases[] = {{"Save Library", ending::save_library},
+                 {"Close Library", ending::close_library},
+                 {"Quit", ending::quit}};
     for (const auto &test : cases) {
         SCOPED_TRACE(test.what);
         ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
@@ -122,8 +125,21 @@ TEST_F(LibraryEditsOnADisplay, TextTypedAfterSaveAsAndNotAppliedReachesTheLibrar
                 << file_text(file);
             continue;
         }
-        ASSERT_TRUE(choose_in_file_menu(navigator, 15, 5)) << "the File pull-down did not open";
         std::string words;
+        if (test.how == ending::close_library) {
+            ASSERT_TRUE(library_command(navigator, on_library, 11)) << "the Navigator pull-down did not open";
+            const std::string alert = question(folder, "close.png", &words);
+            ASSERT_FALSE(alert.empty()) << "Close Library asked nothing";
+            EXPECT_NE(words.find("Save the changes of kept"), std::string::npos) << words;
+            yes(alert, 3);
+            run_command("timeout 20 sh -c 'until strings -a \"" + file +
+                        "\" | grep -q \"typed after the save\"; do sleep 0.05; done'");
+            EXPECT_NE(file_text(file).find("-- typed after the save\n-- applied first\nPROCEDURE gamma IS"),
+                      std::string::npos)
+                << file_text(file);
+            continue;
+        }
+        ASSERT_TRUE(choose_in_file_menu(navigator, 15, 5)) << "the File pull-down did not open";
         std::string alert = question(folder, "end.png", &words);
         ASSERT_FALSE(alert.empty()) << "Quit asked nothing";
         EXPECT_NE(words.find("End the session?"), std::string::npos) << words;
