@@ -8,7 +8,7 @@
 // deusrget, deusrshow, deusrcancel, deusrdestroy, deusrexecute, deusrdgetpu.
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -101,6 +101,37 @@ void decode(bool utf8, const std::string &s, std::vector<uint32_t> *out)
 }
 
 uint32_t fold(uint32_t code) { return code < 128 && code >= 'A' && code <= 'Z' ? code + 32 : code; }
+
+// Horspool's search over characters with its shift table keyed by a character's low byte:
+// characters that share a low byte share the smallest of their shifts, which keeps every shift
+// safe, and a table of 256 words is read far faster than a hash of whole characters.
+class code_searcher {
+public:
+    explicit code_searcher(const std::vector<uint32_t> &pattern) : pattern_(pattern)
+    {
+        const size_t m = pattern.size();
+        std::fill(std::begin(shift_), std::end(shift_), m);
+        for (size_t i = 0; i + 1 < m; ++i)
+            shift_[pattern[i] & 0xFF] = m - 1 - i;
+    }
+    // The first hit at or after `from`, or the text's size.
+    size_t find(const std::vector<uint32_t> &text, size_t from) const
+    {
+        const size_t m = pattern_.size();
+        const uint32_t last = pattern_[m - 1];
+        for (size_t at = from; at + m <= text.size();) {
+            const uint32_t code = text[at + m - 1];
+            if (code == last && std::equal(pattern_.begin(), pattern_.end() - 1, text.begin() + ptrdiff_t(at)))
+                return at;
+            at += shift_[code & 0xFF];
+        }
+        return text.size();
+    }
+
+private:
+    const std::vector<uint32_t> &pattern_;
+    size_t shift_[256];
+};
 
 bool is_text_view(ut_context *t, ui_view *v) { return v && uivwgc(t, v) == uitevc(t); }
 bool is_field(ut_context *t, ui_view *v) { return v && uivwgc(t, v) == uifivc(t); }
@@ -315,17 +346,14 @@ int32_t search_pass(ut_context *t, search_dialog *d)
     }
     const size_t m = pattern.size();
     if (m && d->match_case) {
-        const std::boyer_moore_horspool_searcher<std::vector<uint32_t>::const_iterator> searcher(pattern.begin(),
-                                                                                                   pattern.end());
-        const auto begin = d->codes.cbegin();
-        for (auto at = begin + ptrdiff_t(from);;) {
-            at = std::search(at, d->codes.cend(), searcher);
-            if (at == d->codes.cend())
+        const code_searcher searcher(pattern);
+        for (size_t i = from;;) {
+            i = searcher.find(d->codes, i);
+            if (i == d->codes.size())
                 return d->outcome;
-            const size_t i = size_t(at - begin);
             if (!handle_hit(t, d, int32_t(i - from), int32_t(m)) || d->operation != 3)
                 return d->outcome;
-            at += ptrdiff_t(m);
+            i += m;
         }
     }
     for (size_t i = from; m && i + m <= d->codes.size();) {

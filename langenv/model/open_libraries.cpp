@@ -31,6 +31,17 @@ bool compiled_only(ca_context *c, ca_element *location)
 
 void mark_modified(dep_open_library *o) { o->state |= DEPOL_MODIFIED; }
 
+// An editor keeps what is typed in its own view until the model reads the unit: each unit's
+// newest copy is read for its texts (unit event 1) first, so that typing not yet applied is
+// a pending edit of the library and neither a close nor a save goes past it.
+void take_editors_texts(ca_context *c, dep_open_library *o)
+{
+    if (!o->ns)
+        return;
+    for (int32_t i = 0; i < calpnitems(c, o->ns->units); ++i)
+        deppunotify(c, deppulast(c, reinterpret_cast<dep_progunit *>(calpitem(c, o->ns->units, i))), 1, 0);
+}
+
 uint32_t observe(ca_context *c, uintptr_t, uint32_t events, uintptr_t subject, uintptr_t client);
 
 uint32_t load_units(ca_context *c, dep_open_library *o)
@@ -228,6 +239,8 @@ uint32_t depoldestroy(ca_context *c, dep_open_library *o, int32_t option)
 {
     if (!o)
         return dep_fail(c, DEPOL_ERR_NULL);
+    if (option != 1)
+        take_editors_texts(c, o);
     if (option != 1 && (o->state & DEPOL_MODIFIED))
         if (uint32_t e = depolsave(c, o, option, 0, 0))
             return e;
@@ -260,6 +273,7 @@ uint32_t depolxsave(ca_context *c, dep_open_library *o, int32_t ask, int32_t kee
     if (!o)
         return dep_fail(c, DEPOL_ERR_NULL);
     const std::string name = namespace_name(o).substr(0, 128);
+    take_editors_texts(c, o);
     std::vector<dep_progunit *> units;
     for (int32_t i = 0; i < calpnitems(c, o->ns->units); ++i)
         units.push_back(reinterpret_cast<dep_progunit *>(calpitem(c, o->ns->units, i)));
@@ -458,8 +472,11 @@ uint32_t depolget(ca_context *c, dep_open_library *o, depol_request *r)
             dep_free(c, path);
         }
     }
-    if (r->mask & 0x80)
+    if (r->mask & 0x80) {
+        // Typing an editor holds unapplied changes the library as much as an applied edit.
+        take_editors_texts(c, o);
         r->modified = (o->state & DEPOL_MODIFIED) ? 1 : 0;
+    }
     return 0;
 }
 

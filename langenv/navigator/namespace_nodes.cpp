@@ -219,8 +219,13 @@ uint32_t deooldelete(ca_context *c, deu_context *ui, ui_view *outliner, vusk_nod
         return caxercode(c);
     }
     const std::string name = library->ns->name ? library->ns->name : "";
+    depol_request state{};
+    state.mask = 0x80;
+    if (depolget(c, library, &state))
+        return caxercode(c);
+    const bool modified = state.modified != 0;
     bool save = false;
-    if (library->state & DEPOL_MODIFIED) {
+    if (modified) {
         const char *const args[1] = {name.c_str()};
         int32_t answer = 0;
         if (deucx3confirm(ui, deoid("ol", 2), 1, args, &answer))
@@ -230,7 +235,7 @@ uint32_t deooldelete(ca_context *c, deu_context *ui, ui_view *outliner, vusk_nod
         save = answer == 1;
     }
     return run_command(ui, caxidencode("deccl", 1), caxidencode("deikw", 22), name.c_str(),
-                       caxidencode("deikw", (library->state & DEPOL_MODIFIED) && !save ? 96 : 76), nullptr);
+                       caxidencode("deikw", modified && !save ? 96 : 76), nullptr);
 }
 
 uint32_t deoolcompile(ca_context *c, deu_context *ui, ui_view *outliner, vusk_node *node, int32_t changed_only)

@@ -184,6 +184,27 @@ TEST_F(SearchDialog, HitsAreGrepsInCharactersOverAMegabyte)
     expect_greps_hits(1000000, 8000);
 }
 
+// Characters that share their low byte ("," U+002C and "\u012C", "\u00AC" and "\u20AC") stand
+// for each other nowhere: the hits of a pattern made of them are grep's.
+TEST_F(SearchDialog, CharactersSharingALowByteAreToldApart)
+{
+    const std::string comma = ",", i_breve = "\xC4\xAC", not_sign = "\xC2\xAC", euro = "\xE2\x82\xAC";
+    std::string body;
+    for (const std::string &run : {i_breve + comma, comma + i_breve, euro + not_sign + comma, not_sign + euro + i_breve,
+                                   euro + comma + i_breve, comma + comma + euro, i_breve + euro + i_breve})
+        body += run + run + " " + run + "\n";
+    const std::string file = folder.file("low_bytes.txt");
+    std::ofstream(file, std::ios::binary) << body;
+    for (const std::string &pattern : {comma + i_breve, euro + comma, not_sign + euro + i_breve, i_breve + euro + i_breve,
+                                       comma + comma + euro}) {
+        put(body);
+        ask(pattern, "", false, true);
+        const std::vector<int32_t> wanted = grep_hits(file, body, "-F", pattern);
+        ASSERT_FALSE(wanted.empty()) << pattern;
+        EXPECT_EQ(all_hits(), wanted) << pattern;
+    }
+}
+
 TEST_F(SearchDialog, RegularExpressionsFindTheLongestHit)
 {
     put("xx needle x12y neeedle");

@@ -26,10 +26,13 @@
 
 #include "postgres_server.h"
 #include "process_end.h"
+#include "qdenv_display_steps.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
+
+using namespace qdenv_steps;
 
 namespace {
 
@@ -59,48 +62,6 @@ struct running_program {
     running_program(const running_program &) = delete;
     running_program &operator=(const running_program &) = delete;
 };
-
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-// qdenv started from a folder of its own with nothing set but PATH and DISPLAY, as a person
-// starts it from a shell, its output to `output`; ended with the case.
-struct bare_environment {
-    std::string pid;
-    bare_environment(const TemporaryFolder &folder, const std::string &arguments = "",
-                     const std::string &output = "/dev/null")
-        : pid(trimmed(run_command("cd '" + folder.str() + "' && (env -i PATH=/usr/bin:/bin DISPLAY=" +
-                                  test_display().name + " " + QDENV_PATH + " " + arguments + " >'" + output +
-                                  "' 2>&1 & echo $!)")))
-    {
-    }
-    ~bare_environment() { end(); }
-    void end()
-    {
-        if (!pid.empty())
-            end_process(std::stoi(pid));
-        pid.clear();
-    }
-    bare_environment(const bare_environment &) = delete;
-    bare_environment &operator=(const bare_environment &) = delete;
-};
-
-// The navigator of the qdenv just started, once its start-up is done: both its windows are
-// shown and it has answered the pings sent after them, which it does only from its loop, after
-// its command files ran and its windows were drawn. Clicks sent before then may go to a window
-// that the interpreter's then covers, or be read by no loop at all. Empty when it did not come.
-std::string started_navigator()
-{
-    const std::string navigator = find_window("Object Navigator$");
-    if (navigator.empty() || find_window(" - Interpreter$").empty() ||
-        !wait_until_idle(uint32_t(std::stoul(navigator))))
-        return {};
-    return navigator;
-}
 
 // qdenv started in the folder with the build's resource file (and a files argument when given),
 // as most cases start it: its navigator once shown and idle, empty when none appeared.
@@ -151,118 +112,6 @@ TEST_F(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothin
     EXPECT_EQ(output.find("Message file unavailable"), std::string::npos) << output;
     EXPECT_EQ(output.find("DEMAI-"), std::string::npos) << output;
 }
-
-// One row of text on a screenshot: the lines [top, bottom] holding dark pixels, and where they
-// start and end across the window (the tree's gray lines are lighter than the threshold).
-struct text_row {
-    int top = 0, bottom = 0, left = 0, right = 0;
-};
-
-// The dark pixels of a window, read back from ImageMagick's plain bitmap of its screenshot.
-struct dark_map {
-    int width = 0, height = 0;
-    std::vector<char> dark;
-    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[size_t(y * width + x)]; }
-};
-
-// `threshold` in percent: a pixel darker than it is dark.
-dark_map dark_pixels(const std::string &window, int threshold = 40)
-{
-    dark_map map;
-    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold " +
-                                      std::to_string(threshold) + "% -compress none pbm:-"));
-    std::string magic;
-    in >> magic >> map.width >> map.height;
-    if (magic != "P1" || map.width <= 0 || map.height <= 0)
-        return dark_map{};
-    map.dark.resize(size_t(map.width * map.height));
-    for (char &d : map.dark) {
-        int bit = 0;
-        in >> bit;
-        d = char(bit);
-    }
-    return map;
-}
-
-// Where the navigator's outline rows are read from: past its toolbar column (30 pixels) and the
-// heading's expand box.
-constexpr int kOutline = 48;
-
-// The rows of the picture between x = from and the scroll bar's edge (20 pixels from the right).
-std::vector<text_row> rows_of(const dark_map &map, int from)
-{
-    std::vector<text_row> rows;
-    bool inside = false;
-    for (int y = 0; y < map.height; ++y) {
-        int left = -1, right = -1;
-        for (int x = from; x < map.width - 20; ++x)
-            if (map.at(x, y)) {
-                if (left < 0)
-                    left = x;
-                right = x;
-            }
-        if (left < 0) {
-            inside = false;
-            continue;
-        }
-        if (!inside) {
-            rows.push_back({y, y, left, right});
-            inside = true;
-        }
-        text_row &r = rows.back();
-        r.bottom = y;
-        r.left = std::min(r.left, left);
-        r.right = std::max(r.right, right);
-    }
-    return rows;
-}
-
-// The width of a text as FreeType draws it for ImageMagick, unsmoothed like the window's.
-int drawn_width(const std::string &text, bool bold)
-{
-    const std::string font = std::string("/usr/share/fonts/truetype/liberation/LiberationSans-") + (bold ? "Bold" : "Regular") + ".ttf";
-    int width = 0;
-    std::sscanf(run_command("convert +antialias -background white -fill black -font " + font +
-                            " -pointsize 16 'label:" + text + "' -trim -format '%w' info:")
-                    .c_str(),
-                "%d", &width);
-    return width;
-}
-
-// Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
-template <typename F> bool screen_until(const std::string &window, F done, int threshold = 40)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done(dark_pixels(window, threshold)))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// The navigator's outline rows as the screen shows them, and among them the "Program Units"
-// heading (the row as wide and as tall as its bold text, or its highlight a few pixels wider;
-// the menu bar's small letters are far less tall) and the "Libraries" row after it: true when
-// both are drawn.
-struct outline_heading {
-    int heading_width = drawn_width("Program Units", true), libraries_width = drawn_width("Libraries", true);
-    std::vector<text_row> rows;
-    size_t heading = 0, libraries = 0;
-    bool operator()(const dark_map &map)
-    {
-        rows = rows_of(map, kOutline);
-        heading = libraries = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int width = rows[i].right - rows[i].left + 1;
-            if (!heading && width >= heading_width - 2 && width <= heading_width + 12 && rows[i].bottom - rows[i].top >= 12)
-                heading = i;
-            else if (heading && !libraries && std::abs(width - libraries_width) <= 2)
-                libraries = i;
-        }
-        return heading > 0 && libraries > heading;
-    }
-};
 
 // Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
 std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
@@ -585,27 +434,6 @@ TEST_F(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
     unsetenv("ZQNDERESDIR");
 }
 
-// The entries of a menu bar's row: runs of dark columns apart by more than a letter's gap.
-std::vector<std::pair<int, int>> bar_entries(const dark_map &map, const text_row &row)
-{
-    std::vector<std::pair<int, int>> out;
-    int gap = 100;
-    for (int x = row.left; x <= row.right + 1; ++x) {
-        bool dark = false;
-        for (int y = row.top; y <= row.bottom && !dark; ++y)
-            dark = map.at(x, y);
-        if (dark) {
-            if (gap > 5)
-                out.push_back({x, x});
-            out.back().second = x;
-            gap = 0;
-        } else {
-            ++gap;
-        }
-    }
-    return out;
-}
-
 // The Program menu's Search/Replace All Units, its last row, opens the search window over all
 // the session's units.
 TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
@@ -796,43 +624,6 @@ int stored_library_files(const TemporaryFolder &folder)
                                              ".save library tools as dbtools db noconfirm\n"
                                              ".close library dbtools\n";
     return status;
-}
-
-// A pull-down of a window's menu bar opened with a click on the bar's entry `entry` (after a
-// click at `rest`, a point that makes the window the active document and shows its bar), and
-// its entry chosen by place: the pull-down's entries are 18 pixels tall under a 2-pixel edge,
-// its separators 8. False when the pull-down did not open.
-bool choose_in_menu(const std::string &window, const std::string &rest, size_t entry, int entries_before,
-                    int separators_before)
-{
-    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click 1");
-    std::vector<std::pair<int, int>> entries;
-    int middle_y = 0;
-    if (!screen_until(window, [&](const dark_map &map) {
-            const std::vector<text_row> bar = rows_of(map, 0);
-            if (bar.empty() || bar[0].top >= 20 || bar[0].bottom - bar[0].top >= 12)
-                return false;
-            entries = bar_entries(map, bar[0]);
-            middle_y = (bar[0].top + bar[0].bottom) / 2;
-            return entries.size() > entry;
-        }))
-        return false;
-    run_command("xdotool mousemove --window " + window + " " +
-                std::to_string((entries[entry].first + entries[entry].second) / 2) + " " + std::to_string(middle_y) +
-                " click 1");
-    const std::string menu = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
-    if (menu.empty())
-        return false;
-    const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;
-    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
-                std::to_string(middle) + ")) click 1");
-    return true;
-}
-
-bool choose_in_file_menu(const std::string &navigator, int entries_before, int separators_before)
-{
-    return choose_in_menu(navigator, "200 400", 0, entries_before, separators_before);
 }
 
 // A library saved into a SQLite database by a command file: the File menu's Rename Library,
@@ -1405,8 +1196,6 @@ bool answer_file_dialog(const std::string &title, const std::string &path)
     return true;
 }
 
-std::string named_new_unit(const std::string &name);
-
 // File's first row, New Program Unit, asks for a new unit; its name typed, the dialog's OK (the
 // first face of its row of buttons at the bottom) opens the editor on it: the editor's window,
 // or empty.
@@ -1423,45 +1212,6 @@ std::string new_unit_editor(const std::string &navigator, const std::string &nam
         return {};
     choose(menu, items[0]);
     return named_new_unit(name);
-}
-
-// The new program unit dialog once shown, the name typed into it and OK (the first face of its
-// row of buttons at the bottom) clicked: the editor that then opens on the new unit, or empty.
-std::string named_new_unit(const std::string &name)
-{
-    const std::string dialog = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
-    if (dialog.empty())
-        return {};
-    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 '" + name + "'");
-    std::pair<int, int> ok{-1, -1};
-    int ok_y = 0;
-    if (!screen_until(dialog, [&](const dark_map &map) {
-            for (int y = map.height - 1; y > map.height / 2; --y) {
-                std::vector<std::pair<int, int>> faces;
-                for (int x = 0, start = -1; x <= map.width; ++x) {
-                    const bool face = x < map.width && map.at(x, y);
-                    if (face && start < 0)
-                        start = x;
-                    if (!face && start >= 0) {
-                        if (x - start > 40)
-                            faces.push_back({start, x - 1});
-                        start = -1;
-                    }
-                }
-                if (faces.size() == 3) {
-                    ok = faces[0];
-                    ok_y = y - 6;
-                    return true;
-                }
-            }
-            return false;
-        }))
-        return {};
-    run_command("xdotool mousemove --window " + dialog + " " + std::to_string((ok.first + ok.second) / 2) + " " +
-                std::to_string(ok_y) + " click 1");
-    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor' "
-                               "2>/dev/null | head -1"));
 }
 
 }  // namespace
@@ -1520,18 +1270,6 @@ namespace {
 // chosen on a program-unit editor opened on a new unit.
 enum class chosen_on { navigator, heading, unit, editor, libraries };
 
-// The middle of the navigator's "Libraries" heading (the session's open libraries), or empty
-// when the outline is not drawn.
-std::string libraries_point(const std::string &navigator)
-{
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
-    outline_heading outline;
-    if (!screen_until(navigator, std::ref(outline)))
-        return {};
-    const text_row row = outline.rows[outline.libraries];
-    return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
-}
-
 // The middle of the navigator's "Program Units" heading, and with `open` its first unit's row
 // after a click on the heading's expand box; empty when they are not drawn.
 std::string outline_point(const std::string &navigator, bool open)
@@ -1558,27 +1296,6 @@ std::string outline_point(const std::string &navigator, bool open)
         return {};
     const text_row unit = rows[heading + 1];
     return std::to_string(unit.right - 5) + " " + std::to_string((unit.top + unit.bottom) / 2);
-}
-
-// The text of a window as tesseract reads it from a screenshot, enlarged, its lines joined.
-std::string window_words(const std::string &window, const std::string &shot)
-{
-    run_command("import -window " + window + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " +
-                shot);
-    std::string words;
-    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
-        if (c != '\n')
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    return words;
-}
-
-// A window of that title shown (an extended regular expression, as xdotool takes it), or empty.
-std::string shown_window(const std::string &title)
-{
-    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
-                               "' 2>/dev/null | head -1"));
 }
 
 }  // namespace
@@ -2144,73 +1861,6 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
 }
 
 namespace {
-
-// The editor's row of buttons under its menu bar (Compile, Apply, Revert, New, ...): each face's
-// first and last column and the row to click at; empty when fewer than seven are drawn. Just
-// under the buttons' top edge their faces are gray and the gaps between them white.
-std::vector<std::pair<int, int>> editor_buttons(const std::string &editor, int *click_y)
-{
-    std::vector<std::pair<int, int>> buttons;
-    int face_y = 0;
-    if (!screen_until(editor, [&](const dark_map &map) {
-            buttons.clear();
-            for (int y = 0; y < 40 && buttons.empty(); ++y)
-                if (map.at(4, y)) {
-                    face_y = y + 3;
-                    for (int x = 0, start = -1; x <= map.width; ++x) {
-                        const bool face = x < map.width && map.at(x, face_y);
-                        if (face && start < 0)
-                            start = x;
-                        if (!face && start >= 0) {
-                            if (x - start > 30)
-                                buttons.push_back({start, x - 1});
-                            start = -1;
-                        }
-                    }
-                }
-            return buttons.size() >= 7;
-        }, 90))
-        return {};
-    *click_y = face_y + 6;
-    return buttons;
-}
-
-// A new library made on the Libraries heading with Navigator > Create, a new unit made in it
-// with Navigator > Create on its Program Units heading, `typed` typed at the start of the unit's
-// text and the editor's Apply clicked: the editor, or empty. `on_library` is then the point of
-// the library's row in the navigator.
-std::string applied_unit_of_a_new_library(const std::string &navigator, const std::string &typed,
-                                          std::string *on_library)
-{
-    const std::string heading = libraries_point(navigator);
-    if (heading.empty())
-        return {};
-    size_t before = 0;
-    if (!screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }) ||
-        !choose_in_menu(navigator, heading, 1, 0, 0))
-        return {};
-    // The library's row and its two headings, Program Units first, come under Libraries.
-    outline_heading outline;
-    if (!screen_until(navigator, [&](const dark_map &map) { return outline(map) && outline.rows.size() >= before + 3; }))
-        return {};
-    const auto middle = [](const text_row &row) {
-        return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
-    };
-    *on_library = middle(outline.rows[outline.libraries + 1]);
-    if (!choose_in_menu(navigator, middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
-        return {};
-    const std::string editor = named_new_unit("gamma");
-    if (editor.empty() || !wait_until_idle(uint32_t(std::stoul(editor))))
-        return {};
-    run_command("xdotool type --window " + editor + " -- '" + typed + "' && xdotool key --window " + editor + " Return");
-    int y = 0;
-    const std::vector<std::pair<int, int>> buttons = editor_buttons(editor, &y);
-    if (buttons.empty())
-        return {};
-    run_command("xdotool mousemove --window " + editor + " " + std::to_string((buttons[1].first + buttons[1].second) / 2) +
-                " " + std::to_string(y) + " click 1");
-    return wait_until_idle(uint32_t(std::stoul(editor))) ? editor : std::string();
-}
 
 }  // namespace
 
