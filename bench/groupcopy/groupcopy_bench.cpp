@@ -1,6 +1,7 @@
 // A group copy onto a home: 20,000 components (1 GB, mostly small files and twenty large ones)
 // of a plain distribution copied by the model's `yvsicp` with the installation log open, against
-// `cp -r` and `rsync -a` of the same tree onto the same file system in the same run.
+// `cp -r` and `rsync -a` of the same tree onto the same file system in the same run, and against
+// `cp -r --preserve=timestamps`, which like the group copy gives each copy its source's times.
 #include "bench_ratio.h"
 #include "pendrax_model.h"
 
@@ -94,6 +95,10 @@ void Peer(benchmark::State &state, const char *name, const std::string &command)
 }
 
 void Cp(benchmark::State &state) { Peer(state, "cp", "cp -r '" + g_folder + "/dist' '" + g_folder + "/cp'"); }
+void CpTimes(benchmark::State &state)
+{
+    Peer(state, "cp_times", "cp -r --preserve=timestamps '" + g_folder + "/dist' '" + g_folder + "/cp_times'");
+}
 void Rsync(benchmark::State &state)
 {
     Peer(state, "rsync", "rsync -a '" + g_folder + "/dist/' '" + g_folder + "/rsync/'");
@@ -101,6 +106,7 @@ void Rsync(benchmark::State &state)
 
 BENCHMARK(Ours)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Cp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CpTimes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Rsync)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -133,7 +139,7 @@ int main(int argc, char **argv)
             }
         }
     std::printf("%zu files, %llu bytes\n", g_entries.size(), static_cast<unsigned long long>(g_bytes));
-    // The three copies take turns, so that a load on the machine meets each of them alike.
+    // The four copies take turns, so that a load on the machine meets each of them alike.
     std::vector<char *> args(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);
@@ -144,6 +150,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("cp", "Cp", "Ours");
+    reporter.ratio("cp-preserve-timestamps", "CpTimes", "Ours");
     reporter.ratio("rsync", "Rsync", "Ours");
     std::system(("rm -rf '" + g_folder + "'").c_str());
     return 0;

@@ -4,17 +4,22 @@
 // made from the data file beforehand, into a table of the same shape on the same cluster.
 // The copy runs twice: into a table like the event table without its reference to the
 // collection, and into one with that reference, whose check on every row the formatter's
-// table cannot leave out. Ends with "ratio psql-copy-referenced: X" and "ratio psql-copy: X"
-// (the table without the reference).
+// table cannot leave out; and a third time into the referenced table in the formatter's own
+// statements: one \copy per batch of the rows a batch of this event holds (812, the 32,512
+// bytes of its bind arrays over its widest item) and a commit after every batch that passes
+// 2,500 rows since the last. Ends with "ratio psql-copy-referenced: X", "ratio
+// psql-copy-batches: X" and "ratio psql-copy: X" (the table without the reference).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_ratio.h"
 #include "collection_file.h"
@@ -26,7 +31,8 @@ namespace {
 using namespace formattest;
 
 constexpr int32_t ROWS = 1000000;
-std::string g_dir, g_path, g_connect, g_psql, g_csv;
+std::string g_dir, g_path, g_connect, g_psql, g_csv, g_batches;
+constexpr int32_t BATCH_ROWS = 32512 / 40, COMMIT_ROWS = 2500;
 
 std::string run(const std::string &command)
 {
@@ -106,6 +112,27 @@ bool prepare()
     std::ofstream(script) << kReader;
     g_csv = g_dir + "/rows.csv";
     run("python3 " + script + " " + g_path + ".dat " + g_csv);
+    // The same rows in the formatter's batches, for psql to copy one batch a statement.
+    std::filesystem::create_directories(g_dir + "/batches");
+    run("split -l " + std::to_string(BATCH_ROWS) + " -d -a 5 " + g_csv + " " + g_dir + "/batches/b");
+    g_batches = g_dir + "/batches.sql";
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(g_dir + "/batches"))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        std::ofstream out(g_batches);
+        out << "BEGIN;\n";
+        int32_t since = 0;
+        for (const std::string &name : names) {
+            out << "\\copy copy_referenced from '" << name << "' csv\n";
+            if ((since += BATCH_ROWS) > COMMIT_ROWS) {
+                out << "COMMIT;\nBEGIN;\n";
+                since = 0;
+            }
+        }
+        out << "COMMIT;\n";
+    }
     // The copy's table has the event table's shape, without its reference to the collection.
     run(g_psql + "-c 'CREATE TABLE copy_rows (collection_number numeric(4), epid numeric(9), \"timestamp\" "
                  "timestamp(0), timestamp_nano numeric, n1 numeric, n2 numeric, n3 numeric, n4 numeric, "
@@ -139,7 +166,7 @@ void BM_format(benchmark::State &state)
     }
 }
 
-void copy_into(benchmark::State &state, const std::string &table)
+void copy_into(benchmark::State &state, const std::string &table, bool batches = false)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,7 +174,10 @@ void copy_into(benchmark::State &state, const std::string &table)
         // The collection row that the formatter makes, for the reference to find.
         run(g_psql + "-c \"INSERT INTO vur_collection (collection_id, collection_name) VALUES (1, 'tf')\" 2>&1");
         state.ResumeTiming();
-        run(g_psql + "-c \"\\copy " + table + " from '" + g_csv + "' csv\" 2>&1");
+        if (batches)
+            run(g_psql + "-f " + g_batches + " 2>&1");
+        else
+            run(g_psql + "-c \"\\copy " + table + " from '" + g_csv + "' csv\" 2>&1");
         state.PauseTiming();
         if (run(g_psql + "-c 'SELECT count(*) FROM " + table + "'") != std::to_string(ROWS) + "\n") {
             state.SkipWithError("the copy does not hold every row");
@@ -159,10 +189,12 @@ void copy_into(benchmark::State &state, const std::string &table)
 
 void BM_psql_copy(benchmark::State &state) { copy_into(state, "copy_rows"); }
 void BM_psql_copy_referenced(benchmark::State &state) { copy_into(state, "copy_referenced"); }
+void BM_psql_copy_batches(benchmark::State &state) { copy_into(state, "copy_referenced", true); }
 
 BENCHMARK(BM_format)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_psql_copy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_psql_copy_referenced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_psql_copy_batches)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -182,6 +214,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("psql-copy-referenced", "BM_psql_copy_referenced", "BM_format");
+    reporter.ratio("psql-copy-batches", "BM_psql_copy_batches", "BM_format");
     reporter.ratio("psql-copy", "BM_psql_copy", "BM_format");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_dir);

@@ -183,6 +183,20 @@ bool source_allowed(yvmmctx *context, yvnsspace *space, const std::string &path,
     std::string source = settled(path);
     if (!within(source, root))
         return false;
+    // Below the root a path that passes no link stays inside it: its parts are looked at one
+    // by one, and only a path with a link on it is resolved whole to see where it ends, which
+    // took the system a look at every part of both paths for every file of a group.
+    bool linked = false;
+    for (size_t at = root == "/" ? 0 : root.size(); at < source.size() && !linked;) {
+        const size_t next = source.find('/', at + 1);
+        struct stat st;
+        if (::lstat(source.substr(0, next).c_str(), &st) != 0)
+            return true;   // a source that is not there fails as missing when it is read
+        linked = S_ISLNK(st.st_mode);
+        at = next;
+    }
+    if (!linked)
+        return true;
     char real_source[PATH_MAX], real_root[PATH_MAX];
     if (!::realpath(source.c_str(), real_source))
         return true;   // a source that is not there fails as missing when it is read

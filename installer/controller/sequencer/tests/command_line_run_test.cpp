@@ -148,11 +148,13 @@ TEST_F(InstallInsideTheHome, EveryPathThatLeavesTheHomeOrTheDistributionIsRefuse
         {"home\\..\\..\\..\\..\\..\\..\\etc\\hostname", "%QUENDAL_HOME%\\hostname"},
         {"/etc/hostname", "%QUENDAL_HOME%\\hostname"},
         {"home\\out.txt", "%QUENDAL_HOME%\\out.txt"},       // a link out of the distribution
+        {"home\\away\\secret.txt", "%QUENDAL_HOME%\\s.txt"},  // a folder link out of it
         {"home\\a.txt", "%QUENDAL_HOME%\\lnk\\e11.txt"},  // a folder link in the home
     };
     files();
     write(outside + "/secret.txt", "not to be copied\n");
     fs::create_symlink(outside + "/secret.txt", dist + "/p1/home/out.txt");
+    fs::create_symlink(outside, dist + "/p1/home/away");
     fs::create_symlink(outside, home + "/lnk");
     const std::string before = written();
     for (const auto &c : cases) {
@@ -175,6 +177,14 @@ TEST_F(InstallInsideTheHome, EveryPathThatLeavesTheHomeOrTheDistributionIsRefuse
     EXPECT_EQ(slurp(folder.file("result.txt")), "Success.\n");
     EXPECT_EQ(slurp(home + "/sub/b.txt"), "the file sub/b.txt\n");
     EXPECT_EQ(slurp(home + "/c.txt"), "the file c.txt\n");
+    // Links that stay inside the distribution, to a file and to a folder, are read through.
+    fs::create_symlink(dist + "/p1/home/sub", dist + "/p1/home/also");
+    fs::create_symlink("sub/b.txt", dist + "/p1/home/b_link.txt");
+    write(dist + "/p1/p1.map", map_text({{"home\\also\\b.txt", "%QUENDAL_HOME%\\via_folder.txt"},
+                                         {"home\\b_link.txt", "%QUENDAL_HOME%\\via_file.txt"}}));
+    EXPECT_EQ(install(&said), 0) << said;
+    EXPECT_EQ(slurp(home + "/via_folder.txt"), "the file sub/b.txt\n");
+    EXPECT_EQ(slurp(home + "/via_file.txt"), "the file sub/b.txt\n");
 }
 
 // Seeded damage to the product file and the map: a run either fails with a message, or succeeds
