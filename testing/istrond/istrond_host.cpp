@@ -329,9 +329,10 @@ struct engine {
                psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()) == 1;
     }
     ~engine() { finish(); }
-    // The session's end, true when it released every instantiation the kernel made for it:
-    // a non-shared one left in the list is the kernel's leak, and no chunk of an instantiation
-    // object, its dependency table, cursors or memory may stay in the kernel's heap.
+    // The session's end, true when the engine released every instantiation the kernel made for
+    // it: once the engine's session is gone no chunk of an instantiation object, its dependency
+    // table, cursors or memory may stay in the kernel's heap, and a non-shared object left in
+    // the list is the kernel's leak.
     bool finish()
     {
         if (!started)
@@ -347,12 +348,6 @@ struct engine {
         ls_env_end(env);
         // The session's end: the engine has deleted its instantiations; one left is a leak,
         // which the kernel reports.
-        bool released = true;
-        if (kge_protected(&host.ctx, [&] { kgisdl(&host.ctx, &host.session.instantiations); }, [](int) {}) != 0) {
-            std::fprintf(stderr, "%s", host.printed.c_str());
-            kgeres(&host.ctx);
-            released = false;
-        }
         uint32_t left = 0;
         kghscn(
             &host.ctx, host.top(),
@@ -365,6 +360,12 @@ struct engine {
                             ++*static_cast<uint32_t *>(argument);
             },
             &left);
+        bool released = true;
+        if (kge_protected(&host.ctx, [&] { kgisdl(&host.ctx, &host.session.instantiations); }, [](int) {}) != 0) {
+            std::fprintf(stderr, "%s", host.printed.c_str());
+            kgeres(&host.ctx);
+            released = false;
+        }
         if (!released || left) {
             std::fprintf(stderr, "istrond_host: the session's instantiations were not released (%u chunks left)\n",
                          left);
