@@ -174,12 +174,13 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
     return reinterpret_cast<state_object *>(kgiscn(ectx->kctx, state_kind(ectx->kctx), 1, routine, &visit));
 }
 
-// The unit's instantiation object, instantiated by name (a body through its specification's),
-// or null when the kernel refuses it: then the state is not kept.
-state_object *instantiate(psi_engine_context *ectx, pl_library_unit *u)
+// The kernel's instantiation of a package or stored subprogram by name and, with `body` (the
+// flags of kgiinb plus 1), of its body: null when the kernel refuses either, or when the body
+// is asked for and there is none (status 9).
+kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *named, int body, int *status)
 {
     kg_context *k = ectx->kctx;
-    const pl_library_unit *named = u->kind == 11 ? u->specification : u;
+    *status = 1;
     if (!named || !named->name)
         return nullptr;
     kgl_name n{};
@@ -191,17 +192,27 @@ state_object *instantiate(psi_engine_context *ectx, pl_library_unit *u)
     const uint8_t kind = state_kind(k);
     if (kge_protected(k, [&] {
             o = kgiinl(k, kind, 0, &n);
-            if (o && u->kind == 11) {
-                int status = 0;
-                o = kgiinb(k, kind, 0, o, &status);
-            }
+            *status = 0;
+            if (o && body)
+                o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
         }, [](int) {}) != 0) {
         kgeres(k);
+        kgeces(k);
+        *status = 1;
         return nullptr;
     }
     if (!o)
         kgeces(k);
-    auto *s = reinterpret_cast<state_object *>(o);
+    return o;
+}
+
+// The unit's instantiation object (a body's through its specification's), or null when the
+// kernel refuses it: then the state is not kept.
+state_object *instantiate(psi_engine_context *ectx, pl_library_unit *u)
+{
+    int status = 0;
+    auto *s = reinterpret_cast<state_object *>(
+        instantiate_named(ectx, u->kind == 11 ? u->specification : u, u->kind == 11 ? 1 : 0, &status));
     if (s)
         s->ectx = ectx;
     return s;
@@ -727,6 +738,16 @@ int guarded(psi_engine_context *ectx, Body body)
 } // namespace
 
 extern "C" {
+
+int pmc_instantiate(psi_engine_context *ectx, pl_library_unit *unit, int body)
+{
+    if (!kernel_keeps(ectx))
+        return 0;
+    int status = 0;
+    if (state_object *s = reinterpret_cast<state_object *>(instantiate_named(ectx, unit, body, &status)))
+        s->ectx = ectx;
+    return status;
+}
 
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)
 {
