@@ -872,7 +872,7 @@ uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32
     return offset;
 }
 
-pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei_context *reuse, uint16_t entry,
+pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *handle, pei_context *reuse, uint16_t entry,
                     uint8_t kind, int no_instantiate)
 {
     pei_context *ictx = reuse;
@@ -907,6 +907,10 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
     // A unit whose m-code fails the check is refused before anything of it runs.
     if (pmc_check(ectx, unit, nullptr) != 0)
         pppjmp(ectx, INTERNAL_RUNTIME_MCODE_CHECK, 0, 0);
+    // Given the unit's handle in the host's library cache, the run's instantiation is the
+    // kernel's object, which abort deletes unless it keeps the unit.
+    if (!ictx->instantiation && handle && kernel_keeps(ectx))
+        ictx->instantiation = kgiins(ectx->kctx, state_kind(ectx->kctx), 0, static_cast<kgl_handle *>(handle), nullptr);
     if (!ictx->memory.bytes || ictx->unit != unit)
         pfrins(ictx, unit);
     set_up_entry(ictx, unit, entry);
@@ -941,6 +945,11 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
         }
     ictx->registers[PMC_ST] = 0;
     ictx->active_calls = 0;
+    if (ictx->instantiation && (!ictx->unit || ictx->unit != keep)) {
+        if (!(ictx->instantiation->flags & KGI_SHR))
+            kgidel(ectx->kctx, ictx->instantiation);
+        ictx->instantiation = nullptr;
+    }
     if (ictx->unit && ictx->unit != keep) {
         free_memory(ictx);
         ictx->unit = nullptr;

@@ -251,6 +251,7 @@ typedef struct pei_context {
     void *host_call_data;
     ls_handle *language;
     pl_library_unit *unit;       // the unit being run (its instantiation is the context's)
+    struct kgi_object *instantiation;  // the kernel's object of the run's unit, given the host's library cache
     uint16_t state;
     uint8_t kind;
     uint32_t host_call_extra;

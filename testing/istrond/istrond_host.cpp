@@ -553,14 +553,31 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         state->bind_values[i].clear();
         bind_indicators[i] = -1;
     }
-    pei_context *ictx = peicrc(&e.ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+    // The block is an anonymous object of the cache, held by the session while it runs.
+    kgl_request anonymous{};
+    anonymous.kind = KGL_ANONYMOUS;
+    anonymous.flags = KGL_REQ_RON;
+    kgl_lock *block_lock = nullptr;
+    kgl_handle *handle = nullptr;
+    if (kge_protected(&e.host.ctx,
+                      [&] { handle = kglget(&e.host.ctx, &anonymous, KGL_MODE_NULL, KGL_OWNER_SESSION, &block_lock); },
+                      [](int) {}) != 0) {
+        kgeres(&e.host.ctx);
+        kgeces(&e.host.ctx);
+        handle = nullptr;
+    }
+    pei_context *ictx = peicrc(&e.ectx, unit, handle, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
     if (!ictx) {
+        if (block_lock)
+            kglrls(&e.host.ctx, &block_lock);
         std::fprintf(stderr, "%sthe block could not be started\n", state->where.c_str());
         return 1;
     }
     const uint32_t status = peicnt(&e.ectx, ictx);
     const int32_t pending = ictx->pending_error;
     peidcs(&e.ectx, ictx);
+    if (block_lock)
+        kglrls(&e.host.ctx, &block_lock);
     // The call's pins on the session's units end with the call.
     kglupa(&e.host.ctx, KGL_OWNER_CALL);
     if (status == PEI_UNHANDLED) {
