@@ -23,9 +23,10 @@
 // file and the line its unit starts on.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
-// The session's units are objects of a library cache of the program's own, on which the
-// engine instantiates the session's packages; the session's end checks that every
-// instantiation went with it (else the status is 1, with the kernel's leak report).
+// The session's units are objects of a library cache of the program's own (each block an
+// anonymous one while it runs), on which the engine instantiates the block and the session's
+// packages; the session's end checks that every instantiation went with it (else the status
+// is 1, with the kernel's leak report).
 // The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
 #include "cursor_host.h"
 #include "semantic.h"
