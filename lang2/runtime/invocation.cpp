@@ -632,7 +632,10 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     if (at > 0x7fffffff)
         pppjmp(ectx, INTERNAL_RUNTIME_TOO_LARGE, 0, 0);
     m.size = static_cast<uint32_t>(at);
-    m.bytes = static_cast<uint8_t *>(kghalf(ectx->kctx, ectx->session_heap, m.size, 1, nullptr, "m-code memory"));
+    // The memory of a run whose unit the kernel instantiated is that instantiation's, and goes with it.
+    m.bytes = static_cast<uint8_t *>(ictx->instantiation
+                                         ? kgimal(ectx->kctx, ictx->instantiation, m.size, 1)
+                                         : kghalf(ectx->kctx, ectx->session_heap, m.size, 1, nullptr, "m-code memory"));
     for (size_t i = 0; i < units.size(); ++i) {
         pmc_instantiation &n = m.instantiations[i];
         const uint32_t code_size = where[i].code ? where[i].code->size : 0;
@@ -721,7 +724,9 @@ void free_memory(pei_context *ictx)
     if (ictx->cursors)
         kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->cursors, "m-code cursors");
     ictx->cursors = nullptr;
-    if (ictx->memory.bytes)
+    if (ictx->memory.bytes && ictx->instantiation)
+        kgimfr(ictx->ectx->kctx, 0, ictx->memory.bytes);
+    else if (ictx->memory.bytes)
         kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->memory.bytes, "m-code memory");
     std::memset(&ictx->memory, 0, sizeof ictx->memory);
 }
@@ -945,14 +950,14 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
         }
     ictx->registers[PMC_ST] = 0;
     ictx->active_calls = 0;
-    if (ictx->instantiation && (!ictx->unit || ictx->unit != keep)) {
-        if (!(ictx->instantiation->flags & KGI_SHR))
-            kgidel(ectx->kctx, ictx->instantiation);
-        ictx->instantiation = nullptr;
-    }
     if (ictx->unit && ictx->unit != keep) {
         free_memory(ictx);
         ictx->unit = nullptr;
+    }
+    if (ictx->instantiation && !ictx->unit) {
+        if (!(ictx->instantiation->flags & KGI_SHR))
+            kgidel(ectx->kctx, ictx->instantiation);
+        ictx->instantiation = nullptr;
     }
     // The stacks go back to their base segments; what they grew into goes back to the area.
     if (ictx->memory.bytes) {
