@@ -170,7 +170,9 @@ bool names_unit(const kgi_object *o, const pl_library_unit *u)
 template <class Visit>
 state_object *scan_states(psi_engine_context *ectx, Visit visit)
 {
-    auto routine = [](void *user, kgi_object *o) { return (*static_cast<Visit *>(user))(reinterpret_cast<state_object *>(o)) ? 1 : 0; };
+    auto routine = [](void *user, kgi_object *o) {
+        return (*static_cast<Visit *>(user))(reinterpret_cast<state_object *>(o)) ? 1 : 0;
+    };
     return reinterpret_cast<state_object *>(kgiscn(ectx->kctx, state_kind(ectx->kctx), 1, routine, &visit));
 }
 
@@ -190,12 +192,15 @@ kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *n
     n.owner_length = static_cast<uint8_t>(std::strlen(n.owner));
     kgi_object *o = nullptr;
     const uint8_t kind = state_kind(k);
-    if (kge_protected(k, [&] {
-            o = kgiinl(k, kind, 0, &n);
-            *status = 0;
-            if (o && body)
-                o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
-        }, [](int) {}) != 0) {
+    if (kge_protected(
+            k,
+            [&] {
+                o = kgiinl(k, kind, 0, &n);
+                *status = 0;
+                if (o && body)
+                    o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
+            },
+            [](int) {}) != 0) {
         kgeres(k);
         kgeces(k);
         *status = 1;
@@ -423,7 +428,7 @@ void keep_package_states(pei_context *ictx)
             uint64_t{n.variables} + n.variables_size > m.size)
             continue;
         state_object *home = nullptr;
-        kept_cursor *earlier = nullptr;
+        kept_cursor *earlier = nullptr, *cursors = nullptr;
         if (kernel_keeps(ectx)) {
             // Refused by the kernel, the state is not kept: the next run initialises the package.
             if (!(home = instantiate(ectx, n.unit)))
@@ -434,16 +439,15 @@ void keep_package_states(pei_context *ictx)
                 else
                     state_cleanup(ectx->kctx, &home->object);
                 home->state = nullptr;
-                kept_cursor *cursors = hold_cursors(ictx, n, earlier, home);
+                cursors = hold_cursors(ictx, n, earlier, home);
                 for (kept_cursor *c = old->cursors; c;) {
                     kept_cursor *next = c->next;
                     state_free(ectx, home, c, "package cursor");
                     c = next;
                 }
                 state_free(ectx, home, old, "package state");
-                earlier = cursors;
             } else {
-                earlier = hold_cursors(ictx, n, nullptr, home);
+                cursors = hold_cursors(ictx, n, nullptr, home);
             }
         } else {
             for (kept_state **at = list; *at; at = &(*at)->next)
@@ -453,11 +457,9 @@ void keep_package_states(pei_context *ictx)
                     forget(ectx, at);
                     break;
                 }
-            kept_cursor *cursors = hold_cursors(ictx, n, earlier, nullptr);
+            cursors = hold_cursors(ictx, n, earlier, nullptr);
             free_cursors(ectx->kctx, ectx->session_heap, earlier);
-            earlier = cursors;
         }
-        kept_cursor *cursors = earlier;
         auto *k = static_cast<kept_state *>(
             state_alloc(ectx, home, static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), "package state"));
         k->unit = n.unit;

@@ -256,7 +256,8 @@ struct engine {
         for (uint32_t i = s->unit_count; i-- > 0;) {
             pl_library_unit *u = s->units[i];
             if (u && u->name && name == u->name && owner == (u->owner ? u->owner : "") &&
-                (u->kind == 11) == (h->name_space == 2) && (u->kind == 7 || u->kind == 8 || u->kind == 9 || u->kind == 11))
+                (u->kind == 11) == (h->name_space == 2) &&
+                (u->kind == 7 || u->kind == 8 || u->kind == 9 || u->kind == 11))
                 return u;
         }
         return nullptr;
