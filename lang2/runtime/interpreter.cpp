@@ -1415,7 +1415,7 @@ void machine::bind_specification(uint16_t w)
     for (uint32_t i = 0; spec && i < m.instantiation_count && !handle; ++i)
         if (m.instantiations[i].unit == spec)
             handle = i + 1;
-    if (!handle) {
+    if (!handle || pmc_instantiate(ictx->ectx, spec, 0) != 0) {
         raise(6508);
         return;
     }
@@ -1438,7 +1438,9 @@ void machine::bind_package(uint16_t w, uint8_t b)
     if (ld(word) && b == 0)
         return;
     pl_library_unit *spec = dependency(w);
-    if (!spec) {
+    // The kernel instantiates the package and, unless b is 2, its body (quietly none with b 0).
+    const int kernel = spec ? pmc_instantiate(ictx->ectx, spec, b == 2 ? 0 : b == 0 ? 3 : 1) : 1;
+    if (!spec || (kernel != 0 && kernel != 9)) {
         raise(6508);
         return;
     }

@@ -6,6 +6,7 @@
 #include "internal_errors.h"
 
 #include "kernel_services.h"
+#include "instantiation.h"
 #include "diana.h"
 
 #include <cstring>
@@ -114,6 +115,145 @@ kept_state **kept_states(psi_engine_context *ectx)
     return ectx->session ? reinterpret_cast<kept_state **>(&ectx->session->package_states) : nullptr;
 }
 
+// ---- With a library cache in its host, the session keeps a package's state in the package's
+// instantiation object (its body's in the body's): the state and its cursors are the object's
+// memory, found by the unit's handle, gone with the object when the unit is replaced or the
+// session ends. Without one, the states are a list on the session heap.
+struct state_object {
+    kgi_object object;
+    psi_engine_context *ectx;    // whose host holds the state's cursors open; null once the session ends
+    kept_state *state;
+};
+
+void close_at_host(psi_engine_context *ectx, uint32_t call, uint32_t number, pl_library_unit *unit);
+
+void state_cleanup(kg_context *, kgi_object *o)
+{
+    auto *s = reinterpret_cast<state_object *>(o);
+    if (s->ectx && s->state)
+        for (const kept_cursor *c = s->state->cursors; c; c = c->next)
+            close_at_host(s->ectx, 0, c->number, s->state->unit);
+    s->state = nullptr;
+}
+
+// Whether the host started a library cache and prepared the session's instantiation list.
+bool kernel_keeps(kg_context *k)
+{
+    if (!k || !k->kgi_state || !k->kgl_latches || k->kgl_latch_count <= 0 || !k->vector ||
+        !k->vector->kgi_session_list_field)
+        return false;
+    auto *session = static_cast<char *>(kgl_owner(k, KGL_OWNER_SESSION));
+    return session && reinterpret_cast<kgi_session_list *>(session + k->vector->kgi_session_list_field)->head.next;
+}
+
+bool kernel_keeps(psi_engine_context *ectx) { return ectx->session && kernel_keeps(ectx->kctx); }
+
+uint8_t state_kind(kg_context *k)
+{
+    return static_cast<uint8_t>(kgireg(k, "QUARRO package state", sizeof(state_object), state_cleanup, 0, nullptr,
+                                       nullptr));
+}
+
+// Whether the object's handle names the unit: a package body's in the body namespace.
+bool names_unit(const kgi_object *o, const pl_library_unit *u)
+{
+    const kgl_handle *h = o->handle;
+    const kgl_name_record *r = h ? h->name : nullptr;
+    if (!r || !u->name || h->name_space != (u->kind == 11 ? 2 : 1))
+        return false;
+    const char *texts = reinterpret_cast<const char *>(r + 1);
+    const size_t owner = u->owner ? std::strlen(u->owner) : 0;
+    return r->name_length == std::strlen(u->name) && std::memcmp(texts, u->name, r->name_length) == 0 &&
+           r->owner_length == owner && std::memcmp(texts + r->name_length, u->owner ? u->owner : "", owner) == 0;
+}
+
+template <class Visit>
+state_object *scan_states(psi_engine_context *ectx, Visit visit)
+{
+    auto routine = [](void *user, kgi_object *o) {
+        return (*static_cast<Visit *>(user))(reinterpret_cast<state_object *>(o)) ? 1 : 0;
+    };
+    return reinterpret_cast<state_object *>(kgiscn(ectx->kctx, state_kind(ectx->kctx), 1, routine, &visit));
+}
+
+// The kernel's instantiation of a package or stored subprogram by name and, with `body` (the
+// flags of kgiinb plus 1), of its body: null when the kernel refuses either, or when the body
+// is asked for and there is none (status 9).
+kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *named, int body, int *status)
+{
+    kg_context *k = ectx->kctx;
+    *status = 1;
+    if (!named || !named->name)
+        return nullptr;
+    kgl_name n{};
+    n.name = named->name;
+    n.name_length = static_cast<uint32_t>(std::strlen(named->name));
+    n.owner = named->owner ? named->owner : "";
+    n.owner_length = static_cast<uint8_t>(std::strlen(n.owner));
+    kgi_object *o = nullptr;
+    const uint8_t kind = state_kind(k);
+    if (kge_protected(
+            k,
+            [&] {
+                o = kgiinl(k, kind, 0, &n);
+                *status = 0;
+                if (o && body)
+                    o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
+            },
+            [](int) {}) != 0) {
+        kgeres(k);
+        kgeces(k);
+        *status = 1;
+        return nullptr;
+    }
+    if (!o)
+        kgeces(k);
+    return o;
+}
+
+// The unit's instantiation object (a body's through its specification's), or null when the
+// kernel refuses it: then the state is not kept.
+state_object *instantiate(psi_engine_context *ectx, pl_library_unit *u)
+{
+    int status = 0;
+    auto *s = reinterpret_cast<state_object *>(
+        instantiate_named(ectx, u->kind == 11 ? u->specification : u, u->kind == 11 ? 1 : 0, &status));
+    if (s)
+        s->ectx = ectx;
+    return s;
+}
+
+// Where a state and its cursors are allocated: the object's memory, or the session heap.
+void *state_alloc(psi_engine_context *ectx, state_object *home, uint32_t bytes, const char *tag)
+{
+    if (home)
+        return kgimal(ectx->kctx, &home->object, bytes, 1);
+    return kghalf(ectx->kctx, ectx->session_heap, bytes, 1, nullptr, tag);
+}
+
+void state_free(psi_engine_context *ectx, state_object *home, void *p, const char *tag)
+{
+    if (home)
+        kgimfr(ectx->kctx, 0, p);
+    else
+        kghfrf(ectx->kctx, ectx->session_heap, p, tag);
+}
+
+// Calls visit on every state the session keeps.
+template <class Visit>
+void each_state(psi_engine_context *ectx, Visit visit)
+{
+    if (kernel_keeps(ectx))
+        scan_states(ectx, [&](state_object *s) {
+            if (s->state)
+                visit(s->state);
+            return false;
+        });
+    kept_state **list = kept_states(ectx);
+    for (kept_state *k = list ? *list : nullptr; k; k = k->next)
+        visit(k);
+}
+
 // A unit without package variables writes no second version word: it has none to keep.
 bool cells_only(psi_engine_context *ectx, pl_library_unit *unit)
 {
@@ -125,11 +265,12 @@ bool cells_only(psi_engine_context *ectx, pl_library_unit *unit)
 
 kept_state *kept_for(psi_engine_context *ectx, const pmc_instantiation &n)
 {
-    kept_state **list = kept_states(ectx);
-    for (kept_state *k = list ? *list : nullptr; k; k = k->next)
-        if (k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size)
-            return k;
-    return nullptr;
+    kept_state *found = nullptr;
+    each_state(ectx, [&](kept_state *k) {
+        if (!found && k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size)
+            found = k;
+    });
+    return found;
 }
 
 void close_at_host(psi_engine_context *ectx, uint32_t call, uint32_t number, pl_library_unit *unit)
@@ -200,7 +341,7 @@ uint32_t descriptor_holder(const pmc_memory &m, uint32_t a)
 
 // The cursors of instantiation n its run leaves open, each held open at the host from now on
 // for the session; the kept state's earlier cursors no record holds any longer are closed.
-kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cursor *earlier)
+kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cursor *earlier, state_object *home)
 {
     psi_engine_context *ectx = ictx->ectx;
     const pmc_memory &m = ictx->memory;
@@ -225,8 +366,7 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cu
                 if (e->number == number && e->record == at - n.variables) {
                     const uint32_t bytes = static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES +
                                                                  CURSOR_HEADER_BYTES + e->text_length);
-                    auto *c = static_cast<kept_cursor *>(
-                        kghalf(ectx->kctx, ectx->session_heap, bytes, 1, nullptr, "package cursor"));
+                    auto *c = static_cast<kept_cursor *>(state_alloc(ectx, home, bytes, "package cursor"));
                     std::memcpy(c, e, bytes);
                     c->next = list;
                     list = c;
@@ -242,10 +382,10 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cu
         const uint64_t text_at = uint64_t{o.descriptor} + word_at(m.bytes + header + 16);
         if (text_at + text_length > o.starts)
             continue;
-        auto *c = static_cast<kept_cursor *>(kghalf(
-            ectx->kctx, ectx->session_heap,
-            static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + text_length), 1,
-            nullptr, "package cursor"));
+        auto *c = static_cast<kept_cursor *>(state_alloc(
+            ectx, home,
+            static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + text_length),
+            "package cursor"));
         c->number = number;
         c->record = at - n.variables;
         c->opener = o.unit;
@@ -287,19 +427,41 @@ void keep_package_states(pei_context *ictx)
         if (!n.initialised || !n.code_source || !cells_only(ectx, n.unit) ||
             uint64_t{n.variables} + n.variables_size > m.size)
             continue;
-        kept_cursor *earlier = nullptr;
-        for (kept_state **at = list; *at; at = &(*at)->next)
-            if ((*at)->unit == n.unit) {
-                earlier = (*at)->cursors;
-                (*at)->cursors = nullptr;
-                forget(ectx, at);
-                break;
+        state_object *home = nullptr;
+        kept_cursor *earlier = nullptr, *cursors = nullptr;
+        if (kernel_keeps(ectx)) {
+            // Refused by the kernel, the state is not kept: the next run initialises the package.
+            if (!(home = instantiate(ectx, n.unit)))
+                continue;
+            if (kept_state *old = home->state) {
+                if (old->unit == n.unit)
+                    earlier = old->cursors;
+                else
+                    state_cleanup(ectx->kctx, &home->object);
+                home->state = nullptr;
+                cursors = hold_cursors(ictx, n, earlier, home);
+                for (kept_cursor *c = old->cursors; c;) {
+                    kept_cursor *next = c->next;
+                    state_free(ectx, home, c, "package cursor");
+                    c = next;
+                }
+                state_free(ectx, home, old, "package state");
+            } else {
+                cursors = hold_cursors(ictx, n, nullptr, home);
             }
-        kept_cursor *cursors = hold_cursors(ictx, n, earlier);
-        free_cursors(ectx->kctx, ectx->session_heap, earlier);
-        auto *k = static_cast<kept_state *>(kghalf(ectx->kctx, ectx->session_heap,
-                                                   static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), 1,
-                                                   nullptr, "package state"));
+        } else {
+            for (kept_state **at = list; *at; at = &(*at)->next)
+                if ((*at)->unit == n.unit) {
+                    earlier = (*at)->cursors;
+                    (*at)->cursors = nullptr;
+                    forget(ectx, at);
+                    break;
+                }
+            cursors = hold_cursors(ictx, n, earlier, nullptr);
+            free_cursors(ectx->kctx, ectx->session_heap, earlier);
+        }
+        auto *k = static_cast<kept_state *>(
+            state_alloc(ectx, home, static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), "package state"));
         k->unit = n.unit;
         k->specification = n.unit->specification;
         k->code_source = n.code_source;
@@ -307,6 +469,10 @@ void keep_package_states(pei_context *ictx)
         k->variables = n.variables;
         k->cursors = cursors;
         std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
+        if (home) {
+            home->state = k;
+            continue;
+        }
         k->next = *list;
         *list = k;
     }
@@ -370,8 +536,7 @@ void take_package_states(pei_context *ictx)
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
     // Every cursor the session holds open keeps its number from this run's own cursors.
-    kept_state **list = kept_states(ectx);
-    for (const kept_state *k = list ? *list : nullptr; k; k = k->next)
+    each_state(ectx, [&](const kept_state *k) {
         for (const kept_cursor *c = k->cursors; c; c = c->next) {
             if (!ictx->cursors)
                 ictx->cursors = static_cast<pmc_cursor_table *>(kghalf(ectx->kctx, ectx->session_heap,
@@ -379,6 +544,7 @@ void take_package_states(pei_context *ictx)
                                                                        "m-code cursors"));
             ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 1;
         }
+    });
     std::vector<kept_state *> kept(m.instantiation_count);
     for (uint32_t i = 1; i < m.instantiation_count; ++i)
         kept[i] = kept_for(ectx, m.instantiations[i]);
@@ -468,7 +634,10 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     if (at > 0x7fffffff)
         pppjmp(ectx, INTERNAL_RUNTIME_TOO_LARGE, 0, 0);
     m.size = static_cast<uint32_t>(at);
-    m.bytes = static_cast<uint8_t *>(kghalf(ectx->kctx, ectx->session_heap, m.size, 1, nullptr, "m-code memory"));
+    // The memory of a run whose unit the kernel instantiated is that instantiation's, and goes with it.
+    m.bytes = static_cast<uint8_t *>(ictx->instantiation
+                                         ? kgimal(ectx->kctx, ictx->instantiation, m.size, 1)
+                                         : kghalf(ectx->kctx, ectx->session_heap, m.size, 1, nullptr, "m-code memory"));
     for (size_t i = 0; i < units.size(); ++i) {
         pmc_instantiation &n = m.instantiations[i];
         const uint32_t code_size = where[i].code ? where[i].code->size : 0;
@@ -557,7 +726,9 @@ void free_memory(pei_context *ictx)
     if (ictx->cursors)
         kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->cursors, "m-code cursors");
     ictx->cursors = nullptr;
-    if (ictx->memory.bytes)
+    if (ictx->memory.bytes && ictx->instantiation)
+        kgimfr(ictx->ectx->kctx, 0, ictx->memory.bytes);
+    else if (ictx->memory.bytes)
         kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->memory.bytes, "m-code memory");
     std::memset(&ictx->memory, 0, sizeof ictx->memory);
 }
@@ -575,8 +746,35 @@ int guarded(psi_engine_context *ectx, Body body)
 
 extern "C" {
 
+int pmc_instantiate(psi_engine_context *ectx, pl_library_unit *unit, int body)
+{
+    if (!kernel_keeps(ectx))
+        return 0;
+    int status = 0;
+    if (state_object *s = reinterpret_cast<state_object *>(instantiate_named(ectx, unit, body, &status)))
+        s->ectx = ectx;
+    return status;
+}
+
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)
 {
+    // Deleting a body's object deletes its specification's, whose state cannot be rebuilt, and
+    // a specification's deletes its body's first.
+    if (kernel_keeps(ectx)) {
+        const pl_library_unit *spec = unit->specification;
+        while (state_object *s = scan_states(ectx, [&](state_object *o) {
+                   const kept_state *k = o->state;
+                   return names_unit(&o->object, unit) ||
+                          (k && (k->unit == unit || k->specification == unit ||
+                                 (spec && (k->unit == spec || k->specification == spec))));
+               })) {
+            s->ectx = ectx;
+            if (kge_protected(ectx->kctx, [&] { kgidel(ectx->kctx, &s->object); }, [](int) {}) != 0) {
+                kgeres(ectx->kctx);
+                break;
+            }
+        }
+    }
     kept_state **at = kept_states(ectx);
     while (at && *at) {
         const kept_state *k = *at;
@@ -590,6 +788,18 @@ void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)
 
 void pmc_release_package_states(kg_context *kctx, psi_session_record *session)
 {
+    // The session's end: its host no longer holds cursors to close.
+    if (kernel_keeps(kctx)) {
+        const uint8_t kind = state_kind(kctx);
+        auto unhost = [](void *, kgi_object *o) {
+            reinterpret_cast<state_object *>(o)->ectx = nullptr;
+            return 0;
+        };
+        kgiscn(kctx, kind, 1, unhost, nullptr);
+        auto any = [](void *, kgi_object *) { return 1; };
+        while (kgi_object *o = kgiscn(kctx, kind, 1, any, nullptr))
+            kgidel(kctx, o);
+    }
     auto *k = static_cast<kept_state *>(session ? session->package_states : nullptr);
     while (k) {
         kept_state *next = k->next;
@@ -669,7 +879,7 @@ uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32
     return offset;
 }
 
-pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei_context *reuse, uint16_t entry,
+pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *handle, pei_context *reuse, uint16_t entry,
                     uint8_t kind, int no_instantiate)
 {
     pei_context *ictx = reuse;
@@ -704,6 +914,10 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
     // A unit whose m-code fails the check is refused before anything of it runs.
     if (pmc_check(ectx, unit, nullptr) != 0)
         pppjmp(ectx, INTERNAL_RUNTIME_MCODE_CHECK, 0, 0);
+    // Given the unit's handle in the host's library cache, the run's instantiation is the
+    // kernel's object, which abort deletes unless it keeps the unit.
+    if (!ictx->instantiation && handle && kernel_keeps(ectx))
+        ictx->instantiation = kgiins(ectx->kctx, state_kind(ectx->kctx), 0, static_cast<kgl_handle *>(handle), nullptr);
     if (!ictx->memory.bytes || ictx->unit != unit)
         pfrins(ictx, unit);
     set_up_entry(ictx, unit, entry);
@@ -741,6 +955,11 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     if (ictx->unit && ictx->unit != keep) {
         free_memory(ictx);
         ictx->unit = nullptr;
+    }
+    if (ictx->instantiation && !ictx->unit) {
+        if (!(ictx->instantiation->flags & KGI_SHR))
+            kgidel(ectx->kctx, ictx->instantiation);
+        ictx->instantiation = nullptr;
     }
     // The stacks go back to their base segments; what they grew into goes back to the area.
     if (ictx->memory.bytes) {

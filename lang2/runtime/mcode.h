@@ -78,6 +78,10 @@ enum { PMC_STATE_CELLS = 1, PMC_STATE_CURSORS = 2 };
 // its body and of its specification, and closes its kept cursors; the session's end releases
 // the rest.
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
+// With the host's library cache, the kernel instantiates the package or stored subprogram and,
+// with body the flags of kgiinb plus 1 (3: a missing body is silent), its body: 0 done, 9 no body, other
+// values a refusal. Without one, 0.
+int pmc_instantiate(psi_engine_context *ectx, pl_library_unit *unit, int body);
 void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
 
 // A fixed part of the unit's m-code part set that holds bytes, or null.
@@ -247,6 +251,7 @@ typedef struct pei_context {
     void *host_call_data;
     ls_handle *language;
     pl_library_unit *unit;       // the unit being run (its instantiation is the context's)
+    struct kgi_object *instantiation;  // the kernel's object of the run's unit, given the host's library cache
     uint16_t state;
     uint8_t kind;
     uint32_t host_call_extra;

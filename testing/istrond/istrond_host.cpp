@@ -23,6 +23,10 @@
 // file and the line its unit starts on.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
+// The session's units are objects of a library cache of the program's own (each block an
+// anonymous one while it runs), on which the engine instantiates the block and the session's
+// packages; the session's end checks that every instantiation went with it (else the status
+// is 1, with the kernel's leak report).
 // The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
 #include "cursor_host.h"
 #include "semantic.h"
@@ -33,6 +37,7 @@
 #include "mcode.h"
 
 #include "kg_test_host.h"
+#include "library_cache.h"
 #include "langsupport.h"
 
 #include <cctype>
@@ -235,10 +240,66 @@ struct engine {
     psi_engine_context ectx{};
     std::list<std::string> names;   // units keep their names' addresses
     bool started = false;
+    kg_lru_area lru{};
+
+    // The session's units as library-cache objects: a handle's object is loaded from the unit
+    // of its name that the session compiled last (a package body in the body namespace), so
+    // that the kernel's instantiations of the session's packages stand on the cache.
+    pl_library_unit *unit_of(const kgl_handle *h)
+    {
+        const kgl_name_record *r = h->name;
+        const psi_session_record *s = ectx.session;
+        if (!r || !s)
+            return nullptr;
+        const char *texts = reinterpret_cast<const char *>(r + 1);
+        const std::string name(texts, r->name_length), owner(texts + r->name_length, r->owner_length);
+        for (uint32_t i = s->unit_count; i-- > 0;) {
+            pl_library_unit *u = s->units[i];
+            if (u && u->name && name == u->name && owner == (u->owner ? u->owner : "") &&
+                (u->kind == 11) == (h->name_space == 2) &&
+                (u->kind == 7 || u->kind == 8 || u->kind == 9 || u->kind == 11))
+                return u;
+        }
+        return nullptr;
+    }
+    void load(kgl_handle *h, kgl_object *o, uint8_t heaps)
+    {
+        static const uint8_t stamp[7] = {127, 127, 1, 1, 1, 1, 1};
+        pl_library_unit *u = unit_of(h);
+        if (!u) {
+            kglini(&host.ctx, h, KGL_OBJ_NEX, KGL_VALD, 0, nullptr, 0);
+            return;
+        }
+        for (int i = 0; i < 8; ++i)
+            if (heaps & (1u << i)) {
+                kglhin(&host.ctx, o->blocks[i], 1024, "object heap");
+                o->blocks[i]->data = kghalp(&host.ctx, o->blocks[i]->heap, 16, 1, nullptr, "object data");
+            }
+        kglini(&host.ctx, h, KGL_OBJ_EXS, KGL_VALD, u->kind, stamp, 0);
+    }
+    bool start_library_cache()
+    {
+        kghlru(&host.ctx, host.top(), &lru);
+        host.global.shared_heap = host.top();
+        host.table[2].routine = reinterpret_cast<kg_routine>(kglhpd);
+        host.table[3].routine = reinterpret_cast<kg_routine>(kglhdd);
+        host.table[4].name = "KGL handles";
+        host.table[5].routine = reinterpret_cast<kg_routine>(kghxcb);
+        host.table[6].name = "fixed allocation";
+        host.loader = [this](kgl_handle *h, kgl_object *o, uint8_t heaps) { load(h, o, heaps); };
+        kghxrsvfl(&host.ctx, 8);
+        if (kge_protected(&host.ctx, [&] { kglsgi(&host.ctx, 1, 1); }, [](int) {}) != 0)
+            return false;
+        kglpgi(&host.ctx);
+        kgisin(&host.ctx, 0, &host.session.instantiations);
+        return true;
+    }
 
     bool start()
     {
-        host.make_top();
+        host.make_top(65536);
+        if (!start_library_cache())
+            return false;
         static const uint32_t sizes[4] = {0, 64, 256, 1024};
         static const uint32_t kinds[4] = {KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE};
         kinst.heap = reinterpret_cast<kg_heap *>(instance_storage);
@@ -269,10 +330,16 @@ struct engine {
                psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()) == 0 &&
                psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()) == 1;
     }
-    ~engine()
+    ~engine() { finish(); }
+    // The session's end, true when the engine released every instantiation the kernel made for
+    // it: once the engine's session is gone no chunk of an instantiation object, its dependency
+    // table, cursors or memory may stay in the kernel's heap, and a non-shared object left in
+    // the list is the kernel's leak.
+    bool finish()
     {
         if (!started)
-            return;
+            return true;
+        started = false;
         ectx.process->interfaces1 = nullptr;
         ectx.process->interface_count1 = 0;
         if (ectx.call_heap)
@@ -281,6 +348,32 @@ struct engine {
         psitru(&host.ctx, &ksess);
         psitrs(&host.ctx, &kinst);
         ls_env_end(env);
+        // The session's end: the engine has deleted its instantiations; one left is a leak,
+        // which the kernel reports.
+        uint32_t left = 0;
+        kghscn(
+            &host.ctx, host.top(),
+            [](kg_context *, kg_heap *, void *argument, void *, uint32_t, const char *type, const char *description,
+               uint16_t, kg_heap *) {
+                static const char *const tags[] = {"kgiob", "kgiobdtb", "kgich", "kgict", "kgicttab", "kgicu"};
+                if (std::strcmp(type, "free") != 0 && std::strcmp(type, "R-free") != 0)
+                    for (const char *t : tags)
+                        if (std::strcmp(description, t) == 0)
+                            ++*static_cast<uint32_t *>(argument);
+            },
+            &left);
+        bool released = true;
+        if (kge_protected(&host.ctx, [&] { kgisdl(&host.ctx, &host.session.instantiations); }, [](int) {}) != 0) {
+            std::fprintf(stderr, "%s", host.printed.c_str());
+            kgeres(&host.ctx);
+            released = false;
+        }
+        if (!released || left) {
+            std::fprintf(stderr, "istrond_host: the session's instantiations were not released (%u chunks left)\n",
+                         left);
+            return false;
+        }
+        return true;
     }
     bool compile_file(const char *name, const char *file)
     {
@@ -462,14 +555,33 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         state->bind_values[i].clear();
         bind_indicators[i] = -1;
     }
-    pei_context *ictx = peicrc(&e.ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+    // The block is an anonymous object of the cache, held by the session while it runs.
+    kgl_request anonymous{};
+    anonymous.kind = KGL_ANONYMOUS;
+    anonymous.flags = KGL_REQ_RON;
+    kgl_lock *block_lock = nullptr;
+    kgl_handle *handle = nullptr;
+    if (kge_protected(&e.host.ctx,
+                      [&] { handle = kglget(&e.host.ctx, &anonymous, KGL_MODE_NULL, KGL_OWNER_SESSION, &block_lock); },
+                      [](int) {}) != 0) {
+        kgeres(&e.host.ctx);
+        kgeces(&e.host.ctx);
+        handle = nullptr;
+    }
+    pei_context *ictx = peicrc(&e.ectx, unit, handle, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
     if (!ictx) {
+        if (block_lock)
+            kglrls(&e.host.ctx, &block_lock);
         std::fprintf(stderr, "%sthe block could not be started\n", state->where.c_str());
         return 1;
     }
     const uint32_t status = peicnt(&e.ectx, ictx);
     const int32_t pending = ictx->pending_error;
     peidcs(&e.ectx, ictx);
+    if (block_lock)
+        kglrls(&e.host.ctx, &block_lock);
+    // The call's pins on the session's units end with the call.
+    kglupa(&e.host.ctx, KGL_OWNER_CALL);
     if (status == PEI_UNHANDLED) {
         std::fprintf(stderr, "%sunhandled error %d\n", state->where.c_str(), pending);
         return 1;
@@ -535,6 +647,9 @@ int main(int argc, char **argv)
                 result = 1;
         }
     }
+    db.reset();
+    if (!e.finish())
+        result = 1;
     std::fflush(stdout);
     return result;
 }
