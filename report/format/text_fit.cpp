@@ -667,7 +667,9 @@ uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text
     if (uint32_t status = font_metrics(f, s.runs ? s.runs[0].font : nullptr, &a, &d, &l))
         return status;
     line.baseline = a;
-    const int32_t h = a + d;
+    // A line with no font to measure (an empty text) still takes a cell where lines stack in
+    // cells, as it does where each line is one.
+    const int32_t h = a + d ? a + d : static_cast<int32_t>(f.cell_height);
     if (h > height) {
         if (object->vertical == SIZE_EXPAND || object->vertical == SIZE_VARIABLE ||
             (object->vertical == SIZE_CONTRACT && object->design_height > height)) {
