@@ -185,9 +185,15 @@ void err_format_message(run_context *rc, int32_t number, const char *append, int
 {
     run_message_args *args = err_message_args(rc);
     std::string text;
-    if (number == 1)
+    if (number == 1) {
         text = kText1;
-    else if (number == 2)
+        // The person needs the file's name to mend it.
+        if (g_facility.error != 0) {
+            char path[4096];
+            if (ls_msg_file_path("ym25", "k25", path, sizeof path) < sizeof path)
+                text += std::string(" The message file ") + path + " cannot be read.";
+        }
+    } else if (number == 2)
         text = kText2;
     else if (number != 0) {
         // Only a code the lookup itself leaves empties the text: one already pending, from a

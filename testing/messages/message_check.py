@@ -10,7 +10,13 @@ and fails naming file and line for a number that neither the facility's message 
 built-in table holds, and for a text whose markers (%s, %d, %1!s, %[1]s ...) are more or fewer
 than the arguments of a call that passes them.
 
-    message_check.py SOURCE_ROOT [--list]     (--list: print the missing numbers per facility)
+A facility whose arguments are set one by one before the raise (slots in raise_entries.txt)
+fails for a raise whose function sets no argument for one of its text's markers $N: the person
+would read the text with a hole where the name belongs.
+
+    message_check.py SOURCE_ROOT [--list] [--entries FILE]
+        (--list: print the missing numbers per facility; --entries: raise entries other than
+        the ones beside this file)
 """
 import os
 import re
@@ -55,6 +61,9 @@ def read_entries(path):
                 current.setdefault("spans", []).append(re.compile(rest))
             elif word == "names":
                 current["names"] = rest
+            elif word == "slots":
+                name, index, *calls = rest.split()
+                current.setdefault("slots", []).append((name, int(index), set(calls)))
             elif word == "returns":
                 current.setdefault("returns", []).append(rest)
             elif word == "indexed":
@@ -170,8 +179,31 @@ def message_file(root, facility):
     return os.path.join(root, facility.get("path", os.path.join("msg", facility["file"] + ".msg")))
 
 
+# A function's body begins after a line at the left margin that closes its parameter list.
+FUNCTION_START = re.compile(r"\n[A-Za-z][^\n;]*\)\s*(?:const\s*)?\n?\{")
+
+
+def slots_set(text, facility, starts, position, named, raise_entry):
+    """The marker numbers that the calls of facility's slots entries set in the function that
+    holds position, before it; None when the raise entry takes no arguments so."""
+    entries = [(name, index) for name, index, calls in facility.get("slots", []) if raise_entry in calls]
+    if not entries:
+        return None
+    begin = max((s for s in starts if s < position), default=0)
+    found = set()
+    for name, index in entries:
+        for m in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\s*\(", text[begin:position]):
+            args = call_arguments(text, begin + m.end() - 1)
+            if args and index < len(args):
+                slot = number_of(args[index], named)
+                if slot is not None:
+                    found.add(slot)
+    return found
+
+
 def raises(root, facility):
-    """(number, path, line, argument count or None) of every raise site."""
+    """(number, path, line, argument count or None, first file or None, markers set or None) of
+    every raise site."""
     # The generated header's names, as cmake/message_names.py makes them.
     generated = {}
     if "names" in facility:
@@ -190,6 +222,7 @@ def raises(root, facility):
             text = strip_comments(f.read())
         named = {**generated, **constants(text)}
         relative = os.path.relpath(path, root)
+        starts = [m.end() for m in FUNCTION_START.finditer(text)] if "slots" in facility else []
         if call:
             for m in call.finditer(text):
                 # A definition or declaration names the parameters' types, not a number.
@@ -204,13 +237,14 @@ def raises(root, facility):
                 if not number:
                     continue
                 count = len(given_arguments(args[args_from:])) if args_from is not None else None
-                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first
+                slots = slots_set(text, facility, starts, m.start(), named, m.group(1)) if args_from is None else None
+                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, slots
         for table in facility["tables"]:
             for m in table.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 for value in re.findall(r"\b\d+\b", m.group("numbers")):
                     if int(value):
-                        yield int(value), relative, line, None, None
+                        yield int(value), relative, line, None, None, None
         for name in facility.get("returns", []):
             for m in re.finditer(r"\b" + re.escape(name) + r"\s*\([^;{)]*\)\s*\{", text):
                 body = text[m.end():block_end(text, m.end() - 1)]
@@ -220,12 +254,12 @@ def raises(root, facility):
                     line = text.count("\n", 0, m.end() + r.start()) + 1
                     for value in re.findall(r"(?<![\w.])\d+(?![\w.])", expression):
                         if int(value) > 1:
-                            yield int(value), relative, line, None, None
+                            yield int(value), relative, line, None, None, None
         for span in facility.get("spans", []):
             for m in span.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 for value in range(int(m.group("first")), int(m.group("last")) + 1):
-                    yield value, relative, line, None, None
+                    yield value, relative, line, None, None, None
 
 
 def indexed_raises(root, facility):
@@ -247,7 +281,7 @@ def indexed_raises(root, facility):
                 continue
             row = number_of(args[index], named)
             if row is not None and 0 <= row < len(rows):
-                yield rows[row], os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, None, None
+                yield rows[row], os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, None, None, None
 
 
 def builtin_texts(root, facility):
@@ -275,14 +309,17 @@ def main():
         sys.exit(__doc__)
     root = sys.argv[1]
     listing = "--list" in sys.argv
-    facilities = read_entries(os.path.join(HERE, "raise_entries.txt"))
+    entries = os.path.join(HERE, "raise_entries.txt")
+    if "--entries" in sys.argv:
+        entries = sys.argv[sys.argv.index("--entries") + 1]
+    facilities = read_entries(entries)
     known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
     failures, missing, incomplete = [], {}, set()
     for name, facility in facilities.items():
         texts = read_texts(message_file(root, facility))
         builtin = builtin_texts(root, facility)
         seen = set()
-        for number, path, line, count, first in [*raises(root, facility), *indexed_raises(root, facility)]:
+        for number, path, line, count, first, slots in [*raises(root, facility), *indexed_raises(root, facility)]:
             text = texts.get(number, builtin.get(number))
             if first:
                 text = read_texts(os.path.join(root, "msg", first + ".msg")).get(number, text)
@@ -300,6 +337,13 @@ def main():
                     continue
                 failures.append(f"{path}:{line}: {name} {number} passes {count} argument(s) to a text with "
                                 f"{markers} marker(s): {text}")
+            if slots is not None:
+                unset = sorted({int(n) for n in re.findall(r"\$(\d)", text)} - slots)
+                if unset and (name, number) not in known:
+                    failures.append(f"{path}:{line}: {name} {number} sets no argument for "
+                                    f"{', '.join('$' + str(n) for n in unset)} of its text: {text}")
+                elif unset:
+                    incomplete.add((name, number))
         for number in builtin:
             if number in texts and len(MARKER.findall(texts[number])) != len(MARKER.findall(builtin[number])):
                 failures.append(f"msg/{facility['file']}.msg: {name} {number} has other markers than its built-in text")

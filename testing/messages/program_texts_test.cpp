@@ -116,6 +116,12 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
         {{BRISOLT, "report=x.rex", "", ""},
          "KVX-0001: Unable to initialize message subsystem. The message file " + empty +
              "/ym25/k25.msg cannot be read."},
+        {{SARKWELL, "report=x.rex", "", ""},
+         "KVX-0001: Unable to initialize message subsystem. The message file " + empty +
+             "/ym25/k25.msg cannot be read."},
+        {{DWYRFMT, "absent user/password@absent.db", "", ""},
+         "VUR-00236: Message 236 not found;  product=rastoke; facility=VUR: " + empty +
+             "/rastoke/VUR.msg cannot be read"},
         {{AMBERVIK, "orders", "", ""}, "Message file " + empty + "/MERROW45/FMC.msg not found."},
         {{ZORQUIN, "-help", "", ""}, "Usage: "},
         {{QDENV, "mode=line", "BEGIN NULL; END;\n/\n", ""},

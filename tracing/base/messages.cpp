@@ -2,6 +2,7 @@
 // its three routes (the product's home, the facility's _MSB variable, the default message
 // folder), texts by number, the expansion of a logged message-with-arguments value, and the
 // "VUR-%05d: " lines written to standard output.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +50,19 @@ trcglobal_rec *thread_record()
 {
     trcglobal_rec *g = trcglobal();
     return g == reinterpret_cast<trcglobal_rec *>(~uintptr_t(0)) ? nullptr : g;
+}
+
+// The runtime's text for a number without its text; when the file was looked for and none
+// could be read, the file the default route reads is named, so that the person knows what to
+// mend.
+void not_found_text(const epcmsbhandle *h, int32_t number, char *buffer, size_t size)
+{
+    size_t used = ls_msg_not_found_text("rastoke", "VUR", uint32_t(number), buffer, size);
+    if (!h || h->file || h->status == 0 || used + 1 >= size)
+        return;
+    char path[1024];
+    if (ls_msg_file_path("rastoke", "VUR", path, sizeof path) < sizeof path)
+        std::snprintf(buffer + used, size - used, ": %s cannot be read", path);
 }
 
 } // namespace
@@ -115,18 +129,18 @@ char *vur__get_facmsg_msb(epcmsbhandle *h, int32_t number, char *buffer, size_t 
     if (text)
         core_copy_text(buffer, size, text);
     else
-        ls_msg_not_found_text("rastoke", "VUR", uint32_t(number), buffer, size);
+        not_found_text(h, number, buffer, size);
     return buffer;
 }
 
 const char *epcmsb_get_msg(int32_t number)
 {
-    thread_local char missing[160];
+    thread_local char missing[1200];
     trcglobal_rec *g = thread_record();
     if (g && g->msb.file && g->msb.status == 0)
         if (const char *text = ls_msg_text(g->msb.file, uint32_t(number), nullptr))
             return text;
-    ls_msg_not_found_text("rastoke", "VUR", uint32_t(number), missing, sizeof missing);
+    not_found_text(g ? &g->msb : nullptr, number, missing, sizeof missing);
     return missing;
 }
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The message check (message_check.py) on a small tree of its own: a raise whose function sets
+the argument its text names passes, one that sets none fails naming its file and line, and an
+entry that hands the template back to be filled by its caller is not held to it."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "message_check.py")
+
+MESSAGES = """110, Report or file $0 could not be opened.
+111, Column $0 of group $1 is not known.
+112, The run was cancelled.
+"""
+
+ENTRIES = """facility ym25/k25
+roots report
+call err_report_message 1
+call msg_text 1
+slots err_set_message_arg 1 err_report_message
+slots err_set_message_arg_num 1 err_report_message
+"""
+
+GOOD = """enum { kSecond = 1 };
+
+int opened(run_context *rc, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, 110, nullptr);
+    return 0;
+}
+
+int column(run_context *rc, const char *name, int group)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_set_message_arg_num(rc, kSecond, group);
+    err_report_message(rc, 111, nullptr);
+    err_report_message(rc, 112, nullptr);
+    return 0;
+}
+
+std::string pattern(run_context *rc) { return msg_text(rc, 110); }
+"""
+
+BAD = """int group(run_context *rc, int group)
+{
+    err_set_message_arg_num(rc, 1, group);
+    return 0;
+}
+
+int column(run_context *rc, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, 111, nullptr);
+    return 0;
+}
+"""
+
+
+class MessageCheck(unittest.TestCase):
+    def check(self, source):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "msg", "ym25"))
+            os.makedirs(os.path.join(root, "report", "engine"))
+            with open(os.path.join(root, "msg", "ym25", "k25.msg"), "w", encoding="utf-8") as f:
+                f.write(MESSAGES)
+            with open(os.path.join(root, "report", "engine", "runs.cpp"), "w", encoding="utf-8") as f:
+                f.write(source)
+            entries = os.path.join(root, "entries.txt")
+            with open(entries, "w", encoding="utf-8") as f:
+                f.write(ENTRIES)
+            return subprocess.run([sys.executable, CHECK, root, "--entries", entries], capture_output=True,
+                                  text=True, timeout=60)
+
+    def test_arguments_set_in_the_raising_function_pass(self):
+        run = self.check(GOOD)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(run.stdout, "")
+
+    def test_an_argument_set_in_another_function_fails_naming_file_and_line(self):
+        run = self.check(BAD)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(run.stdout.splitlines(),
+                         [os.path.join("report", "engine", "runs.cpp") +
+                          ":10: ym25/k25 111 sets no argument for $1 of its text: Column $0 of group $1 is not known."])
+
+
+if __name__ == "__main__":
+    unittest.main()
