@@ -25,21 +25,34 @@ std::string pull_down_words(const std::string &png)
     return block_words(png);
 }
 
-TEST(DesignerInterpreterTitle, TheInterpretersWindowIsListedUnderTheInterpretersTitle)
-{
-    ASSERT_EQ(test_display().error, "");
+// The designer on the sample report, its interpreter opened by File > Layout and Tools >
+// Interpreter.
+struct DesignerInterpreterTitle : ::testing::Test {
     TemporaryFolder dir{"designer-interpreter-title"};
-    int status = 0;
-    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
-    ASSERT_EQ(status, 0);
-    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex");
-    pid_t pid = launch_designer(dir, {"report=" + dir.str() + "/demo.rex"});
-    const std::string main = window_named("^Tarvex Designer$");
-    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
-    // File > Layout, then Tools > Interpreter; the interpreter's bar has Window at 118.
-    ASSERT_TRUE(choose_from_menu(main, 20, 40, 172) && wait_until_idle(id));
-    ASSERT_TRUE(choose_from_menu(main, 240, 270, 49) && wait_until_idle(id));
+    pid_t pid = -1;
+    std::string main;
+    uint32_t id = 0;
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex");
+        pid = launch_designer(dir, {"report=" + dir.str() + "/demo.rex"});
+        main = window_named("^Tarvex Designer$");
+        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+        id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
+        ASSERT_TRUE(choose_from_menu(main, 20, 40, 172) && wait_until_idle(id));
+        ASSERT_TRUE(choose_from_menu(main, 240, 270, 49) && wait_until_idle(id));
+    }
+    void TearDown() override { end_designer(pid); }
+};
+
+// The interpreter's window is listed in the Window menu under the interpreter's title, not the
+// designer's.
+TEST_F(DesignerInterpreterTitle, TheInterpretersWindowIsListedUnderTheInterpretersTitle)
+{
     std::string words;
     ASSERT_TRUE(wait_until([&] {
         run_command("xdotool mousemove --window " + main + " 118 10 click 1");
@@ -55,7 +68,6 @@ TEST(DesignerInterpreterTitle, TheInterpretersWindowIsListedUnderTheInterpreters
     EXPECT_NE(words.find("Quarro Interpreter - Interpreter"), std::string::npos) << words;
     EXPECT_EQ(words.find("Tarvex Designer - Interpreter"), std::string::npos) << words;
     run_command("xdotool key Escape");
-    end_designer(pid);
 }
 
 }  // namespace
