@@ -1210,15 +1210,11 @@ deu_context *pue_language_ui(run_context *rc)
         if (rc->program_type == 1)
             rsvc_enable_compiler_sizecheck(rc);
     }
-    // Its windows carry the host's name as their main title, as the host's own windows do, and
-    // the editor windows it makes are adopted as the report's.
-    const char *name = msg_text(rc, rc->program_type == 1 ? 10056 : 10057);
-    const std::string product = name ? std::string(name).substr(0, 79) : std::string();
+    // Its windows keep the interpreter's own main title (given when it was made), and the editor
+    // windows it makes are adopted as the report's.
     deucx_request r{};
-    r.mask = 0x10 | 0x8000 | 0x10000;
+    r.mask = 0x10;
     r.window_init = window_made;
-    r.product = const_cast<char *>(product.c_str());
-    r.product_length = static_cast<uint32_t>(product.size());
     if (deucxset(b->interpreter, &r) != 0) {
         environment_failed(rc);
         show_pending(rc);

@@ -407,9 +407,8 @@ TEST_F(DesignerKeepsEdits, TheInterpretersHelpShowsItsTopicInTheDesignersHelp)
 }
 
 // The language environment's program-unit editor, opened from the layout by Tools > Program
-// Unit Editor on the F_PAY field, carries the designer's name in its title before its own, as
-// the environment's windows carry their own product's name when it runs alone.
-TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheDesigner)
+// Unit Editor on the F_PAY field, carries the interpreter's main title before its own.
+TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheInterpreter)
 {
     Designer designer(dir);
     ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
@@ -421,7 +420,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheDesigner)
     const std::string editor = window_named("Program Unit Editor", 20);
     ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
     const std::string title = run_command("xdotool getwindowname " + editor);
-    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Tarvex Designer - Program Unit Editor (F_PAYVALIDTRIGGER)");
+    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Quarro Interpreter - Program Unit Editor (F_PAYVALIDTRIGGER)");
     designer.exit_closing_the_editor();
 }
 
