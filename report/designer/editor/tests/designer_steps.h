@@ -161,3 +161,20 @@ inline std::string block_words(const std::string &png)
             words += ' ';
     return words;
 }
+
+// File > Open (item 48) or Save As (110) of a definition file: the location dialog's File
+// System and OK, then the file's name typed in the file dialog named `dialog`, which has gone
+// once the name was taken.
+inline bool through_location(const std::string &main, int item, const std::string &file, const std::string &dialog)
+{
+    if (!choose_from_menu(main, 20, 40, item))
+        return false;
+    const std::string location = window_named("^Choose Location$", 20);
+    if (location.empty())
+        return false;
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
+    if (!wait_until([] { return !shown("^Choose Location$"); }) || window_named(dialog, 20).empty())
+        return false;
+    run_command("xdotool type '" + file + "' && xdotool key Return");
+    return wait_until([&] { return !shown(dialog); });
+}
