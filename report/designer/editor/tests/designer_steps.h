@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_bar.h"
 #include "xvfb_server.h"
 
 // The shell step between two of a person's actions: the designer has dealt with the first
@@ -177,4 +179,32 @@ inline bool through_location(const std::string &main, int item, const std::strin
         return false;
     run_command("xdotool type '" + file + "' && xdotool key Return");
     return wait_until([&] { return !shown(dialog); });
+}
+
+// Where the data model's palette and diagram start in the main window, below its bar and the
+// data model's toolbar, read once the palette's border (200 pixels of it at least) is drawn
+// lower than the bar alone reaches (a layout's palette starts right below it); -1 when it
+// never is.
+inline int model_bar(const std::string &main)
+{
+    int bar = -1;
+    wait_until([&] {
+        bar = line_start(main, 31, 200);
+        return bar > 30;
+    }, 20);
+    return bar > 30 ? bar : -1;
+}
+
+// A stored number of the definition object of a kind named NAME in a definition file.
+inline long stored_of(const std::string &text, const std::string &kind, const std::string &name, const std::string &field)
+{
+    for (size_t at = text.find("DEFINE  " + kind); at != std::string::npos; at = text.find("DEFINE  " + kind, at + 1)) {
+        const size_t end = text.find("\nEND", at);
+        const std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (block.find("<<\"" + name + "\">>") == std::string::npos)
+            continue;
+        const size_t f = block.find("\n   " + field + " ");
+        return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
+    }
+    return -1;
 }
