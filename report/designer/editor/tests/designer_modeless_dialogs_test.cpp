@@ -1,7 +1,8 @@
 // The data model's query, group and data link dialogs and a layout object's property page stand
 // beside the main window, which still answers while one is open, and what the dialog's OK takes
-// reaches the saved report. The designer runs on a private X server as a person starts it; the
-// saved definition file is read back as text.
+// reaches the saved report; a column renamed in its dialog shows its new name in the diagram
+// and in the program-unit editor its Edit... opened. The designer runs on a private X server as
+// a person starts it; the saved definition file is read back as text.
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,55 @@ TEST_F(DesignerModelessDialogs, ALayoutObjectsPropertyPageLeavesTheMainWindowAns
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_GT(stored_of(text, "GUQ2_FIELD", "F_TOTAL_PAY", "ITEMID"), 0) << "the new name was not saved";
     EXPECT_EQ(stored_of(text, "GUQ2_FIELD", "F_REPORT_PAY", "ITEMID"), -1) << "the old name is still saved";
+    exit_cleanly();
+}
+
+// CF_PAY's row of G_EMP double-clicked (245, 283): the formula column's dialog; its Edit...
+// (391, 194) opens the program-unit editor on the formula, moved clear of the dialog. The column
+// renamed CF_WAGE in the dialog (its width given as 10, the stored 0 being no width), OK
+// (110, 158): the diagram's row and the editor's object list (its third pop-list, around
+// (530, 46)) read CF_WAGE, as tesseract reads them, the editor still showing the formula, and the
+// saved report names the column so.
+TEST_F(DesignerModelessDialogs, AColumnRenamedInItsDialogIsShownByItsNewNameInTheDiagramAndTheUnitEditor)
+{
+    ASSERT_TRUE(data_model()) << "the data model did not open";
+    double_click_in_model(245, 283);
+    const std::string column = window_named("^Formula Column$", 20);
+    ASSERT_FALSE(column.empty()) << "the double click opened no column dialog";
+    ASSERT_TRUE(idle(column));
+    run_command("xdotool mousemove --window " + column + " 391 194 click 1");
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "Edit... opened no editor";
+    run_command("xdotool windowmove " + editor + " 300 600");
+    ASSERT_TRUE(idle(editor));
+    const std::string shown_before = dir.str() + "/editor-before.png";
+    run_command("import -window " + editor + " -crop 200x22+430+35 +repage -resize 300% -colorspace gray " + shown_before);
+    ASSERT_NE(block_words(shown_before).find("CF_PAY"), std::string::npos) << "the editor does not list CF_PAY";
+    retype(column, 300, 21, "CF_WAGE");
+    retype(column, 300, 83, "10");
+    run_command("xdotool mousemove --window " + column + " 110 158 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+    ASSERT_TRUE(idle(main));
+    ASSERT_TRUE(idle(editor));
+
+    const std::string row = dir.str() + "/row.png";
+    run_command("import -window " + main + " -crop 110x16+192+" + std::to_string(bar + 276) +
+                " +repage -resize 300% -colorspace gray " + row);
+    EXPECT_NE(block_words(row).find("CF_WAGE"), std::string::npos) << "the diagram's row reads " << block_words(row);
+    const std::string listed = dir.str() + "/editor-after.png";
+    run_command("import -window " + editor + " -crop 200x22+430+35 +repage -resize 300% -colorspace gray " + listed);
+    EXPECT_NE(block_words(listed).find("CF_WAGE"), std::string::npos) << "the editor's list reads " << block_words(listed);
+    // The formula stays in the editor's pane below the lists.
+    const std::string pane = dir.str() + "/pane.png";
+    run_command("import -window " + editor + " -crop 640x80+0+60 +repage -resize 300% -colorspace gray " + pane);
+    EXPECT_NE(block_words(pane).find("salary"), std::string::npos) << "the pane reads " << block_words(pane);
+
+    run_command("xdotool mousemove --window " + editor + " 375 17 click 1");  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    const std::string text = saved();
+    ASSERT_FALSE(text.empty()) << "Save did not write the report";
+    EXPECT_GT(stored_of(text, "GUQ2_COLUMN", "CF_WAGE", "ITEMID"), 0) << "the new name was not saved";
+    EXPECT_EQ(run_command("strings " + report + " | grep -c '\"CF_PAY\"'"), "0\n") << "the old name is still saved";
     exit_cleanly();
 }
 
