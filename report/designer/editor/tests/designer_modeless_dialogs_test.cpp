@@ -1,8 +1,8 @@
-// The data model's query, group and data link dialogs and a layout object's property page stand
-// beside the main window, which still answers while one is open, and what the dialog's OK takes
-// reaches the saved report; a column renamed in its dialog shows its new name in the diagram
-// and in the program-unit editor its Edit... opened. The designer runs on a private X server as
-// a person starts it; the saved definition file is read back as text.
+// The data model's query, group and data link dialogs, the query builder and a layout object's
+// property page stand beside the main window, which still answers while one is open, and what
+// the dialog's OK takes reaches the saved report; a column renamed in its dialog shows its new
+// name in the diagram and in the program-unit editor its Edit... opened. The designer runs on a
+// private X server as a person starts it; the saved definition file is read back as text.
 
 #include <gtest/gtest.h>
 
@@ -233,6 +233,41 @@ TEST_F(DesignerModelessDialogs, AColumnRenamedInItsDialogIsShownByItsNewNameInTh
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_GT(stored_of(text, "GUQ2_COLUMN", "CF_WAGE", "ITEMID"), 0) << "the new name was not saved";
     EXPECT_EQ(run_command("strings " + report + " | grep -c '\"CF_PAY\"'"), "0\n") << "the old name is still saved";
+    exit_cleanly();
+}
+
+// Q_DEPT's query dialog with the end of its SELECT taken back to "select dept_id, name from ",
+// then its Tables/Columns (60, 304): the query builder, moved clear of the query dialog, which
+// lists the database's tables; the main window answers while it is open. DEPT chosen in its
+// table list (40, 132) and its Table button (292, 353) put the table's name where the query's
+// caret was; the builder's Close (407, 353), the query's OK: the saved query reads
+// "select dept_id, name from DEPT".
+TEST_F(DesignerModelessDialogs, TheQueryBuilderLeavesTheMainWindowAnsweringAndPutsItsTextAtTheQuerysCaret)
+{
+    ASSERT_TRUE(data_model()) << "the data model did not open";
+    double_click_in_model(98, 70);
+    const std::string query = window_named("^Query$", 20);
+    ASSERT_FALSE(query.empty()) << "the double click opened no query dialog";
+    ASSERT_TRUE(idle(query));
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle +
+                "; xdotool key ctrl+End key --repeat 21 --delay 5 BackSpace; " + kIdle);
+    run_command("xdotool mousemove --window " + query + " 60 304 click 1");
+    const std::string builder = window_named("^Query Builder$", 20);
+    ASSERT_FALSE(builder.empty()) << "Tables/Columns opened no query builder: " << slurp(dir.str() + "/said.txt");
+    run_command("xdotool windowmove " + builder + " 700 500");
+    ASSERT_TRUE(idle(builder));
+    EXPECT_TRUE(main_window_answers(155)) << "the main window did not answer while the query builder was open";
+    ASSERT_TRUE(shown("^Query Builder$")) << "the builder went when the main window was used";
+    run_command("xdotool mousemove --window " + builder + " 40 132 click 1; " + kIdle);
+    run_command("xdotool mousemove --window " + builder + " 292 353 click 1; " + kIdle);
+    run_command("xdotool mousemove --window " + builder + " 407 353 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query Builder$"); }, 15)) << "Close left the builder open";
+    run_command("xdotool mousemove --window " + query + " 269 304 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query$"); }, 15)) << "OK left the query dialog open";
+    const std::string text = saved();
+    ASSERT_FALSE(text.empty()) << "Save did not write the report";
+    EXPECT_NE(text.find("<<\"select dept_id, name from DEPT\">>"), std::string::npos)
+        << run_command("grep -n 'select dept_id' " + report);
     exit_cleanly();
 }
 
