@@ -33,9 +33,7 @@ struct DesignerModelessDialogs : ::testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(test_display().error, "");
-        int status = 0;
-        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(make_sample_database(dir));
         run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
         pid = launch_designer(dir);
         main = window_named("^Tarvex Designer$");
@@ -165,11 +163,7 @@ TEST_F(DesignerModelessDialogs, TheDataLinkDialogLeavesTheMainWindowAnsweringAnd
 TEST_F(DesignerModelessDialogs, ALayoutObjectsPropertyPageLeavesTheMainWindowAnsweringAndItsOkIsSaved)
 {
     ASSERT_TRUE(choose_from_menu(main, 20, 40, 172));
-    const std::string layout = dir.str() + "/layout.png";
-    ASSERT_TRUE(wait_until([&] {
-        run_command("import -window " + main + " " + layout);
-        return dark_in(layout, 0, 20, 640, 500) > 3000;
-    })) << "the layout did not draw";
+    ASSERT_TRUE(layout_drawn(main, dir.str() + "/layout.png")) << "the layout did not draw";
     ASSERT_TRUE(idle(main));
     run_command("xdotool mousemove --window " + main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);

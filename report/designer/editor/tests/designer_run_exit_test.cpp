@@ -25,9 +25,7 @@ struct DesignerRunThenExit : ::testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(test_display().error, "");
-        int status = 0;
-        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(make_sample_database(dir));
         run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
         pid = launch_designer(dir);
         main = window_named("^Tarvex Designer$");
@@ -35,11 +33,7 @@ struct DesignerRunThenExit : ::testing::Test {
         ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the sample report did not open";
         // File > Layout (172): the layout drawn in the main window.
         ASSERT_TRUE(choose_from_menu(main, 20, 40, 172));
-        const std::string layout = dir.str() + "/layout.png";
-        ASSERT_TRUE(wait_until([&] {
-            run_command("import -window " + main + " " + layout);
-            return dark_in(layout, 0, 20, 640, 500) > 3000;
-        })) << "the layout did not draw";
+        ASSERT_TRUE(layout_drawn(main, dir.str() + "/layout.png")) << "the layout did not draw";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(main.c_str(), nullptr, 10))));
     }
     void TearDown() override { end_designer(pid); }

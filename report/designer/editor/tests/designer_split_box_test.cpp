@@ -48,9 +48,7 @@ struct DesignerSplitBox : ::testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(test_display().error, "");
-        int status = 0;
-        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(make_sample_database(dir));
         pid = launch_designer(dir);
         main = window_named("^Tarvex Designer$");
         ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
@@ -87,11 +85,7 @@ TEST_F(DesignerSplitBox, TheUnitEditorsGripIsAScrollBarsBoxNotABlackMark)
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
     ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the report did not open";
     ASSERT_TRUE(choose_from_menu(main, 20, 40, 172));
-    const std::string layout = dir.str() + "/layout.png";
-    ASSERT_TRUE(wait_until([&] {
-        run_command("import -window " + main + " " + layout);
-        return dark_in(layout, 0, 20, 640, 500) > 3000;
-    })) << "the layout did not draw";
+    ASSERT_TRUE(layout_drawn(main, dir.str() + "/layout.png")) << "the layout did not draw";
     run_command("xdotool mousemove --window " + main + " 540 157 click 1");
     ASSERT_TRUE(idle(main));
     ASSERT_TRUE(choose_from_menu(main, 240, 290, 31));

@@ -208,3 +208,21 @@ inline long stored_of(const std::string &text, const std::string &kind, const st
     }
     return -1;
 }
+
+// The demo's database made in the folder by sqlite3 from the sample SQL, as demo.db.
+inline bool make_sample_database(const TemporaryFolder &dir)
+{
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+    return status == 0;
+}
+
+// Whether the layout of the report opened has drawn in the main window (its palette and frames,
+// 3000 dark pixels at least) within 30 seconds; `png` keeps the last picture taken.
+inline bool layout_drawn(const std::string &main, const std::string &png)
+{
+    return wait_until([&] {
+        run_command("import -window " + main + " " + png);
+        return dark_in(png, 0, 20, 640, 500) > 3000;
+    });
+}
