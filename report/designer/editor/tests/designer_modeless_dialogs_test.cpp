@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "designer_sample_report.h"
 #include "designer_steps.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -23,24 +24,8 @@ bool idle(const std::string &window)
     return wait_until_idle(uint32_t(std::strtoul(window.c_str(), nullptr, 10)));
 }
 
-struct DesignerModelessDialogs : ::testing::Test {
-    TemporaryFolder dir{"designer-modeless"};
-    std::string report = dir.str() + "/edited.rex";
-    pid_t pid = -1;
-    std::string main;
+struct DesignerModelessDialogs : DesignerOnTheSampleReport {
     int bar = -1;  // where the data model's diagram starts below its toolbar
-
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(make_sample_database(dir));
-        run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
-        pid = launch_designer(dir);
-        main = window_named("^Tarvex Designer$");
-        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the sample report did not open";
-    }
-    void TearDown() override { end_designer(pid); }
 
     // File > Data Model (155): the diagram's top once it shows in the main window.
     bool data_model()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "designer_sample_report.h"
 #include "designer_steps.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -16,28 +17,17 @@
 
 namespace {
 
-struct DesignerRunThenExit : ::testing::Test {
-    TemporaryFolder dir{"designer-run-exit"};
-    std::string report = dir.str() + "/edited.rex";
-    pid_t pid = -1;
-    std::string main;
-
+struct DesignerRunThenExit : DesignerOnTheSampleReport {
     void SetUp() override
     {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(make_sample_database(dir));
-        run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
-        pid = launch_designer(dir);
-        main = window_named("^Tarvex Designer$");
-        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the sample report did not open";
+        DesignerOnTheSampleReport::SetUp();
+        if (HasFatalFailure())
+            return;
         // File > Layout (172): the layout drawn in the main window.
         ASSERT_TRUE(choose_from_menu(main, 20, 40, 172));
         ASSERT_TRUE(layout_drawn(main, dir.str() + "/layout.png")) << "the layout did not draw";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(main.c_str(), nullptr, 10))));
     }
-    void TearDown() override { end_designer(pid); }
-
     // File > Run Report (216): the runtime parameter form's Run Report (225, 11), the previewer
     // shown, its Close (408, 35).
     void run_to_the_previewer()
