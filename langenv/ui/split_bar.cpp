@@ -161,7 +161,27 @@ int bar_event(ut_context *t, ui_event *event, void *data)
                                            static_cast<int16_t>(inner.inner_height)}
                                  : ui_rect{0, static_cast<int16_t>(inner.inner_height - b->thickness),
                                            static_cast<int16_t>(inner.inner_width), b->thickness};
+        // The band is the split box at the end of the panes' scroll-bar column, so it wears a
+        // scroll bar's face and raised edge; in the drawn view's own black it stood out as a
+        // solid mark beside the panes' text.
+        const int32_t face = uiwnfc(t, uivwgw(t, grip), 0xC0C0, 0xC0C0, 0xC0C0);
+        if (face < 0) {
+            deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
+            break;
+        }
+        const int32_t ink = uigrgf(t);
+        uigrsf(t, face);
         uiofrt(t, &band);
+        ui_frame edge{};
+        edge.mask = 0x1 | 0x2 | 0x4 | 0x8;
+        edge.x = band.x;
+        edge.y = band.y;
+        edge.width = band.width;
+        edge.height = band.height;
+        edge.line_width = 1;
+        edge.style = 3;
+        uiofr(t, &edge);
+        uigrsf(t, ink);
         break;
     }
     case 4108:

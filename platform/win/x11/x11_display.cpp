@@ -113,6 +113,9 @@ struct state {
     // while a system cursor is)
     std::map<const void *, xcb_cursor_t> pictures;
     xcb_cursor_t picture = 0;
+    // a window the pointer is to be grabbed for once the server has mapped it (a grab asked
+    // for before then fails, and presses outside it would reach the program's other windows)
+    xcb_window_t grab_when_mapped = XCB_NONE;
     bool lost = false;
     // the clipboard: the unseen window that owns and asks for it, what it offers, the INCR
     // transfers under way to other clients
@@ -132,6 +135,8 @@ struct state {
 
 std::mutex g_lock;
 state g;
+
+void grab_pointer(xcb_window_t id);
 
 xcb_atom_t intern(const char *name)
 {
@@ -1010,6 +1015,10 @@ void read_event(xcb_generic_event_t *event)
             w->mapped = true;
             if (std::exchange(w->focus_when_mapped, false))
                 xcb_set_input_focus(g.connection, XCB_INPUT_FOCUS_POINTER_ROOT, w->id, XCB_CURRENT_TIME);
+            if (g.grab_when_mapped == w->id) {
+                g.grab_when_mapped = XCB_NONE;
+                grab_pointer(w->id);
+            }
         }
         break;
     }
@@ -1203,17 +1212,25 @@ void display_restack(void *handle, int bottom)
     xcb_flush(g.connection);
 }
 
+void grab_pointer(xcb_window_t id)
+{
+    const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+    std::free(xcb_grab_pointer_reply(g.connection,
+                                     xcb_grab_pointer(g.connection, 0, id, events, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                     nullptr));
+}
+
 void display_grab(void *handle, int grab)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     x_window *w = handle_of(handle);
     if (grab && w && w->mapped) {
-        const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-        std::free(xcb_grab_pointer_reply(g.connection,
-                                         xcb_grab_pointer(g.connection, 0, w->id, events, XCB_GRAB_MODE_ASYNC,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                                         nullptr));
+        grab_pointer(w->id);
+    } else if (grab && w) {
+        g.grab_when_mapped = w->id;
     } else if (!grab) {
+        g.grab_when_mapped = XCB_NONE;
         xcb_ungrab_pointer(g.connection, XCB_CURRENT_TIME);
     }
     xcb_flush(g.connection);

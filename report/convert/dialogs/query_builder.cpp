@@ -24,6 +24,7 @@
 #include "kolvane_controls.h"
 #include "run_context.h"
 #include "ymbdlg.h"
+#include "ymbmenu.h"
 #include "ymbsh.h"
 
 namespace {
@@ -426,6 +427,12 @@ dlg_state *qb_open_window(run_context *rc)
         return nullptr;
     if (ui_window *open = shell_find_window(rc, 11, nullptr)) {
         uiwnra(toolkit(rc), open);
+        return nullptr;
+    }
+    // The dictionary lists are read through the report's store session on the database: a
+    // run logged on that has not needed one yet opens it now (one that cannot says why).
+    if (!rc->store && rc->database && rc->connect_string && !doc_module_store(rc)) {
+        settle(rc);
         return nullptr;
     }
     qb_builder *builder = qb_open(rc, dmd_open_select_list(rc, nullptr));

@@ -414,8 +414,10 @@ void editor_run_report_command(run_context *rc, void *)
         err_report_message(rc, K25_PREVIEWER_OF_REPORT_IS_OPEN_CLOSE, nullptr);
         return;
     }
+    // The run takes what the editors changed; an editor that changed nothing is not stored,
+    // since the store would mark the report changed and Exit would ask to save it.
     shell_busy_set(rc);
-    editor_commit_open_editors(rc, document, false);
+    editor_commit_open_editors(rc, document, true);
     shell_busy_clear(rc);
     rc->current_module = document->module;
     // The run's output request: the report as the editors left it, to the screen unless the

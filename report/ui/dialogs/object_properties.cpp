@@ -441,8 +441,53 @@ int32_t dlg_get_object_property(run_context *rc, defhandle *object, int32_t numb
     return pending(rc) ? 0 : 1;
 }
 
+namespace {
+
+// The module's name list that holds a named object's entry (the lists the definition's attach
+// keeps): 1 queries and links, 2 groups, 3 columns, 4 the layout's objects, 5 the form's.
+int32_t name_list_number(const defobj_header *h)
+{
+    switch (h->kind) {
+    case DEFK_QUERY:
+    case DEFK_LINK: return 1;
+    case DEFK_GROUP: return 2;
+    case DEFK_COLUMN: return 3;
+    default: return defkind_has_format_code(h->kind) ? ((h->format_flags & DEF_IN_PARAM_FORM) ? 5 : 4) : 0;
+    }
+}
+
+// Property 0: the object takes the new name through its entry of the module's name list,
+// which keeps its order; the check pass has found the name free.
+void rename_object(run_context *rc, defhandle *object, const char *name)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+    if (!h)
+        return;
+    defhandle *entry = h->name_entry;
+    const int32_t number = name_list_number(h);
+    const std::string old = defmem_text(rc, h->name);
+    defmem_unlock(rc, object);
+    ca_list *names = number && rc->current_module ? defobj_get_child_list(rc, rc->current_module, number) : nullptr;
+    if (!names || !entry || !name || old == name)
+        return;
+    deflist_rename_entry(rc, names, entry, name);
+    defobj_move_attachment(rc, entry, object);
+}
+
+}  // namespace
+
 int32_t dlg_set_object_property(run_context *rc, defhandle *object, int32_t number, intptr_t value)
 {
+    if (number == 0) {
+        if (rc->current_module)
+            defobj_mark_modified(rc, rc->current_module);
+        if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, object))) {
+            h->state |= DEFS_CHANGED;
+            defmem_unlock(rc, object);
+        }
+        rename_object(rc, object, reinterpret_cast<const char *>(value));
+        return pending(rc) ? 0 : 1;
+    }
     auto *h = static_cast<defobj_header *>(defobj_lock_parts(rc, object));
     if (!h) {
         defobj_unlock_parts(rc, object);

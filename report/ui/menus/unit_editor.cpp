@@ -38,7 +38,9 @@ struct pue_host {
     uint8_t source_mode = 0;    // 0 report units, 1 library module, 2 unit of a library
     dep_progunit *unit = nullptr;
     std::vector<defhandle *> objects;  // level 2, after its placeholder
+    std::vector<std::string> object_names;  // their names as the list shows them
     bool has_objects = false;
+    shell_listener_registry *names_followed = nullptr;  // the renames of the report's objects
     std::vector<qrounit_unit_lists::entry> units;  // level 3 when it lists units
     bool has_units = false;
     dep_namespace *ns = nullptr;
@@ -256,10 +258,34 @@ void fill_objects(pue_host *h, int32_t category, int32_t select_index)
 {
     h->objects = collect(h->rc, h->module, category);
     h->has_objects = true;
+    h->object_names.clear();
     std::vector<std::string> texts{h->texts[31]};
-    for (defhandle *o : h->objects)
-        texts.push_back(name_of(h->rc, o));
+    for (defhandle *o : h->objects) {
+        h->object_names.push_back(name_of(h->rc, o));
+        texts.push_back(h->object_names.back());
+    }
     fill(h, 2, texts, select_index);
+}
+
+// A change of one of the report's objects (a column renamed in its dialog among them): when a
+// listed object's name is no longer the one the list shows, the list is made again in its
+// order of names, the object chosen still chosen.
+void follow_object_names(run_context *, void *data, int32_t, void *)
+{
+    auto *h = static_cast<pue_host *>(data);
+    if (!h || !h->has_objects || h->state != 0)
+        return;
+    bool renamed = false;
+    for (size_t i = 0; i < h->objects.size() && !renamed; ++i)
+        renamed = i >= h->object_names.size() || name_of(h->rc, h->objects[i]) != h->object_names[i];
+    if (!renamed)
+        return;
+    const int32_t at = h->index[2];
+    defhandle *chosen = at > 0 && at <= static_cast<int32_t>(h->objects.size()) ? h->objects[size_t(at - 1)] : nullptr;
+    fill_objects(h, h->index[1] > 0 ? h->index[1] : 0, at >= 0 ? 0 : -1);
+    const auto found = std::find(h->objects.begin(), h->objects.end(), chosen);
+    if (chosen && found != h->objects.end())
+        select(h, 2, static_cast<int32_t>(found - h->objects.begin()) + 1);
 }
 
 // The program-unit object of the owner's slot for a new-unit code, and the slot itself.
@@ -627,6 +653,8 @@ void detach(pue_host *h)
         if (h->button[i])
             set_view_callback(t, h->button[i], h->saved_callback[i], h->saved_data[i]);
     }
+    if (h->names_followed)
+        shell_listeners_remove(rc, rc->ui_shell ? rc->ui_shell->listeners : nullptr, h->names_followed);
     if (h->document)
         shell_remove_window_record(rc, h->window, h->document);
     // The shell's event record rides behind the editor's own procedure: it goes with the host.
@@ -1157,6 +1185,16 @@ uint32_t dlg_program_unit_editor(run_context *rc, ui_window *window)
     if (rc->current_module) {
         h->module = rc->current_module;
         register_window(h);
+    }
+    if (shell_listener_list *listeners = rc->ui_shell ? rc->ui_shell->listeners : nullptr) {
+        h->names_followed = shell_listener_registry_create(rc);
+        std::vector<int32_t> kinds;
+        for (int32_t kind : kCategoryKind)
+            if (kind && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+                kinds.push_back(kind);
+        for (int32_t kind : kinds)
+            if (h->names_followed)
+                shell_listeners_add_c(rc, listeners, h->names_followed, follow_object_names, h, kind);
     }
     return 0;
 }

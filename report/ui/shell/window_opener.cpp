@@ -149,6 +149,12 @@ bool make_view(ut_context *tk, ui_view *window_content, rem_node *item)
         a.mask = 0x8 | 0x20;
         a.editable = 1;
         a.value = label;
+        // An edit that says so keeps its caret where it was when the focus leaves it, for text
+        // another window puts there (an edit's default sends it back to the start).
+        if (read_s4(tk, item, "alwayshome", 1) == 0) {
+            a.mask |= 0x80;
+            a.alwayshome = 0;
+        }
         made = uitec(tk, content, &v, &a);
     } else if (cls == "scrollbar") {
         // A vertical bar; the window's code names what it scrolls.

@@ -72,20 +72,9 @@ struct Designer {
     // File menu items by their place: New Report 30, Open 48, Save As 110, Data Model 155,
     // Layout 172, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
-    // File > Open or Save As of a definition file: the location dialog's File System and OK,
-    // then the file's name.
     bool through_location(int item, const std::string &file, const std::string &dialog)
     {
-        if (!this->file(item))
-            return false;
-        const std::string location = find_window("^Choose Location$", 20000);
-        if (location.empty())
-            return false;
-        click(location, 189, 197);
-        if (!wait_until([] { return !shown("^Choose Location$"); }) || find_window(dialog, 20000).empty())
-            return false;
-        run_command("xdotool type '" + file + "' && xdotool key Return");
-        return wait_until([&] { return !shown(dialog); });
+        return ::through_location(main, item, file, dialog);
     }
 };
 

@@ -115,11 +115,12 @@ struct Designer {
                    pdf_text(dir.str() + "/out.pdf").find("report total") != std::string::npos;
         }, 60);
     }
-    // File > Exit, No to saving the report, and the designer ends with status 0 (no leak
-    // reported by the sanitizer's check at exit).
+    // File > Exit, No to saving the report when that is asked (a run alone changes nothing),
+    // and the designer ends with status 0 (no leak reported by the sanitizer's check at exit).
+    // The designer may end before it could answer a ping, so the menu is not followed by one.
     void exit_without_saving()
     {
-        ASSERT_TRUE(menu(20, 40, 286));
+        ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
         const std::string asked = find_window("^Tarvex$", 5000);
         if (!asked.empty())
             click(asked, 200, 88);

@@ -31,20 +31,6 @@
 
 namespace {
 
-// Where the data model's palette and diagram start in the main window, below its bar and the
-// data model's toolbar, read once the palette's border (200 pixels of it at least) is drawn
-// lower than the bar alone reaches (a layout's palette starts right below it); -1 when it
-// never is.
-int model_bar(const std::string &main)
-{
-    int bar = -1;
-    wait_until([&] {
-        bar = line_start(main, 31, 200);
-        return bar > 30;
-    }, 20);
-    return bar > 30 ? bar : -1;
-}
-
 // A stretch of a picture, as text to compare.
 std::string crop(const std::string &png, const std::string &geometry)
 {
@@ -582,20 +568,6 @@ TEST_F(DesignerKeepsEdits, ExitAnsweredYesSavesTheDraggedField)
     EXPECT_TRUE(designer.ended(20)) << "the designer did not end";
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
     EXPECT_NE(slurp(edited).find("X                = 40140"), std::string::npos) << "the dragged field was not saved";
-}
-
-// A stored number of the definition object of a kind named NAME in a definition file.
-long stored_of(const std::string &text, const std::string &kind, const std::string &name, const std::string &field)
-{
-    for (size_t at = text.find("DEFINE  " + kind); at != std::string::npos; at = text.find("DEFINE  " + kind, at + 1)) {
-        const size_t end = text.find("\nEND", at);
-        const std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (block.find("<<\"" + name + "\">>") == std::string::npos)
-            continue;
-        const size_t f = block.find("\n   " + field + " ");
-        return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
-    }
-    return -1;
 }
 
 // The query box Q_DEPT dragged an inch right and an inch down in the data model, between two

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_bar.h"
 #include "xvfb_server.h"
 
 // The shell step between two of a person's actions: the designer has dealt with the first
@@ -160,4 +162,67 @@ inline std::string block_words(const std::string &png)
         else if (!words.empty() && words.back() != ' ')
             words += ' ';
     return words;
+}
+
+// File > Open (item 48) or Save As (110) of a definition file: the location dialog's File
+// System and OK, then the file's name typed in the file dialog named `dialog`, which has gone
+// once the name was taken.
+inline bool through_location(const std::string &main, int item, const std::string &file, const std::string &dialog)
+{
+    if (!choose_from_menu(main, 20, 40, item))
+        return false;
+    const std::string location = window_named("^Choose Location$", 20);
+    if (location.empty())
+        return false;
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
+    if (!wait_until([] { return !shown("^Choose Location$"); }) || window_named(dialog, 20).empty())
+        return false;
+    run_command("xdotool type '" + file + "' && xdotool key Return");
+    return wait_until([&] { return !shown(dialog); });
+}
+
+// Where the data model's palette and diagram start in the main window, below its bar and the
+// data model's toolbar, read once the palette's border (200 pixels of it at least) is drawn
+// lower than the bar alone reaches (a layout's palette starts right below it); -1 when it
+// never is.
+inline int model_bar(const std::string &main)
+{
+    int bar = -1;
+    wait_until([&] {
+        bar = line_start(main, 31, 200);
+        return bar > 30;
+    }, 20);
+    return bar > 30 ? bar : -1;
+}
+
+// A stored number of the definition object of a kind named NAME in a definition file.
+inline long stored_of(const std::string &text, const std::string &kind, const std::string &name, const std::string &field)
+{
+    for (size_t at = text.find("DEFINE  " + kind); at != std::string::npos; at = text.find("DEFINE  " + kind, at + 1)) {
+        const size_t end = text.find("\nEND", at);
+        const std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (block.find("<<\"" + name + "\">>") == std::string::npos)
+            continue;
+        const size_t f = block.find("\n   " + field + " ");
+        return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
+    }
+    return -1;
+}
+
+// The demo's database made in the folder by sqlite3 from the sample SQL, as demo.db.
+inline bool make_sample_database(const TemporaryFolder &dir)
+{
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+    return status == 0;
+}
+
+// Whether the layout of the report opened has drawn in the main window (its palette and frames,
+// 3000 dark pixels at least) within 30 seconds; `png` keeps the last picture taken.
+inline bool layout_drawn(const std::string &main, const std::string &png)
+{
+    return wait_until([&] {
+        run_command("import -window " + main + " " + png);
+        return dark_in(png, 0, 20, 640, 500) > 3000;
+    });
 }
