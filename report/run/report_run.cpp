@@ -2636,7 +2636,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     if (!request->definition_store)
         folder.emplace();
     if (!cache_files.made() || (folder && folder->path.empty())) {
-        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+        path_report_temp_directory(rc, scabtmpdir());
         return 118;
     }
     rtm_definition def;

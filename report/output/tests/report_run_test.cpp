@@ -784,15 +784,39 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
-// Without its temporary directory the run has nowhere to keep its record store and data cache:
-// it fails saying so, and leaves DESNAME as it was.
-TEST_P(SampleReport, ARunWithoutItsTemporaryDirectorySaysSo)
+// Without a temporary directory it can use the run has nowhere to keep its record store and
+// data cache: it fails naming the directory and the system's reason in one line, and leaves
+// DESNAME as it was.
+TEST_P(SampleReport, ARunWithoutItsTemporaryDirectoryNamesItAndTheReason)
 {
     std::ofstream(folder + "/keep.pdf") << "earlier output";
-    EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF", " TMPDIR='" + folder + "/none'"), 1);
-    const std::string log = slurp(folder + "/tarvex.log");
-    EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory."), std::string::npos) << log;
-    EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
+    std::ofstream(folder + "/plain") << "a file, not a folder";
+    const bool may_mount = geteuid() == 0 && run_command("unshare -m true 2>&1; echo $?") == "0\n";
+    std::filesystem::create_directories(folder + "/locked");
+    struct Place {
+        std::string directory, before, after, reason;
+    };
+    const Place places[] = {
+        {folder + "/none", "", "", "No such file or directory"},
+        {folder + "/plain", "", "", "Not a directory"},
+        may_mount ? Place{folder + "/locked", "",
+                          " unshare -m sh -c 'mount -t tmpfs -o ro,size=64k tmpfs locked && exec \"$0\" \"$@\"'",
+                          "Read-only file system"}
+                  : Place{folder + "/locked", " chmod 555 locked &&", "", "Permission denied"},
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.directory);
+        std::filesystem::remove(folder + "/tarvex.log");
+        EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF",
+                      place.before + " TMPDIR='" + place.directory + "'" + place.after), 1);
+        const std::string log = slurp(folder + "/tarvex.log");
+        EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory " + place.directory + ": " +
+                           place.reason + ".\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
+    }
+    run_command("chmod 755 '" + folder + "/locked'");
 }
 
 // Two copies: the test build keeps one page resident, so the second copy reads every page back

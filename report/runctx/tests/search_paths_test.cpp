@@ -179,7 +179,7 @@ TEST(SearchPaths, TemporaryDirectoryThatCannotTakeAFileGives118)
     char out[4096];
     EXPECT_EQ(path_temp_file_name(p.run.rc, nullptr, "", out), caxidencode("caxer", 0));
     ASSERT_EQ(p.run.messages().size(), 1u);
-    EXPECT_EQ(p.run.messages()[0], "KVX-0118: No file can be created in the temporary directory.");
+    EXPECT_EQ(p.run.messages()[0], "KVX-0118: No file can be created in the temporary directory " + (p.dir / "missing").string() + ": No such file or directory.");
 }
 
 TEST(SearchPaths, VirtualFilePagesIntoTheTemporaryDirectory)
@@ -200,7 +200,7 @@ TEST(SearchPaths, VirtualFilePagesIntoTheTemporaryDirectory)
 
     setenv("TARVEX25_TMP", (p.dir / "missing").c_str(), 1);
     EXPECT_EQ(tmp_create_virtual_file(p.run.rc, 4096, 3), nullptr);
-    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
+    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory " + (p.dir / "missing").string() + ": No such file or directory."});
 }
 
 TEST(SearchPaths, TheRunsCheckedDirectoryTakesItsVirtualFilesAndAnyOtherIsStillProbed)
@@ -220,7 +220,7 @@ TEST(SearchPaths, TheRunsCheckedDirectoryTakesItsVirtualFilesAndAnyOtherIsStillP
 
     setenv("TARVEX25_TMP", (p.dir / "missing").c_str(), 1);
     EXPECT_EQ(tmp_create_virtual_file(p.run.rc, 4096, 2), nullptr);
-    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
+    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory " + (p.dir / "missing").string() + ": No such file or directory."});
     // A check that fails forgets the directory checked before it.
     EXPECT_NE(tmp_check_directory(p.run.rc), 0u);
     EXPECT_EQ(p.run.rc->checked_temp_directory, nullptr);
