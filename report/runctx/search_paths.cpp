@@ -405,11 +405,17 @@ int32_t path_can_create_file(run_context *, const char *file_name)
     return 1;
 }
 
-void path_report_temp_directory(run_context *rc, const char *directory)
+void path_report_temp_directory(run_context *rc, const char *directory, const char *reason_text)
 {
+    const std::string folder = directory && *directory ? directory : ".";
+    if (reason_text && *reason_text) {
+        err_set_message_arg(rc, 0, folder.c_str(), 1);
+        err_set_message_arg(rc, 1, reason_text, 1);
+        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+        return;
+    }
     // The reason is asked of the directory again here, since the caller's own check may lie
     // behind other calls that changed errno.
-    const std::string folder = directory && *directory ? directory : ".";
     int reason = 0;
     struct stat sb;
     if (stat(folder.c_str(), &sb) != 0)
@@ -466,7 +472,7 @@ uint32_t temp_directory(run_context *rc, const char *variable, const char *file_
     if (unique)
         ca->free(ca, unique);
     if (!ok) {
-        path_report_temp_directory(rc, directory.c_str());
+        path_report_temp_directory(rc, directory.c_str(), nullptr);
         return caxidencode("caxer", 0);
     }
     return caxercode(ca);

@@ -819,6 +819,43 @@ TEST_P(SampleReport, ARunWithoutItsTemporaryDirectoryNamesItAndTheReason)
     run_command("chmod 755 '" + folder + "/locked'");
 }
 
+// A temporary folder that takes the data cache's first files but not their growth (a full
+// disk, the file-size limit) is named with the system's reason in one line too, not as the
+// file layer's bare entries.
+TEST_P(SampleReport, AFullTemporaryFolderIsNamedWithTheReason)
+{
+    // Enough employees that the data cache leaves memory for its files.
+    db.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < 2000) "
+            "insert into emp select 100000 + i, 'N' || i, 'CLERK', 10, 1000, null from k");
+    db.exec("commit");
+    const bool may_mount = geteuid() == 0 && run_command("unshare -m true 2>&1; echo $?") == "0\n";
+    struct Place {
+        std::string place, prefix, reason;
+    };
+    std::vector<Place> places = {{"limited", "sh -c 'trap \"\" XFSZ; ulimit -f 16", "File too large"}};
+    if (may_mount)
+        places.push_back({"full", "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs full && head -c 100000 "
+                                  "/dev/zero > full/fill 2>/dev/null",
+                          "No space left on device"});
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.place);
+        const std::string where = folder + "/" + place.place;
+        std::filesystem::create_directories(where);
+        const std::string desname = folder + "/out-" + place.place + ".pdf";
+        int status = -1;
+        const std::string said = run_command("cd '" + folder + "' && TMPDIR='" + where + "' " + place.prefix +
+                                                 "; exec \"$0\" \"$@\"' '" + BRISOLT + "' report='" + kSource +
+                                                 "/samples/demo.rex' 'userid=" + connect() +
+                                                 "' destype=file desformat=PDF desname='" + desname +
+                                                 "' paramform=no batch=yes 2>&1",
+                                             &status);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_EQ(said, "KVX-0118: No file can be created in the temporary directory " + where + ": " + place.reason +
+                            ".\n");
+        EXPECT_FALSE(std::filesystem::exists(desname));
+    }
+}
+
 // Two copies: the test build keeps one page resident, so the second copy reads every page back
 // from the page file, and pdftoppm shows each of its pages with the same pixels as the first
 // copy's, which were drawn as they were made.
