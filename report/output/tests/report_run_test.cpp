@@ -819,41 +819,30 @@ TEST_P(SampleReport, ARunWithoutItsTemporaryDirectoryNamesItAndTheReason)
     run_command("chmod 755 '" + folder + "/locked'");
 }
 
-// A temporary folder that takes the data cache's first files but not their growth (a full
-// disk, the file-size limit) is named with the system's reason in one line too, not as the
-// file layer's bare entries.
+// A full disk under the temporary folder, where the test may mount one, is told the same way
+// as the file-size limit (ATemporaryFileThatCannotGrowIsNamedWithItsReason).
 TEST_P(SampleReport, AFullTemporaryFolderIsNamedWithTheReason)
 {
+    if (geteuid() != 0 || run_command("unshare -m true 2>&1; echo $?") != "0\n")
+        GTEST_SKIP() << "a private mount needs the right to make one";
     // Enough employees that the data cache leaves memory for its files.
     db.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < 2000) "
             "insert into emp select 100000 + i, 'N' || i, 'CLERK', 10, 1000, null from k");
     db.exec("commit");
-    const bool may_mount = geteuid() == 0 && run_command("unshare -m true 2>&1; echo $?") == "0\n";
-    struct Place {
-        std::string place, prefix, reason;
-    };
-    std::vector<Place> places = {{"limited", "sh -c 'trap \"\" XFSZ; ulimit -f 16", "File too large"}};
-    if (may_mount)
-        places.push_back({"full", "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs full && head -c 100000 "
-                                  "/dev/zero > full/fill 2>/dev/null",
-                          "No space left on device"});
-    for (const auto &place : places) {
-        SCOPED_TRACE(place.place);
-        const std::string where = folder + "/" + place.place;
-        std::filesystem::create_directories(where);
-        const std::string desname = folder + "/out-" + place.place + ".pdf";
-        int status = -1;
-        const std::string said = run_command("cd '" + folder + "' && TMPDIR='" + where + "' " + place.prefix +
-                                                 "; exec \"$0\" \"$@\"' '" + BRISOLT + "' report='" + kSource +
-                                                 "/samples/demo.rex' 'userid=" + connect() +
-                                                 "' destype=file desformat=PDF desname='" + desname +
-                                                 "' paramform=no batch=yes 2>&1",
-                                             &status);
-        EXPECT_EQ(status, 1) << said;
-        EXPECT_EQ(said, "KVX-0118: No file can be created in the temporary directory " + where + ": " + place.reason +
-                            ".\n");
-        EXPECT_FALSE(std::filesystem::exists(desname));
-    }
+    const std::string where = folder + "/full";
+    std::filesystem::create_directories(where);
+    int status = -1;
+    const std::string said = run_command(
+        "cd '" + folder + "' && TMPDIR='" + where +
+            "' unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs full && head -c 100000 /dev/zero > full/fill "
+            "2>/dev/null; exec \"$0\" \"$@\"' '" +
+            BRISOLT + "' report='" + kSource + "/samples/demo.rex' 'userid=" + connect() +
+            "' destype=file desformat=PDF desname=out.pdf paramform=no batch=yes 2>&1",
+        &status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_EQ(said, "KVX-0118: No file can be created in the temporary directory " + where +
+                        ": No space left on device.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/out.pdf"));
 }
 
 // Two copies: the test build keeps one page resident, so the second copy reads every page back
@@ -2475,7 +2464,8 @@ TEST_P(SampleReport, OutputThatCannotBeWrittenSaysWhichFileAndWhy)
 }
 
 // A temporary folder that takes no more (a file-size limit here, a full disk alike) fails the
-// run with the file of the run's data that could not grow and the operating system's reason.
+// run in one line with the folder the run's data could not grow in and the operating system's
+// reason.
 TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
 {
     for (int i = 0; i < 5; ++i)
@@ -2490,8 +2480,8 @@ TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
                                              connect() + "' destype=file desformat=PDF desname=big.pdf batch=yes 2>&1",
                                          &status);
     EXPECT_NE(status, 0);
-    EXPECT_NE(said.find(temporary + "/quendal-run."), std::string::npos) << said;
-    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(said, "KVX-0118: No file can be created in the temporary directory " + temporary + ": " +
+                        std::strerror(EFBIG) + ".\n");
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or
