@@ -36,6 +36,8 @@ const ProgramCase kCases[] = {
     {AMBERVIK, {"MODULE=none", "USERID=scott/PW@DIR/d.db"}, 2},
     {AMBERVIK, {"none", "scott/PW@DIR/d.db"}, 2},
     {AMBERVIK, {"-u", "scott/PW@DIR/d.db", "none"}, 2},
+    // The gateway's command-line run, on a server that no name reaches: it says so (status 3).
+    {SARKWELL, {"report=DIR/demo.rex", "userid=scott/PW@DIR/d.db", "server=nowhere", "errfile=DIR/sarkwell.err"}, 3},
 };
 
 std::string filled(std::string text, const std::string &password, const std::string &folder)
