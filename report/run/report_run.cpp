@@ -174,8 +174,8 @@ bool temporary_file_failed(run_context *rc, uint32_t code, int32_t count, char *
 {
     char letters[6] = {};
     caxiddecode(code, letters);
-    if ((std::strncmp(letters, "scafa", 5) != 0 && std::strncmp(letters, "scaba", 5) != 0) || count < 2 ||
-        !texts[0] || !texts[1] || !*texts[1])
+    if ((std::strncmp(letters, "scafa", 5) != 0 && std::strncmp(letters, "scaba", 5) != 0) || count < 2 || !texts[0] ||
+        !texts[1] || !*texts[1])
         return false;
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(scabtmpdir(), ignored);

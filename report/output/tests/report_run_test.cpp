@@ -808,7 +808,8 @@ TEST_P(SampleReport, ARunWithoutItsTemporaryDirectoryNamesItAndTheReason)
         SCOPED_TRACE(place.directory);
         std::filesystem::remove(folder + "/tarvex.log");
         EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF",
-                      place.before + " TMPDIR='" + place.directory + "'" + place.after), 1);
+                      place.before + " TMPDIR='" + place.directory + "'" + place.after),
+                  1);
         const std::string log = slurp(folder + "/tarvex.log");
         EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory " + place.directory + ": " +
                            place.reason + ".\n"),
@@ -840,8 +841,8 @@ TEST_P(SampleReport, AFullTemporaryFolderIsNamedWithTheReason)
             "' destype=file desformat=PDF desname=out.pdf paramform=no batch=yes 2>&1",
         &status);
     EXPECT_EQ(status, 1) << said;
-    EXPECT_EQ(said, "KVX-0118: No file can be created in the temporary directory " + where +
-                        ": No space left on device.\n");
+    EXPECT_EQ(said,
+              "KVX-0118: No file can be created in the temporary directory " + where + ": No space left on device.\n");
     EXPECT_FALSE(std::filesystem::exists(folder + "/out.pdf"));
 }
 
