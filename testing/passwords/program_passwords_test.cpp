@@ -39,8 +39,9 @@ const ProgramCase kCases[] = {
     {AMBERVIK, {"-u", "scott/PW@DIR/d.db", "none"}, 2},
     // The gateway's command-line run, on a server that no name reaches: it says so (status 3).
     {SARKWELL, {"report=DIR/demo.rex", "userid=scott/PW@DIR/d.db", "server=nowhere", "errfile=DIR/sarkwell.err"}, 3},
-    // Without a display the designer says it cannot show its windows and ends (status 1).
-    {DESIGNER, {"userid=scott/PW@DIR/d.db"}, 1, {"DISPLAY="}},
+    // Without a display (neither the X server nor the test build's headless one) the designer
+    // says it cannot show its windows and ends (status 1).
+    {DESIGNER, {"userid=scott/PW@DIR/d.db"}, 1, {"DISPLAY=", "WIN_DISPLAY="}},
 };
 
 std::string filled(std::string text, const std::string &password, const std::string &folder)
