@@ -221,7 +221,7 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         fresh.make(ctx, temp_dir);
         if (fresh.folder.empty()) {
             // The store's folder cannot be made: the temporary directory is the cause.
-            err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+            path_report_temp_directory(rc, temp_dir && *temp_dir ? temp_dir : scabtmpdir(), nullptr);
             err_set_pending(rc, ERR_KIND_REPORT, 118);
             return nullptr;
         }

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "blank_at_start.h"
 #include "bridge.h"
 #include "db.h"
 #include "designer_commands.h"
@@ -22,6 +23,9 @@
 #include "win.h"
 #include "win_font.h"
 #include "ymbmenu.h"
+
+// The passwords of the user id leave /proc/PID/cmdline before any library is initialised.
+UPI_BLANK_AT_START(upi_blank_userid_arguments)
 
 namespace {
 
@@ -42,12 +46,10 @@ int main(int argc, char **argv)
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
                                               prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
                                               nullptr,                  pform_run_before_report,   qroenv_run_form_trigger};
-    // The run reads its own copy of the arguments; the process's, which ps shows, lose the
-    // password of the user id at once.
-    std::vector<std::string> own(argv, argv + argc);
-    for (int i = 1; i < argc; ++i)
-        if (strncasecmp(argv[i], "userid=", 7) == 0)
-            upi_blank_passwords(argv[i] + 7);
+    // The run reads its own copy of the arguments as they were started; the process's, which
+    // ps shows, lost the password of the user id before any library started.
+    char **started = upi_start_arguments(argc, argv);
+    std::vector<std::string> own(started, started + argc);
     std::vector<char *> copy;
     for (std::string &arg : own)
         copy.push_back(arg.data());

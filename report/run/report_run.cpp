@@ -168,6 +168,26 @@ bool right_set_amount(const char *text)
     return digit;
 }
 
+// A file of the run's own in the temporary directory that the system would not take (the
+// data cache's files on a full disk or past a quota) is told in one line naming the folder and
+// the system's reason, as DESNAME is, not as the file layer's two bare entries: true when the
+// error (its code and texts: the file, the system's reason) was told so.
+bool temporary_file_failed(run_context *rc, uint32_t code, int32_t count, char *const *texts)
+{
+    char letters[6] = {};
+    caxiddecode(code, letters);
+    if ((std::strncmp(letters, "scafa", 5) != 0 && std::strncmp(letters, "scaba", 5) != 0) || count < 2 || !texts[0] ||
+        !texts[1] || !*texts[1])
+        return false;
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(scabtmpdir(), ignored);
+    const std::filesystem::path file = std::filesystem::weakly_canonical(texts[0], ignored);
+    if (folder.empty() || file.parent_path() != folder)
+        return false;
+    path_report_temp_directory(rc, scabtmpdir(), texts[1]);
+    return true;
+}
+
 // The model's queries keep their errors on the query session's own stack; the entry a
 // failure left there moves to the run's, so that the run's message shows its texts (the
 // executed statement and the database's message of a database error).
@@ -178,10 +198,27 @@ int32_t fail(run_context *rc, int32_t code, ca_context *queries = nullptr)
         caxerpush(rc->ca, top->code, top->nparams, top->params);
         caxerclear(queries);
     }
-    if (rc->pending_flags & ERR_PENDING_SET)
+    // The error a pending one stands for is its captured record, or else still the top of the
+    // run's error stack, which its report would capture.
+    const bool set = rc->pending_flags & ERR_PENDING_SET;
+    const bool pending = set && !(rc->pending_flags & ERR_PENDING_SHOWN);
+    run_saved_error &saved = rc->saved_error;
+    const ca_error_entry *top = caxernerrors(rc->ca) > 0 ? caxerget(rc->ca, -1) : nullptr;
+    bool told = false;
+    if (pending && saved.marker == ERR_SAVED_CAPTURED)
+        told = temporary_file_failed(rc, saved.code, saved.count, saved.texts);
+    else if (top && (!set || (pending && rc->pending_kind == ERR_KIND_COMMON)))
+        told = temporary_file_failed(rc, top->code, top->nparams, top->params);
+    if (told) {
+        err_free_saved_stack(rc, &saved);
+        caxerclear(rc->ca);
+        if (pending)
+            rc->pending_flags |= ERR_PENDING_SHOWN;
+    } else if (set) {
         err_report_pending(rc);
-    else if (caxernerrors(rc->ca) > 0)
+    } else if (top) {
         fmt_report_error_stack(rc, -1);
+    }
     return code;
 }
 
@@ -2658,7 +2695,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     if (!request->definition_store)
         folder.emplace();
     if (!cache_files.made() || (folder && folder->path.empty())) {
-        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+        path_report_temp_directory(rc, scabtmpdir(), nullptr);
         return 118;
     }
     rtm_definition def;

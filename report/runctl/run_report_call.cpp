@@ -216,6 +216,14 @@ int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server,
             result = 177;
         } else {
             result = outcome.status == 6 ? 179 : 180;
+            // 180 stands for a cancel and for a server that stopped the job as it shut down; the
+            // status word alone tells which (no text of the server's comes with either), so the
+            // words beside the message say it.
+            const char *end = outcome.status == 7   ? "The job was cancelled."
+                              : outcome.status == 8 ? "The report server was shutting down."
+                                                    : nullptr;
+            if (end && text && size)
+                std::snprintf(text, size, "%s", end);
         }
     }
     if (named)

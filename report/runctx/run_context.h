@@ -704,6 +704,9 @@ int32_t path_find_file(run_context *rc, ca_list *list, const char *name, uint32_
                        uint32_t *size);
 uint32_t path_temp_file_name(run_context *rc, const char *variable, const char *file_name, char *output);
 int32_t path_can_create_file(run_context *rc, const char *file_name);
+// Reports message 118 naming `directory` and the system's reason it takes no file: `reason`
+// when the caller has the system's words, else asked of the directory.
+void path_report_temp_directory(run_context *rc, const char *directory, const char *reason);
 uint32_t tmp_check_directory(run_context *rc);
 // A common-area virtual-memory file paging into the temporary directory, with pages of
 // `page_size` bytes of which `pages_in_memory` stay in memory; null after a failure (118

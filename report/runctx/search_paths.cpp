@@ -6,8 +6,10 @@
 // Paths are read with either separator and written with "/"; lists are separated by ";".
 // A list piece that is exactly "DB" names the definition store of the run's connection.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -403,6 +405,41 @@ int32_t path_can_create_file(run_context *, const char *file_name)
     return 1;
 }
 
+void path_report_temp_directory(run_context *rc, const char *directory, const char *reason_text)
+{
+    const std::string folder = directory && *directory ? directory : ".";
+    if (reason_text && *reason_text) {
+        err_set_message_arg(rc, 0, folder.c_str(), 1);
+        err_set_message_arg(rc, 1, reason_text, 1);
+        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+        return;
+    }
+    // The reason is asked of the directory again here, since the caller's own check may lie
+    // behind other calls that changed errno.
+    int reason = 0;
+    struct stat sb;
+    if (stat(folder.c_str(), &sb) != 0)
+        reason = errno;
+    else if (!S_ISDIR(sb.st_mode))
+        reason = ENOTDIR;
+    else if (access(folder.c_str(), W_OK | X_OK) != 0)
+        reason = errno;
+    else {
+        std::string probe = folder + "/.quendal-probe-XXXXXX";
+        const int fd = mkstemp(probe.data());
+        if (fd < 0) {
+            reason = errno;
+        } else {
+            close(fd);
+            unlink(probe.c_str());
+            reason = EIO;
+        }
+    }
+    err_set_message_arg(rc, 0, folder.c_str(), 1);
+    err_set_message_arg(rc, 1, std::strerror(reason), 1);
+    err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+}
+
 namespace {
 
 // The temporary directory's name in output; probed with a file of a unique name unless the
@@ -435,7 +472,7 @@ uint32_t temp_directory(run_context *rc, const char *variable, const char *file_
     if (unique)
         ca->free(ca, unique);
     if (!ok) {
-        err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
+        path_report_temp_directory(rc, directory.c_str(), nullptr);
         return caxidencode("caxer", 0);
     }
     return caxercode(ca);

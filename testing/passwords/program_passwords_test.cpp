@@ -20,6 +20,7 @@ struct ProgramCase {
     const char *program;
     std::vector<std::string> arguments;   // "PW" stands for the password, "DIR" for the folder
     int status;
+    std::vector<std::string> environment;  // added to the test's own
 };
 
 // In order: the definition tables are made in d.db before the converter stores a report there.
@@ -36,6 +37,11 @@ const ProgramCase kCases[] = {
     {AMBERVIK, {"MODULE=none", "USERID=scott/PW@DIR/d.db"}, 2},
     {AMBERVIK, {"none", "scott/PW@DIR/d.db"}, 2},
     {AMBERVIK, {"-u", "scott/PW@DIR/d.db", "none"}, 2},
+    // The gateway's command-line run, on a server that no name reaches: it says so (status 3).
+    {SARKWELL, {"report=DIR/demo.rex", "userid=scott/PW@DIR/d.db", "server=nowhere", "errfile=DIR/sarkwell.err"}, 3},
+    // Without a display (neither the X server nor the test build's headless one) the designer
+    // says it cannot show its windows and ends (status 1).
+    {DESIGNER, {"userid=scott/PW@DIR/d.db"}, 1, {"DISPLAY=", "WIN_DISPLAY="}},
 };
 
 std::string filled(std::string text, const std::string &password, const std::string &folder)
@@ -63,7 +69,7 @@ TEST(ProgramPasswords, EachProgramBlanksItsPasswordBeforeAnyLibraryStarts)
             arguments.push_back(filled(a, secret, dir));
         SCOPED_TRACE(std::string(c.program) + " " + filled(c.arguments.front(), "PW", dir));
         EXPECT_TRUE(preinit_calls(c.program, "upi_blank_at_start_entry"));
-        const CmdlineWatch w = watch_cmdline(c.program, arguments, dir, {}, secret);
+        const CmdlineWatch w = watch_cmdline(c.program, arguments, dir, c.environment, secret);
         EXPECT_EQ(w.status, c.status);
         EXPECT_GT(w.samples, 0);
         EXPECT_EQ(w.again, 0);

@@ -784,15 +784,66 @@ TEST_P(SampleReport, FailedRunLeavesTheEarlierOutputAndNoPartialFile)
     EXPECT_EQ(run_command("ls -A '" + folder + "' | grep -c quendal-out"), "0\n");
 }
 
-// Without its temporary directory the run has nowhere to keep its record store and data cache:
-// it fails saying so, and leaves DESNAME as it was.
-TEST_P(SampleReport, ARunWithoutItsTemporaryDirectorySaysSo)
+// Without a temporary directory it can use the run has nowhere to keep its record store and
+// data cache: it fails naming the directory and the system's reason in one line, and leaves
+// DESNAME as it was.
+TEST_P(SampleReport, ARunWithoutItsTemporaryDirectoryNamesItAndTheReason)
 {
     std::ofstream(folder + "/keep.pdf") << "earlier output";
-    EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF", " TMPDIR='" + folder + "/none'"), 1);
-    const std::string log = slurp(folder + "/tarvex.log");
-    EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory."), std::string::npos) << log;
-    EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
+    std::ofstream(folder + "/plain") << "a file, not a folder";
+    const bool may_mount = geteuid() == 0 && run_command("unshare -m true 2>&1; echo $?") == "0\n";
+    std::filesystem::create_directories(folder + "/locked");
+    struct Place {
+        std::string directory, before, after, reason;
+    };
+    const Place places[] = {
+        {folder + "/none", "", "", "No such file or directory"},
+        {folder + "/plain", "", "", "Not a directory"},
+        may_mount ? Place{folder + "/locked", "",
+                          " unshare -m sh -c 'mount -t tmpfs -o ro,size=64k tmpfs locked && exec \"$0\" \"$@\"'",
+                          "Read-only file system"}
+                  : Place{folder + "/locked", " chmod 555 locked &&", "", "Permission denied"},
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.directory);
+        std::filesystem::remove(folder + "/tarvex.log");
+        EXPECT_EQ(run("keep.pdf", connect(), "destype=file desformat=PDF",
+                      place.before + " TMPDIR='" + place.directory + "'" + place.after),
+                  1);
+        const std::string log = slurp(folder + "/tarvex.log");
+        EXPECT_NE(log.find("KVX-0118: No file can be created in the temporary directory " + place.directory + ": " +
+                           place.reason + ".\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(slurp(folder + "/keep.pdf"), "earlier output");
+    }
+    run_command("chmod 755 '" + folder + "/locked'");
+}
+
+// A full disk under the temporary folder, where the test may mount one, is told the same way
+// as the file-size limit (ATemporaryFileThatCannotGrowIsNamedWithItsReason).
+TEST_P(SampleReport, AFullTemporaryFolderIsNamedWithTheReason)
+{
+    if (geteuid() != 0 || run_command("unshare -m true 2>&1; echo $?") != "0\n")
+        GTEST_SKIP() << "a private mount needs the right to make one";
+    // Enough employees that the data cache leaves memory for its files.
+    db.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < 2000) "
+            "insert into emp select 100000 + i, 'N' || i, 'CLERK', 10, 1000, null from k");
+    db.exec("commit");
+    const std::string where = folder + "/full";
+    std::filesystem::create_directories(where);
+    int status = -1;
+    const std::string said = run_command(
+        "cd '" + folder + "' && TMPDIR='" + where +
+            "' unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs full && head -c 100000 /dev/zero > full/fill "
+            "2>/dev/null; exec \"$0\" \"$@\"' '" +
+            BRISOLT + "' report='" + kSource + "/samples/demo.rex' 'userid=" + connect() +
+            "' destype=file desformat=PDF desname=out.pdf paramform=no batch=yes 2>&1",
+        &status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_EQ(said,
+              "KVX-0118: No file can be created in the temporary directory " + where + ": No space left on device.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/out.pdf"));
 }
 
 // Two copies: the test build keeps one page resident, so the second copy reads every page back
@@ -2414,7 +2465,8 @@ TEST_P(SampleReport, OutputThatCannotBeWrittenSaysWhichFileAndWhy)
 }
 
 // A temporary folder that takes no more (a file-size limit here, a full disk alike) fails the
-// run with the file of the run's data that could not grow and the operating system's reason.
+// run in one line with the folder the run's data could not grow in and the operating system's
+// reason.
 TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
 {
     for (int i = 0; i < 5; ++i)
@@ -2429,8 +2481,8 @@ TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
                                              connect() + "' destype=file desformat=PDF desname=big.pdf batch=yes 2>&1",
                                          &status);
     EXPECT_NE(status, 0);
-    EXPECT_NE(said.find(temporary + "/quendal-run."), std::string::npos) << said;
-    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    EXPECT_EQ(said, "KVX-0118: No file can be created in the temporary directory " + temporary + ": " +
+                        std::strerror(EFBIG) + ".\n");
 }
 
 // A repeating frame's settings come from its definition: at most three employees a page, or

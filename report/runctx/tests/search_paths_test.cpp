@@ -172,6 +172,13 @@ TEST(SearchPaths, TemporaryDirectoryTakesAFile)
     EXPECT_TRUE(fs::is_empty(p.dir));
 }
 
+// The run's message for a temporary directory `dir`/missing that is not there.
+std::string missing_folder(const fs::path &dir)
+{
+    return "KVX-0118: No file can be created in the temporary directory " + (dir / "missing").string() +
+           ": No such file or directory.";
+}
+
 TEST(SearchPaths, TemporaryDirectoryThatCannotTakeAFileGives118)
 {
     Paths p;
@@ -179,7 +186,7 @@ TEST(SearchPaths, TemporaryDirectoryThatCannotTakeAFileGives118)
     char out[4096];
     EXPECT_EQ(path_temp_file_name(p.run.rc, nullptr, "", out), caxidencode("caxer", 0));
     ASSERT_EQ(p.run.messages().size(), 1u);
-    EXPECT_EQ(p.run.messages()[0], "KVX-0118: No file can be created in the temporary directory.");
+    EXPECT_EQ(p.run.messages()[0], missing_folder(p.dir));
 }
 
 TEST(SearchPaths, VirtualFilePagesIntoTheTemporaryDirectory)
@@ -200,7 +207,7 @@ TEST(SearchPaths, VirtualFilePagesIntoTheTemporaryDirectory)
 
     setenv("TARVEX25_TMP", (p.dir / "missing").c_str(), 1);
     EXPECT_EQ(tmp_create_virtual_file(p.run.rc, 4096, 3), nullptr);
-    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
+    EXPECT_EQ(p.run.messages(), std::vector<std::string>{missing_folder(p.dir)});
 }
 
 TEST(SearchPaths, TheRunsCheckedDirectoryTakesItsVirtualFilesAndAnyOtherIsStillProbed)
@@ -220,7 +227,7 @@ TEST(SearchPaths, TheRunsCheckedDirectoryTakesItsVirtualFilesAndAnyOtherIsStillP
 
     setenv("TARVEX25_TMP", (p.dir / "missing").c_str(), 1);
     EXPECT_EQ(tmp_create_virtual_file(p.run.rc, 4096, 2), nullptr);
-    EXPECT_EQ(p.run.messages(), std::vector<std::string>{"KVX-0118: No file can be created in the temporary directory."});
+    EXPECT_EQ(p.run.messages(), std::vector<std::string>{missing_folder(p.dir)});
     // A check that fails forgets the directory checked before it.
     EXPECT_NE(tmp_check_directory(p.run.rc), 0u);
     EXPECT_EQ(p.run.rc->checked_temp_directory, nullptr);

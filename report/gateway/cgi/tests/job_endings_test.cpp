@@ -1,5 +1,6 @@
 // How the gateway tells a synchronous job's end on the report server, one text for each:
-// the test server ends a job named "end-N" at once in the state N.
+// the test server ends a job named "end-N" at once in the state N. A cancel and a server
+// shutting down share their message and differ in the words below it.
 #include <gtest/gtest.h>
 
 #include "loopback_server.h"
@@ -13,8 +14,10 @@ TEST(JobEndings, EachEndHasItsOwnText)
         const char *text;
     } rows[] = {
         {6, "KVX-0179: The report engine that ran the job on the report server srv crashed.\n"},
-        {7, "KVX-0180: The job on the report server srv ended unfinished: it was cancelled, or the server stopped it.\n"},
-        {8, "KVX-0180: The job on the report server srv ended unfinished: it was cancelled, or the server stopped it.\n"},
+        {7, "KVX-0180: The job on the report server srv ended unfinished: it was cancelled, or the server stopped it.\n"
+            "The job was cancelled.\n"},
+        {8, "KVX-0180: The job on the report server srv ended unfinished: it was cancelled, or the server stopped it.\n"
+            "The report server was shutting down.\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.state);
