@@ -1180,7 +1180,8 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     case 29: {
         // LIST_VALUES: the item's list when its record may change (or changes are not asked
         // for); a value chosen from a list that moves on takes the cursor to the next item.
-        if (record && !iffix_item_changeable(c, record, item) && !(c->current_run && (c->current_run->flags & 0x1000))) {
+        if (record && !iffix_item_changeable(c, record, item) &&
+            !(c->current_run && (c->current_run->flags & IFXC_QUERY_ONLY))) {
             ifzmsg_issue(c, 1);
             return 2;
         }

@@ -273,6 +273,40 @@ struct ifmc {
 };
 using hifmc = ifmc *;
 
+// Bits of a form run's first flag word (ifxc::flags). A called run inherits the call modes
+// (0x400, 0x800, 0x1000) and IFXC_OPENED of its caller.
+enum : uint32_t {
+    IFXC_SYNC_ALL_BLOCKS = 0x2,           // every block at the next "SYNCHRONIZE_FORM"
+    IFXC_MENU_REPLACED = 0x20,            // the run's menu was replaced (until the run is left)
+    IFXC_MENU_AGAIN = 0x80,               // the menu shown again at the next screen synchronisation
+    IFXC_KEEPS_BUSY_DISPLAY = 0x100,      // the busy display stays as it is
+    IFXC_LEAVE = 0x200,                   // passed upward when the run is freed
+    IFXC_INHERITED_CALL = 0x400,          // called from a run with IFXC_LEAVE or this bit
+    IFXC_NO_COMMIT = 0x800,               // the call mode in which commits are refused
+    IFXC_QUERY_ONLY = 0x1000,             // a query-only run
+    IFXC_COORDINATION_PENDING = 0x2000,   // cleared with the coordination record
+    IFXC_REDISPLAY = 0x10000,             // the form shown again at the next synchronisation
+    IFXC_VALIDATION = 0x40000,            // validation enabled (none at all while clear)
+    IFXC_DEFER_REQUIRED = 0x80000,        // required items checked only at record validation
+    IFXC_STEPS_QUERY_ONLY = 0x100000,     // old-style trigger steps may run only queries
+    IFXC_FORM_CALL = 0x200000,            // started by a form call: its parent waits for it
+    IFXC_CALLING = 0x400000,              // a form call from this run is in progress
+    IFXC_AMONG_FORMS = 0x800000,          // called, or started while other forms are open
+    IFXC_OPENED = 0x1000000,              // opened beside other forms, or descends from such a run
+    IFXC_SWITCHING = 0x2000000,           // a form was just opened from it: only window triggers run
+    IFXC_VALIDATION_AGAIN = 0x4000000,    // IFXC_VALIDATION again when the interpreter next runs
+    IFXC_OWN_SESSION = 0x10000000,        // opened with a session of its own
+    IFXC_SESSION_CONNECTED = 0x20000000,  // connected to its session
+    IFXC_POSTED_FOR_OTHER = 0x80000000,   // posted on behalf of another form's commit
+};
+// Bits of the second flag word (ifxc::flags2).
+enum : uint32_t {
+    IFXC2_CALLED_RETURNED = 0x2,       // a form it called has returned
+    IFXC2_RESTRICTED = 0x40,           // only a button release reaches its windows
+    IFXC2_MENU_AGAIN = 0x100,          // the menu shown again at the next "SYNCHRONIZE_FORM"
+    IFXC2_NO_COMMIT_QUESTION = 0x800,  // the save-changes question of a run without commits
+};
+
 // The run state of one form run (the execution context's fields that this part uses).
 struct ifxc {
     ifxc *parent;

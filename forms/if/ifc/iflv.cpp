@@ -52,7 +52,7 @@ int32_t iflv_application_property(pifgc c, int32_t property, char *text, size_t 
     switch (property) {
     case 1: value = form && form->runtime && form->runtime->module_name ? form->runtime->module_name : ""; break;
     case 2:
-        if (c->current_run && (c->current_run->flags & 0x00200000) && c->current_run->parent &&
+        if (c->current_run && (c->current_run->flags & IFXC_FORM_CALL) && c->current_run->parent &&
             c->current_run->parent->form && c->current_run->parent->form->name)
             value = c->current_run->parent->form->name;
         break;

@@ -395,7 +395,8 @@ void iftmnu_refresh_menu_title(pifgc c)
 void iftmnu_flag_current_form()
 {
     pifgc c = ifz_current_context();
-    if (c && c->current_run) c->current_run->flags |= 0x80;
+    if (c && c->current_run)
+        c->current_run->flags |= IFXC_MENU_AGAIN;
 }
 
 void iftmnu_hide_menu(pifgc c)

@@ -254,7 +254,8 @@ int32_t ifkint_logon_plain(pifgc c, char *database_error, int32_t force_dialog, 
     if (database_error) copy_cut(database_error, 81, c->last_error);
     if (result == 0) {
         c->connections = 1;
-        if (c->current_run) c->current_run->flags |= 0x20000000;
+        if (c->current_run)
+            c->current_run->flags |= IFXC_SESSION_CONNECTED;
     }
     return result;
 }
@@ -283,7 +284,8 @@ int32_t ifkint_logon(pifgc c, char *database_error, int32_t force_dialog, int32_
         c->ifgc_flg |= 0x100;
     }
     if (triggers) fire_form_trigger(c, 70);
-    if (c->current_run) c->current_run->flags |= 0x20000000;
+    if (c->current_run)
+        c->current_run->flags |= IFXC_SESSION_CONNECTED;
     return result;
 }
 
@@ -300,7 +302,8 @@ int32_t ifkint_logout_plain(pifgc c)
     c->common->connection = nullptr;
     icgc_bump_generation(c->common);
     c->ifgc_flg &= ~0x100u;
-    if (c->current_run) c->current_run->flags &= ~0x20000000u;
+    if (c->current_run)
+        c->current_run->flags &= ~IFXC_SESSION_CONNECTED;
     return c->connections > 0 ? 2 : result;
 }
 

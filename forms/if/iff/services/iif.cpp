@@ -205,7 +205,7 @@ int32_t iifxec(pifgc c, unsigned char *info)
     put_name(info + 256, 32, run->block ? run->block->name : nullptr);
     put_name(info + 288, 32, run->item ? run->item->name : nullptr);
     put_name(info + 320, 32, run->item ? run->item->canvas : nullptr);
-    put32(info + 352, (run->flags & 0x1000) ? 1 : 0);
+    put32(info + 352, (run->flags & IFXC_QUERY_ONLY) ? 1 : 0);
     put32(info + 356, (run->query_state & 2) ? 1 : 0);
     put32(info + 360, (run->query_state & 1) ? 1 : 0);
     put32(info + 364, run->form_identifier);

@@ -242,8 +242,8 @@ void run_sql_step(pifgc c, ifmc *f, const iftsdf *step)
     }
     const uint16_t kind = node.record->kind;
     if (kind != IFKZ_KIND_QUERY) {
-        if ((run->flags & 0x00100000) || f->kind != IFMC_COMMIT) {
-            ifzmsg_issue(c, (run->flags & 0x00100000) ? 91 : 92);
+        if ((run->flags & IFXC_STEPS_QUERY_ONLY) || f->kind != IFMC_COMMIT) {
+            ifzmsg_issue(c, (run->flags & IFXC_STEPS_QUERY_ONLY) ? 91 : 92);
             ifzexe_record_step_failure(c, step, f->trigger_block, f->trigger_item);
             return finish(2);
         }
