@@ -1046,9 +1046,9 @@ void iqffi_stop_play(pifgc c)
     if ((c->ifgc_flg & IFGC_STATE_LOG) && !(c->ifgc_flg & IFGC_RECORDING)) iq_close_recorder(c);
     c->ifgc_flg &= ~IFGC_PLAYING;
     if (ittl_list *list = iftm_timer_list(c)) ittl_restart_timers(list, list->first);
-    c->ifgc_flg |= 0x40000000;
+    c->ifgc_flg |= IFGC_WAKING;
     if (c->common->application) uiwsqu(c->common->application);
-    c->ifgc_flg &= ~0x40000000u;
+    c->ifgc_flg &= ~IFGC_WAKING;
 }
 
 int32_t iqffi_replay_event(pifgc c)

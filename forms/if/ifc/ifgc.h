@@ -21,12 +21,20 @@ enum : uint32_t {
     IFGC_START_FLAGS = 0x1828,
     IFGC_NO_BELL = 0x4,
     IFGC_NO_USER = 0x40,
+    IFGC_ENGINE_CONNECTED = 0x100,  // the engine's own logon connected the database
     IFGC_DEBUG = 0x200,
     IFGC_UNIT_3 = 0x400,
+    IFGC_LOADING_FORM = 0x2000,    // a form is being loaded into a new run
+    IFGC_ON_LOGON = 0x10000,       // an "ON-LOGON" trigger is running
+    IFGC_ON_LOGOUT = 0x20000,      // an "ON-LOGOUT" trigger is running
+    IFGC_FULL_ROLLBACK = 0x40000,  // a full rollback is in progress
+    IFGC_MENU_FLAG = 0x80000,      // the menu flag of the running menu
     IFGC_STATISTICS = 0x400000,
     IFGC_RECORDING = 0x800000,
     IFGC_PLAYING = 0x1000000,
     IFGC_STATE_LOG = 0x2000000,
+    IFGC_DEBUG_MESSAGES = 0x20000000,  // DEBUG_MESSAGES: each trigger step is traced
+    IFGC_WAKING = 0x40000000,          // a wake-up is being posted to the event loop
 };
 
 // Blocks and items as the lookups see them: a block's ring of items and the form's ring of

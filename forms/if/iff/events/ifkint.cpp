@@ -271,17 +271,17 @@ int32_t ifkint_logon(pifgc c, char *database_error, int32_t force_dialog, int32_
     if (!on_logon) {
         result = logon_with_dialog(c, force_dialog, no_dialog, session);
     } else {
-        c->ifgc_flg |= 0x10000;
+        c->ifgc_flg |= IFGC_ON_LOGON;
         c->logon_required = 0;
         result = ifzmac_run_trigger(c, IFMC_LOGON, on_logon) ? 1 : 0;
-        c->ifgc_flg &= ~0x10000u;
+        c->ifgc_flg &= ~IFGC_ON_LOGON;
         if (result) return 1;
     }
     if (database_error) copy_cut(database_error, 81, c->last_error);
     if (result != 0) return result;
     if (ifkzqn_connected(c) && !(c->options & 0x100)) {
         c->connections = 1;
-        c->ifgc_flg |= 0x100;
+        c->ifgc_flg |= IFGC_ENGINE_CONNECTED;
     }
     if (triggers) fire_form_trigger(c, 70);
     if (c->current_run)
@@ -301,7 +301,7 @@ int32_t ifkint_logout_plain(pifgc c)
     icgc_clear_flags(c->common, ICGC_CONNECTED);
     c->common->connection = nullptr;
     icgc_bump_generation(c->common);
-    c->ifgc_flg &= ~0x100u;
+    c->ifgc_flg &= ~IFGC_ENGINE_CONNECTED;
     if (c->current_run)
         c->current_run->flags &= ~IFXC_SESSION_CONNECTED;
     return c->connections > 0 ? 2 : result;
@@ -315,9 +315,9 @@ int32_t ifkint_logout(pifgc c)
     int32_t result = 0;
     if (const ifzmac_trigger_entry *on_logout = ifzmac_find_trigger(c, 54, nullptr, nullptr);
         on_logout && !(c->ifgc_flg & 0x02)) {
-        c->ifgc_flg |= 0x20000;
+        c->ifgc_flg |= IFGC_ON_LOGOUT;
         result = ifzmac_run_trigger(c, IFMC_LOGON, on_logout);
-        c->ifgc_flg &= ~0x20000u;
+        c->ifgc_flg &= ~IFGC_ON_LOGOUT;
         if (result) return result;
         if (c->connections > 0) --c->connections;
     } else {

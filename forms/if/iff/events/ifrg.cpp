@@ -281,7 +281,8 @@ void iftbf_refresh_and_poll(pifgc c, void *)
 int32_t ifz_post_command(pifgc c, int32_t code)
 {
     ut_context *toolkit = c->common->application;
-    if (toolkit && !(c->common->icgc_flg & 0x20)) uiwsqu(toolkit);
+    if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP))
+        uiwsqu(toolkit);
     if (code == 28 || code >= 11000) {
         c->pending_kind = 5;
         c->pending_code = code;

@@ -156,9 +156,9 @@ int32_t load_form(pifgc c, ifxc *run, const char *name)
 {
     iffm *form = nullptr;
     const uint32_t saved = c->ifgc_flg;
-    c->ifgc_flg |= 0x2000;
+    c->ifgc_flg |= IFGC_LOADING_FORM;
     int32_t status = iffix_load_form(c, &form, nullptr, name, run);
-    c->ifgc_flg = (c->ifgc_flg & ~0x2000u) | (saved & 0x2000u);
+    c->ifgc_flg = (c->ifgc_flg & ~IFGC_LOADING_FORM) | (saved & IFGC_LOADING_FORM);
     if (status != 0) return status;
     run->form_identifier = ++c->run_counter;
     ifxc *previous = c->current_run;

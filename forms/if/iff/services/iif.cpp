@@ -314,12 +314,11 @@ int32_t iifgpi(pifgc c, const char *name, unsigned char *info)
 int32_t iifwru(pifgc c, const char *)
 {
     if (!c || !c->common) return 0;
-    const uint32_t saved = c->common->icgc_flg;
-    c->common->icgc_flg |= 0x20;
+    icgc_modal_scope modal(c->common, ICGC_MODAL_UP);
     if (c->recorder) c->recorder->flags |= 0x1;
     if (c->common->application) uiwsru(c->common->application);
-    if (c->recorder) c->recorder->flags &= ~0x1u;
-    c->common->icgc_flg = (c->common->icgc_flg & ~0x20u) | (saved & 0x20u);
+    if (c->recorder)
+        c->recorder->flags &= ~0x1u;
     return 0;
 }
 

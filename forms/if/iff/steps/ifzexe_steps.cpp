@@ -372,7 +372,8 @@ int32_t ifzexe_run_step_trigger(pifgc c, ifmc *f, int32_t *reported)
         const iftsdf *step = ifzexe_next_trigger_step(c, f, reported);
         f->trigger_step = step;
         if (!step) return 0;
-        if ((c->ifgc_flg & 0x20000000) && !(c->ifgc_flg & 0x4000)) trace_step(c, f, step);
+        if ((c->ifgc_flg & IFGC_DEBUG_MESSAGES) && !(c->ifgc_flg & 0x4000))
+            trace_step(c, f, step);
         if (!(step->flags & IFTS_SQL)) {
             const char *text = step->statement ? step->statement : "";
             if (*text == '#') ++text;
