@@ -327,7 +327,7 @@ int32_t ifz_eval_expression(pifgc c, const char *expression, char *value, int32_
 {
     ifxc *run = c->current_run;
     ifbk *block = run ? run->block : nullptr;
-    if (block && block->runtime && !iftmnu_trigger_in_frames(c, run, 60, block, item, 0)) {
+    if (block && block->runtime && !iftmnu_trigger_in_frames(c, run, IFTK_ON_SEQUENCE_NUMBER, block, item, 0)) {
         ifbk_runtime &rt = *block->runtime;
         ifrc_record *was = rt.current;
         iffi_item *was_item = run->item;

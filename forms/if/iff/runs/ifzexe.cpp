@@ -515,9 +515,10 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
     if (form && !own->block && (form->first_navigation || ifkupd_first_enterable_block(c, form->blocks))) {
         ifmi *step = own->frames->hifmi_cmi;
         step->ifmi_flg |= 0x4000;
-        if (const int32_t refused = ifzent_fire_enter_trigger(c, step, 81)) return refused;
+        if (const int32_t refused = ifzent_fire_enter_trigger(c, step, IFTK_PRE_FORM))
+            return refused;
         if (const int32_t status = ifzent_form_level(c, step)) return status;
-        return ifzent_fire_leave_trigger(c, own->frames->hifmi_cmi, 67);
+        return ifzent_fire_leave_trigger(c, own->frames->hifmi_cmi, IFTK_POST_FORM);
     }
     for (;;) {
         ifxc *run = c->current_run;
