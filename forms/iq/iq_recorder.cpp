@@ -553,7 +553,8 @@ int32_t iq_write_state_log(pifgc c, const iq_event *event)
 {
     iq_recorder *r = recorder_of(c);
     if (!r) return IQ_NO_MEMORY;
-    if ((r->flags & 0x1) && !(event && event->kind == IQ_USER_EXIT_EVENT)) return IQ_OK;
+    if ((r->flags & IQ_SUPPRESSED) && !(event && event->kind == IQ_USER_EXIT_EVENT))
+        return IQ_OK;
     const uint32_t entry = r->entries++;
     const place_names p = current_names(c);
     int32_t status = IQ_OK;

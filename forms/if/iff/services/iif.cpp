@@ -315,10 +315,11 @@ int32_t iifwru(pifgc c, const char *)
 {
     if (!c || !c->common) return 0;
     icgc_modal_scope modal(c->common, ICGC_MODAL_UP);
-    if (c->recorder) c->recorder->flags |= 0x1;
+    if (c->recorder)
+        c->recorder->flags |= IQ_SUPPRESSED;
     if (c->common->application) uiwsru(c->common->application);
     if (c->recorder)
-        c->recorder->flags &= ~0x1u;
+        c->recorder->flags &= ~IQ_SUPPRESSED;
     return 0;
 }
 
@@ -539,12 +540,14 @@ int32_t iif_call_user_exit(pifgc c, int32_t (*call)(void *data), void *data)
                                        host_alloc,  host_realloc,  host_free};
     sql_context *context = sqlcin(&callbacks, c);
     if (!context) return 41;
-    if (c->recorder) c->recorder->flags |= 0x1;
+    if (c->recorder)
+        c->recorder->flags |= IQ_SUPPRESSED;
     pifgc outer = calling_engine;
     calling_engine = c;
     const int32_t result = call(data);
     calling_engine = outer;
-    if (c->recorder) c->recorder->flags &= ~0x1u;
+    if (c->recorder)
+        c->recorder->flags &= ~IQ_SUPPRESSED;
     sqlccl(context);
     return result;
 }
