@@ -603,6 +603,16 @@ struct iflvh_mapping {
     iffi_item *target;  // none: the column is only shown
     std::string runtime_title;  // set by form code; shown in place of the stored title
 };
+// Bits of a list of values' flags (iflvh::flags).
+enum : uint32_t {
+    IFLV_AUTO_DISPLAY = 0x1,   // shown when the cursor enters the item
+    IFLV_AUTO_SKIP = 0x2,      // the cursor moves to the next item after a value was chosen
+    IFLV_AUTO_RESTRICT = 0x4,  // the list restricted by the item's text
+    IFLV_AUTO_REDUCE = 0x10,   // the list may rewrite its group's query
+    IFLV_OLD_STYLE = 0x20,     // the values of a table column, stepped through
+    IFLV_TITLES = 0x40,        // column titles shown
+    IFLV_REFRESH = 0x80,       // the group's query run again at each display, the group emptied after
+};
 struct iflvh {
     const char *name;
     const char *title;
