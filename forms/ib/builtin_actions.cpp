@@ -174,7 +174,7 @@ int32_t set_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value
         return 0;
     case 145:  // AUTO_REFRESH: PROPERTY_ON or PROPERTY_OFF
         if (in[3].null || (in[3].real != 4 && in[3].real != 5)) return ifzmsg_issue(e, 280), 1;
-        l->flags = in[3].real == 4 ? (l->flags | 0x80u) : (l->flags & ~0x80u);
+        l->flags = in[3].real == 4 ? (l->flags | IFLV_REFRESH) : (l->flags & ~IFLV_REFRESH);
         return 0;
     case 1412:  // TITLE: an empty text removes it
         l->runtime_title = in[5].null ? std::string() : in[5].text;

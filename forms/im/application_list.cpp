@@ -177,7 +177,7 @@ void start_root(pimgc c)
 // The form marks a menu module that is not stored in the database.
 bool module_outside_database(pimgc c)
 {
-    return c->imgc_ifc && (static_cast<pifgc>(c->imgc_ifc)->ifgc_flg & 0x80000u);
+    return c->imgc_ifc && (static_cast<pifgc>(c->imgc_ifc)->ifgc_flg & IFGC_MENU_FLAG);
 }
 
 }  // namespace

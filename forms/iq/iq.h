@@ -89,9 +89,12 @@ struct iq_recorder {
     int32_t value_pending;
     int32_t (*replay_alert)(pifgc, const char *const labels[3]);
     void (*record_alert)(pifgc, const char *label);
-    uint32_t flags;  // 0x1 recording suppressed while a user exit runs
+    uint32_t flags;  // IQ_SUPPRESSED
     char date[32];
 };
+// The suppress bit of iq_recorder::flags: set while a user exit runs and while iifwru lets the
+// window system work off its pending events; the state log then takes only USER_EXIT events.
+enum : uint32_t { IQ_SUPPRESSED = 0x1 };
 
 int32_t iq_open_recorder(pifgc context, const char *record, const char *play, const char *log);
 void iq_close_recorder(pifgc context);

@@ -553,7 +553,8 @@ int32_t iq_write_state_log(pifgc c, const iq_event *event)
 {
     iq_recorder *r = recorder_of(c);
     if (!r) return IQ_NO_MEMORY;
-    if ((r->flags & 0x1) && !(event && event->kind == IQ_USER_EXIT_EVENT)) return IQ_OK;
+    if ((r->flags & IQ_SUPPRESSED) && !(event && event->kind == IQ_USER_EXIT_EVENT))
+        return IQ_OK;
     const uint32_t entry = r->entries++;
     const place_names p = current_names(c);
     int32_t status = IQ_OK;
@@ -1046,9 +1047,9 @@ void iqffi_stop_play(pifgc c)
     if ((c->ifgc_flg & IFGC_STATE_LOG) && !(c->ifgc_flg & IFGC_RECORDING)) iq_close_recorder(c);
     c->ifgc_flg &= ~IFGC_PLAYING;
     if (ittl_list *list = iftm_timer_list(c)) ittl_restart_timers(list, list->first);
-    c->ifgc_flg |= 0x40000000;
+    c->ifgc_flg |= IFGC_WAKING;
     if (c->common->application) uiwsqu(c->common->application);
-    c->ifgc_flg &= ~0x40000000u;
+    c->ifgc_flg &= ~IFGC_WAKING;
 }
 
 int32_t iqffi_replay_event(pifgc c)

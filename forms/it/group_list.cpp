@@ -163,7 +163,8 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
     const int16_t rh = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
     const bool bitmapped = !(c->platform_kind == 5 || c->platform_kind == 6);
     itlm_list_attrs la{};
-    la.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000;
+    la.mask = ITLM_CELL_TEXT | ITLM_ROW_COUNT | ITLM_ROW_SELECTABLE | ITLM_COLUMNS | ITLM_CLIENT_DATA |
+              ITLM_COLUMN_COUNT | ITLM_VERTICAL_BAR | ITLM_HORIZONTAL_BAR | ITLM_TITLES | ITLM_DISPLAY | ITLM_KEY_GROUP;
     la.context = c;
     la.cell_text = itlm_rg_cell_text;
     la.row_count = itlm_rg_row_count;

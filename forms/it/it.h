@@ -479,6 +479,31 @@ struct itlm_list_attrs {
     itlm_may_move_fn may_move;              // 0x200000
     int32_t direction;                      // 0x400000: 2 right to left
 };
+// The bits of itlm_list_attrs::mask, one a field, in the fields' order.
+enum : uint32_t {
+    ITLM_CELL_TEXT = 0x1,
+    ITLM_ROW_COUNT = 0x2,
+    ITLM_ROW_SELECTABLE = 0x4,
+    ITLM_PREFIX_LENGTH = 0x8,
+    ITLM_COLUMNS = 0x20,
+    ITLM_CLIENT_DATA = 0x40,
+    ITLM_ROWS = 0x80,
+    ITLM_COLUMN_COUNT = 0x100,
+    ITLM_VERTICAL_BAR = 0x200,
+    ITLM_HORIZONTAL_BAR = 0x400,
+    ITLM_TITLES = 0x800,
+    ITLM_DISPLAY = 0x1000,
+    ITLM_KEY_GROUP = 0x2000,
+    ITLM_FONT = 0x4000,
+    ITLM_REMAP = 0x8000,
+    ITLM_PREFIX_COLUMN = 0x10000,
+    ITLM_FOREGROUND = 0x20000,
+    ITLM_BACKGROUND = 0x40000,
+    ITLM_PATTERN = 0x80000,
+    ITLM_SMOOTH = 0x100000,
+    ITLM_MAY_MOVE = 0x200000,
+    ITLM_DIRECTION = 0x400000,
+};
 int32_t itlm_register_list_class(hicgc context, ui_view_class **out, int32_t register_composite);
 ui_view *itlm_list_create_proc(ut_context *toolkit, ui_view_class *view_class, ui_view *parent, void *attrs,
                                void *list_attrs, int role);

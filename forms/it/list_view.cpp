@@ -531,20 +531,27 @@ int hbar_proc(ut_context *, ui_event *event, void *data)
 
 void apply_attrs(itlm_list_view *l, const itlm_list_attrs *a)
 {
-    if (a->mask & 0x1) l->cell_text = a->cell_text;
-    if (a->mask & 0x2) l->row_count_fn = a->row_count;
-    if (a->mask & 0x4) l->selectable = a->row_selectable;
-    if (a->mask & 0x8) l->prefix_length = a->prefix_length;
-    if (a->mask & 0x200000) l->may_move = a->may_move;
-    if (a->mask & 0x20) {
+    if (a->mask & ITLM_CELL_TEXT)
+        l->cell_text = a->cell_text;
+    if (a->mask & ITLM_ROW_COUNT)
+        l->row_count_fn = a->row_count;
+    if (a->mask & ITLM_ROW_SELECTABLE)
+        l->selectable = a->row_selectable;
+    if (a->mask & ITLM_PREFIX_LENGTH)
+        l->prefix_length = a->prefix_length;
+    if (a->mask & ITLM_MAY_MOVE)
+        l->may_move = a->may_move;
+    if (a->mask & ITLM_COLUMNS) {
         l->columns = a->columns;
-        if (a->mask & 0x100) l->column_count = a->column_count;
+        if (a->mask & ITLM_COLUMN_COUNT)
+            l->column_count = a->column_count;
         l->total_width = 0;
         for (int32_t i = 0; i < l->column_count; ++i) l->total_width = int16_t(l->total_width + std::max(0, l->columns[i].width));
-    } else if (a->mask & 0x100) {
+    } else if (a->mask & ITLM_COLUMN_COUNT) {
         l->column_count = a->column_count;
     }
-    if (a->mask & 0x40) l->client_data = a->client_data;
+    if (a->mask & ITLM_CLIENT_DATA)
+        l->client_data = a->client_data;
 }
 
 }  // namespace
@@ -590,27 +597,35 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     l->context = c;
     if (list_attrs) {
         apply_attrs(l, list_attrs);
-        if (list_attrs->mask & 0x1000) l->display = list_attrs->display;
-        if (list_attrs->mask & 0x2000) l->key_group = list_attrs->key_group;
-        if (list_attrs->mask & 0x8000) {
+        if (list_attrs->mask & ITLM_DISPLAY)
+            l->display = list_attrs->display;
+        if (list_attrs->mask & ITLM_KEY_GROUP)
+            l->key_group = list_attrs->key_group;
+        if (list_attrs->mask & ITLM_REMAP) {
             std::copy(list_attrs->remap, list_attrs->remap + 6, l->remap);
             l->remapped = true;
         }
-        if (list_attrs->mask & 0x10000) l->prefix_column = list_attrs->prefix_column;
-        if (list_attrs->mask & 0x20000) l->foreground = list_attrs->foreground;
-        if (list_attrs->mask & 0x40000) l->background = list_attrs->background;
-        if (list_attrs->mask & 0x80000) l->pattern = list_attrs->pattern;
-        if (list_attrs->mask & 0x100000) l->smooth = list_attrs->smooth != 0;
-        if ((list_attrs->mask & 0x400000) && list_attrs->direction == 2 && c && c->right_to_left)
+        if (list_attrs->mask & ITLM_PREFIX_COLUMN)
+            l->prefix_column = list_attrs->prefix_column;
+        if (list_attrs->mask & ITLM_FOREGROUND)
+            l->foreground = list_attrs->foreground;
+        if (list_attrs->mask & ITLM_BACKGROUND)
+            l->background = list_attrs->background;
+        if (list_attrs->mask & ITLM_PATTERN)
+            l->pattern = list_attrs->pattern;
+        if (list_attrs->mask & ITLM_SMOOTH)
+            l->smooth = list_attrs->smooth != 0;
+        if ((list_attrs->mask & ITLM_DIRECTION) && list_attrs->direction == 2 && c && c->right_to_left)
             l->direction = 2;
-        if (list_attrs->mask & 0x800) l->title_rows = list_attrs->titles ? 1 : 0;
+        if (list_attrs->mask & ITLM_TITLES)
+            l->title_rows = list_attrs->titles ? 1 : 0;
         if (!character_mode(c))
-            l->bars = uint8_t(((list_attrs->mask & 0x200) && list_attrs->vertical_bar ? 2 : 0) |
-                              ((list_attrs->mask & 0x400) && list_attrs->horizontal_bar ? 4 : 0));
+            l->bars = uint8_t(((list_attrs->mask & ITLM_VERTICAL_BAR) && list_attrs->vertical_bar ? 2 : 0) |
+                              ((list_attrs->mask & ITLM_HORIZONTAL_BAR) && list_attrs->horizontal_bar ? 4 : 0));
     }
     if (mirrored(l)) l->display &= uint16_t(~0x0008);
     // Fonts and metrics: the given font, the view's, else the runtime's list font.
-    l->normal_font = list_attrs && (list_attrs->mask & 0x4000) && list_attrs->font ? list_attrs->font
+    l->normal_font = list_attrs && (list_attrs->mask & ITLM_FONT) && list_attrs->font ? list_attrs->font
                      : view_attrs && (view_attrs->mask & 0x20000) && view_attrs->font
                          ? static_cast<ui_font *>(view_attrs->font)
                      : c ? static_cast<ui_font *>(c->fonts[0])
@@ -741,15 +756,24 @@ int32_t itlm_list_read_resource_attrs(ut_context *tk, ui_palette *, void *record
     int16_t number = 0;
     uint16_t word = 0;
     int32_t flag = 0;
-    if (remngs2(tk, attrs, "rows", &number) == 0) a->mask |= 0x80, a->rows = number;
-    if (remngs2(tk, attrs, "cols", &number) == 0) a->mask |= 0x100, a->column_count = number;
-    if (remnguw(tk, attrs, "bind", &word) == 0) a->mask |= 0x2000, a->key_group = word;
-    if (remnguw(tk, attrs, "fvc", &word) == 0) a->mask |= 0x10000, a->prefix_column = word;
-    if (remngu2(tk, attrs, "disp", &word) == 0) a->mask |= 0x1000, a->display = word;
-    if (remngbo(tk, attrs, "titles", &flag) == 0 && flag) a->mask |= 0x800, a->titles = 1;
-    if (remngbo(tk, attrs, "vscroll", &flag) == 0 && flag) a->mask |= 0x200, a->vertical_bar = 1;
-    if (remngbo(tk, attrs, "hscroll", &flag) == 0 && flag) a->mask |= 0x400, a->horizontal_bar = 1;
-    if (remngbo(tk, attrs, "smoothscroll", &flag) == 0 && flag) a->mask |= 0x100000, a->smooth = 1;
+    if (remngs2(tk, attrs, "rows", &number) == 0)
+        a->mask |= ITLM_ROWS, a->rows = number;
+    if (remngs2(tk, attrs, "cols", &number) == 0)
+        a->mask |= ITLM_COLUMN_COUNT, a->column_count = number;
+    if (remnguw(tk, attrs, "bind", &word) == 0)
+        a->mask |= ITLM_KEY_GROUP, a->key_group = word;
+    if (remnguw(tk, attrs, "fvc", &word) == 0)
+        a->mask |= ITLM_PREFIX_COLUMN, a->prefix_column = word;
+    if (remngu2(tk, attrs, "disp", &word) == 0)
+        a->mask |= ITLM_DISPLAY, a->display = word;
+    if (remngbo(tk, attrs, "titles", &flag) == 0 && flag)
+        a->mask |= ITLM_TITLES, a->titles = 1;
+    if (remngbo(tk, attrs, "vscroll", &flag) == 0 && flag)
+        a->mask |= ITLM_VERTICAL_BAR, a->vertical_bar = 1;
+    if (remngbo(tk, attrs, "hscroll", &flag) == 0 && flag)
+        a->mask |= ITLM_HORIZONTAL_BAR, a->horizontal_bar = 1;
+    if (remngbo(tk, attrs, "smoothscroll", &flag) == 0 && flag)
+        a->mask |= ITLM_SMOOTH, a->smooth = 1;
     return 0;
 }
 
@@ -982,6 +1006,7 @@ void itlm_list_forget_owner(hicgc c, itlm_list_view *l)
 {
     if (!l) return;
     itlm_list_attrs none{};
-    none.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x100 | 0x200000;
+    none.mask = ITLM_CELL_TEXT | ITLM_ROW_COUNT | ITLM_ROW_SELECTABLE | ITLM_PREFIX_LENGTH | ITLM_COLUMNS | ITLM_ROWS |
+                ITLM_COLUMN_COUNT | ITLM_MAY_MOVE;
     itlm_list_set_attrs(c, l, &none);
 }

@@ -1034,8 +1034,9 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
                 a.height = int16_t(std::max(r->height - 5 * ch, int32_t(1)));
             }
             itlm_list_attrs la{};
-            la.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x10000 |
-                      0x400000;
+            la.mask = ITLM_CELL_TEXT | ITLM_ROW_COUNT | ITLM_ROW_SELECTABLE | ITLM_PREFIX_LENGTH | ITLM_COLUMNS |
+                      ITLM_CLIENT_DATA | ITLM_COLUMN_COUNT | ITLM_VERTICAL_BAR | ITLM_HORIZONTAL_BAR | ITLM_TITLES |
+                      ITLM_DISPLAY | ITLM_KEY_GROUP | ITLM_PREFIX_COLUMN | ITLM_DIRECTION;
             la.context = c;
             la.cell_text = cell_text;
             la.row_count = row_count;
@@ -1054,7 +1055,8 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             la.key_group = 2;
             la.prefix_column = w->key_column + 1;
             la.direction = w->direction;
-            if (r->font) la.mask |= 0x4000, la.font = r->font;
+            if (r->font)
+                la.mask |= ITLM_FONT, la.font = r->font;
             if (c->list_class) w->list = uivwc(tk, static_cast<ui_view_class *>(c->list_class), w->content, &a, &la);
             w->lv = itlm_list_of(w->list);
             if (w->bitmapped) {

@@ -650,7 +650,7 @@ int32_t iwcb_check_box_changed(pifgc c, iw_slot *slot, int32_t checked)
         return 0;
     };
     if (!record || !r) return undo();
-    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, 91);
+    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, IFTK_WHEN_CHECKBOX_CHANGED);
     if (iw_item_mouse_navigates(item) && !iw_is_current(c, item, record)) {
         ifmc *frame = trigger ? iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0) : nullptr;
         if (trigger && !frame) ifzmsg_issue(c, 61);

@@ -74,19 +74,22 @@ void keep_current_focus(pifgc c, ifxc *run)
 }
 
 // Whether an event of a window of another open form than the current one is taken: not while
-// either form keeps others out (0x400000), not while the current form takes query criteria
+// either form keeps others out (IFXC_CALLING), not while the current form takes query criteria
 // (its item keeps the focus), and only for a form related to the current one that the current
 // form lets take over.
 bool takes_cross_form_event(pifgc c, ifxc *own, ifxc *now)
 {
-    if ((own->flags & 0x400000) || (now->flags & 0x400000)) return false;
+    if ((own->flags & IFXC_CALLING) || (now->flags & IFXC_CALLING))
+        return false;
     if (now->query_state) {
         keep_current_focus(c, now);
         return false;
     }
     const bool related = ifpfu_forms_related(c, own, now) != 0;
-    if ((now->flags & 0x800000) && related) return false;
-    if (now->flags2 & 0x2) return false;
+    if ((now->flags & IFXC_AMONG_FORMS) && related)
+        return false;
+    if (now->flags2 & IFXC2_CALLED_RETURNED)
+        return false;
     return related;
 }
 
@@ -241,7 +244,9 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     // While the current form or the event's form is restricted only a release comes through.
     ifxc *own = form->runtime ? form->runtime->run : nullptr;
     ifxc *now = c->current_run;
-    if (kind != UIEV_BUTTON_UP && ((now && (now->flags2 & 0x40)) || (own && (own->flags2 & 0x40)))) return 0;
+    if (kind != UIEV_BUTTON_UP &&
+        ((now && (now->flags2 & IFXC2_RESTRICTED)) || (own && (own->flags2 & IFXC2_RESTRICTED))))
+        return 0;
     // The event of a related open form's canvas or item is that form's: its triggers are queued
     // for it, and the engine goes over to it.
     const bool cross = own && now && own != now && form != c->ifgc_cfm && ifpfu_forms_related(c, own, now);

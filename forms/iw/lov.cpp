@@ -248,10 +248,10 @@ int32_t iweil_populate_lov(pifgc c, iflvh *l, std::string *saved, int32_t valida
         ifzmsg_issue(c, 33);
         return 1;
     }
-    const bool refresh = l->flags & 0x80;
+    const bool refresh = l->flags & IFLV_REFRESH;
     // Rows of a reduced query hold for the criterion they were read for only: a list that
     // rewrites its query reads again at each display.
-    const bool rewrites = (l->flags & 0x10) && g->query;
+    const bool rewrites = (l->flags & IFLV_AUTO_REDUCE) && g->query;
     if (!refresh && !rewrites && l->populated) return icrg_row_count(c->common, g) > 0 ? 0 : ICRG_NO_ROWS;
     int32_t status = 0, error = 0;
     if (rewrites) {
@@ -298,9 +298,10 @@ int32_t iweil_describe_lov(pifgc c, iflvh *l, iffi_item *item, int32_t restrict_
         int32_t shown = m.width > 0 ? screen + 2 * cw : 0;
         if (shown < 0) shown = 32767;
         sum += shown;
-        out->titles.push_back(!(l->flags & 0x40) ? "" : !m.runtime_title.empty() ? m.runtime_title.c_str()
-                                                     : m.title                     ? m.title
-                                                                                   : "");
+        out->titles.push_back(!(l->flags & IFLV_TITLES)  ? ""
+                              : !m.runtime_title.empty() ? m.runtime_title.c_str()
+                              : m.title                  ? m.title
+                                                         : "");
         out->columns.push_back({shown, nullptr, group_column(c, l->group, m.column)});
     }
     for (size_t i = 0; i < out->columns.size(); ++i) out->columns[i].title = out->titles[i].c_str();
@@ -323,7 +324,8 @@ int32_t iweil_describe_lov(pifgc c, iflvh *l, iffi_item *item, int32_t restrict_
     r.title = out->title.c_str();
     r.column_count = int32_t(out->columns.size());
     r.columns = out->columns.data();
-    r.flags = uint16_t((restrict_by_text ? 0x1 : 0) | ((l->flags & 0x40) ? 0x2 : 0) | (validation ? 0x4 | 0x20 : 0));
+    r.flags =
+        uint16_t((restrict_by_text ? 0x1 : 0) | ((l->flags & IFLV_TITLES) ? 0x2 : 0) | (validation ? 0x4 | 0x20 : 0));
     out->initial = initial ? initial : "";
     r.initial = out->initial.c_str();
     r.width_unit = 1;
@@ -422,7 +424,7 @@ int32_t iweil_return_values(pifgc c, iflvh *l, int32_t row, int32_t not_shown)
             iwwn_mark_item_refresh(c, p.target);
         }
     if (!not_shown && (c->ifgc_flg & IFGC_RECORDING)) iweil_record_lov_selection(c, l, answer == 0 ? row : 0);
-    if ((l->flags & 0x80) && g && g->query) {
+    if ((l->flags & IFLV_REFRESH) && g && g->query) {
         icrg_delete_rows(c->common, g);
         l->populated = false;
     }
@@ -462,7 +464,7 @@ int32_t iweil_run_lov(pifgc c, ifrc_record *record, iffi_item *item, int32_t pos
     int32_t answer = 0;
     if (row < 0) {
         if (shown) iweil_record_lov_selection(c, l, 0);
-        if ((l->flags & 0x80) && g->query) {
+        if ((l->flags & IFLV_REFRESH) && g->query) {
             icrg_delete_rows(c->common, g);
             l->populated = false;
         }
@@ -487,12 +489,13 @@ int32_t iweil_list_values(pifgc c, ifrc_record *record, iffi_item *item, int32_t
         ifzmsg_issue(c, 10);
         return 1;
     }
-    if (l->flags & 0x20) {
+    if (l->flags & IFLV_OLD_STYLE) {
         // Stepping through a table column's values is not offered by this runtime.
         ifzmsg_issue(c, 33);
         return 1;
     }
-    const bool restrict_by_text = (l->flags & 0x4) || (count > 0 && arguments[0] && std::strcmp(arguments[0], "1") == 0);
+    const bool restrict_by_text =
+        (l->flags & IFLV_AUTO_RESTRICT) || (count > 0 && arguments[0] && std::strcmp(arguments[0], "1") == 0);
     std::string saved;
     const int32_t populated = iweil_populate_lov(c, l, &saved, 0, nullptr, 0, item);
     int32_t answer = populated;
@@ -533,10 +536,11 @@ int32_t iweil_auto_lov(pifgc c, ifxc *run)
     const uint8_t before = c->indicators;
     c->indicators = uint8_t(l ? c->indicators | 0x08 : c->indicators & ~0x08);
     if (c->indicators != before) iftbf_request_status_update(c, 0x20);
-    if (!l || !(l->flags & 0x1)) return 0;
+    if (!l || !(l->flags & IFLV_AUTO_DISPLAY))
+        return 0;
     ifbk *block = nullptr;
     ifrc_record *record = current_record_of(item, &block);
     int32_t result = 0;
     if (iweil_list_values(c, record, item, 0, nullptr, 0, &result) != 0 || result != 0) return 0;
-    return (l->flags & 0x2) ? 1 : 0;
+    return (l->flags & IFLV_AUTO_SKIP) ? 1 : 0;
 }

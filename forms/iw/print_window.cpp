@@ -63,7 +63,7 @@ screen_rect intersect(const screen_rect &a, const screen_rect &b)
 
 // The question before printing and the note after it are not part of a recording or a state
 // log: the form's recording bits are cleared while they are up.
-constexpr uint32_t kQuietBits = 0x800000u | 0x2000000u;
+constexpr uint32_t kQuietBits = IFGC_RECORDING | IFGC_STATE_LOG;
 
 int32_t confirm(pifgc c, uint32_t number)
 {

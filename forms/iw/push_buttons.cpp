@@ -364,7 +364,7 @@ int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse)
     ifrc_record *record = iwit_row_record(c, item, slot->row);
     if (!record) return 0;
     ifmc *frame = nullptr;
-    if (const ifzmac_trigger_entry *t = iw_item_trigger(c, item, 90)) {
+    if (const ifzmac_trigger_entry *t = iw_item_trigger(c, item, IFTK_WHEN_BUTTON_PRESSED)) {
         frame = iw_fire_item_trigger(c, item, t, IFMC_INTERACTIVE, 0);
         if (!frame) return ifzmsg_issue(c, 61), 0;
     }

@@ -795,7 +795,7 @@ int32_t iwrd_radio_changed(pifgc c, iw_slot *slot, int32_t button)
         return 0;
     };
     if (!r || button < 0 || size_t(button) >= r->cells.size() || !record) return undo();
-    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, 104);
+    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, IFTK_WHEN_RADIO_CHANGED);
     if (iw_item_mouse_navigates(item) && !iw_is_current(c, item, record)) {
         ifmc *frame = trigger ? iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0) : nullptr;
         if (trigger && !frame) ifzmsg_issue(c, 61);

@@ -1180,14 +1180,15 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     case 29: {
         // LIST_VALUES: the item's list when its record may change (or changes are not asked
         // for); a value chosen from a list that moves on takes the cursor to the next item.
-        if (record && !iffix_item_changeable(c, record, item) && !(c->current_run && (c->current_run->flags & 0x1000))) {
+        if (record && !iffix_item_changeable(c, record, item) &&
+            !(c->current_run && (c->current_run->flags & IFXC_QUERY_ONLY))) {
             ifzmsg_issue(c, 1);
             return 2;
         }
         int32_t result = 0;
         if (iweil_list_values(c, record, item, position, arguments, count, &result) != 0) return 2;
         const iflvh *l = iweil_lov_of(c, item);
-        if (result == 0 && l && (l->flags & 0x2) && c->current_run && c->current_run->frames) {
+        if (result == 0 && l && (l->flags & IFLV_AUTO_SKIP) && c->current_run && c->current_run->frames) {
             ifmi *cursor = c->current_run->frames->hifmi_head;
             while (cursor->next) cursor = cursor->next;
             if (iftm_push(c, &cursor, IFMI_NEXT_ITEM) && !c->current_run->frames->position)

@@ -119,7 +119,7 @@ int32_t iwua_free(pifgc c, iffih item)
 int32_t iwua_validate(pifgc c, iffih item, ifrc_record *, int32_t mode)
 {
     ifbk *block = iffix_item_block(c, item);
-    return ifzmac_fire_trigger(c, mode, 110, block, item);
+    return ifzmac_fire_trigger(c, mode, IFTK_WHEN_VALIDATE_ITEM, block, item);
 }
 
 int32_t iwua_apply_default(pifgc c, iffih item, ifrc_record *record)

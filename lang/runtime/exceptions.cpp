@@ -133,12 +133,7 @@ qrt_next machine::unwind()
         }
         skip_target_test = false;
         if (!k) {
-            qaddr frame = b;
-            p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
-            k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
-            ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
-            line = ld32(frame + FRAME_LINE);
-            b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+            caller_from_frame();
             sp = i;
             i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
             qrm_release(er, er->frames, 0);

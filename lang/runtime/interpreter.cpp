@@ -502,6 +502,16 @@ bool machine::elaborate(package_instance *pi, qaddr return_address)
     return true;
 }
 
+void machine::caller_from_frame()
+{
+    const qaddr frame = b;
+    p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
+    k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
+    ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
+    line = ld32(frame + FRAME_LINE);
+    b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+}
+
 qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
 {
     qaddr frame = b;
@@ -515,11 +525,7 @@ qrt_next machine::do_return(uint32_t argument_bytes, bool to_host)
         line = words[FRAME_LINE / 4];
         b = static_cast<qaddr>(words[FRAME_CALLER / 4]);
     } else {
-        p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
-        k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
-        ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
-        line = ld32(frame + FRAME_LINE);
-        b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+        caller_from_frame();
     }
     sp = i + argument_bytes;
     i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
@@ -552,12 +558,7 @@ qrt_next machine::end_elaboration()
 {
     package_instance *elaborated = m;
     qrm_release(er, er->frames, 0);
-    qaddr frame = b;
-    p = static_cast<qaddr>(ld32(frame + FRAME_DATA));
-    k = static_cast<qaddr>(ld32(frame + FRAME_BLOCK));
-    ip = static_cast<qaddr>(ld32(frame + FRAME_RETURN));
-    line = ld32(frame + FRAME_LINE);
-    b = static_cast<qaddr>(ld32(frame + FRAME_CALLER));
+    caller_from_frame();
     sp = i;
     i = b ? static_cast<qaddr>(ld32(b + FRAME_ARGS)) : 0;
     library_unit *u = elaborated ? elaborated->unit : nullptr;

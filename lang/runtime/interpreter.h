@@ -250,6 +250,9 @@ struct machine : machine_found {
     void enter_sizes(uint32_t &locals, uint32_t &stack);
     bool elaborate(package_instance *, qaddr return_address);
     qrt_next do_return(uint32_t argument_bytes, bool to_host);
+    // The caller's data, block, return address, line and frame read back from the frame
+    // record at b, word by word.
+    void caller_from_frame();
     // The ENTER whose sizes are at ip (its opcode read), as the general path does it; out of
     // line for the fast path, as return_at_ip() is.
     [[gnu::noinline]] qrt_next enter_here();

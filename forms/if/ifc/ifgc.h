@@ -21,12 +21,20 @@ enum : uint32_t {
     IFGC_START_FLAGS = 0x1828,
     IFGC_NO_BELL = 0x4,
     IFGC_NO_USER = 0x40,
+    IFGC_ENGINE_CONNECTED = 0x100,  // the engine's own logon connected the database
     IFGC_DEBUG = 0x200,
     IFGC_UNIT_3 = 0x400,
+    IFGC_LOADING_FORM = 0x2000,    // a form is being loaded into a new run
+    IFGC_ON_LOGON = 0x10000,       // an "ON-LOGON" trigger is running
+    IFGC_ON_LOGOUT = 0x20000,      // an "ON-LOGOUT" trigger is running
+    IFGC_FULL_ROLLBACK = 0x40000,  // a full rollback is in progress
+    IFGC_MENU_FLAG = 0x80000,      // the menu flag of the running menu
     IFGC_STATISTICS = 0x400000,
     IFGC_RECORDING = 0x800000,
     IFGC_PLAYING = 0x1000000,
     IFGC_STATE_LOG = 0x2000000,
+    IFGC_DEBUG_MESSAGES = 0x20000000,  // DEBUG_MESSAGES: each trigger step is traced
+    IFGC_WAKING = 0x40000000,          // a wake-up is being posted to the event loop
 };
 
 // Blocks and items as the lookups see them: a block's ring of items and the form's ring of
@@ -272,6 +280,40 @@ struct ifmc {
     char *jump_label;      // where "gostep" asked to go on (owned)
 };
 using hifmc = ifmc *;
+
+// Bits of a form run's first flag word (ifxc::flags). A called run inherits the call modes
+// (0x400, 0x800, 0x1000) and IFXC_OPENED of its caller.
+enum : uint32_t {
+    IFXC_SYNC_ALL_BLOCKS = 0x2,           // every block at the next "SYNCHRONIZE_FORM"
+    IFXC_MENU_REPLACED = 0x20,            // the run's menu was replaced (until the run is left)
+    IFXC_MENU_AGAIN = 0x80,               // the menu shown again at the next screen synchronisation
+    IFXC_KEEPS_BUSY_DISPLAY = 0x100,      // the busy display stays as it is
+    IFXC_LEAVE = 0x200,                   // passed upward when the run is freed
+    IFXC_INHERITED_CALL = 0x400,          // called from a run with IFXC_LEAVE or this bit
+    IFXC_NO_COMMIT = 0x800,               // the call mode in which commits are refused
+    IFXC_QUERY_ONLY = 0x1000,             // a query-only run
+    IFXC_COORDINATION_PENDING = 0x2000,   // cleared with the coordination record
+    IFXC_REDISPLAY = 0x10000,             // the form shown again at the next synchronisation
+    IFXC_VALIDATION = 0x40000,            // validation enabled (none at all while clear)
+    IFXC_DEFER_REQUIRED = 0x80000,        // required items checked only at record validation
+    IFXC_STEPS_QUERY_ONLY = 0x100000,     // old-style trigger steps may run only queries
+    IFXC_FORM_CALL = 0x200000,            // started by a form call: its parent waits for it
+    IFXC_CALLING = 0x400000,              // a form call from this run is in progress
+    IFXC_AMONG_FORMS = 0x800000,          // called, or started while other forms are open
+    IFXC_OPENED = 0x1000000,              // opened beside other forms, or descends from such a run
+    IFXC_SWITCHING = 0x2000000,           // a form was just opened from it: only window triggers run
+    IFXC_VALIDATION_AGAIN = 0x4000000,    // IFXC_VALIDATION again when the interpreter next runs
+    IFXC_OWN_SESSION = 0x10000000,        // opened with a session of its own
+    IFXC_SESSION_CONNECTED = 0x20000000,  // connected to its session
+    IFXC_POSTED_FOR_OTHER = 0x80000000,   // posted on behalf of another form's commit
+};
+// Bits of the second flag word (ifxc::flags2).
+enum : uint32_t {
+    IFXC2_CALLED_RETURNED = 0x2,       // a form it called has returned
+    IFXC2_RESTRICTED = 0x40,           // only a button release reaches its windows
+    IFXC2_MENU_AGAIN = 0x100,          // the menu shown again at the next "SYNCHRONIZE_FORM"
+    IFXC2_NO_COMMIT_QUESTION = 0x800,  // the save-changes question of a run without commits
+};
 
 // The run state of one form run (the execution context's fields that this part uses).
 struct ifxc {
@@ -560,6 +602,16 @@ struct iflvh_mapping {
     const char *title;
     iffi_item *target;  // none: the column is only shown
     std::string runtime_title;  // set by form code; shown in place of the stored title
+};
+// Bits of a list of values' flags (iflvh::flags).
+enum : uint32_t {
+    IFLV_AUTO_DISPLAY = 0x1,   // shown when the cursor enters the item
+    IFLV_AUTO_SKIP = 0x2,      // the cursor moves to the next item after a value was chosen
+    IFLV_AUTO_RESTRICT = 0x4,  // the list restricted by the item's text
+    IFLV_AUTO_REDUCE = 0x10,   // the list may rewrite its group's query
+    IFLV_OLD_STYLE = 0x20,     // the values of a table column, stepped through
+    IFLV_TITLES = 0x40,        // column titles shown
+    IFLV_REFRESH = 0x80,       // the group's query run again at each display, the group emptied after
 };
 struct iflvh {
     const char *name;

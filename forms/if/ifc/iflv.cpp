@@ -52,12 +52,13 @@ int32_t iflv_application_property(pifgc c, int32_t property, char *text, size_t 
     switch (property) {
     case 1: value = form && form->runtime && form->runtime->module_name ? form->runtime->module_name : ""; break;
     case 2:
-        if (c->current_run && (c->current_run->flags & 0x00200000) && c->current_run->parent &&
+        if (c->current_run && (c->current_run->flags & IFXC_FORM_CALL) && c->current_run->parent &&
             c->current_run->parent->form && c->current_run->parent->form->name)
             value = c->current_run->parent->form->name;
         break;
     case 3:
-        if (c->savepoints > 0 && !(c->ifgc_flg & 0x40000)) value = "FM_" + std::to_string(c->savepoints);
+        if (c->savepoints > 0 && !(c->ifgc_flg & IFGC_FULL_ROLLBACK))
+            value = "FM_" + std::to_string(c->savepoints);
         break;
     case 4: value = common->user_name ? common->user_name : ""; break;
     case 5: value = common->password ? common->password : ""; break;

@@ -199,8 +199,9 @@ struct Gen {
     void coggrl(cog_block &bc, uint32_t d, const std::vector<uint32_t> &actuals);
     int32_t cogcnd(cog_block &bc, uint32_t n, cog_fixups &t, cog_fixups &f, bool negate, bool flip);
     void cogsti(cog_block &bc, const cog_var &v, bool check);
-    void store_number(cog_block &bc, const cog_var &var, uint32_t v);
-    void store_text(cog_block &bc, const cog_var &var, uint32_t v);
+    void store_by_address(cog_block &bc, const cog_var &var, uint32_t v, bool number);
+    void store_number(cog_block &bc, const cog_var &var, uint32_t v) { store_by_address(bc, var, v, true); }
+    void store_text(cog_block &bc, const cog_var &var, uint32_t v) { store_by_address(bc, var, v, false); }
     void store_date(cog_block &bc, const cog_var &var, uint32_t v);
     void cogstd(cog_block &bc, const cog_var &var);
     void cogstc(cog_block &bc, const cog_var &var);
@@ -2468,25 +2469,6 @@ void Gen::cogasg(cog_block &bc, uint32_t target, uint32_t v, bool forced_check)
     cogsti(bc, var, forced_check);
 }
 
-// A character value into a variable, as a number is stored (opcodes 47 and 62).
-void Gen::store_text(cog_block &bc, const cog_var &var, uint32_t v)
-{
-    uint32_t pending = bc.pending_temps;
-    int32_t k = expression_kind(v);
-    if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
-        cogopr(st, bc, 47, 1, 0, 0, &var, 0, nullptr);
-        cogcal(bc, v);
-        cogins(st, bc, 180);
-        if (var.not_null)
-            cogins(st, bc, 197);
-        cogins(st, bc, 180);
-    } else {
-        text_value(bc, v);
-        cogstc(bc, var);
-    }
-    cog_release_to(st, bc, pending);
-}
-
 // A date into a variable: its twelve bytes popped into the slot (opcode 60).
 void Gen::store_date(cog_block &bc, const cog_var &var, uint32_t v)
 {
@@ -2512,21 +2494,25 @@ void Gen::cogstc(cog_block &bc, const cog_var &var)
     cogopr(st, bc, var.cls == CLS_NUMBER ? 61 : 62, 1, 0, 0, &var, 0, nullptr);
 }
 
-// A number into a variable: a call fills the variable's storage through the slot image that
-// opcode 51 pushes; any other value is stored from its address with opcode 61.
-void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
+// A number or a character value into a variable: a call fills the variable's storage through
+// the slot image that opcode 51 (a number) or 47 (a character value) pushes; any other value
+// is stored from its address (opcode 61 or 62).
+void Gen::store_by_address(cog_block &bc, const cog_var &var, uint32_t v, bool number)
 {
     uint32_t pending = bc.pending_temps;
     int32_t k = expression_kind(v);
     if (k == D_FUNCTION_CALL || k == D_CONVERSION_CALL) {
-        cogopr(st, bc, 51, 1, 0, 0, &var, 0, nullptr);
+        cogopr(st, bc, number ? 51 : 47, 1, 0, 0, &var, 0, nullptr);
         cogcal(bc, v);
         cogins(st, bc, 180);
         if (var.not_null)
-            cogins(st, bc, 196);
+            cogins(st, bc, number ? 196 : 197);
         cogins(st, bc, 180);
     } else {
-        number_value(bc, v);
+        if (number)
+            number_value(bc, v);
+        else
+            text_value(bc, v);
         cogstc(bc, var);
     }
     cog_release_to(st, bc, pending);

@@ -330,7 +330,7 @@ int32_t ifbkf_geometry_property_text(pifgc c, const iflvh *list, int32_t propert
         return 0;
     }
     case 32:
-        *length = std::snprintf(text, size, "%s", list->flags & 0x80 ? "TRUE" : "FALSE");
+        *length = std::snprintf(text, size, "%s", list->flags & IFLV_REFRESH ? "TRUE" : "FALSE");
         if (*length >= size) *length = size ? size - 1 : 0;
         return 0;
     default:

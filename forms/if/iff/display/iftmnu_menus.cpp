@@ -213,9 +213,9 @@ int32_t iftmnu_start_form_menu(pifgc c, ifxc *run, ifxc *, int32_t menu_flag, in
         return 1;
     }
     if (menu_flag)
-        c->ifgc_flg |= 0x80000;
+        c->ifgc_flg |= IFGC_MENU_FLAG;
     else
-        c->ifgc_flg &= ~0x80000u;
+        c->ifgc_flg &= ~IFGC_MENU_FLAG;
     // A named menu module runs in the menu runtime, beside the form.
     auto *menu = static_cast<pimgc>(c->menu);
     if (!menu) {
@@ -292,7 +292,7 @@ void iftmnu_update_default_entries(pifgc c, ifxc *run)
     for (int32_t code : kDisabledInQuery) iftmnu_set_entry_state(c, code, &attrs);
     attrs.enabled = query;
     iftmnu_set_entry_state(c, 1000, &attrs);
-    attrs.enabled = (c->ifgc_flg & 0x200) ? 1 : 0;
+    attrs.enabled = (c->ifgc_flg & IFGC_DEBUG) ? 1 : 0;
     iftmnu_set_entry_state(c, 93, &attrs);
     if (!character_mode(c)) {
         // Redisplay has nothing to do where the window system keeps the screen: it goes.
@@ -395,7 +395,8 @@ void iftmnu_refresh_menu_title(pifgc c)
 void iftmnu_flag_current_form()
 {
     pifgc c = ifz_current_context();
-    if (c && c->current_run) c->current_run->flags |= 0x80;
+    if (c && c->current_run)
+        c->current_run->flags |= IFXC_MENU_AGAIN;
 }
 
 void iftmnu_hide_menu(pifgc c)

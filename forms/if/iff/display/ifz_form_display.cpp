@@ -28,11 +28,6 @@
 
 namespace {
 
-// Call mode of a run that another form called (its parent waits for it).
-constexpr uint32_t kCalled = 0x00200000;
-// Run-state flag: the form is shown again from scratch at the next synchronisation.
-constexpr uint32_t kRedisplay = 0x10000;
-
 // The run of a form: the one its module was loaded for, else the current run for the current
 // form (a form the host put together itself).
 ifxc *run_of(pifgc c, const iffm *form)
@@ -43,7 +38,7 @@ ifxc *run_of(pifgc c, const iffm *form)
 
 // The form that waits for this run to end, none for a top-level form or a form opened beside
 // others.
-ifxc *caller_of(const ifxc *run) { return run && (run->flags & kCalled) ? run->parent : nullptr; }
+ifxc *caller_of(const ifxc *run) { return run && (run->flags & IFXC_FORM_CALL) ? run->parent : nullptr; }
 
 bool names_module(const char *module) { return module && *module && strcasecmp(module, "default") != 0; }
 
@@ -133,7 +128,7 @@ void ifz_leave_form(pifgc c, int32_t restore)
     // The form's level of the console goes; the caller's line shows again.
     iftbf_detach_console(c, form);
     if (caller) {
-        caller->flags |= kRedisplay;
+        caller->flags |= IFXC_REDISPLAY;
         iftbf_request_status_update(c, IFTBF_ALL);
         ifmc_clear_busy(c);
     }
@@ -158,7 +153,7 @@ void ifz_reenter_form(pifgc c, iffm *form)
     take_back_menu_state(c, run);
     make_menus_current(c, run, nullptr);
     if ((menu = static_cast<imgc *>(c->menu))) menu->imgc_flg &= ~IMGC_HANDED_OVER;
-    run->flags |= kRedisplay;
+    run->flags |= IFXC_REDISPLAY;
 }
 
 // ---- a form hidden while another runs over it
@@ -185,7 +180,7 @@ void ifz_resume_form_display(pifgc c, int32_t with_menus, iffm *form)
     if (with_menus) iftmnu_show_menu(c);
     iweil_show_remembered_windows(c, form);
     if (iwwn *root = root_window(form); root && (root->flags & IWWN_ON_SCREEN)) iwwnx_show_window(c, root, 1);
-    run->flags |= kRedisplay;
+    run->flags |= IFXC_REDISPLAY;
     ifmc_show_hint(c, 0);
     iftbf_request_status_update(c, IFTBF_ALL);
 }
@@ -197,7 +192,7 @@ void ifz_show_form_window(pifgc c, iffm *form)
     // A root window already on the screen (the main window a form before this one had) comes
     // forward; one still waiting is shown with the form's first synchronisation.
     if (iwwn *root = root_window(form); root && (root->flags & IWWN_ON_SCREEN)) iwwnx_show_window(c, root, 1);
-    run->flags |= kRedisplay;
+    run->flags |= IFXC_REDISPLAY;
 }
 
 // ---- the screen after the cursor moved
@@ -215,8 +210,8 @@ void ifz_sync_after_navigation(pifgc c)
         screen->shown_number = run->record_number;
     }
     iwvch *canvas = item ? iwwn_item_canvas(c, item) : nullptr;
-    const bool redisplay = (run->flags & kRedisplay) != 0;
-    run->flags &= ~kRedisplay;
+    const bool redisplay = (run->flags & IFXC_REDISPLAY) != 0;
+    run->flags &= ~IFXC_REDISPLAY;
     if (!canvas) return;
     iwwn *window = (canvas->flags & IWVC_IN_ROOT) ? nullptr : canvas->iwvc_wnd;
     // The same canvas, still on the screen: nothing to bring forward.

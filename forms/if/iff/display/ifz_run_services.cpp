@@ -81,9 +81,7 @@ void ifmc_show_hint(pifgc c, int32_t kind)
 
 namespace {
 
-constexpr uint32_t kKeepsBusyDisplay = 0x100;
-
-bool keeps_busy_display(pifgc c) { return c->current_run && (c->current_run->flags & kKeepsBusyDisplay); }
+bool keeps_busy_display(pifgc c) { return c->current_run && (c->current_run->flags & IFXC_KEEPS_BUSY_DISPLAY); }
 
 }  // namespace
 
@@ -220,7 +218,8 @@ int32_t ifz_ask_save_changes(pifgc c, ifbk *block, uint32_t block_flags)
     if (block_flags & 0x80000) return 1;
     char text[512];
     const ifxc *run = c->current_run;
-    const char *question = ifgc_message_text(c, run && (run->flags2 & 0x0800) ? 2537 : 2512, text, sizeof text, nullptr);
+    const char *question =
+        ifgc_message_text(c, run && (run->flags2 & IFXC2_NO_COMMIT_QUESTION) ? 2537 : 2512, text, sizeof text, nullptr);
     return ifz_ask(c, question ? question : "", 1);
 }
 
@@ -328,7 +327,7 @@ int32_t ifz_eval_expression(pifgc c, const char *expression, char *value, int32_
 {
     ifxc *run = c->current_run;
     ifbk *block = run ? run->block : nullptr;
-    if (block && block->runtime && !iftmnu_trigger_in_frames(c, run, 60, block, item, 0)) {
+    if (block && block->runtime && !iftmnu_trigger_in_frames(c, run, IFTK_ON_SEQUENCE_NUMBER, block, item, 0)) {
         ifbk_runtime &rt = *block->runtime;
         ifrc_record *was = rt.current;
         iffi_item *was_item = run->item;

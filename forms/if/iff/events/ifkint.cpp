@@ -254,7 +254,8 @@ int32_t ifkint_logon_plain(pifgc c, char *database_error, int32_t force_dialog, 
     if (database_error) copy_cut(database_error, 81, c->last_error);
     if (result == 0) {
         c->connections = 1;
-        if (c->current_run) c->current_run->flags |= 0x20000000;
+        if (c->current_run)
+            c->current_run->flags |= IFXC_SESSION_CONNECTED;
     }
     return result;
 }
@@ -264,26 +265,29 @@ int32_t ifkint_logon(pifgc c, char *database_error, int32_t force_dialog, int32_
     if (c->common->icgc_flg & 0x4000) return ifkint_logon_plain(c, database_error, force_dialog, no_dialog, session);
     if (icgc_test_flags(c->common, ICGC_CONNECTED)) return ifzmsg_issue(c, 168), 1;
     const bool triggers = !(c->options & 0x01);
-    if (triggers && fire_form_trigger(c, 83) != 0) return 1;
+    if (triggers && fire_form_trigger(c, IFTK_PRE_LOGON) != 0)
+        return 1;
     int32_t result = 0;
-    const ifzmac_trigger_entry *on_logon = triggers ? ifzmac_find_trigger(c, 53, nullptr, nullptr) : nullptr;
+    const ifzmac_trigger_entry *on_logon = triggers ? ifzmac_find_trigger(c, IFTK_ON_LOGON, nullptr, nullptr) : nullptr;
     if (!on_logon) {
         result = logon_with_dialog(c, force_dialog, no_dialog, session);
     } else {
-        c->ifgc_flg |= 0x10000;
+        c->ifgc_flg |= IFGC_ON_LOGON;
         c->logon_required = 0;
         result = ifzmac_run_trigger(c, IFMC_LOGON, on_logon) ? 1 : 0;
-        c->ifgc_flg &= ~0x10000u;
+        c->ifgc_flg &= ~IFGC_ON_LOGON;
         if (result) return 1;
     }
     if (database_error) copy_cut(database_error, 81, c->last_error);
     if (result != 0) return result;
     if (ifkzqn_connected(c) && !(c->options & 0x100)) {
         c->connections = 1;
-        c->ifgc_flg |= 0x100;
+        c->ifgc_flg |= IFGC_ENGINE_CONNECTED;
     }
-    if (triggers) fire_form_trigger(c, 70);
-    if (c->current_run) c->current_run->flags |= 0x20000000;
+    if (triggers)
+        fire_form_trigger(c, IFTK_POST_LOGON);
+    if (c->current_run)
+        c->current_run->flags |= IFXC_SESSION_CONNECTED;
     return result;
 }
 
@@ -299,8 +303,9 @@ int32_t ifkint_logout_plain(pifgc c)
     icgc_clear_flags(c->common, ICGC_CONNECTED);
     c->common->connection = nullptr;
     icgc_bump_generation(c->common);
-    c->ifgc_flg &= ~0x100u;
-    if (c->current_run) c->current_run->flags &= ~0x20000000u;
+    c->ifgc_flg &= ~IFGC_ENGINE_CONNECTED;
+    if (c->current_run)
+        c->current_run->flags &= ~IFXC_SESSION_CONNECTED;
     return c->connections > 0 ? 2 : result;
 }
 
@@ -308,20 +313,22 @@ int32_t ifkint_logout(pifgc c)
 {
     if (c->common->icgc_flg & 0x4000) return ifkint_logout_plain(c);
     if (!(c->ifgc_flg & 0x02))
-        if (const int32_t status = fire_form_trigger(c, 84)) return status;
+        if (const int32_t status = fire_form_trigger(c, IFTK_PRE_LOGOUT))
+            return status;
     int32_t result = 0;
-    if (const ifzmac_trigger_entry *on_logout = ifzmac_find_trigger(c, 54, nullptr, nullptr);
+    if (const ifzmac_trigger_entry *on_logout = ifzmac_find_trigger(c, IFTK_ON_LOGOUT, nullptr, nullptr);
         on_logout && !(c->ifgc_flg & 0x02)) {
-        c->ifgc_flg |= 0x20000;
+        c->ifgc_flg |= IFGC_ON_LOGOUT;
         result = ifzmac_run_trigger(c, IFMC_LOGON, on_logout);
-        c->ifgc_flg &= ~0x20000u;
+        c->ifgc_flg &= ~IFGC_ON_LOGOUT;
         if (result) return result;
         if (c->connections > 0) --c->connections;
     } else {
         result = ifkint_logout_plain(c);
         if (result == 5) return 5;
     }
-    if (!(c->ifgc_flg & 0x02)) fire_form_trigger(c, 71);
+    if (!(c->ifgc_flg & 0x02))
+        fire_form_trigger(c, IFTK_POST_LOGOUT);
     return c->connections > 0 ? 2 : result;
 }
 

@@ -243,7 +243,7 @@ static void ifrg_sync_widgets(pifgc c)
 {
     iffm *form = c->ifgc_cfm;
     if (!form || !form->screen || !c->current_run) return;
-    c->current_run->flags |= 0x0002;
+    c->current_run->flags |= IFXC_SYNC_ALL_BLOCKS;
     ifzexe_sync_form(c, form);
     for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) iftbf_update_scroll_bars(c, b);
     // The cursor's canvas and window are on the screen, and the keyboard goes where it is.
@@ -281,7 +281,8 @@ void iftbf_refresh_and_poll(pifgc c, void *)
 int32_t ifz_post_command(pifgc c, int32_t code)
 {
     ut_context *toolkit = c->common->application;
-    if (toolkit && !(c->common->icgc_flg & 0x20)) uiwsqu(toolkit);
+    if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP))
+        uiwsqu(toolkit);
     if (code == 28 || code >= 11000) {
         c->pending_kind = 5;
         c->pending_code = code;
@@ -373,7 +374,8 @@ int32_t show_page(pifgc c, int32_t page, int32_t shown)
             iwwn_hide_view(c, view);
         }
     }
-    if (c->current_run) c->current_run->flags |= 0x10000;
+    if (c->current_run)
+        c->current_run->flags |= IFXC_REDISPLAY;
     return 0;
 }
 

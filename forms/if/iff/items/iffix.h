@@ -45,10 +45,6 @@ inline constexpr uint8_t IFFR_FROM_LIST = 0x80;
 inline constexpr uint32_t IFRC_VALID = 0x2;
 inline constexpr uint32_t IFRC_FILLING = 0x80;
 
-// Context flags of validation.
-inline constexpr uint32_t IFXC_VALIDATION = 0x40000;
-inline constexpr uint32_t IFXC_DEFER_REQUIRED = 0x80000;
-
 // The methods of an item type that the engine calls; a type without a method answers 9005 to
 // property codes and finds every value valid.
 struct iffix_item_type {

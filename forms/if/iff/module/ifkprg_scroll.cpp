@@ -87,7 +87,7 @@ int ifkprg_scroll_bar_event(ut_context *toolkit, ui_event *event, void *data)
     }
     const int32_t queued = iftbf_scroll_block(c, event, bar);
     c->scroll_block = bar->block;
-    if (queued && !(c->common->icgc_flg & 0x20)) {
+    if (queued && !(c->common->icgc_flg & ICGC_MODAL_UP)) {
         if (bar->block->scroll_bar_definition) bar->block->scroll_bar_definition->flags |= kBarMade;
         c->pending_kind = 3;
         c->pending_code = -3;

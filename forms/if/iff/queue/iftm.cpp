@@ -121,7 +121,8 @@ void iftm_timer_expired(const ittla *expiry)
     c->pending_kind = 2;
     c->pending_code = 0;
     ut_context *toolkit = c->common ? c->common->application : nullptr;
-    if (toolkit && !(c->common->icgc_flg & 0x20)) uiwsqu(toolkit);
+    if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP))
+        uiwsqu(toolkit);
     if (c->ifgc_flg & IFGC_RECORDING) iqfint_record_timer(c, expiry->frmid_ittla, expiry->name);
 }
 

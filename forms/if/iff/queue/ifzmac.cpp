@@ -359,7 +359,7 @@ ifmc *ifbkf_finish_pending_action(pifgc c)
         run->coordination_operation = -3;
         run->coordination_block = nullptr;
         run->coordination_status = 0;
-        run->flags &= ~0x2000u;
+        run->flags &= ~IFXC_COORDINATION_PENDING;
     }
     if (f->flags & IFMC_CLEAR_DETAILS) run->coordination_status = 2;
     ifzmac_free_steps(c, f);
@@ -502,7 +502,8 @@ int32_t ifzmac_fire_trigger(pifgc c, int32_t frame_kind, int32_t kind, ifbk *blo
 {
     ifxc *run = c->current_run;
     if (!run) return 0;
-    if ((run->flags & 0x02000000) && (kind < 112 || kind > 115)) return 0;
+    if ((run->flags & IFXC_SWITCHING) && (kind < IFTK_WHEN_WINDOW_CLOSED || kind > IFTK_WHEN_WINDOW_RESIZED))
+        return 0;
     const ifzmac_trigger_entry *trigger = ifzmac_find_trigger(c, kind, block, item);
     return trigger ? ifzmac_run_trigger(c, frame_kind, trigger) : 0;
 }
@@ -658,9 +659,10 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
     ifxc *run = c->current_run;
     IFZ_CHECK(run, kSource);
     for (;;) {
-        if (run->flags & 0x02000000) {
-            run->flags &= ~0x02000000u;
-            if (run->flags & 0x04000000) run->flags = (run->flags & ~0x04000000u) | 0x00040000;
+        if (run->flags & IFXC_SWITCHING) {
+            run->flags &= ~IFXC_SWITCHING;
+            if (run->flags & IFXC_VALIDATION_AGAIN)
+                run->flags = (run->flags & ~IFXC_VALIDATION_AGAIN) | IFXC_VALIDATION;
         }
         ifmc *f = run->frames;
         IFZ_CHECK(f, kSource);
@@ -722,15 +724,17 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             const void *record = run->record;
             if (run->block != run->announced_block) {
                 run->announced_block = run->block;
-                if (const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 99, run->block, run->item)) {
-                    if (!(run->flags & 0x02000000) && !ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0))
+                if (const ifzmac_trigger_entry *t =
+                        ifzmac_find_trigger(c, IFTK_WHEN_NEW_BLOCK_INSTANCE, run->block, run->item)) {
+                    if (!(run->flags & IFXC_SWITCHING) && !ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0))
                         ifzmsg_issue(c, 61);
                     continue;
                 }
             }
             if (record != run->announced_record) {
                 run->announced_record = record;
-                if (const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 103, run->block, nullptr)) {
+                if (const ifzmac_trigger_entry *t =
+                        ifzmac_find_trigger(c, IFTK_WHEN_NEW_RECORD_INSTANCE, run->block, nullptr)) {
                     if (!ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0)) ifzmsg_issue(c, 61);
                     continue;
                 }
@@ -738,7 +742,8 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             if (run->item != run->announced_item || record != run->announced_item_record) {
                 run->announced_item = run->item;
                 run->announced_item_record = record;
-                if (const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 101, run->block, run->item)) {
+                if (const ifzmac_trigger_entry *t =
+                        ifzmac_find_trigger(c, IFTK_WHEN_NEW_ITEM_INSTANCE, run->block, run->item)) {
                     if (!ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0)) ifzmsg_issue(c, 61);
                     continue;
                 }
@@ -880,7 +885,8 @@ int32_t ifzmac_key_trigger(pifgc c, int32_t *code, int32_t no_fallback)
         const int32_t e = map[k];
         if (e == IFZMAC_DEFAULT_ACTION) return 0;
         const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, e, run->block, run->item);
-        if (!t) t = ifzmac_find_trigger(c, 33, run->block, run->item);
+        if (!t)
+            t = ifzmac_find_trigger(c, IFTK_KEY_OTHERS, run->block, run->item);
         if (!t) return 0;
         if (!ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0)) {
             ifzmsg_issue(c, 61);
@@ -971,7 +977,8 @@ int32_t ifzmac_run_queue(pifgc c)
             continue;
         case IFMI_FORM_START:
             ifmc_clear_busy(c);
-            if (const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 100, run->block, run->item))
+            if (const ifzmac_trigger_entry *t =
+                    ifzmac_find_trigger(c, IFTK_WHEN_NEW_FORM_INSTANCE, run->block, run->item))
                 if (!ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0)) ifzmsg_issue(c, 61);
             continue;
         default:

@@ -81,6 +81,30 @@ extern const struct ifzmac_alias_row {
     int32_t zero;
 } ifzmac_trigger_alias_table[25];
 
+// The kinds of the triggers the engine looks up or fires by kind (the trigger table's numbers).
+enum : int32_t {
+    IFTK_KEY_OTHERS = 33,
+    IFTK_ON_LOGON = 53,
+    IFTK_ON_LOGOUT = 54,
+    IFTK_ON_SEQUENCE_NUMBER = 60,
+    IFTK_POST_FORM = 67,
+    IFTK_POST_LOGON = 70,
+    IFTK_POST_LOGOUT = 71,
+    IFTK_PRE_FORM = 81,
+    IFTK_PRE_LOGON = 83,
+    IFTK_PRE_LOGOUT = 84,
+    IFTK_WHEN_BUTTON_PRESSED = 90,
+    IFTK_WHEN_CHECKBOX_CHANGED = 91,
+    IFTK_WHEN_NEW_BLOCK_INSTANCE = 99,
+    IFTK_WHEN_NEW_FORM_INSTANCE = 100,
+    IFTK_WHEN_NEW_ITEM_INSTANCE = 101,
+    IFTK_WHEN_NEW_RECORD_INSTANCE = 103,
+    IFTK_WHEN_RADIO_CHANGED = 104,
+    IFTK_WHEN_VALIDATE_ITEM = 110,
+    IFTK_WHEN_WINDOW_CLOSED = 112,   // the first of the four window triggers
+    IFTK_WHEN_WINDOW_RESIZED = 115,  // the last of them
+};
+
 const ifzmac_trigger_entry *ifzmac_find_trigger(pifgc context, int32_t kind, ifbk *block, iffi_item *item);
 const ifzmac_trigger_entry *ifzmac_find_trigger_by_name(pifgc context, const char *name);
 int32_t ifzmac_fire_trigger(pifgc context, int32_t frame_kind, int32_t kind, ifbk *block, iffi_item *item);

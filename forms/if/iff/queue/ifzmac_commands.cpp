@@ -235,13 +235,14 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
             f->status = c->result = 1;
             return 1;
         }
-        if (step->ifmi_ccd != IFMI_CALL_QUERY_ONLY) mode |= 0x0800;
-        run->flags |= 0x00400000;
+        if (step->ifmi_ccd != IFMI_CALL_QUERY_ONLY)
+            mode |= IFXC_NO_COMMIT;
+        run->flags |= IFXC_CALLING;
         const int32_t result = ifzexe_call_form(c, name.c_str(), mode, numbers[0], numbers[1], nullptr);
         run = c->current_run;
         if (run) {
-            run->flags &= ~0x00400000u;
-            run->flags2 |= 0x0002;
+            run->flags &= ~IFXC_CALLING;
+            run->flags2 |= IFXC2_CALLED_RETURNED;
         }
         f->status = c->result = result;
         if (result) ifzmac_run_failure_message(c, result, name.c_str());

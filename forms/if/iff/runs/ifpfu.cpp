@@ -62,7 +62,7 @@ void ifpfu_reparent(pifgc, ifpfd *list, ifxc *old_form, ifxc *new_form)
 int32_t ifpfu_forms_related(pifgc, const ifxc *a, const ifxc *b)
 {
     if (!a || !b || (a->flags & kNoTakeover) || (b->flags & kNoTakeover)) return 0;
-    return a == b || (a->flags & 0x01000000) || (b->flags & 0x01000000);
+    return a == b || (a->flags & IFXC_OPENED) || (b->flags & IFXC_OPENED);
 }
 
 int32_t ifpfu_session_shared(pifgc c, const ifxc *form)
@@ -151,7 +151,7 @@ void ifpfu_share_session(pifgc, const ifxc *form, const ifkint_session *identity
     for (ifpfd *n = list; n; n = n->next)
         if (same_identity(n->form->session_in_use, identity)) {
             if (n->form->session_in_use != form->session_in_use) *n->form->session_in_use = *form->session_in_use;
-            n->form->flags |= 0x20000000;
+            n->form->flags |= IFXC_SESSION_CONNECTED;
         }
 }
 
@@ -159,20 +159,22 @@ void ifpfu_refresh_sessions(pifgc c, ifpfd *list)
 {
     for (ifpfd *n = list; n; n = n->next) {
         ifxc *form = n->form;
-        if (form->flags & 0x20000000) continue;
+        if (form->flags & IFXC_SESSION_CONNECTED)
+            continue;
         ifkint_session *session = form->session_in_use;
         if (session && session->area) {
             int32_t error = 0;
             ifkint_switch_session(c, session, &error, nullptr);
         }
-        form->flags |= 0x20000000;
+        form->flags |= IFXC_SESSION_CONNECTED;
         ifpfu_share_session(c, form, session, list);
     }
 }
 
 void ifpfu_clear_session_marks(pifgc, ifpfd *list)
 {
-    for (ifpfd *n = list; n; n = n->next) n->form->flags &= ~0x20000000u;
+    for (ifpfd *n = list; n; n = n->next)
+        n->form->flags &= ~IFXC_SESSION_CONNECTED;
 }
 
 int32_t ifpfu_session_alone(pifgc c, ifpfd *list, const ifxc *form)
@@ -191,7 +193,7 @@ void ifpfu_clear_posted(pifgc c, const ifxc *form)
         ifpfd *node = ifpfu_find_by_key(c, c->ifgc_open_forms, at->form_identifier);
         if (!node) return;
         if (same_identity(node->form->session_in_use, form->session_in_use))
-            node->form->flags &= ~(0x200u | 0x80000000u);
+            node->form->flags &= ~(IFXC_LEAVE | IFXC_POSTED_FOR_OTHER);
         ifpfd *next = ifpfu_next_form(c, c->ifgc_open_forms, at->form_identifier);
         if (!next || next->form == form) return;
         at = next->form;

@@ -762,7 +762,7 @@ void ifzent_target_start(pifgc c)
 int32_t ifzent_target_failure_or_start(pifgc c)
 {
     ifxc *run = c->current_run;
-    run->flags |= 0x10000;
+    run->flags |= IFXC_REDISPLAY;
     iffi_item *item = nullptr;
     if (run->failure_block) {
         item = run->failure_item ? run->failure_item : iffrf_first_navigable_item(c, run->failure_block);

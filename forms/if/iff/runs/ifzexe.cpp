@@ -49,15 +49,18 @@ ifxc *ifzexe_new_context(pifgc c, uint32_t call_mode, int32_t inherit_leave, ifx
     run->session_in_use = run->session;
     run->coordination_operation = -3;
     if (parent) {
-        if (parent->flags & 0x0600) run->flags |= 0x0400;
-        if (parent->flags & 0x1000) run->flags |= 0x1000;
-        if (parent->flags & 0x0800) run->flags |= 0x0800;
-        run->flags |= parent->flags & 0x01000000;
+        if (parent->flags & (IFXC_LEAVE | IFXC_INHERITED_CALL))
+            run->flags |= IFXC_INHERITED_CALL;
+        if (parent->flags & IFXC_QUERY_ONLY)
+            run->flags |= IFXC_QUERY_ONLY;
+        if (parent->flags & IFXC_NO_COMMIT)
+            run->flags |= IFXC_NO_COMMIT;
+        run->flags |= parent->flags & IFXC_OPENED;
         *run->session = *parent->session_in_use;
         run->session->owned = 0;
         run->message_level = parent->message_level;
     } else if (inherit_leave) {
-        run->flags |= 0x0200;
+        run->flags |= IFXC_LEAVE;
     }
     run->parameter_list = list;
     run->flags |= call_mode;
@@ -85,12 +88,13 @@ void ifzexe_free_context(pifgc c, int32_t *leave, ifxc **reference)
     }
     ifxc *parent = run->parent;
     if (parent) {
-        if (!(run->flags & 0x0400)) parent->flags &= ~0x0600u;
-        if (run->flags & 0x0200) {
-            parent->flags |= 0x0200;
+        if (!(run->flags & IFXC_INHERITED_CALL))
+            parent->flags &= ~(IFXC_LEAVE | IFXC_INHERITED_CALL);
+        if (run->flags & IFXC_LEAVE) {
+            parent->flags |= IFXC_LEAVE;
             parent->leave = 1;
         }
-    } else if ((run->flags & 0x0200) && leave) {
+    } else if ((run->flags & IFXC_LEAVE) && leave) {
         *leave = 1;
     }
     ifzmsg_free(c, reinterpret_cast<context_block *>(run));
@@ -152,9 +156,9 @@ int32_t load_form(pifgc c, ifxc *run, const char *name)
 {
     iffm *form = nullptr;
     const uint32_t saved = c->ifgc_flg;
-    c->ifgc_flg |= 0x2000;
+    c->ifgc_flg |= IFGC_LOADING_FORM;
     int32_t status = iffix_load_form(c, &form, nullptr, name, run);
-    c->ifgc_flg = (c->ifgc_flg & ~0x2000u) | (saved & 0x2000u);
+    c->ifgc_flg = (c->ifgc_flg & ~IFGC_LOADING_FORM) | (saved & IFGC_LOADING_FORM);
     if (status != 0) return status;
     run->form_identifier = ++c->run_counter;
     ifxc *previous = c->current_run;
@@ -184,7 +188,8 @@ void close_opened_forms(pifgc c, ifxc *owner)
             if (run == owner) continue;
             bool below = false;
             for (ifxc *a = run->parent; a && !below; a = a->parent) below = a == owner;
-            if (!below || !(run->flags & 0x01000000)) continue;
+            if (!below || !(run->flags & IFXC_OPENED))
+                continue;
             ifzexe_close_request request{c, run->form, run, owner, 1};
             ifzexe_close_form(&request);
             again = true;
@@ -213,7 +218,8 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
             result = 7;
             break;
         }
-        if (ifpfu_form_count(c, c->ifgc_open_forms) > 0) run->flags |= 0x00800000;
+        if (ifpfu_form_count(c, c->ifgc_open_forms) > 0)
+            run->flags |= IFXC_AMONG_FORMS;
         int32_t status = load_form(c, run, next);
         ifzmsg_free(c, next);
         next = nullptr;
@@ -232,7 +238,7 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
             c->ifgc_cfm = run->form;
             // A form opened beside others shows its own menu, unless a form call runs it.
             const int32_t own_menu =
-                (run->flags & 0x01000000) && !(parent && (parent->flags & 0x00400000)) ? 1 : menu_switch;
+                (run->flags & IFXC_OPENED) && !(parent && (parent->flags & IFXC_CALLING)) ? 1 : menu_switch;
             run->keeps_caller_menu = parent && !own_menu;
             status = ifzexe_start_form(c, run->form, list, parent == nullptr);
             if (status == 0) {
@@ -263,7 +269,7 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
             run->pending_name = nullptr;
             carried = *run->session;
             carried_node = ifpfu_find_by_key(c, c->ifgc_open_forms, run->form_identifier);
-            if (run->flags & 0x01000000) {
+            if (run->flags & IFXC_OPENED) {
                 mode |= 0x01000000;
                 parent = run->parent;
             }
@@ -316,7 +322,7 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
         ifz_resume_form_display(c, menu_switch, calling);
     };
     suspend();
-    const bool query_only = (call_mode & 0x1000) || (caller && (caller->flags & 0x1000));
+    const bool query_only = (call_mode & IFXC_QUERY_ONLY) || (caller && (caller->flags & IFXC_QUERY_ONLY));
     int32_t savepoint = 0;
     if (!query_only && ifkzqn_connected(c)) {
         if (const int32_t status = ifzenq_issue_savepoint(c)) {
@@ -325,17 +331,20 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
         }
         savepoint = 1;
     }
-    if (caller) caller->flags |= 0x00400000;
+    if (caller)
+        caller->flags |= IFXC_CALLING;
     // The caller's toolbars are kept while the called form runs: one without toolbars of its
     // own shows the caller's, and on return the caller's are back.
     ittb_set_toolbar_mode(c->common, nullptr, 1);
     ittb_push_toolbars(c->common, nullptr);
     ittb_set_toolbar_mode(c->common, nullptr, 0);
-    const int32_t result = ifzexe_run_form(c, name, call_mode | 0x00200000 | 0x00800000, menu_switch, caller, list);
+    const int32_t result =
+        ifzexe_run_form(c, name, call_mode | IFXC_FORM_CALL | IFXC_AMONG_FORMS, menu_switch, caller, list);
     ittb_set_toolbar_mode(c->common, nullptr, 1);
     ittb_pop_toolbars(c->common, nullptr);
     ittb_set_toolbar_mode(c->common, nullptr, 0);
-    if (caller) caller->flags &= ~0x00400000u;
+    if (caller)
+        caller->flags &= ~IFXC_CALLING;
     if (savepoint) ifzenq_leave_savepoint(c);
     resume();
     return result;
@@ -343,7 +352,7 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
 
 int32_t ifzexe_open_form(pifgc c, const char *name, uint32_t mode, int32_t, int32_t, ifxc *opener, nnpm_list *list)
 {
-    ifxc *run = ifzexe_new_context(c, mode | 0x01000000, 0, opener, list);
+    ifxc *run = ifzexe_new_context(c, mode | IFXC_OPENED, 0, opener, list);
     if (!run) return 1;
     if (const int32_t status = load_form(c, run, name)) {
         ifzexe_free_context(c, nullptr, &run);
@@ -394,7 +403,7 @@ int32_t ifzexe_close_form(ifzexe_close_request *request)
     ifpfu_remove(c, run);
     ifpfu_reparent(c, c->ifgc_open_forms, run, parent);
     ifzexe_free_context(c, nullptr, &run);
-    ifxc *next = parent && !(parent->flags & 0x00400000) ? parent : request->fallback;
+    ifxc *next = parent && !(parent->flags & IFXC_CALLING) ? parent : request->fallback;
     c->current_run = next;
     c->ifgc_cfm = next ? next->form : nullptr;
     if (next) iwwn_switch_form_windows(c, nullptr, next->form);
@@ -506,9 +515,10 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
     if (form && !own->block && (form->first_navigation || ifkupd_first_enterable_block(c, form->blocks))) {
         ifmi *step = own->frames->hifmi_cmi;
         step->ifmi_flg |= 0x4000;
-        if (const int32_t refused = ifzent_fire_enter_trigger(c, step, 81)) return refused;
+        if (const int32_t refused = ifzent_fire_enter_trigger(c, step, IFTK_PRE_FORM))
+            return refused;
         if (const int32_t status = ifzent_form_level(c, step)) return status;
-        return ifzent_fire_leave_trigger(c, own->frames->hifmi_cmi, 67);
+        return ifzent_fire_leave_trigger(c, own->frames->hifmi_cmi, IFTK_POST_FORM);
     }
     for (;;) {
         ifxc *run = c->current_run;
@@ -535,9 +545,11 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
             const char *name = a && a->ifma_typ == IFMA_TEXT ? a->text : "";
             uint32_t mode = 0;
             for (a = a ? a->ifma_nxt : nullptr; a; a = a->ifma_nxt)
-                if (a->ifma_typ == IFMA_NUMBER && a->number == 1) mode |= 0x10000000;
-            run->flags |= 0x02000000;
-            if (run->flags & 0x00040000) run->flags = (run->flags & ~0x00040000u) | 0x04000000;
+                if (a->ifma_typ == IFMA_NUMBER && a->number == 1)
+                    mode |= IFXC_OWN_SESSION;
+            run->flags |= IFXC_SWITCHING;
+            if (run->flags & IFXC_VALIDATION)
+                run->flags = (run->flags & ~IFXC_VALIDATION) | IFXC_VALIDATION_AGAIN;
             ifzexe_open_form(c, name, mode, 1, 1, run, nullptr);
             continue;
         }
@@ -742,9 +754,9 @@ int32_t ifzexe_sync_form(pifgc c, iffm *form)
 {
     ifxc *run = c->current_run;
     if (!form || !run) return 0;
-    run->flags2 &= ~0x0100u;
+    run->flags2 &= ~IFXC2_MENU_AGAIN;
     int32_t status = 0;
-    if (run->flags & 0x0002) {
+    if (run->flags & IFXC_SYNC_ALL_BLOCKS) {
         status = ifxc_sync_blocks(c, form->blocks, 1);
         for (ifbk *b = form->pending_blocks; b;) {
             ifbk *next = b->pending_next;
@@ -756,6 +768,6 @@ int32_t ifzexe_sync_form(pifgc c, iffm *form)
         status = ifxc_sync_blocks(c, form->pending_blocks, 0);
     }
     form->pending_blocks = nullptr;
-    run->flags &= ~0x0002u;
+    run->flags &= ~IFXC_SYNC_ALL_BLOCKS;
     return status;
 }

@@ -205,7 +205,7 @@ int32_t iifxec(pifgc c, unsigned char *info)
     put_name(info + 256, 32, run->block ? run->block->name : nullptr);
     put_name(info + 288, 32, run->item ? run->item->name : nullptr);
     put_name(info + 320, 32, run->item ? run->item->canvas : nullptr);
-    put32(info + 352, (run->flags & 0x1000) ? 1 : 0);
+    put32(info + 352, (run->flags & IFXC_QUERY_ONLY) ? 1 : 0);
     put32(info + 356, (run->query_state & 2) ? 1 : 0);
     put32(info + 360, (run->query_state & 1) ? 1 : 0);
     put32(info + 364, run->form_identifier);
@@ -314,12 +314,12 @@ int32_t iifgpi(pifgc c, const char *name, unsigned char *info)
 int32_t iifwru(pifgc c, const char *)
 {
     if (!c || !c->common) return 0;
-    const uint32_t saved = c->common->icgc_flg;
-    c->common->icgc_flg |= 0x20;
-    if (c->recorder) c->recorder->flags |= 0x1;
+    icgc_modal_scope modal(c->common, ICGC_MODAL_UP);
+    if (c->recorder)
+        c->recorder->flags |= IQ_SUPPRESSED;
     if (c->common->application) uiwsru(c->common->application);
-    if (c->recorder) c->recorder->flags &= ~0x1u;
-    c->common->icgc_flg = (c->common->icgc_flg & ~0x20u) | (saved & 0x20u);
+    if (c->recorder)
+        c->recorder->flags &= ~IQ_SUPPRESSED;
     return 0;
 }
 
@@ -540,12 +540,14 @@ int32_t iif_call_user_exit(pifgc c, int32_t (*call)(void *data), void *data)
                                        host_alloc,  host_realloc,  host_free};
     sql_context *context = sqlcin(&callbacks, c);
     if (!context) return 41;
-    if (c->recorder) c->recorder->flags |= 0x1;
+    if (c->recorder)
+        c->recorder->flags |= IQ_SUPPRESSED;
     pifgc outer = calling_engine;
     calling_engine = c;
     const int32_t result = call(data);
     calling_engine = outer;
-    if (c->recorder) c->recorder->flags &= ~0x1u;
+    if (c->recorder)
+        c->recorder->flags &= ~IQ_SUPPRESSED;
     sqlccl(context);
     return result;
 }

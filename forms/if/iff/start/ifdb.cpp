@@ -599,10 +599,12 @@ uint32_t ifdb_show_language_errors(ca_context *ca, uintptr_t, ipgch c, int32_t c
             a.yes_label = ui_string{const_cast<char *>(caption), int32_t(std::strlen(caption)), 0};
             a.message = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
             if (ui_alert *alert = uialc(toolkit, &a)) {
-                if (c->services) c->services->icgc_flg |= 0x20;
+                if (c->services)
+                    c->services->icgc_flg |= ICGC_MODAL_UP;
                 int32_t answer = 0;
                 uialru(toolkit, alert, &answer);
-                if (c->services) c->services->icgc_flg &= ~0x20u;
+                if (c->services)
+                    c->services->icgc_flg &= ~ICGC_MODAL_UP;
                 uiald(toolkit, alert);
             }
         } else {

@@ -219,7 +219,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
             run->validation_unit = form->validation_unit ? form->validation_unit
                                                          : ((c->ifgc_flg & IFGC_UNIT_3) ? 3 : 1);
             run->mouse_limit = form->mouse_limit;
-            run->flags |= 0x40000;
+            run->flags |= IFXC_VALIDATION;
             if (form->charset_setting && icgc_set_client_charset(c->common, form->charset_setting, 1, 1) != 0)
                 status = 1;
         }
@@ -343,14 +343,14 @@ int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback,
     iffm *form = c->ifgc_cfm;
     ifxc *run = c->current_run;
     if (!form || !run) return 0;
-    if (!skip_rollback && !((run->flags & 0x1000) && !full)) {
+    if (!skip_rollback && !((run->flags & IFXC_QUERY_ONLY) && !full)) {
         if (c->savepoints > 0 && !full) {
-            run->flags &= ~0x200u;
+            run->flags &= ~IFXC_LEAVE;
             iftbf_rollback(c, form, 0);
-        } else if (run->flags & 0x800) {
+        } else if (run->flags & IFXC_NO_COMMIT) {
             ifzmsg_issue(c, 129);
         } else {
-            run->flags &= ~0x600u;
+            run->flags &= ~(IFXC_LEAVE | IFXC_INHERITED_CALL);
             iftbf_rollback(c, form, 1);
         }
     }

@@ -251,7 +251,6 @@ void ifz_drop_form_menus(pifgc context, iffm *form);
 // The current form's menu replaced: its menus dropped, the new texts and type kept and its
 // menu started with the option as menu flag; the run is marked as having its menu replaced
 // (until it is left). 0, 1 when the menu could not be started, or 7.
-inline constexpr uint32_t IFXC_MENU_REPLACED = 0x20;
 int32_t ifz_replace_form_menu(pifgc context, const char *module, const char *menu, const char *group, int32_t type,
                               int32_t option);
 // Switching the display and the menus between forms (ifz_form_display.cpp). A form run starts

@@ -242,8 +242,8 @@ void run_sql_step(pifgc c, ifmc *f, const iftsdf *step)
     }
     const uint16_t kind = node.record->kind;
     if (kind != IFKZ_KIND_QUERY) {
-        if ((run->flags & 0x00100000) || f->kind != IFMC_COMMIT) {
-            ifzmsg_issue(c, (run->flags & 0x00100000) ? 91 : 92);
+        if ((run->flags & IFXC_STEPS_QUERY_ONLY) || f->kind != IFMC_COMMIT) {
+            ifzmsg_issue(c, (run->flags & IFXC_STEPS_QUERY_ONLY) ? 91 : 92);
             ifzexe_record_step_failure(c, step, f->trigger_block, f->trigger_item);
             return finish(2);
         }
@@ -372,7 +372,8 @@ int32_t ifzexe_run_step_trigger(pifgc c, ifmc *f, int32_t *reported)
         const iftsdf *step = ifzexe_next_trigger_step(c, f, reported);
         f->trigger_step = step;
         if (!step) return 0;
-        if ((c->ifgc_flg & 0x20000000) && !(c->ifgc_flg & 0x4000)) trace_step(c, f, step);
+        if ((c->ifgc_flg & IFGC_DEBUG_MESSAGES) && !(c->ifgc_flg & 0x4000))
+            trace_step(c, f, step);
         if (!(step->flags & IFTS_SQL)) {
             const char *text = step->statement ? step->statement : "";
             if (*text == '#') ++text;
