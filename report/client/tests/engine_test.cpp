@@ -106,6 +106,11 @@ struct test_server {
         setenv("YM25", folder.str().c_str(), 1);
         pid = fork();
         if (pid == 0) {
+            // A process group of its own, so that a stopped server is never hung up by the
+            // kernel when the group of the test loses its parent (the shell that started it);
+            // out of the group, it hears the test's end from the kernel instead.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
                   std::to_string(slots).c_str(), std::to_string(silence).c_str(), static_cast<char *>(nullptr));
             _exit(127);
