@@ -32,9 +32,10 @@ if(TEST_PART_SIZE)
 endif()
 
 # A part also ends before a test whose measured seconds would take it past this, so that one
-# slow test (a walk through every menu) does not hold the part's other tests behind it. The
-# seconds are those scripts/case-seconds wrote from a run of the tests; a test not listed
-# there took less than its threshold and counts only by number.
+# slow test (a walk through every menu), or a run of tests of a few seconds each, does not
+# hold the part's other tests behind it. The seconds are those scripts/case-seconds wrote from
+# a run of the tests; a test not listed there took less than its threshold and counts only by
+# number.
 set(part_seconds 20)
 if(TEST_CASE_SECONDS AND EXISTS "${TEST_CASE_SECONDS}")
   file(STRINGS "${TEST_CASE_SECONDS}" measured_lines REGEX "^[^ #]+ [0-9]+$")
@@ -84,7 +85,7 @@ foreach(suite IN LISTS suites)
       math(EXPR suite_seconds "${suite_seconds} + ${seconds_${suite}.${test}}")
     endif()
   endforeach()
-  if(count LESS_EQUAL part_size AND suite_seconds LESS_EQUAL part_seconds)
+  if(count EQUAL 1 OR (count LESS_EQUAL part_size AND suite_seconds LESS_EQUAL part_seconds))
     declare("${suite}" "${suite}.*")
     continue()
   endif()

@@ -85,6 +85,10 @@ void start_engine()
     const std::string engine = "engine" + std::to_string(g->started++);
     const pid_t pid = fork();
     if (pid == 0) {
+        // A process group of its own: a test stops an engine (SIGSTOP), and the kernel hangs up
+        // every stopped process of a group that loses its last parent outside it (the shell that
+        // started the test ending, say).
+        setpgid(0, 0);
         execl(g->runner.c_str(), g->runner.c_str(), "zqn_ym20_3tng", g->name.c_str(), engine.c_str(),
               static_cast<char *>(nullptr));
         _exit(127);

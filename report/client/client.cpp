@@ -5,7 +5,8 @@
 // the wire does not give the key back.
 //
 // Entry points: yulctcr_Create, yulctde_Destroy, yulctco_Connect, yulctce_EngineConnect,
-// yulctdi_Disconnect, yulct_call, yulct_abort_call, yulct_key_begin / yulct_key_finish.
+// yulctdi_Disconnect, yulct_call, yulct_abort_call, yulct_caller_ends_sync_runs,
+// yulct_key_begin / yulct_key_finish.
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -27,10 +28,13 @@ constexpr size_t kBufferSize = 32768;
 // starts another.
 // The opening call may wait longer: a server with every slot taken answers a new connection
 // once one frees.
+// The test build's run and command waits are long enough for any run of the tests under the
+// sanitizers on two busy cores, and short enough that the tests that wait them out stay
+// under a minute.
 constexpr int kCallDeadlineMs = QUENDAL_LIMIT(60000, 5000);
 constexpr int kOpenDeadlineMs = QUENDAL_LIMIT(300000, 120000);
-constexpr int kSyncRunDeadlineMs = QUENDAL_LIMIT(600000, 90000);
-constexpr int kCommandDeadlineMs = QUENDAL_LIMIT(1800000, 60000);
+constexpr int kSyncRunDeadlineMs = QUENDAL_LIMIT(600000, 40000);
+constexpr int kCommandDeadlineMs = QUENDAL_LIMIT(1800000, 40000);
 
 int call_deadline(int code)
 {
@@ -48,8 +52,9 @@ int call_deadline(int code)
 
 void set_call_deadline(yulct_slot &s, int code)
 {
+    // A deadline of 0 is none.
     if (ncr_connection *connection = s.binding ? ncr_binding_connection(s.binding) : nullptr)
-        net_tcp_set_deadline(connection->fd, call_deadline(code));
+        net_tcp_set_deadline(connection->fd, code == 4 && s.caller_ends_sync_runs ? 0 : call_deadline(code));
 }
 
 bool valid(const yulct_context *c, bool daemon_ok, bool client_ok, bool engine_ok)
@@ -67,6 +72,7 @@ void end_slot(yulct_context *c, yulct_slot &s)
         ncr_unbind(s.binding);
     s.binding = nullptr;
     std::memset(s.key, 0, sizeof s.key);
+    s.caller_ends_sync_runs = false;
     s.state = 0;
     (void)c;
 }
@@ -362,6 +368,12 @@ void yulct_abort_call(yulct_context *c, int32_t slot)
     yulct_slot &s = c->slots[slot];
     if (ncr_connection *connection = s.binding ? ncr_binding_connection(s.binding) : nullptr)
         net_tcp_shutdown(connection->fd);
+}
+
+void yulct_caller_ends_sync_runs(yulct_context *c, int32_t slot)
+{
+    if (c && c->kind == 0 && slot >= 0 && static_cast<size_t>(slot) < c->slots.size())
+        c->slots[slot].caller_ends_sync_runs = true;
 }
 
 uint32_t yulct_call(yulct_context *c, int32_t slot, int code)

@@ -85,6 +85,9 @@ struct yulct_slot {
     bool described = false;
     bool partial = false;
     std::chrono::steady_clock::time_point partial_since{};
+    // client: the caller of a synchronous run ends the wait itself (yulct_abort_call at its own
+    // time limit, or never when it has none), so the client's deadline does not cut it short
+    bool caller_ends_sync_runs = false;
 };
 
 struct yulct_context {

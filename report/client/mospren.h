@@ -181,6 +181,10 @@ int32_t yulct_peer_uid(const yulct_context *c, int32_t slot, uint32_t *uid);
 // caller's own time limit has passed): that call fails at once, and so does every later one
 // on the slot, which is then only disconnected.
 void yulct_abort_call(yulct_context *c, int32_t slot);
+// A client slot whose synchronous runs wait without the client's deadline: for a caller that
+// keeps a run time limit of its own and ends the call with yulct_abort_call (or has none), so
+// that a run longer than the client's deadline is not failed under it.
+void yulct_caller_ends_sync_runs(yulct_context *c, int32_t slot);
 
 // ---- utilities -----------------------------------------------------------------------------
 int32_t syulctun_GetUserName(void *context, char *buffer);

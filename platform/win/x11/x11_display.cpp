@@ -917,9 +917,14 @@ void display_own_clipboard(const win_display_target *targets, size_t count)
     for (size_t i = 0; i < count; ++i)
         g.offered[intern(targets[i].name)] =
             std::make_shared<const std::string>(reinterpret_cast<const char *>(targets[i].data), targets[i].size);
-    g.owning = true;
     xcb_set_selection_owner(g.connection, g.utility, g.clipboard, XCB_CURRENT_TIME);
-    xcb_flush(g.connection);
+    // A round trip: once the clipboard is closed, every other client's request finds this one
+    // the owner, as a program told to paste next expects (the server orders one client's
+    // requests, not several clients').
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(g.connection, xcb_get_selection_owner(g.connection, g.clipboard), nullptr);
+    g.owning = owner && owner->owner == g.utility;
+    std::free(owner);
 }
 
 int display_owns_clipboard(void)

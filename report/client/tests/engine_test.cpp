@@ -106,6 +106,11 @@ struct test_server {
         setenv("YM25", folder.str().c_str(), 1);
         pid = fork();
         if (pid == 0) {
+            // A process group of its own, so that a stopped server is never hung up by the
+            // kernel when the group of the test loses its parent (the shell that started it);
+            // out of the group, it hears the test's end from the kernel instead.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
                   std::to_string(slots).c_str(), std::to_string(silence).c_str(), static_cast<char *>(nullptr));
             _exit(127);
@@ -652,8 +657,8 @@ TEST(Engines, ASynchronousRunOnAStoppedServerEndsAtItsDeadline)
     EXPECT_EQ(caller.end(180), 3);
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     EXPECT_EQ(read_all(errors).rfind("KVX-0178", 0), 0u) << read_all(errors);
-    // The test build's deadline is a minute and a half.
-    EXPECT_GE(took.count(), 85) << "ended before its deadline";
+    // The test build's deadline is 40 seconds.
+    EXPECT_GE(took.count(), 38) << "ended before its deadline";
     kill(run.server.pid, SIGCONT);
     EXPECT_EQ(run.stop(), 0);
 }
@@ -671,6 +676,7 @@ TEST(Engines, AnIdleEngineOfAStoppedServerEndsAtItsDeadline)
     const auto began = std::chrono::steady_clock::now();
     EXPECT_TRUE(wait_until([&] { return !alive(engine); }, 180));
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    // The test build's deadline is 40 seconds, counted from the engine's request.
     EXPECT_GE(took.count(), 30) << "ended long before its deadline";
     kill(run.server.pid, SIGCONT);
 }

@@ -258,6 +258,11 @@ uint32_t ConnectToServer(RemoteClient *client, const std::string &server, Remote
         return kCtlNoMemory;
     connection.server = server;
     const uint32_t status = MapClientError(yulctco_Connect(connection.context, server.c_str(), &connection.slot));
+    // A synchronous run waits as long as the control's own time limit says (SyncRunWorker
+    // cuts the call off there), and for ever without one: not the shorter wait the client
+    // gives a caller without a limit of its own.
+    if (status == 0)
+        yulct_caller_ends_sync_runs(connection.context, connection.slot);
     if (status != 0) {
         yulctde_Destroy(connection.context);
         connection.context = nullptr;

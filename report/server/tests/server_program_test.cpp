@@ -44,8 +44,17 @@ pid_t spawn(const std::vector<std::string> &args)
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    // A process group of its own: a test stops the server (SIGSTOP), and the kernel hangs up
+    // every stopped process of a group that loses its last parent outside it (the shell that
+    // started the test ending).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    const int r = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return r == 0 ? pid : -1;
 }
 
 int exit_code(pid_t pid)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,11 @@ public:
         setenv("XDG_RUNTIME_DIR", folder.str().c_str(), 1);
         pid_ = fork();
         if (pid_ == 0) {
+            // A process group of its own, so that a stopped server is never hung up by the
+            // kernel when the group of the test loses its parent (the shell that started it);
+            // out of the group, it hears the test's end from the kernel instead.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);

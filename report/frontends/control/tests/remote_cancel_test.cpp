@@ -101,45 +101,52 @@ int32_t finished_run(const LoopbackServer &server, const std::string &pdf)
 
 } // namespace
 
-TEST(RemoteCancel, AStoppedSynchronousRunIsCancelledOnTheServer)
+// How the control stops the run: TerminateReport, or the CallTimeout of one minute (the
+// shortest a user can set), each a test of its own so that the minute holds up nothing else.
+struct stop_way {
+    const char *how;
+    bool terminate;
+    int32_t code;
+};
+
+class RemoteCancel : public ::testing::TestWithParam<stop_way> {};
+
+TEST_P(RemoteCancel, AStoppedSynchronousRunIsCancelledOnTheServer)
 {
-    const struct {
-        const char *how;
-        bool terminate;  // else the CallTimeout of one minute
-        int32_t code;
-    } rows[] = {{"TerminateReport", true, 53}, {"CallTimeout", false, 35}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.how);
-        LoopbackServer server;
-        ASSERT_TRUE(server.start(1));
-        // The one engine takes a job and waits for the next.
-        ASSERT_EQ(finished_run(server, server.folder.file("first.pdf")), 50);
-        // With the engine stopped, the next job stays queued or sits in the engine's hands.
-        const pid_t engine = std::stoi(read_whole_file(server.folder.file("engines")));
-        ASSERT_EQ(kill(engine, SIGSTOP), 0);
-        const std::string late = server.folder.file("late.pdf");
-        {
-            CRunnerCtrl control;
-            after_code events;
-            sync_run(control, events, server, late);
-            control.SetNumber(kCallTimeout, row.terminate ? 0 : 1);
-            int32_t handle = 0;
-            ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
-            ASSERT_TRUE(within(60, [&] { return job_state(server, 2) != 0; }));
-            if (row.terminate)
-                control.TerminateReport(handle);
-            EXPECT_EQ(events.wait(row.terminate ? 60 : 120), row.code);
-            std::printf("job 2 was %s when its caller left\n", job_state(server, 2) == 1 ? "queued" : "in the engine");
-        }
-        kill(engine, SIGCONT);
-        EXPECT_TRUE(within(60, [&] { return job_state(server, 2) == 7; }))
-            << read_whole_file(server.folder.file("jobs"));
-        // The engine goes on with the next job: it is past the cancelled one.
-        EXPECT_EQ(finished_run(server, server.folder.file("third.pdf")), 50);
-        EXPECT_EQ(job_state(server, 2), 7);
-        EXPECT_EQ(job_state(server, 3), 4);
-        EXPECT_EQ(access(late.c_str(), F_OK), -1) << "the cancelled job wrote its output";
-        EXPECT_EQ(access(server.folder.file("third.pdf").c_str(), F_OK), 0);
-        EXPECT_EQ(line_count(server.folder.file("engines")), 1) << "no engine was lost or replaced";
+    const stop_way &row = GetParam();
+    LoopbackServer server;
+    ASSERT_TRUE(server.start(1));
+    // The one engine takes a job and waits for the next.
+    ASSERT_EQ(finished_run(server, server.folder.file("first.pdf")), 50);
+    // With the engine stopped, the next job stays queued or sits in the engine's hands.
+    const pid_t engine = std::stoi(read_whole_file(server.folder.file("engines")));
+    ASSERT_EQ(kill(engine, SIGSTOP), 0);
+    const std::string late = server.folder.file("late.pdf");
+    {
+        CRunnerCtrl control;
+        after_code events;
+        sync_run(control, events, server, late);
+        control.SetNumber(kCallTimeout, row.terminate ? 0 : 1);
+        int32_t handle = 0;
+        ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
+        ASSERT_TRUE(within(60, [&] { return job_state(server, 2) != 0; }));
+        if (row.terminate)
+            control.TerminateReport(handle);
+        EXPECT_EQ(events.wait(row.terminate ? 60 : 120), row.code);
+        std::printf("job 2 was %s when its caller left\n", job_state(server, 2) == 1 ? "queued" : "in the engine");
     }
+    kill(engine, SIGCONT);
+    EXPECT_TRUE(within(60, [&] { return job_state(server, 2) == 7; }))
+        << read_whole_file(server.folder.file("jobs"));
+    // The engine goes on with the next job: it is past the cancelled one.
+    EXPECT_EQ(finished_run(server, server.folder.file("third.pdf")), 50);
+    EXPECT_EQ(job_state(server, 2), 7);
+    EXPECT_EQ(job_state(server, 3), 4);
+    EXPECT_EQ(access(late.c_str(), F_OK), -1) << "the cancelled job wrote its output";
+    EXPECT_EQ(access(server.folder.file("third.pdf").c_str(), F_OK), 0);
+    EXPECT_EQ(line_count(server.folder.file("engines")), 1) << "no engine was lost or replaced";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, RemoteCancel,
+                         ::testing::Values(stop_way{"TerminateReport", true, 53}, stop_way{"CallTimeout", false, 35}),
+                         [](const ::testing::TestParamInfo<stop_way> &info) { return std::string(info.param.how); });

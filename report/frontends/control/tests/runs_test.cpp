@@ -313,8 +313,9 @@ TEST(RemoteRun, ServerAnswersReachTheEvents)
 }
 
 // A synchronous run whose server stops answering (stopped by a signal, its job never given to
-// an engine) ends at the control's own time limit with code 35, not at the client's later
-// deadline: the call it waited in is ended with it (and gives the server lock back).
+// an engine) ends at the control's own time limit with code 35, not at the client's deadline
+// for a caller without one (shorter than a minute in the test build): the call it waited in is
+// ended with it (and gives the server lock back).
 TEST(RemoteRun, ASynchronousRunOnAStoppedServerEndsAtItsTimeout)
 {
     LoopbackServer server;
@@ -336,7 +337,7 @@ TEST(RemoteRun, ASynchronousRunOnAStoppedServerEndsAtItsTimeout)
     EXPECT_EQ(events.wait(), 35);
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     EXPECT_GE(took.count(), 59);
-    EXPECT_LT(took.count(), 85) << "ended by the client's deadline, not the control's time limit";
+    EXPECT_LT(took.count(), 85) << "not ended by the control's time limit";
     EXPECT_NE(events.after_text.find("RunTimeout was reached"), std::string::npos) << events.after_text;
     kill(server.pid(), SIGCONT);
 }
