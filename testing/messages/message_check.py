@@ -213,6 +213,8 @@ def blank_literals(text):
 
 # What ends the way through a block: the raise consumed its arguments, or control leaves.
 EXIT = re.compile(r"\b(?:return|break|continue|goto|throw)\b")
+# The head of a lambda's body: what is set in it is set when the lambda is called, not here.
+LAMBDA_HEAD = re.compile(r"\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>*& ]+)?\s*$")
 
 
 def slots_reaching(code, text, facility, begin, position, named, raise_entry, consuming):
@@ -220,7 +222,8 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
     raise at position: within the function from begin, a set counts unless, in the block that
     holds it, a raise that formats (and so clears) the arguments or an exit follows it; a set
     inside a closed block reaches on only when that block lets it out, and never into the else
-    branch beside it. None when the raise entry takes no arguments so."""
+    branch beside it, nor out of a lambda's body. None when the raise entry takes no arguments
+    so."""
     entries = [(name, index) for name, index, calls in facility.get("slots", []) if raise_entry in calls]
     if not entries:
         return None
@@ -244,15 +247,18 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
     events.sort(key=lambda e: e[0])
     # One list of live sets per open block; beside it the sets of an if branch that an else
     # follows, which join the enclosing block once the whole chain is closed.
-    stack, aside = [set()], [set()]
+    stack, aside, lambdas = [set()], [set()], [False]
     for at, kind, slot in events:
         if kind == "{":
             stack.append(set())
             aside.append(set())
+            lambdas.append(bool(LAMBDA_HEAD.search(code, max(begin, at - 200), at)))
         elif kind == "}":
             if len(stack) == 1:
                 continue
             live = stack.pop() | aside.pop()
+            if lambdas.pop():
+                continue
             if re.match(r"\s*else\b", code[at + 1:position]):
                 aside[-1] |= live
             else:

@@ -76,9 +76,12 @@ DROPPED = """int cancelled(run_context *rc, const char *name, int done)
 """
 
 # Arguments that never reach the text without markers: set in a branch that raises or returns
-# before it, in the if beside its else, used up by the raise before it, or cleared.
+# before it, in the if beside its else, in a lambda's body, used up by the raise before it, or
+# cleared.
 KEPT = """int parse(run_context *rc, const char *name, int error, int help)
 {
+    auto named = [&](const char *text) -> int { err_set_message_arg(rc, 0, text, 1); return 0; };
+    const auto unnamed = [rc]() mutable { err_set_message_arg(rc, 1, "x", 1); };
     if (error) {
         if (name) {
             err_set_message_arg(rc, 0, name, 1);
