@@ -18,11 +18,15 @@
 
 namespace {
 
-// The system's reason of the failure stays in errno for the caller to name.
-uint32_t push(ca_context *context, uint32_t code)
+// The system's reason of the failure stays in errno for the caller to name. A failure that
+// concerns a named file carries the name, so that the message a person reads says which.
+uint32_t push(ca_context *context, uint32_t code, const char *name = nullptr)
 {
     const int reason = errno;
-    caxer0push(context, code);
+    if (name)
+        caxer1push(context, code, name);
+    else
+        caxer0push(context, code);
     const uint32_t pushed = caxercode(context);
     errno = reason;
     return pushed;
@@ -65,7 +69,7 @@ uint32_t byte_length(ca_context *context, const char *text)
 uint32_t deliver(ca_context *context, const std::string &result, char *output, uint32_t *length)
 {
     if (result.size() > *length)
-        return push(context, SCAB_ERR_NAME);
+        return push(context, SCAB_ERR_NAME, result.c_str());
     std::memcpy(output, result.data(), result.size());
     if (result.size() < *length)
         output[result.size()] = '\0';
@@ -231,7 +235,7 @@ uint32_t scabcget(ca_context *context, ca_buffered_file *file, unsigned char *by
         return SCAB_ERR_EOF;
     int c = std::fgetc(file->stream);
     if (c == EOF)
-        return std::ferror(file->stream) ? push(context, SCAB_ERR_CGET) : SCAB_ERR_EOF;
+        return std::ferror(file->stream) ? push(context, SCAB_ERR_CGET, file->name) : SCAB_ERR_EOF;
     *byte = static_cast<unsigned char>(c);
     return 0;
 }
@@ -251,7 +255,7 @@ uint32_t scabread(ca_context *context, ca_buffered_file *file, void *buffer, siz
         return SCAB_ERR_EOF;
     size_t n = std::fread(buffer, size, count, file->stream);
     if (std::ferror(file->stream))
-        return push(context, SCAB_ERR_READ);
+        return push(context, SCAB_ERR_READ, file->name);
     if (read)
         *read = n;
     return 0;
@@ -273,7 +277,7 @@ uint32_t scabsget(ca_context *context, ca_buffered_file *file, char *buffer, int
     if (!file->stream || std::feof(file->stream))
         return SCAB_ERR_EOF;
     if (!std::fgets(buffer, size, file->stream))
-        return std::ferror(file->stream) ? push(context, SCAB_ERR_SGET) : SCAB_ERR_EOF;
+        return std::ferror(file->stream) ? push(context, SCAB_ERR_SGET, file->name) : SCAB_ERR_EOF;
     return 0;
 }
 

@@ -132,6 +132,35 @@ TEST_F(BufferedFile, WritesToAReadOnlyStreamFailEveryTime)
     scabclose(c, f);
 }
 
+// The process's own memory opens as a regular file, and a read at its first byte, which no
+// mapping holds, fails: each failure names the file it was reading, and a built name that does
+// not fit names itself.
+TEST_F(BufferedFile, FailedReadsAndNamesThatDoNotFitCarryTheName)
+{
+    const std::string name = "/proc/self/mem";
+    ca_buffered_file *f = scabopen(c, name.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    unsigned char byte = 0;
+    char line[16];
+    char block[16];
+    EXPECT_EQ(scabcget(c, f, &byte), 0x90801006u);
+    EXPECT_EQ(scabsget(c, f, line, sizeof line), 0x90801009u);
+    EXPECT_EQ(scabread(c, f, block, sizeof block, 1, nullptr), 0x90801008u);
+    ASSERT_EQ(caxernerrors(c), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(caxerget(c, i)->nparams, 1) << i;
+        EXPECT_EQ(std::string(caxerget(c, i)->params[0]), name) << i;
+    }
+    scabclose(c, f);
+    caxerclear(c);
+
+    char out[8];
+    uint32_t length = sizeof out;
+    EXPECT_EQ(scabatype(c, "report", "rdf", out, &length), 0x9080100du);
+    ASSERT_EQ(caxerget(c, 0)->nparams, 1);
+    EXPECT_EQ(std::string(caxerget(c, 0)->params[0]), "report.rdf");
+}
+
 TEST_F(BufferedFile, DeleteModeRemovesTheFileOnDestroy)
 {
     scab_attributes a = {SCAB_KIND_OPEN, SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_DELETE, 0, 0};

@@ -683,7 +683,7 @@ rtm_unit_compiler qroenv_model_unit_compiler(qro_model_units *units);
 // (733), a filter, formula or report trigger whose own header does not suit it too (734, 737,
 // 738). 0 with *out the unit, or an error code.
 uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *owner, const char *type_name,
-                                     const char *unit_name, const char *body, const std::vector<uint8_t> *code,
+                                     const char *body, const std::vector<uint8_t> *code,
                                      const qrounit_code_origin &origin, dep_progunit **out);
 
 // ---- Group filters of the engine ----------------------------------------------------------

@@ -46,7 +46,7 @@ uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_f
         const bool owned = !unit;
         if (owned) {
             const qrounit_code_origin origin = qrounit_own_code_origin(def->definition_version, 1);
-            if (uint32_t e = qrounit_compile_object_unit(rc, 2, g->model->name.c_str(), nullptr, source->name.c_str(),
+            if (uint32_t e = qrounit_compile_object_unit(rc, 2, g->model->name.c_str(), nullptr,
                                                          source->t("QROLFID_ST"), &source->code, origin, &unit))
                 return e == 734 ? 1 : e;
         }

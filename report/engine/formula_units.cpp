@@ -296,8 +296,7 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
 {
     dep_progunit *compiled = nullptr;
     if (uint32_t e = qrounit_compile_object_unit(rc, 4, field->column->name.c_str(),
-                                                 type_name(value_kind(field->column)), unit_name, body, code, origin,
-                                                 &compiled))
+                                                 type_name(value_kind(field->column)), body, code, origin, &compiled))
         return e == 734 ? 1 : e;
     return qroenv_add_compiled_formula(rc, formulas, field, unit_name, compiled);
 }

@@ -148,8 +148,7 @@ int32_t compile(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref
         qrounit_own_code_origin(model.def ? model.def->definition_version : 0, 1);
     dep_progunit *unit = nullptr;
     if (uint32_t e = qrounit_compile_object_unit(rc, ref.kind, ref.owner.c_str(), ref.column ? type_name(kind) : nullptr,
-                                                 source->name.c_str(), source->t("QROLFID_ST"), &source->code,
-                                                 origin, &unit))
+                                                 source->t("QROLFID_ST"), &source->code, origin, &unit))
         return static_cast<int32_t>(e);
     ref.code = unit;
     deppu_request state{};
@@ -189,7 +188,7 @@ void release(void *, run_context *rc, rtm_unit_ref &ref)
 }  // namespace
 
 uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *owner, const char *type_name,
-                                     const char *unit_name, const char *body, const std::vector<uint8_t> *code,
+                                     const char *body, const std::vector<uint8_t> *code,
                                      const qrounit_code_origin &origin, dep_progunit **out)
 {
     *out = nullptr;
@@ -218,7 +217,6 @@ uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *
     if (e || !unit) {
         if (unit)
             deppudestroy(rc->ca, unit);
-        err_set_message_arg(rc, 0, unit_name ? unit_name : "", 1);
         err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
         return e ? e : 733;
     }

@@ -113,7 +113,6 @@ const qro_bridge::named_unit *trigger_unit(run_context *rc, defhandle *trigger, 
     dep_progunit *unit = qrounit_compile_trigger(rc, kind, parameter.c_str(), body, &b->parameter_binding);
     std::string refused;
     if (!unit) {
-        err_set_message_arg(rc, 0, name.c_str(), 1);
         err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
     } else if (!qrounit_signature_suits_object(rc, unit, kind, nullptr, &refused, 0)) {
         deppudestroy(rc->ca, unit);

@@ -86,7 +86,6 @@ int32_t qroenv_run_form_trigger(run_context *rc, int32_t kind)
     dep_progunit *unit = qrounit_compile_trigger(rc, kind, name.c_str(), body, &b->parameter_binding);
     std::string refused;
     if (!unit) {
-        err_set_message_arg(rc, 0, name.c_str(), 1);
         err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
         return 0;
     }

@@ -143,7 +143,8 @@ int32_t item_insert_file_text(run_context *rc, const char *file_name, ui_view *i
     ca_buffered_file *file = scabopen(rc->ca, file_name, "r");
     if (!file) {
         pop_new_errors(rc, before);
-        report_file(rc, 101, file_name);
+        err_set_message_arg(rc, 0, file_name, 1);
+        err_report_message(rc, K25_FILE_CANNOT_BE_OPENED, nullptr);
         return 0;
     }
     item_text t;

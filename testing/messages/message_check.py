@@ -12,7 +12,9 @@ than the arguments of a call that passes them.
 
 A facility whose arguments are set one by one before the raise (slots in raise_entries.txt)
 fails for a raise whose function sets no argument for one of its text's markers $N: the person
-would read the text with a hole where the name belongs.
+would read the text with a hole where the name belongs. The other way round, a raise fails when
+an argument set on a way that reaches it is one its text never shows: the text drops the name
+its call gives.
 
     message_check.py SOURCE_ROOT [--list] [--entries FILE]
         (--list: print the missing numbers per facility; --entries: raise entries other than
@@ -201,9 +203,79 @@ def slots_set(text, facility, starts, position, named, raise_entry):
     return found
 
 
+def blank_literals(text):
+    """The text with the insides of its string and character literals blanked, offsets kept, so
+    that a brace or a word inside a literal is not read as code."""
+    def blank(m):
+        return m.group(0)[0] + re.sub(r"[^\n]", " ", m.group(0)[1:-1]) + m.group(0)[-1]
+    return re.sub(r'"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'', blank, text)
+
+
+# What ends the way through a block: the raise consumed its arguments, or control leaves.
+EXIT = re.compile(r"\b(?:return|break|continue|goto|throw)\b")
+# The head of a lambda's body: what is set in it is set when the lambda is called, not here.
+LAMBDA_HEAD = re.compile(r"\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>*& ]+)?\s*$")
+
+
+def slots_reaching(code, text, facility, begin, position, named, raise_entry, consuming):
+    """The marker numbers that the slots entries of raise_entry set on a way that reaches the
+    raise at position: within the function from begin, a set counts unless, in the block that
+    holds it, a raise that formats (and so clears) the arguments or an exit follows it; a set
+    inside a closed block reaches on only when that block lets it out, and never into the else
+    branch beside it, nor out of a lambda's body. None when the raise entry takes no arguments
+    so."""
+    entries = [(name, index) for name, index, calls in facility.get("slots", []) if raise_entry in calls]
+    if not entries:
+        return None
+    setter = re.compile(r"(?<![\w.>:])(" + "|".join(re.escape(n) for n in {n for n, _ in entries}) + r")\s*\(")
+    indexes = dict(entries)
+    events = []
+    for m in setter.finditer(code, begin, position):
+        args = call_arguments(text, m.end() - 1)
+        index = indexes[m.group(1)]
+        if args and index < len(args):
+            slot = number_of(args[index], named)
+            if slot is not None:
+                cleared = len(args) > index + 1 and args[index + 1] in ("nullptr", "NULL")
+                events.append((m.start(), "clear" if cleared else "set", slot))
+    for m in consuming.finditer(code, begin, position):
+        events.append((m.start(), "consume", None))
+    for m in EXIT.finditer(code, begin, position):
+        events.append((m.start(), "consume", None))
+    for m in re.finditer(r"[{}]", code[begin:position]):
+        events.append((begin + m.start(), m.group(0), None))
+    events.sort(key=lambda e: e[0])
+    # One list of live sets per open block; beside it the sets of an if branch that an else
+    # follows, which join the enclosing block once the whole chain is closed.
+    stack, aside, lambdas = [set()], [set()], [False]
+    for at, kind, slot in events:
+        if kind == "{":
+            stack.append(set())
+            aside.append(set())
+            lambdas.append(bool(LAMBDA_HEAD.search(code, max(begin, at - 200), at)))
+        elif kind == "}":
+            if len(stack) == 1:
+                continue
+            live = stack.pop() | aside.pop()
+            if lambdas.pop():
+                continue
+            if re.match(r"\s*else\b", code[at + 1:position]):
+                aside[-1] |= live
+            else:
+                stack[-1] |= live | aside[-1]
+                aside[-1] = set()
+        elif kind == "set":
+            stack[-1].add(slot)
+        elif kind == "clear":
+            stack[-1].discard(slot)
+        else:
+            stack[-1].clear()
+    return set().union(*stack)
+
+
 def raises(root, facility):
-    """(number, path, line, argument count or None, first file or None, markers set or None) of
-    every raise site."""
+    """(number, path, line, argument count or None, first file or None, (markers set, markers
+    reaching) or (None, None)) of every raise site."""
     # The generated header's names, as cmake/message_names.py makes them.
     generated = {}
     if "names" in facility:
@@ -217,12 +289,17 @@ def raises(root, facility):
     forms = ([r"(?<![\w.>:])(?:" + "|".join(plain) + ")"] if plain else []) + \
             ([r"(?<=[.>])(?:" + "|".join(members) + ")"] if members else [])
     call = re.compile("(" + "|".join(forms) + r")\s*\(") if forms else None
+    # The raises that format the arguments set before them, and so clear them.
+    formatting = sorted({c for _, _, calls in facility.get("slots", []) for c in calls})
+    consuming = re.compile(r"(?<![\w.>:])(?:" + "|".join(map(re.escape, formatting)) + r")\s*\(") \
+        if formatting else None
     for path in sources(root, facility["roots"]):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = strip_comments(f.read())
         named = {**generated, **constants(text)}
         relative = os.path.relpath(path, root)
         starts = [m.end() for m in FUNCTION_START.finditer(text)] if "slots" in facility else []
+        code = blank_literals(text) if "slots" in facility else text
         if call:
             for m in call.finditer(text):
                 # A definition or declaration names the parameters' types, not a number.
@@ -237,14 +314,19 @@ def raises(root, facility):
                 if not number:
                     continue
                 count = len(given_arguments(args[args_from:])) if args_from is not None else None
-                slots = slots_set(text, facility, starts, m.start(), named, m.group(1)) if args_from is None else None
-                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, slots
+                slots = reaching = None
+                if args_from is None:
+                    slots = slots_set(text, facility, starts, m.start(), named, m.group(1))
+                    begin = max((s for s in starts if s < m.start()), default=0)
+                    reaching = slots_reaching(code, text, facility, begin, m.start(), named, m.group(1),
+                                              consuming)
+                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, (slots, reaching)
         for table in facility["tables"]:
             for m in table.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 for value in re.findall(r"\b\d+\b", m.group("numbers")):
                     if int(value):
-                        yield int(value), relative, line, None, None, None
+                        yield int(value), relative, line, None, None, (None, None)
         for name in facility.get("returns", []):
             for m in re.finditer(r"\b" + re.escape(name) + r"\s*\([^;{)]*\)\s*\{", text):
                 body = text[m.end():block_end(text, m.end() - 1)]
@@ -254,12 +336,12 @@ def raises(root, facility):
                     line = text.count("\n", 0, m.end() + r.start()) + 1
                     for value in re.findall(r"(?<![\w.])\d+(?![\w.])", expression):
                         if int(value) > 1:
-                            yield int(value), relative, line, None, None, None
+                            yield int(value), relative, line, None, None, (None, None)
         for span in facility.get("spans", []):
             for m in span.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 for value in range(int(m.group("first")), int(m.group("last")) + 1):
-                    yield value, relative, line, None, None, None
+                    yield value, relative, line, None, None, (None, None)
 
 
 def indexed_raises(root, facility):
@@ -281,7 +363,8 @@ def indexed_raises(root, facility):
                 continue
             row = number_of(args[index], named)
             if row is not None and 0 <= row < len(rows):
-                yield rows[row], os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, None, None, None
+                yield rows[row], os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, None, None, \
+                    (None, None)
 
 
 def builtin_texts(root, facility):
@@ -319,7 +402,8 @@ def main():
         texts = read_texts(message_file(root, facility))
         builtin = builtin_texts(root, facility)
         seen = set()
-        for number, path, line, count, first, slots in [*raises(root, facility), *indexed_raises(root, facility)]:
+        for number, path, line, count, first, (slots, reaching) in [*raises(root, facility),
+                                                                     *indexed_raises(root, facility)]:
             text = texts.get(number, builtin.get(number))
             if first:
                 text = read_texts(os.path.join(root, "msg", first + ".msg")).get(number, text)
@@ -343,6 +427,13 @@ def main():
                     failures.append(f"{path}:{line}: {name} {number} sets no argument for "
                                     f"{', '.join('$' + str(n) for n in unset)} of its text: {text}")
                 elif unset:
+                    incomplete.add((name, number))
+            if reaching is not None:
+                unshown = sorted(reaching - {int(n) for n in re.findall(r"\$(\d)", text)})
+                if unshown and (name, number) not in known:
+                    failures.append(f"{path}:{line}: {name} {number} sets "
+                                    f"{', '.join('$' + str(n) for n in unshown)} that its text never shows: {text}")
+                elif unshown:
                     incomplete.add((name, number))
         for number in builtin:
             if number in texts and len(MARKER.findall(texts[number])) != len(MARKER.findall(builtin[number])):

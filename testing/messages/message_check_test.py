@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The message check (message_check.py) on a small tree of its own: a raise whose function sets
 the argument its text names passes, one that sets none fails naming its file and line, and an
-entry that hands the template back to be filled by its caller is not held to it."""
+entry that hands the template back to be filled by its caller is not held to it; a raise that an
+argument reaches which its text never shows fails too, and one that arguments set on other ways,
+used up or cleared do not reach passes."""
 import os
 import subprocess
 import sys
@@ -59,6 +61,53 @@ int column(run_context *rc, const char *name)
 }
 """
 
+# An argument left over for a text that never shows it: the name reaches 112 on the way that
+# does not return, and 112 has no marker.
+DROPPED = """int cancelled(run_context *rc, const char *name, int done)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    if (done) {
+        err_report_message(rc, 110, nullptr);
+        return 0;
+    }
+    err_report_message(rc, 112, nullptr);
+    return 0;
+}
+"""
+
+# Arguments that never reach the text without markers: set in a branch that raises or returns
+# before it, in the if beside its else, in a lambda's body, used up by the raise before it, or
+# cleared.
+KEPT = """int parse(run_context *rc, const char *name, int error, int help)
+{
+    auto named = [&](const char *text) -> int { err_set_message_arg(rc, 0, text, 1); return 0; };
+    const auto unnamed = [rc]() mutable { err_set_message_arg(rc, 1, "x", 1); };
+    if (error) {
+        if (name) {
+            err_set_message_arg(rc, 0, name, 1);
+        }
+        if (help) {
+            err_set_message_arg(rc, 0, nullptr, 0);
+            return 1;
+        }
+        err_report_message(rc, 110, nullptr);
+        return 0;
+    }
+    if (help) {
+        err_set_message_arg(rc, 0, "{", 1);
+    } else {
+        err_report_message(rc, 112, nullptr);
+    }
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, 110, nullptr);
+    err_report_message(rc, 112, nullptr);
+    err_set_message_arg(rc, 0, name, 1);
+    err_set_message_arg(rc, 0, nullptr, 0);
+    err_report_message(rc, 112, nullptr);
+    return 0;
+}
+"""
+
 
 class MessageCheck(unittest.TestCase):
     def check(self, source):
@@ -86,6 +135,18 @@ class MessageCheck(unittest.TestCase):
         self.assertEqual(run.stdout.splitlines(),
                          [os.path.join("report", "engine", "runs.cpp") +
                           ":10: ym25/k25 111 sets no argument for $1 of its text: Column $0 of group $1 is not known."])
+
+    def test_an_argument_that_reaches_a_text_without_its_marker_fails_naming_file_and_line(self):
+        run = self.check(DROPPED)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(run.stdout.splitlines(),
+                         [os.path.join("report", "engine", "runs.cpp") +
+                          ":8: ym25/k25 112 sets $0 that its text never shows: The run was cancelled."])
+
+    def test_arguments_used_up_or_set_on_another_way_are_not_held_against_a_text(self):
+        run = self.check(KEPT)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(run.stdout, "")
 
 
 if __name__ == "__main__":

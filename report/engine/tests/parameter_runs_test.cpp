@@ -2,6 +2,7 @@
 // in a real run: the sample report with a parameter, run by brisolt on the demo database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <regex>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "db_fixture.h"
 #include "run_command.h"
@@ -515,6 +518,35 @@ TEST(ParameterRuns, AFormulaCallsAFunctionOfTheReportItself)
     const std::string pages = run_command("pdftotext -layout '" + folder + "/called.pdf' -");
     // ADAMS1 earns 3,000.00 and has no bonus: the function's pay is 4,000.00.
     EXPECT_TRUE(std::regex_search(pages, std::regex("ADAMS1 +3,000\\.00 +4,000\\.00"))) << pages;
+}
+
+// A query kept in an external file that the run finds but may not read: message 101 names the
+// file. The run is a person's who lacks the right to it, so a superuser's run is made as nobody.
+TEST(ParameterRuns, AnExternalQueryTheRunCannotReadIsNamedInItsMessage)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    const std::string::size_type at = text.find("   EXT_QUERY        = NULLP");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("   EXT_QUERY        = NULLP").size(), "   EXT_QUERY        = <<\"dept.sql\">>");
+    std::ofstream(folder + "/external.rex") << text;
+    std::ofstream(folder + "/dept.sql") << "select dept_id, name from dept order by dept_id";
+    namespace fs = std::filesystem;
+    fs::permissions(folder + "/dept.sql", fs::perms::none);
+    fs::permissions(folder, fs::perms::all);
+    fs::permissions(folder + "/demo.db", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    int status = -1;
+    const std::string shown = run_command("cd '" + folder + "' && " + as + "'" + std::string(BRISOLT) +
+                                              "' report=external.rex userid=scott@demo.db destype=file desformat=PDF "
+                                              "desname=external.pdf batch=yes 2>&1",
+                                          &status);
+    EXPECT_NE(status, 0) << shown;
+    EXPECT_NE(shown.find("KVX-0101: File dept.sql cannot be opened."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("File  cannot"), std::string::npos) << shown;
 }
 
 } // namespace

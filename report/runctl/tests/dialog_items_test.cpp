@@ -427,7 +427,8 @@ TEST_F(DialogItems, FileTextGoesIntoTheSelectionAsFarAsTheItemTakesIt)
     EXPECT_EQ(ca_errors(), 0) << "the end of file left nothing on the error stack";
 
     EXPECT_EQ(item_insert_file_text(rc, folder.file("missing.txt").c_str(), t), 0);
-    EXPECT_NE(run.joined().find("KVX-0101"), std::string::npos) << run.joined();
+    EXPECT_NE(run.joined().find("KVX-0101: File " + folder.file("missing.txt") + " cannot be opened."), std::string::npos)
+        << run.joined();
     EXPECT_EQ(ca_errors(), 0);
 }
 

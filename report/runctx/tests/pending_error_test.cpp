@@ -155,7 +155,9 @@ TEST(PendingError, CodedCommonErrorIsRenderedThroughTheRunFormatter)
     err_report_pending(run.rc);
     ASSERT_EQ(run.messages().size(), 1u);
     // Facility "sca": message 82, then the entry rendered as report message 101.
-    EXPECT_EQ(run.messages()[0].find("KVX-0082: Error in the operating-system layer.\nKVX-0101: File cannot be opened."), 0u)
+    EXPECT_EQ(run.messages()[0].find("KVX-0082: Error in the operating-system layer.\nKVX-0101: File /no/such/file cannot "
+                                     "be opened."),
+              0u)
         << run.messages()[0];
 }
 

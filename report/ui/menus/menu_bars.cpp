@@ -438,10 +438,8 @@ ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *, int32_t kind)
     }
     // Only the three editors have a toolbar; any other kind, or one that cannot be read, is
     // reported and the window goes on without it.
-    if (!toolbar) {
-        err_set_message_arg(rc, 0, name ? name : "", 1);
+    if (!toolbar)
         err_report_message(rc, K25_WINDOW_CANNOT_BE_LOADED_FROM_USER, nullptr);
-    }
     if (const int32_t closed = remfcl(tk, file); closed != 0 && !pending(rc))
         err_set_pending(rc, 7, static_cast<uint32_t>(closed));
     show_and_clear(rc);

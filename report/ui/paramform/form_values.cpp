@@ -22,9 +22,8 @@ std::string trimmed(const std::string &text)
     return text.substr(first, last - first + 1);
 }
 
-int32_t refuse(run_context *rc, const std::string &name)
+int32_t refuse(run_context *rc)
 {
-    err_set_message_arg(rc, 0, name.c_str(), 1);
     err_report_message(rc, MSG_BAD_VALUE, nullptr);
     return 0;
 }
@@ -45,13 +44,13 @@ int32_t pform_convert_field_value(run_context *rc, defhandle *parameter, const c
     defmem_unlock(rc, parameter);
     const std::string value = system ? trimmed(text ? text : "") : std::string(text ? text : "");
     if (!fe_convert_param_value(rc, value.c_str(), mask.empty() ? nullptr : mask.c_str(), nullptr, type, width))
-        return refuse(rc, name);
+        return refuse(rc);
     if (id == PARAM_COPIES && !value.empty()) {
         std::vector<char> copy(value.begin(), value.end());
         copy.push_back('\0');
         int32_t number = 0;
         if (util_parse_number_text(rc, copy.data(), &number, 0) != 0)
-            return refuse(rc, name);
+            return refuse(rc);
     }
     run_param_set(rc, rc->current_module, name.c_str(), value.c_str());
     return 1;

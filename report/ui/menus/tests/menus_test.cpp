@@ -646,7 +646,8 @@ TEST_F(Dispatch, AToolbarForAnotherKindThanTheEditorsIsMessage3022)
         EXPECT_EQ(menu_load_toolbar(rc, uiwnzContentView(w), nullptr, kind), nullptr) << kind;
         const std::vector<std::string> said = messages();
         ASSERT_EQ(said.size(), 1u) << kind;
-        EXPECT_NE(said[0].find("3022"), std::string::npos) << said[0];
+        EXPECT_EQ(said[0].rfind("KVX-3022: A window cannot be loaded from the user-interface resource file.", 0), 0u)
+            << said[0];
     }
     EXPECT_EQ(rc->pending_flags, 0u);
 }
