@@ -168,6 +168,39 @@ TEST_F(Standalone, BatchRunsItsFilesQuietAndAnswersQuestionsWithoutAsking)
     EXPECT_EQ(read(dir_ / "out.txt"), "first\nsecond\n");
 }
 
+// A newcomer's database: the installation's tables are all a library needs to be saved there
+// by a command file, and sqlite3 reads the library and its unit back. A database whose tables
+// were made without the attachment table gets it from a second installation.
+TEST_F(Standalone, ALibrarySavesIntoADatabaseWhoseTablesTheInstallationMade)
+{
+    int status = -1;
+    const std::string install =
+        "cd " + shell_quoted(dir_.string()) + " && " + DEFINITION_TABLES + " userid=scott/tiger@sqlite:d.db 2>&1";
+    std::string said = run_command(install, &status);
+    ASSERT_EQ(status, 0) << said;
+    write(dir_ / "make.qrd", "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n");
+    const std::string out = run("mode=line",
+                                ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                ".create library tools filesystem source make\n"
+                                ".save library tools as dbtools db noconfirm\n"
+                                ".close library dbtools\n.quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("DEPLI-"), std::string::npos) << out;
+    const std::string db = shell_quoted((dir_ / "d.db").string());
+    EXPECT_EQ(run_command("sqlite3 " + db + " 'select upper(MODNAME) from TOOL_MODULE; select NAME from TOOL_QUARRO'"),
+              "DBTOOLS\nTWICE\n")
+        << out;
+
+    run_command("sqlite3 " + db + " 'drop table DE_ATTACHED_LIBS'");
+    said = run_command(install, &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("DE_ATTACHED_LIBS is made"), std::string::npos) << said;
+    EXPECT_EQ(run_command("sqlite3 " + db + " 'select count(*) from DE_ATTACHED_LIBS'"), "0\n");
+    said = run_command(install, &status);
+    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+}
+
 TEST_F(Standalone, WithoutAModeTheGraphicalEnvironmentIsRefusedWithStatusThree)
 {
     int status = -1;
