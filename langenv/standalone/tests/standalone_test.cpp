@@ -201,6 +201,21 @@ TEST_F(Standalone, ALibrarySavesIntoADatabaseWhoseTablesTheInstallationMade)
     EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
 }
 
+// A quit that does not ask still saves what changed; an untitled library has nowhere to go, so
+// the quit fails, the session goes on, and its end at the end of the input frees the library
+// (the sanitized build's leak check would fail the status).
+TEST_F(Standalone, AQuitWithoutAskingKeepsTheSessionWhenAnUntitledLibraryHasNoPlace)
+{
+    int status = -1;
+    const std::string out =
+        run("mode=line", ".create library\n.quit noconfirm\nBEGIN TEXT_IO.PUT_LINE('still here'); END;\n", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("DEPOL-00008: Library LIB_"), std::string::npos) << out;
+    EXPECT_NE(out.find(" has no place to be saved in\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("still here\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << out;
+}
+
 TEST_F(Standalone, WithoutAModeTheGraphicalEnvironmentIsRefusedWithStatusThree)
 {
     int status = -1;
