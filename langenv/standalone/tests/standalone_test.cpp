@@ -216,6 +216,23 @@ TEST_F(Standalone, AQuitWithoutAskingKeepsTheSessionWhenAnUntitledLibraryHasNoPl
     EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << out;
 }
 
+// Piped in, a question starts a line of its own after the message before it, its answer is the
+// whole next line however long, and what follows is the next command, on a line of its own.
+TEST_F(Standalone, APipedAnswerIsOneWholeLineAndTheQuestionALineOfItsOwn)
+{
+    int status = -1;
+    const std::string out = run("mode=line",
+                                ".create library mylib\n.close library mylib\n"
+                                "no, and this answer is longer than twenty bytes\n"
+                                "BEGIN TEXT_IO.PUT_LINE('after'); END;\n.quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Quarro> Closing library MYLIB\nSave the changes of library mylib? [y/n]: \nQuarro> after\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("+>"), std::string::npos) << out;
+}
+
 TEST_F(Standalone, WithoutAModeTheGraphicalEnvironmentIsRefusedWithStatusThree)
 {
     int status = -1;
