@@ -72,64 +72,105 @@ TEST_F(Standalone, APipedScriptCreatesAProcedureRunsItAndQuits)
 
 // The same script typed into a terminal: tmux runs the program in a pane, send-keys types
 // each line, capture-pane reads the screen once the program has ended.
-TEST_F(Standalone, TheScriptTypedInATerminalShowsThePromptsAndTheLinesItPrints)
-{
-    if (run_command("command -v tmux").empty())
-        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
-    const std::string socket = "qdenv-" + std::to_string(getpid());
-    const std::string tmux = "tmux -L " + socket + " -f /dev/null ";
-    int status = -1;
-    run_command(tmux + "new-session -d -x 90 -y 30 " +
-                    shell_quoted("cd " + shell_quoted(dir_.string()) + " && " + QDENV_PATH + " mode=line"),
-                &status);
-    ASSERT_EQ(status, 0);
-    run_command(tmux + "set-option -g remain-on-exit on");
-    auto screen = [&] { return run_command(tmux + "capture-pane -p -S -"); };
-    auto wait_for = [&](const std::string &text) {
-        for (int i = 0; i < 200 && screen().find(text) == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    };
+// The program in a terminal of its own under tmux, in the test's directory: lines typed one at
+// a time, each when the program has asked for it, and what the terminal shows at the end.
+class TypedInATerminal {
+public:
+    explicit TypedInATerminal(const fs::path &dir)
+    {
+        int status = -1;
+        run_command(tmux_ + "new-session -d -x 90 -y 30 " +
+                        shell_quoted("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line"),
+                    &status);
+        started_ = status == 0;
+        run_command(tmux_ + "set-option -g remain-on-exit on");
+    }
+    ~TypedInATerminal() { run_command(tmux_ + "kill-server"); }
+    bool started() const { return started_; }
     // Keys typed before the program asks for them would be echoed ahead of its prompt, so
-    // each line waits for the prompt it answers (the screen keeps no trailing blanks).
-    auto prompts = [&] {
-        std::istringstream rows(screen());
-        int n = 0;
-        for (std::string row; std::getline(rows, row);)
-            n += row.rfind("Quarro>", 0) == 0 || row.rfind("     +>", 0) == 0;
-        return n;
-    };
-    wait_for("Quarro>");
-    std::istringstream lines(golden("greet.qrd"));
-    int typed = 0;
-    for (std::string line; std::getline(lines, line); ++typed) {
-        for (int i = 0; i < 200 && prompts() <= typed; ++i)
+    // each line waits for the prompt or question it answers (the screen keeps no trailing
+    // blanks).
+    void type(const std::string &line)
+    {
+        for (int i = 0; i < 200 && asked() <= typed_; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // A last ";" would end tmux's own command: it is written "\;".
         std::string keys = line;
         if (!keys.empty() && keys.back() == ';')
             keys = keys.substr(0, keys.size() - 1) + "\\;";
-        run_command(tmux + "send-keys -l -- " + shell_quoted(keys));
-        run_command(tmux + "send-keys Enter");
+        run_command(tmux_ + "send-keys -l -- " + shell_quoted(keys));
+        run_command(tmux_ + "send-keys Enter");
+        ++typed_;
     }
-    std::string dead;
-    for (int i = 0; i < 200 && (dead = run_command(tmux + "display -p '#{pane_dead}'")) != "1\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string shown = screen();
-    EXPECT_EQ(dead, "1\n") << shown;
-    run_command(tmux + "kill-server");
-    // The pane's last lines are tmux's own (blank lines and the dead pane's notice, which
-    // moves the screen up a line into the pane's history).
-    std::istringstream rows(shown);
-    std::vector<std::string> kept;
-    for (std::string row; std::getline(rows, row);)
-        if (row.rfind("Pane is dead", 0) != 0)
-            kept.push_back(row);
-    while (!kept.empty() && kept.back().empty())
-        kept.pop_back();
-    std::string text;
-    for (const std::string &row : kept)
-        text += row + "\n";
-    EXPECT_EQ(text, golden("greet.screen"));
+    // Once the program has ended: the rows it left, without tmux's own at the end (blank rows
+    // and the dead pane's notice, which moves the screen up a row into the pane's history).
+    std::string shown(bool *ended)
+    {
+        std::string dead;
+        for (int i = 0; i < 200 && (dead = run_command(tmux_ + "display -p '#{pane_dead}'")) != "1\n"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        *ended = dead == "1\n";
+        std::istringstream rows(screen());
+        std::vector<std::string> kept;
+        for (std::string row; std::getline(rows, row);)
+            if (row.rfind("Pane is dead", 0) != 0)
+                kept.push_back(row);
+        while (!kept.empty() && kept.back().empty())
+            kept.pop_back();
+        std::string text;
+        for (const std::string &row : kept)
+            text += row + "\n";
+        return text;
+    }
+
+private:
+    std::string screen() { return run_command(tmux_ + "capture-pane -p -S -"); }
+    int asked()
+    {
+        std::istringstream rows(screen());
+        int n = 0;
+        for (std::string row; std::getline(rows, row);)
+            n += row.rfind("Quarro>", 0) == 0 || row.rfind("     +>", 0) == 0 ||
+                 row.find("? [y/n]:") != std::string::npos;
+        return n;
+    }
+    std::string tmux_ = "tmux -L qdenv-" + std::to_string(getpid()) + " -f /dev/null ";
+    bool started_ = false;
+    int typed_ = 0;
+};
+
+TEST_F(Standalone, TheScriptTypedInATerminalShowsThePromptsAndTheLinesItPrints)
+{
+    if (run_command("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+    TypedInATerminal terminal(dir_);
+    ASSERT_TRUE(terminal.started());
+    std::istringstream lines(golden("greet.qrd"));
+    for (std::string line; std::getline(lines, line);)
+        terminal.type(line);
+    bool ended = false;
+    const std::string shown = terminal.shown(&ended);
+    EXPECT_TRUE(ended) << shown;
+    EXPECT_EQ(shown, golden("greet.screen"));
+}
+
+// Typed, a question stands on a row of its own after the message before it, and the answer
+// typed after it ends its row.
+TEST_F(Standalone, AQuestionInATerminalStandsOnItsOwnRow)
+{
+    if (run_command("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+    TypedInATerminal terminal(dir_);
+    ASSERT_TRUE(terminal.started());
+    for (const char *line : {".create library mylib", ".close library mylib", "n", ".quit noconfirm"})
+        terminal.type(line);
+    bool ended = false;
+    const std::string shown = terminal.shown(&ended);
+    EXPECT_TRUE(ended) << shown;
+    EXPECT_NE(shown.find("Quarro> .close library mylib\nClosing library MYLIB\n"
+                         "Save the changes of library mylib? [y/n]: n\nQuarro> .quit noconfirm\n"),
+              std::string::npos)
+        << shown;
 }
 
 TEST_F(Standalone, AFileEndingInQuitSkipsThePromptAndEndsWithStatusZero)
