@@ -85,6 +85,11 @@ uint32_t caxstdconfirm(ca_context *c, ca_status_record *, const char *text)
     char line[21] = {0};
     if (scabsget(c, c->std_in, line, sizeof line))
         return 0;
+    // The answer is the whole line: what is past its first 20 bytes is no next command.
+    char rest[21] = {0};
+    for (const char *end = std::strchr(line, '\n'); !end; end = std::strchr(rest, '\n'))
+        if (scabsget(c, c->std_in, rest, sizeof rest))
+            break;
     return line[0] == 'y' || line[0] == 'Y';
 }
 

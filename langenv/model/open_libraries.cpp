@@ -533,8 +533,13 @@ uint32_t depolshutdown(dep_session *s, dep_namespace *ns)
     if (!ns->open_libraries)
         return 0;
     ca_list *copy = calpcpy(c, ns->open_libraries);
-    for (int32_t i = copy ? calpnitems(c, copy) - 1 : -1; i >= 0; --i)
-        depoldestroy(c, reinterpret_cast<dep_open_library *>(calpitem(c, copy, i)), 2);
+    // The list goes with the namespace: one whose save fails (an untitled library has no place
+    // to go) is closed without saving, its error kept, rather than left with nothing to hold it.
+    for (int32_t i = copy ? calpnitems(c, copy) - 1 : -1; i >= 0; --i) {
+        auto *o = reinterpret_cast<dep_open_library *>(calpitem(c, copy, i));
+        if (depoldestroy(c, o, 2) != 0)
+            depoldestroy(c, o, 1);
+    }
     if (copy)
         calpdestroy(c, copy);
     calpdestroy(c, ns->open_libraries);

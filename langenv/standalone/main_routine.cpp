@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,18 @@ uint32_t print_line(ca_context *, dep_session *, uintptr_t data, const char *tex
     return 0;
 }
 
+// A question is a line of its own: the message line before it is ended first. A typed answer
+// ends the question's line; an answer read from a file or a pipe is not echoed, so the next
+// text starts a new line itself.
+uint32_t ask_on_its_own_line(ca_context *c, ca_status_record *record, const char *text)
+{
+    auto *screen = reinterpret_cast<terminal *>(record->client);
+    screen->prompt("");
+    const uint32_t answer = caxstdconfirm(c, record, text);
+    screen->open_line = !isatty(STDIN_FILENO);
+    return answer;
+}
+
 // A whole line of standard input: pieces of at most 500 bytes put together, so that a long
 // line is one command and never two.
 uint32_t read_line(ca_context *c, std::string &line)
@@ -94,6 +107,7 @@ struct program {
     dep_session *session = nullptr;
     dei_instance *in = nullptr;
     terminal screen;
+    ca_status_record *questions = nullptr;
     ca_list *options = nullptr;
     std::vector<ca_option *> records;
     std::vector<char *> texts;
@@ -126,6 +140,12 @@ struct program {
             depcxdestroy(session);
         if (toolkit)
             utcnd(toolkit);
+        if (questions) {
+            ca_io_attributes none{};
+            none.mask = 0x1;
+            caxioset(c, &none);
+            caxstdestroy(c, questions);
+        }
         if (c)
             caxdestroy(c);
     }
@@ -176,6 +196,14 @@ struct program {
         lines.message = print_line;
         lines.message_data = reinterpret_cast<uintptr_t>(&screen);
         if (depcxset(session, &lines))
+            return false;
+        ca_status_attributes asking{};
+        asking.mask = 0x2 | 0x4;
+        asking.confirm = ask_on_its_own_line;
+        asking.client = reinterpret_cast<uintptr_t>(&screen);
+        ca_io_attributes io{};
+        io.mask = 0x1;
+        if (!(io.status = questions = caxstcreate(c, &asking)) || caxioset(c, &io))
             return false;
         const depbu_descriptor body{kStandardKind, "STANDARD", 0, DEP_KIND_PACKAGE_BODY, standard_body, 0, 1, 0};
         if (depburegister(session, &body))

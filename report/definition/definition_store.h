@@ -53,6 +53,9 @@ const rosStrcD *defdb_catalogue_descriptor();
 // `lda` is a logon to the same database and user. 1, or 0 with what failed in `failed`.
 struct upi_logon_area;
 int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda, std::string *failed);
+// The language environment's DE_ATTACHED_LIBS in the same store, made when it is missing (a
+// database whose tables were made without it): 1, or 0 with what failed in `failed`.
+int32_t defdb_install_attachment_table(ut_context *ctx, ros_store *st, std::string *failed);
 int32_t defdb_column_index(const rosStrcD *bd, const char *column);
 
 // Row-record fields by column name: integers of any width, and the pointer of a TEXT,

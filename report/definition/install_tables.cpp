@@ -3,6 +3,7 @@
 // long-value tables with their id sequences, the module id sequence and the list of modules
 // (a view over the module table, so that it never falls out of step with it) with the
 // indexes its lookup by name needs.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,7 +25,44 @@ bool run(upi_logon_area *lda, int cursor, const std::string &text, std::string *
     return false;
 }
 
+// The language environment's table of the libraries attached to a stored library: its row
+// carries its own owner and module id, so it takes no key columns.
+struct attachment_row {
+    uint32_t modid;
+    char *owner;
+    char *libname;
+    uint32_t itemid;
+    char *location;
+};
+#define AF(name, field, type) {name, static_cast<int32_t>(offsetof(attachment_row, field)), type, 0, 0, 0, 0}
+rosFldD attachment_fields[] = {
+    AF("MODID", modid, rosTYPE_UB4),   AF("OWNER", owner, rosTYPE_TEXTP),       AF("LIBNAME", libname, rosTYPE_TEXTP),
+    AF("ITEMID", itemid, rosTYPE_UB4), AF("LOCATION", location, rosTYPE_TEXTP),
+};
+#undef AF
+const rosStrcD attachment_bd{"DE_ATTACHED_LIBS", 5, sizeof(attachment_row), attachment_fields};
+
+// What the store says of its last failure, after `what`.
+std::string store_failure(ut_context *ctx, ros_store *st, const std::string &what)
+{
+    int32_t status = 0, detail = 0;
+    char text[512] = {};
+    roserr(ctx, st, &status, &detail, text, sizeof text);
+    return what + ": " + text;
+}
+
 }  // namespace
+
+int32_t defdb_install_attachment_table(ut_context *ctx, ros_store *st, std::string *failed)
+{
+    if (rostfd(ctx, st, attachment_bd.sdnameP) > 0)
+        return 1;
+    if (rostcr(ctx, st, attachment_bd.sdnameP, "DE Attached Libs", &attachment_bd) > 0)
+        return 1;
+    if (failed)
+        *failed = store_failure(ctx, st, "create table DE_ATTACHED_LIBS");
+    return 0;
+}
 
 int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda, std::string *failed)
 {
@@ -37,13 +75,12 @@ int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda
         tables.push_back(defdb_table_descriptor(code));
     for (const rosStrcD *bd : tables)
         if (rostcr(ctx, st, bd->sdnameP, "", bd) <= 0) {
-            int32_t status = 0, detail = 0;
-            char text[512] = {};
-            roserr(ctx, st, &status, &detail, text, sizeof text);
             if (failed)
-                *failed = std::string("create table ") + bd->sdnameP + ": " + text;
+                *failed = store_failure(ctx, st, std::string("create table ") + bd->sdnameP);
             return 0;
         }
+    if (defdb_install_attachment_table(ctx, st, failed) != 1)
+        return 0;
     int cursor = 0;
     if (upiopn(lda, &cursor, -1) != 0) {
         char message[512] = {};

@@ -3,7 +3,8 @@
 //
 //     definition_tables userid=user/password@database
 //
-// A database that holds the tables already is left as it is. The password leaves the process's
+// A database that holds the tables already is left as it is, but for the language
+// environment's DE_ATTACHED_LIBS, which it gets when it lacks it. The password leaves the process's
 // arguments before any library is initialised.
 #include <cstdio>
 #include <string>
@@ -39,30 +40,32 @@ int main(int argc, char **argv)
     const bool installed = upiopn(&lda, &cursor, -1) == 0 &&
                            upipse(&lda, cursor, "select count(*) from TOOL_MODULE", -1) == 0;
     upicls(&lda, cursor);
-    if (installed) {
-        std::printf("definition_tables: the definition tables are there already; nothing was changed\n");
-        upilof(&lda);
-        return 0;
-    }
     upirol(&lda);
     ut_context *ctx = utcnc();
     ros_options o{};
     o.mask = rosOPT_FLAGS;
     o.flags = rosBE_DATABASE;
     int status = 1;
-    std::string failed;
+    std::string failed, done = "the definition tables are made";
     if (rosini(ctx, &o) == 1) {
         ros_options c{};
         c.mask = rosOPT_FLAGS | rosOPT_LOGON;
         c.flags = rosBE_DATABASE;
         c.logon = userid.c_str();
         c.password = "";
-        if (roscre(ctx, &c) != 1)
+        if (!installed && roscre(ctx, &c) != 1)
             failed = "the store's own tables could not be made";
         else if (ros_store *st = rosopn(ctx, &c)) {
-            if (defdb_install_tables(ctx, st, &lda, &failed) == 1 && roscmt(ctx, st) == 1)
+            // Tables made before the libraries' attachment table was among them get it now.
+            const bool missing = installed && rostfd(ctx, st, "DE_ATTACHED_LIBS") <= 0;
+            if ((installed ? defdb_install_attachment_table(ctx, st, &failed)
+                           : defdb_install_tables(ctx, st, &lda, &failed)) == 1 &&
+                roscmt(ctx, st) == 1)
                 status = 0;
             roscls(ctx, st);
+            if (status == 0 && installed)
+                done = missing ? "the definition tables were there; DE_ATTACHED_LIBS is made"
+                               : "the definition tables are there already; nothing was changed";
         } else {
             failed = "the store could not be opened";
         }
@@ -73,6 +76,6 @@ int main(int argc, char **argv)
     if (status)
         std::fprintf(stderr, "definition_tables: %s\n", failed.c_str());
     else
-        std::printf("definition_tables: the definition tables are made\n");
+        std::printf("definition_tables: %s\n", done.c_str());
     return status;
 }

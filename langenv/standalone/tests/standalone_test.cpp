@@ -72,64 +72,105 @@ TEST_F(Standalone, APipedScriptCreatesAProcedureRunsItAndQuits)
 
 // The same script typed into a terminal: tmux runs the program in a pane, send-keys types
 // each line, capture-pane reads the screen once the program has ended.
-TEST_F(Standalone, TheScriptTypedInATerminalShowsThePromptsAndTheLinesItPrints)
-{
-    if (run_command("command -v tmux").empty())
-        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
-    const std::string socket = "qdenv-" + std::to_string(getpid());
-    const std::string tmux = "tmux -L " + socket + " -f /dev/null ";
-    int status = -1;
-    run_command(tmux + "new-session -d -x 90 -y 30 " +
-                    shell_quoted("cd " + shell_quoted(dir_.string()) + " && " + QDENV_PATH + " mode=line"),
-                &status);
-    ASSERT_EQ(status, 0);
-    run_command(tmux + "set-option -g remain-on-exit on");
-    auto screen = [&] { return run_command(tmux + "capture-pane -p -S -"); };
-    auto wait_for = [&](const std::string &text) {
-        for (int i = 0; i < 200 && screen().find(text) == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    };
+// The program in a terminal of its own under tmux, in the test's directory: lines typed one at
+// a time, each when the program has asked for it, and what the terminal shows at the end.
+class TypedInATerminal {
+public:
+    explicit TypedInATerminal(const fs::path &dir)
+    {
+        int status = -1;
+        run_command(tmux_ + "new-session -d -x 90 -y 30 " +
+                        shell_quoted("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line"),
+                    &status);
+        started_ = status == 0;
+        run_command(tmux_ + "set-option -g remain-on-exit on");
+    }
+    ~TypedInATerminal() { run_command(tmux_ + "kill-server"); }
+    bool started() const { return started_; }
     // Keys typed before the program asks for them would be echoed ahead of its prompt, so
-    // each line waits for the prompt it answers (the screen keeps no trailing blanks).
-    auto prompts = [&] {
-        std::istringstream rows(screen());
-        int n = 0;
-        for (std::string row; std::getline(rows, row);)
-            n += row.rfind("Quarro>", 0) == 0 || row.rfind("     +>", 0) == 0;
-        return n;
-    };
-    wait_for("Quarro>");
-    std::istringstream lines(golden("greet.qrd"));
-    int typed = 0;
-    for (std::string line; std::getline(lines, line); ++typed) {
-        for (int i = 0; i < 200 && prompts() <= typed; ++i)
+    // each line waits for the prompt or question it answers (the screen keeps no trailing
+    // blanks).
+    void type(const std::string &line)
+    {
+        for (int i = 0; i < 200 && asked() <= typed_; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // A last ";" would end tmux's own command: it is written "\;".
         std::string keys = line;
         if (!keys.empty() && keys.back() == ';')
             keys = keys.substr(0, keys.size() - 1) + "\\;";
-        run_command(tmux + "send-keys -l -- " + shell_quoted(keys));
-        run_command(tmux + "send-keys Enter");
+        run_command(tmux_ + "send-keys -l -- " + shell_quoted(keys));
+        run_command(tmux_ + "send-keys Enter");
+        ++typed_;
     }
-    std::string dead;
-    for (int i = 0; i < 200 && (dead = run_command(tmux + "display -p '#{pane_dead}'")) != "1\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string shown = screen();
-    EXPECT_EQ(dead, "1\n") << shown;
-    run_command(tmux + "kill-server");
-    // The pane's last lines are tmux's own (blank lines and the dead pane's notice, which
-    // moves the screen up a line into the pane's history).
-    std::istringstream rows(shown);
-    std::vector<std::string> kept;
-    for (std::string row; std::getline(rows, row);)
-        if (row.rfind("Pane is dead", 0) != 0)
-            kept.push_back(row);
-    while (!kept.empty() && kept.back().empty())
-        kept.pop_back();
-    std::string text;
-    for (const std::string &row : kept)
-        text += row + "\n";
-    EXPECT_EQ(text, golden("greet.screen"));
+    // Once the program has ended: the rows it left, without tmux's own at the end (blank rows
+    // and the dead pane's notice, which moves the screen up a row into the pane's history).
+    std::string shown(bool *ended)
+    {
+        std::string dead;
+        for (int i = 0; i < 200 && (dead = run_command(tmux_ + "display -p '#{pane_dead}'")) != "1\n"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        *ended = dead == "1\n";
+        std::istringstream rows(screen());
+        std::vector<std::string> kept;
+        for (std::string row; std::getline(rows, row);)
+            if (row.rfind("Pane is dead", 0) != 0)
+                kept.push_back(row);
+        while (!kept.empty() && kept.back().empty())
+            kept.pop_back();
+        std::string text;
+        for (const std::string &row : kept)
+            text += row + "\n";
+        return text;
+    }
+
+private:
+    std::string screen() { return run_command(tmux_ + "capture-pane -p -S -"); }
+    int asked()
+    {
+        std::istringstream rows(screen());
+        int n = 0;
+        for (std::string row; std::getline(rows, row);)
+            n += row.rfind("Quarro>", 0) == 0 || row.rfind("     +>", 0) == 0 ||
+                 row.find("? [y/n]:") != std::string::npos;
+        return n;
+    }
+    std::string tmux_ = "tmux -L qdenv-" + std::to_string(getpid()) + " -f /dev/null ";
+    bool started_ = false;
+    int typed_ = 0;
+};
+
+TEST_F(Standalone, TheScriptTypedInATerminalShowsThePromptsAndTheLinesItPrints)
+{
+    if (run_command("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+    TypedInATerminal terminal(dir_);
+    ASSERT_TRUE(terminal.started());
+    std::istringstream lines(golden("greet.qrd"));
+    for (std::string line; std::getline(lines, line);)
+        terminal.type(line);
+    bool ended = false;
+    const std::string shown = terminal.shown(&ended);
+    EXPECT_TRUE(ended) << shown;
+    EXPECT_EQ(shown, golden("greet.screen"));
+}
+
+// Typed, a question stands on a row of its own after the message before it, and the answer
+// typed after it ends its row.
+TEST_F(Standalone, AQuestionInATerminalStandsOnItsOwnRow)
+{
+    if (run_command("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+    TypedInATerminal terminal(dir_);
+    ASSERT_TRUE(terminal.started());
+    for (const char *line : {".create library mylib", ".close library mylib", "n", ".quit noconfirm"})
+        terminal.type(line);
+    bool ended = false;
+    const std::string shown = terminal.shown(&ended);
+    EXPECT_TRUE(ended) << shown;
+    EXPECT_NE(shown.find("Quarro> .close library mylib\nClosing library MYLIB\n"
+                         "Save the changes of library mylib? [y/n]: n\nQuarro> .quit noconfirm\n"),
+              std::string::npos)
+        << shown;
 }
 
 TEST_F(Standalone, AFileEndingInQuitSkipsThePromptAndEndsWithStatusZero)
@@ -166,6 +207,71 @@ TEST_F(Standalone, BatchRunsItsFilesQuietAndAnswersQuestionsWithoutAsking)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "");
     EXPECT_EQ(read(dir_ / "out.txt"), "first\nsecond\n");
+}
+
+// A newcomer's database: the installation's tables are all a library needs to be saved there
+// by a command file, and sqlite3 reads the library and its unit back. A database whose tables
+// were made without the attachment table gets it from a second installation.
+TEST_F(Standalone, ALibrarySavesIntoADatabaseWhoseTablesTheInstallationMade)
+{
+    int status = -1;
+    const std::string install =
+        "cd " + shell_quoted(dir_.string()) + " && " + DEFINITION_TABLES + " userid=scott/tiger@sqlite:d.db 2>&1";
+    std::string said = run_command(install, &status);
+    ASSERT_EQ(status, 0) << said;
+    write(dir_ / "make.qrd", "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n");
+    const std::string out = run("mode=line",
+                                ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                ".create library tools filesystem source make\n"
+                                ".save library tools as dbtools db noconfirm\n"
+                                ".close library dbtools\n.quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("DEPLI-"), std::string::npos) << out;
+    const std::string db = shell_quoted((dir_ / "d.db").string());
+    EXPECT_EQ(run_command("sqlite3 " + db + " 'select upper(MODNAME) from TOOL_MODULE; select NAME from TOOL_QUARRO'"),
+              "DBTOOLS\nTWICE\n")
+        << out;
+
+    run_command("sqlite3 " + db + " 'drop table DE_ATTACHED_LIBS'");
+    said = run_command(install, &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("DE_ATTACHED_LIBS is made"), std::string::npos) << said;
+    EXPECT_EQ(run_command("sqlite3 " + db + " 'select count(*) from DE_ATTACHED_LIBS'"), "0\n");
+    said = run_command(install, &status);
+    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+}
+
+// A quit that does not ask still saves what changed; an untitled library has nowhere to go, so
+// the quit fails, the session goes on, and its end at the end of the input frees the library
+// (the sanitized build's leak check would fail the status).
+TEST_F(Standalone, AQuitWithoutAskingKeepsTheSessionWhenAnUntitledLibraryHasNoPlace)
+{
+    int status = -1;
+    const std::string out =
+        run("mode=line", ".create library\n.quit noconfirm\nBEGIN TEXT_IO.PUT_LINE('still here'); END;\n", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("DEPOL-00008: Library LIB_"), std::string::npos) << out;
+    EXPECT_NE(out.find(" has no place to be saved in\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("still here\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << out;
+}
+
+// Piped in, a question starts a line of its own after the message before it, its answer is the
+// whole next line however long, and what follows is the next command, on a line of its own.
+TEST_F(Standalone, APipedAnswerIsOneWholeLineAndTheQuestionALineOfItsOwn)
+{
+    int status = -1;
+    const std::string out = run("mode=line",
+                                ".create library mylib\n.close library mylib\n"
+                                "no, and this answer is longer than twenty bytes\n"
+                                "BEGIN TEXT_IO.PUT_LINE('after'); END;\n.quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Quarro> Closing library MYLIB\nSave the changes of library mylib? [y/n]: \nQuarro> after\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("+>"), std::string::npos) << out;
 }
 
 TEST_F(Standalone, WithoutAModeTheGraphicalEnvironmentIsRefusedWithStatusThree)

@@ -154,11 +154,13 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
 }
 
-// A database that lacks a table of the language environment takes no library, and the
-// converter says which table is missing before it says that the library was not converted.
+// A database that lacks a table of the language environment (its tables made by hand, or
+// before that table was among them) takes no library, and the converter says which table is
+// missing before it says that the library was not converted.
 TEST_P(ConverterRoundTrip, ALibraryForADatabaseWithoutTheAttachedLibrariesTableNamesTheTable)
 {
     const std::string dir = folder.str();
+    tool("drop table DE_ATTACHED_LIBS");
     std::ofstream(dir + "/tally.txt") << "FUNCTION seven RETURN NUMBER IS\nBEGIN\n  RETURN 7;\nEND;\n";
     std::string out;
     ASSERT_EQ(dunmarr(dir, "STYPE=LibraryText SOURCE=tally.txt DTYPE=LibraryFile DEST=tally.doz BATCH=YES", &out), 0)
@@ -189,9 +191,6 @@ TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
     for (const char *line : {"Inserted SEVEN into library tally", "Saving library tally", "Closing library tally"})
         EXPECT_NE(("\n" + out).find("\n" + std::string(line) + "\n"), std::string::npos) << line << out;
 
-    // The language environment's table of attached libraries, as its installation makes it.
-    tool("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, "
-         "LOCATION varchar(30))");
     const std::string userid = "USERID='" + logon + "'";
     ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryFile SOURCE=sub/tally.doz DTYPE=LibraryDatabase DEST=TALLY BATCH=YES",
                       &out), 0)
