@@ -106,6 +106,60 @@ struct DesignerCreatesNewObjects : ::testing::Test {
             n += rgb == 0x2040C0 && at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2;
         return n;
     }
+
+    // The designer started, the report opened and its layout drawn (the report total's field
+    // shows).
+    void layout_shown()
+    {
+        pid = launch_designer(dir);
+        main = find_window("^Tarvex Designer$");
+        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(file(48));
+        const std::string location = find_window("^Choose Location$", 20000);
+        ASSERT_FALSE(location.empty());
+        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+        ASSERT_FALSE(find_window("^Open$", 20000).empty());
+        run_command("xdotool type '" + edited + "' && xdotool key Return");
+        ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+        ASSERT_TRUE(file(172));
+        ASSERT_TRUE(wait_until([&] { return still() && dark_in(png, 410, 282, 580, 300) > 20; })) << "no layout";
+    }
+    // The OLE tool (the palette's 22nd cell) and the object's rectangle dragged open Insert
+    // Object; Create New, the class list and its entry `downs` below the first, Return.
+    void create_new(int downs)
+    {
+        run_command("xdotool mousemove --window " + main + " 16 557 click 1; " + kIdle +
+                    "; xdotool mousemove --window " + main + " " + std::to_string(x1) + " " + std::to_string(y1) +
+                    " mousedown 1; " + kIdle + "; xdotool mousemove --window " + main + " 200 470; " + kIdle +
+                    "; xdotool mousemove --window " + main + " " + std::to_string(x2) + " " + std::to_string(y2) +
+                    "; " + kIdle + "; xdotool mouseup 1");
+        const std::string dialog = find_window("^Insert Object$", 20000);
+        ASSERT_FALSE(dialog.empty()) << "the OLE tool's rectangle opened no dialog";
+        ASSERT_TRUE(
+            wait_until([&] { return run_command("xdotool getwindowfocus 2>/dev/null | tr -d '\\n'") == dialog; }));
+        std::string keys = "xdotool key alt+n; " + kIdle + " " + dialog + "; xdotool key alt+t; " + kIdle + " " +
+                           dialog + "; xdotool key Home; " + kIdle + " " + dialog + "; ";
+        for (int i = 0; i < downs; ++i)
+            keys += "xdotool key Down; " + kIdle + " " + dialog + "; ";
+        run_command(keys + "xdotool key Return");
+        ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+    }
+    // File > Save, then the saved objects as olefile reads them.
+    std::string saved()
+    {
+        const long long before = written_at(edited);
+        if (!file(92) || !wait_until([&] { return written_at(edited) != before; }))
+            return "not saved";
+        return run_command("cd " + dir.str() + " && /usr/bin/python3 read_objects.py edited.rex 2>&1");
+    }
+    // File > Exit: the designer ends, with status 0 (no leak reported).
+    void exit_cleanly()
+    {
+        ASSERT_TRUE(file(286));
+        int ended_with = -1;
+        EXPECT_TRUE(designer_ended(pid, ended_with)) << "the designer did not end";
+        EXPECT_EQ(ended_with, 0) << slurp(dir.str() + "/said.txt");
+    }
 };
 
 }  // namespace
@@ -118,38 +172,15 @@ struct DesignerCreatesNewObjects : ::testing::Test {
 // designer cleanly.
 TEST_F(DesignerCreatesNewObjects, CreateNewHasTheClassesServerMakeTheObject)
 {
-    pid = launch_designer(dir);
-    main = find_window("^Tarvex Designer$");
-    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(file(48));
-    const std::string location = find_window("^Choose Location$", 20000);
-    ASSERT_FALSE(location.empty());
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1");
-    ASSERT_FALSE(find_window("^Open$", 20000).empty());
-    run_command("xdotool type '" + edited + "' && xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
-    ASSERT_TRUE(file(172));
-    // The layout is drawn once the report total's field shows.
-    ASSERT_TRUE(wait_until([&] { return still() && dark_in(png, 410, 282, 580, 300) > 20; })) << "no layout";
-
-    run_command("xdotool mousemove --window " + main + " 16 557 click 1; " + kIdle + "; xdotool mousemove --window " +
-                main + " " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1; " + kIdle +
-                "; xdotool mousemove --window " + main + " 200 470; " + kIdle + "; xdotool mousemove --window " + main +
-                " " + std::to_string(x2) + " " + std::to_string(y2) + "; " + kIdle + "; xdotool mouseup 1");
-    const std::string dialog = find_window("^Insert Object$", 20000);
-    ASSERT_FALSE(dialog.empty()) << "the OLE tool's rectangle opened no dialog";
-    ASSERT_TRUE(wait_until([&] { return run_command("xdotool getwindowfocus 2>/dev/null | tr -d '\\n'") == dialog; }));
-    run_command("xdotool key alt+n; " + kIdle + " " + dialog + "; xdotool key alt+t; " + kIdle + " " + dialog +
-                "; xdotool key Home; " + kIdle + " " + dialog + "; xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+    layout_shown();
+    if (HasFatalFailure())
+        return;
+    create_new(0);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(wait_until([&] { return still() && blue_in_rectangle() > (x2 - x1 - 4) * (y2 - y1 - 4); }))
         << "the rectangle does not show the server's picture: " << slurp(dir.str() + "/said.txt");
-
-    const long long before = written_at(edited);
-    ASSERT_TRUE(file(92));
-    ASSERT_TRUE(wait_until([&] { return written_at(edited) != before; })) << "not saved";
-    EXPECT_EQ(run_command("cd " + dir.str() + " && /usr/bin/python3 read_objects.py edited.rex 2>&1"),
-              std::string(kChart) + " 8\n");
+    EXPECT_EQ(saved(), std::string(kChart) + " 8\n");
 
     const std::string pdf = dir.str() + "/edited.pdf";
     int status = 0;
@@ -162,9 +193,38 @@ TEST_F(DesignerCreatesNewObjects, CreateNewHasTheClassesServerMakeTheObject)
     EXPECT_NE(images.find("    60    30  rgb"), std::string::npos) << images;
     run_command("cd " + dir.str() + " && pdfimages -png " + pdf + " printed");
     EXPECT_EQ(run_command("convert " + dir.str() + "/printed-000.png -format '%[hex:p{30,15}]' info:"), "2040C0");
+    exit_cleanly();
+}
 
-    ASSERT_TRUE(file(286));
-    int ended_with = -1;
-    EXPECT_TRUE(designer_ended(pid, ended_with)) << "the designer did not end";
-    EXPECT_EQ(ended_with, 0) << slurp(dir.str() + "/said.txt");
+// The graph's server fails (its program ends with status 1): Create New of Quendal Graph says
+// so in the designer's message box (KVX-4003, "... could not be made."), and the layout shows
+// nothing in the rectangle.
+TEST_F(DesignerCreatesNewObjects, AServerThatFailsMakesNoObjectAndSaysSo)
+{
+    int status = 0;
+    std::ofstream(dir.str() + "/failing.reg") << "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\CLSID\\"
+                                                 "{6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708}\\LocalServer32]\n"
+                                                 "@=\"/bin/false\"\n";
+    const std::string said =
+        run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + OLEREG + " failing.reg 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    layout_shown();
+    if (HasFatalFailure())
+        return;
+    create_new(1);
+    if (HasFatalFailure())
+        return;
+    const std::string box = find_window("^Tarvex$", 20000);
+    ASSERT_FALSE(box.empty()) << "no message box";
+    const std::string box_png = dir.str() + "/box.png";
+    std::string words;
+    EXPECT_TRUE(wait_until([&] {
+        run_command("import -window " + box + " " + box_png);
+        words = block_words(box_png);
+        return words.find("could not be made") != std::string::npos;
+    })) << words;
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    ASSERT_TRUE(still());
+    EXPECT_EQ(dark_in(png, x1 + 4, y1 + 4, x2 - 4, y2 - 4), 0) << "something was drawn in the rectangle";
 }
