@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "com_counted.h"
 #include "ole_classes.h"
 #include "compound_file.h"
@@ -582,18 +586,12 @@ HRESULT OleDraw(IOleObject *object, uint32_t aspect, win_dc *dc, const int32_t b
     return win_ole_draw_presentation(presentation, size, aspect, dc, bounds);
 }
 
-HRESULT OleCreate(const GUID &, IStorage *, void **out)
-{
-    *out = nullptr;
-    return hr(OLE_REGDB_E_CLASSNOTREG);
-}
+namespace {
 
-HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out)
+// A compound file is its class's object: one of a class this machine registered (of `wanted`
+// when one is asked) is copied into the storage whole and loaded there.
+HRESULT load_compound_file(const char *file, const GUID *wanted, IStorage *storage, void **out)
 {
-    *out = nullptr;
-    last_file = file ? file : "";
-    // A compound file is its class's object: one of a class this machine registered is
-    // copied into the storage whole and loaded there. Any other file needs its server.
     IStorage *source = nullptr;
     if (!storage || !file || StgOpenStorage(file, nullptr, 0x10, nullptr, 0, &source) < 0)
         return hr(OLE_CO_E_APPNOTFOUND);
@@ -601,7 +599,7 @@ HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out)
     ole_class cls;
     HRESULT r = ReadClassStg(source, &clsid);
     CoGetTreatAsClass(clsid, &treated);
-    if (r < 0 || clsid == GUID{} || !ole_class_find(treated, &cls))
+    if (r < 0 || clsid == GUID{} || (wanted && !(clsid == *wanted)) || !ole_class_find(treated, &cls))
         r = hr(OLE_CO_E_APPNOTFOUND);
     if (r >= 0)
         r = source->CopyTo(storage);
@@ -609,6 +607,84 @@ HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out)
     if (r >= 0)
         r = storage->Commit(0);
     return r < 0 ? r : OleLoad(storage, IID_IOleObject, nullptr, out);
+}
+
+// Runs the class's server program as "<LocalServer32> -Embedding <file>" and waits, at most a
+// minute, for it to end: a server so started writes a new object of its class into the file,
+// as a compound file, and ends with status 0.
+HRESULT run_server_for_new_object(const std::string &command, const std::string &file)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0; at < command.size();) {
+        const size_t end = std::min(command.find(' ', at), command.size());
+        if (end > at)
+            words.push_back(command.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.empty() || ::access(words[0].c_str(), X_OK) != 0)
+        return hr(OLE_CO_E_APPNOTFOUND);
+    words.push_back("-Embedding");
+    words.push_back(file);
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return hr(OLE_CO_E_SERVER_EXEC_FAILURE);
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++waited) {
+        if (waited == 6000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return hr(OLE_CO_E_SERVER_EXEC_FAILURE);
+        }
+        ::usleep(10000);
+    }
+    // A program that reaps its children itself leaves no status here: the file then tells.
+    if (ended == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        return hr(OLE_CO_E_SERVER_EXEC_FAILURE);
+    return 0;
+}
+
+}  // namespace
+
+HRESULT OleCreate(const GUID &clsid, IStorage *storage, void **out)
+{
+    *out = nullptr;
+    GUID treated{};
+    CoGetTreatAsClass(clsid, &treated);
+    ole_class cls;
+    if (clsid == GUID{} || !ole_class_find(treated, &cls))
+        return hr(OLE_REGDB_E_CLASSNOTREG);
+    if (cls.server.empty())
+        return hr(OLE_CO_E_APPNOTFOUND);
+    if (!storage)
+        return hr(OLE_E_INVALIDARG);
+    const char *tmp = std::getenv("TMPDIR");
+    std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/oleXXXXXX";
+    const int fd = ::mkstemp(file.data());
+    if (fd < 0)
+        return hr(OLE_CO_E_SERVER_EXEC_FAILURE);
+    ::close(fd);
+    HRESULT r = run_server_for_new_object(cls.server, file);
+    if (r >= 0)
+        r = load_compound_file(file.c_str(), &treated, storage, out);
+    ::unlink(file.c_str());
+    return r;
+}
+
+HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out)
+{
+    *out = nullptr;
+    last_file = file ? file : "";
+    // Any file but a compound file of a registered class needs its server.
+    return load_compound_file(file, nullptr, storage, out);
 }
 
 HRESULT OleCreateLinkToFile(const char *file, IStorage *, void **out)

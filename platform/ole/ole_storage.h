@@ -88,7 +88,7 @@ int32_t ole_standin_live_objects(void);
 enum : uint32_t {
     OLE_E_BLANK = 0x80040007, OLE_E_CANTCONVERT = 0x80040011,
     OLE_REGDB_E_CLASSNOTREG = 0x80040154, OLE_CO_E_APPNOTFOUND = 0x800401F5,
-    OLE_OLEOBJ_E_INVALIDVERB = 0x80040181,
+    OLE_OLEOBJ_E_INVALIDVERB = 0x80040181, OLE_CO_E_SERVER_EXEC_FAILURE = 0x80080005,
 };
 // Loads the object whose streams lie in storage (its class from the storage).
 HRESULT OleLoad(IStorage *storage, const GUID &iid, void *site, void **out);
@@ -103,9 +103,14 @@ int32_t OleIsRunning(IOleObject *object);
 // it caches no such bitmap of that aspect; nothing is drawn then.
 struct win_dc;
 HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const int32_t bounds[4]);
-// New objects of a class, or as a link to a file, need a server: none answers here. From a
-// file: a compound file of a registered class is copied into the storage and loaded there
-// (CO_E_APPNOTFOUND for any other file).
+// A new object of a class is made by the server program its registration names
+// (LocalServer32): started as "<program> -Embedding <file>", it writes a compound file of its
+// class into the file and ends with status 0; the object is copied into the storage and loaded
+// there. REGDB_E_CLASSNOTREG for a class not registered, CO_E_APPNOTFOUND when it names no
+// program or the file is not of its class, CO_E_SERVER_EXEC_FAILURE when the server fails or
+// takes longer than a minute. From a file: a compound file of a registered class is copied
+// into the storage and loaded there (CO_E_APPNOTFOUND for any other file). A link to a file
+// needs a server that can be bound: none answers here.
 HRESULT OleCreate(const GUID &clsid, IStorage *storage, void **out);
 HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);
 HRESULT OleCreateLinkToFile(const char *file, IStorage *storage, void **out);

@@ -520,12 +520,24 @@ bool match_font(const char *face, int weight, bool italic, match_result *out)
     return true;
 }
 
+win_font *fallback_font(const win_font *font, uint32_t code);
+
+bool drawn_character(uint32_t code)
+{
+    return code >= 0x20 && !(code >= 0x7F && code < 0xA0);
+}
+
 int64_t load_advance(win_font *font, uint32_t code)
 {
     // Cairo draws with the same face and leaves it at the size it last drew with (a PDF
     // surface measures its glyphs at one pixel an em unit), so the font's size is set again.
     FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
     FT_UInt glyph = FT_Get_Char_Index(font->face, code);
+    // A letter the face lacks is drawn by a font that holds it, and takes that font's room
+    // (control characters, which nothing draws, are not looked for).
+    if (glyph == 0 && drawn_character(code))
+        if (win_font *other = fallback_font(font, code); other && FT_Get_Char_Index(other->face, code))
+            return load_advance(other, code);
     FT_Fixed advance = 0;
     if (FT_Get_Advance(font->face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
         return 0;
@@ -638,9 +650,10 @@ bool right_to_left(uint32_t code)
     return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
 }
 
-// The font that draws a character its face lacks on a printed page: the first of the fonts
-// fontconfig ranks for the face that holds it, at the same size. Such fonts are made once and
-// kept for the process, as the page's text operations point at them until the page is written.
+// The font that draws a character its face lacks, on the screen and on a printed page: the
+// first of the fonts fontconfig ranks for the face that holds it, at the same size. Such fonts
+// are made once and kept for the process, as the page's text operations point at them until
+// the page is written.
 win_font *fallback_font(const win_font *font, uint32_t code)
 {
     std::map<std::tuple<std::string, int, bool>, win_font *> &made = g_fallback_fonts;
@@ -1039,7 +1052,18 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         win_internal::apply_mask(dc, win_internal::TEXT, within);
         dc->text_colour = text;
     }
-    const bool shiftable = angle == 0 && x + dc->origin_x >= 0 &&
+    // A character the face lacks is drawn by the font that holds it, in its place on the line.
+    std::vector<win_font *> fonts(glyphs.size(), font);
+    bool substituted = false;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i].index == 0 && drawn_character(codes[i]))
+            if (win_font *other = fallback_font(font, codes[i]))
+                if (FT_UInt index = FT_Get_Char_Index(other->face, codes[i])) {
+                    fonts[i] = other;
+                    glyphs[i].index = index;
+                    substituted = true;
+                }
+    const bool shiftable = angle == 0 && x + dc->origin_x >= 0 && !substituted &&
                            std::all_of(glyphs.begin(), glyphs.end(), [](const cairo_glyph_t &g) { return g.x >= 0; });
     win_region::rect ink = cell;
     if (shiftable) {
@@ -1050,8 +1074,14 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         cairo_t *cr = win_internal::begin_mask(dc, within);
         cairo_translate(cr, x, y);
         cairo_rotate(cr, radians);
-        set_font(cr, font, CAIRO_ANTIALIAS_NONE);
-        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        for (size_t a = 0; a < glyphs.size();) {
+            size_t b = a;
+            while (b < glyphs.size() && fonts[b] == fonts[a])
+                ++b;
+            set_font(cr, fonts[a], CAIRO_ANTIALIAS_NONE);
+            cairo_show_glyphs(cr, glyphs.data() + a, int(b - a));
+            a = b;
+        }
         cairo_destroy(cr);
     }
     win_internal::apply_mask(dc, win_internal::TEXT, within);

@@ -589,8 +589,14 @@ win_global *win_ole_metafile_pict_from_icon_and_label(const win_icon *icon, cons
 
 win_global *win_ole_get_icon_of_class(const CLSID &clsid)
 {
+    // A person knows a class by the name its registration gives it, as the Insert Object
+    // list shows it; a class made only by this program has no such name but its identifier.
     std::string label;
-    if (FAILED(win_progid_from_clsid(clsid, &label))) label = "Object";
+    ole_class registered;
+    if (!(clsid == CLSID{}) && ole_class_find(clsid, &registered) && !registered.user_type.empty())
+        label = registered.user_type;
+    else if (FAILED(win_progid_from_clsid(clsid, &label)))
+        label = "Object";
     return win_ole_metafile_pict_from_icon_and_label(win_load_system_icon(WIN_IDI_APPLICATION), label.c_str());
 }
 

@@ -164,7 +164,8 @@ HRESULT win_metafile_pict_draw(win_dc *dc, const uint8_t *bytes, size_t size, in
 std::vector<uint8_t> win_metafile_pict_to_dib(const uint8_t *bytes, size_t size);
 // An object shown as an icon: the icon with its label centred under it in the icon-title font,
 // as a picture of their size. The icon of a class is the system's application icon labelled
-// with the class's programmatic identifier ("Object" for a class without one).
+// with the class's user type as the machine registered it, else its programmatic identifier
+// ("Object" for a class without either).
 win_global *win_ole_metafile_pict_from_icon_and_label(const win_icon *icon, const char *label);
 win_global *win_ole_get_icon_of_class(const CLSID &clsid);
 

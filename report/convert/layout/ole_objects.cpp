@@ -372,6 +372,20 @@ std::vector<uint8_t> embedded_file(const std::string &file, HRESULT *result)
         result);
 }
 
+// A new object of the class, as its server makes it.
+std::vector<uint8_t> new_object(const GUID &clsid, HRESULT *result)
+{
+    return compound_bytes(
+        [&](IStorage *stg) {
+            void *object = nullptr;
+            const HRESULT r = OleCreate(clsid, stg, &object);
+            if (object)
+                static_cast<IOleObject *>(object)->Release();
+            return r;
+        },
+        result);
+}
+
 // The object shown as an icon: its cache keeps the icon picture as the icon aspect's
 // presentation beside its content, and its tenant info says the icon aspect is the one shown.
 // The object as it was when the picture cannot be kept.
@@ -487,10 +501,12 @@ int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_req
             *out = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
         if (out->empty()) {
             GUID clsid{};
-            if (r->flags & 2)
-                result = ole_guid_parse(r->name.c_str(), &clsid) ? OleCreate(clsid, nullptr, &object)
-                                                                 : int32_t(OLE_REGDB_E_CLASSNOTREG);
-            else if (r->flags & 8)
+            if (r->flags & 2) {
+                if (ole_guid_parse(r->name.c_str(), &clsid))
+                    *out = new_object(clsid, &result);
+                else
+                    result = int32_t(OLE_REGDB_E_CLASSNOTREG);
+            } else if (r->flags & 8)
                 result = OleCreateLinkToFile(r->name.c_str(), nullptr, &object);
             else
                 *out = embedded_file(r->name, &result);

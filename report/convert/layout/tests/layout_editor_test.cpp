@@ -2997,7 +2997,7 @@ TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
 
 // The OLE tool (mode 54) dragged across the body runs the insert-object dialog: a bitmap file
 // embedded becomes an OLE boilerplate showing its picture in the dragged box; a new object of
-// a class, a link or another file needs an object server, of which there is none here (4003
+// a class no server is registered for, a link or another file needs an object server (4003
 // and nothing made), and a cancelled dialog (an empty answer) makes nothing.
 TEST_F(LayoutShell, TheOleToolEmbedsABitmapFileChosenInTheInsertObjectDialog)
 {

@@ -177,7 +177,7 @@ struct DesignerShowsIcons : ::testing::Test {
         return wait_until([&] {
             *label = words_in(still(png), std::to_string(x2 - x1 - 8) + "x" + std::to_string(y2 - y1 - 8) + "+" +
                                               std::to_string(x1 + 4) + "+" + std::to_string(y1 + 4));
-            return label->find("Quendal.Chart.1") != std::string::npos;
+            return label->find("QuendalChart") != std::string::npos;
         });
     }
     // File > Save, then the saved objects as olefile reads them, without their names: class,
@@ -249,11 +249,12 @@ struct DesignerShowsIcons : ::testing::Test {
 
 // The report opened, its layout shown; the OLE tool and a rectangle dragged below the report's
 // frames open Insert Object; the chart's file with Display As Icon checked: the rectangle shows
-// the class's icon labelled "Quendal.Chart.1", not the chart's green picture. File > Save keeps
-// it so: olefile reads the new boilerplate's object as a chart whose tenant info keeps the icon
-// aspect (4), its cache the chart's bitmap (format 8, content) and the icon's metafile (format
-// 3, aspect 4). brisolt's PDF of it holds one picture, the icon, whose label tesseract reads;
-// Exit ends the designer cleanly.
+// the class's icon labelled with the user type its server registered ("Quendal Chart", not its
+// programmatic identifier), not the chart's green picture. File > Save keeps it so: olefile
+// reads the new boilerplate's object as a chart whose tenant info keeps the icon aspect (4),
+// its cache the chart's bitmap (format 8, content) and the icon's metafile (format 3, aspect
+// 4). brisolt's PDF of it holds one picture, the icon, whose label tesseract reads; Exit ends
+// the designer cleanly.
 TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIcon)
 {
     chart_inserted(true);
@@ -267,7 +268,7 @@ TEST_F(DesignerShowsIcons, AnObjectInsertedAsAnIconIsDrawnSavedAndPrintedAsItsIc
     printed(&images, &words);
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
     EXPECT_EQ(images.find("    60    30  rgb"), std::string::npos) << images;
-    EXPECT_NE(words.find("Quendal.Chart.1"), std::string::npos) << words;
+    EXPECT_NE(words.find("QuendalChart"), std::string::npos) << words;
     exit_cleanly();
 }
 
@@ -308,7 +309,7 @@ TEST_F(DesignerShowsIcons, TheConvertDialogSwitchesAnObjectBetweenItsContentAndI
     EXPECT_EQ(saved(), std::string(kChart) + " 4 8/1,3/4\n");
     std::string images, words;
     printed(&images, &words);
-    EXPECT_NE(words.find("Quendal.Chart.1"), std::string::npos) << words;
+    EXPECT_NE(words.find("QuendalChart"), std::string::npos) << words;
 
     dialog = open_convert();
     ASSERT_FALSE(dialog.empty()) << "Convert... opened no dialog the second time";
