@@ -2,13 +2,17 @@
 // callbacks, and report engines started as runner processes that take the jobs one by one.
 // It is test support, not a deliverable: the real server program is outside the system.
 //
-//   quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS [SILENCE]]
+//   quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS [SILENCE [IDLE]]]
 // writes DIRECTORY/port once it listens, keeps output files in DIRECTORY/server/cache (the
 // engines run with YM25=DIRECTORY) and ends when
 // a client shuts it down. An engine that ends (its life used up, or lost) is replaced by a new
 // one; the job a lost engine held fails with a text that says so, and its synchronous caller
 // hears it. An engine that says nothing for SILENCE seconds (600 by default) while it holds a
-// job is taken as lost and stopped. A killed job (job operation 0), and a synchronous job whose
+// job is taken as lost and stopped. An engine left without a job for IDLE seconds (30 by
+// default) is told to end (its command is the empty line) and replaced: the server ends it, not
+// the engine's own wait for a command, so that no job is ever handed to an engine that is
+// ending at that moment; the engine's own wait, longer, only frees it from a server that stopped
+// answering. A killed job (job operation 0), and a synchronous job whose
 // caller's connection ends before the job does, is cancelled: a queued one leaves the queue at
 // once, a running one hears its cancel in the engine's next status, destination or file reply.
 // DIRECTORY/engines lists the engines' process ids in the order they started; DIRECTORY/jobs
@@ -17,8 +21,10 @@
 // clients sent, one a line. A command line holding "jobname=refuse-N"
 // is refused with the job id -N, as a server answers a line it cannot take; one holding
 // "jobname=end-N" is taken and ends at once in the state N, run by no engine, so that a
-// client's handling of each end can be tried. The words meant for
-// the server itself are not the engine's: SERVER is dropped, and a local-file destination (the
+// client's handling of each end can be tried. One holding "jobname=at-idle-end" is held
+// until an idle engine's IDLE runs out and queued in that same step, so that a job can be sent
+// at the very moment an engine ends. The words meant for
+// the server itself are not the engine's: SERVER and JOBNAME are dropped, and a local-file destination (the
 // client copies the output) runs into the cache. Only programs of the user that runs the server
 // are served, and the commands file shows no password.
 #include <signal.h>
@@ -63,6 +69,9 @@ struct server {
     std::deque<int32_t> queue;
     std::map<int32_t, int32_t> engines;  // slot -> running job id (0 none)
     std::deque<int32_t> idle;            // engine slots waiting for a command
+    std::map<int32_t, std::chrono::steady_clock::time_point> idle_since;
+    std::chrono::milliseconds idle_wait{30000};
+    std::vector<int32_t> held;  // jobs queued only when an idle engine is ended
     int32_t next_id = 1;
     std::string name, directory, runner;
     std::vector<pid_t> children;
@@ -146,6 +155,7 @@ void dispatch()
     while (!g->queue.empty() && !g->idle.empty()) {
         const int32_t slot = g->idle.front();
         g->idle.pop_front();
+        g->idle_since.erase(slot);
         job &j = g->jobs[g->queue.front()];
         g->queue.pop_front();
         j.state = 3;
@@ -201,6 +211,7 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
     }
     g->engines.erase(at);
     g->heard.erase(slot);
+    g->idle_since.erase(slot);
     g->pids.erase(g->names[slot]);
     g->names.erase(slot);
     for (auto it = g->idle.begin(); it != g->idle.end(); ++it)
@@ -258,12 +269,12 @@ std::string bare_value(const std::string &word)
     return value;
 }
 
-// The line an engine runs: without SERVER and with a local-file destination turned into the
+// The line an engine runs: without SERVER and JOBNAME and with a local-file destination turned into the
 // cache.
 std::string engine_line(const std::string &line)
 {
     return rewrite_words(line, [](const std::string &word) {
-        if (strncasecmp(word.c_str(), "server=", 7) == 0)
+        if (strncasecmp(word.c_str(), "server=", 7) == 0 || strncasecmp(word.c_str(), "jobname=", 8) == 0)
             return std::string();
         if (strncasecmp(word.c_str(), "destype=", 8) == 0 && strcasecmp(bare_value(word).c_str(), "localfile") == 0)
             return std::string("destype=cache");
@@ -308,7 +319,10 @@ int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t
         *pending = 1;
     }
     g->jobs[j.id] = j;
-    g->queue.push_back(j.id);
+    if (std::strstr(line, "jobname=at-idle-end"))
+        g->held.push_back(j.id);
+    else
+        g->queue.push_back(j.id);
     write_jobs();
     dispatch();
     return 0;
@@ -340,6 +354,7 @@ int32_t on_status(void *, int32_t slot, yulct_status_value *status, uint32_t, in
 int32_t on_command(void *, int32_t slot)
 {
     g->idle.push_back(slot);
+    g->idle_since[slot] = std::chrono::steady_clock::now();
     dispatch();
     return 0;
 }
@@ -453,6 +468,25 @@ int32_t on_idle(void *)
             if (pid != g->pids.end())
                 kill(pid->second, SIGKILL);
         }
+    // An engine idle too long leaves the idle list before its end is sent, so that no job
+    // reaches it afterwards; its connection's end starts its replacement.
+    bool ended = false;
+    for (auto it = g->idle.begin(); it != g->idle.end();) {
+        const int32_t slot = *it;
+        if (now - g->idle_since[slot] < g->idle_wait) {
+            ++it;
+            continue;
+        }
+        it = g->idle.erase(it);
+        g->idle_since.erase(slot);
+        yulctcl_CommandLine(g->daemon, slot, nullptr, "", 0);
+        ended = true;
+    }
+    if (ended && !g->held.empty()) {
+        g->queue.insert(g->queue.end(), g->held.begin(), g->held.end());
+        g->held.clear();
+        dispatch();
+    }
     return 0;
 }
 
@@ -461,7 +495,7 @@ int32_t on_idle(void *)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS]\n");
+        std::fprintf(stderr, "usage: quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS [SILENCE [IDLE]]]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -473,6 +507,8 @@ int main(int argc, char **argv)
     state.wanted = std::atoi(argv[4]);
     if (argc > 6)
         state.silence = std::chrono::seconds(std::atoi(argv[6]));
+    if (argc > 7)
+        state.idle_wait = std::chrono::seconds(std::atoi(argv[7]));
     // The engines read the server directory %YM25%/server, whose cache they write into.
     const std::string cache = state.directory + "/server/cache";
     mkdir((state.directory + "/server").c_str(), 0700);

@@ -100,8 +100,9 @@ struct test_server {
     pid_t pid = -1;
     int port = 0;
 
-    // `silence`: the seconds an engine may say nothing in a job before the server stops it.
-    bool start(int engines, int slots = 192, int silence = 600)
+    // `silence`: the seconds an engine may say nothing in a job before the server stops it;
+    // `idle`: the seconds an engine may wait for a job before the server ends it.
+    bool start(int engines, int slots = 192, int silence = 600, int idle = 30)
     {
         setenv("YM25", folder.str().c_str(), 1);
         pid = fork();
@@ -112,7 +113,8 @@ struct test_server {
             setpgid(0, 0);
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
-                  std::to_string(slots).c_str(), std::to_string(silence).c_str(), static_cast<char *>(nullptr));
+                  std::to_string(slots).c_str(), std::to_string(silence).c_str(), std::to_string(idle).c_str(),
+                  static_cast<char *>(nullptr));
             _exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -167,7 +169,8 @@ struct engines_run {
     int32_t slot = -1;
 
     // `config`: the server configuration file's text, when there is one.
-    bool start(int engines, const std::string &config = std::string(), int slots = 192, int silence = 600)
+    bool start(int engines, const std::string &config = std::string(), int slots = 192, int silence = 600,
+               int idle = 30)
     {
         db = server.folder.file("demo.db");
         int status = -1;
@@ -178,7 +181,7 @@ struct engines_run {
             mkdir(server.folder.file("server").c_str(), 0700);
             std::ofstream(server.folder.file("server/srv.zqn")) << config;
         }
-        if (!server.start(engines, slots, silence))
+        if (!server.start(engines, slots, silence, idle))
             return false;
         yulct_create_parameters p;
         p.flags = 1;
@@ -638,6 +641,33 @@ TEST(Engines, AnEngineLostInAJobFailsItsCallerAndIsReplaced)
         EXPECT_EQ(check, 0);
         EXPECT_EQ(job_line(run.server, 3), "4 ");
         EXPECT_EQ(started_engines(run.server).size(), 2u);
+        EXPECT_EQ(run.stop(), 0);
+    }
+}
+
+// A job that reaches the server at the very moment an idle engine's wait runs out (the test
+// server holds it for that moment) is run, never failed as lost: the server takes the engine
+// out of its idle ones before it tells it to end, and the job goes to the fresh engine. The
+// engine never ends on its own wait while its server answers, so it cannot end with a job
+// already on its way.
+TEST(Engines, AJobSentAsAnIdleEngineEndsIsRunByTheNextEngine)
+{
+    for (const int engines : {1, 2}) {
+        engines_run run;
+        ASSERT_TRUE(run.start(engines, std::string(), 192, 600, 2));
+        const std::string first = run_command("sqlite3 '" + run.db + "' \"select name from dept order by dept_id limit 1\"");
+        ASSERT_FALSE(first.empty());
+        std::vector<int32_t> jobs;
+        for (int i = 0; i < 3; ++i)
+            jobs.push_back(run.submit(run.line() + " jobname=at-idle-end"));
+        for (int32_t job : jobs) {
+            std::string text;
+            ASSERT_EQ(run.wait(job, &text), 4) << engines << " " << text;
+            EXPECT_NE(run.fetch(job).find(first.substr(0, first.size() - 1)), std::string::npos) << engines;
+        }
+        const std::vector<pid_t> started = started_engines(run.server);
+        ASSERT_GT(started.size(), static_cast<size_t>(engines)) << engines;
+        EXPECT_TRUE(wait_until([&] { return !alive(started[0]); }, 60)) << engines;
         EXPECT_EQ(run.stop(), 0);
     }
 }
