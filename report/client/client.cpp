@@ -23,9 +23,9 @@ namespace {
 constexpr size_t kBufferSize = 32768;
 // How long a call waits for the server's answer. A synchronous run waits for its job: as long
 // as the report control's default run time limit, so that a server or engine that stopped
-// answering frees its caller with a failed call. An engine's request for a command waits for
-// work as long as a server keeps an idle engine; one that gets no answer ends, and its server
-// starts another.
+// answering frees its caller with a failed call. The server ends an engine idle past its
+// maximum idle time itself; an engine's request for a command is a backstop behind that, so
+// that an engine of a server that stopped answering ends, and a server starts another.
 // The opening call may wait longer: a server with every slot taken answers a new connection
 // once one frees.
 // The test build's run and command waits are long enough for any run of the tests under the
