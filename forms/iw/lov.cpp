@@ -533,13 +533,17 @@ int32_t iweil_auto_lov(pifgc c, ifxc *run)
 {
     iffi_item *item = run ? run->item : nullptr;
     iflvh *l = item && item->kind_word == 2 ? iweil_lov_of(c, item) : nullptr;
+    ifbk *block = nullptr;
+    ifrc_record *record = item ? current_record_of(item, &block) : nullptr;
+    // A list can only give a value to an item the record can take one in; the run's mode that
+    // lets trigger steps only query is also the one that offers lists on fixed items.
+    if (l && !iffix_item_changeable(c, record, item) && !(run->flags & IFXC_STEPS_QUERY_ONLY))
+        l = nullptr;
     const uint8_t before = c->indicators;
     c->indicators = uint8_t(l ? c->indicators | 0x08 : c->indicators & ~0x08);
     if (c->indicators != before) iftbf_request_status_update(c, 0x20);
     if (!l || !(l->flags & IFLV_AUTO_DISPLAY))
         return 0;
-    ifbk *block = nullptr;
-    ifrc_record *record = current_record_of(item, &block);
     int32_t result = 0;
     if (iweil_list_values(c, record, item, 0, nullptr, 0, &result) != 0 || result != 0) return 0;
     return (l->flags & IFLV_AUTO_SKIP) ? 1 : 0;

@@ -70,6 +70,7 @@ struct ListOfValues : ::testing::Test {
         code.name = "CODE";
         code.datatype = ICT_NUMBER;
         code.width = 6;
+        code.flags = code_flags;
         name.name = "NAME";
         name.width = validated ? 20 : 4;  // shorter than the names: a chosen value is cut to it
         if (validated) name.type_flags = 0x1000;
@@ -93,6 +94,7 @@ struct ListOfValues : ::testing::Test {
         module = module_writer().form(desc).write(scratch.path("people.fmx"));
     }
     uint32_t flags = 0;
+    uint32_t code_flags = form_item_desc().flags;
     bool validated = false;
     bool name_first = false;  // the list's Name column before its Id
     uint32_t name_width = 120;  // the Name column's width in the list
@@ -215,6 +217,29 @@ TEST_F(ListOfValues, AListOfAnUnknownItemRefusesTheModule)
     desc.lovs = {lov};
     module = module_writer().form(desc).write(scratch.path("whole.fmx"));
     EXPECT_EQ(run("KEY Exit\n"), 0) << contents(scratch.path("out"));
+}
+
+// The list that opens by itself as the cursor enters its item stays shut on an item the record
+// cannot take a value in (CODE with inserts not allowed): the form starts there, and the first
+// Next_item leaves it for NAME with nothing chosen.
+struct ListOfValuesOnFixedItem : ListOfValues {
+    void SetUp() override
+    {
+        flags = 0x1;
+        code_flags &= ~0x4000000u;
+        ListOfValues::SetUp();
+    }
+};
+
+TEST_F(ListOfValuesOnFixedItem, TheListDoesNotOpenOnEntry)
+{
+    const std::string record = scratch.path("typed.play");
+    ASSERT_EQ(run("KEY Next_item\nKEY Exit\n", " RECORD=" + record), 0) << contents(scratch.path("out"));
+    const std::string recorded = contents(record);
+    EXPECT_EQ(recorded.find("LOV"), std::string::npos) << recorded;
+    const std::string log = contents(scratch.path("state.log"));
+    EXPECT_EQ(last_value(log, "CODE"), "") << log;
+    EXPECT_NE(log.find("PEOPLE:CONTROL.NAME"), std::string::npos) << log;
 }
 
 // The list opens as the form starts in its item. Its key column is the first shown one: with

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 
+#include "forms/form_code_compiler.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "rows_form.h"
@@ -437,6 +440,86 @@ TEST_P(SampleDatabase, AnotherSessionsChangeOrLockStopsTheFormsChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", "pg"));
+
+// The savepoint name a trigger reads while the form rolls back: a called form stands on the
+// savepoint its call took (FM_1); clearing it back to that savepoint names it, clearing it with
+// a full rollback names none, since no savepoint is gone back to.
+struct SavepointName : ::testing::TestWithParam<std::pair<const char *, const char *>> {};
+
+std::vector<unsigned char> compiled(const std::string &source)
+{
+    form_code_compiler compiler;
+    if (!compiler.ready())
+        return {};
+    compiler.block = "CONTROL";
+    std::string errors;
+    std::vector<unsigned char> code = compiler.compile(source, &errors);
+    EXPECT_FALSE(code.empty()) << errors;
+    return code;
+}
+
+std::string control_form(forms_scratch &scratch, const std::string &name, std::vector<form_trigger_desc> triggers)
+{
+    form_desc desc;
+    desc.name = name;
+    form_block_desc block;
+    block.name = "CONTROL";
+    form_item_desc note;
+    note.name = "NOTE";
+    block.items = {note};
+    desc.blocks = {block};
+    desc.trigger_lists = {{"", "", std::move(triggers)}};
+    return module_writer().form(desc).write(scratch.path(name + ".fmx"));
+}
+
+TEST_P(SavepointName, ARollbackTriggerReadsTheSavepointGoneBackTo)
+{
+    forms_scratch scratch;
+    const std::string db = scratch.path("saves.db");
+    ASSERT_EQ(forms_shell("sqlite3 '" + db + "' 'create table t (n integer)' && echo ok"), "ok");
+    const int32_t key_next_key = 30, on_rollback = 57;
+    const std::string called = control_form(
+        scratch, "CALLED",
+        {{key_next_key,
+          0x02,
+          "",
+          {},
+          compiled(
+              std::string("BEGIN MERROW40.MESSAGE('clearing'); MERROW40.CLEAR_FORM(MERROW40.NO_COMMIT, MERROW40.") +
+              GetParam().first + "); END;")},
+         {on_rollback,
+          0x02,
+          "",
+          {},
+          compiled("BEGIN MERROW40.MESSAGE('rolling back to [' || "
+                   "MERROW40.GET_APPLICATION_PROPERTY(MERROW40.SAVEPOINT_NAME) || ']'); END;")}});
+    ASSERT_FALSE(called.empty());
+    const std::string caller =
+        control_form(scratch, "CALLER",
+                     {{key_next_key,
+                       0x02,
+                       "",
+                       {},
+                       compiled("BEGIN MERROW40.CALL_FORM('" + called +
+                                "', MERROW40.NO_HIDE, MERROW40.NO_REPLACE, MERROW40.NO_QUERY_ONLY, NULL); END;")}});
+    ASSERT_FALSE(caller.empty());
+    std::ofstream(scratch.path("run.play")) << "KEY Next_key\nKEY Next_key\nKEY Exit\nKEY Exit\n";
+    const std::string output =
+        forms_shell("cd '" + scratch.folder + "' && " + std::string(AMBERVIK_PATH) + " " + caller +
+                    " 'USERID=scott/tiger@" + db + "' PLAY=" + scratch.path("run.play") + " 2>&1");
+    const size_t clearing = output.find("clearing");
+    ASSERT_NE(clearing, std::string::npos) << output;
+    const size_t shown = output.find("rolling back to [", clearing);
+    ASSERT_NE(shown, std::string::npos) << output;
+    EXPECT_EQ(output.substr(shown, output.find('\n', shown) - shown),
+              std::string("rolling back to [") + GetParam().second + "]")
+        << output;
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clear, SavepointName,
+                         ::testing::Values(std::make_pair("TO_SAVEPOINT", "FM_1"),
+                                           std::make_pair("FULL_ROLLBACK", "")));
 
 }  // namespace
 

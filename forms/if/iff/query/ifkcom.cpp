@@ -75,6 +75,16 @@ int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
     ifkcom_state *s = ifkcom_form_state(c);
     ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
     const bool to_savepoint = !full && c->savepoints > 0 && s && s->savepoint_mode == 6;
+    // While the whole transaction goes, no savepoint is the one gone back to: the savepoint
+    // name that ON-ROLLBACK and the rest of the rollback read is empty until it ends.
+    struct full_mark {
+        pifgc c;
+        ~full_mark() { c->ifgc_flg &= ~uint32_t(IFGC_FULL_ROLLBACK); }
+    } mark{c};
+    if (to_savepoint)
+        c->ifgc_flg &= ~uint32_t(IFGC_FULL_ROLLBACK);
+    else
+        c->ifgc_flg |= IFGC_FULL_ROLLBACK;
     const int32_t trigger = fire_form(c, 57);
     if (trigger >= 0) return trigger;
     if (!ifkzqn_connected(c)) return 0;
