@@ -13,13 +13,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "langsupport.h"
 #include "runs_internal.h"
 
 extern char **environ;
@@ -150,11 +153,33 @@ uint32_t CRunnerCtrl::ChooseRuntimeProgram(std::string &path)
     const std::string program = use && *use ? "brisolt" : "dremvik";
     // Only the product home's programs are started: a folder of the search path or the
     // current folder could hold anybody's program of that name.
+    std::vector<std::string> folders;
     std::string folder;
-    if (GetProductFolder(3, folder) != 0 || folder.size() >= 228)
-        return kCtlLocalExeNotFound;
-    path = folder + "bin/" + program;
-    return FileExists(path) && access(path.c_str(), X_OK) == 0 ? 0 : kCtlLocalExeNotFound;
+    if (GetProductFolder(3, folder) == 0) {
+        if (folder.size() >= 228)
+            return kCtlLocalExeNotFound;
+        folders.push_back(folder + "bin/");
+    } else {
+        // No product home registered: the home the suite's own programs find from where they
+        // lie, the build tree's or an install prefix's, whose programs lie in the prefix's bin.
+        char home[PATH_MAX] = {};
+        const size_t length = ls_product_home(home, sizeof home);
+        if (length == 0 || length >= sizeof home)
+            return kCtlLocalExeNotFound;
+        std::string found(home, length);
+        while (found.size() > 1 && found.back() == '/')
+            found.pop_back();
+        folders.push_back(found + "/bin/");
+        const std::string share = "/share/quendal";
+        if (found.size() > share.size() && found.compare(found.size() - share.size(), share.size(), share) == 0)
+            folders.push_back(found.substr(0, found.size() - share.size()) + "/bin/");
+    }
+    for (const std::string &candidate : folders) {
+        path = candidate + program;
+        if (FileExists(path) && access(path.c_str(), X_OK) == 0)
+            return 0;
+    }
+    return kCtlLocalExeNotFound;
 }
 
 namespace {

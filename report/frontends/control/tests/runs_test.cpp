@@ -177,7 +177,7 @@ TEST(LocalRun, EndsTellTheirCodes)
 TEST(LocalRun, MissingRuntimeIsRaised)
 {
     product_home home;
-    unsetenv("TVOCX_USE_RUNTIME");  // the alternative runtime, which this system does not ship
+    unsetenv("TVOCX_USE_RUNTIME");  // the alternative runtime, absent from this home's bin
     // A program of that name earlier in the search path is not the product's.
     const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
     std::ofstream(home.folder.file("dremvik")) << "#!/bin/sh\nexit 0\n";
@@ -190,6 +190,50 @@ TEST(LocalRun, MissingRuntimeIsRaised)
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(control.LastError().status, kCtlLocalExeNotFound);
     setenv("PATH", path.c_str(), 1);
+}
+
+// With no product home registered the runtime is the one beside the home the suite's programs
+// find from where they lie: the home's own bin, else an install prefix's bin beside its share.
+TEST(LocalRun, WithoutARegisteredHomeTheInstallsRuntimeRuns)
+{
+    struct layout {
+        const char *home, *bin;
+        bool runs;
+    } layouts[] = {
+        {"prefix/share/quendal", "prefix/bin", true},
+        {"tree/share/quendal", "tree/share/quendal/bin", true},
+        {"other/share/quendal", "other/share/bin", false},
+    };
+    for (const layout &l : layouts) {
+        SCOPED_TRACE(l.home);
+        TemporaryFolder folder{"ivelmont-install"};
+        setenv("QUENDAL_REGISTRY_DIR", folder.file("registry").c_str(), 1);
+        mkdir(folder.file("registry").c_str(), 0700);
+        run_command("mkdir -p '" + folder.file(l.home) + "' '" + folder.file(l.bin) + "'");
+        const std::string ran = folder.file("ran");
+        std::ofstream(folder.file(std::string(l.bin) + "/brisolt")) << "#!/bin/sh\ntouch '" << ran << "'\n";
+        chmod(folder.file(std::string(l.bin) + "/brisolt").c_str(), 0700);
+        setenv("QUENDAL_HOME", folder.file(l.home).c_str(), 1);
+        setenv("TVOCX_USE_RUNTIME", "1", 1);
+        setenv("TMPDIR", folder.str().c_str(), 1);
+        CRunnerCtrl control;
+        recorder events;
+        events.control = &control;
+        control.SetEvents(&events);
+        local_properties(control);
+        int32_t handle = 0;
+        if (l.runs) {
+            ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
+            EXPECT_EQ(events.wait(), 50);
+            EXPECT_EQ(access(ran.c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(control.RunReport(&handle), 34);
+            EXPECT_EQ(control.LastError().status, kCtlLocalExeNotFound);
+        }
+        unsetenv("QUENDAL_HOME");
+        unsetenv("TVOCX_USE_RUNTIME");
+        unsetenv("TMPDIR");
+    }
 }
 
 TEST(RunTick, TimeoutEndsTheRun)
