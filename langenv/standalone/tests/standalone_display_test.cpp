@@ -1391,9 +1391,14 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         }
         const std::string connections = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name + "'";
         if (m.does == disconnected) {
-            ASSERT_EQ(psql("", connections), "1");
+            // The server lets a connection go a moment after its program closed it, so the
+            // previous command's session may still be counted.
+            std::string said;
+            for (int i = 0; i < 200 && (said = psql("", connections)) != "1"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_EQ(said, "1");
         }
-            ASSERT_TRUE(choose_in_menu(on, rest, m.entry, m.before, m.separators)) << "the pull-down did not open";
+        ASSERT_TRUE(choose_in_menu(on, rest, m.entry, m.before, m.separators)) << "the pull-down did not open";
         switch (m.does) {
         case window: {
             const std::string shown = shown_window(m.title);
