@@ -25,20 +25,20 @@ struct ProgramCase {
 
 // In order: the definition tables are made in d.db before the converter stores a report there.
 const ProgramCase kCases[] = {
-    {DEFINITION_TABLES, {"userid=scott/PW@DIR/d.db"}, 0},
+    {DEFINITION_TABLES, {"userid=scott/PW@DIR/d.db"}, 0, {}},
     {DUNMARR, {"userid=scott/PW@DIR/d.db", "stype=reportfile", "source=DIR/demo.rex", "dtype=database",
-               "dest=demo", "batch=yes"}, 0},
+               "dest=demo", "batch=yes"}, 0, {}},
     {DUNMARR, {"scott/PW@DIR/d.db", "stype=reportfile", "source=DIR/demo.rex", "dtype=reportbinary",
-               "dest=DIR/demo.rdf", "batch=yes"}, 0},
-    {DWYRFMT, {"-tables", "DIR/trace_tables.sql", "scott/PW@DIR/t.db"}, 0},
-    {ORVESK, {"iname=p", "userid=scott/PW@DIR/d.db"}, 0},
-    {ORVESK, {"iname=p", "u=scott/PW@DIR/d.db"}, 0},
+               "dest=DIR/demo.rdf", "batch=yes"}, 0, {}},
+    {DWYRFMT, {"-tables", "DIR/trace_tables.sql", "scott/PW@DIR/t.db"}, 0, {}},
+    {ORVESK, {"iname=p", "userid=scott/PW@DIR/d.db"}, 0, {}},
+    {ORVESK, {"iname=p", "u=scott/PW@DIR/d.db"}, 0, {}},
     // The form is not there: the runtime logs on and says so (status 2).
-    {AMBERVIK, {"MODULE=none", "USERID=scott/PW@DIR/d.db"}, 2},
-    {AMBERVIK, {"none", "scott/PW@DIR/d.db"}, 2},
-    {AMBERVIK, {"-u", "scott/PW@DIR/d.db", "none"}, 2},
+    {AMBERVIK, {"MODULE=none", "USERID=scott/PW@DIR/d.db"}, 2, {}},
+    {AMBERVIK, {"none", "scott/PW@DIR/d.db"}, 2, {}},
+    {AMBERVIK, {"-u", "scott/PW@DIR/d.db", "none"}, 2, {}},
     // The gateway's command-line run, on a server that no name reaches: it says so (status 3).
-    {SARKWELL, {"report=DIR/demo.rex", "userid=scott/PW@DIR/d.db", "server=nowhere", "errfile=DIR/sarkwell.err"}, 3},
+    {SARKWELL, {"report=DIR/demo.rex", "userid=scott/PW@DIR/d.db", "server=nowhere", "errfile=DIR/sarkwell.err"}, 3, {}},
     // Without a display (neither the X server nor the test build's headless one) the designer
     // says it cannot show its windows and ends (status 1).
     {DESIGNER, {"userid=scott/PW@DIR/d.db"}, 1, {"DISPLAY=", "WIN_DISPLAY="}},
