@@ -344,28 +344,11 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
     // bar; just under the buttons' top edge their faces are gray and the gaps between them white.
     ASSERT_FALSE(last_editor.empty());
     run_command("xdotool windowraise " + last_editor);
-    std::vector<std::pair<int, int>> buttons;
-    int face_y = 0;
-    ASSERT_TRUE(screen_until(last_editor, [&](const dark_map &map) {
-        buttons.clear();
-        for (int y = 0; y < 40 && buttons.empty(); ++y)
-            if (map.at(4, y)) {
-                face_y = y + 3;
-                for (int x = 0, start = -1; x <= map.width; ++x) {
-                    const bool face = x < map.width && map.at(x, face_y);
-                    if (face && start < 0)
-                        start = x;
-                    if (!face && start >= 0) {
-                        if (x - start > 30)
-                            buttons.push_back({start, x - 1});
-                        start = -1;
-                    }
-                }
-            }
-        return buttons.size() >= 7;
-    }, 90)) << buttons.size() << " buttons";
+    int click_y = 0;
+    const std::vector<std::pair<int, int>> buttons = editor_buttons(last_editor, &click_y);
+    ASSERT_GE(buttons.size(), 7u) << buttons.size() << " buttons";
     run_command("xdotool mousemove --window " + last_editor + " " + std::to_string((buttons[3].first + buttons[3].second) / 2) +
-                " " + std::to_string(face_y + 6) + " click 1");
+                " " + std::to_string(click_y) + " click 1");
     EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
                                      "2>/dev/null | head -1"))
                      .empty())
