@@ -36,19 +36,24 @@ uint64_t records_in(const uint8_t *bytes, int32_t length)
     return n;
 }
 
+// The data file opens with its 35-byte version record; event records follow it.
+constexpr int64_t kFirstRecord = 35;
+
 // A writer killed in the middle of its write leaves part of a batch at the data file's end.
 // Each process knows where whole records ended after its last append; under the lock it walks
 // what the others appended since and cuts a torn tail away, so that its own batch never lands
-// behind half a record.
+// behind half a record. A process's first append has no such mark, and a writer may have been
+// killed before it: that walk starts at the first record, once per process and collection.
 void cut_torn_tail(Collection *c, sepcffile *target)
 {
     const int fd = sepcffhandle(target);
     struct stat st;
-    if (c->known_end < 0 || ::fstat(fd, &st) != 0 || st.st_size <= c->known_end)
+    const int64_t from = c->known_end < 0 ? kFirstRecord : c->known_end;
+    if (::fstat(fd, &st) != 0 || st.st_size <= from)
         return;
     const int64_t end = st.st_size;
     std::vector<uint8_t> chunk;
-    int64_t at = c->known_end;
+    int64_t at = from;
     while (at + 4 <= end) {
         // The records after `at`, read a block at a time.
         const int64_t want = std::min<int64_t>(end - at, int64_t(1) << 20);

@@ -62,7 +62,7 @@ std::map<int32_t, std::vector<int32_t>> read_events(const std::string &dat, size
         EXPECT_EQ(le32(b, at + 4), 30u);
         const int32_t writer = int32_t(le32(b, at + 4 + 32));
         const int32_t seq = int32_t(le32(b, at + 4 + 36));
-        EXPECT_EQ(int32_t(le32(b, at + 4 + 40)), writer * 7);
+        EXPECT_EQ(le32(b, at + 4 + 40), uint32_t(writer) * 7u);  // unsigned: a torn record holds any value
         EXPECT_EQ(int32_t(le32(b, at + 4 + 44)), ~seq);
         by_writer[writer].push_back(seq);
         ++*total;
@@ -173,4 +173,40 @@ TEST_F(ManyWriters, KilledWriterLeavesNoTornRecord)
     const auto &killed = by_writer.at(1);
     for (size_t i = 0; i < killed.size(); ++i)
         ASSERT_EQ(killed[i], int32_t(i));
+}
+
+// A writer killed before another process's first append: the newcomer has no mark of where
+// whole records ended, and its batch must still not land behind the torn one.
+TEST_F(ManyWriters, AWritersFirstBatchDoesNotLandBehindATornRecord)
+{
+    make_collection();
+    const pid_t whole = fork();
+    ASSERT_GE(whole, 0);
+    if (whole == 0)
+        _exit(write_events(path_, fdf_, 1, 200) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(whole, &status, 0), whole);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto size_before = std::filesystem::file_size(path_ + ".dat");
+    {
+        // What a write cut short by SIGKILL leaves: a record's length and part of its body.
+        std::FILE *f = std::fopen((path_ + ".dat").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        const uint8_t torn[24] = {48, 0, 0, 0, 30, 0, 0, 0};
+        ASSERT_EQ(std::fwrite(torn, 1, sizeof torn, f), sizeof torn);
+        std::fclose(f);
+    }
+    const pid_t late = fork();
+    ASSERT_GE(late, 0);
+    if (late == 0)
+        _exit(write_events(path_, fdf_, 2, kEvents) ? 0 : 1);
+    ASSERT_EQ(waitpid(late, &status, 0), late);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    size_t total = 0;
+    const auto by_writer = read_events(path_ + ".dat", &total);
+    EXPECT_GT(std::filesystem::file_size(path_ + ".dat"), size_before);
+    ASSERT_EQ(by_writer.count(1), 1u);
+    EXPECT_EQ(by_writer.at(1).size(), 200u);
+    ASSERT_EQ(by_writer.count(2), 1u);
+    EXPECT_EQ(by_writer.at(2).size(), size_t(kEvents));
 }
