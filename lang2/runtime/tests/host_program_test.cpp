@@ -496,6 +496,34 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
+// Two packages that call each other in one block read and write one state: what one adds the
+// other sees in the same block; an exception that unwinds the block keeps what it added before;
+// a body compiled again between blocks starts its own package afresh and leaves the other's.
+// The last values are written to a table of each database and read back with its own tool.
+TEST_F(HostProgram, PackagesCallingEachOtherShareOneStateThroughAnExceptionAndARecompile)
+{
+    const std::string t = "shared_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n integer, m integer)\n/\n"
+        "create package a is n number := 0; procedure bump; function peek return number; end;\n/\n"
+        "create package b is m number := 0; procedure bump; end;\n/\n"
+        "create package body a is\n  procedure bump is begin n := n + 1; b.bump; end;\n"
+        "  function peek return number is begin return n; end;\nend;\n/\n"
+        "create package body b is\n  procedure bump is begin m := m + a.peek * 10; end;\nend;\n/\n"
+        "begin a.bump; a.bump; :n := a.n; :m := b.m; end;\n/\n"
+        "declare x number;\nbegin a.bump; x := 1 / 0; end;\n/\n"
+        "begin :n := a.n; :m := b.m; end;\n/\n"
+        "create or replace package body b is\n  procedure bump is begin m := m + a.peek; end;\nend;\n/\n"
+        "begin a.bump; :n := a.n; :m := b.m;\n"
+        "  insert into " + t + " values (a.n, b.m); commit;\nend;\n/\n";
+    on_both_databases(t + ".db", units, t, [&](const std::string &kind, const HostRun &r, auto rows) {
+        EXPECT_EQ(r.status, 1) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 2\n:m = 30\n:n = 3\n:m = 60\n:n = 4\n:m = 4\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 1476"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(rows("select n, m from " + t), "4|4\n") << kind;
+    });
+}
+
 // A run instantiates every stored unit its calls reach: a block at the end of a chain of 40
 // procedures, each calling the one before it, runs through all of them (beyond 15 a call
 // found nothing to run, 6508).
