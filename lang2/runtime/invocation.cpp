@@ -155,19 +155,6 @@ uint8_t state_kind(kg_context *k)
                                        nullptr));
 }
 
-// Whether the object's handle names the unit: a package body's in the body namespace.
-bool names_unit(const kgi_object *o, const pl_library_unit *u)
-{
-    const kgl_handle *h = o->handle;
-    const kgl_name_record *r = h ? h->name : nullptr;
-    if (!r || !u->name || h->name_space != (u->kind == 11 ? 2 : 1))
-        return false;
-    const char *texts = reinterpret_cast<const char *>(r + 1);
-    const size_t owner = u->owner ? std::strlen(u->owner) : 0;
-    return r->name_length == std::strlen(u->name) && std::memcmp(texts, u->name, r->name_length) == 0 &&
-           r->owner_length == owner && std::memcmp(texts + r->name_length, u->owner ? u->owner : "", owner) == 0;
-}
-
 template <class Visit>
 state_object *scan_states(psi_engine_context *ectx, Visit visit)
 {
@@ -844,6 +831,10 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
         return 0;
     int status = 0;
     auto *s = reinterpret_cast<state_object *>(instantiate_named(ectx, unit, body, &status));
+    // An object the kernel can no longer pin keeps a state its unit's new version has no use
+    // for: the session's unused states are deleted at the next safe point, the end of a run.
+    if (status == KGI_NOT_PINNED)
+        kgidin(ectx->kctx);
     if (!s)
         return status;
     s->ectx = ectx;
@@ -859,23 +850,11 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
 
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)
 {
-    // Deleting a body's object deletes its specification's, whose state cannot be rebuilt, and
-    // a specification's deletes its body's first.
-    if (kernel_keeps(ectx)) {
-        const pl_library_unit *spec = unit->specification;
-        while (state_object *s = scan_states(ectx, [&](state_object *o) {
-                   const kept_state *k = o->state;
-                   return names_unit(&o->object, unit) ||
-                          (k && (k->unit == unit || k->specification == unit ||
-                                 (spec && (k->unit == spec || k->specification == spec))));
-               })) {
-            s->ectx = ectx;
-            if (kge_protected(ectx->kctx, [&] { kgidel(ectx->kctx, &s->object); }, [](int) {}) != 0) {
-                kgeres(ectx->kctx);
-                break;
-            }
-        }
-    }
+    // With a library cache the cache forgets: the unit's new version breaks the lock of the
+    // package's instantiation object, the kernel refuses the object at its next binding (6508)
+    // and the session's states go at the next safe point.
+    if (kernel_keeps(ectx))
+        return;
     kept_state **at = kept_states(ectx);
     while (at && *at) {
         const kept_state *k = *at;
@@ -1078,6 +1057,9 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     ictx->live_registers = nullptr;
     ictx->live_page = nullptr;
     ictx->state = PEI_ABORTED;
+    // The run holds no state any longer: a safe point for a deinstantiation the run asked for.
+    if (kernel_keeps(ectx) && kge_protected(ectx->kctx, [&] { kgidie(ectx->kctx); }, [](int) {}) != 0)
+        kgeres(ectx->kctx);
     return 0;
 }
 

@@ -75,8 +75,10 @@ enum { PMC_STATE_CELLS = 1, PMC_STATE_CURSORS = 2 };
 // takes back as they were: one left open stays open at the host under its kernel cursor
 // number, which no run of the session gives another cursor meanwhile, its record re-pointed at
 // its statement in the new memory. Generating a unit's m-code forgets what was kept of it, of
-// its body and of its specification, and closes its kept cursors; the session's end releases
-// the rest.
+// its body and of its specification, and closes its kept cursors (with a library cache the
+// cache forgets instead: the unit's new version breaks the instantiation's lock, its next
+// binding is refused with 6508 and the session's unused states go at the end of that run);
+// the session's end releases the rest.
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
 // With the host's library cache, the kernel instantiates the package or stored subprogram and,
 // with body the flags of kgiinb plus 1 (3: a missing body is silent), its body: 0 done, 9 no body, other
