@@ -1423,7 +1423,7 @@ void machine::bind_specification(uint16_t w)
     for (uint32_t i = 0; spec && i < m.instantiation_count && !handle; ++i)
         if (m.instantiations[i].unit == spec)
             handle = i + 1;
-    if (!handle || pmc_instantiate(ictx, spec, 0, handle) != 0) {
+    if (!handle || pmc_instantiate(ictx, spec, 0, handle, pmc_instantiation_of(ictx, reg[PMC_DL1]), w - 1) != 0) {
         raise(6508);
         return;
     }
@@ -1455,7 +1455,9 @@ void machine::bind_package(uint16_t w, uint8_t b)
             own = i + 1;
     }
     // The kernel instantiates the package and, unless b is 2, its body (quietly none with b 0).
-    const int kernel = spec ? pmc_instantiate(ictx, spec, b == 2 ? 0 : b == 0 ? 3 : 1, b == 2 ? own : body) : 1;
+    const int kernel = spec ? pmc_instantiate(ictx, spec, b == 2 ? 0 : b == 0 ? 3 : 1, b == 2 ? own : body,
+                                              pmc_instantiation_of(ictx, reg[PMC_DL1]), static_cast<uint16_t>(w - 1))
+                            : 1;
     if (!spec || (kernel != 0 && kernel != 9)) {
         raise(6508);
         return;

@@ -199,6 +199,41 @@ kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *n
     return o;
 }
 
+// Whether a kernel object's unit records the dependencies its code numbers, up to `number`.
+bool records_dependencies(const kgi_object *o, uint16_t number)
+{
+    const kgl_object *lo = o && o->handle ? o->handle->object : nullptr;
+    const auto *tables = lo ? static_cast<const kgl_tables *>(lo->tables) : nullptr;
+    return tables && number < tables->table[KGL_TAB_DEPENDENCIES].count;
+}
+
+// The kernel's instantiation of dependency `number` of the parent's unit (kgiind) and, with
+// `body` as for instantiate_named, of its body: null when the kernel refuses either.
+kgi_object *instantiate_dependency(psi_engine_context *ectx, kgi_object *parent, uint16_t number, int body,
+                                   int *status)
+{
+    kg_context *k = ectx->kctx;
+    *status = 1;
+    kgi_object *o = nullptr;
+    const uint8_t kind = state_kind(k);
+    if (kge_protected(
+            k,
+            [&] {
+                o = kgiind(k, kind, 0, parent, number, status);
+                if (o && body)
+                    o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
+            },
+            [](int) {}) != 0) {
+        kgeres(k);
+        kgeces(k);
+        *status = 1;
+        return nullptr;
+    }
+    if (!o)
+        kgeces(k);
+    return o;
+}
+
 // Where a state and its cursors are allocated: the object's memory, or the session heap.
 void *state_alloc(psi_engine_context *ectx, state_object *home, uint32_t bytes, const char *tag)
 {
@@ -455,6 +490,7 @@ void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
     }
     home->ectx = ectx;
     ++home->object.level;
+    n.kernel_object = &home->object;
     n.state_cells = k->bytes;
     n.state_home = home;
     n.initialised = k->initialised;
@@ -824,13 +860,19 @@ int guarded(psi_engine_context *ectx, Body body)
 
 extern "C" {
 
-int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle)
+int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle, uint32_t parent,
+                    uint16_t dependency)
 {
     psi_engine_context *ectx = ictx->ectx;
     if (!kernel_keeps(ectx))
         return 0;
     int status = 0;
-    auto *s = reinterpret_cast<state_object *>(instantiate_named(ectx, unit, body, &status));
+    pmc_memory &m = ictx->memory;
+    kgi_object *from = parent >= 1 && parent <= m.instantiation_count ? m.instantiations[parent - 1].kernel_object
+                                                                      : nullptr;
+    auto *s = reinterpret_cast<state_object *>(records_dependencies(from, dependency)
+                                                   ? instantiate_dependency(ectx, from, dependency, body, &status)
+                                                   : instantiate_named(ectx, unit, body, &status));
     // An object the kernel can no longer pin keeps a state its unit's new version has no use
     // for: the session's unused states are deleted at the next safe point, the end of a run.
     if (status == KGI_NOT_PINNED)
@@ -839,9 +881,9 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
         return status;
     s->ectx = ectx;
     // A state the run did not take back when it began is this run's from its binding on.
-    const pmc_memory &m = ictx->memory;
     if (handle > 1 && handle <= m.instantiation_count) {
-        const pmc_instantiation &n = m.instantiations[handle - 1];
+        pmc_instantiation &n = m.instantiations[handle - 1];
+        n.kernel_object = &s->object;
         if (!n.state_home && n.code_source && cells_only(ectx, n.unit))
             map_state(ictx, handle - 1, s, false);
     }
@@ -1002,6 +1044,7 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *handl
         pfrins(ictx, unit);
     else if (kernel_keeps(ectx))
         take_package_states(ictx);   // the abort above let the states go
+    ictx->memory.instantiations[0].kernel_object = ictx->instantiation;
     set_up_entry(ictx, unit, entry);
     return ictx;
 }
@@ -1021,6 +1064,9 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     // The packages' cursors left open are held for the session before the run's are closed.
     if (ictx->memory.bytes)
         keep_package_states(ictx);
+    // The objects a run bound are the kernel's again: a safe point may delete them.
+    for (uint32_t i = 0; i < ictx->memory.instantiation_count; ++i)
+        ictx->memory.instantiations[i].kernel_object = nullptr;
     pmc_close_cursors(ictx);
     // A run that a kernel error ended left its frames standing: their cursor variables' host
     // cursors are closed as the frames' ends would have closed them.

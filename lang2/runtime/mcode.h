@@ -82,9 +82,12 @@ enum { PMC_STATE_CELLS = 1, PMC_STATE_CURSORS = 2 };
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
 // With the host's library cache, the kernel instantiates the package or stored subprogram and,
 // with body the flags of kgiinb plus 1 (3: a missing body is silent), its body: 0 done, 9 no body, other
-// values a refusal. Without one, 0. The object's package state becomes the cells of the run's
-// instantiation `handle` (0: none) for the rest of the run.
-int pmc_instantiate(struct pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle);
+// values a refusal. Without one, 0. The unit is dependency `dependency` of the run's
+// instantiation `parent`: when that one's object records its dependencies, the kernel
+// instantiates it by that number, else by name. The object's package state becomes the cells
+// of the run's instantiation `handle` (0: none) for the rest of the run.
+int pmc_instantiate(struct pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle, uint32_t parent,
+                    uint16_t dependency);
 void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
 
 // A fixed part of the unit's m-code part set that holds bytes, or null.
@@ -205,6 +208,7 @@ typedef struct pmc_instantiation {
     // cells in the package's kernel object, addressed from pmc_state_address(index).
     uint8_t *state_cells;
     void *state_home;
+    struct kgi_object *kernel_object;   // the kernel's instantiation object, once bound through it
 } pmc_instantiation;
 
 // Addresses with the top bit set are package cells kept outside the memory, in the kernel's
