@@ -164,27 +164,20 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
     return reinterpret_cast<state_object *>(kgiscn(ectx->kctx, state_kind(ectx->kctx), 1, routine, &visit));
 }
 
-// The kernel's instantiation of a package or stored subprogram by name and, with `body` (the
-// flags of kgiinb plus 1), of its body: null when the kernel refuses either, or when the body
-// is asked for and there is none (status 9).
-kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *named, int body, int *status)
+// The kernel's instantiation that `get` asks for and, with `body` (the flags of kgiinb plus 1),
+// that of its body: null when the kernel refuses either, or when the body is asked for and
+// there is none (status 9). What the kernel recorded of a refusal is not the run's error.
+template <class Get>
+kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Get get)
 {
     kg_context *k = ectx->kctx;
     *status = 1;
-    if (!named || !named->name)
-        return nullptr;
-    kgl_name n{};
-    n.name = named->name;
-    n.name_length = static_cast<uint32_t>(std::strlen(named->name));
-    n.owner = named->owner ? named->owner : "";
-    n.owner_length = static_cast<uint8_t>(std::strlen(n.owner));
     kgi_object *o = nullptr;
     const uint8_t kind = state_kind(k);
     if (kge_protected(
             k,
             [&] {
-                o = kgiinl(k, kind, 0, &n);
-                *status = 0;
+                o = get(k, kind);
                 if (o && body)
                     o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
             },
@@ -197,6 +190,24 @@ kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *n
     if (!o)
         kgeces(k);
     return o;
+}
+
+// A package or stored subprogram by name (kgiinl).
+kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *named, int body, int *status)
+{
+    *status = 1;
+    if (!named || !named->name)
+        return nullptr;
+    kgl_name n{};
+    n.name = named->name;
+    n.name_length = static_cast<uint32_t>(std::strlen(named->name));
+    n.owner = named->owner ? named->owner : "";
+    n.owner_length = static_cast<uint8_t>(std::strlen(n.owner));
+    return instantiate_with(ectx, body, status, [&](kg_context *k, uint8_t kind) {
+        kgi_object *o = kgiinl(k, kind, 0, &n);
+        *status = 0;
+        return o;
+    });
 }
 
 // Whether a kernel object's unit records the dependencies its code numbers, up to `number`.
@@ -207,31 +218,13 @@ bool records_dependencies(const kgi_object *o, uint16_t number)
     return tables && number < tables->table[KGL_TAB_DEPENDENCIES].count;
 }
 
-// The kernel's instantiation of dependency `number` of the parent's unit (kgiind) and, with
-// `body` as for instantiate_named, of its body: null when the kernel refuses either.
+// Dependency `number` of the parent's unit (kgiind).
 kgi_object *instantiate_dependency(psi_engine_context *ectx, kgi_object *parent, uint16_t number, int body,
                                    int *status)
 {
-    kg_context *k = ectx->kctx;
-    *status = 1;
-    kgi_object *o = nullptr;
-    const uint8_t kind = state_kind(k);
-    if (kge_protected(
-            k,
-            [&] {
-                o = kgiind(k, kind, 0, parent, number, status);
-                if (o && body)
-                    o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
-            },
-            [](int) {}) != 0) {
-        kgeres(k);
-        kgeces(k);
-        *status = 1;
-        return nullptr;
-    }
-    if (!o)
-        kgeces(k);
-    return o;
+    return instantiate_with(ectx, body, status, [&](kg_context *k, uint8_t kind) {
+        return kgiind(k, kind, 0, parent, number, status);
+    });
 }
 
 // Where a state and its cursors are allocated: the object's memory, or the session heap.
