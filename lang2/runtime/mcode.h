@@ -616,8 +616,9 @@ intptr_t quarro(uint32_t ignored, void *host, uint32_t kept_word, uint32_t error
 // Closes every kernel cursor of the context at the host.
 void pmc_close_cursors(pei_context *ictx);
 
-// The bytes at a machine address, or null when [address, address + length) is not inside the
-// context's memory. Host routines called by ICAL read their argument cells through it.
+// The bytes at a machine address, or null when [address, address + length) is neither inside
+// the context's memory nor among a package's cells at a state address. Host routines called by
+// ICAL read their argument cells through it.
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length);
 // The package cells at a state address (PMC_STATE_ADDRESSES), or null when none lie there.
 uint8_t *pmc_state_at(const pmc_memory *m, uint32_t address, uint32_t length);
