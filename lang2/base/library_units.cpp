@@ -350,6 +350,9 @@ pl_library_unit *loaded_unit(psi_engine_context *ectx, const char *owner, const 
 {
     const psi_session_record *s = ectx->session;
     const bool through_cache = host_resolves(ectx);
+    // A name stands for a package's specification before its body: a body compiled in the
+    // place of an earlier one must find the specification, not the body it replaces.
+    pl_library_unit *body = nullptr;
     for (uint32_t i = 0; s && i < s->unit_count; ++i) {
         pl_library_unit *u = s->units[i];
         if (!u || u == ectx->unit || !same_name(u->name, name) || (owner && !same_name(u->owner, owner)))
@@ -357,10 +360,14 @@ pl_library_unit *loaded_unit(psi_engine_context *ectx, const char *owner, const 
         if (through_cache && (u->flags & PK_UNIT_STORED))
             continue;
         const pl_part_ref *symbols = pkdlrf(ectx, u, PK_SET_DIANA, PL_SHSH);
-        if (symbols && symbols->data && *static_cast<hsh_table *const *>(symbols->data))
+        if (!symbols || !symbols->data || !*static_cast<hsh_table *const *>(symbols->data))
+            continue;
+        if (u->kind != 11)
             return u;
+        if (!body)
+            body = u;
     }
-    return nullptr;
+    return body;
 }
 
 // The unit the host's library cache gives for owner.name@link (no owner: the host's

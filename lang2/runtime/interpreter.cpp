@@ -71,9 +71,17 @@ struct machine {
     [[gnu::always_inline]] uint8_t *rd(uint32_t a, uint32_t n)
     {
         // The first 16 bytes are never a value's; a + n in 64 bits cannot wrap.
-        if (a < 16 || static_cast<uint64_t>(a) + n > size)
-            fault();
+        if (a < 16 || static_cast<uint64_t>(a) + n > size) [[unlikely]]
+            return outside(a, n);
         return mem + a;
+    }
+    // A package's cells live in its kernel object, beyond the memory.
+    [[gnu::noinline]] uint8_t *outside(uint32_t a, uint32_t n)
+    {
+        uint8_t *p = pmc_state_at(&ictx->memory, a, n);
+        if (!p)
+            fault();
+        return p;
     }
     [[gnu::always_inline]] uint8_t *wr(uint32_t a, uint32_t n)
     {
@@ -1415,7 +1423,7 @@ void machine::bind_specification(uint16_t w)
     for (uint32_t i = 0; spec && i < m.instantiation_count && !handle; ++i)
         if (m.instantiations[i].unit == spec)
             handle = i + 1;
-    if (!handle || pmc_instantiate(ictx->ectx, spec, 0) != 0) {
+    if (!handle || pmc_instantiate(ictx, spec, 0, handle, pmc_instantiation_of(ictx, reg[PMC_DL1]), w - 1) != 0) {
         raise(6508);
         return;
     }
@@ -1438,19 +1446,21 @@ void machine::bind_package(uint16_t w, uint8_t b)
     if (ld(word) && b == 0)
         return;
     pl_library_unit *spec = dependency(w);
-    // The kernel instantiates the package and, unless b is 2, its body (quietly none with b 0).
-    const int kernel = spec ? pmc_instantiate(ictx->ectx, spec, b == 2 ? 0 : b == 0 ? 3 : 1) : 1;
-    if (!spec || (kernel != 0 && kernel != 9)) {
-        raise(6508);
-        return;
-    }
     const pmc_memory &m = ictx->memory;
     uint32_t body = 0, own = 0;
-    for (uint32_t i = 0; i < m.instantiation_count; ++i) {
+    for (uint32_t i = 0; spec && i < m.instantiation_count; ++i) {
         if (m.instantiations[i].unit->specification == spec && !body)
             body = i + 1;
         if (m.instantiations[i].unit == spec && !own)
             own = i + 1;
+    }
+    // The kernel instantiates the package and, unless b is 2, its body (quietly none with b 0).
+    const int kernel = spec ? pmc_instantiate(ictx, spec, b == 2 ? 0 : b == 0 ? 3 : 1, b == 2 ? own : body,
+                                              pmc_instantiation_of(ictx, reg[PMC_DL1]), static_cast<uint16_t>(w - 1))
+                            : 1;
+    if (!spec || (kernel != 0 && kernel != 9)) {
+        raise(6508);
+        return;
     }
     const uint32_t handle = b == 2 || !body ? own : body;
     if (!handle) {
@@ -3746,9 +3756,25 @@ uint32_t pmc_reserve(pei_context *ictx, uint32_t n)
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)
 {
     const pmc_memory &m = ictx->memory;
-    if (!m.bytes || address < 16 || address > m.size || length > m.size - address)
+    if (!m.bytes)
         return nullptr;
+    if (address < 16 || address > m.size || length > m.size - address)
+        return pmc_state_at(&m, address, length);
     return m.bytes + address;
+}
+
+uint8_t *pmc_state_at(const pmc_memory *m, uint32_t address, uint32_t length)
+{
+    if (!(address & PMC_STATE_ADDRESSES))
+        return nullptr;
+    const uint32_t index = (address & ~PMC_STATE_ADDRESSES) >> PMC_STATE_SHIFT;
+    const uint32_t offset = address & ((1u << PMC_STATE_SHIFT) - 1);
+    if (index >= m->instantiation_count)
+        return nullptr;
+    const pmc_instantiation &n = m->instantiations[index];
+    if (!n.state_cells || offset > n.variables_size || length > n.variables_size - offset)
+        return nullptr;
+    return n.state_cells + offset;
 }
 
 uint32_t pmc_run(pei_context *ictx)

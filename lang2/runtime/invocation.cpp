@@ -105,9 +105,10 @@ struct kept_state {
     pl_library_unit *unit, *specification;
     const void *code_source;
     uint32_t size;
-    uint32_t variables;          // where the variables lay in the memory they were kept from
+    uint32_t variables;          // the address the cells lay at in the last run that held them
     kept_cursor *cursors;
-    uint8_t bytes[1];
+    uint8_t initialised;         // the package's initialisation has run
+    alignas(8) uint8_t bytes[1];
 };
 
 kept_state **kept_states(psi_engine_context *ectx)
@@ -154,19 +155,6 @@ uint8_t state_kind(kg_context *k)
                                        nullptr));
 }
 
-// Whether the object's handle names the unit: a package body's in the body namespace.
-bool names_unit(const kgi_object *o, const pl_library_unit *u)
-{
-    const kgl_handle *h = o->handle;
-    const kgl_name_record *r = h ? h->name : nullptr;
-    if (!r || !u->name || h->name_space != (u->kind == 11 ? 2 : 1))
-        return false;
-    const char *texts = reinterpret_cast<const char *>(r + 1);
-    const size_t owner = u->owner ? std::strlen(u->owner) : 0;
-    return r->name_length == std::strlen(u->name) && std::memcmp(texts, u->name, r->name_length) == 0 &&
-           r->owner_length == owner && std::memcmp(texts + r->name_length, u->owner ? u->owner : "", owner) == 0;
-}
-
 template <class Visit>
 state_object *scan_states(psi_engine_context *ectx, Visit visit)
 {
@@ -176,27 +164,20 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
     return reinterpret_cast<state_object *>(kgiscn(ectx->kctx, state_kind(ectx->kctx), 1, routine, &visit));
 }
 
-// The kernel's instantiation of a package or stored subprogram by name and, with `body` (the
-// flags of kgiinb plus 1), of its body: null when the kernel refuses either, or when the body
-// is asked for and there is none (status 9).
-kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *named, int body, int *status)
+// The kernel's instantiation that `get` asks for and, with `body` (the flags of kgiinb plus 1),
+// that of its body: null when the kernel refuses either, or when the body is asked for and
+// there is none (status 9). What the kernel recorded of a refusal is not the run's error.
+template <class Get>
+kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Get get)
 {
     kg_context *k = ectx->kctx;
     *status = 1;
-    if (!named || !named->name)
-        return nullptr;
-    kgl_name n{};
-    n.name = named->name;
-    n.name_length = static_cast<uint32_t>(std::strlen(named->name));
-    n.owner = named->owner ? named->owner : "";
-    n.owner_length = static_cast<uint8_t>(std::strlen(n.owner));
     kgi_object *o = nullptr;
     const uint8_t kind = state_kind(k);
     if (kge_protected(
             k,
             [&] {
-                o = kgiinl(k, kind, 0, &n);
-                *status = 0;
+                o = get(k, kind);
                 if (o && body)
                     o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
             },
@@ -211,16 +192,39 @@ kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *n
     return o;
 }
 
-// The unit's instantiation object (a body's through its specification's), or null when the
-// kernel refuses it: then the state is not kept.
-state_object *instantiate(psi_engine_context *ectx, pl_library_unit *u)
+// A package or stored subprogram by name (kgiinl).
+kgi_object *instantiate_named(psi_engine_context *ectx, const pl_library_unit *named, int body, int *status)
 {
-    int status = 0;
-    auto *s = reinterpret_cast<state_object *>(
-        instantiate_named(ectx, u->kind == 11 ? u->specification : u, u->kind == 11 ? 1 : 0, &status));
-    if (s)
-        s->ectx = ectx;
-    return s;
+    *status = 1;
+    if (!named || !named->name)
+        return nullptr;
+    kgl_name n{};
+    n.name = named->name;
+    n.name_length = static_cast<uint32_t>(std::strlen(named->name));
+    n.owner = named->owner ? named->owner : "";
+    n.owner_length = static_cast<uint8_t>(std::strlen(n.owner));
+    return instantiate_with(ectx, body, status, [&](kg_context *k, uint8_t kind) {
+        kgi_object *o = kgiinl(k, kind, 0, &n);
+        *status = 0;
+        return o;
+    });
+}
+
+// Whether a kernel object's unit records the dependencies its code numbers, up to `number`.
+bool records_dependencies(const kgi_object *o, uint16_t number)
+{
+    const kgl_object *lo = o && o->handle ? o->handle->object : nullptr;
+    const auto *tables = lo ? static_cast<const kgl_tables *>(lo->tables) : nullptr;
+    return tables && number < tables->table[KGL_TAB_DEPENDENCIES].count;
+}
+
+// Dependency `number` of the parent's unit (kgiind).
+kgi_object *instantiate_dependency(psi_engine_context *ectx, kgi_object *parent, uint16_t number, int body,
+                                   int *status)
+{
+    return instantiate_with(ectx, body, status, [&](kg_context *k, uint8_t kind) {
+        return kgiind(k, kind, 0, parent, number, status);
+    });
 }
 
 // Where a state and its cursors are allocated: the object's memory, or the session heap.
@@ -316,18 +320,19 @@ std::vector<uint32_t> cursor_parts(psi_engine_context *ectx, pl_library_unit *un
     return parts;
 }
 
-// Where variable k of instantiation n lies and its size, or false when it is not inside the
-// instantiation's variables.
-bool variable_place(psi_engine_context *ectx, const pmc_memory &m, const pmc_instantiation &n, uint32_t k,
-                    uint32_t *at, uint32_t *size)
+// Where variable k of a unit lies from its first package variable, and its size, or false
+// when the unit has no such variable.
+bool variable_offset(psi_engine_context *ectx, pl_library_unit *unit, uint32_t k, uint32_t *offset, uint32_t *size)
 {
-    const uint32_t packages = package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR));
-    const uint64_t table_at = n.variables - 4ull * packages;
-    if (k >= packages || table_at + 4ull * (k + 1) > m.size)
+    const pl_part_ref *desc = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    if (k >= package_variables(desc))
         return false;
-    *at = word_at(m.bytes + table_at + 4 * k);
-    *size = align4(package_variables(pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR), k));
-    return *at >= n.variables && uint64_t{*at} + *size <= uint64_t{n.variables} + n.variables_size;
+    uint32_t at = 0;
+    for (uint32_t j = 0; j < k; ++j)
+        at += align4(package_variables(desc, j));
+    *offset = at;
+    *size = align4(package_variables(desc, k));
+    return true;
 }
 
 // The instantiation whose code descriptor holds address a, or 0.
@@ -339,9 +344,11 @@ uint32_t descriptor_holder(const pmc_memory &m, uint32_t a)
     return 0;
 }
 
-// The cursors of instantiation n its run leaves open, each held open at the host from now on
-// for the session; the kept state's earlier cursors no record holds any longer are closed.
-kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cursor *earlier, state_object *home)
+// The cursors of instantiation n (whose cells are `cells`) its run leaves open, each held
+// open at the host from now on for the session; the kept state's earlier cursors no record
+// holds any longer are closed.
+kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, const uint8_t *cells, kept_cursor *earlier,
+                          state_object *home)
 {
     psi_engine_context *ectx = ictx->ectx;
     const pmc_memory &m = ictx->memory;
@@ -349,9 +356,10 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cu
     kept_cursor *list = nullptr;
     for (const uint32_t k : cursor_parts(ectx, n.unit)) {
         uint32_t at = 0, size = 0;
-        if (!table || !variable_place(ectx, m, n, k, &at, &size) || size != PMC_CURSOR_RECORD)
+        if (!table || !variable_offset(ectx, n.unit, k, &at, &size) || size != PMC_CURSOR_RECORD ||
+            uint64_t{at} + size > n.variables_size)
             continue;
-        const uint8_t *record = m.bytes + at;
+        const uint8_t *record = cells + at;
         const uint32_t q = word_at(record + PMC_CURSOR_INSTANTIATION), header = word_at(record + PMC_CURSOR_HEADER);
         const uint32_t number = word_at(record + PMC_CURSOR_KERNEL_NUMBER);
         uint16_t flags;
@@ -363,7 +371,7 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cu
         if (!holder) {
             // Re-pointed at a copy when this run began: the session keeps what it kept.
             for (const kept_cursor *e = earlier; e; e = e->next)
-                if (e->number == number && e->record == at - n.variables) {
+                if (e->number == number && e->record == at) {
                     const uint32_t bytes = static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES +
                                                                  CURSOR_HEADER_BYTES + e->text_length);
                     auto *c = static_cast<kept_cursor *>(state_alloc(ectx, home, bytes, "package cursor"));
@@ -387,7 +395,7 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cu
             static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + text_length),
             "package cursor"));
         c->number = number;
-        c->record = at - n.variables;
+        c->record = at;
         c->opener = o.unit;
         c->opener_code = o.code_source;
         c->descriptor = q - o.descriptor;
@@ -412,9 +420,110 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, kept_cu
     return list;
 }
 
-// Each package the run initialised, whose variables are whole cells, leaves them to the
-// session (a body without variables of its own leaves that it was initialised; a package
-// instantiated but never initialised in this run leaves what it had).
+// Points each entry of instantiation n's package-variable table at its cell from `base`.
+void point_variables(pei_context *ictx, const pmc_instantiation &n, uint32_t base)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    const pl_part_ref *desc = pmc_part(ectx, n.unit, PMC_PART_DESCRIPTOR);
+    const uint32_t packages = package_variables(desc);
+    uint8_t *table = ictx->memory.bytes + n.variables - 4 * packages;
+    for (uint32_t k = 0, at = base; k < packages; ++k) {
+        put_word(table + 4 * k, at);
+        at += align4(package_variables(desc, k));
+    }
+}
+
+void take_cursors(pei_context *ictx, const pmc_instantiation &n, const kept_state *k, uint8_t *cells, uint32_t base);
+
+void free_kept(psi_engine_context *ectx, state_object *home)
+{
+    kept_state *k = home->state;
+    if (!k)
+        return;
+    state_cleanup(ectx->kctx, &home->object);
+    for (kept_cursor *c = k->cursors; c;) {
+        kept_cursor *next = c->next;
+        state_free(ectx, home, c, "package cursor");
+        c = next;
+    }
+    state_free(ectx, home, k, "package state");
+}
+
+// From now until the run ends, instantiation i reads and writes its package variables in the
+// state its kernel object holds: the one kept from an earlier run when `reuse` and it is this
+// code's, else a new one. The object is in use meanwhile, so that the kernel does not delete it.
+void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    pmc_instantiation &n = ictx->memory.instantiations[i];
+    const uint32_t base = pmc_state_address(i);
+    if (n.state_home || n.variables_size >= 1u << PMC_STATE_SHIFT)
+        return;
+    kept_state *k = home->state;
+    const bool same = k && k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size;
+    if (!same || !reuse) {
+        if (k) {
+            for (const kept_cursor *c = k->cursors; c && ictx->cursors; c = c->next)
+                ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 0;
+            free_kept(ectx, home);
+            home->state = nullptr;
+        }
+        k = static_cast<kept_state *>(
+            state_alloc(ectx, home, static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), "package state"));
+        k->unit = n.unit;
+        k->specification = n.unit->specification;
+        k->code_source = n.code_source;
+        k->size = n.variables_size;
+        k->variables = base;
+        std::memcpy(k->bytes, ictx->memory.bytes + n.variables, n.variables_size);
+        home->state = k;
+    } else {
+        take_cursors(ictx, n, k, k->bytes, base);
+        k->variables = base;
+    }
+    home->ectx = ectx;
+    ++home->object.level;
+    n.kernel_object = &home->object;
+    n.state_cells = k->bytes;
+    n.state_home = home;
+    n.initialised = k->initialised;
+    point_variables(ictx, n, base);
+}
+
+// The run's end for the states it held in place: each keeps whether its package was
+// initialised and the cursors its run left open; the objects are no longer in use, and the
+// variables' table points into the memory again.
+void unmap_states(pei_context *ictx)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    pmc_memory &m = ictx->memory;
+    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+        pmc_instantiation &n = m.instantiations[i];
+        auto *home = static_cast<state_object *>(n.state_home);
+        if (!home)
+            continue;
+        if (kept_state *k = home->state; k && k->bytes == n.state_cells) {
+            k->initialised = n.initialised;
+            kept_cursor *earlier = k->cursors;
+            k->cursors = hold_cursors(ictx, n, k->bytes, earlier, home);
+            while (earlier) {
+                kept_cursor *next = earlier->next;
+                state_free(ectx, home, earlier, "package cursor");
+                earlier = next;
+            }
+        }
+        --home->object.level;
+        n.state_home = nullptr;
+        n.state_cells = nullptr;
+        n.initialised = 0;
+        point_variables(ictx, n, n.variables);
+    }
+}
+
+// Without a library cache, each package the run initialised, whose variables are whole cells,
+// leaves a copy of them to the session (a body without variables of its own leaves that it was
+// initialised; a package instantiated but never initialised in this run leaves what it had).
+// With one, the states were the run's own cells: the run lets them go.
 void keep_package_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
@@ -422,57 +531,35 @@ void keep_package_states(pei_context *ictx)
     kept_state **list = kept_states(ectx);
     if (!list || !m.bytes || !ectx->session_heap)
         return;
+    if (kernel_keeps(ectx)) {
+        unmap_states(ictx);
+        return;
+    }
     for (uint32_t i = 1; i < m.instantiation_count; ++i) {
         const pmc_instantiation &n = m.instantiations[i];
         if (!n.initialised || !n.code_source || !cells_only(ectx, n.unit) ||
             uint64_t{n.variables} + n.variables_size > m.size)
             continue;
-        state_object *home = nullptr;
-        kept_cursor *earlier = nullptr, *cursors = nullptr;
-        if (kernel_keeps(ectx)) {
-            // Refused by the kernel, the state is not kept: the next run initialises the package.
-            if (!(home = instantiate(ectx, n.unit)))
-                continue;
-            if (kept_state *old = home->state) {
-                if (old->unit == n.unit)
-                    earlier = old->cursors;
-                else
-                    state_cleanup(ectx->kctx, &home->object);
-                home->state = nullptr;
-                cursors = hold_cursors(ictx, n, earlier, home);
-                for (kept_cursor *c = old->cursors; c;) {
-                    kept_cursor *next = c->next;
-                    state_free(ectx, home, c, "package cursor");
-                    c = next;
-                }
-                state_free(ectx, home, old, "package state");
-            } else {
-                cursors = hold_cursors(ictx, n, nullptr, home);
+        kept_cursor *earlier = nullptr;
+        for (kept_state **at = list; *at; at = &(*at)->next)
+            if ((*at)->unit == n.unit) {
+                earlier = (*at)->cursors;
+                (*at)->cursors = nullptr;
+                forget(ectx, at);
+                break;
             }
-        } else {
-            for (kept_state **at = list; *at; at = &(*at)->next)
-                if ((*at)->unit == n.unit) {
-                    earlier = (*at)->cursors;
-                    (*at)->cursors = nullptr;
-                    forget(ectx, at);
-                    break;
-                }
-            cursors = hold_cursors(ictx, n, earlier, nullptr);
-            free_cursors(ectx->kctx, ectx->session_heap, earlier);
-        }
+        kept_cursor *cursors = hold_cursors(ictx, n, m.bytes + n.variables, earlier, nullptr);
+        free_cursors(ectx->kctx, ectx->session_heap, earlier);
         auto *k = static_cast<kept_state *>(
-            state_alloc(ectx, home, static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), "package state"));
+            state_alloc(ectx, nullptr, static_cast<uint32_t>(sizeof(kept_state) + n.variables_size), "package state"));
         k->unit = n.unit;
         k->specification = n.unit->specification;
         k->code_source = n.code_source;
         k->size = n.variables_size;
         k->variables = n.variables;
         k->cursors = cursors;
+        k->initialised = 1;
         std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
-        if (home) {
-            home->state = k;
-            continue;
-        }
         k->next = *list;
         *list = k;
     }
@@ -483,7 +570,7 @@ void keep_package_states(pei_context *ictx)
 // whose header counts its text's place from itself. Another cursor's record and pointer start
 // as in a new memory, closed, as the package's initialisation leaves them; a pointer to a kept
 // record follows it to its new place.
-void take_cursors(pei_context *ictx, const pmc_instantiation &n, const kept_state *k)
+void take_cursors(pei_context *ictx, const pmc_instantiation &n, const kept_state *k, uint8_t *cells, uint32_t base)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
@@ -495,11 +582,11 @@ void take_cursors(pei_context *ictx, const pmc_instantiation &n, const kept_stat
     };
     for (const uint32_t part : cursor_parts(ectx, n.unit)) {
         uint32_t at = 0, size = 0;
-        if (!variable_place(ectx, m, n, part, &at, &size))
+        if (!variable_offset(ectx, n.unit, part, &at, &size) || uint64_t{at} + size > n.variables_size)
             continue;
-        uint8_t *p = m.bytes + at;
+        uint8_t *p = cells + at;
         if (size == PMC_CURSOR_RECORD) {
-            const kept_cursor *c = kept_at(at - n.variables);
+            const kept_cursor *c = kept_at(at);
             uint32_t q = 0, header = 0;
             if (c) {
                 for (uint32_t j = 0; j < m.instantiation_count && !q; ++j)
@@ -526,11 +613,12 @@ void take_cursors(pei_context *ictx, const pmc_instantiation &n, const kept_stat
         const bool follows = to >= k->variables && to - k->variables < k->size && kept_at(to - k->variables);
         std::memset(p, 0, size);
         if (follows)
-            put_word(p, to - k->variables + n.variables);
+            put_word(p, to - k->variables + base);
     }
 }
 
-// A new run's packages take back what the session kept of them.
+// A new run's packages take back what the session kept of them: with a library cache, the
+// cells each package's kernel object holds, read and written in place; without one, a copy.
 void take_package_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
@@ -545,9 +633,23 @@ void take_package_states(pei_context *ictx)
             ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 1;
         }
     });
+    const bool in_place = kernel_keeps(ectx);
     std::vector<kept_state *> kept(m.instantiation_count);
-    for (uint32_t i = 1; i < m.instantiation_count; ++i)
-        kept[i] = kept_for(ectx, m.instantiations[i]);
+    std::vector<state_object *> homes(m.instantiation_count);
+    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+        const pmc_instantiation &n = m.instantiations[i];
+        if (!in_place) {
+            kept[i] = kept_for(ectx, n);
+            continue;
+        }
+        if (!n.code_source || !cells_only(ectx, n.unit))
+            continue;
+        homes[i] = scan_states(ectx, [&](state_object *o) {
+            const kept_state *k = o->state;
+            return k && k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size;
+        });
+        kept[i] = homes[i] ? homes[i]->state : nullptr;
+    }
     // A specification is taken back alone when the session never bound its body: the body's
     // initialisation runs at its first binding. A body without its specification's state is
     // initialised again with it.
@@ -556,13 +658,18 @@ void take_package_states(pei_context *ictx)
         if (spec > 1 && spec <= m.instantiation_count && kept[i] && !kept[spec - 1])
             kept[i] = nullptr;
     }
-    for (uint32_t i = 1; i < m.instantiation_count; ++i)
-        if (kept[i]) {
-            const pmc_instantiation &n = m.instantiations[i];
-            std::memcpy(m.bytes + n.variables, kept[i]->bytes, kept[i]->size);
-            take_cursors(ictx, n, kept[i]);
-            m.instantiations[i].initialised = 1;
+    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+        if (!kept[i])
+            continue;
+        pmc_instantiation &n = m.instantiations[i];
+        if (in_place) {
+            map_state(ictx, i, homes[i], true);
+            continue;
         }
+        std::memcpy(m.bytes + n.variables, kept[i]->bytes, kept[i]->size);
+        take_cursors(ictx, n, kept[i], m.bytes + n.variables, n.variables);
+        n.initialised = 1;
+    }
 }
 
 // Lays the units' code and descriptors into a new machine memory with its two stacks: first,
@@ -746,35 +853,43 @@ int guarded(psi_engine_context *ectx, Body body)
 
 extern "C" {
 
-int pmc_instantiate(psi_engine_context *ectx, pl_library_unit *unit, int body)
+int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle, uint32_t parent,
+                    uint16_t dependency)
 {
+    psi_engine_context *ectx = ictx->ectx;
     if (!kernel_keeps(ectx))
         return 0;
     int status = 0;
-    if (state_object *s = reinterpret_cast<state_object *>(instantiate_named(ectx, unit, body, &status)))
-        s->ectx = ectx;
+    pmc_memory &m = ictx->memory;
+    kgi_object *from = parent >= 1 && parent <= m.instantiation_count ? m.instantiations[parent - 1].kernel_object
+                                                                      : nullptr;
+    auto *s = reinterpret_cast<state_object *>(records_dependencies(from, dependency)
+                                                   ? instantiate_dependency(ectx, from, dependency, body, &status)
+                                                   : instantiate_named(ectx, unit, body, &status));
+    // An object the kernel can no longer pin keeps a state its unit's new version has no use
+    // for: the session's unused states are deleted at the next safe point, the end of a run.
+    if (status == KGI_NOT_PINNED)
+        kgidin(ectx->kctx);
+    if (!s)
+        return status;
+    s->ectx = ectx;
+    // A state the run did not take back when it began is this run's from its binding on.
+    if (handle > 1 && handle <= m.instantiation_count) {
+        pmc_instantiation &n = m.instantiations[handle - 1];
+        n.kernel_object = &s->object;
+        if (!n.state_home && n.code_source && cells_only(ectx, n.unit))
+            map_state(ictx, handle - 1, s, false);
+    }
     return status;
 }
 
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)
 {
-    // Deleting a body's object deletes its specification's, whose state cannot be rebuilt, and
-    // a specification's deletes its body's first.
-    if (kernel_keeps(ectx)) {
-        const pl_library_unit *spec = unit->specification;
-        while (state_object *s = scan_states(ectx, [&](state_object *o) {
-                   const kept_state *k = o->state;
-                   return names_unit(&o->object, unit) ||
-                          (k && (k->unit == unit || k->specification == unit ||
-                                 (spec && (k->unit == spec || k->specification == spec))));
-               })) {
-            s->ectx = ectx;
-            if (kge_protected(ectx->kctx, [&] { kgidel(ectx->kctx, &s->object); }, [](int) {}) != 0) {
-                kgeres(ectx->kctx);
-                break;
-            }
-        }
-    }
+    // With a library cache the cache forgets: the unit's new version breaks the lock of the
+    // package's instantiation object, the kernel refuses the object at its next binding (6508)
+    // and the session's states go at the next safe point.
+    if (kernel_keeps(ectx))
+        return;
     kept_state **at = kept_states(ectx);
     while (at && *at) {
         const kept_state *k = *at;
@@ -920,6 +1035,9 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *handl
         ictx->instantiation = kgiins(ectx->kctx, state_kind(ectx->kctx), 0, static_cast<kgl_handle *>(handle), nullptr);
     if (!ictx->memory.bytes || ictx->unit != unit)
         pfrins(ictx, unit);
+    else if (kernel_keeps(ectx))
+        take_package_states(ictx);   // the abort above let the states go
+    ictx->memory.instantiations[0].kernel_object = ictx->instantiation;
     set_up_entry(ictx, unit, entry);
     return ictx;
 }
@@ -939,6 +1057,9 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     // The packages' cursors left open are held for the session before the run's are closed.
     if (ictx->memory.bytes)
         keep_package_states(ictx);
+    // The objects a run bound are the kernel's again: a safe point may delete them.
+    for (uint32_t i = 0; i < ictx->memory.instantiation_count; ++i)
+        ictx->memory.instantiations[i].kernel_object = nullptr;
     pmc_close_cursors(ictx);
     // A run that a kernel error ended left its frames standing: their cursor variables' host
     // cursors are closed as the frames' ends would have closed them.
@@ -975,6 +1096,9 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     ictx->live_registers = nullptr;
     ictx->live_page = nullptr;
     ictx->state = PEI_ABORTED;
+    // The run holds no state any longer: a safe point for a deinstantiation the run asked for.
+    if (kernel_keeps(ectx) && kge_protected(ectx->kctx, [&] { kgidie(ectx->kctx); }, [](int) {}) != 0)
+        kgeres(ectx->kctx);
     return 0;
 }
 

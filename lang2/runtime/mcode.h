@@ -75,13 +75,19 @@ enum { PMC_STATE_CELLS = 1, PMC_STATE_CURSORS = 2 };
 // takes back as they were: one left open stays open at the host under its kernel cursor
 // number, which no run of the session gives another cursor meanwhile, its record re-pointed at
 // its statement in the new memory. Generating a unit's m-code forgets what was kept of it, of
-// its body and of its specification, and closes its kept cursors; the session's end releases
-// the rest.
+// its body and of its specification, and closes its kept cursors (with a library cache the
+// cache forgets instead: the unit's new version breaks the instantiation's lock, its next
+// binding is refused with 6508 and the session's unused states go at the end of that run);
+// the session's end releases the rest.
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
 // With the host's library cache, the kernel instantiates the package or stored subprogram and,
 // with body the flags of kgiinb plus 1 (3: a missing body is silent), its body: 0 done, 9 no body, other
-// values a refusal. Without one, 0.
-int pmc_instantiate(psi_engine_context *ectx, pl_library_unit *unit, int body);
+// values a refusal. Without one, 0. The unit is dependency `dependency` of the run's
+// instantiation `parent`: when that one's object records its dependencies, the kernel
+// instantiates it by that number, else by name. The object's package state becomes the cells
+// of the run's instantiation `handle` (0: none) for the rest of the run.
+int pmc_instantiate(struct pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle, uint32_t parent,
+                    uint16_t dependency);
 void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
 
 // A fixed part of the unit's m-code part set that holds bytes, or null.
@@ -198,7 +204,18 @@ typedef struct pmc_instantiation {
     uint8_t initialised;     // its initialisation entry has been run (or it has none)
     const void *code_source; // the unit's code part its code was copied from
     uint32_t variables, variables_size;   // its package variables' cells, after their address table
+    // With the host's library cache, the package state the run reads and writes in place: the
+    // cells in the package's kernel object, addressed from pmc_state_address(index).
+    uint8_t *state_cells;
+    void *state_home;
+    struct kgi_object *kernel_object;   // the kernel's instantiation object, once bound through it
 } pmc_instantiation;
+
+// Addresses with the top bit set are package cells kept outside the memory, in the kernel's
+// instantiation objects: bits 23 to 30 name the run's instantiation, the rest the byte.
+enum { PMC_STATE_SHIFT = 23 };
+#define PMC_STATE_ADDRESSES 0x80000000u
+#define pmc_state_address(index) (PMC_STATE_ADDRESSES | (uint32_t)(index) << PMC_STATE_SHIFT)
 
 // The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the
 // page table and pages, the code descriptor, and the segments of the frame and temporary stacks.
@@ -599,9 +616,12 @@ intptr_t quarro(uint32_t ignored, void *host, uint32_t kept_word, uint32_t error
 // Closes every kernel cursor of the context at the host.
 void pmc_close_cursors(pei_context *ictx);
 
-// The bytes at a machine address, or null when [address, address + length) is not inside the
-// context's memory. Host routines called by ICAL read their argument cells through it.
+// The bytes at a machine address, or null when [address, address + length) is neither inside
+// the context's memory nor among a package's cells at a state address. Host routines called by
+// ICAL read their argument cells through it.
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length);
+// The package cells at a state address (PMC_STATE_ADDRESSES), or null when none lie there.
+uint8_t *pmc_state_at(const pmc_memory *m, uint32_t address, uint32_t length);
 
 #ifdef __cplusplus
 }

@@ -11,7 +11,9 @@
 // What each unit is given to:
 //  1. CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE [BODY]: compiled into the session; a
 //     unit compiled under a name the session holds takes the earlier one's place (a package
-//     body that of the package's earlier body), whose kept package state goes with it. The
+//     body that of the package's earlier body) as a new version of the cache's object, which
+//     breaks the locks the session's instantiations hold on the earlier one: a package with
+//     state refuses its next binding (6508). The
 //     units compiled against the earlier one (and theirs in turn) are invalid: each is
 //     compiled again from its source when a later unit's text names it, and a unit naming
 //     one that no longer compiles fails with 905.
@@ -24,8 +26,9 @@
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
 // The session's units are objects of a library cache of the program's own (each block an
-// anonymous one while it runs), on which the engine instantiates the block and the session's
-// packages; the session's end checks that every instantiation went with it (else the status
+// anonymous one while it runs), each recording the units its code numbers as dependencies, on
+// which the engine instantiates the block and, by those numbers, the session's packages; the
+// session's end checks that every instantiation went with it (else the status
 // is 1, with the kernel's leak report).
 // The exit status is 0 when every unit compiled and ran, 1 when one failed, 2 on bad usage.
 #include "cursor_host.h"
@@ -45,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <array>
 #include <fstream>
 #include <list>
 #include <map>
@@ -262,9 +266,56 @@ struct engine {
         }
         return nullptr;
     }
+    // Each unit compiled into the session has a timestamp of its own, so that the cache tells
+    // one version of a name from the next.
+    std::map<const pl_library_unit *, std::array<uint8_t, 7>> stamps;
+    const uint8_t *stamp_of(const pl_library_unit *u)
+    {
+        auto [at, made] = stamps.try_emplace(u);
+        if (made) {
+            const size_t n = stamps.size();
+            at->second = {127, 127, 1, 1, static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                          static_cast<uint8_t>(n)};
+        }
+        return at->second.data();
+    }
+    // Whether a unit's code declares package variables.
+    bool has_variables(psi_engine_context *c, pl_library_unit *u)
+    {
+        const pl_part_ref *d = u ? pmc_part(c, u, PMC_PART_DESCRIPTOR) : nullptr;
+        const auto *b = d && d->size >= 30 ? static_cast<const uint8_t *>(d->data) : nullptr;
+        return b && (b[28] | b[29] << 8) != 0;
+    }
+    // The units a unit's code names by dependency number, in that order, recorded in its
+    // object with the timestamp of the version it was compiled against: the kernel
+    // instantiates dependency n of a running unit through entry n. A dependency without a name
+    // keeps its number with an entry that names none.
+    void record_dependencies(kgl_object *o, pl_library_unit *u)
+    {
+        for (uint16_t i = 0; i < u->dependency_count; ++i) {
+            const pl_library_unit *d = u->dependencies[i];
+            if (!d || !d->name || !*d->name) {
+                kgldtl(&host.ctx, o, nullptr, 1, 131072);
+                continue;
+            }
+            kgl_name name{};
+            name.name = d->name;
+            name.name_length = static_cast<uint32_t>(std::strlen(d->name));
+            name.owner = d->owner ? d->owner : "";
+            name.owner_length = static_cast<uint8_t>(std::strlen(name.owner));
+            name.timestamp = stamp_of(d);
+            kgldtl(&host.ctx, o, &name, d->kind == 11 ? 2 : 1, 131072);
+        }
+    }
+    pl_library_unit *running_block = nullptr;   // what the anonymous object being loaded holds
     void load(kgl_handle *h, kgl_object *o, uint8_t heaps)
     {
-        static const uint8_t stamp[7] = {127, 127, 1, 1, 1, 1, 1};
+        if (!h->name && running_block) {
+            kglini(&host.ctx, h, KGL_OBJ_EXS, KGL_VALD, 0, nullptr, 0);
+            if (heaps & 1)
+                record_dependencies(o, running_block);
+            return;
+        }
         pl_library_unit *u = unit_of(h);
         if (!u) {
             kglini(&host.ctx, h, KGL_OBJ_NEX, KGL_VALD, 0, nullptr, 0);
@@ -275,7 +326,60 @@ struct engine {
                 kglhin(&host.ctx, o->blocks[i], 1024, "object heap");
                 o->blocks[i]->data = kghalp(&host.ctx, o->blocks[i]->heap, 16, 1, nullptr, "object data");
             }
-        kglini(&host.ctx, h, KGL_OBJ_EXS, KGL_VALD, u->kind, stamp, 0);
+        kglini(&host.ctx, h, KGL_OBJ_EXS, KGL_VALD, u->kind, stamp_of(u), 0);
+        if (heaps & 1)
+            record_dependencies(o, u);
+        // A package that declares no variables, in its specification or its body, has no state
+        // to lose: the kernel rebuilds its instantiation when a new version comes.
+        if (u->kind == 9 || u->kind == 11) {
+            pl_library_unit *spec = u->kind == 11 ? u->specification : u;
+            pl_library_unit *body = nullptr;
+            for (uint32_t i = 0; spec && ectx.session && i < ectx.session->unit_count; ++i)
+                if (ectx.session->units[i] && ectx.session->units[i] != spec &&
+                    ectx.session->units[i]->specification == spec)
+                    body = ectx.session->units[i];
+            if (!has_variables(&ectx, spec) && !has_variables(&ectx, body))
+                o->pflags |= 1;
+        }
+    }
+    // A unit compiled in the place of an earlier one of its name is the new version of the
+    // cache's object: its new timestamp breaks the locks the session's instantiations hold on
+    // the earlier one, so that a package's state is not run by the new code.
+    void stamp_new_version(pl_library_unit *unit)
+    {
+        if (!unit->name || !(unit->kind == 7 || unit->kind == 8 || unit->kind == 9 || unit->kind == 11))
+            return;
+        kgl_name name{};
+        name.name = unit->name;
+        name.name_length = static_cast<uint32_t>(std::strlen(unit->name));
+        name.owner = unit->owner ? unit->owner : "";
+        name.owner_length = static_cast<uint8_t>(std::strlen(name.owner));
+        kgl_request r{};
+        r.kind = KGL_BY_NAME;
+        r.name = &name;
+        r.name_space = unit->kind == 11 ? 2 : 1;
+        r.heaps = 1;
+        kgl_lock *lock = nullptr;
+        kgl_pin *pin = nullptr;
+        if (kge_protected(&host.ctx,
+                          [&] {
+                              kgl_handle *h = kglget(&host.ctx, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
+                              if (h && kglpin(&host.ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin) &&
+                                  h->object) {
+                                  kglini(&host.ctx, h, h->object->flags, KGL_VALD, unit->kind, stamp_of(unit), 0);
+                                  // The new version's dependencies take the place of the earlier one's.
+                                  kglobcl(&host.ctx, h->object, 0, 0);
+                                  record_dependencies(h->object, unit);
+                              }
+                          },
+                          [](int) {}) != 0) {
+            kgeres(&host.ctx);
+            kgeces(&host.ctx);
+        }
+        if (pin)
+            kglunp(&host.ctx, &pin);
+        if (lock)
+            kglrls(&host.ctx, &lock);
     }
     bool start_library_cache()
     {
@@ -400,11 +504,11 @@ struct engine {
             pl_library_unit *u = s->units[i];
             if (u == unit || !u || !u->name || strcasecmp(u->name, unit->name) != 0 || (u->kind == 11) != body)
                 continue;
-            pmc_forget_package_state(&ectx, u);
             u->name = const_cast<char *>("");
             u->specification = nullptr;
             u->flags |= PK_UNIT_INVALID;
         }
+        stamp_new_version(unit);
         // The units compiled against a replaced or invalid unit, and in turn theirs.
         for (bool more = true; more;) {
             more = false;
@@ -561,15 +665,25 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     anonymous.flags = KGL_REQ_RON;
     kgl_lock *block_lock = nullptr;
     kgl_handle *handle = nullptr;
+    kgl_pin *block_pin = nullptr;
+    e.running_block = unit;
     if (kge_protected(&e.host.ctx,
-                      [&] { handle = kglget(&e.host.ctx, &anonymous, KGL_MODE_NULL, KGL_OWNER_SESSION, &block_lock); },
+                      [&] {
+                          handle = kglget(&e.host.ctx, &anonymous, KGL_MODE_NULL, KGL_OWNER_SESSION, &block_lock);
+                          anonymous.heaps = 1;
+                          kglpin(&e.host.ctx, &anonymous, block_lock, handle, KGL_MODE_SHARE, KGL_OWNER_SESSION,
+                                 &block_pin);
+                      },
                       [](int) {}) != 0) {
         kgeres(&e.host.ctx);
         kgeces(&e.host.ctx);
         handle = nullptr;
     }
+    e.running_block = nullptr;
     pei_context *ictx = peicrc(&e.ectx, unit, handle, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
     if (!ictx) {
+        if (block_pin)
+            kglunp(&e.host.ctx, &block_pin);
         if (block_lock)
             kglrls(&e.host.ctx, &block_lock);
         std::fprintf(stderr, "%sthe block could not be started\n", state->where.c_str());
@@ -578,6 +692,8 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     const uint32_t status = peicnt(&e.ectx, ictx);
     const int32_t pending = ictx->pending_error;
     peidcs(&e.ectx, ictx);
+    if (block_pin)
+        kglunp(&e.host.ctx, &block_pin);
     if (block_lock)
         kglrls(&e.host.ctx, &block_lock);
     // The call's pins on the session's units end with the call.

@@ -487,13 +487,73 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
                            "begin\n  inits := inits + 1;\nend;\n/\n";
     };
     const std::string twice = "begin :a := counter.next; :b := counter.next; :inits := counter.inits; end;\n/\n";
+    // The first block to bind the body compiled again finds the state discarded (6508); the
+    // next starts afresh.
     const HostRun first = run({package + body("1") + twice, twice + "begin :last := counter.last; end;\n/\n",
-                               body("10") + twice});
-    EXPECT_EQ(first.status, 0) << first.err;
+                               body("10") + twice + twice});
+    EXPECT_EQ(first.status, 1) << first.err;
     EXPECT_EQ(first.out, ":a = 1\n:b = 2\n:inits = 1\n:a = 3\n:b = 4\n:inits = 1\n:last = at 4\n"
                          ":a = 10\n:b = 20\n:inits = 1\n");
+    EXPECT_NE(first.err.find("unit3.qro:8: unhandled error 6508"), std::string::npos) << first.err;
+    EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
     const HostRun second = run({package + body("1") + twice});
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
+}
+
+// Two packages that call each other in one block read and write one state: what one adds the
+// other sees in the same block; an exception that unwinds the block keeps what it added before;
+// after a body compiled again between blocks the first block to bind it fails (6508) and the
+// session's states start afresh. The last values are written to a table of each database and
+// read back with its own tool.
+TEST_F(HostProgram, PackagesCallingEachOtherShareOneStateThroughAnExceptionAndARecompile)
+{
+    const std::string t = "shared_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n integer, m integer)\n/\n"
+        "create package a is n number := 0; procedure bump; function peek return number; end;\n/\n"
+        "create package b is m number := 0; procedure bump; end;\n/\n"
+        "create package body a is\n  procedure bump is begin n := n + 1; b.bump; end;\n"
+        "  function peek return number is begin return n; end;\nend;\n/\n"
+        "create package body b is\n  procedure bump is begin m := m + a.peek * 10; end;\nend;\n/\n"
+        "begin a.bump; a.bump; :n := a.n; :m := b.m; end;\n/\n"
+        "declare x number;\nbegin a.bump; x := 1 / 0; end;\n/\n"
+        "begin :n := a.n; :m := b.m; end;\n/\n"
+        "create or replace package body b is\n  procedure bump is begin m := m + a.peek; end;\nend;\n/\n"
+        "begin a.bump; :n := a.n; :m := b.m; end;\n/\n"
+        "begin a.bump; a.bump; :n := a.n; :m := b.m;\n"
+        "  insert into " + t + " values (a.n, b.m); commit;\nend;\n/\n";
+    on_both_databases(t + ".db", units, t, [&](const std::string &kind, const HostRun &r, auto rows) {
+        EXPECT_EQ(r.status, 1) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 2\n:m = 30\n:n = 3\n:m = 60\n:n = 2\n:m = 3\n") << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 1476"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6508"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(rows("select n, m from " + t), "2|3\n") << kind;
+    });
+}
+
+// A unit compiled again whose package holds state (a specification here) has its first use
+// fail (6508) and the session's states start afresh; a procedure or a package without
+// variables compiled again has nothing to lose, and its next use runs the new version at once.
+TEST_F(HostProgram, AUnitCompiledAgainDiscardsTheStatesOnlyWhenItsPackageHoldsState)
+{
+    const std::string units =
+        "create package a is n number := 0; procedure bump; end;\n/\n"
+        "create package body a is procedure bump is begin n := n + 1; end; end;\n/\n"
+        "create procedure p(r out number) is begin r := 1; end;\n/\n"
+        "create package s is function f return number; end;\n/\n"
+        "create package body s is function f return number is begin return 7; end; end;\n/\n"
+        "declare r number;\nbegin a.bump; a.bump; p(r); :p := r; :f := s.f; :n := a.n; end;\n/\n"
+        "create or replace package a is n number := 100; procedure bump; end;\n/\n"
+        "begin a.bump; :n := a.n; end;\n/\n"
+        "begin a.bump; :n := a.n; end;\n/\n"
+        "create or replace procedure p(r out number) is begin r := 2; end;\n/\n"
+        "create or replace package body s is function f return number is begin return 8; end; end;\n/\n"
+        "declare r number;\nbegin a.bump; p(r); :p := r; :f := s.f; :n := a.n; end;\n/\n";
+    const HostRun r = run({units});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, ":p = 1\n:f = 7\n:n = 2\n:n = 101\n:p = 2\n:f = 8\n:n = 102\n") << r.err;
+    EXPECT_EQ(r.err, r.err.substr(0, r.err.find('\n')) + "\n") << r.err;
+    EXPECT_NE(r.err.find(":16: unhandled error 6508"), std::string::npos) << r.err;
 }
 
 // A run instantiates every stored unit its calls reach: a block at the end of a chain of 40
@@ -601,6 +661,9 @@ TEST_F(HostProgram, APackagesCursorsStayOpenFromBlockToBlockOfTheSession)
         "  if pc.d%isopen then :d := 'open'; else :d := 'closed'; end if;\n"
         "  fetch pc.c into r;\nexception when invalid_cursor then :error := sqlcode;\nend;\n/\n"
         "declare r " + t + "%rowtype;\nbegin fetch pc.c into r; end;\n/\n" + body +
+        // The specification's state still holds d open until the body's binding is refused (6508)
+        // and the session's states go, d with them.
+        "begin if pc.d%isopen then :d := 'open'; else :d := 'closed'; end if; :a := pc.next; end;\n/\n"
         "begin if pc.d%isopen then :d := 'open'; else :d := 'closed'; end if; :a := pc.next; end;\n/\n";
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file(kind + "_held.db");
@@ -622,10 +685,11 @@ TEST_F(HostProgram, APackagesCursorsStayOpenFromBlockToBlockOfTheSession)
         EXPECT_EQ(r.out, ":a = 1\n:c = " + c[0] + "\n:own = 4\n:open = yes\n:rows = 1\n:c = " + c[1] +
                              "\n:rows = 2\n:d = " + d[0] + "\n:e = " + e[0] + "/1\n:a = 2\n:c = " + c[2] +
                              "\n:rows = 3\n:d = " + d[1] + "\n:rows = 2\n:e = " + e[1] +
-                             "/2\n:c = closed\n:d = open\n:error = -1001\n:d = closed\n:a = 1\n")
+                             "/2\n:c = closed\n:d = open\n:error = -1001\n:d = open\n:d = closed\n:a = 1\n")
             << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 1001"), std::string::npos) << kind << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6508"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }
