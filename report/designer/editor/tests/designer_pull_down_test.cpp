@@ -34,7 +34,8 @@ TEST(DesignerPullDown, AClickOutsideAPullDownClosesItAndASecondClickOnItsTitleOp
     // The bar is set a moment after the window shows: its File title (20, 10) is clicked until
     // its pull-down opens.
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
+        if (!pull_down_shown())
+            run_command("xdotool mousemove --window " + main + " 20 10 click 1; " + kIdle);
         return wait_until(pull_down_shown, 1);
     })) << "File opened no pull-down";
     run_command("xdotool mousemove --window " + main + " 400 300 click 1; " + kIdle);

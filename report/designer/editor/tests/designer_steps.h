@@ -141,8 +141,11 @@ inline bool designer_ended(pid_t &pid, int &status, int seconds = 30)
 // so the title is clicked until its pull-down opens.
 inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int item_y)
 {
+    // A click on the title of a pull-down already open closes it: the title is clicked again
+    // only once the designer has dealt with the last click and still shows none.
     const bool open = wait_until([&] {
-        run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
+        if (!pull_down_shown())
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1; " + kIdle);
         return wait_until(pull_down_shown, 1);
     });
     if (!open)
