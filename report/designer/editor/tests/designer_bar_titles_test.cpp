@@ -52,13 +52,7 @@ TEST(DesignerBarTitles, AClickOnTheOpenTitleClosesItsPullDownAndOneOnAnotherTitl
     const auto click_title = [&](int x) {
         run_command("xdotool mousemove --window " + main + " " + std::to_string(x) + " 10 click 1; " + kIdle);
     };
-    // The bar is set a moment after the window shows: its File title (20, 10) is clicked until
-    // its pull-down opens.
-    ASSERT_TRUE(wait_until([&] {
-        if (!pull_down_shown())
-            run_command("xdotool mousemove --window " + main + " 20 10 click 1; " + kIdle);
-        return wait_until(pull_down_shown, 1);
-    })) << "File opened no pull-down";
+    ASSERT_TRUE(pull_down_opened(main, 20)) << "File opened no pull-down";
     EXPECT_NE(shown_entries(dir).find("NewReport"), std::string::npos) << "File's pull-down is not shown";
 
     click_title(20);
@@ -74,10 +68,7 @@ TEST(DesignerBarTitles, AClickOnTheOpenTitleClosesItsPullDownAndOneOnAnotherTitl
     click_title(52);
     EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "a click on Edit's title left its pull-down open";
 
-    ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
-    int status = -1;
-    EXPECT_TRUE(designer_ended(pid, status, 30)) << "File > Exit did not end the designer";
-    EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     end_designer(pid);
 }
 
