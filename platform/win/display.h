@@ -130,6 +130,10 @@ uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
 // The next pop-up menu tracked on this thread opens from the keyboard (Alt and a bar entry's
 // letter, F10): it shows its entries' mnemonics underlined from the start.
 void menu_opens_from_keyboard();
+// A press at a point of the screen outside the pull-down of a bar entry that is open
+// (window_system.cpp): on another entry of that bar, that entry opens once the pull-down has
+// closed, as it would had the pull-down not been open.
+void press_beside_pull_down(int x, int y);
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
 // A question as a window a person types the answer to (starting from what *typed holds):
 // true with the answer when Return was pressed, false for Escape or a closed window.

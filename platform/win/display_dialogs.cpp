@@ -320,9 +320,12 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         return 0;
     case WIN_LBUTTONDOWN:
     case WIN_RBUTTONDOWN:
-        // a press outside the menu dismisses it
-        if (x < 0 || x >= width || y < 0 || y >= height)
+        // a press outside the menu dismisses it; one on another entry of the bar opens that
+        if (x < 0 || x >= width || y < 0 || y >= height) {
             p->done = true;
+            if (p == g_outermost)
+                win_internal::press_beside_pull_down(left + x, top + y);
+        }
         return 0;
     case WIN_CLOSE:
         p->done = true;

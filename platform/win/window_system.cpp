@@ -3022,22 +3022,36 @@ win_window *window_at(win_window *top, int *x, int *y)
 // pixel, and its mask) must still be had, whatever size another client configures.
 constexpr int largest_raster = 8192;
 
+// The bar whose entry's pull-down is open on this thread, that entry, and the entry of the
+// same bar a press beside the pull-down asked for next (-1 for none).
+thread_local win_window *t_bar_open = nullptr;
+thread_local int t_bar_open_place = -1, t_bar_next_place = -1;
+
 // The bar's entry at a place opened as the person would: its pull-down under it (the pick
-// posted as the window's command), or its command chosen.
+// posted as the window's command), or its command chosen. A press on another entry of the bar
+// while the pull-down is open closes it and opens that entry in turn.
 void open_bar_entry(win_window *top, int place)
 {
-    uint32_t flags = 0, id = 0;
-    win_menu *pull_down = nullptr;
-    if (place < 0 || !win_menu_entry(top->menu, place, &flags, &id, &pull_down, nullptr) || (flags & WIN_MF_GRAYED))
-        return;
-    if (pull_down) {
+    while (place >= 0 && live(top)) {
+        uint32_t flags = 0, id = 0;
+        win_menu *pull_down = nullptr;
+        if (!win_menu_entry(top->menu, place, &flags, &id, &pull_down, nullptr) || (flags & WIN_MF_GRAYED))
+            return;
+        if (!pull_down) {
+            if (id)
+                win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
+            return;
+        }
         // tracked as any pop-up is: on the display, or headless by the scripted pick
+        win_window *outer = std::exchange(t_bar_open, top);
+        const int outer_place = std::exchange(t_bar_open_place, place);
+        t_bar_next_place = -1;
         win_menu_track_popup(pull_down, WIN_TPM_LEFTBUTTON, top->x + win_internal::menu_strip_entry_left(top->menu, place),
                              top->y + strip_rows(top), top);
-        return;
+        t_bar_open = outer;
+        t_bar_open_place = outer_place;
+        place = std::exchange(t_bar_next_place, -1);
     }
-    if (id && live(top))
-        win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
 }
 
 // The display's window manager is told the limits a resize must stay within: those the window
@@ -3343,6 +3357,17 @@ void show_on_display(win_window *window)
 bool win_internal::on_display()
 {
     return display() != nullptr;
+}
+
+void win_internal::press_beside_pull_down(int x, int y)
+{
+    win_window *top = t_bar_open;
+    if (!top || !live(top) || !top->menu || y < top->y + top->caption || y >= top->y + strip_rows(top))
+        return;
+    int left = 0;
+    const int place = menu_strip_entry_at(top->menu, x - top->x, &left);
+    if (place >= 0 && place != t_bar_open_place)
+        t_bar_next_place = place;
 }
 
 extern "C" {

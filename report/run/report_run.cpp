@@ -2469,12 +2469,16 @@ struct Prototypes {
             if (!record)
                 return 1800;
         }
-        // An embedded object is drawn from the bitmap it caches, filling its box; one that
-        // caches none is a box in its place.
+        // An embedded object is drawn from the bitmap it caches, filling its box, or, shown as
+        // another aspect than its content (an icon), in its own proportions at the box's top
+        // left as the designer shows it; one that caches none is a box in its place.
         int32_t kind = i.type;
         std::vector<uint8_t> picture;
         if (i.type == RTI_EMBEDDED) {
-            kind = fmt_ole_object_picture(g.image, g.image_length, &picture) == 0 ? RTI_IMAGE : RTI_RECTANGLE;
+            uint32_t shown = 1;
+            kind = fmt_ole_object_picture(g.image, g.image_length, &picture, &shown) == 0 ? RTI_IMAGE : RTI_RECTANGLE;
+            if (kind == RTI_IMAGE && shown != 1)
+                fmt_ole_picture_box(picture, &g.width, &g.height);
             g.image = picture.empty() ? nullptr : picture.data();
             g.image_length = static_cast<uint32_t>(picture.size());
             g.num_points = 0;
@@ -2487,8 +2491,8 @@ struct Prototypes {
         return 0;
     }
     // An OLE field's object in the field's box at the layout's origin: the bitmap its
-    // presentation caches filling the box, or the box alone when it caches none or the value is
-    // no object.
+    // presentation caches filling the box (an icon in its own proportions), or the box alone
+    // when it caches none or the value is no object.
     static uint32_t ole_field(run_context *rc, const rti_instance &i, const uint8_t *bytes, uint32_t length,
                               vg_object **out)
     {
@@ -2505,7 +2509,10 @@ struct Prototypes {
         g.image_names = &current->page_context()->image_names;
         g.name = i.name.c_str();
         std::vector<uint8_t> picture;
-        const int32_t kind = fmt_ole_object_picture(bytes, length, &picture) == 0 ? RTI_IMAGE : RTI_RECTANGLE;
+        uint32_t shown = 1;
+        const int32_t kind = fmt_ole_object_picture(bytes, length, &picture, &shown) == 0 ? RTI_IMAGE : RTI_RECTANGLE;
+        if (kind == RTI_IMAGE && shown != 1)
+            fmt_ole_picture_box(picture, &g.width, &g.height);
         g.image = picture.empty() ? nullptr : picture.data();
         g.image_length = static_cast<uint32_t>(picture.size());
         return rtobj_create_graphics_object(rc, kind, &g, 0, out, current->ctx);

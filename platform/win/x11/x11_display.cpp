@@ -752,7 +752,9 @@ void button_event(xcb_window_t window, int kind, int button, int pressed, int x,
     out.root_x = root_x;
     out.root_y = root_y;
     out.time = time;
-    if (kind == WIN_DISPLAY_BUTTON && pressed && out.y < 0)
+    // A press above the client area on the window's own rows is on its strip; one a grab reports
+    // from outside the window (over another window's bar, say) is not, and reaches the grabber.
+    if (kind == WIN_DISPLAY_BUTTON && pressed && out.y < 0 && y >= 0)
         out.kind = WIN_DISPLAY_STRIP;
     g.ready.push_back(out);
 }

@@ -235,13 +235,9 @@ vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, co
     int32_t picture_width = 0, picture_height = 0;
     if (picture.aspect != 1 && dib_size(picture.dib, &picture_width, &picture_height)) {
         // Another aspect than the content (an icon) keeps its picture's proportions, at the
-        // box's top left, scaled by the smaller of the box's ratios; a metafile is played at
-        // that size, so that its label is drawn in a font of that size.
-        const int64_t across = int64_t(box.width) * picture_height, down = int64_t(box.height) * picture_width;
-        if (across < down)
-            shown.height = int32_t(std::max<int64_t>(1, across / picture_width));
-        else
-            shown.width = int32_t(std::max<int64_t>(1, down / picture_height));
+        // box's top left, as a page prints it; a metafile is played at that size, so that its
+        // label is drawn in a font of that size.
+        fmt_ole_fit_picture(picture_width, picture_height, &shown.width, &shown.height);
         win_metafile *mf = picture.metafile.empty() || shown.width > 4096 || shown.height > 4096
                                ? nullptr
                                : win_metafile_from_bits(picture.metafile.data(), picture.metafile.size());

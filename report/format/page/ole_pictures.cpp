@@ -7,6 +7,8 @@
 #include "ole_pictures.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -169,9 +171,34 @@ uint32_t shown_aspect(IStorage *root, bool inner)
 
 }  // namespace
 
-int32_t fmt_ole_object_picture(const uint8_t *object, uint32_t size, std::vector<uint8_t> *bitmap)
+bool fmt_ole_picture_box(const std::vector<uint8_t> &bitmap, int32_t *width, int32_t *height)
+{
+    // The file header (14 bytes), then the bitmap's header with its width and its height (a
+    // negative height is a top-down bitmap).
+    if (bitmap.size() < 26 || bitmap[0] != 'B' || bitmap[1] != 'M')
+        return false;
+    return fmt_ole_fit_picture(int32_t(get32(bitmap.data() + 18)),
+                               int32_t(std::min<int64_t>(INT32_MAX, std::abs(int64_t(int32_t(get32(bitmap.data() + 22)))))),
+                               width, height);
+}
+
+bool fmt_ole_fit_picture(int32_t picture_width, int32_t picture_height, int32_t *width, int32_t *height)
+{
+    if (picture_width <= 0 || picture_height <= 0 || *width <= 0 || *height <= 0)
+        return false;
+    const int64_t across = int64_t(*width) * picture_height, down = int64_t(*height) * picture_width;
+    if (across < down)
+        *height = int32_t(std::max<int64_t>(1, across / picture_width));
+    else
+        *width = int32_t(std::max<int64_t>(1, down / picture_height));
+    return true;
+}
+
+int32_t fmt_ole_object_picture(const uint8_t *object, uint32_t size, std::vector<uint8_t> *bitmap, uint32_t *shown)
 {
     bitmap->clear();
+    if (shown)
+        *shown = 1;
     if (!object || !size)
         return 1;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -208,6 +235,8 @@ int32_t fmt_ole_object_picture(const uint8_t *object, uint32_t size, std::vector
             if (fmt_ole_presentation_aspect(cached.data(), uint32_t(cached.size())) == aspect)
                 result = fmt_ole_presentation_bitmap(cached.data(), uint32_t(cached.size()), bitmap);
         }
+        if (result == 0 && shown)
+            *shown = aspect;
         uint32_t length = 0;
         const uint8_t *presentation = ole_object_presentation(o, &length);
         if (result != 0)

@@ -41,30 +41,9 @@ struct DesignerModelessDialogs : DesignerOnTheSampleReport {
     // The main window answers while the dialog is open: its File menu opens and the item at
     // `item` (the editor already in front) is taken.
     bool main_window_answers(int item) { return choose_from_menu(main, 20, 40, item); }
-    // A click in the dialog's text field at (x, y), its text taken back and `text` typed.
-    void retype(const std::string &dialog, int x, int y, const std::string &text)
-    {
-        run_command("xdotool mousemove --window " + dialog + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1; " + kIdle + "; xdotool key End key --repeat 20 BackSpace type --delay 5 '" + text + "'; " +
-                    kIdle);
-    }
-    // File > Save (92): the report's file once it has been written again.
-    std::string saved()
-    {
-        const long long before = written_at(report);
-        if (!choose_from_menu(main, 20, 40, 92) || !wait_until([&] { return written_at(report) != before; }))
-            return "";
-        wait_until([&] { return slurp(report).find("\nEND") != std::string::npos; });
-        return slurp(report);
-    }
-    // File > Exit (286) after the save: the designer ends with nothing to ask and no leak.
-    void exit_cleanly()
-    {
-        ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
-        int status = -1;
-        EXPECT_TRUE(designer_ended(pid, status, 30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
-        EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
-    }
+    std::string saved() { return saved_by_file_save(main, report); }
+    // File > Exit after the save: the designer ends with nothing to ask and no leak.
+    void exit_cleanly() { EXPECT_EQ(exited_cleanly(main, pid, dir), ""); }
 };
 
 // Q_DEPT's box double-clicked (98, 70): its query dialog; the main window's menu opens with the

@@ -31,12 +31,7 @@ TEST(DesignerPullDown, AClickOutsideAPullDownClosesItAndASecondClickOnItsTitleOp
     pid_t pid = launch_designer(dir);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    // The bar is set a moment after the window shows: its File title (20, 10) is clicked until
-    // its pull-down opens.
-    ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
-        return wait_until(pull_down_shown, 1);
-    })) << "File opened no pull-down";
+    ASSERT_TRUE(pull_down_opened(main, 20)) << "File opened no pull-down";
     run_command("xdotool mousemove --window " + main + " 400 300 click 1; " + kIdle);
     EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "a click in the window left the pull-down open";
 
@@ -46,10 +41,7 @@ TEST(DesignerPullDown, AClickOutsideAPullDownClosesItAndASecondClickOnItsTitleOp
     EXPECT_LE(pull_downs_shown(), 1) << "a second click on the title opened a second pull-down";
     run_command("xdotool key Escape");
     EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "Escape left the pull-down open";
-    ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
-    int status = -1;
-    EXPECT_TRUE(designer_ended(pid, status, 30)) << "File > Exit did not end the designer";
-    EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     end_designer(pid);
 }
 

@@ -135,22 +135,31 @@ inline bool designer_ended(pid_t &pid, int &status, int seconds = 30)
     return true;
 }
 
+// Until a pull-down of the main window's bar shows, its title at (bar_x, 10) is clicked whenever
+// the designer has dealt with the last click and shows none (the bar is set a moment after the
+// window shows; a click on an open pull-down's title would close it). False after 30 seconds.
+inline bool pull_down_opened(const std::string &main, int bar_x)
+{
+    return wait_until([&] {
+        if (!pull_down_shown())
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1; " + kIdle);
+        return wait_until(pull_down_shown, 1);
+    });
+}
+
 // A menu of the main window's bar (by the place of its title) and one of its items (by its place
 // in the main window): the item is clicked once the pull-down shows, and the command has been
 // taken once it has gone. The bar is set by the start-up work a moment after the window shows,
 // so the title is clicked until its pull-down opens.
 inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int item_y)
 {
-    const bool open = wait_until([&] {
-        run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
-        return wait_until(pull_down_shown, 1);
-    });
-    if (!open)
+    if (!pull_down_opened(main, bar_x))
         return false;
     run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " + std::to_string(item_y) +
                 " click 1");
     return wait_until([] { return !pull_down_shown(); }, 10);
 }
+
 
 // The words tesseract reads in a picture taken as a block of text, its lines joined by blanks.
 inline std::string block_words(const std::string &png)
@@ -179,6 +188,37 @@ inline bool through_location(const std::string &main, int item, const std::strin
         return false;
     run_command("xdotool type '" + file + "' && xdotool key Return");
     return wait_until([&] { return !shown(dialog); });
+}
+
+// A click in a dialog's text field at (x, y), its text taken back and `text` typed.
+inline void retype(const std::string &dialog, int x, int y, const std::string &text)
+{
+    run_command("xdotool mousemove --window " + dialog + " " + std::to_string(x) + " " + std::to_string(y) +
+                " click 1; " + kIdle + "; xdotool key End key --repeat 20 BackSpace type --delay 5 '" + text + "'; " +
+                kIdle);
+}
+
+// File > Save (92) in the main window: the report's file once it has been written again, ""
+// when it was not.
+inline std::string saved_by_file_save(const std::string &main, const std::string &report)
+{
+    const long long before = written_at(report);
+    if (!choose_from_menu(main, 20, 40, 92) || !wait_until([&] { return written_at(report) != before; }))
+        return "";
+    wait_until([&] { return slurp(report).find("\nEND") != std::string::npos; });
+    return slurp(report);
+}
+
+// File > Exit (286) in the main window: "" when the designer ended with nothing to ask and
+// status 0 (no leak reported), else what went otherwise.
+inline std::string exited_cleanly(const std::string &main, pid_t &pid, const TemporaryFolder &dir)
+{
+    if (!choose_from_menu(main, 20, 40, 286))
+        return "File > Exit was not taken";
+    int status = -1;
+    if (!designer_ended(pid, status, 30))
+        return shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end";
+    return status == 0 ? "" : "the designer ended with " + std::to_string(status) + ": " + slurp(dir.str() + "/said.txt");
 }
 
 // Where the data model's palette and diagram start in the main window, below its bar and the
