@@ -85,7 +85,87 @@ struct instance {
 
 // The formatting instances of layout objects by object. Hashed: a run looks its objects up
 // for every record, and nothing walks them in an order of their own (they are only freed).
-using fmt_instances = std::unordered_map<const fmt_lobj *, instance>;
+// A report has a few dozen objects, each looked up many times for every record, so a small
+// table of the instances last found stands in front of the hash: a node's instance stays
+// where it is until the node leaves the map, and each way out forgets its slot.
+class fmt_instances {
+    using map_type = std::unordered_map<const fmt_lobj *, instance>;
+    struct slot {
+        const fmt_lobj *object = nullptr;
+        instance *inst = nullptr;
+    };
+    static constexpr int kSlotBits = 6;
+    map_type map_;
+    slot slots_[1 << kSlotBits] = {};
+
+    static size_t slot_of(const fmt_lobj *object)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >>
+                                   (64 - kSlotBits));
+    }
+    void forget(const fmt_lobj *object)
+    {
+        slot &s = slots_[slot_of(object)];
+        if (s.object == object)
+            s = slot{};
+    }
+    void forget_all() { std::fill(std::begin(slots_), std::end(slots_), slot{}); }
+
+public:
+    using iterator = map_type::iterator;
+    using node_type = map_type::node_type;
+
+    fmt_instances() = default;
+    fmt_instances(fmt_instances &&from) noexcept : map_(std::move(from.map_))
+    {
+        std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
+        from.forget_all();
+    }
+    fmt_instances &operator=(fmt_instances &&from) noexcept
+    {
+        map_ = std::move(from.map_);
+        std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
+        from.forget_all();
+        return *this;
+    }
+    fmt_instances(const fmt_instances &) = delete;
+    fmt_instances &operator=(const fmt_instances &) = delete;
+
+    instance &operator[](const fmt_lobj *object)
+    {
+        slot &s = slots_[slot_of(object)];
+        if (s.object != object || !s.inst)
+            s = slot{object, &map_[object]};
+        return *s.inst;
+    }
+    iterator find(const fmt_lobj *object) { return map_.find(object); }
+    map_type::const_iterator find(const fmt_lobj *object) const { return map_.find(object); }
+    iterator begin() { return map_.begin(); }
+    iterator end() { return map_.end(); }
+    map_type::const_iterator end() const { return map_.end(); }
+    bool empty() const { return map_.empty(); }
+    void erase(iterator at)
+    {
+        forget(at->first);
+        map_.erase(at);
+    }
+    void erase(const fmt_lobj *object)
+    {
+        forget(object);
+        map_.erase(object);
+    }
+    node_type extract(iterator at)
+    {
+        forget(at->first);
+        return map_.extract(at);
+    }
+    void insert(node_type &&node) { map_.insert(std::move(node)); }
+    void clear()
+    {
+        forget_all();
+        map_.clear();
+    }
+};
 
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
 // formatting state of its enclosed objects, where they go on, its serial, and the positions
@@ -2195,7 +2275,43 @@ struct output_tree {
             return static_cast<size_t>(h ^ (h >> 29));
         }
     };
-    std::unordered_map<key, lout_instance *, key_hash> made{};
+    // The nodes made so far by their keys, open-addressed in one block: a page makes a node
+    // for nearly every text it placed, and a node of a hash map each was a heap block each.
+    struct made_table {
+        struct entry {
+            key k;
+            lout_instance *node = nullptr;
+            bool used = false;
+        };
+        std::vector<entry> entries;
+        size_t count = 0;
+        lout_instance *&operator[](const key &k)
+        {
+            if (2 * (count + 1) > entries.size())
+                grow();
+            const size_t mask = entries.size() - 1;
+            for (size_t at = key_hash{}(k) & mask;; at = (at + 1) & mask) {
+                entry &e = entries[at];
+                if (!e.used) {
+                    e = entry{k, nullptr, true};
+                    ++count;
+                    return e.node;
+                }
+                if (e.k == k)
+                    return e.node;
+            }
+        }
+        void grow()
+        {
+            std::vector<entry> old = std::move(entries);
+            entries.assign(std::max<size_t>(64, 2 * old.size()), entry{});
+            count = 0;
+            for (entry &e : old)
+                if (e.used)
+                    (*this)[e.k] = e.node;
+        }
+    };
+    made_table made{};
     // The nodes the text before took, step by step down its path: the texts of one record
     // mostly share their whole path, which is then found without a search.
     std::vector<std::pair<key, lout_instance *>> last{};
