@@ -183,6 +183,70 @@ struct kept_record {
     std::vector<fmt_group_state *> positions;
 };
 
+// The frames a text was placed in, outermost first, each with its current record's serial
+// for a repeating frame (0 for a frame). Reports nest a few frames deep, so the path of every
+// placed line lives inside the line: a heap block each was a good part of formatting a page.
+class frame_path_list {
+public:
+    using value_type = std::pair<const fmt_lobj *, uint64_t>;
+    frame_path_list() = default;
+    frame_path_list(const frame_path_list &from) { *this = from; }
+    frame_path_list &operator=(const frame_path_list &from)
+    {
+        if (this != &from) {
+            resize(from.size());
+            std::copy(from.begin(), from.end(), begin());
+        }
+        return *this;
+    }
+    frame_path_list(frame_path_list &&from) noexcept { *this = std::move(from); }
+    frame_path_list &operator=(frame_path_list &&from) noexcept
+    {
+        if (this != &from) {
+            if (from.size_ > kInline) {
+                outer_ = std::move(from.outer_);
+            } else {
+                outer_.clear();
+                std::copy(from.inline_, from.inline_ + from.size_, inline_);
+            }
+            size_ = from.size_;
+            from.size_ = 0;
+            from.outer_.clear();
+        }
+        return *this;
+    }
+    size_t size() const { return size_; }
+    size_t capacity() const { return size_ > kInline ? outer_.capacity() : kInline; }
+    value_type *begin() { return size_ > kInline ? outer_.data() : inline_; }
+    value_type *end() { return begin() + size_; }
+    const value_type *begin() const { return size_ > kInline ? outer_.data() : inline_; }
+    const value_type *end() const { return begin() + size_; }
+    const value_type &operator[](size_t i) const { return begin()[i]; }
+    void resize(size_t n)
+    {
+        if (n > kInline) {
+            if (size_ <= kInline)
+                outer_.assign(inline_, inline_ + size_);
+            outer_.resize(n);
+        } else if (size_ > kInline) {
+            std::copy(outer_.begin(), outer_.begin() + static_cast<std::ptrdiff_t>(n), inline_);
+            outer_.clear();
+        }
+        size_ = n;
+    }
+    void push_back(const value_type &v)
+    {
+        resize(size_ + 1);
+        begin()[size_ - 1] = v;
+    }
+
+private:
+    static constexpr size_t kInline = 4;
+    value_type inline_[kInline] = {};
+    std::vector<value_type> outer_;
+    size_t size_ = 0;
+};
+
 struct pending_text {
     const char *object;
     int32_t x, y;
@@ -197,9 +261,7 @@ struct pending_text {
     const fmt_look *look = nullptr;
     int32_t width = 0;
     std::vector<fmt_placed_code> codes{};
-    // The frames it was placed in, outermost first, each with its current record's serial
-    // for a repeating frame (0 for a frame).
-    std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
+    frame_path_list path{};
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
@@ -594,12 +656,11 @@ fmt_extent to_fmt(const extent &e)
     return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
-std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
+frame_path_list frame_path(fmt_run_data *run)
 {
-    std::vector<std::pair<const fmt_lobj *, uint64_t>> path;
-    path.reserve(run->frames.size());
+    frame_path_list path;
     for (const fmt_lobj *frame : run->frames)
-        path.emplace_back(frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0);
+        path.push_back({frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0});
     return path;
 }
 
@@ -2700,7 +2761,7 @@ constexpr size_t kHeldInMemory = quendal_limits::format_held_pages;
 size_t held_size_of(const pending_text &p)
 {
     size_t size = sizeof p + p.text.capacity() + p.codes.capacity() * sizeof(fmt_placed_code) +
-                  p.path.capacity() * sizeof(p.path[0]) + p.action_values.capacity();
+                  (p.path.size() > 4 ? p.path.capacity() * sizeof(p.path[0]) : 0) + p.action_values.capacity();
     for (const std::string &link : p.links)
         size += link.capacity();
     return size;
