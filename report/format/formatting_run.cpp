@@ -95,8 +95,12 @@ class fmt_instances {
         instance *inst = nullptr;
     };
     static constexpr int kSlotBits = 6;
+    // Nodes of erased instances, kept for the next ones: a repeating frame's new record
+    // forgets the instances of its enclosed objects and makes them again at once.
+    static constexpr size_t kSpareNodes = 64;
     map_type map_;
     slot slots_[1 << kSlotBits] = {};
+    std::vector<map_type::node_type> spare_;
 
     static size_t slot_of(const fmt_lobj *object)
     {
@@ -116,7 +120,7 @@ public:
     using node_type = map_type::node_type;
 
     fmt_instances() = default;
-    fmt_instances(fmt_instances &&from) noexcept : map_(std::move(from.map_))
+    fmt_instances(fmt_instances &&from) noexcept : map_(std::move(from.map_)), spare_(std::move(from.spare_))
     {
         std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
         from.forget_all();
@@ -124,6 +128,7 @@ public:
     fmt_instances &operator=(fmt_instances &&from) noexcept
     {
         map_ = std::move(from.map_);
+        spare_ = std::move(from.spare_);
         std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
         from.forget_all();
         return *this;
@@ -135,7 +140,7 @@ public:
     {
         slot &s = slots_[slot_of(object)];
         if (s.object != object || !s.inst)
-            s = slot{object, &map_[object]};
+            s = slot{object, &find_or_make(object)};
         return *s.inst;
     }
     iterator find(const fmt_lobj *object) { return map_.find(object); }
@@ -147,12 +152,16 @@ public:
     void erase(iterator at)
     {
         forget(at->first);
-        map_.erase(at);
+        if (spare_.size() < kSpareNodes)
+            spare_.push_back(map_.extract(at));
+        else
+            map_.erase(at);
     }
     void erase(const fmt_lobj *object)
     {
-        forget(object);
-        map_.erase(object);
+        iterator at = map_.find(object);
+        if (at != map_.end())
+            erase(at);
     }
     node_type extract(iterator at)
     {
@@ -164,6 +173,22 @@ public:
     {
         forget_all();
         map_.clear();
+        spare_.clear();
+    }
+
+private:
+    instance &find_or_make(const fmt_lobj *object)
+    {
+        iterator at = map_.find(object);
+        if (at != map_.end())
+            return at->second;
+        if (spare_.empty())
+            return map_.emplace(object, instance{}).first->second;
+        map_type::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = object;
+        node.mapped() = instance{};
+        return map_.insert(std::move(node)).position->second;
     }
 };
 
