@@ -2655,6 +2655,9 @@ void free_placed(fmt_placed &p)
 uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept)
 {
     output_tree trees[2] = {{rc}, {rc}};
+    // Room for the page at once: blocks this size grown step by step cost the C library's
+    // slow path at every step, for every page.
+    kept.entries.reserve(kept.entries.size() + texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         const pending_text &p = texts[i];
         if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i))) {
