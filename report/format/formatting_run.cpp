@@ -31,6 +31,7 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -331,6 +332,11 @@ struct kept_page {
     size_t first = 0;                           // its first recorder entry
     size_t count = 0;
     std::vector<fmt_placed> entries{};          // unpacked
+    // The texts of the entries made when it was unpacked, one block for the page; a text
+    // filled in later is a block of its own.
+    std::unique_ptr<char[]> texts{};
+    size_t texts_size = 0;
+    bool owns_text(const char *text) const { return texts && text >= texts.get() && text < texts.get() + texts_size; }
     lout_instance *trees[2] = {};               // unpacked: margin, body
     bool packed = false;
     std::string bytes{};                        // packed in memory
@@ -889,10 +895,12 @@ pending_text *page_text(fmt_run_data *run, int64_t output)
 
 // The recorder entry `index` of a page in memory, or one of a written-out page that takes a
 // value later; null otherwise.
-fmt_placed *entry_in_memory(fmt_run_data *run, size_t index)
+fmt_placed *entry_in_memory(fmt_run_data *run, size_t index, kept_page **holder = nullptr)
 {
     int32_t number = 0;
     kept_page *page = run->kept_pages.holding(index, &number);
+    if (holder)
+        *holder = page;
     if (!page || index - page->first >= page->count)
         return nullptr;
     if (!page->packed)
@@ -911,10 +919,12 @@ void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
         }
         return;
     }
-    fmt_placed *placed = entry_in_memory(run, static_cast<size_t>(output));
+    kept_page *page = nullptr;
+    fmt_placed *placed = entry_in_memory(run, static_cast<size_t>(output), &page);
     if (!placed)
         return;
-    std::free(placed->text);
+    if (!page->owns_text(placed->text))
+        std::free(placed->text);
     placed->text = strdup(value.c_str());
 }
 
@@ -2641,9 +2651,10 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     return 0;
 }
 
-void free_placed(fmt_placed &p)
+void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 {
-    std::free(p.text);
+    if (!page || !page->owns_text(p.text))
+        std::free(p.text);
     std::free(p.action_values);
     std::free(p.codes);
     for (char *link : p.links)
@@ -2658,6 +2669,26 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
     // Room for the page at once: blocks this size grown step by step cost the C library's
     // slow path at every step, for every page.
     kept.entries.reserve(kept.entries.size() + texts.size());
+    // The page's texts go into one block, its first time here.
+    char *next_text = nullptr;
+    if (!kept.texts) {
+        size_t size = 0;
+        for (const pending_text &p : texts)
+            size += p.text.size() + 1;
+        kept.texts.reset(new (std::nothrow) char[size ? size : 1]);
+        if (!kept.texts)
+            return push(rc, FMT_ERR_ALLOC);
+        kept.texts_size = size;
+        next_text = kept.texts.get();
+    }
+    auto copy_text = [&](const std::string &text) {
+        if (!next_text)
+            return strdup(text.c_str());
+        char *copy = next_text;
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        next_text += text.size() + 1;
+        return copy;
+    };
     for (size_t i = 0; i < texts.size(); ++i) {
         const pending_text &p = texts[i];
         if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i))) {
@@ -2665,7 +2696,7 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
                 lout_release_all(rc, tree.finish());
             return status;
         }
-        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
+        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, copy_text(p.text), p.angle, p.centre_x,
                                           p.centre_y, p.look, p.width, copy_codes(p.codes),
                                           static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
                                           uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0,
@@ -2950,7 +2981,7 @@ void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
     lout_release_all(rc, kept.trees[0]);
     lout_release_all(rc, kept.trees[1]);
     for (fmt_placed &p : kept.entries)
-        free_placed(p);
+        free_placed(p, &kept);
     for (auto &[index, entry] : kept.waiting)
         free_placed(entry);
     for (ca_memory_handle *h : kept.chunks)
