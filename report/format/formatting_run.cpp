@@ -31,6 +31,7 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,7 +86,112 @@ struct instance {
 
 // The formatting instances of layout objects by object. Hashed: a run looks its objects up
 // for every record, and nothing walks them in an order of their own (they are only freed).
-using fmt_instances = std::unordered_map<const fmt_lobj *, instance>;
+// A report has a few dozen objects, each looked up many times for every record, so a small
+// table of the instances last found stands in front of the hash: a node's instance stays
+// where it is until the node leaves the map, and each way out forgets its slot.
+class fmt_instances {
+    using map_type = std::unordered_map<const fmt_lobj *, instance>;
+    struct slot {
+        const fmt_lobj *object = nullptr;
+        instance *inst = nullptr;
+    };
+    static constexpr int kSlotBits = 6;
+    // Nodes of erased instances, kept for the next ones: a repeating frame's new record
+    // forgets the instances of its enclosed objects and makes them again at once.
+    static constexpr size_t kSpareNodes = 64;
+    map_type map_;
+    slot slots_[1 << kSlotBits] = {};
+    std::vector<map_type::node_type> spare_;
+
+    static size_t slot_of(const fmt_lobj *object)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >>
+                                   (64 - kSlotBits));
+    }
+    void forget(const fmt_lobj *object)
+    {
+        slot &s = slots_[slot_of(object)];
+        if (s.object == object)
+            s = slot{};
+    }
+    void forget_all() { std::fill(std::begin(slots_), std::end(slots_), slot{}); }
+
+public:
+    using iterator = map_type::iterator;
+    using node_type = map_type::node_type;
+
+    fmt_instances() = default;
+    fmt_instances(fmt_instances &&from) noexcept : map_(std::move(from.map_)), spare_(std::move(from.spare_))
+    {
+        std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
+        from.forget_all();
+    }
+    fmt_instances &operator=(fmt_instances &&from) noexcept
+    {
+        map_ = std::move(from.map_);
+        spare_ = std::move(from.spare_);
+        std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
+        from.forget_all();
+        return *this;
+    }
+    fmt_instances(const fmt_instances &) = delete;
+    fmt_instances &operator=(const fmt_instances &) = delete;
+
+    instance &operator[](const fmt_lobj *object)
+    {
+        slot &s = slots_[slot_of(object)];
+        if (s.object != object || !s.inst)
+            s = slot{object, &find_or_make(object)};
+        return *s.inst;
+    }
+    iterator find(const fmt_lobj *object) { return map_.find(object); }
+    map_type::const_iterator find(const fmt_lobj *object) const { return map_.find(object); }
+    iterator begin() { return map_.begin(); }
+    iterator end() { return map_.end(); }
+    map_type::const_iterator end() const { return map_.end(); }
+    bool empty() const { return map_.empty(); }
+    void erase(iterator at)
+    {
+        forget(at->first);
+        if (spare_.size() < kSpareNodes)
+            spare_.push_back(map_.extract(at));
+        else
+            map_.erase(at);
+    }
+    void erase(const fmt_lobj *object)
+    {
+        iterator at = map_.find(object);
+        if (at != map_.end())
+            erase(at);
+    }
+    node_type extract(iterator at)
+    {
+        forget(at->first);
+        return map_.extract(at);
+    }
+    void insert(node_type &&node) { map_.insert(std::move(node)); }
+    void clear()
+    {
+        forget_all();
+        map_.clear();
+        spare_.clear();
+    }
+
+private:
+    instance &find_or_make(const fmt_lobj *object)
+    {
+        iterator at = map_.find(object);
+        if (at != map_.end())
+            return at->second;
+        if (spare_.empty())
+            return map_.emplace(object, instance{}).first->second;
+        map_type::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = object;
+        node.mapped() = instance{};
+        return map_.insert(std::move(node)).position->second;
+    }
+};
 
 // A record of a repeating frame in continuation mode 1 or 2 walked again on the next page: the
 // formatting state of its enclosed objects, where they go on, its serial, and the positions
@@ -103,6 +209,70 @@ struct kept_record {
     std::vector<fmt_group_state *> positions;
 };
 
+// The frames a text was placed in, outermost first, each with its current record's serial
+// for a repeating frame (0 for a frame). Reports nest a few frames deep, so the path of every
+// placed line lives inside the line: a heap block each was a good part of formatting a page.
+class frame_path_list {
+public:
+    using value_type = std::pair<const fmt_lobj *, uint64_t>;
+    frame_path_list() = default;
+    frame_path_list(const frame_path_list &from) { *this = from; }
+    frame_path_list &operator=(const frame_path_list &from)
+    {
+        if (this != &from) {
+            resize(from.size());
+            std::copy(from.begin(), from.end(), begin());
+        }
+        return *this;
+    }
+    frame_path_list(frame_path_list &&from) noexcept { *this = std::move(from); }
+    frame_path_list &operator=(frame_path_list &&from) noexcept
+    {
+        if (this != &from) {
+            if (from.size_ > kInline) {
+                outer_ = std::move(from.outer_);
+            } else {
+                outer_.clear();
+                std::copy(from.inline_, from.inline_ + from.size_, inline_);
+            }
+            size_ = from.size_;
+            from.size_ = 0;
+            from.outer_.clear();
+        }
+        return *this;
+    }
+    size_t size() const { return size_; }
+    size_t capacity() const { return size_ > kInline ? outer_.capacity() : kInline; }
+    value_type *begin() { return size_ > kInline ? outer_.data() : inline_; }
+    value_type *end() { return begin() + size_; }
+    const value_type *begin() const { return size_ > kInline ? outer_.data() : inline_; }
+    const value_type *end() const { return begin() + size_; }
+    const value_type &operator[](size_t i) const { return begin()[i]; }
+    void resize(size_t n)
+    {
+        if (n > kInline) {
+            if (size_ <= kInline)
+                outer_.assign(inline_, inline_ + size_);
+            outer_.resize(n);
+        } else if (size_ > kInline) {
+            std::copy(outer_.begin(), outer_.begin() + static_cast<std::ptrdiff_t>(n), inline_);
+            outer_.clear();
+        }
+        size_ = n;
+    }
+    void push_back(const value_type &v)
+    {
+        resize(size_ + 1);
+        begin()[size_ - 1] = v;
+    }
+
+private:
+    static constexpr size_t kInline = 4;
+    value_type inline_[kInline] = {};
+    std::vector<value_type> outer_;
+    size_t size_ = 0;
+};
+
 struct pending_text {
     const char *object;
     int32_t x, y;
@@ -117,9 +287,7 @@ struct pending_text {
     const fmt_look *look = nullptr;
     int32_t width = 0;
     std::vector<fmt_placed_code> codes{};
-    // The frames it was placed in, outermost first, each with its current record's serial
-    // for a repeating frame (0 for a frame).
-    std::vector<std::pair<const fmt_lobj *, uint64_t>> path{};
+    frame_path_list path{};
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
@@ -164,6 +332,11 @@ struct kept_page {
     size_t first = 0;                           // its first recorder entry
     size_t count = 0;
     std::vector<fmt_placed> entries{};          // unpacked
+    // The texts of the entries made when it was unpacked, one block for the page; a text
+    // filled in later is a block of its own.
+    std::unique_ptr<char[]> texts{};
+    size_t texts_size = 0;
+    bool owns_text(const char *text) const { return texts && text >= texts.get() && text < texts.get() + texts_size; }
     lout_instance *trees[2] = {};               // unpacked: margin, body
     bool packed = false;
     std::string bytes{};                        // packed in memory
@@ -514,12 +687,11 @@ fmt_extent to_fmt(const extent &e)
     return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
-std::vector<std::pair<const fmt_lobj *, uint64_t>> frame_path(fmt_run_data *run)
+frame_path_list frame_path(fmt_run_data *run)
 {
-    std::vector<std::pair<const fmt_lobj *, uint64_t>> path;
-    path.reserve(run->frames.size());
+    frame_path_list path;
     for (const fmt_lobj *frame : run->frames)
-        path.emplace_back(frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0);
+        path.push_back({frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0});
     return path;
 }
 
@@ -723,10 +895,12 @@ pending_text *page_text(fmt_run_data *run, int64_t output)
 
 // The recorder entry `index` of a page in memory, or one of a written-out page that takes a
 // value later; null otherwise.
-fmt_placed *entry_in_memory(fmt_run_data *run, size_t index)
+fmt_placed *entry_in_memory(fmt_run_data *run, size_t index, kept_page **holder = nullptr)
 {
     int32_t number = 0;
     kept_page *page = run->kept_pages.holding(index, &number);
+    if (holder)
+        *holder = page;
     if (!page || index - page->first >= page->count)
         return nullptr;
     if (!page->packed)
@@ -745,10 +919,12 @@ void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
         }
         return;
     }
-    fmt_placed *placed = entry_in_memory(run, static_cast<size_t>(output));
+    kept_page *page = nullptr;
+    fmt_placed *placed = entry_in_memory(run, static_cast<size_t>(output), &page);
     if (!placed)
         return;
-    std::free(placed->text);
+    if (!page->owns_text(placed->text))
+        std::free(placed->text);
     placed->text = strdup(value.c_str());
 }
 
@@ -2195,7 +2371,43 @@ struct output_tree {
             return static_cast<size_t>(h ^ (h >> 29));
         }
     };
-    std::unordered_map<key, lout_instance *, key_hash> made{};
+    // The nodes made so far by their keys, open-addressed in one block: a page makes a node
+    // for nearly every text it placed, and a node of a hash map each was a heap block each.
+    struct made_table {
+        struct entry {
+            key k;
+            lout_instance *node = nullptr;
+            bool used = false;
+        };
+        std::vector<entry> entries;
+        size_t count = 0;
+        lout_instance *&operator[](const key &k)
+        {
+            if (2 * (count + 1) > entries.size())
+                grow();
+            const size_t mask = entries.size() - 1;
+            for (size_t at = key_hash{}(k) & mask;; at = (at + 1) & mask) {
+                entry &e = entries[at];
+                if (!e.used) {
+                    e = entry{k, nullptr, true};
+                    ++count;
+                    return e.node;
+                }
+                if (e.k == k)
+                    return e.node;
+            }
+        }
+        void grow()
+        {
+            std::vector<entry> old = std::move(entries);
+            entries.assign(std::max<size_t>(64, 2 * old.size()), entry{});
+            count = 0;
+            for (entry &e : old)
+                if (e.used)
+                    (*this)[e.k] = e.node;
+        }
+    };
+    made_table made{};
     // The nodes the text before took, step by step down its path: the texts of one record
     // mostly share their whole path, which is then found without a search.
     std::vector<std::pair<key, lout_instance *>> last{};
@@ -2439,9 +2651,10 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     return 0;
 }
 
-void free_placed(fmt_placed &p)
+void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 {
-    std::free(p.text);
+    if (!page || !page->owns_text(p.text))
+        std::free(p.text);
     std::free(p.action_values);
     std::free(p.codes);
     for (char *link : p.links)
@@ -2453,6 +2666,29 @@ void free_placed(fmt_placed &p)
 uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept)
 {
     output_tree trees[2] = {{rc}, {rc}};
+    // Room for the page at once: blocks this size grown step by step cost the C library's
+    // slow path at every step, for every page.
+    kept.entries.reserve(kept.entries.size() + texts.size());
+    // The page's texts go into one block, its first time here.
+    char *next_text = nullptr;
+    if (!kept.texts) {
+        size_t size = 0;
+        for (const pending_text &p : texts)
+            size += p.text.size() + 1;
+        kept.texts.reset(new (std::nothrow) char[size ? size : 1]);
+        if (!kept.texts)
+            return push(rc, FMT_ERR_ALLOC);
+        kept.texts_size = size;
+        next_text = kept.texts.get();
+    }
+    auto copy_text = [&](const std::string &text) {
+        if (!next_text)
+            return strdup(text.c_str());
+        char *copy = next_text;
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        next_text += text.size() + 1;
+        return copy;
+    };
     for (size_t i = 0; i < texts.size(); ++i) {
         const pending_text &p = texts[i];
         if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i))) {
@@ -2460,7 +2696,7 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
                 lout_release_all(rc, tree.finish());
             return status;
         }
-        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
+        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, copy_text(p.text), p.angle, p.centre_x,
                                           p.centre_y, p.look, p.width, copy_codes(p.codes),
                                           static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
                                           uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0,
@@ -2584,7 +2820,7 @@ constexpr size_t kHeldInMemory = quendal_limits::format_held_pages;
 size_t held_size_of(const pending_text &p)
 {
     size_t size = sizeof p + p.text.capacity() + p.codes.capacity() * sizeof(fmt_placed_code) +
-                  p.path.capacity() * sizeof(p.path[0]) + p.action_values.capacity();
+                  (p.path.size() > 4 ? p.path.capacity() * sizeof(p.path[0]) : 0) + p.action_values.capacity();
     for (const std::string &link : p.links)
         size += link.capacity();
     return size;
@@ -2745,7 +2981,7 @@ void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
     lout_release_all(rc, kept.trees[0]);
     lout_release_all(rc, kept.trees[1]);
     for (fmt_placed &p : kept.entries)
-        free_placed(p);
+        free_placed(p, &kept);
     for (auto &[index, entry] : kept.waiting)
         free_placed(entry);
     for (ca_memory_handle *h : kept.chunks)
