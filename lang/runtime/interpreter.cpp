@@ -2319,8 +2319,6 @@ template <bool kKept>
     int32_t deferred_left = 0, deferred_right = 0;
     int32_t line_written = -1;
     bool scratch_written = false;
-    // mc.round, kept here so that no store of a step's words can reach it.
-    bool round = false;
     const loop_op *o = steps;
 #define QRT_LOOP_NEXT() \
     do {                \
@@ -2429,7 +2427,7 @@ jump:
             put32(t - 12, deferred_right);
             deferring = false;
         }
-        round = true;
+        mc.round = true;
         o = steps;
         goto *o->go;
     }
@@ -2505,8 +2503,6 @@ stop:
         put32(t - 8, 0);
         put32(t - 12, deferred_right);
     }
-    if (round)
-        mc.round = true;
     if constexpr (kKept) {
         // A run that holds s writes it out; the next run starts with s in memory.
         loop_op &k = steps[kept_at];
