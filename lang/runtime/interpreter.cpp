@@ -2311,6 +2311,11 @@ template <bool kKept>
     [[maybe_unused]] numdate::evn_short_run run{};
     [[maybe_unused]] bool keeps = true;  // no start has failed in this run
     const int32_t *const interrupt = mc.interrupt;
+    // The machine's fields in registers: a step's stores could reach them for all the compiler
+    // knows.
+    const system_operations_table *const ops = mc.ops;
+    int32_t *const line = mc.line, *const call_line = mc.call_line;
+    uint8_t *const scratch = mc.scratch;
     const loop_op *const last = steps + count - 1;
     int32_t cond = mc.cond;
     // A deferred compare's pushes while no step has written them over (see choose_unwritten;
@@ -2346,7 +2351,7 @@ add_literal: {
     int32_t v;
     if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
         goto stop;
-    std::memset(mc.scratch, 0, 2);
+    std::memset(scratch, 0, 2);
     put32(t - 4, v);
     put32(t - 8, 0);
     put32(t - 12, o->literal);
@@ -2360,7 +2365,7 @@ add_literal_once: {
     if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
         goto stop;
     if (!scratch_written) {
-        std::memset(mc.scratch, 0, 2);
+        std::memset(scratch, 0, 2);
         scratch_written = true;
     }
     put32(t - 4, v);
@@ -2400,17 +2405,17 @@ count_step:
     }
     QRT_LOOP_NEXT();
 line_step:
-    if (hook_wanted(mc.ops, o->literal))
+    if (hook_wanted(ops, o->literal))
         goto stop;
-    *mc.line = o->literal;
-    *mc.call_line = o->literal;
+    *line = o->literal;
+    *call_line = o->literal;
     QRT_LOOP_NEXT();
 line_step_once:
-    if (hook_wanted(mc.ops, o->literal))
+    if (hook_wanted(ops, o->literal))
         goto stop;
     if (line_written != o->literal) {
-        *mc.line = o->literal;
-        *mc.call_line = o->literal;
+        *line = o->literal;
+        *call_line = o->literal;
         line_written = o->literal;
     }
     QRT_LOOP_NEXT();
