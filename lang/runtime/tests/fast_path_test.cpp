@@ -1185,6 +1185,64 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
     }
 }
 
+// A bound compare whose pushes the sum after it writes over, in a loop that also goes back
+// to its head between the two (while i < bound, before i is counted) and counts j at its
+// head: the run stops at the head's count, at the sum or at neither, each after rounds that
+// went back with the compare's pushes not yet written over, and must leave them where the
+// instructions leave them.
+TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
+{
+    struct Case {
+        int32_t j, s, i, bound;
+        bool hooked;
+    };
+    const Case cases[] = {
+        {INT32_MAX - 3, 0, 0, 10, false},   // j overflows while the rounds go back early
+        {INT32_MAX - 3, 0, 0, 10, true},
+        {INT32_MAX - 30, 0, 0, 10, false},  // j overflows in rounds that sum
+        {0, INT32_MAX - 2, 0, 5, false},    // the sum overflows after rounds that went back
+        {0, INT32_MAX - 2, 7, 5, false},    // no round goes back early
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_at = 40, i_at = 48, bound_at = 56, j_at = 64;
+        a.enter(kLocals, kStack);
+        const auto set = [&](uint32_t at, int32_t v) {
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
+            a.push_word(0).op(QOP_STORE).u8(106).u8(at);
+        };
+        set(s_at, c.s);
+        set(i_at, c.i);
+        set(bound_at, c.bound);
+        set(j_at, c.j);
+        a.line(1);
+        a.label("loop");
+        a.op(QOP_INC_L).u8(106).u8(j_at);
+        a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+        a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+        a.op(QOP_INC_L).u8(106).u8(i_at);
+        a.op(QOP_JUMP_STRICT16 + 4).rel16("loop");  // i < bound, as it was before the count
+        a.line(2);
+        a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
+        a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_L).u8(0);
+        a.op(QOP_STORE).u8(106).u8(s_at).op(QOP_STORE).u8(106).u8(s_at + 4);
+        a.op(QOP_JUMP8).rel8("loop");
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {}, kLocals, c.hooked);
+        const Outcome general = run(code, a.constants, true, {}, kLocals, c.hooked);
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
+                                     << fast.ip << "/" << general.ip;
+        // Every case ends in an overflow: the loop has no way out.
+        EXPECT_TRUE(general.state != PEI_FINISHED || general.check != 0) << "case " << n;
+        ++n;
+    }
+}
+
 // NUMBER assignments in the two forms compiled code gives them (through the variable's
 // slot pair, and through a slot on the stack stored into the variable), each statement run
 // twice so that the second reads what the first stored: money, long values, constants by 8-
