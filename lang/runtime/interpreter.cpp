@@ -2293,10 +2293,6 @@ template <bool kKept>
                 o.go = &&number_kept;
         if (o.pushes_deferred)
             o.go = &&compare_pairs_deferred;
-        else if (steps[0].writes_once && o.kind == LOOP_LINE)
-            o.go = &&line_step_once;
-        else if (steps[0].writes_once && o.kind == LOOP_ADD_LITERAL)
-            o.go = &&add_literal_once;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2322,6 +2318,7 @@ template <bool kKept>
     // its indicators were 0), and what this run has written of the line and scratch words.
     bool deferring = false;
     int32_t deferred_left = 0, deferred_right = 0;
+    const bool writes_once = steps[0].writes_once;
     int32_t line_written = -1;
     bool scratch_written = false;
     const loop_op *o = steps;
@@ -2351,22 +2348,9 @@ add_literal: {
     int32_t v;
     if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
         goto stop;
-    std::memset(scratch, 0, 2);
-    put32(t - 4, v);
-    put32(t - 8, 0);
-    put32(t - 12, o->literal);
-    put32(o->c, 0);
-    put32(o->d, v);
-    deferring = false;
-    QRT_LOOP_NEXT();
-}
-add_literal_once: {
-    int32_t v;
-    if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
-        goto stop;
     if (!scratch_written) {
         std::memset(scratch, 0, 2);
-        scratch_written = true;
+        scratch_written = writes_once;
     }
     put32(t - 4, v);
     put32(t - 8, 0);
@@ -2407,16 +2391,10 @@ count_step:
 line_step:
     if (hook_wanted(ops, o->literal))
         goto stop;
-    *line = o->literal;
-    *call_line = o->literal;
-    QRT_LOOP_NEXT();
-line_step_once:
-    if (hook_wanted(ops, o->literal))
-        goto stop;
     if (line_written != o->literal) {
         *line = o->literal;
         *call_line = o->literal;
-        line_written = o->literal;
+        line_written = writes_once ? o->literal : -1;
     }
     QRT_LOOP_NEXT();
 jump:
