@@ -22,7 +22,10 @@
 //  6. A loop whose steps are all statements the path does (see loop_steps) runs round in
 //     run_loop() without the path's dispatch between them; it stops before any step whose
 //     handler would take another way, and that handler does the step, so the loop leaves
-//     the machine where the instructions one by one would.
+//     the machine where the instructions one by one would. Words the instructions write
+//     and write over again before anything reads them (a bound compare's pushes under the
+//     next sum's, a line number or the scratch words' zero written again unchanged) are
+//     written where a stop or the head would show them (choose_unwritten).
 #include "interpreter.h"
 #include "builtins/integer_operations.h"
 
@@ -2169,6 +2172,49 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
     }
 }
 
+// Which words a run may leave unwritten until they would change or be seen (see
+// qrt_loop_step's pushes_deferred and writes_once): a compare's pushes when the first step
+// after it that pushes writes them all over and no step reaches them, and the line registers
+// and scratch words when no step reaches those. Not with a kept sum, whose own pushes the
+// run leaves unwritten by other rules.
+void choose_unwritten(loop_op *steps, uint32_t count, const loop_machine &mc)
+{
+    const uintptr_t t = reinterpret_cast<uintptr_t>(mc.top);
+    const auto reached = [&](uintptr_t from, uintptr_t to, bool scratch_writes_too) {
+        for (uint32_t j = 0; j < count; ++j) {
+            byte_span spans[6];
+            const int n = step_spans(steps[j], mc, spans);
+            for (int q = 0; q < n; ++q) {
+                const bool own_scratch = steps[j].kind == LOOP_ADD_LITERAL &&
+                                         spans[q].from == reinterpret_cast<uintptr_t>(mc.scratch) && spans[q].write;
+                if (spans[q].meets(from, to) && !(own_scratch && scratch_writes_too))
+                    return true;
+            }
+        }
+        return false;
+    };
+    const bool kept = steps[0].kept_sum != kNoKeptSum;
+    for (uint32_t m = 0; m < count; ++m) {
+        loop_op &o = steps[m];
+        o.pushes_deferred = false;
+        if (kept || o.kind != LOOP_COMPARE_PAIRS || reached(t - 12, t, false))
+            continue;
+        for (uint32_t j = m + 1; j < count; ++j) {
+            const uint8_t pushes = step_pushes(steps[j]);
+            if (!pushes)
+                continue;
+            const uint8_t kind = steps[j].kind;
+            o.pushes_deferred = (pushes & 0x7) == 0x7 && (kind == LOOP_ADD_LITERAL || kind == LOOP_ADD_WORDS ||
+                                                          kind == LOOP_COMPARE_CONSTANT);
+            break;
+        }
+    }
+    const uintptr_t line = reinterpret_cast<uintptr_t>(mc.line), call_line = reinterpret_cast<uintptr_t>(mc.call_line);
+    const uintptr_t scratch = reinterpret_cast<uintptr_t>(mc.scratch);
+    steps[0].writes_once = !reached(line, line + 4, false) && !reached(call_line, call_line + 4, false) &&
+                           (!mc.scratch || !reached(scratch, scratch + 2, true));
+}
+
 // Writes what the kept sum's step m has left unwritten for a run that stops before step j:
 // s's value into s's own storage and, in the second form, into the slot on the stack, and
 // those of its pushes that no step after it has written over since it last ran.
@@ -2245,6 +2291,8 @@ template <bool kKept>
         if constexpr (kKept)
             if (j == steps[0].kept_sum)
                 o.go = &&number_kept;
+        if (o.pushes_deferred)
+            o.go = &&compare_pairs_deferred;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2259,8 +2307,20 @@ template <bool kKept>
     [[maybe_unused]] numdate::evn_short_run run{};
     [[maybe_unused]] bool keeps = true;  // no start has failed in this run
     const int32_t *const interrupt = mc.interrupt;
+    // The machine's fields in registers: a step's stores could reach them for all the compiler
+    // knows.
+    const system_operations_table *const ops = mc.ops;
+    int32_t *const line = mc.line, *const call_line = mc.call_line;
+    uint8_t *const scratch = mc.scratch;
     const loop_op *const last = steps + count - 1;
     int32_t cond = mc.cond;
+    // A deferred compare's pushes while no step has written them over (see choose_unwritten;
+    // its indicators were 0), and what this run has written of the line and scratch words.
+    bool deferring = false;
+    int32_t deferred_left = 0, deferred_right = 0;
+    const bool writes_once = steps[0].writes_once;
+    int32_t line_written = -1;
+    bool scratch_written = false;
     const loop_op *o = steps;
 #define QRT_LOOP_NEXT() \
     do {                \
@@ -2276,16 +2336,28 @@ compare_pairs:
     put32(t - 8, static_cast<int16_t>(get16(o->b)));
     put32(t - 12, get32(o->c));
     QRT_LOOP_NEXT();
+compare_pairs_deferred:
+    if (get16(o->b) || get16(o->d))
+        goto stop;
+    deferred_left = get32(o->a);
+    deferred_right = get32(o->c);
+    cond = compare_code(deferred_left, deferred_right);
+    deferring = true;
+    QRT_LOOP_NEXT();
 add_literal: {
     int32_t v;
     if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
         goto stop;
-    std::memset(mc.scratch, 0, 2);
+    if (!scratch_written) {
+        std::memset(scratch, 0, 2);
+        scratch_written = writes_once;
+    }
     put32(t - 4, v);
     put32(t - 8, 0);
     put32(t - 12, o->literal);
     put32(o->c, 0);
     put32(o->d, v);
+    deferring = false;
     QRT_LOOP_NEXT();
 }
 add_words: {
@@ -2297,6 +2369,7 @@ add_words: {
     put32(t - 8, 0);
     put32(t - 4, v);
     put32(o->d, v);
+    deferring = false;
     QRT_LOOP_NEXT();
 }
 compare_constant:
@@ -2305,6 +2378,7 @@ compare_constant:
     put32(t - 8, 0);
     put32(t - 12, get32(o->k));
     put32(t - 16, 0);
+    deferring = false;
     QRT_LOOP_NEXT();
 count_step:
     if (!get16(o->a)) {  // a NULL variable stays NULL
@@ -2315,10 +2389,13 @@ count_step:
     }
     QRT_LOOP_NEXT();
 line_step:
-    if (hook_wanted(mc.ops, o->literal))
+    if (hook_wanted(ops, o->literal))
         goto stop;
-    *mc.line = o->literal;
-    *mc.call_line = o->literal;
+    if (line_written != o->literal) {
+        *line = o->literal;
+        *call_line = o->literal;
+        line_written = writes_once ? o->literal : -1;
+    }
     QRT_LOOP_NEXT();
 jump:
     // A poll point.
@@ -2327,6 +2404,12 @@ jump:
     if (o->step || jumps(cond, o->op, o->unknown_jumps)) {
         if (!o->to_head)
             goto stop;
+        if (deferring) [[unlikely]] {
+            put32(t - 4, deferred_left);
+            put32(t - 8, 0);
+            put32(t - 12, deferred_right);
+            deferring = false;
+        }
         mc.round = true;
         o = steps;
         goto *o->go;
@@ -2398,6 +2481,11 @@ number_stack:
     QRT_LOOP_NEXT();
 #undef QRT_LOOP_NEXT
 stop:
+    if (deferring) {
+        put32(t - 4, deferred_left);
+        put32(t - 8, 0);
+        put32(t - 12, deferred_right);
+    }
     if constexpr (kKept) {
         // A run that holds s writes it out; the next run starts with s in memory.
         loop_op &k = steps[kept_at];
@@ -2417,6 +2505,7 @@ uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
 {
     if (!steps[0].go || steps[0].kept_top != mc.top) {
         choose_kept_sum(steps, count, mc);
+        choose_unwritten(steps, count, mc);
         for (uint32_t j = 0; j < count; ++j)
             steps[j].go = nullptr;
     }

@@ -64,6 +64,13 @@ struct qrt_loop_step {
     uint8_t kept_sum;
     uint8_t pushes_until;
     const uint8_t *kept_top;
+    // A compare whose pushes the next step that pushes writes over, all of them, with no
+    // step between that reaches them: run_loop() writes them only where the run stops or
+    // goes back to the head before that step.
+    bool pushes_deferred;
+    // On the first step: no step reaches the line registers or the scratch words, so a run
+    // writes a line number or the scratch words' zero only where they would change.
+    bool writes_once;
 };
 constexpr int kLoopSteps = 16;
 

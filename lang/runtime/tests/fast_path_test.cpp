@@ -956,6 +956,40 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
     EXPECT_GT(raised, kPrograms / 10);
 }
 
+namespace {
+
+// An integer variable's pair at B+at set to v (NULL when null), as compiled code sets it.
+void set_pair(Assembler &a, uint32_t at, int32_t v, bool null)
+{
+    a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
+    a.push_word(null ? 1 : 0).op(QOP_STORE).u8(106).u8(at);
+}
+
+// s := s + 1 for the pair at B+s_at, as compiled code makes it.
+void add_one(Assembler &a, uint32_t s_at)
+{
+    a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
+    a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_L).u8(0);
+    a.op(QOP_STORE).u8(106).u8(s_at).op(QOP_STORE).u8(106).u8(s_at + 4);
+}
+
+// Ends a's code and runs it on both paths, which must agree; returns the general path's outcome.
+Outcome run_both(Assembler &a, bool hooked, int n)
+{
+    for (int k = 0; k < 16; ++k)
+        a.op(QOP_NOP);
+    a.op(QOP_TO_HOST);
+    const std::vector<uint8_t> code = a.finish();
+    const Outcome fast = run(code, a.constants, false, {}, kLocals, hooked);
+    const Outcome general = run(code, a.constants, true, {}, kLocals, hooked);
+    EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                 << ", exception " << fast.exception << "/" << general.exception << ", ip " << fast.ip
+                                 << "/" << general.ip;
+    return general;
+}
+
+}  // namespace
+
 // The two integer loops the path runs round at once, as compiled code (a FOR loop of
 // s := s + 1) and hand-built code (s := s + i while i <= limit) make them, against the
 // general path at every way they can stop: the end, no round at all, a sum or the counter
@@ -989,13 +1023,9 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         Assembler a;
         const uint32_t s_at = 40, i_at = 48, bound_at = 56;
         a.enter(kLocals, kStack);
-        const auto set = [&](uint32_t at, int32_t v, bool null) {
-            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
-            a.push_word(null ? 1 : 0).op(QOP_STORE).u8(106).u8(at);
-        };
-        set(s_at, c.s, c.s_null);
-        set(i_at, c.i, false);
-        set(bound_at, c.bound, c.bound_null);
+        set_pair(a, s_at, c.s, c.s_null);
+        set_pair(a, i_at, c.i, false);
+        set_pair(a, bound_at, c.bound, c.bound_null);
         // Three lines first: a hook sets the interrupt word at the third, just before the loop.
         for (int k = 0; k < 3; ++k)
             a.line(1 + k);
@@ -1005,9 +1035,7 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
             a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
             a.line(2);
-            a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
-            a.op(QOP_LOAD_SHALF).u8(1).op(QOP_ADD_L).u8(0);
-            a.op(QOP_STORE).u8(106).u8(s_at).op(QOP_STORE).u8(106).u8(s_at + 4);
+            add_one(a, s_at);
             a.op(QOP_INC_L).u8(106).u8(i_at);
             a.op(QOP_JUMP8).rel8("loop");
         } else {
@@ -1020,15 +1048,7 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             a.op(QOP_JUMP_STRICT16 + 6).rel16("loop");  // while i <= bound
         }
         a.label("out");
-        for (int k = 0; k < 16; ++k)
-            a.op(QOP_NOP);
-        a.op(QOP_TO_HOST);
-        const std::vector<uint8_t> code = a.finish();
-        const Outcome fast = run(code, a.constants, false, {}, kLocals, c.hooked);
-        const Outcome general = run(code, a.constants, true, {}, kLocals, c.hooked);
-        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
-                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
-                                     << fast.ip << "/" << general.ip;
+        const Outcome general = run_both(a, c.hooked, n);
         EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises) << "case " << n;
         ++n;
     }
@@ -1181,6 +1201,50 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
         EXPECT_EQ(general.state != PEI_FINISHED || general.check != 0, c.raises)
             << "NUMBER case " << n << ": state " << general.state << ", exception " << general.exception << ", check "
             << general.check;
+        ++n;
+    }
+}
+
+// A bound compare whose pushes the sum after it writes over, in a loop that also goes back
+// to its head between the two (while i < bound, before i is counted) and counts j at its
+// head: the run stops at the head's count, at the sum or at neither, each after rounds that
+// went back with the compare's pushes not yet written over, and must leave them where the
+// instructions leave them.
+TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
+{
+    struct Case {
+        int32_t j, s, i, bound;
+        bool hooked;
+    };
+    const Case cases[] = {
+        {INT32_MAX - 3, 0, 0, 10, false},   // j overflows while the rounds go back early
+        {INT32_MAX - 3, 0, 0, 10, true},
+        {INT32_MAX - 30, 0, 0, 10, false},  // j overflows in rounds that sum
+        {0, INT32_MAX - 2, 0, 5, false},    // the sum overflows after rounds that went back
+        {0, INT32_MAX - 2, 7, 5, false},    // no round goes back early
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_at = 40, i_at = 48, bound_at = 56, j_at = 64;
+        a.enter(kLocals, kStack);
+        set_pair(a, s_at, c.s, false);
+        set_pair(a, i_at, c.i, false);
+        set_pair(a, bound_at, c.bound, false);
+        set_pair(a, j_at, c.j, false);
+        a.line(1);
+        a.label("loop");
+        a.op(QOP_INC_L).u8(106).u8(j_at);
+        a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+        a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+        a.op(QOP_INC_L).u8(106).u8(i_at);
+        a.op(QOP_JUMP_STRICT16 + 4).rel16("loop");  // i < bound, as it was before the count
+        a.line(2);
+        add_one(a, s_at);
+        a.op(QOP_JUMP8).rel8("loop");
+        const Outcome general = run_both(a, c.hooked, n);
+        // Every case ends in an overflow: the loop has no way out.
+        EXPECT_TRUE(general.state != PEI_FINISHED || general.check != 0) << "case " << n;
         ++n;
     }
 }
