@@ -315,4 +315,25 @@ TEST_F(DesignerInterpreter, ABreakpointSetBeforeARunStopsItInItsFormula)
     }
 }
 
+// The report's units, compiled by a run from the designer, are saved with the report by File >
+// Save: the runner's run of the saved file reads as its run of the file before.
+TEST_F(DesignerInterpreter, AReportSavedAfterARunRunsAsBefore)
+{
+    const std::string expected = runner_text(dir, "demo.rex");
+    ASSERT_NE(expected.find("report total"), std::string::npos) << expected;
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    ASSERT_TRUE(designer.run_report());
+    ASSERT_TRUE(designer.run_ended()) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.menu(20, 40, 92));
+    ASSERT_TRUE(choose_from_menu(designer.main, 20, 40, 286));
+    const std::string asked = window_named("^Tarvex$", 3);
+    EXPECT_TRUE(asked.empty()) << "Exit asked about the saved report";
+    int status = -1;
+    EXPECT_TRUE(designer_ended(designer.pid, status, 30)) << "the designer did not end";
+    EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(runner_text(dir, "demo.rex"), expected);
+}
+
 }  // namespace
