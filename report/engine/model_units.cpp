@@ -1,7 +1,8 @@
 // The report's program units compiled once, while the run-time model is built: the model's
 // language side (rtm_unit_compiler) attaches the model to the module's language context,
 // switches the callbacks to run mode and compiles every unit the model refers to, from its
-// stored code or from its source; the columns each unit reads and assigns are its compiled
+// stored code or from its source (or, for a run of the module the designer holds, the module's
+// own live units, which the run borrows and leaves); the columns each unit reads and assigns are its compiled
 // bind references, with those of the units it calls. The engine's formulas and filters and
 // the layout's format triggers then run the units compiled here.
 //
