@@ -281,6 +281,9 @@ struct qro_bridge {
     // and 8192), which keeps the unit lists and the units' declarations in step; the session
     // hears it before the engine's own observers.
     caob_callback_fn unit_editor_observer = nullptr;
+    // Set while a run compiles a unit of the module it runs: the compile is the run's, which
+    // the interactive programs' observer leaves alone.
+    int32_t run_compiling = 0;
 };
 
 // Makes the bridge state of a run (once); null when memory fails.
@@ -671,6 +674,12 @@ struct qro_model_units {
     uint32_t (*debug_event)(ca_context *context, uintptr_t key, uint32_t events, uintptr_t execution,
                             uintptr_t record) = nullptr;
     void *(*debug_record)(run_context *rc) = nullptr;
+    // A run of the module the designer holds: the units its program-unit objects have in the
+    // session, where the interpreter's and the editors' breakpoints stand, are compiled for the
+    // run and run, and stay the module's afterwards (`borrowed`). Null: the run compiles units
+    // of its own from the definition it reads.
+    defhandle *module = nullptr;
+    std::set<dep_progunit *> borrowed;
 };
 // The kept run record of a reference compiled by the model (rtm_unit_ref::execution), or none.
 struct rtm_unit_ref;

@@ -1,12 +1,14 @@
 // The report's program units compiled once, while the run-time model is built: the model's
 // language side (rtm_unit_compiler) attaches the model to the module's language context,
 // switches the callbacks to run mode and compiles every unit the model refers to, from its
-// stored code or from its source; the columns each unit reads and assigns are its compiled
+// stored code or from its source (or, for a run of the module the designer holds, the module's
+// own live units, which the run borrows and leaves); the columns each unit reads and assigns are its compiled
 // bind references, with those of the units it calls. The engine's formulas and filters and
 // the layout's format triggers then run the units compiled here.
 //
 // Entry points: qroenv_model_unit_compiler, qrounit_compile_object_unit, qroenv_unit_run.
 #include "bridge.h"
+#include "definition.h"
 #include "engine.h"
 #include "run_model.h"
 #include "k25_messages.h"
@@ -140,16 +142,90 @@ int32_t open_execution(run_context *rc, const qro_model_units &units, rtm_unit_r
     return 0;
 }
 
+// The live unit of the module's program-unit object of the definition's unit (the same item
+// id), made when the object has none yet.
+dep_progunit *module_live_unit(run_context *rc, defhandle *module, uint32_t item_id)
+{
+    qro_bridge *b = rc->bridge;
+    defhandle *object = defobj_find_by_id(rc, module, item_id);
+    for (int attempt = 0; object && attempt < 2; ++attempt) {
+        auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
+        if (!u || u->h.kind != DEFK_PROGRAM_UNIT) {
+            if (u)
+                defmem_unlock(rc, object);
+            return nullptr;
+        }
+        auto *unit = !(u->h.state & DEFS_DETACHED) ? reinterpret_cast<dep_progunit *>(u->live) : nullptr;
+        defmem_unlock(rc, object);
+        if (unit && b->object_units.count(unit))
+            return unit;
+        if (attempt == 0 && qrounit_create_from_object(rc, module, object) != 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The module's unit compiled for the run as the run's own would be: its bind variables are
+// numbered afresh by the run's binding (the designer numbers them by the module's columns
+// while it compiles its units), and the compile is the run's, which changes nothing the
+// designer would ask to save. 0 with *out the unit or null (the module has no such unit), or
+// the code reported.
+uint32_t module_unit(run_context *rc, defhandle *module, const rtm_unit_ref &ref, const char *type_name,
+                     dep_progunit **out)
+{
+    *out = nullptr;
+    qro_bridge *b = rc->bridge;
+    dep_progunit *unit = module_live_unit(rc, module, ref.definition->item_id);
+    if (!unit)
+        return (rc->pending_flags & ERR_PENDING_SET) ? (rc->pending_code ? rc->pending_code : 1) : 0;
+    deppu_request refs{};
+    refs.mask1 = 0x80000000u;
+    refs.mask2 = 0x2;
+    if (deppuget(rc->ca, unit, &refs) == 0 && refs.bind_refs)
+        while (calpnitems(rc->ca, refs.bind_refs) > 0) {
+            depbrdestroy(rc->ca, reinterpret_cast<dep_bindref *>(calpitem(rc->ca, refs.bind_refs, -1)));
+            calpdelete(rc->ca, refs.bind_refs, -1);
+        }
+    int32_t previous = QRO_MODE_DESIGN, ignored = 0;
+    uint32_t e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous);
+    if (!e) {
+        b->run_compiling = 1;
+        e = deppucompile(rc->ca, unit);
+        b->run_compiling = 0;
+        qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+    }
+    if (e) {
+        err_report_message(rc, K25_PROGRAM_UNIT_IS_NOT_COMPILED, nullptr);
+        return e;
+    }
+    std::string refused;
+    const int32_t kind = ref.kind;
+    if ((kind == 2 || kind == 4 || (kind >= 7 && kind <= 9)) &&
+        !qrounit_signature_suits_object(rc, unit, kind, type_name, &refused, 0))
+        return 734;
+    *out = unit;
+    return 0;
+}
+
 int32_t compile(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref, rtm_compiled_unit &out)
 {
+    qro_model_units *units = units_of(data);
     const rtm_defobj *source = ref.definition;
     const int32_t kind = ref.column ? value_kind(ref.column) : 1;
     const qrounit_code_origin origin =
         qrounit_own_code_origin(model.def ? model.def->definition_version : 0, 1);
     dep_progunit *unit = nullptr;
-    if (uint32_t e = qrounit_compile_object_unit(rc, ref.kind, ref.owner.c_str(), ref.column ? type_name(kind) : nullptr,
-                                                 source->t("QROLFID_ST"), &source->code, origin, &unit))
-        return static_cast<int32_t>(e);
+    if (units->module) {
+        if (uint32_t e = module_unit(rc, units->module, ref, ref.column ? type_name(kind) : nullptr, &unit))
+            return static_cast<int32_t>(e);
+        if (unit)
+            units->borrowed.insert(unit);
+    }
+    if (!unit)
+        if (uint32_t e = qrounit_compile_object_unit(rc, ref.kind, ref.owner.c_str(),
+                                                     ref.column ? type_name(kind) : nullptr, source->t("QROLFID_ST"),
+                                                     &source->code, origin, &unit))
+            return static_cast<int32_t>(e);
     ref.code = unit;
     deppu_request state{};
     state.mask1 = 0x10 | 0x4000 | 0x8000 | 0x400000;
@@ -171,16 +247,18 @@ int32_t compile(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref
     return open_execution(rc, *static_cast<qro_model_units *>(data), ref);
 }
 
-void release(void *, run_context *rc, rtm_unit_ref &ref)
+void release(void *data, run_context *rc, rtm_unit_ref &ref)
 {
     // The units and their contexts go while their session lives; after it ended they went
-    // with it.
+    // with it. A unit of the module's objects stays theirs.
     auto *run = static_cast<qro_formula_run *>(ref.execution);
     ref.execution = nullptr;
+    auto *unit = static_cast<dep_progunit *>(ref.code);
     if (rc && rc->bridge && rc->bridge->session) {
         if (run)
             qexec_free_trigger_record(rc, run);
-        deppudestroy(rc->ca, static_cast<dep_progunit *>(ref.code));
+        if (!units_of(data)->borrowed.count(unit))
+            deppudestroy(rc->ca, unit);
     }
     delete run;
 }

@@ -2730,6 +2730,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         // The model compiles the report's units in the run's language environment, which
         // starts for it.
         qro_model_units units;
+        if (request->module_units)
+            units.module = request->module;
         // Under RUNDEBUG a unit stopped in its run has the callbacks in design mode, and back
         // in run mode once it goes on.
         units.debug_event = qroenv_mode_event;

@@ -443,6 +443,8 @@ void editor_run_report_command(run_context *rc, void *)
     run->request.orientation = 22043;
     run->request.mode = 22043;
     run->request.copies = 1;
+    // Its units are the report's own, so that a breakpoint set in them stops the run.
+    run->request.module_units = 1;
     run->outer = rc->pending_output;
     rc->pending_output = &run->request;
     run_interactive(rc, nullptr, destination);

@@ -152,6 +152,12 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
         attrs.user_data = request;
         request->timer = uitmc(tk, &attrs);
         rc->toolkit_active = 1;
+        // The interpreter and its session come before any document, so that the units of every
+        // report opened have theirs in that session, where the interpreter sets breakpoints
+        // and the runs find them. Without it the program goes on, as it would without a
+        // language environment.
+        if (!pue_language_ui(rc))
+            show_and_clear(rc);
         // The root window holds the run's objects; a run without OLE refuses and goes on.
         ole_register_window(rc, nullptr);
         const bool with_report = rc->ui_shell && rc->ui_shell->started_with_report;

@@ -394,7 +394,7 @@ uint32_t pu_unit_observer(ca_context *, uintptr_t, uint32_t event, uintptr_t sub
         return 0;
     // Declarations are the designer's: a runtime program compiles what the report holds.
     if (event & 8192) {
-        if (rc->program_type == 1)
+        if (rc->program_type == 1 && !b->run_compiling)
             compiling(rc, unit);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -230,6 +231,109 @@ TEST_F(DesignerInterpreter, ARunStoppedInItsFormulaIsDebuggedInTheInterpreterAnd
     EXPECT_NE(after.find("sum 66"), std::string::npos) << after;
     ASSERT_TRUE(designer.back_to_layout());
     designer.exit_without_saving();
+}
+
+// What the folder holds beside what the test itself writes there (pictures, the designer's
+// stderr, the run's PDF and the runner's).
+std::string left_in(const TemporaryFolder &dir)
+{
+    return run_command("cd " + dir.str() + " && ls -A | grep -v -e '[.]png$' -e '^said[.]txt$' -e '[.]pdf$' | sort");
+}
+
+// The runner's own batch run of a report of the folder to a PDF file beside it, read by pdftotext.
+std::string runner_text(const TemporaryFolder &dir, const std::string &report)
+{
+    int status = -1;
+    run_command("env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " userid=scott/tiger@" + dir.str() +
+                    "/demo.db report=" + dir.str() + "/" + report + " destype=file desname=" + dir.str() +
+                    "/runner.pdf desformat=pdf batch=yes >/dev/null 2>&1",
+                &status);
+    return status == 0 ? pdf_text(dir.str() + "/runner.pdf") : "";
+}
+
+// A breakpoint set in Tools > Interpreter before File > Run Report, on the pay formula's line
+// that computes the pay, stops that run there: the interpreter's window shows the stop and the
+// formula's text. Once the breakpoint is deleted Go lets the run end, and its PDF reads as the
+// runner's own run of the file does; the run leaves nothing in the folder. A breakpoint needs
+// the unit's code, which a compile typed in the interpreter gives (the report then holds new
+// code, and Exit asks about it: No leaves the file as it was) or an earlier run does (a run
+// changes nothing, and Exit asks nothing).
+TEST_F(DesignerInterpreter, ABreakpointSetBeforeARunStopsItInItsFormula)
+{
+    const std::string expected = runner_text(dir, "demo.rex");
+    ASSERT_NE(expected.find("report total"), std::string::npos) << expected;
+    const std::string files = left_in(dir), report = slurp(dir.str() + "/demo.rex");
+    const struct {
+        const char *compiled_by;
+        bool asked_at_exit;
+    } cases[] = {{".compile function cf_payformula", true}, {"a run", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.compiled_by);
+        std::remove((dir.str() + "/out.pdf").c_str());
+        Designer designer(dir, "demo.rex");
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.layout());
+        if (!c.asked_at_exit) {
+            ASSERT_TRUE(designer.run_report());
+            ASSERT_TRUE(designer.run_ended()) << slurp(dir.str() + "/said.txt");
+            std::remove((dir.str() + "/out.pdf").c_str());
+        }
+        ASSERT_TRUE(designer.interpreter());
+        designer.focus_console();
+        if (c.asked_at_exit)
+            designer.type(c.compiled_by);
+        designer.type(".break function cf_payformula line 3");
+        const std::string set = designer.shows("Breakpoint 1 is set at line 3 of CF_PAYFORMULA");
+        ASSERT_NE(set.find("Breakpoint 1 is set at line 3 of CF_PAYFORMULA"), std::string::npos) << set;
+        ASSERT_TRUE(designer.back_to_layout());
+        ASSERT_TRUE(designer.run_report());
+
+        const std::string stop = "Breakpoint 1: line 3 of CF_PAYFORMULA";
+        const std::string stopped = designer.shows(stop);
+        ASSERT_NE(stopped.find(stop), std::string::npos) << stopped;
+        EXPECT_NE(stopped.find("function CF_PAYFormula return Number is"), std::string::npos) << stopped;
+        EXPECT_NE(stopped.find("(debug"), std::string::npos) << stopped;
+
+        designer.focus_console();
+        designer.type(".delete breakpoint 1");
+        designer.type(".go");
+        ASSERT_TRUE(designer.run_ended()) << slurp(dir.str() + "/said.txt");
+        EXPECT_EQ(pdf_text(dir.str() + "/out.pdf"), expected);
+        EXPECT_EQ(left_in(dir), files);
+
+        ASSERT_TRUE(choose_from_menu(designer.main, 20, 40, 286));
+        const std::string asked = window_named("^Tarvex$", c.asked_at_exit ? 20 : 3);
+        EXPECT_EQ(!asked.empty(), c.asked_at_exit);
+        if (!asked.empty()) {
+            ASSERT_TRUE(wait_until_idle(designer.id(asked)));
+            designer.click(asked, 198, 88);
+        }
+        int status = -1;
+        EXPECT_TRUE(designer_ended(designer.pid, status, 30)) << "the designer did not end";
+        EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+        EXPECT_EQ(slurp(dir.str() + "/demo.rex"), report) << "the report's file was written";
+    }
+}
+
+// The report's units, compiled by a run from the designer, are saved with the report by File >
+// Save: the runner's run of the saved file reads as its run of the file before.
+TEST_F(DesignerInterpreter, AReportSavedAfterARunRunsAsBefore)
+{
+    const std::string expected = runner_text(dir, "demo.rex");
+    ASSERT_NE(expected.find("report total"), std::string::npos) << expected;
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    ASSERT_TRUE(designer.run_report());
+    ASSERT_TRUE(designer.run_ended()) << slurp(dir.str() + "/said.txt");
+    ASSERT_TRUE(designer.menu(20, 40, 92));
+    ASSERT_TRUE(choose_from_menu(designer.main, 20, 40, 286));
+    const std::string asked = window_named("^Tarvex$", 3);
+    EXPECT_TRUE(asked.empty()) << "Exit asked about the saved report";
+    int status = -1;
+    EXPECT_TRUE(designer_ended(designer.pid, status, 30)) << "the designer did not end";
+    EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(runner_text(dir, "demo.rex"), expected);
 }
 
 }  // namespace
