@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -284,6 +285,29 @@ struct SampleDatabase : ::testing::TestWithParam<std::string> {
                                    "order by order_id\"") +
                "\n" + forms_shell(query + "\"select next_id from order_ids\"");
     }
+    // Order 20's amount changed to 7.77 among the orders the criterion "Abb%" finds, then the
+    // keys `asking`, which ask whether to save the change, answered by the script's ALERT with
+    // Yes and then No, and the keys `after`: Yes commits the amount, No leaves the row as it was
+    // (read from the database after each). `also` checks more after each answer.
+    void change_answered(const std::string &name, const std::string &asking, const std::string &after,
+                         const std::function<void()> &also = nullptr)
+    {
+        const std::string amount =
+            query + "\"select cast(round(amount * 100) as integer) from orders where order_id = 20\"";
+        for (const auto &[answer, expected] : {std::pair<std::string, std::string>{"Yes", "777"}, {"No", "60380"}}) {
+            SCOPED_TRACE(answer);
+            ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+            const std::string script = scratch.path(name);
+            std::ofstream(script) << "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\n"
+                                     "KEY Next_block\nVALUE ORDERS ORDERS AMOUNT 1 7.77\n"
+                                  << asking << "ALERT " << answer << "\n" << after;
+            const std::string output = play(script);
+            EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+            EXPECT_EQ(forms_shell(amount), expected) << output;
+            if (also)
+                also();
+        }
+    }
 };
 
 TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
@@ -332,37 +356,16 @@ TEST_P(SampleDatabase, QuarroTriggersReplayTheKeyScriptToTheSameRowsAndLog)
 // answers: Yes commits the amount, No leaves the row as it was.
 TEST_P(SampleDatabase, ExitAsksBeforeItDropsAChange)
 {
-    const std::string amount = query + "\"select cast(round(amount * 100) as integer) from orders where order_id = 20\"";
-    for (const auto &[answer, expected] : {std::pair<std::string, std::string>{"Yes", "777"}, {"No", "60380"}}) {
-        SCOPED_TRACE(answer);
-        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
-        const std::string script = scratch.path("exit.play");
-        std::ofstream(script) << "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\n"
-                                 "KEY Next_block\nVALUE ORDERS ORDERS AMOUNT 1 7.77\nKEY Exit\nALERT "
-                              << answer << "\n";
-        const std::string output = play(script);
-        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
-        EXPECT_EQ(forms_shell(amount), expected) << output;
+    change_answered("exit.play", "KEY Exit\n", "", [&] {
         EXPECT_NE(read_file(scratch.path("state.log")).find("- ALERT\n"), std::string::npos);
-    }
+    });
 }
 
 // Execute_query in the orders with a changed amount asks whether to save it before the query
 // replaces the records: Yes commits the amount, No lets the query drop it.
 TEST_P(SampleDatabase, AQueryAsksBeforeItDropsAChange)
 {
-    const std::string amount = query + "\"select cast(round(amount * 100) as integer) from orders where order_id = 20\"";
-    for (const auto &[answer, expected] : {std::pair<std::string, std::string>{"Yes", "777"}, {"No", "60380"}}) {
-        SCOPED_TRACE(answer);
-        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
-        const std::string script = scratch.path("requery.play");
-        std::ofstream(script) << "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\n"
-                                 "KEY Next_block\nVALUE ORDERS ORDERS AMOUNT 1 7.77\nKEY Execute_query\nALERT "
-                              << answer << "\nKEY Exit\n";
-        const std::string output = play(script);
-        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
-        EXPECT_EQ(forms_shell(amount), expected) << output;
-    }
+    change_answered("requery.play", "KEY Execute_query\n", "KEY Exit\n");
 }
 
 // Errors in the script: an empty required amount keeps the cursor on the item with its

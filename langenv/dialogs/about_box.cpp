@@ -245,34 +245,22 @@ int deuabeventproc(ut_context *t, ui_event *event, void *data)
     auto *d = static_cast<deud::base *>(data);
     if (!d)
         return 0;
-    if (d->common.chained)
-        d->common.chained(t, event, reinterpret_cast<void *>(d->common.chained_data));
-    deu_context *ui = d->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_EXPOSE:
-        if (view && view == deud::sub(d, V_LOGO))
-            draw_logo(t, "deqndl", true);
-        else if (view && view == deud::sub(d, V_MARK))
-            draw_logo(t, "deozj", false);
-        break;
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(d, V_CLOSE))
-            deuabclose(t, d->window);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (d->common.flags & DEUWN_SHOWN)
-            deuabclose(t, d->window);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
-        deud::release(t, d);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_EXPOSE:
+            if (view && view == deud::sub(d, V_LOGO))
+                draw_logo(t, "deqndl", true);
+            else if (view && view == deud::sub(d, V_MARK))
+                draw_logo(t, "deozj", false);
+            break;
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(d, V_CLOSE))
+                deuabclose(t, d->window);
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    return deud::frame_events(t, event, d, own, [&] { deuabclose(t, d->window); }, deud::nothing_more);
 }

@@ -435,42 +435,33 @@ int events(ut_context *t, ui_event *event, void *data, const shape &f)
     if (!d || !d->base.common.ui->context)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == sub(d, f.ok))
-            accept(t, d);
-        else if (view == sub(d, f.cancel))
-            cancel(t, b->window, f);
-        else if (view == sub(d, f.help))
-            deucxhelp(ui, b->window);
-        break;
-    case UIEV_POPLIST_VALUE:
-        if (f.popup && view && view == sub(d, f.popup))
-            set_place(t, d, int32_t(intptr_t(event->word[2])));
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            cancel(t, b->window, f);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == sub(d, f.ok))
+                accept(t, d);
+            else if (view == sub(d, f.cancel))
+                cancel(t, b->window, f);
+            else if (view == sub(d, f.help))
+                deucxhelp(ui, b->window);
+            break;
+        case UIEV_POPLIST_VALUE:
+            if (f.popup && view && view == sub(d, f.popup))
+                set_place(t, d, int32_t(intptr_t(event->word[2])));
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    const auto ending = [&] {
         // No notification of the action may reach a window that is gone.
         bind(d, nullptr);
         deu::release(ui->context, d->default_number);
         d->default_number = nullptr;
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    };
+    return deud::frame_events(t, event, b, own, [&] { cancel(t, b->window, f); }, ending);
 }
 
 int deutreventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kTrigger); }

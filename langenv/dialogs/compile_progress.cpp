@@ -490,34 +490,31 @@ int deuiceventproc(ut_context *t, ui_event *event, void *data)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == sub(d, V_HELP))
-            deucxhelp(ui, b->window);
-        else if (view == sub(d, V_CLOSE) || view == sub(d, V_STOP))
-            deuichide(t, b->window);
-        else if (view == sub(d, V_GOTO) && d->pane && calpnitems(ui->context, d->units) > 0)
-            deubplocatemsg(t, d->pane, reinterpret_cast<dep_progunit *>(calpitem(ui->context, d->units, 0)), nullptr);
-        else if (view == sub(d, V_PAUSE))
-            pause(t, d);
-        else if (view == sub(d, V_RESUME))
-            resume(t, d);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            deuichide(t, b->window);
-        break;
-    case UIEV_UPDATE:
-        if (view && view == uiwngc(t, b->window) && (b->common.flags & DEUWN_SHOWN))
-            return int(deuiccompile(t, b->window));
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY: {
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == sub(d, V_HELP))
+                deucxhelp(ui, b->window);
+            else if (view == sub(d, V_CLOSE) || view == sub(d, V_STOP))
+                deuichide(t, b->window);
+            else if (view == sub(d, V_GOTO) && d->pane && calpnitems(ui->context, d->units) > 0)
+                deubplocatemsg(t, d->pane, reinterpret_cast<dep_progunit *>(calpitem(ui->context, d->units, 0)), nullptr);
+            else if (view == sub(d, V_PAUSE))
+                pause(t, d);
+            else if (view == sub(d, V_RESUME))
+                resume(t, d);
+            break;
+        case UIEV_UPDATE:
+            if (view && view == uiwngc(t, b->window) && (b->common.flags & DEUWN_SHOWN))
+                return int(deuiccompile(t, b->window));
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    const auto ending = [&] {
         ca_context *c = ui->context;
         ca_list *observers = nullptr;
         interpreter(ui, &observers);
@@ -528,13 +525,6 @@ int deuiceventproc(ut_context *t, ui_event *event, void *data)
         if (d->units)
             calpdestroy(c, d->units);
         d->units = nullptr;
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    }
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    };
+    return deud::frame_events(t, event, b, own, [&] { deuichide(t, b->window); }, ending);
 }

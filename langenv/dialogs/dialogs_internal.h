@@ -1,8 +1,10 @@
 // What the dialogs share: loading a dialog's window with its descriptor and subviews, the
-// family's set and get of the common fields, showing and hiding, reading and writing the
-// controls, and formatting one command line and running it through the UI context.
+// family's set and get of the common fields, showing and hiding, the frame of their event
+// procedures, reading and writing the controls, and formatting one command line and running
+// it through the UI context.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,38 @@ bool finish(deu_context *ui, const family &f, base *d);
 void discard(deu_context *ui, base *d);
 // At the window's destruction: handlers off, subviews and descriptor freed.
 void release(ut_context *t, base *d);
+
+// The frame of every dialog's event procedure: the chained procedure sees each event first;
+// `own` answers the dialog's own events (the event and its view; an answer it gives is the
+// procedure's at once); a close of the shown dialog, from its frame or the session, runs
+// `closing`; at the window's destruction `ending` frees what the dialog holds beside its
+// descriptor, which is then released. The session's errors are shown after every event.
+template <class Own, class Closing, class Ending>
+int frame_events(ut_context *t, ui_event *event, base *d, Own own, Closing closing, Ending ending)
+{
+    if (d->common.chained)
+        d->common.chained(t, event, reinterpret_cast<void *>(d->common.chained_data));
+    deu_context *ui = d->common.ui;
+    switch (event->word[0]) {
+    case UIEV_WIN_CLOSED:
+    case DEU_EV_CLOSE:
+        if (d->common.flags & DEUWN_SHOWN)
+            closing();
+        break;
+    case UIEV_WIN_DESTROY:
+    case DEU_EV_DESTROY:
+        ending();
+        release(t, d);
+        break;
+    default:
+        if (const std::optional<int> answer = own(event, reinterpret_cast<ui_view *>(event->word[1])))
+            return *answer;
+        break;
+    }
+    deucxperrors(ui, 1);
+    return 0;
+}
+inline void nothing_more() {}
 
 // The dialog of a window when it is of the module; null otherwise.
 base *of(ut_context *t, ui_window *window, uint32_t module);

@@ -242,36 +242,25 @@ int events(ut_context *t, ui_event *event, void *data, const member &m)
     auto *d = static_cast<deud::base *>(data);
     if (!d)
         return 0;
-    if (d->common.chained)
-        d->common.chained(t, event, reinterpret_cast<void *>(d->common.chained_data));
     deu_context *ui = d->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(d, m.ok))
-            accept(t, d->window, m);
-        else if (view == deud::sub(d, m.cancel))
-            deud::hide(t, d);
-        else if (view == deud::sub(d, V_BROWSE))
-            browse(t, d->window, m);
-        else if (view == deud::sub(d, m.help))
-            deucxhelp(ui, d->window);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (d->common.flags & DEUWN_SHOWN)
-            deud::hide(t, d);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
-        deud::release(t, d);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(d, m.ok))
+                accept(t, d->window, m);
+            else if (view == deud::sub(d, m.cancel))
+                deud::hide(t, d);
+            else if (view == deud::sub(d, V_BROWSE))
+                browse(t, d->window, m);
+            else if (view == deud::sub(d, m.help))
+                deucxhelp(ui, d->window);
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    return deud::frame_events(t, event, d, own, [&] { deud::hide(t, d); }, deud::nothing_more);
 }
 
 int deuineventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kInclude); }

@@ -421,61 +421,52 @@ int deuddeventproc(ut_context *t, ui_event *event, void *data)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
     ca_context *c = ui->context;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(b, DD_FILL) && d->source)
-            deuddfill(t, b->window);
-        else if (view == deud::sub(b, DD_OK))
-            deuddaccept(t, b->window);
-        else if (view == deud::sub(b, DD_CANCEL)) {
-            d->cancelled = 1;
-            deuddhide(t, b->window);
-        } else if (view == deud::sub(b, DD_HELP))
-            deucxhelp(ui, b->window);
-        break;
-    case UIEV_TLIST_SELECTION:
-        if (view && view == deud::sub(b, DD_LIST)) {
-            const std::string s = selected_entry(t, view);
-            ui_tlist_attrs a{};
-            a.mask = 0x4;
-            const bool any = uitlg(t, view, &a) == 0 && a.selectioncnt > 0;
-            uitlf(t, &a);
-            if (any)
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(b, DD_FILL) && d->source)
+                deuddfill(t, b->window);
+            else if (view == deud::sub(b, DD_OK))
+                deuddaccept(t, b->window);
+            else if (view == deud::sub(b, DD_CANCEL)) {
+                d->cancelled = 1;
+                deuddhide(t, b->window);
+            } else if (view == deud::sub(b, DD_HELP))
+                deucxhelp(ui, b->window);
+            break;
+        case UIEV_TLIST_SELECTION:
+            if (view && view == deud::sub(b, DD_LIST)) {
+                const std::string s = selected_entry(t, view);
+                ui_tlist_attrs a{};
+                a.mask = 0x4;
+                const bool any = uitlg(t, view, &a) == 0 && a.selectioncnt > 0;
+                uitlf(t, &a);
+                if (any)
+                    deud::set_field(c, t, deud::sub(b, DD_NAME), s);
+            }
+            break;
+        case UIEV_TLIST_ACTIVATED:
+            if (view && view == deud::sub(b, DD_LIST)) {
+                ui_string item{};
+                std::string s;
+                if (uitlgi(t, view, int32_t(intptr_t(event->word[2])), &item) == 0 && item.text)
+                    s.assign(item.text, item.length < 0 ? std::strlen(item.text) : size_t(item.length));
                 deud::set_field(c, t, deud::sub(b, DD_NAME), s);
+                deuddaccept(t, b->window);
+            }
+            break;
+        default:
+            break;
         }
-        break;
-    case UIEV_TLIST_ACTIVATED:
-        if (view && view == deud::sub(b, DD_LIST)) {
-            ui_string item{};
-            std::string s;
-            if (uitlgi(t, view, int32_t(intptr_t(event->word[2])), &item) == 0 && item.text)
-                s.assign(item.text, item.length < 0 ? std::strlen(item.text) : size_t(item.length));
-            deud::set_field(c, t, deud::sub(b, DD_NAME), s);
-            deuddaccept(t, b->window);
-        }
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN) {
-            d->cancelled = 1;
-            deuddhide(t, b->window);
-        }
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+        return std::nullopt;
+    };
+    const auto closing = [&] {
+        d->cancelled = 1;
+        deuddhide(t, b->window);
+    };
+    return deud::frame_events(t, event, b, own, closing, deud::nothing_more);
 }
 
 // ---- Database library operations
@@ -931,68 +922,59 @@ int deuaceventproc(ut_context *t, ui_event *event, void *data)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
     ca_context *c = ui->context;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(b, AC_ADD))
-            deuacadd(t, b->window);
-        else if (view == deud::sub(b, AC_REMOVE))
-            deuacremove(t, b->window);
-        else if (view == deud::sub(b, AC_OK))
-            deuacaccept(t, b->window);
-        else if (view == deud::sub(b, AC_CANCEL))
-            deuaccancel(t, b->window);
-        else if (view == deud::sub(b, AC_HELP))
-            deucxhelp(ui, b->window);
-        break;
-    case UIEV_TLIST_SELECTION:
-        if (view && view == deud::sub(b, AC_LIST)) {
-            ui_tlist_attrs a{};
-            a.mask = 0x4;
-            const bool any = uitlg(t, view, &a) == 0 && a.selectioncnt > 0;
-            uitlf(t, &a);
-            if (any) {
-                deud::set_field(c, t, deud::sub(b, AC_NAME), "");
-                deud::enable(c, t, deud::sub(b, AC_ADD), false);
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(b, AC_ADD))
+                deuacadd(t, b->window);
+            else if (view == deud::sub(b, AC_REMOVE))
+                deuacremove(t, b->window);
+            else if (view == deud::sub(b, AC_OK))
+                deuacaccept(t, b->window);
+            else if (view == deud::sub(b, AC_CANCEL))
+                deuaccancel(t, b->window);
+            else if (view == deud::sub(b, AC_HELP))
+                deucxhelp(ui, b->window);
+            break;
+        case UIEV_TLIST_SELECTION:
+            if (view && view == deud::sub(b, AC_LIST)) {
+                ui_tlist_attrs a{};
+                a.mask = 0x4;
+                const bool any = uitlg(t, view, &a) == 0 && a.selectioncnt > 0;
+                uitlf(t, &a);
+                if (any) {
+                    deud::set_field(c, t, deud::sub(b, AC_NAME), "");
+                    deud::enable(c, t, deud::sub(b, AC_ADD), false);
+                }
+                deud::enable(c, t, deud::sub(b, AC_REMOVE), any);
             }
-            deud::enable(c, t, deud::sub(b, AC_REMOVE), any);
+            break;
+        case UIEV_TLIST_ACTIVATED:
+            if (view && view == deud::sub(b, AC_LIST))
+                deuacremove(t, b->window);
+            break;
+        case UIEV_FIELD_CHANGED:
+            if (view && view == deud::sub(b, AC_NAME)) {
+                deud::enable(c, t, deud::sub(b, AC_ADD), true);
+                deud::enable(c, t, deud::sub(b, AC_REMOVE), false);
+                if (ui_view *list = deud::sub(b, AC_LIST))
+                    uitlda(t, list);
+            }
+            break;
+        default:
+            break;
         }
-        break;
-    case UIEV_TLIST_ACTIVATED:
-        if (view && view == deud::sub(b, AC_LIST))
-            deuacremove(t, b->window);
-        break;
-    case UIEV_FIELD_CHANGED:
-        if (view && view == deud::sub(b, AC_NAME)) {
-            deud::enable(c, t, deud::sub(b, AC_ADD), true);
-            deud::enable(c, t, deud::sub(b, AC_REMOVE), false);
-            if (ui_view *list = deud::sub(b, AC_LIST))
-                uitlda(t, list);
-        }
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            deuaccancel(t, b->window);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
+        return std::nullopt;
+    };
+    const auto ending = [&] {
         delete d->current;
         delete d->changes;
         delete d->subject;
         d->current = nullptr;
         d->changes = nullptr;
         d->subject = nullptr;
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    };
+    return deud::frame_events(t, event, b, own, [&] { deuaccancel(t, b->window); }, ending);
 }

@@ -206,37 +206,26 @@ int events(ut_context *t, ui_event *event, void *data, const deud::family &f)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
     const bool open = &f == &kOpen;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == sub(d, V_OK))
-            open ? deuolaccept(t, b->window) : deualaccept(t, b->window);
-        else if (view == sub(d, V_CANCEL))
-            deud::hide(t, b);
-        else if (view == sub(d, V_BROWSE))
-            browse(t, d, open ? "deuol_filedlg" : "deual_filedlg");
-        else if (view == sub(d, V_HELP))
-            deucxhelp(ui, b->window);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            deud::hide(t, b);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == sub(d, V_OK))
+                open ? deuolaccept(t, b->window) : deualaccept(t, b->window);
+            else if (view == sub(d, V_CANCEL))
+                deud::hide(t, b);
+            else if (view == sub(d, V_BROWSE))
+                browse(t, d, open ? "deuol_filedlg" : "deual_filedlg");
+            else if (view == sub(d, V_HELP))
+                deucxhelp(ui, b->window);
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    return deud::frame_events(t, event, b, own, [&] { deud::hide(t, b); }, deud::nothing_more);
 }
 
 int open_events(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kOpen); }

@@ -426,26 +426,23 @@ int deulweventproc(ut_context *t, ui_event *event, void *data)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(b, V_TOGGLE))
-            deulwenable(t, b->window);
-        else if (view == deud::sub(b, V_OFF))
-            deulwoff(t, b->window);
-        else if (view == deud::sub(b, V_CLOSE))
-            deulwhide(t, b->window);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            deulwhide(t, b->window);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY: {
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(b, V_TOGGLE))
+                deulwenable(t, b->window);
+            else if (view == deud::sub(b, V_OFF))
+                deulwoff(t, b->window);
+            else if (view == deud::sub(b, V_CLOSE))
+                deulwhide(t, b->window);
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    const auto ending = [&] {
         // The interpreter must not call a window that is gone.
         ca_context *c = ui->context;
         dei_instance *in = interpreter(ui);
@@ -459,13 +456,6 @@ int deulweventproc(ut_context *t, ui_event *event, void *data)
         deu::release(c, d->enable_label);
         deu::release(c, d->disable_label);
         delete d->file;
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    }
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    };
+    return deud::frame_events(t, event, b, own, [&] { deulwhide(t, b->window); }, ending);
 }

@@ -357,32 +357,21 @@ int deunpeventproc(ut_context *t, ui_event *event, void *data)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(b, V_OK))
-            deunpaccept(t, b->window);
-        else if (view == deud::sub(b, V_CANCEL))
-            deunpcancel(t, b->window);
-        else if (view == deud::sub(b, V_HELP))
-            deucxhelp(ui, b->window);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            deunpcancel(t, b->window);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(b, V_OK))
+                deunpaccept(t, b->window);
+            else if (view == deud::sub(b, V_CANCEL))
+                deunpcancel(t, b->window);
+            else if (view == deud::sub(b, V_HELP))
+                deucxhelp(ui, b->window);
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    return deud::frame_events(t, event, b, own, [&] { deunpcancel(t, b->window); }, deud::nothing_more);
 }

@@ -230,43 +230,34 @@ int deusteventproc(ut_context *t, ui_event *event, void *data)
     if (!d)
         return 0;
     deud::base *b = &d->base;
-    if (b->common.chained)
-        b->common.chained(t, event, reinterpret_cast<void *>(b->common.chained_data));
     deu_context *ui = b->common.ui;
-    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        if (view == deud::sub(b, V_OK))
-            deustaccept(t, b->window);
-        else if (view == deud::sub(b, V_APPLY))
-            deustapply(t, b->window);
-        else if (view == deud::sub(b, V_CANCEL))
-            deustcancel(t, b->window);
-        else if (view == deud::sub(b, V_HELP))
-            deucxhelp(ui, b->window);
-        break;
-    case UIEV_RADIO_CHECKED:
-        for (int32_t k = 0; k < 4; ++k)
-            if (view && view == deud::sub(b, uint32_t(V_INTO + k)))
-                set_kind(t, d, k);
-        break;
-    case UIEV_WIN_CLOSED:
-    case DEU_EV_CLOSE:
-        if (b->common.flags & DEUWN_SHOWN)
-            deustcancel(t, b->window);
-        break;
-    case UIEV_WIN_DESTROY:
-    case DEU_EV_DESTROY:
+    const auto own = [&](ui_event *, ui_view *view) -> std::optional<int> {
+        switch (event->word[0]) {
+        case UIEV_BUTTON_PRESSED:
+            if (view == deud::sub(b, V_OK))
+                deustaccept(t, b->window);
+            else if (view == deud::sub(b, V_APPLY))
+                deustapply(t, b->window);
+            else if (view == deud::sub(b, V_CANCEL))
+                deustcancel(t, b->window);
+            else if (view == deud::sub(b, V_HELP))
+                deucxhelp(ui, b->window);
+            break;
+        case UIEV_RADIO_CHECKED:
+            for (int32_t k = 0; k < 4; ++k)
+                if (view && view == deud::sub(b, uint32_t(V_INTO + k)))
+                    set_kind(t, d, k);
+            break;
+        default:
+            break;
+        }
+        return std::nullopt;
+    };
+    const auto ending = [&] {
         // The run must not call back into a window that is gone.
         unwatch(d);
-        deud::release(t, b);
-        deucxperrors(ui, 1);
-        return 0;
-    default:
-        break;
-    }
-    deucxperrors(ui, 1);
-    return 0;
+    };
+    return deud::frame_events(t, event, b, own, [&] { deustcancel(t, b->window); }, ending);
 }
 
 }  // namespace

@@ -624,21 +624,11 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
     case UIEV_UPDATE:
         deferred_update(t, e);
         break;
-    case UIEV_WIN_ACTIVATED: {
-        deucx_request r{};
-        r.mask = 0x40000;
-        r.current_field = e->source;
-        deucxset(ui, &r);
-        ui_tedit_attrs a{};
-        a.mask = 0x8;
-        uiteg(t, e->source, &a);
-        deumnenable(t, e->window, 24656, a.editable ? 1 : 0);
-        deumnenable(t, e->window, 24657, 1);
+    case UIEV_WIN_ACTIVATED:
+        deue::source_window_activated(ui, t, e->window, e->source);
         break;
-    }
     case UIEV_WIN_DEACTIVATED:
-        deumnenable(t, e->window, 24656, 0);
-        deumnenable(t, e->window, 24657, 0);
+        deue::source_window_deactivated(t, e->window);
         break;
     case UIEV_WIN_SHOWN:
         if (!(e->common.flags & SHOWN)) {

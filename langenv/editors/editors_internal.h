@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "deud.h"
 #include "deue.h"
 #include "ui_internal.h"
 
@@ -210,6 +211,27 @@ template <class K> ui_window *open_one_editor(deu_context *ui, typename K::reque
     if (w && K::show(t, w) != 0)
         return nullptr;
     return w;
+}
+
+// A window whose source pane takes the import and export commands. Activated: the pane is
+// the UI context's current field, import is offered where the pane is editable and export
+// always. Deactivated: neither.
+inline void source_window_activated(deu_context *ui, ut_context *t, ui_window *window, ui_view *source)
+{
+    deucx_request r{};
+    r.mask = 0x40000;
+    r.current_field = source;
+    deucxset(ui, &r);
+    ui_tedit_attrs a{};
+    a.mask = 0x8;
+    uiteg(t, source, &a);
+    deumnenable(t, window, 24656, a.editable ? 1 : 0);
+    deumnenable(t, window, 24657, 1);
+}
+inline void source_window_deactivated(ut_context *t, ui_window *window)
+{
+    deumnenable(t, window, 24656, 0);
+    deumnenable(t, window, 24657, 0);
 }
 
 }  // namespace deue

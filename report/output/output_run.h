@@ -15,6 +15,11 @@
 #include "page.h"
 
 struct run_context;
+struct run_destination_calls;
+
+// What the formatter's printer and mail output and its graphics displays call above it, for a
+// report run to install in its context (run_context::destinations).
+const run_destination_calls *out_destination_calls(void);
 
 enum {
     OUT_DEST_FILE = 22052, OUT_DEST_PRINTER = 22053, OUT_DEST_SYSOUT = 22054, OUT_DEST_MAIL = 22055,

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ca_context.h"
-#include "page.h"
 #include "run_context.h"
 #include "win_dialogs.h"
 #include "win_printer.h"

@@ -25,3 +25,8 @@ void prt_tell_printed(run_context *rc, const char *printer, const char *where);
 // A failure is pushed on the error stack. With delete_after the file is deleted in every case.
 uint32_t prt_send_file_to_port(run_context *rc, const char *path, const char *device, const char *document,
                                int32_t copies, int32_t delete_after);
+// The run's printing of a finished file (its destination calls): the file sent to the port of
+// the printer named, `copies` times; 0 or the message pushed (1848, 1849). With delete_file the
+// file is deleted afterwards in every case.
+uint32_t rsvc_print_file(struct run_context *rc, const char *file, const char *printer, void *caller_data,
+                         int32_t copies, int32_t delete_file);

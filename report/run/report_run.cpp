@@ -2685,6 +2685,9 @@ void prt_install_number_masks(run_context *rc)
 
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
+    // The formatter's printer and mail output and its graphics displays reach the layers
+    // above it through these.
+    rc->destinations = out_destination_calls();
     // The screen and the previewer show the pages of a bitmap run as they are formatted,
     // where the program has a previewer.
     run_output_request shown{};

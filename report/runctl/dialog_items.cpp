@@ -28,7 +28,8 @@ void pop_new_errors(run_context *rc, int32_t before)
 
 void report_file(run_context *rc, int32_t message, const char *name)
 {
-    err_report_message(rc, message, name);
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, message, nullptr);
 }
 
 const char *object_name(run_context *rc, defhandle *object, std::string &out)

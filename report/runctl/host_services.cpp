@@ -397,26 +397,6 @@ uint32_t svc_fetch_data_rows(svc_service_block *block, const char *name, uint16_
     return 0;
 }
 
-uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector)
-{
-    auto **grown = static_cast<char **>(*vector ? rmem_realloc(rc, *vector, sizeof(char *) * (*count + 1))
-                                                : rmem_alloc(rc, sizeof(char *)));
-    if (!grown)
-        return 0x102ED601;
-    grown[(*count)++] = const_cast<char *>(argument);
-    *vector = grown;
-    return 0;
-}
-
-uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out)
-{
-    std::string joined;
-    for (int32_t i = 0; i < count; ++i)
-        joined += texts[i] ? texts[i] : "";
-    *out = rmem_strdup(rc, joined.c_str());
-    return *out ? 0 : 0x102ED601;
-}
-
 // Units go to the graphics layer on the display's graphics context, which a run does not
 // have: the conversion fails.
 // The graphics layer has no unit conversion to pass the numbers to: the entry named for it is

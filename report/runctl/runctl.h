@@ -28,7 +28,7 @@
 //   mail_output.cpp      mail_* over the mail stand-in (platform/mail), loaded at run time by
 //                        mail_load_library
 //   host_services.cpp    svc_register_services, svc_unregister, svc_start_service, the host
-//                        callbacks, svc_append_arg, svc_join_args
+//                        callbacks
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
 //                        sqlcb_set_from_host, rsvc_sql_execute, sqlcb_tools_statement,
 //                        rsvc_free_cursor_record
@@ -532,8 +532,6 @@ uint32_t svc_fetch_data_rows(svc_service_block *block, const char *name, uint16_
 // run's registration, or, for a run without one, in this process with a block of its own.
 // 0, or the start's code (73, 74), which is also on the error stack.
 uint32_t svc_run_service(run_context *rc, int32_t service, int32_t count, char **vector, void *state);
-uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector);
-uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out);
 
 // ---- Small services (small_services.cpp) -----------------------------------------------
 

@@ -9,7 +9,8 @@
 //   trace.cpp          trc_* and stat_* (trace file, timing statistics, millisecond clock)
 //   run_params.cpp     run_param_* (parameter sets of a module), run_logon_userid
 //   search_paths.cpp   path_* and tmp_* (search-path lists, file lookup, temporary names)
-//   run_utilities.cpp  util_* (hash and class tables, number texts, keyword tables)
+//   run_utilities.cpp  util_* (hash and class tables, number texts, keyword tables),
+//                      svc_append_arg, svc_join_args (a service run's argument vector)
 //   run_context.cpp    run_context_create and _destroy, the run's own memory (rmem_*) and the
 //                      run-control services these routines call (fe_*), here because run
 //                      control stands above them
@@ -343,6 +344,24 @@ struct run_ole_calls {
     int32_t (*release_run_objects)(run_context *rc, struct fmt_state *state);
 };
 
+// What a character-mode destination and a graphics display ask of the layers above the
+// formatter when it finishes or draws them: run control's mail and graphics batch service, and
+// the output drivers' printer port. A report run installs them in its context; a run without
+// them opens no printer or mail output and draws no graphics display.
+struct run_destination_calls {
+    // A new temporary attachment name "mpXXXXXX" with the text of `message` appended; null
+    // when none can be made.
+    char *(*mail_temp_file_name)(run_context *rc, int32_t message);
+    // Mails the file to the recipients; 0 or the mail message that was reported.
+    int32_t (*mail_send_output)(run_context *rc, const char *file_name, const char *recipients, int32_t delete_file);
+    // Sends the file to the printer's port; 0, or 1848 pushed when it cannot.
+    uint32_t (*print_file)(run_context *rc, const char *file, const char *printer, void *caller_data, int32_t copies,
+                           int32_t delete_file);
+    // Runs the service for a graphics display with its state (a svc_display_state); 0 or the
+    // start's code, also on the error stack.
+    uint32_t (*run_service)(run_context *rc, int32_t service, int32_t count, char **vector, void *state);
+};
+
 struct run_context {
     int32_t program_type;   // 1 to 7
     int32_t mode_value;
@@ -469,6 +488,7 @@ struct run_context {
     struct svc_service_block *services;  // the run's tools-integration registration, or null
     struct ole_container_state *ole;      // the run's OLE container once started, or null
     const struct run_ole_calls *ole_calls; // how the definition store reaches it, or null
+    const run_destination_calls *destinations; // null: no printer, mail or graphics display
     // The media libraries of the report's buttons: the started and failed bits (both 0: not
     // started yet), and what plays now (kind 0 none) with its window, dialog or player.
     uint8_t media_started, media_failed;
@@ -815,6 +835,11 @@ int32_t fe_convert_param_value(run_context *rc, const char *text, const char *ma
                                int32_t type_code, uint32_t width);
 
 // ---- Run-control services used here, below run control -------------------------------
+// The argument vector of a service run: `svc_append_arg` appends the text itself (the vector
+// owns it from then on) to a vector grown in run memory; `svc_join_args` joins texts into one
+// new text. 0, or 0x102ED601 when memory runs out.
+uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector);
+uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out);
 int32_t fe_match_message_choice(run_context *rc, const char *value, const int32_t *numbers, int32_t count);
 // The parameter's validation trigger (run_context::validate_parameter) with the value: its
 // result, or 1 when there is none.

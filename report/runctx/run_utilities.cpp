@@ -1,7 +1,8 @@
 // Small services of a run that carry decisions of their own: the run hash table and the
 // engine class table, trimming, the canonical decimal text of a number, the parser that
-// turns a decimal text into a scaled integer with rounding, and the split of a connect
-// string through the common area's command-line parser.
+// turns a decimal text into a scaled integer with rounding, the split of a connect string
+// through the common area's command-line parser, and the argument vector of a service run
+// (svc_append_arg, svc_join_args), which the graphics display builds below run control.
 //
 // util_parse_number_text refuses a value that does not fit a signed 32-bit integer (500)
 // instead of letting it wrap: a wrapped copies count or page number would be silently wrong.
@@ -382,4 +383,24 @@ void gctx_mem_free(void *run, void *block)
 {
     if (block)
         rmem_free(static_cast<run_context *>(run), block);
+}
+
+uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector)
+{
+    auto **grown = static_cast<char **>(*vector ? rmem_realloc(rc, *vector, sizeof(char *) * (*count + 1))
+                                                : rmem_alloc(rc, sizeof(char *)));
+    if (!grown)
+        return 0x102ED601;
+    grown[(*count)++] = const_cast<char *>(argument);
+    *vector = grown;
+    return 0;
+}
+
+uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out)
+{
+    std::string joined;
+    for (int32_t i = 0; i < count; ++i)
+        joined += texts[i] ? texts[i] : "";
+    *out = rmem_strdup(rc, joined.c_str());
+    return *out ? 0 : 0x102ED601;
 }

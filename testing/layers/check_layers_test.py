@@ -32,6 +32,10 @@ CASES = [
         'report/runctx/run_context.h': []},
      False, 'report/runctx/trace.cpp: includes report/definition/definition.h from report/definition/, '
             'a floor above report/runctx/'),
+    ('the formatter\'s pages reaching up to run control', {
+        'report/format/page/char_output_file.cpp': ['runctl.h'], 'report/runctl/runctl.h': []},
+     False, 'report/format/page/char_output_file.cpp: includes report/runctl/runctl.h from report/runctl/, '
+            'a floor above report/format/page/'),
     ('a test inside report/ that reaches up', {
         'report/runctx/tests/a_test.cpp': ['definition.h'], 'report/definition/definition.h': []},
      True, 'no fault'),

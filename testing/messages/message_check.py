@@ -16,10 +16,17 @@ would read the text with a hole where the name belongs. The other way round, a r
 an argument set on a way that reaches it is one its text never shows: the text drops the name
 its call gives.
 
+A function of the same file that raises the number its caller gives (a parameter, through a cast
+or another such function) is a raise entry of its own: each of its calls is checked with the
+number it passes and the arguments set before the call and inside the function (one set from a
+parameter only where the call gives that parameter). A number given as a conditional expression
+is raised in each of its branches.
+
     message_check.py SOURCE_ROOT [--list] [--entries FILE]
         (--list: print the missing numbers per facility; --entries: raise entries other than
         the ones beside this file)
 """
+import bisect
 import os
 import re
 import sys
@@ -160,6 +167,42 @@ def number_of(argument, named):
     return named.get(argument)
 
 
+def ternary_branches(expression):
+    """The two branches of a conditional expression at its top level, or None."""
+    depth, question, nested = 0, None, 0
+    for at, c in enumerate(expression):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif depth or "::" in (expression[at - 1:at + 1], expression[at:at + 2]):
+            continue
+        elif c == "?":
+            if question is None:
+                question = at
+            else:
+                nested += 1
+        elif c == ":" and question is not None:
+            if nested:
+                nested -= 1
+            else:
+                return expression[question + 1:at], expression[at + 1:]
+    return None
+
+
+def numbers_of(argument, named):
+    """The numbers an argument can be: a literal or a constant's name, or each branch of a
+    conditional expression over them (its condition is not a number raised)."""
+    argument = argument.strip()
+    while argument.startswith("(") and argument.endswith(")") and call_arguments(argument, 0) == [argument[1:-1]]:
+        argument = argument[1:-1].strip()
+    branches = ternary_branches(argument)
+    if branches:
+        return [n for branch in branches for n in numbers_of(branch, named)]
+    number = number_of(argument, named)
+    return [number] if number else []
+
+
 def given_arguments(args):
     return [a for a in args if a not in ('""', "nullptr", "NULL", "0", "{}")]
 
@@ -273,6 +316,106 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
     return set().union(*stack)
 
 
+# The head of a function's definition at the left margin: its name and its parameters.
+FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?[\s*&](\w+)\s*"
+                           r"\(([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)\)\s*(?:const\s*)?\{", re.M)
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof"}
+NULLS = ("nullptr", "NULL", "0")
+
+
+def parameter_names(parameters):
+    names = []
+    for parameter in call_arguments("(" + parameters + ")", 0) or []:
+        words = re.findall(r"\w+", parameter.split("=", 1)[0])
+        names.append(words[-1] if words and parameter.strip() != "void" else "")
+    return names
+
+
+def parameter_of(argument, parameters):
+    """The index of the parameter an argument names (through a cast), or None."""
+    m = re.fullmatch(r"\s*(?:\((?:const\s+)?[\w:]+\s*\**\)\s*|static_cast<[^<>]+>\s*)?\(?\s*(\w+)\s*\)?\s*",
+                     argument)
+    return parameters.index(m.group(1)) if m and m.group(1) in parameters else None
+
+
+def slot_setters(code, text, facility, raise_entry, begin, end, named):
+    """(slot, value argument) of each call of raise_entry's slots entries between begin and end."""
+    entries = [(name, index) for name, index, calls in facility.get("slots", []) if raise_entry in calls]
+    for name, index in entries:
+        for m in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\s*\(", code[begin:end]):
+            args = call_arguments(text, begin + m.end() - 1)
+            if args and index + 1 < len(args):
+                slot = number_of(args[index], named)
+                if slot is not None:
+                    yield slot, args[index + 1]
+
+
+def find_helpers(code, text, facility, entries, named, consuming):
+    """The functions of one file that raise a number their caller gives: name -> (the number's
+    parameter index, the raise entry at the end of the chain, {slot: parameter index or None} of
+    the arguments set on the way to the raise, the same of those that reach it). A slot whose
+    value is a parameter is set only by a call that gives that parameter. A helper that calls
+    another is found in a later round."""
+    heads = [h for h in FUNCTION_HEAD.finditer(code) if h.group(1) not in NOT_FUNCTIONS]
+    opened = [h.end() for h in heads]
+    ends, parameters_of = {}, {}
+    helpers, fresh = {}, dict(entries)
+    for _ in range(3):
+        if not fresh:
+            break
+        known = {**{name: None for name in entries}, **helpers}
+        call = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, fresh)) + r")\s*\(")
+        fresh = {}
+        for m in call.finditer(code):
+            at = bisect.bisect_right(opened, m.start()) - 1
+            if at < 0:
+                continue
+            head = heads[at]
+            name = head.group(1)
+            # A raise entry's own definition stays the entry it is.
+            if name in helpers or name in fresh or name in entries:
+                continue
+            body = head.end()
+            if at not in ends:
+                ends[at] = block_end(code, body - 1)
+            if m.start() > ends[at]:
+                continue
+            if at not in parameters_of:
+                parameters_of[at] = parameter_names(head.group(2))
+            parameters = parameters_of[at]
+            args = call_arguments(text, m.end() - 1)
+            inner = known[m.group(1)]
+            index = inner[0] if inner else entries[m.group(1)][0]
+            if not args or index >= len(args):
+                continue
+            number = parameter_of(args[index], parameters)
+            if number is None:
+                continue
+            entry = inner[1] if inner else m.group(1)
+            sets, reaching = {}, {}
+            if facility.get("slots"):
+                for slot, value in slot_setters(code, text, facility, entry, body, m.start(), named):
+                    depends = parameter_of(value, parameters) if value.strip() not in NULLS else None
+                    sets[slot] = depends if sets.get(slot, depends) == depends else None
+                for slot in slots_reaching(code, text, facility, body, m.start(), named, entry, consuming) or ():
+                    reaching[slot] = sets.get(slot)
+                if inner:
+                    for given, into in ((inner[2], sets), (inner[3], reaching)):
+                        for slot, depends in given.items():
+                            if depends is not None and (depends >= len(args) or args[depends].strip() in NULLS):
+                                continue
+                            into[slot] = parameter_of(args[depends], parameters) if depends is not None else None
+            fresh[name] = (number, entry, sets, reaching)
+        helpers.update(fresh)
+    return helpers
+
+
+def given_slots(slots, args):
+    """The slots a helper's call sets: those not hanging on a parameter the call leaves out."""
+    return {slot for slot, depends in slots.items()
+            if depends is None or (depends < len(args) and args[depends].strip() not in NULLS)}
+
+
 def raises(root, facility):
     """(number, path, line, argument count or None, first file or None, (markers set, markers
     reaching) or (None, None)) of every raise site."""
@@ -300,27 +443,38 @@ def raises(root, facility):
         relative = os.path.relpath(path, root)
         starts = [m.end() for m in FUNCTION_START.finditer(text)] if "slots" in facility else []
         code = blank_literals(text) if "slots" in facility else text
+        helpers = find_helpers(code if "slots" in facility else blank_literals(text), text, facility, names, named,
+                               consuming) if call else {}
+        # A helper's call raises too, and so uses up the arguments set before it.
+        used_up = re.compile(consuming.pattern[:-len(r")\s*\(")] + "".join("|" + re.escape(h) for h in helpers) +
+                             r")\s*\(") if consuming and helpers else consuming
+        calls = re.compile(call.pattern[:-len(r")\s*\(")] + r"|(?<![\w.>:])(?:" +
+                           "|".join(map(re.escape, helpers)) + r"))\s*\(") if helpers else call
         if call:
-            for m in call.finditer(text):
+            for m in calls.finditer(text):
                 # A definition or declaration names the parameters' types, not a number.
                 before = text[max(0, m.start() - 40):m.start()]
                 if re.search(r"\b(void|int32_t|int|const char \*|std::string|uint32_t)\s*$", before):
                     continue
-                index, args_from, first = names[m.group(1)]
+                helper = helpers.get(m.group(1))
+                if helper:
+                    index, args_from, first, entry = helper[0], None, None, helper[1]
+                else:
+                    (index, args_from, first), entry = names[m.group(1)], m.group(1)
                 args = call_arguments(text, m.end() - 1)
                 if not args or index >= len(args):
-                    continue
-                number = number_of(args[index], named)
-                if not number:
                     continue
                 count = len(given_arguments(args[args_from:])) if args_from is not None else None
                 slots = reaching = None
                 if args_from is None:
-                    slots = slots_set(text, facility, starts, m.start(), named, m.group(1))
+                    slots = slots_set(text, facility, starts, m.start(), named, entry)
                     begin = max((s for s in starts if s < m.start()), default=0)
-                    reaching = slots_reaching(code, text, facility, begin, m.start(), named, m.group(1),
-                                              consuming)
-                yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, (slots, reaching)
+                    reaching = slots_reaching(code, text, facility, begin, m.start(), named, entry, used_up)
+                    if helper and slots is not None:
+                        slots |= given_slots(helper[2], args)
+                        reaching |= given_slots(helper[3], args)
+                for number in numbers_of(args[index], named):
+                    yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, (slots, reaching)
         for table in facility["tables"]:
             for m in table.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1

@@ -3,7 +3,8 @@
 the argument its text names passes, one that sets none fails naming its file and line, and an
 entry that hands the template back to be filled by its caller is not held to it; a raise that an
 argument reaches which its text never shows fails too, and one that arguments set on other ways,
-used up or cleared do not reach passes."""
+used up or cleared do not reach passes. A helper that raises the number its caller gives is held
+to the same at each of its calls, and a number chosen by a conditional expression in each branch."""
 import os
 import subprocess
 import sys
@@ -108,6 +109,59 @@ KEPT = """int parse(run_context *rc, const char *name, int error, int help)
 }
 """
 
+# Helpers that raise the number their caller gives: what they set counts at each call, a value
+# that is a parameter only where the call gives one, through a helper that calls another too.
+HELPERS = """void fail_with(run_context *rc, uint32_t message, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, (int32_t)message, nullptr);
+}
+
+void report(run_context *rc, int32_t number, const char *argument = nullptr)
+{
+    if (argument) err_set_message_arg(rc, 0, argument, 1);
+    err_report_message(rc, number, nullptr);
+}
+
+void report_file(run_context *rc, int32_t message, const char *name)
+{
+    err_report_message(rc, message, name);
+}
+
+void refuse(run_context *rc, int32_t message, const char *name)
+{
+    fail_with(rc, message, name);
+}
+
+int opened(run_context *rc, const char *name)
+{
+    fail_with(rc, 110, name);
+    report(rc, 110, name);
+    report(rc, 112, nullptr);
+    report(rc, 112);
+    refuse(rc, 110, name);
+    report_file(rc, 110, name);
+    report(rc, 112, name);
+    refuse(rc, 112, name);
+    return 0;
+}
+"""
+
+# Numbers chosen by a conditional expression: each branch is raised, the condition's are not.
+CHOSEN = """int chosen(run_context *rc, const char *name, int code)
+{
+    err_report_message(rc, code == 3 ? 112 : (code == 4 ? 113 : 112), nullptr);
+    fail_with(rc, code == 5 ? 110 : 112, name);
+    return 0;
+}
+
+void fail_with(run_context *rc, uint32_t message, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, (int32_t)message, nullptr);
+}
+"""
+
 
 class MessageCheck(unittest.TestCase):
     def check(self, source):
@@ -147,6 +201,24 @@ class MessageCheck(unittest.TestCase):
         run = self.check(KEPT)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(run.stdout, "")
+
+    def test_arguments_a_helper_sets_count_at_each_of_its_calls(self):
+        run = self.check(HELPERS)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        runs = os.path.join("report", "engine", "runs.cpp")
+        self.assertEqual(run.stdout.splitlines(),
+                         [runs + ":30: ym25/k25 110 sets no argument for $0 of its text: "
+                                 "Report or file $0 could not be opened.",
+                          runs + ":31: ym25/k25 112 sets $0 that its text never shows: The run was cancelled.",
+                          runs + ":32: ym25/k25 112 sets $0 that its text never shows: The run was cancelled."])
+
+    def test_each_branch_of_a_chosen_number_is_raised(self):
+        run = self.check(CHOSEN)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        runs = os.path.join("report", "engine", "runs.cpp")
+        self.assertEqual(run.stdout.splitlines(),
+                         [runs + ":3: ym25/k25 113 has no text",
+                          runs + ":4: ym25/k25 112 sets $0 that its text never shows: The run was cancelled."])
 
 
 if __name__ == "__main__":

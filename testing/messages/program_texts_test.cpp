@@ -57,6 +57,11 @@ const program_case kPrograms[] = {
      "KVX-0067: STYPE must be Database, ReportFile, ReportBinary, LibraryDatabase, LibraryFile or LibraryText.", 3},
     {QDENV, "mode=line", "DECLARE n NUMBER; BEGIN n := ROWNUM; END;\n/\n",
      "204: ROWNUM may be used only inside a SQL statement"},
+    // A fetched column that does not fit its target: the analysis's own text, without a target.
+    {QDENV, "mode=line",
+     ".connect db \"scott/tiger@sqlite:fetch.db\"\n"
+     "DECLARE CURSOR c IS SELECT name FROM sqlite_master; b BOOLEAN; BEGIN OPEN c; FETCH c INTO b; END;\n/\n",
+     "386: A fetched column does not fit its INTO target\n"},
 };
 
 // What a raw or lost message, or a fault, looks like to the person at the shell.

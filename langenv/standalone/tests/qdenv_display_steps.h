@@ -335,6 +335,41 @@ inline std::vector<std::pair<int, int>> editor_buttons(const std::string &editor
     return buttons;
 }
 
+// The middle of an outline row, as xdotool's mousemove takes it.
+inline std::string row_middle(const text_row &row)
+{
+    return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
+}
+
+// A new library made on the Libraries heading with Navigator > Create: `outline` then shows the
+// library's row and its two headings, Program Units first, under Libraries. Empty, or what did
+// not show.
+inline std::string made_new_library(const std::string &navigator, outline_heading *outline)
+{
+    const std::string heading = libraries_point(navigator);
+    if (heading.empty())
+        return "the outline did not show the Libraries heading";
+    size_t before = 0;
+    if (!screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }))
+        return "the outline shows no rows";
+    if (!choose_in_menu(navigator, heading, 1, 0, 0))
+        return "the Navigator pull-down did not open";
+    if (!screen_until(navigator,
+                      [&](const dark_map &map) { return (*outline)(map) && outline->rows.size() >= before + 3; }))
+        return "the outline shows no new library";
+    return {};
+}
+
+// The name typed into the Save Library As dialog, which shows the library's name chosen so that
+// the name typed replaces it, and its OK clicked (the first button of its foot); returns once
+// the library's file has bytes, or after 20 seconds.
+inline void saved_library_as(const std::string &dialog, const std::string &name, const std::string &file)
+{
+    run_command("xdotool type --window " + dialog + " " + name + " && eval $(xdotool getwindowgeometry --shell " +
+                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+    run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+}
+
 // A new library made on the Libraries heading with Navigator > Create, a new unit made in it
 // with Navigator > Create on its Program Units heading, `typed` typed at the start of the unit's
 // text and the editor's Apply clicked: the editor, or empty. `on_library` is then the point of
@@ -342,22 +377,11 @@ inline std::vector<std::pair<int, int>> editor_buttons(const std::string &editor
 inline std::string applied_unit_of_a_new_library(const std::string &navigator, const std::string &typed,
                                                  std::string *on_library, bool apply = true)
 {
-    const std::string heading = libraries_point(navigator);
-    if (heading.empty())
-        return {};
-    size_t before = 0;
-    if (!screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }) ||
-        !choose_in_menu(navigator, heading, 1, 0, 0))
-        return {};
-    // The library's row and its two headings, Program Units first, come under Libraries.
     outline_heading outline;
-    if (!screen_until(navigator, [&](const dark_map &map) { return outline(map) && outline.rows.size() >= before + 3; }))
+    if (!made_new_library(navigator, &outline).empty())
         return {};
-    const auto middle = [](const text_row &row) {
-        return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
-    };
-    *on_library = middle(outline.rows[outline.libraries + 1]);
-    if (!choose_in_menu(navigator, middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
+    *on_library = row_middle(outline.rows[outline.libraries + 1]);
+    if (!choose_in_menu(navigator, row_middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
         return {};
     const std::string editor = named_new_unit("gamma");
     if (editor.empty() || !wait_until_idle(uint32_t(std::stoul(editor))))

@@ -1462,30 +1462,15 @@ TEST_F(StandaloneOnADisplay, ALibraryMadeOnTheLibrariesHeadingIsSavedUnderTheNam
         ASSERT_FALSE(qdenv.pid.empty());
         const std::string navigator = started_navigator();
         ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-        const std::string heading = libraries_point(navigator);
-        ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
-        size_t before = 0;
-        ASSERT_TRUE(
-            screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
-        ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
-        // The library's row and its two headings come under the Libraries heading.
         outline_heading outline;
-        ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-            return outline(map) && outline.rows.size() >= before + 3;
-        })) << "the outline shows no new library";
-        const text_row library = outline.rows[outline.libraries + 1];
-        const std::string on_library = std::to_string((library.left + library.right) / 2) + " " +
-                                       std::to_string((library.top + library.bottom) / 2);
+        ASSERT_EQ(made_new_library(navigator, &outline), "");
+        const std::string on_library = row_middle(outline.rows[outline.libraries + 1]);
         ASSERT_TRUE(choose_in_menu(navigator, on_library, 1, m.before, 2)) << "the Navigator pull-down did not open";
         const std::string dialog = shown_window("^Save Library As$");
         ASSERT_FALSE(dialog.empty()) << "no dialog asked for the name";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
-        // The name field holds the library's name, chosen: what is typed replaces it. OK stands
-        // first in the dialog's foot.
-        run_command("xdotool type --window " + dialog + " mylib && eval $(xdotool getwindowgeometry --shell " + dialog +
-                    "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
         const std::string file = folder.file("mylib.qrl");
-        run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+        saved_library_as(dialog, "mylib", file);
         EXPECT_EQ(trimmed(run_command("head -c 4 '" + file + "' 2>&1")), "ROS.")
             << run_command("ls -l '" + folder.str() + "'");
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
@@ -1645,22 +1630,11 @@ TEST_F(StandaloneOnADisplay, TextTypedIntoANewUnitIsKeptWhenItsEditorIsClosedFro
     ASSERT_FALSE(qdenv.pid.empty());
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    const std::string heading = libraries_point(navigator);
-    ASSERT_FALSE(heading.empty()) << "the outline did not show the Libraries heading";
-    size_t before = 0;
-    ASSERT_TRUE(
-        screen_until(navigator, [&](const dark_map &map) { return (before = rows_of(map, kOutline).size()) > 0; }));
-    ASSERT_TRUE(choose_in_menu(navigator, heading, 1, 0, 0)) << "the Navigator pull-down did not open";
     // The library's row and its two headings, Program Units first, come under Libraries.
     outline_heading outline;
-    ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
-        return outline(map) && outline.rows.size() >= before + 3;
-    })) << "the outline shows no new library";
-    const auto middle = [](const text_row &row) {
-        return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
-    };
-    const std::string on_library = middle(outline.rows[outline.libraries + 1]);
-    ASSERT_TRUE(choose_in_menu(navigator, middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
+    ASSERT_EQ(made_new_library(navigator, &outline), "");
+    const std::string on_library = row_middle(outline.rows[outline.libraries + 1]);
+    ASSERT_TRUE(choose_in_menu(navigator, row_middle(outline.rows[outline.libraries + 2]), 1, 0, 0))
         << "the Navigator pull-down did not open";
     const std::string editor = named_new_unit("gamma");
     ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
@@ -1908,10 +1882,8 @@ TEST_F(StandaloneOnADisplay, QuitAsksToSaveAChangedLibrary)
         ASSERT_FALSE(dialog.empty()) << "no dialog asked for the library's name";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
         EXPECT_TRUE(running(qdenv.pid));
-        run_command("xdotool type --window " + dialog + " kept && eval $(xdotool getwindowgeometry --shell " + dialog +
-                    "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
         const std::string file = folder.file("kept.qrl");
-        run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
+        saved_library_as(dialog, "kept", file);
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
         const std::string text = run_command("strings -a '" + file + "'");
         EXPECT_NE(text.find(typed + "\nPROCEDURE gamma IS"), std::string::npos) << text;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "def_fixture.h"
@@ -77,6 +78,24 @@ TEST(TextFiles, ExternalSourcesAreCutOnACharacterPastTheirLimit)
     EXPECT_EQ(deffile_read_external_source(run.rc, (folder.str() + "/none.sql").c_str()), nullptr);
     EXPECT_EQ(run.messages().back().substr(0, 9), "KVX-1062:");
     EXPECT_NE(run.messages().back().find("none.sql"), std::string::npos) << run.messages().back();
+}
+
+// A query module kept in its SQL file and saved where no file can be written: the message names
+// the file, and the query's own file is as it was.
+TEST(TextFiles, AQueryThatCannotBeWrittenNamesItsFile)
+{
+    TemporaryFolder folder{"text-files"};
+    DefRun run;
+    const std::string path = folder.str() + "/dept.sql", target = folder.str() + "/no/such/folder/dept.sql";
+    std::ofstream(path) << "select deptno, dname from dept";
+    defhandle *query = defmod_open(run.rc, DEFDB_BINARY_FILE, path.c_str(), 0, 2);
+    ASSERT_NE(query, nullptr) << testing::PrintToString(run.messages());
+    EXPECT_EQ(defmod_save(run.rc, query, DEFDB_BINARY_FILE, target.c_str()), 0);
+    ASSERT_FALSE(run.messages().empty());
+    EXPECT_EQ(run.messages().back(), "KVX-0102: File " + target + " cannot be read or written.");
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "select deptno, dname from dept");
+    defmod_free(run.rc, query);
 }
 
 }  // namespace

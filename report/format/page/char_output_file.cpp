@@ -8,7 +8,6 @@
 #include "ca_context.h"
 #include "page.h"
 #include "run_context.h"
-#include "runctl.h"
 #include "sosd/sca_file.h"
 #include "sosd/sca_fview.h"
 
@@ -54,6 +53,9 @@ uint32_t chr_open_output(run_context *rc, void *caller_data, int32_t destination
                          const char *explicit_name, chr_output **out)
 {
     *out = nullptr;
+    // Without the run's destination calls no one would print or mail the file at the close.
+    if ((destination == CHR_DEST_PRINTER || destination == CHR_DEST_MAIL) && !rc->destinations)
+        return CHR_NO_OUTPUT;
     auto *output = static_cast<chr_output *>(rmem_alloc(rc, sizeof(chr_output)));
     if (!output)
         return CHR_NO_OUTPUT;
@@ -76,7 +78,7 @@ uint32_t chr_open_output(run_context *rc, void *caller_data, int32_t destination
         a.stream = 2;
         output->file = scabcreate(rc->ca, nullptr, &a);
     } else if (destination == CHR_DEST_MAIL) {
-        output->file_name = mail_temp_file_name(rc, 4301);
+        output->file_name = rc->destinations->mail_temp_file_name(rc, 4301);
         if (!output->file_name) {
             free_output(rc, output);
             return CHR_NO_OUTPUT;
@@ -175,13 +177,13 @@ uint32_t chr_close_output(run_context *rc, chr_output *output)
         break;
     case CHR_DEST_PRINTER:
         if (output->file_name)
-            status = rsvc_print_file(rc, output->file_name, output->destination_name, output->caller_data,
-                                     output->copies, output->temporary);
+            status = rc->destinations->print_file(rc, output->file_name, output->destination_name,
+                                                  output->caller_data, output->copies, output->temporary);
         break;
     case CHR_DEST_MAIL:
         if (output->file_name)
-            status = static_cast<uint32_t>(
-                mail_send_output(rc, output->file_name, output->destination_name, output->temporary));
+            status = static_cast<uint32_t>(rc->destinations->mail_send_output(
+                rc, output->file_name, output->destination_name, output->temporary));
         break;
     default:
         break;

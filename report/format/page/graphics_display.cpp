@@ -1,7 +1,8 @@
 // The graphics display run: every element of the service's argument vector is a keyword, an
 // equals sign and a value joined into one text; keywords given as message numbers are the
-// texts of those messages. Run control starts the service that draws the display; the
-// display's instance takes its drawing and its size from what the service hands back.
+// texts of those messages. Run control starts the service that draws the display (reached
+// through the run's destination calls); the display's instance takes its drawing and its
+// size from what the service hands back.
 #include <cstring>
 #include <string>
 
@@ -9,8 +10,8 @@
 #include "format.h"
 #include "graphics_display.h"
 #include "layout_graphics.h"
+#include "display_service.h"
 #include "run_context.h"
-#include "runctl.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ uint32_t gdisp_run(run_context *rc, const gdisp_display *display, uint32_t optio
     state.graphics = ctx;
     state.parameters = display->parameters;
     state.parameter_count = display->parameter_count;
-    uint32_t status = svc_run_service(rc, GDISP_SERVICE, count, vector, &state);
+    uint32_t status = rc->destinations ? rc->destinations->run_service(rc, GDISP_SERVICE, count, vector, &state) : 0;
     gdisp_free_arguments(rc, count, vector);
     state.text[sizeof state.text - 1] = 0;
     if (state.drawing) {

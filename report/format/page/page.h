@@ -340,13 +340,6 @@ uint32_t chr_close_output(run_context *rc, chr_output *output);
 // nothing is copied, printed or mailed, and a temporary file of ours is deleted.
 void chr_discard_output(run_context *rc, chr_output *output);
 
-// Printing a file on a printer (mailing is run control's mail output): the output drivers
-// send the file to the printer's port (prt_send_file_to_port, output/print_file.cpp); 0 or
-// the message pushed (1848, 1849). With delete_file the file is deleted afterwards in every
-// case.
-uint32_t rsvc_print_file(run_context *rc, const char *file, const char *printer, void *caller_data,
-                         int32_t copies, int32_t delete_file);
-
 // ---- Bidirectional text --------------------------------------------------------------
 
 enum { BIDI_RTL_PARAGRAPH = 0x1, BIDI_ARABIC_NUMBERS = 0x100 };

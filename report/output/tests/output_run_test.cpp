@@ -79,6 +79,8 @@ protected:
         rc = run_context_create(2);
         ASSERT_NE(rc, nullptr);
         rc->message_list = calpcreate(rc->ca, 0, nullptr);
+        // A report run's printer, mail and graphics display calls, as the run installs them.
+        rc->destinations = out_destination_calls();
         vm = tmp_create_virtual_file(rc, 16384, 2);
         ASSERT_NE(vm, nullptr);
         fmt_page_graphics_init(&page, toolkit, rc);

@@ -452,7 +452,9 @@ TEST_F(DialogItems, ItemTextWrittenLineByLineWithoutAddingALineEnd)
     EXPECT_EQ(file_bytes(folder.file("empty.txt")), "");
     EXPECT_EQ(run.joined(), "");
     EXPECT_EQ(item_write_text_to_file(rc, folder.file("no/such/folder.txt").c_str(), t), 1);
-    EXPECT_NE(run.joined().find("KVX-0102"), std::string::npos) << run.joined();
+    EXPECT_NE(run.joined().find("KVX-0102: File " + folder.file("no/such/folder.txt") + " cannot be read or written."),
+              std::string::npos)
+        << run.joined();
 }
 
 TEST_F(DialogItems, ValuesFocusAndWholeTextSelection)

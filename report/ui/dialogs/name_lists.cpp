@@ -307,7 +307,6 @@ int32_t name_list_item_handler(int32_t event, dlg_state *s, int32_t number)
         int32_t message = 0;
         const std::string typed = field_text(rc, field);
         if (!typed.empty() && !defname_is_valid(rc, typed.c_str(), 0, &message)) {
-            err_set_message_arg(rc, 0, typed.c_str(), 1);
             refuse(rc, field, MSG_NO_NAME);
             return 1;
         }

@@ -11,6 +11,7 @@
 #include "object_servers.h"
 #include "png_pixels.h"
 #include "run_command.h"
+#include "saved_object_scripts.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -19,37 +20,23 @@ namespace {
 
 constexpr const char *kChart = "5A1C0E10-2B3D-4E5F-8091-A2B3C4D5E6F7";
 
-// The chart's server as its maker might write it: started with "-Embedding FILE" it writes a
-// new chart into FILE, a compound file of the chart's class (gsf makes it, python sets the
-// class) caching a 60x30 blue bitmap of ImageMagick's as its picture; started otherwise (to
-// show an object) it has nothing to show and ends.
-const char *const kChartServer = R"py(#!/usr/bin/python3
-import struct, subprocess, sys, tempfile, uuid
+// The chart's server as its maker might write it: started with "-Embedding FILE [CLASS]" it
+// writes a new chart of the class (by default the chart's) into FILE, caching a 60x30 blue
+// bitmap as its picture; started otherwise (to show an object) it has nothing to show and ends.
+std::string chart_server()
+{
+    return "#!/usr/bin/python3\n" + kMakeChartFunction + R"py(import sys, tempfile
 if len(sys.argv) < 3 or sys.argv[1] != "-Embedding":
     sys.exit(0)
 with tempfile.TemporaryDirectory() as d:
-    subprocess.run(["convert", "-size", "60x30", "xc:#2040c0", "BMP3:" + d + "/pic.bmp"], check=True)
-    dib = open(d + "/pic.bmp", "rb").read()[14:]
-    pres = struct.pack("<IIIIiIIII", 0xFFFFFFFF, 8, 4, 1, -1, 0, 0, 1587, 794) + struct.pack("<I", len(dib)) + dib
-    open(d + "/\x02OlePres000", "wb").write(pres)
-    subprocess.run(["gsf", "createole", "new.ole", "\x02OlePres000"], cwd=d, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    data = bytearray(open(d + "/new.ole", "rb").read())
-root = data.find("Root Entry".encode("utf-16-le"))
-data[root + 0x50:root + 0x60] = uuid.UUID(sys.argv[3] if len(sys.argv) > 3 else "%s").bytes_le
-open(sys.argv[2], "wb").write(data)
+    make_chart(d, sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else ")py" + kChart + R"py(", "#2040c0")
 )py";
+}
 
 // The class of each boilerplate's embedded object in a saved definition, and the clipboard
 // formats its cache keeps, one object a line, as olefile reads them.
-const char *const kReadObjects = R"py(import io, re, struct, sys, olefile
-text = open(sys.argv[1]).read()
-for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, re.S):
-    length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
-    if length == 0:
-        continue
-    words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
-    data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+const std::string kReadObjects = kSavedObjectsFunction + R"py(import io, struct, sys, olefile
+for block, data in saved_objects(sys.argv[1]):
     ole = olefile.OleFileIO(io.BytesIO(data))
     cached = [struct.unpack("<I", ole.openstream(e).read()[4:8])[0] for e in sorted(ole.listdir()) if e[0].startswith("\x02OlePres")]
     print(ole.root.clsid, ",".join(str(c) for c in cached))
@@ -68,9 +55,7 @@ struct DesignerCreatesNewObjects : ::testing::Test {
     {
         ASSERT_EQ(test_display().error, "");
         const std::string server = dir.str() + "/chart_server.py";
-        char script[4096];
-        std::snprintf(script, sizeof script, kChartServer, kChart);
-        std::ofstream(server) << script;
+        std::ofstream(server) << chart_server();
         std::ofstream(dir.str() + "/servers.reg")
             << kObjectServers << "[HKEY_CLASSES_ROOT\\CLSID\\{" << kChart << "}\\LocalServer32]\n@=\"" << server
             << "\"\n";

@@ -20,6 +20,7 @@
 #include "object_servers.h"
 #include "png_pixels.h"
 #include "run_command.h"
+#include "saved_object_scripts.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -36,31 +37,16 @@ std::string words_in(const std::string &png, const std::string &geometry = "", b
     return run_command("tesseract " + read + " - --psm " + (line ? "7" : "6") + " 2>/dev/null | tr -d ' \\n'");
 }
 
-// The chart's compound file (gsf makes it, python sets its root's class to the chart's): a
-// 60x30 green bitmap by ImageMagick as its cached picture.
-const char *const kMakeChart = R"py(import struct, subprocess, sys, uuid
-subprocess.run(["convert", "-size", "60x30", "xc:#20c040", "BMP3:pic.bmp"], check=True)
-dib = open("pic.bmp", "rb").read()[14:]
-pres = struct.pack("<IIIIiIIII", 0xFFFFFFFF, 8, 4, 1, -1, 0, 0, 1587, 794) + struct.pack("<I", len(dib)) + dib
-open("\x02OlePres000", "wb").write(pres)
-subprocess.run(["gsf", "createole", "chart.ole", "\x02OlePres000"], check=True, stdout=subprocess.DEVNULL)
-data = bytearray(open("chart.ole", "rb").read())
-root = data.find("Root Entry".encode("utf-16-le"))
-data[root + 0x50:root + 0x60] = uuid.UUID(sys.argv[1]).bytes_le
-open("chart.ole", "wb").write(data)
+// The chart's compound file chart.ole: a 60x30 green bitmap as its cached picture.
+const std::string kMakeChart = kMakeChartFunction + R"py(import sys
+make_chart(".", "chart.ole", sys.argv[1], "#20c040")
 )py";
 
 // Each boilerplate with an embedded object in a saved definition, one a line: its name, its
 // object's class, the aspect its tenant info keeps (offset 40) and, for each presentation its
 // cache keeps, the clipboard format and aspect, as olefile reads them.
-const char *const kReadObjects = R"py(import io, re, struct, sys, olefile
-text = open(sys.argv[1]).read()
-for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, re.S):
-    length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
-    if length == 0:
-        continue
-    words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
-    data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+const std::string kReadObjects = kSavedObjectsFunction + R"py(import io, re, struct, sys, olefile
+for block, data in saved_objects(sys.argv[1]):
     ole = olefile.OleFileIO(io.BytesIO(data))
     info = ole.openstream("\x03Tenant Info").read() if ole.exists("\x03Tenant Info") else b""
     aspect = struct.unpack("<I", info[40:44])[0] if len(info) >= 44 else 1
@@ -73,7 +59,6 @@ for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, 
     name = re.search(r'NAME\s*=\s*<<"(.*?)">>', block).group(1)
     print(name, ole.root.clsid, aspect, ",".join(cached))
 )py";
-
 
 struct DesignerShowsIcons : ::testing::Test {
     TemporaryFolder dir{"designer-icon"};

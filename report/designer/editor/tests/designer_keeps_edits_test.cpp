@@ -24,6 +24,7 @@
 #include "object_servers.h"
 #include "png_pixels.h"
 #include "run_command.h"
+#include "saved_object_scripts.h"
 #include "temporary_folder.h"
 #include "window_bar.h"
 #include "window_manager.h"
@@ -2339,18 +2340,10 @@ const char *const kGraphClass = "6B2D1F21-3C4E-4F60-91A2-B3C4D5E6F708";
 // Makes chart.ole, a compound file made by gsf whose root class python sets to the chart's, its
 // picture a 60x30 green bitmap made by ImageMagick, and puts it into the report definition as
 // the embedded object of a new boilerplate B_CHART an inch from the left, 3.5 inches down.
-const char *const kMakeChart = R"py(import re, struct, subprocess, sys, uuid
+const std::string kMakeChart = kMakeChartFunction + R"py(import re, sys
 rex, clsid = sys.argv[1], sys.argv[2]
-subprocess.run(["convert", "-size", "60x30", "xc:#20c040", "BMP3:pic.bmp"], check=True)
-dib = open("pic.bmp", "rb").read()[14:]
-pres = struct.pack("<IIIIiIIII", 0xFFFFFFFF, 8, 4, 1, -1, 0, 0, 1587, 794) + struct.pack("<I", len(dib)) + dib
-open("\x02OlePres000", "wb").write(pres)
-subprocess.run(["gsf", "createole", "chart.ole", "\x02OlePres000"], check=True, stdout=subprocess.DEVNULL)
-data = bytearray(open("chart.ole", "rb").read())
-root = data.find("Root Entry".encode("utf-16-le"))
-data[root + 0x50:root + 0x60] = uuid.UUID(clsid).bytes_le
-open("chart.ole", "wb").write(data)
-padded = bytes(data) + b"\0" * (-len(data) % 4)
+data = make_chart(".", "chart.ole", clsid, "#20c040")
+padded = data + b"\0" * (-len(data) % 4)
 words = ["%08x" % int.from_bytes(padded[i:i + 4], "big") for i in range(0, len(padded), 4)]
 lines = "".join(" ".join(words[i:i + 8]) + " \n" for i in range(0, len(words), 8))
 fields = [("ITEMID", "157"), ("NAME", '<<"B_CHART">>'), ("TAG", "130"), ("DISP_ORDER", "0"),
@@ -2369,26 +2362,15 @@ open(rex, "w").write(text)
 )py";
 
 // The class of boilerplate B_CHART's embedded object in a saved definition, as olefile reads it.
-const char *const kReadClass = R"py(import io, re, sys, olefile
-text = open(sys.argv[1]).read()
-at = text.index('NAME             = <<"B_CHART">>')
-block = text[at:text.index("\nEND\n", at)]
-words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
-length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
-data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+const std::string kReadClass = kSavedObjectsFunction + R"py(import io, sys, olefile
+data = next(d for block, d in saved_objects(sys.argv[1]) if 'NAME             = <<"B_CHART">>' in block)
 print(olefile.OleFileIO(io.BytesIO(data)).root.clsid, end="")
 )py";
 
 // Each boilerplate with an embedded object in a saved definition, one a line: its name and its
 // object's class as olefile reads it.
-const char *const kReadObjects = R"py(import io, re, sys, olefile
-text = open(sys.argv[1]).read()
-for block in re.findall(r"DEFINE  GUQ2_BOILERPLATE\nBEGIN\n(.*?)\nEND\n", text, re.S):
-    length = int(re.search(r"OLE_LEN\s*=\s*(\d+)", block).group(1))
-    if length == 0:
-        continue
-    words = re.search(r'OLE_LFID\s*=\s*\(BLONG\)\s*<<"(.*?)">>', block, re.S).group(1).split()
-    data = b"".join(int(w, 16).to_bytes(4, "big") for w in words)[:length]
+const std::string kReadObjects = kSavedObjectsFunction + R"py(import io, re, sys, olefile
+for block, data in saved_objects(sys.argv[1]):
     name = re.search(r'NAME\s*=\s*<<"(.*?)">>', block).group(1)
     print(name, olefile.OleFileIO(io.BytesIO(data)).root.clsid)
 )py";

@@ -1,5 +1,6 @@
 // The character-mode output file by destination: a file, an explicit file copied at the
-// close, standard output, a printer and mail, and a name that cannot be written.
+// close, standard output, a printer and mail, a name that cannot be written, and a run context
+// without the destination calls a report run installs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -114,4 +115,28 @@ TEST(CharOutput, MailWritesATemporaryAttachmentWithTheMailExtension)
     ASSERT_EQ(chr_close_output(run.rc, out), 0u);  // no mail session: nothing is sent
     std::filesystem::remove(run.folder.path() / written);
     std::filesystem::current_path(here);
+}
+
+// A run context that no report run made has no one to print or mail the file at the close:
+// such an output is refused at its open, a file is written as before.
+TEST(CharOutput, WithoutTheRunsDestinationCallsNoPrinterOrMailOutputOpens)
+{
+    PageRun run;
+    run.rc->destinations = nullptr;
+    const struct {
+        int32_t destination;
+        const char *name;
+        uint32_t opened;
+    } cases[] = {{CHR_DEST_PRINTER, "lp7", 1809}, {CHR_DEST_MAIL, "ann@example.org", 1809}, {CHR_DEST_FILE, nullptr, 0}};
+    const std::string file = run.folder.file("plain.txt");
+    for (const auto &c : cases) {
+        chr_output *out = nullptr;
+        EXPECT_EQ(chr_open_output(run.rc, nullptr, c.destination, c.name ? c.name : file.c_str(), 1, nullptr, &out),
+                  c.opened)
+            << c.destination;
+        EXPECT_EQ(out != nullptr, c.opened == 0) << c.destination;
+        if (out) {
+            EXPECT_EQ(chr_close_output(run.rc, out), 0u);
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datacache/ca_vm.h"
+#include "output_run.h"
 #include "page.h"
 #include "run_context.h"
 #include "temporary_folder.h"
@@ -20,6 +21,8 @@ struct PageRun {
     PageRun() : rc(run_context_create(1))
     {
         rc->message_list = calpcreate(rc->ca, 0, nullptr);
+        // A report run's printer, mail and graphics display calls, as the run installs them.
+        rc->destinations = out_destination_calls();
         setenv("TARVEX25_TMP", folder.str().c_str(), 1);
         // Small arenas, so that stored pieces really go out to the page file.
         vm = tmp_create_virtual_file(rc, 16384, 2);
