@@ -34,6 +34,9 @@ const std::map<uint32_t, const char *> kOwnTexts = {
     {105, "Report was submitted  to Tarvex Server for run."},
     {107, "Report %u started. \nTarvex ActiveX submitted following command line to the Tarvex Server:\n%s"},
     {108, "Report %u finished.\n%s"},
+    {110, "No Tarvex Server was named, and no names file (kubnames.zqn) knows \"%s\", the name the launcher "
+          "starts with.\nName a report server with server=NAME, or run the report on this machine with "
+          "callmode=local."},
 };
 
 struct launcher_texts {
@@ -261,7 +264,7 @@ void CRunner::SetNumber(DISPID id, int32_t value, VARTYPE type)
     control_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
 }
 
-int32_t CRunner::RunReport(int32_t *handle)
+int32_t CRunner::RunReport(int32_t *handle, const std::string &unknown_server_advice)
 {
     if (!control_)
         return int32_t(kCtlGeneralFailure);
@@ -277,6 +280,8 @@ int32_t CRunner::RunReport(int32_t *handle)
         std::string text = exception.bstrDescription ? bstr_to_utf8(exception.bstrDescription) : std::string();
         if (text.size() > 1023)
             text.resize(1023);
+        if (uint32_t(exception.scode) == kCtlListenerBad && !unknown_server_advice.empty())
+            text += "\n\n" + unknown_server_advice;
         SysFreeString(exception.bstrDescription);
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrHelpFile);
@@ -367,6 +372,7 @@ CRunReportDialog::CRunReportDialog(const launcher_options &options) : options_(o
         std::string local_server;
         if (ctl_load_string(608, &local_server))
             runner_.SetTarvexServer(local_server);
+        preset_server_ = runner_.GetTarvexServer();
         runner_.SetCallMode(2);
     }
 }
@@ -452,7 +458,12 @@ void CRunReportDialog::RunFromDialog()
         // a dialog closing before it would leave the run behind.
         int32_t handle = 0;
         ++running_;
-        const int32_t status = runner_.RunReport(&handle);
+        // A person who named no server is told what to name, not to check a network setup.
+        const std::string server = runner_.GetTarvexServer();
+        const std::string advice = !options_.server_name && !server.empty() && server == preset_server_
+                                       ? format_numbered(LauncherText(110), 0, server)
+                                       : std::string();
+        const int32_t status = runner_.RunReport(&handle, advice);
         if (status < 0 || handle == 0)
             --running_;
         if (status >= 0 && !options_.show_activity)

@@ -115,12 +115,12 @@ TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
         const char *server;
         int16_t call_mode;
     } rows[] = {
-        {"callmode=local report=" + report + " userid=scott@" + home.db, true, nullptr, "Local Server", 0},
+        {"callmode=local report=" + report + " userid=scott@" + home.db, true, nullptr, "LocalServer", 0},
         {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott", false, nullptr, nullptr, 0},
         {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott server=q1", false, nullptr, "q1", 0},
         {"callmode=async report=missing.rex userid=scott server=q1", true, nullptr, "q1", 2},
         {"callmode=async report=r.rex server=q1", false, "<?>", nullptr, 2},
-        {"/Report=r.rex -userid:scott showui", true, "scott", "Local Server", 2},
+        {"/Report=r.rex -userid:scott showui", true, "scott", "LocalServer", 2},
     };
     for (const row &r : rows) {
         CRunReportDialog dialog(ParseLauncherOptions(r.line));
