@@ -1,6 +1,7 @@
 // The launcher's start-up (language, texts, help file), the hosted report control driven by
 // dispatch id, and the "Run Report" dialog's logic with its one run.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "db.h"
 #include "dispatch.h"
 #include "front_common.h"
 #include "ivelmont.h"
@@ -77,6 +79,41 @@ std::string format_numbered(const std::string &pattern, uint32_t number, const s
         } else {
             out += pattern[i];
         }
+    }
+    return out;
+}
+
+// A connect string as the suite shows one: each password a "*".
+std::string shown_connect(const std::string &connect)
+{
+    std::vector<char> shown(connect.size() + 16);
+    upi_redacted_connect(connect.c_str(), shown.data(), int(shown.size()));
+    return shown.data();
+}
+
+// The control's command line as the launcher shows it: the user id's value as a connect string
+// is shown. The value is quoted with the quote kind it does not hold.
+std::string shown_command_line(const std::string &line)
+{
+    std::string keyword;
+    if (!ctl_load_string(121, &keyword) || keyword.empty())
+        return line;
+    keyword += "=";
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        const bool word_start = at == 0 || line[at - 1] == ' ';
+        const size_t quote = at + keyword.size();
+        if (word_start && quote < line.size() && (line[quote] == '\'' || line[quote] == '"') &&
+            strncasecmp(line.c_str() + at, keyword.c_str(), keyword.size()) == 0) {
+            const size_t end = line.find(line[quote], quote + 1);
+            if (end != std::string::npos) {
+                out += line.substr(at, quote + 1 - at) + shown_connect(line.substr(quote + 1, end - quote - 1));
+                at = end;
+                continue;
+            }
+        }
+        out += line[at++];
     }
     return out;
 }
@@ -388,7 +425,8 @@ CRunReportDialog::~CRunReportDialog()
 void CRunReportDialog::BeforeRunReport(int32_t handle)
 {
     if (options_.show_activity)
-        LauncherMessage(format_numbered(LauncherText(107), uint32_t(handle), runner_.GetCommandLine()), "", 0);
+        LauncherMessage(format_numbered(LauncherText(107), uint32_t(handle), shown_command_line(runner_.GetCommandLine())),
+                        "", 0);
 }
 
 void CRunReportDialog::AfterRunReport(int32_t handle, int32_t)
@@ -427,7 +465,8 @@ void CRunReportDialog::UpdateRunFields()
     if (!database.empty())
         connect += "@" + database;
     report_ = report.empty() ? "<?>" : report;
-    connect_ = connect.empty() ? "<?>" : connect;
+    // The field shows the connection, never its password.
+    connect_ = connect.empty() ? "<?>" : shown_connect(connect);
     server_ = server.empty() ? "<?>" : server;
     bool readable = false;
     if (!report.empty()) {

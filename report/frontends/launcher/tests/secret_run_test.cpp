@@ -126,4 +126,25 @@ TEST(LauncherSecret, RunThatEndsWritesTheReportAndLeavesNoFileWithThePassword)
     EXPECT_EQ(run_command("ls -A " + in_quotes(person.temp)), "") << "the run leaves nothing in the temporary folder";
 }
 
+// The activity messages of a hidden run on a terminal: the command line the control made,
+// with the password shown as the suite shows one.
+TEST(LauncherSecret, TheActivityMessageShowsTheCommandLineWithoutThePassword)
+{
+    newcomer person;
+    int status = -1;
+    const std::string pdf = person.folder.file("shown.pdf");
+    const std::string said =
+        run_command("cd " + in_quotes(person.folder.str()) + " && env -i HOME=" + in_quotes(person.folder.str()) +
+                        " PATH=/usr/bin:/bin TMPDIR=" + in_quotes(person.temp) + " " + in_quotes(TEMBROW) +
+                        " report=" + person.report + " " + person.userid() +
+                        " callmode=local showact destype=file desname=" + pdf + " desformat=PDF batch=yes 2>&1",
+                    &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("command line to the Tarvex Server:\nREPORT='" + person.report + "'"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" USERID='scott/*@" + person.db + "' "), std::string::npos) << said;
+    EXPECT_EQ(said.find(kSecret), std::string::npos) << said;
+    EXPECT_NE(said.find("finished.\nReport run is finished with success."), std::string::npos) << said;
+}
+
 }  // namespace
