@@ -90,6 +90,12 @@ TEST(LauncherSecret, KilledLauncherAndRunnerLeaveNoFileWithThePassword)
             const std::string previewer =
                 run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' 2>/dev/null");
             ASSERT_NE(previewer, "") << run_command("cat " + in_quotes(person.folder.file("log")));
+            // The runner keeps the file open, and none of the programs it may start gets it: its
+            // descriptor closes on their start (O_CLOEXEC, 02000000 in the system's octal flags).
+            const std::string flags = run_command("sed -n 's/^flags:[[:space:]]*//p' /proc/" +
+                                                  std::to_string(runner) + "/fdinfo/3");
+            ASSERT_NE(flags, "");
+            EXPECT_NE(std::stoul(flags, nullptr, 8) & 02000000ul, 0ul) << flags;
         }
         kill(launcher, SIGKILL);
         ASSERT_TRUE(wait_for_process_end(launcher));
