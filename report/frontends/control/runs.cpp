@@ -297,10 +297,10 @@ int32_t CRunnerCtrl::RunReport(int32_t *handle)
     if (status == 0)
         status = PrepareRunRecord(record);
     if (status != 0) {
-        if (record)
+        if (record) {
             record->close_command_file();
-        if (record)
             DisconnectFromServer(record->connection);
+        }
         return RaiseStatus(status);
     }
     {
