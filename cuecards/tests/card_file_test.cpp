@@ -47,7 +47,7 @@ protected:
     {
         const std::string description = path(name + ".json"), out = path(name + ".ccml");
         std::ofstream(description) << json;
-        run(std::string("python3 ") + std::getenv("LUMBRISK_MAKE_CCML") + " " + description + " " + out);
+        run(std::string("python3 ") + LUMBRISK_MAKE_CCML + " " + description + " " + out);
         return out;
     }
     void open(const std::string &card_file)

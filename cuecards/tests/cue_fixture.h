@@ -42,7 +42,7 @@ protected:
         const std::string description = folder.file(name + ".json"), out = folder.file(name + ".ccml");
         std::ofstream(description) << json;
         int status = 0;
-        run_command(std::string("python3 ") + std::getenv("LUMBRISK_MAKE_CCML") + " " + description + " " + out,
+        run_command(std::string("python3 ") + LUMBRISK_MAKE_CCML + " " + description + " " + out,
                     &status);
         EXPECT_EQ(status, 0);
         return out;

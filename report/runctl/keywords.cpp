@@ -4,6 +4,7 @@
 //
 // Keyword names and value words are message texts, so every comparison goes through the
 // message file and the language-support comparison the parser uses.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -388,6 +389,27 @@ bool written_by_system(run_context *rc, const char *name)
     char real_dir[PATH_MAX], real_temp[PATH_MAX];
     return realpath(directory.c_str(), real_dir) && realpath(temp.data(), real_temp) &&
            std::strcmp(real_dir, real_temp) == 0;
+}
+
+// A command file handed over as an open descriptor (CMDFILE=/dev/fd/N, as the report control
+// gives a local run its user id) holds what its giver kept out of the arguments, the password
+// among it: it stays open for this run to read again, and no program the run starts inherits it.
+void keep_command_descriptor_here(const char *name)
+{
+    static const char *const folders[] = {"/dev/fd/", "/proc/self/fd/"};
+    for (const char *folder : folders) {
+        const size_t length = std::strlen(folder);
+        if (!name || std::strncmp(name, folder, length) != 0 || !name[length])
+            continue;
+        char *end = nullptr;
+        const long descriptor = std::strtol(name + length, &end, 10);
+        if (*end || descriptor < 0 || descriptor > INT_MAX)
+            return;
+        const int flags = fcntl(int(descriptor), F_GETFD);
+        if (flags >= 0)
+            fcntl(int(descriptor), F_SETFD, flags | FD_CLOEXEC);
+        return;
+    }
 }
 
 int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
@@ -794,6 +816,7 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
     }
     if (!cmdl_fill_run_options(rc, program_type))
         return 0;
+    keep_command_descriptor_here(rc->options->cmdfile);
     if (rc->options->batch == 2 && written_by_system(rc, rc->options->cmdfile)) {
         if (std::remove(rc->options->cmdfile) != 0)
             caxerclear(ca);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -250,18 +251,21 @@ uint32_t CRunnerCtrl::PrepareRunRecord(std::shared_ptr<RunRecord> &record)
         whole << in.rdbuf();
         file_text += whole.str() + "\n";
     }
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cmdXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    // The file is memory of its own, never a name in a folder: the runner reads it through the
+    // descriptor it inherits, and nothing of it outlives the two processes, however either ends.
+    const int made = memfd_create("cmdfile", MFD_CLOEXEC);
+    // Never on the runner's number itself: a copy onto its own number would keep
+    // close-on-exec, and the runner would start without it.
+    const int fd = made >= 0 ? fcntl(made, F_DUPFD_CLOEXEC, kCommandFileDescriptor + 1) : -1;
+    if (made >= 0)
+        close(made);
     if (fd < 0)
         return kCtlLocalFileBad;
     fchmod(fd, 0600);
     const bool written = write(fd, file_text.data(), file_text.size()) == static_cast<ssize_t>(file_text.size());
     std::fill(file_text.begin(), file_text.end(), '\0');
-    close(fd);
-    r.command_file = name.data();
+    r.command_fd = fd;
+    r.command_file = "/dev/fd/" + std::to_string(kCommandFileDescriptor);
     if (!written)
         return kCtlLocalFileBad;
     r.argv.push_back(program);
@@ -293,10 +297,10 @@ int32_t CRunnerCtrl::RunReport(int32_t *handle)
     if (status == 0)
         status = PrepareRunRecord(record);
     if (status != 0) {
-        if (record && !record->command_file.empty())
-            unlink(record->command_file.c_str());
-        if (record)
+        if (record) {
+            record->close_command_file();
             DisconnectFromServer(record->connection);
+        }
         return RaiseStatus(status);
     }
     {
@@ -406,12 +410,17 @@ void LocalRunWorker(RunRecord &r)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, r.command_fd, kCommandFileDescriptor);
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    // The runner holds its own copy from here on.
+    r.close_command_file();
     if (error != 0) {
         r.set_result(error == ENOENT || error == ENOTDIR ? kCtlLocalExeNotFound
                      : error == ENOEXEC                  ? kCtlExecutableBad
                                                          : 0x80070000u | (static_cast<uint32_t>(error) & 0xffff));
-        unlink(r.command_file.c_str());
         return;
     }
     r.child.store(pid);
@@ -443,5 +452,4 @@ void LocalRunWorker(RunRecord &r)
             break;
         }
     }
-    unlink(r.command_file.c_str());
 }

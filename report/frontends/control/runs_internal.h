@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +51,9 @@ uint32_t MapJobId(int32_t job);
 uint32_t MapJobStatus(const yulct_status_value *status);
 uint32_t MapKillStatus(int32_t answer);
 
+// The descriptor on which a local runner finds the file with its user id (CMDFILE=/dev/fd/3).
+constexpr int kCommandFileDescriptor = 3;
+
 struct RunRecord {
     int32_t handle = 0;
     std::mutex owner_lock;          // guards `control` and every event fired through it
@@ -60,7 +64,8 @@ struct RunRecord {
     std::atomic<int32_t> state{0};
     std::vector<std::string> argv;  // a local run's program and arguments
     std::string command_line;       // what GetCommandLine gave; a remote run sends it
-    std::string command_file;       // a local run's file holding the user id
+    std::string command_file;       // the runner's name for the file holding the user id
+    int command_fd = -1;            // that file, until the runner has its copy
     std::string output_name;
     int32_t destination = 0;
     std::atomic<uint32_t> result{0};
@@ -82,6 +87,13 @@ struct RunRecord {
     void fire_before();
     void fire_after(int32_t code);
     void fire_progress(int32_t code);
+    void close_command_file()
+    {
+        if (command_fd >= 0)
+            close(command_fd);
+        command_fd = -1;
+    }
+    ~RunRecord() { close_command_file(); }
     int32_t wait_interval() const { return frequency > 0 && frequency < 5000 ? frequency : 5000; }
 };
 

@@ -16,7 +16,7 @@ const std::map<int32_t, const char *> &table()
         {602, "Report Log (*.log)|*.log|All Files (*.*)|*.*||"}, {603, "log"},
         {604, "Report Commands (*.cmd)|*.cmd|All Files (*.*)|*.*||"}, {605, "cmd"},
         {606, "Report Output (*.lis)|*.lis|All Files (*.*)|*.*||"}, {607, "lis"},
-        {608, "Local Server"}, {609, "Minute(s)"}, {610, "Hour(s)"}, {611, "Day(s)"}, {612, "Week(s)"}, {613, "Month(s)"},
+        {608, "LocalServer"}, {609, "Minute(s)"}, {610, "Hour(s)"}, {611, "Day(s)"}, {612, "Week(s)"}, {613, "Month(s)"},
         {633, "january"}, {635, "february"}, {636, "march"}, {638, "april"}, {640, "may"}, {642, "june"},
         {644, "july"}, {646, "august"}, {648, "september"}, {650, "october"}, {651, "november"},
         {654, "december"},

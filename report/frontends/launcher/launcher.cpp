@@ -1,6 +1,7 @@
 // The launcher's start-up (language, texts, help file), the hosted report control driven by
 // dispatch id, and the "Run Report" dialog's logic with its one run.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "db.h"
 #include "dispatch.h"
 #include "front_common.h"
 #include "ivelmont.h"
@@ -34,6 +36,9 @@ const std::map<uint32_t, const char *> kOwnTexts = {
     {105, "Report was submitted  to Tarvex Server for run."},
     {107, "Report %u started. \nTarvex ActiveX submitted following command line to the Tarvex Server:\n%s"},
     {108, "Report %u finished.\n%s"},
+    {110, "No Tarvex Server was named, and no names file (kubnames.zqn) knows \"%s\", the name the launcher "
+          "starts with.\nName a report server with server=NAME, or run the report on this machine with "
+          "callmode=local."},
 };
 
 struct launcher_texts {
@@ -74,6 +79,41 @@ std::string format_numbered(const std::string &pattern, uint32_t number, const s
         } else {
             out += pattern[i];
         }
+    }
+    return out;
+}
+
+// A connect string as the suite shows one: each password a "*".
+std::string shown_connect(const std::string &connect)
+{
+    std::vector<char> shown(connect.size() + 16);
+    upi_redacted_connect(connect.c_str(), shown.data(), int(shown.size()));
+    return shown.data();
+}
+
+// The control's command line as the launcher shows it: the user id's value as a connect string
+// is shown. The value is quoted with the quote kind it does not hold.
+std::string shown_command_line(const std::string &line)
+{
+    std::string keyword;
+    if (!ctl_load_string(121, &keyword) || keyword.empty())
+        return line;
+    keyword += "=";
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        const bool word_start = at == 0 || line[at - 1] == ' ';
+        const size_t quote = at + keyword.size();
+        if (word_start && quote < line.size() && (line[quote] == '\'' || line[quote] == '"') &&
+            strncasecmp(line.c_str() + at, keyword.c_str(), keyword.size()) == 0) {
+            const size_t end = line.find(line[quote], quote + 1);
+            if (end != std::string::npos) {
+                out += line.substr(at, quote + 1 - at) + shown_connect(line.substr(quote + 1, end - quote - 1));
+                at = end;
+                continue;
+            }
+        }
+        out += line[at++];
     }
     return out;
 }
@@ -261,7 +301,7 @@ void CRunner::SetNumber(DISPID id, int32_t value, VARTYPE type)
     control_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
 }
 
-int32_t CRunner::RunReport(int32_t *handle)
+int32_t CRunner::RunReport(int32_t *handle, const std::string &unknown_server_advice)
 {
     if (!control_)
         return int32_t(kCtlGeneralFailure);
@@ -277,6 +317,8 @@ int32_t CRunner::RunReport(int32_t *handle)
         std::string text = exception.bstrDescription ? bstr_to_utf8(exception.bstrDescription) : std::string();
         if (text.size() > 1023)
             text.resize(1023);
+        if (uint32_t(exception.scode) == kCtlListenerBad && !unknown_server_advice.empty())
+            text += "\n\n" + unknown_server_advice;
         SysFreeString(exception.bstrDescription);
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrHelpFile);
@@ -367,6 +409,7 @@ CRunReportDialog::CRunReportDialog(const launcher_options &options) : options_(o
         std::string local_server;
         if (ctl_load_string(608, &local_server))
             runner_.SetTarvexServer(local_server);
+        preset_server_ = runner_.GetTarvexServer();
         runner_.SetCallMode(2);
     }
 }
@@ -382,7 +425,8 @@ CRunReportDialog::~CRunReportDialog()
 void CRunReportDialog::BeforeRunReport(int32_t handle)
 {
     if (options_.show_activity)
-        LauncherMessage(format_numbered(LauncherText(107), uint32_t(handle), runner_.GetCommandLine()), "", 0);
+        LauncherMessage(format_numbered(LauncherText(107), uint32_t(handle), shown_command_line(runner_.GetCommandLine())),
+                        "", 0);
 }
 
 void CRunReportDialog::AfterRunReport(int32_t handle, int32_t)
@@ -421,7 +465,8 @@ void CRunReportDialog::UpdateRunFields()
     if (!database.empty())
         connect += "@" + database;
     report_ = report.empty() ? "<?>" : report;
-    connect_ = connect.empty() ? "<?>" : connect;
+    // The field shows the connection, never its password.
+    connect_ = connect.empty() ? "<?>" : shown_connect(connect);
     server_ = server.empty() ? "<?>" : server;
     bool readable = false;
     if (!report.empty()) {
@@ -452,7 +497,12 @@ void CRunReportDialog::RunFromDialog()
         // a dialog closing before it would leave the run behind.
         int32_t handle = 0;
         ++running_;
-        const int32_t status = runner_.RunReport(&handle);
+        // A person who named no server is told what to name, not to check a network setup.
+        const std::string server = runner_.GetTarvexServer();
+        const std::string advice = !options_.server_name && !server.empty() && server == preset_server_
+                                       ? format_numbered(LauncherText(110), 0, server)
+                                       : std::string();
+        const int32_t status = runner_.RunReport(&handle, advice);
         if (status < 0 || handle == 0)
             --running_;
         if (status >= 0 && !options_.show_activity)

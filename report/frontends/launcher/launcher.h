@@ -29,7 +29,7 @@ void SetThreadLanguageFromRegistry();
 // ones after a warning; the name of the library looked for.
 std::string LoadLauncherResources();
 std::string ChooseLauncherHelpFile();
-// A numbered text of the launcher (strings 100 to 108).
+// A numbered text of the launcher (strings 100 to 108, and 110 for a server name it preset).
 std::string LauncherText(uint32_t number);
 
 // The hosted report control, driven by dispatch id.
@@ -58,8 +58,9 @@ public:
     void SetUserDefinedParameters(const std::string &v) { SetText(10, v); }
     int16_t GetCallMode() const { return int16_t(GetNumber(40)); }
     void SetCallMode(int16_t v) { SetNumber(40, v, VT_I2); }
-    // Errors of the control are shown in a "Run Report Error" box and give 0x80004005.
-    int32_t RunReport(int32_t *handle);
+    // Errors of the control are shown in a "Run Report Error" box and give 0x80004005; an
+    // unknown server name's box ends with `unknown_server_advice` when it is not empty.
+    int32_t RunReport(int32_t *handle, const std::string &unknown_server_advice = std::string());
     std::string GetCommandLine();
     std::string GetReportStateString(int32_t handle);
     // The sink of the control's run events.
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<sink> sink_;
     CRunner runner_;
     std::string report_, connect_, server_;
+    std::string preset_server_;  // the name the control starts with, which nobody chose
     bool run_enabled_ = false, closed_ = false;
     std::atomic<int> running_{0};
 };

@@ -141,7 +141,12 @@ int RunLauncherWindow(CRunReportDialog &dialog, const std::string &help_file)
     }
     dialog_window d{&dialog, help_file};
     d.tk = utcnc();
-    if (!d.tk || ssuiapst(0x400000, 0, 1) != 0 || uiapst(d.tk, nullptr) != 0 || uiwsst(d.tk, nullptr) != 0)
+    // The dialog is a top-level window of its own: the toolkit's root stands for the desktop and
+    // shows no frame beside it.
+    ui_ws_attrs ws{};
+    ws.mask = 0x10;
+    ws.single_document = 1;
+    if (!d.tk || ssuiapst(0x400000, 0, 1) != 0 || uiapst(d.tk, nullptr) != 0 || uiwsst(d.tk, &ws) != 0)
         return 1;
     dialog.Initialise();
     d.window = uiwnzCreateDialog(d.tk, "Run Report", kWidth, kHeight);

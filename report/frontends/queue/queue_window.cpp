@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "langsupport.h"
 #include "queue_dialogs.h"
 #include "queue_document.h"
 #include "queue_window.h"
@@ -118,14 +120,60 @@ std::vector<std::string> LauncherArguments(const std::string &launcher, const st
 
 namespace {
 
+bool runnable(const std::string &path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Where a program named without a folder is looked for, as the platform starts one: the folder
+// of this program first, then the search path; and, found in neither, the suite's own home
+// (its bin, or the bin beside an install prefix's share), where the build puts its programs.
+std::string program_to_start(const std::string &name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string beside(self, size_t(n));
+        beside = beside.substr(0, beside.rfind('/') + 1) + name;
+        if (runnable(beside))
+            return beside;
+    }
+    const char *path = std::getenv("PATH");
+    for (std::string rest = path ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+        if (!folder.empty() && folder[0] == '/' && runnable(folder + "/" + name))
+            return folder + "/" + name;
+    }
+    char home[4096] = {};
+    const size_t length = ls_product_home(home, sizeof home);
+    if (length == 0 || length >= sizeof home)
+        return name;
+    std::string found(home, length);
+    while (found.size() > 1 && found.back() == '/')
+        found.pop_back();
+    if (runnable(found + "/bin/" + name))
+        return found + "/bin/" + name;
+    const std::string share = "/share/quendal";
+    if (found.size() > share.size() && found.compare(found.size() - share.size(), share.size(), share) == 0 &&
+        runnable(found.substr(0, found.size() - share.size()) + "/bin/" + name))
+        return found.substr(0, found.size() - share.size()) + "/bin/" + name;
+    return name;
+}
+
 bool start_program(const std::vector<std::string> &arguments)
 {
     std::vector<char *> argv;
     for (const std::string &a : arguments)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    const std::string program = program_to_start(arguments[0]);
     pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "db.h"
 #include "dialog_items.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
 #include "dlg_internal.h"
 #include "hasquel.h"
 #include "help.h"
@@ -16,6 +18,8 @@
 #include "mm_widgets.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+#include "win_dc.h"
+#include "win_icon.h"
 #include "k25_messages.h"
 
 using namespace dlg;
@@ -49,6 +53,108 @@ bool show_topic(run_context *rc, const char *topic)
     return handle && hemtopic(handle, 32, topic) == 0 && hemshow(handle) == 0;
 }
 
+// The About box's artwork, of this system's own making. The logo's halves, 150 x 40 each, as
+// rows of (x start, x end) runs, 255 ending a row and 254 the table: six rising bars on the
+// left, the product's name on the right.
+constexpr uint8_t kLogoLeft[] = {
+    255, 255, 255, 255, 255, 126, 141, 255, 126, 141, 255, 126, 141, 255, 126, 141, 255, 126, 141, 255, 102,
+    117, 126, 141, 255, 102, 117, 126, 141, 255, 102, 117, 126, 141, 255, 102, 117, 126, 141, 255, 102, 117,
+    126, 141, 255, 78, 93, 102, 117, 126, 141, 255, 78, 93, 102, 117, 126, 141, 255, 78, 93, 102, 117, 126,
+    141, 255, 78, 93, 102, 117, 126, 141, 255, 78, 93, 102, 117, 126, 141, 255, 54, 69, 78, 93, 102, 117, 126,
+    141, 255, 54, 69, 78, 93, 102, 117, 126, 141, 255, 54, 69, 78, 93, 102, 117, 126, 141, 255, 54, 69, 78, 93,
+    102, 117, 126, 141, 255, 54, 69, 78, 93, 102, 117, 126, 141, 255, 30, 45, 54, 69, 78, 93, 102, 117, 126,
+    141, 255, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255,
+    30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 6, 21,
+    30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 6,
+    21, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141,
+    255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117, 126,
+    141, 255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117,
+    126, 141, 255, 6, 21, 30, 45, 54, 69, 78, 93, 102, 117, 126, 141, 255, 2, 146, 255, 254
+};
+constexpr uint8_t kLogoRight[] = {
+    255, 255, 255, 255, 255, 255, 3, 22, 31, 42, 51, 66, 75, 78, 91, 94, 99, 118, 123, 126, 139, 142, 255, 3,
+    22, 31, 42, 51, 66, 75, 78, 91, 94, 99, 118, 123, 126, 139, 142, 255, 3, 22, 31, 42, 51, 66, 75, 78, 91,
+    94, 99, 118, 123, 126, 139, 142, 255, 3, 22, 31, 42, 51, 66, 75, 78, 91, 94, 99, 118, 123, 126, 139, 142,
+    255, 11, 14, 27, 30, 43, 46, 51, 54, 67, 70, 75, 78, 91, 94, 99, 102, 127, 130, 135, 138, 255, 11, 14, 27,
+    30, 43, 46, 51, 54, 67, 70, 75, 78, 91, 94, 99, 102, 127, 130, 135, 138, 255, 11, 14, 27, 30, 43, 46, 51,
+    54, 67, 70, 75, 78, 91, 94, 99, 102, 127, 130, 135, 138, 255, 11, 14, 27, 30, 43, 46, 51, 54, 67, 70, 75,
+    78, 91, 94, 99, 102, 127, 130, 135, 138, 255, 11, 14, 27, 30, 43, 46, 51, 54, 67, 70, 75, 78, 91, 94, 99,
+    102, 131, 134, 255, 11, 14, 27, 30, 43, 46, 51, 54, 67, 70, 75, 78, 91, 94, 99, 102, 131, 134, 255, 11, 14,
+    27, 30, 43, 46, 51, 54, 67, 70, 75, 78, 91, 94, 99, 102, 131, 134, 255, 11, 14, 27, 30, 43, 46, 51, 54, 67,
+    70, 75, 78, 91, 94, 99, 102, 131, 134, 255, 11, 14, 27, 46, 51, 66, 75, 78, 91, 94, 99, 114, 131, 134, 255,
+    11, 14, 27, 46, 51, 66, 75, 78, 91, 94, 99, 114, 131, 134, 255, 11, 14, 27, 46, 51, 66, 75, 78, 91, 94, 99,
+    114, 131, 134, 255, 11, 14, 27, 46, 51, 66, 75, 78, 91, 94, 99, 114, 131, 134, 255, 11, 14, 27, 30, 43, 46,
+    51, 54, 59, 62, 79, 82, 87, 90, 99, 102, 131, 134, 255, 11, 14, 27, 30, 43, 46, 51, 54, 59, 62, 79, 82, 87,
+    90, 99, 102, 131, 134, 255, 11, 14, 27, 30, 43, 46, 51, 54, 59, 62, 79, 82, 87, 90, 99, 102, 131, 134, 255,
+    11, 14, 27, 30, 43, 46, 51, 54, 59, 62, 79, 82, 87, 90, 99, 102, 131, 134, 255, 11, 14, 27, 30, 43, 46, 51,
+    54, 63, 66, 79, 82, 87, 90, 99, 102, 127, 130, 135, 138, 255, 11, 14, 27, 30, 43, 46, 51, 54, 63, 66, 79,
+    82, 87, 90, 99, 102, 127, 130, 135, 138, 255, 11, 14, 27, 30, 43, 46, 51, 54, 63, 66, 79, 82, 87, 90, 99,
+    102, 127, 130, 135, 138, 255, 11, 14, 27, 30, 43, 46, 51, 54, 63, 66, 79, 82, 87, 90, 99, 102, 127, 130,
+    135, 138, 255, 11, 14, 27, 30, 43, 46, 51, 54, 67, 70, 83, 86, 99, 118, 123, 126, 139, 142, 255, 11, 14,
+    27, 30, 43, 46, 51, 54, 67, 70, 83, 86, 99, 118, 123, 126, 139, 142, 255, 11, 14, 27, 30, 43, 46, 51, 54,
+    67, 70, 83, 86, 99, 118, 123, 126, 139, 142, 255, 11, 14, 27, 30, 43, 46, 51, 54, 67, 70, 83, 86, 99, 118,
+    123, 126, 139, 142, 255, 255, 255, 255, 255, 255, 255, 254
+};
+
+enum { kLogoItem = 1000, kIconItem = 2000 };
+const char *const kIconName = "k25abt";
+
+// One half of the logo: each run a horizontal line at its row.
+void draw_logo_half(ut_context *tk, const uint8_t *table, int16_t offset)
+{
+    int16_t y = 0;
+    for (const uint8_t *p = table; *p != 254;) {
+        if (*p == 255) {
+            ++y;
+            ++p;
+            continue;
+        }
+        uiolin(tk, int16_t(p[0] + offset), y, int16_t(p[1] + offset), y);
+        p += 2;
+    }
+}
+
+// The icon's colour at a point of its 32 x 32 picture: a report page with a folded corner,
+// lines of text and a red bar chart, on the clear colour.
+uint32_t icon_colour(int x, int y)
+{
+    // Colours as the window system keeps them, blue in the high byte and red in the low.
+    constexpr uint32_t kClear = 0x00FE00FE, kBlack = 0, kWhite = 0x00FFFFFF, kGrey = 0x00808080, kRed = 0x000000FF;
+    if (x < 5 || x > 26 || y < 1 || y > 30 || x - 19 > y)
+        return kClear;
+    if (x == 5 || y == 30 || (y == 1 && x <= 19) || (x == 26 && y >= 8) || x - 19 == y || (x == 19 && y <= 8) ||
+        (y == 8 && x >= 19))
+        return kBlack;
+    if (x >= 8 && x <= 17 && (y == 5 || y == 8 || y == 11))
+        return kGrey;
+    static const int tops[] = {24, 20, 16, 22};
+    for (int bar = 0; bar < 4; ++bar)
+        if (x >= 8 + bar * 4 && x <= 10 + bar * 4 && y >= tops[bar] && y <= 27)
+            return kRed;
+    return kWhite;
+}
+
+// The icon made once per program as an icon of its module, which the toolkit finds by name.
+void register_about_icon()
+{
+    const uint32_t module = ssuiaphi();
+    if (win_icon *known = win_load_icon(module, kIconName, 0, 0)) {
+        win_icon_destroy(known);
+        return;
+    }
+    win_dc *raster = win_dc_create(32, 32);
+    if (!raster)
+        return;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            win_dc_set_pixel(raster, x, y, icon_colour(x, y));
+    if (win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE)) {
+        win_add_icon_resource(module, kIconName, icon);
+        win_icon_destroy(icon);
+    }
+    win_dc_destroy(raster);
+}
+
 }  // namespace
 
 void dlg_about_database_text(run_context *rc, char *buffer, size_t size)
@@ -58,13 +164,30 @@ void dlg_about_database_text(run_context *rc, char *buffer, size_t size)
         upivsn(static_cast<upi_logon_area *>(rc->database), buffer, static_cast<int>(size < 256 ? size : 256));
 }
 
-int32_t dlg_about_item_handler(int32_t, dlg_state *, int32_t)
+int32_t dlg_about_item_handler(int32_t event, dlg_state *state, int32_t item)
 {
-    return 0;
+    if (event != UIEV_EXPOSE || (item != kLogoItem && item != kIconItem))
+        return 0;
+    ut_context *tk = toolkit(state->rc);
+    const int32_t mode = uigrgt(tk);
+    uigrst(tk, 1);
+    if (item == kLogoItem) {
+        // The logo in red, its set pixels only: the view's own background shows between them.
+        uigrsf(tk, uiwsfc(tk, 65535, 0, 0));
+        draw_logo_half(tk, kLogoLeft, 0);
+        draw_logo_half(tk, kLogoRight, 150);
+        uigrsf(tk, uiwsfc(tk, 0, 0, 0));
+    } else {
+        const ui_string icon{const_cast<char *>(kIconName), -1, 0};
+        uioic(tk, &icon, 0, 0);
+    }
+    uigrst(tk, mode);
+    return 1;
 }
 
 void dlg_about(run_context *rc)
 {
+    register_about_icon();
     dlg_state *state = load_dialog(rc, "ymbwas");
     if (!state)
         return;

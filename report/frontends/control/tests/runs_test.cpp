@@ -96,7 +96,7 @@ struct product_home {
                               << "printf '%s\\n' \"$@\" > \"$log\"\n"
                               << "tr '\\0' ' ' < /proc/$$/cmdline >> \"$log\"; echo >> \"$log\"\n"
                               << "for a in \"$@\"; do case $a in CMDFILE=*) f=${a#CMDFILE=};"
-                              << " stat -c %a \"$f\" >> \"$log\"; cat \"$f\" >> \"$log\";; esac; done\n"
+                              << " stat -L -c %a \"$f\" >> \"$log\"; cat \"$f\" >> \"$log\";; esac; done\n"
                               << "sleep " << sleep_seconds << "\n"
                               << "exit " << exit_code << "\n";
         chmod(script.c_str(), 0700);

@@ -111,16 +111,17 @@ TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
     struct row {
         std::string line;
         bool enabled;
-        const char *connect;
+        std::string connect;  // empty: not checked
         const char *server;
         int16_t call_mode;
     } rows[] = {
-        {"callmode=local report=" + report + " userid=scott@" + home.db, true, nullptr, "Local Server", 0},
-        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott", false, nullptr, nullptr, 0},
-        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott server=q1", false, nullptr, "q1", 0},
-        {"callmode=async report=missing.rex userid=scott server=q1", true, nullptr, "q1", 2},
+        {"callmode=local report=" + report + " userid=scott@" + home.db, true, "", "LocalServer", 0},
+        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott", false, "", nullptr, 0},
+        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott server=q1", false, "", "q1", 0},
+        {"callmode=async report=missing.rex userid=scott server=q1", true, "", "q1", 2},
         {"callmode=async report=r.rex server=q1", false, "<?>", nullptr, 2},
-        {"/Report=r.rex -userid:scott showui", true, "scott", "Local Server", 2},
+        {"/Report=r.rex -userid:scott showui", true, "scott", "LocalServer", 2},
+        {"/Report=r.rex -userid:scott/tiger@" + home.db + " showui", true, "scott/*@" + home.db, "LocalServer", 2},
     };
     for (const row &r : rows) {
         CRunReportDialog dialog(ParseLauncherOptions(r.line));
@@ -128,7 +129,7 @@ TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
         dialog.Initialise();
         EXPECT_EQ(dialog.run_enabled(), r.enabled) << r.line;
         EXPECT_EQ(dialog.control().GetCallMode(), r.call_mode) << r.line;
-        if (r.connect) {
+        if (!r.connect.empty()) {
             EXPECT_EQ(dialog.connect_field(), r.connect) << r.line;
         }
         if (r.server) {
