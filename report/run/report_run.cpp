@@ -1417,6 +1417,15 @@ struct Layout {
     vg_context *graphics = nullptr;
     // Bitmap mode: the font fields and boilerplate texts are measured in, as the page draws them.
     ui_font *font = nullptr;
+    // Bitmap mode: the measuring font of a field or text whose display tag names an installed
+    // face, which the pages then draw it in; null keeps the one font above.
+    ui_font *(*own_font)(void *user, const char *object, const rti_font &face) = nullptr;
+    void *own_font_user = nullptr;
+    ui_font *font_for(const rti_instance &i, const rti_font &face)
+    {
+        ui_font *own = face.face && own_font ? own_font(own_font_user, i.name.c_str(), face) : nullptr;
+        return own ? own : font;
+    }
 
     // A graphics display's mapped columns: its parameters', and those of each group whose rows
     // it reads, which the layout preparation binds.
@@ -1557,7 +1566,7 @@ struct Layout {
             o->horizontal = SIZE_FIXED;
             o->vertical = SIZE_VARIABLE;
             o->height = 1;
-            o->font = font;
+            o->font = font_for(i, i.font);
             if (i.source) {
                 o->source_kind = SRC_COLUMN;
                 o->source = i.source;
@@ -1595,7 +1604,8 @@ struct Layout {
             uint16_t count = static_cast<uint16_t>(i.lines.size());
             auto *segments = static_cast<txt_segment *>(std::calloc(count ? count : 1, sizeof(txt_segment)));
             for (uint16_t n = 0; n < count; ++n)
-                txt_segment_make(rc, &segments[n], i.lines[n].text.data(), i.lines[n].text.size(), font);
+                txt_segment_make(rc, &segments[n], i.lines[n].text.data(), i.lines[n].text.size(),
+                                 i.lines[n].runs.empty() ? font : font_for(i, i.lines[n].runs.front().font));
             o->segments = segments;
             o->segment_count = count;
             o->height = std::max<int32_t>(count, 1);
@@ -1846,6 +1856,37 @@ struct Pages {
         ui_font *made_font = uifnlk(toolkit, &request);
         fonts[key] = made_font;
         return made_font;
+    }
+
+    // The faces of the fields and texts whose display tags name one, by object.
+    std::map<std::string, rti_font> faces{};
+    // An object's look: a format trigger's changes over its own face, size, style and weight.
+    fmt_look look_of(const char *object, const fmt_look *changed)
+    {
+        fmt_look look{};
+        if (changed)
+            look = *changed;
+        auto own = object ? faces.find(object) : faces.end();
+        if (own == faces.end())
+            return look;
+        const rti_font &f = own->second;
+        if (!(look.mask & LOOK_FACE))
+            std::snprintf(look.face, sizeof look.face, "%s", f.name.c_str());
+        if (!(look.mask & LOOK_SIZE) && f.size > 0)
+            look.size = f.size, look.mask |= LOOK_SIZE;
+        if (!(look.mask & LOOK_STYLE))
+            look.style = f.style;
+        if (!(look.mask & LOOK_WEIGHT) && f.weight > 0)
+            look.weight = f.weight, look.mask |= LOOK_WEIGHT;
+        look.mask |= LOOK_FACE | LOOK_STYLE;
+        return look;
+    }
+    static ui_font *own_measuring_font(void *user, const char *object, const rti_font &face)
+    {
+        auto *self = static_cast<Pages *>(user);
+        self->faces[object] = face;
+        const fmt_look look = self->look_of(object, nullptr);
+        return self->measuring(self->font_of(look));
     }
 
     // A page font as the measuring printer realises it at kMeasuringScale times its size, which
@@ -2297,11 +2338,12 @@ struct Pages {
         }
         ui_font *text_font = font;
         uint8_t colour = 0;
-        if (p.look) {
-            if (p.look->mask & LOOK_TEXT_COLOUR)
+        const bool own_face = p.object && faces.count(p.object);
+        if (p.look || own_face) {
+            if (p.look && (p.look->mask & LOOK_TEXT_COLOUR))
                 colour = p.look->text_colour;
-            if (p.look->mask & (LOOK_FACE | LOOK_SIZE | LOOK_STYLE | LOOK_WEIGHT))
-                text_font = font_of(*p.look);
+            if (own_face || (p.look->mask & (LOOK_FACE | LOOK_SIZE | LOOK_STYLE | LOOK_WEIGHT)))
+                text_font = font_of(look_of(p.object, p.look));
             if (!text_font)
                 return 1800;
         }
@@ -2812,6 +2854,10 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                           {}, {}, {}, {}};
             layout.graphics = bitmap ? &pages.page.graphics : nullptr;
             layout.font = bitmap ? pages.measuring_font() : nullptr;
+            if (bitmap) {
+                layout.own_font = &Pages::own_measuring_font;
+                layout.own_font_user = &pages;
+            }
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)

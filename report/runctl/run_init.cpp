@@ -20,6 +20,7 @@
 #include "dep.h"
 #include "graphics_context.h"
 #include "hasquel.h"
+#include "definition.h"
 #include "definition_store.h"
 #include "langsupport.h"
 #include "rem.h"
@@ -29,6 +30,8 @@
 #include "runctl.h"
 #include "ut_context.h"
 #include "k25_messages.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
 
 namespace {
 
@@ -127,6 +130,35 @@ void write_messages(run_context *rc, uint32_t sharing)
         std::fclose(log);
     else
         std::fflush(out);
+}
+
+// The nearest installed font to a display tag's, as the run's toolkit finds it: 0 and its face
+// name, or 1 when the run has no toolkit or nothing is found.
+int32_t nearest_font(run_context *rc, const rtm_font_request *r, char *face, size_t face_size)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    if (!toolkit || !r || !face || !face_size)
+        return 1;
+    ui_font_request want{};
+    want.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x100 | 0x400;
+    want.face = {const_cast<char *>(r->face ? r->face : ""), -1, 0};
+    want.size = r->size;
+    want.style = r->style;
+    want.weight = r->weight;
+    want.width = r->charwidth;
+    want.charset = r->charset;
+    want.substitute = 1;
+    int32_t aliased = 0;
+    ui_font *found = uifnmlk(toolkit, &want, &aliased);
+    if (!found)
+        return 1;
+    ui_font_request got{};
+    got.mask = 0x2;
+    if (uifng(toolkit, found, &got) != 0)
+        return 1;
+    std::snprintf(face, face_size, "%s", uizutStringText(toolkit, &got.face));
+    uifnf(toolkit, &got);
+    return 0;
 }
 
 } // namespace
@@ -242,6 +274,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
             return fail();
         rc->store_context = toolkit;
         rc->own_toolkit = 1;
+        // Display tags are resolved to the installed fonts through this run's toolkit.
+        rtm_set_font_lookup(nearest_font);
         ros_options start{};
         start.mask = rosOPT_FLAGS;
         start.flags = rosBE_FILE;

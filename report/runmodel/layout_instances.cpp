@@ -257,7 +257,8 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
     } else if (tag) {
         TagRecord record(rc, *tag);
         char *found = nullptr;
-        rtm_resolve_font(rc, &record.tag, 0, &found);
+        // A bitmap run lays its pages out on its measuring printer, so its device is known.
+        rtm_resolve_font(rc, &record.tag, w.m.bitmap ? 1 : 0, &found);
         if (!found)
             return rtm_fail(rc, K25_NO_FONT_CAN_BE_FOUND_FOR);
         name = found;
@@ -265,16 +266,27 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
     } else {
         name = msg_text(rc, K25_PLAIN_11950);
     }
+    const std::pair<int32_t, uint8_t> attributes[] = {{11950, 0}, {11953, 2}, {11951, 1}, {11956, 3},
+                                                      {11952, 4}, {11955, 6}, {11954, 5}, {11957, 7},
+                                                      {11958, 0}};
+    const std::string plain = trimmed(name.c_str());
+    bool attribute = false;
+    for (const auto &[number, code] : attributes)
+        if (names(rc, plain, number)) {
+            attribute = true;
+            if (!w.m.bitmap)
+                out.attribute = code;
+        }
     if (w.m.bitmap) {
         out.name = name;
-        return 0;
+        // A name the toolkit found is a face, printed in the tag's own size and look.
+        if (!attribute && tag) {
+            out.face = true;
+            out.size = static_cast<int32_t>(tag->n("FONTSIZE"));
+            out.style = static_cast<int32_t>(tag->n("FONTSTYLE"));
+            out.weight = static_cast<int32_t>(tag->n("FONTWEIGHT"));
+        }
     }
-    const std::pair<int32_t, uint8_t> attributes[] = {{11950, 0}, {11953, 2}, {11951, 1}, {11956, 3},
-                                                      {11952, 4}, {11955, 6}, {11954, 5}, {11957, 7}};
-    const std::string plain = trimmed(name.c_str());
-    for (const auto &[number, code] : attributes)
-        if (names(rc, plain, number))
-            out.attribute = code;
     return 0;
 }
 

@@ -327,6 +327,10 @@ enum {
 struct rti_font {
     std::string name;
     uint8_t attribute = 0;
+    // Bitmap output: set when the name is an installed face the tag's font was found as, with
+    // the tag's size (hundredths of a point), style and weight; clear for a character attribute.
+    bool face = false;
+    int32_t size = 0, style = 0, weight = 0;
 };
 // A font run of a text line: its segment's display tag and that tag's font.
 struct rti_font_run {

@@ -2926,11 +2926,12 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     EXPECT_TRUE(px.runs(36 + 24576 * 72 / 8192 - 4, 255, 0, 0).empty());
     EXPECT_TRUE(px.runs(36 + (24576 + 8192) * 72 / 8192 + 4, 255, 0, 0).empty());
 
-    // The HTML shows the button with its label beside every department's name.
+    // The HTML shows the button with its label beside every department's name, in its tag's
+    // font: a tag that names no face asks for Courier New, whose nearest font is fixed-pitch.
     ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", kGraphicsBatch, report), 0)
         << slurp(folder + "/tarvex.log");
     const std::string html = slurp(folder + "/button.html");
-    const std::regex label("<table border=2[^>]*><tr><td[^>]*>Play</table>");
+    const std::regex label("<table border=2[^>]*><tr><td[^>]*><tt>Play</tt></table>");
     EXPECT_EQ(size_t(std::distance(std::sregex_iterator(html.begin(), html.end(), label), std::sregex_iterator())),
               departments.size());
 
