@@ -123,6 +123,15 @@ struct KeywordIndex {
 };
 const KeywordIndex statement_words(keywords, 19), type_words(type_keywords, 20);
 
+// Whether text equals an upper-case word without regard to case.
+bool same_word(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < text.size(); i++)
+        if (ascii_upper(text[i]) != word[i]) return false;
+    return true;
+}
+
 bool is_plain_name_char(char c) { return ascii_alnum(c) || c == '_' || c == '.'; }
 
 bool is_integral(uint32_t t)
@@ -376,6 +385,7 @@ private:
     bool keep_bytes(const rosFldD &f, void *rec, const void *data, size_t n, size_t prefix);
     bool long_value(const rosFldD &f, void *rec, const std::vector<uint8_t> &bytes, bool &ok);
     std::map<int32_t, size_t> binary_sizes_;  // offset of a binary field -> bytes its block held
+    std::vector<bool> done_;  // the attributes of the instance being read that were assigned
     void extension_pages();
     void directive();
     bool load_tables();
@@ -419,9 +429,11 @@ int Reader::next()
     }
     sc_->type = 0;
     if (at(sc_->begq)) {
-        std::string text;
-        if (!quoted_text(text)) return set(TK_EOF, "");
-        return set(TK_QUOTED, std::move(text));
+        // Into the token's own room, which the tokens before it have made large enough.
+        sc_->token.clear();
+        if (!quoted_text(sc_->token)) return set(TK_EOF, "");
+        sc_->kind = TK_QUOTED;
+        return TK_QUOTED;
     }
     char c = cur();
     const std::string_view one(sc_->buf.data() + sc_->pos, 1);
@@ -573,7 +585,7 @@ void Reader::directive()
         fail(-45);
         return;
     }
-    if (upper(sc_->token) != "INCLUDE") return;
+    if (!same_word(sc_->token, "INCLUDE")) return;
     if (next() != TK_QUOTED) {
         fail(-46);
         return;
@@ -608,9 +620,9 @@ void Reader::describe()
         fail(-6);
         return;
     }
-    std::string name = sc_->token, up = upper(name);
-    if (up == "MAPPING") mapping();
-    else if (up == "MAP_USAGE") map_usage();
+    std::string name = sc_->token;
+    if (same_word(name, "MAPPING")) mapping();
+    else if (same_word(name, "MAP_USAGE")) map_usage();
     else class_description(name);
 }
 
@@ -660,7 +672,7 @@ void Reader::class_description(const std::string &name)
             uint32_t type = sc_->type;
             if (!is_name(next())) { ok = false; if (!fail(-9)) return; continue; }
             attrs.push_back({keep_name(sc_->token), type, 0});
-        } else if (is_name(t) && upper(sc_->token) == "PRIMARY") {
+        } else if (is_name(t) && same_word(sc_->token, "PRIMARY")) {
             next();  // KEY
             if (next() != TK_LPAREN) { ok = false; if (!fail(-8)) return; continue; }
             keys = 0;
@@ -1119,7 +1131,8 @@ void Reader::instance(bool store_it)
             return;
         }
         std::memset(rec, 0, bd->sdnbytes);
-        std::vector<bool> done(bd->sdnflds, false);
+        std::vector<bool> &done = done_;
+        done.assign(bd->sdnflds, false);
         bool ok = true, ended = false;
         while (!stop_) {
             int t = next();
@@ -1154,7 +1167,7 @@ void Reader::instance(bool store_it)
             // is a failure like any negative code, never a warning under the threshold.
             if (r == rosUNIQUE || r == rosFOUND) fail(-47);
             else if (r != 1) fail(r == 0 ? (int32_t)rosUPI : r);
-            else if (upper(cls) == "A_ROSGATTR") {
+            else if (same_word(cls, "A_ROSGATTR")) {
                 const char *q[2] = {nullptr, nullptr};
                 for (int i = 0; i < bd->sdnflds; i++) {
                     const rosFldD &f = bd->sdfldsP[i];
