@@ -84,6 +84,48 @@ TEST_P(ConverterRoundTrip, TextDatabaseBinaryTextThroughTheProgram)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("tiger"), std::string::npos);
 }
 
+// A text definition file is read in lines of any length, over files larger than what is read
+// from them at a time: a query text of one line longer than the line reader's buffer, one
+// longer than the whole read-ahead, and one of many short lines, each comes into the database
+// whole and goes back out as the file it came from (but for the owner the database records).
+TEST_P(ConverterRoundTrip, LongLinesAndLargeFilesComeInWhole)
+{
+    const std::string dir = folder.str();
+    const std::string userid = "USERID='" + logon + "'";
+    auto many_lines = [] {
+        std::string text;
+        for (int i = 0; text.size() < 100000; i++) text += "select ename from emp where empno = " + std::to_string(i) + "\n";
+        return text + "select 'last' from dual";
+    };
+    const struct {
+        const char *module;
+        std::string query;
+    } cases[] = {
+        {"ONE_PIECE_MORE", "select '" + std::string(1500, 'a') + "' from dual"},
+        {"PAST_READ_AHEAD", "select '" + std::string(70000, 'b') + "' from dual"},
+        {"MANY_LINES", many_lines()},
+    };
+    ASSERT_EQ(mkdir((dir + "/back").c_str(), 0700), 0);
+    for (const auto &c : cases) {
+        const std::string name = c.module;
+        ASSERT_TRUE(write_small_report(run, dir + "/" + name + ".rex", c.module, user().c_str(), c.query.c_str()))
+            << run.all();
+        std::string out;
+        ASSERT_EQ(dunmarr(dir, userid + " STYPE=ReportFile SOURCE=" + name + ".rex DTYPE=Database DEST=" + name +
+                                   " LOGFILE=conv.log BATCH=YES", &out), 0) << name << "\n" << out;
+        const std::string module_id = "(select MODID from TOOL_MODULE where MODNAME = '" + name + "')";
+        EXPECT_EQ(tool("select max(LFLEN) || ' ' || sum(DATALEN) from TOOL_LTEXT where MODID = " + module_id),
+                  std::to_string(c.query.size()) + " " + std::to_string(c.query.size())) << name;
+        ASSERT_EQ(dunmarr(dir, userid + " STYPE=Database SOURCE=" + name + " DTYPE=ReportFile DEST=back/" + name +
+                                   ".rex LOGFILE=conv.log BATCH=YES", &out), 0) << name << "\n" << out;
+        int status = -1;
+        // The database records the module's owner.
+        const std::string diff = run_command("diff -I MOD_DATE -I '^ *OWNER  *= [0-9]*$' -I '^ *<<\"[A-Z]*\">>$' '" + dir +
+                                                 "/" + name + ".rex' '" + dir + "/back/" + name + ".rex'", &status);
+        EXPECT_EQ(status, 0) << name << "\n" << diff.substr(0, 2000);
+    }
+}
+
 // A query whose source is "DB:" and a query module's name takes the module's text when the
 // converter reads the report with its database store open.
 TEST_P(ConverterRoundTrip, AQueryTakesTheTextOfTheStoredQueryModuleItNames)

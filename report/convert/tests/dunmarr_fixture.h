@@ -64,7 +64,8 @@ struct ConverterRun {
 
 // A report with a query, a repeating frame and two fields; with an owner, the owner created
 // and last changed it, as a module stored by that user records.
-inline defhandle *small_report(run_context *rc, const char *name, const char *owner = nullptr)
+inline defhandle *small_report(run_context *rc, const char *name, const char *owner = nullptr,
+                               const char *query = "select ename, sal from emp")
 {
     defhandle *module = defmod_new(rc, name, 1);
     if (owner) {
@@ -87,7 +88,7 @@ inline defhandle *small_report(run_context *rc, const char *name, const char *ow
     };
     defhandle *q = make(DEFK_QUERY, "Q_EMP", 0);
     auto *qr = static_cast<defobj_query *>(defmem_lock(rc, q));
-    qr->query_text = defmem_strdup(rc, "select ename, sal from emp");
+    qr->query_text = defmem_strdup(rc, query);
     defmem_unlock(rc, q);
     make(DEFK_FRAME, "R_EMP", 0);
     make(DEFK_FIELD, "F_ENAME", 0);
@@ -104,9 +105,9 @@ inline defhandle *small_report(run_context *rc, const char *name, const char *ow
 
 // Writes the small report as a text definition file.
 inline bool write_small_report(ConverterRun &run, const std::string &path, const char *name = "PAYROLL",
-                               const char *owner = nullptr)
+                               const char *owner = nullptr, const char *query = "select ename, sal from emp")
 {
-    defhandle *module = small_report(run.rc, name, owner);
+    defhandle *module = small_report(run.rc, name, owner, query);
     const bool ok = defmod_save(run.rc, module, DEFDB_TEXT_FILE, path.c_str()) == 1;
     defmod_free(run.rc, module);
     return ok;

@@ -29,6 +29,9 @@ struct ros_script {
     std::string buf;  // the current line
     size_t pos = 0;
     bool at_eof = false;
+    // Bytes read from the stream ahead of the line reader, which takes its lines from here.
+    std::vector<char> ahead;
+    size_t ahead_pos = 0, ahead_len = 0;
     std::string token;
     int kind = 0;
     uint32_t type = 0;

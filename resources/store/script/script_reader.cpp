@@ -123,6 +123,15 @@ struct KeywordIndex {
 };
 const KeywordIndex statement_words(keywords, 19), type_words(type_keywords, 20);
 
+// Whether text equals an upper-case word without regard to case.
+bool same_word(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < text.size(); i++)
+        if (ascii_upper(text[i]) != word[i]) return false;
+    return true;
+}
+
 bool is_plain_name_char(char c) { return ascii_alnum(c) || c == '_' || c == '.'; }
 
 bool is_integral(uint32_t t)
@@ -278,15 +287,44 @@ private:
         return false;
     }
 
+    // The runtime library's line reader over a buffer of 1024 bytes, taken from the bytes read
+    // ahead: up to 1023 characters or through the end of the line are one piece, and a zero
+    // byte ends what the piece adds to the line. False when the file had no more characters.
+    bool line_piece()
+    {
+        constexpr size_t kPiece = 1023, kAhead = 65536;
+        size_t taken = 0;
+        bool ended = false, zero = false;
+        while (taken < kPiece && !ended) {
+            if (sc_->ahead_pos == sc_->ahead_len) {
+                if (sc_->ahead.size() < kAhead) sc_->ahead.resize(kAhead);
+                // The script's file belongs to this reader alone: no lock is taken for each read.
+                sc_->ahead_len = fread_unlocked(sc_->ahead.data(), 1, kAhead, sc_->file);
+                sc_->ahead_pos = 0;
+                if (sc_->ahead_len == 0) break;
+            }
+            const char *s = sc_->ahead.data() + sc_->ahead_pos;
+            size_t n = std::min(sc_->ahead_len - sc_->ahead_pos, kPiece - taken);
+            if (const void *nl = std::memchr(s, '\n', n)) {
+                n = (size_t)(static_cast<const char *>(nl) - s) + 1;
+                ended = true;
+            }
+            if (!zero) {
+                const void *z = std::memchr(s, '\0', n);
+                sc_->buf.append(s, z ? (size_t)(static_cast<const char *>(z) - s) : n);
+                zero = z != nullptr;
+            }
+            sc_->ahead_pos += n;
+            taken += n;
+        }
+        return taken > 0;
+    }
     bool read_line()
     {
         if (sc_->at_eof || !sc_->file) return false;
         sc_->buf.clear();
         sc_->pos = 0;
-        char piece[1024];
-        // The script's file belongs to this reader alone: no lock is taken for each piece.
-        while (fgets_unlocked(piece, sizeof piece, sc_->file)) {
-            sc_->buf += piece;
+        while (line_piece()) {
             if (!sc_->buf.empty() && sc_->buf.back() == '\n') break;
         }
         if (sc_->buf.empty()) {
@@ -347,6 +385,7 @@ private:
     bool keep_bytes(const rosFldD &f, void *rec, const void *data, size_t n, size_t prefix);
     bool long_value(const rosFldD &f, void *rec, const std::vector<uint8_t> &bytes, bool &ok);
     std::map<int32_t, size_t> binary_sizes_;  // offset of a binary field -> bytes its block held
+    std::vector<bool> done_;  // the attributes of the instance being read that were assigned
     void extension_pages();
     void directive();
     bool load_tables();
@@ -390,9 +429,11 @@ int Reader::next()
     }
     sc_->type = 0;
     if (at(sc_->begq)) {
-        std::string text;
-        if (!quoted_text(text)) return set(TK_EOF, "");
-        return set(TK_QUOTED, std::move(text));
+        // Into the token's own room, which the tokens before it have made large enough.
+        sc_->token.clear();
+        if (!quoted_text(sc_->token)) return set(TK_EOF, "");
+        sc_->kind = TK_QUOTED;
+        return TK_QUOTED;
     }
     char c = cur();
     const std::string_view one(sc_->buf.data() + sc_->pos, 1);
@@ -544,7 +585,7 @@ void Reader::directive()
         fail(-45);
         return;
     }
-    if (upper(sc_->token) != "INCLUDE") return;
+    if (!same_word(sc_->token, "INCLUDE")) return;
     if (next() != TK_QUOTED) {
         fail(-46);
         return;
@@ -579,19 +620,29 @@ void Reader::describe()
         fail(-6);
         return;
     }
-    std::string name = sc_->token, up = upper(name);
-    if (up == "MAPPING") mapping();
-    else if (up == "MAP_USAGE") map_usage();
+    std::string name = sc_->token;
+    if (same_word(name, "MAPPING")) mapping();
+    else if (same_word(name, "MAP_USAGE")) map_usage();
     else class_description(name);
 }
 
 void Reader::class_description(const std::string &name)
 {
+    // The names of the attributes go into one block, each with its zero byte, then the class's
+    // name: the descriptor's names point into it, so a class costs one allocation, not one per
+    // attribute.
     struct Attr {
-        std::string name;
+        size_t name;
         uint32_t type;
-        std::string length;
+        size_t length;  // the length attribute's name in the block, for a binary
     };
+    auto names = std::make_unique<std::string>();
+    auto keep_name = [&names](const std::string &text) {
+        const size_t at = names->size();
+        names->append(text.c_str(), text.size() + 1);
+        return at;
+    };
+    auto name_at = [&names](size_t at) { return std::string_view(names->c_str() + at); };
     std::vector<Attr> attrs;
     int keys = 0;
     bool ok = true;
@@ -612,17 +663,16 @@ void Reader::class_description(const std::string &name)
             return;
         }
         if (t == TT_BINARY) {
-            std::string len;
             if (!is_name(next())) { ok = false; if (!fail(-9)) return; continue; }
-            len = sc_->token;
+            const size_t len = keep_name(sc_->token);
             if (next() != TK_COLON) { ok = false; if (!fail(-10)) return; continue; }
             if (!is_name(next())) { ok = false; if (!fail(-9)) return; continue; }
-            attrs.push_back({sc_->token, rosTYPE_BINARYP, len});
+            attrs.push_back({keep_name(sc_->token), rosTYPE_BINARYP, len});
         } else if (t > 2000 && t <= 2020) {
             uint32_t type = sc_->type;
             if (!is_name(next())) { ok = false; if (!fail(-9)) return; continue; }
-            attrs.push_back({sc_->token, type, ""});
-        } else if (is_name(t) && upper(sc_->token) == "PRIMARY") {
+            attrs.push_back({keep_name(sc_->token), type, 0});
+        } else if (is_name(t) && same_word(sc_->token, "PRIMARY")) {
             next();  // KEY
             if (next() != TK_LPAREN) { ok = false; if (!fail(-8)) return; continue; }
             keys = 0;
@@ -634,15 +684,16 @@ void Reader::class_description(const std::string &name)
         }
     }
     if (!ok || !sc_->error_free || stop_) return;
+    const size_t class_at = keep_name(name);
+    const char *block = names->c_str();
     auto fields = std::make_unique<std::vector<rosFldD>>(attrs.size());
     int32_t off = 0;
     for (size_t i = 0; i < attrs.size(); i++) {
-        sc_->texts.push_back(std::make_unique<std::string>(attrs[i].name));
-        const std::string *saved = sc_->texts.back().get();
         rosFldD &f = (*fields)[i];
-        f = {saved->c_str(), off, attrs[i].type, 0, 0, 0, 0};
+        f = {block + attrs[i].name, off, attrs[i].type, 0, 0, 0, 0};
         if (attrs[i].type == rosTYPE_BINARYP) {
-            auto it = std::find_if(attrs.begin(), attrs.end(), [&](const Attr &a) { return a.name == attrs[i].length; });
+            const std::string_view length = name_at(attrs[i].length);
+            auto it = std::find_if(attrs.begin(), attrs.end(), [&](const Attr &a) { return name_at(a.name) == length; });
             if (it == attrs.end()) {
                 if (!fail(-40)) return;
                 continue;
@@ -656,9 +707,8 @@ void Reader::class_description(const std::string &name)
         off += (rorsizemap[type_index(attrs[i].type)] + 3) & ~3;
     }
     if (!fields->empty()) (*fields)[0].fdflag = (uint32_t)keys;
-    sc_->texts.push_back(std::make_unique<std::string>(name));
-    const std::string *saved = sc_->texts.back().get();
-    auto bd = std::make_unique<rosStrcD>(rosStrcD{saved->c_str(), (uint16_t)attrs.size(), (uint32_t)off,
+    sc_->texts.push_back(std::move(names));
+    auto bd = std::make_unique<rosStrcD>(rosStrcD{block + class_at, (uint16_t)attrs.size(), (uint32_t)off,
                                                   fields->data()});
     if (rostcr(ctx_, sc_->store, name.c_str(), "", bd.get()) != 1) {
         fail(-47);
@@ -884,7 +934,8 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
     std::string attr = sc_->token;
     int idx = -1;
     for (int i = 0; i < bd->sdnflds; i++)
-        if (const char *name = bd->sdfldsP[i].fdnameP; name && name[0] == attr[0] && attr == name) idx = i;
+        if (const char *name = bd->sdfldsP[i].fdnameP; name && name[0] == attr[0] && std::strcmp(name, attr.c_str()) == 0)
+            idx = i;
     if (idx < 0) {
         ok = false;
         return fail(-22);
@@ -1080,7 +1131,8 @@ void Reader::instance(bool store_it)
             return;
         }
         std::memset(rec, 0, bd->sdnbytes);
-        std::vector<bool> done(bd->sdnflds, false);
+        std::vector<bool> &done = done_;
+        done.assign(bd->sdnflds, false);
         bool ok = true, ended = false;
         while (!stop_) {
             int t = next();
@@ -1115,7 +1167,7 @@ void Reader::instance(bool store_it)
             // is a failure like any negative code, never a warning under the threshold.
             if (r == rosUNIQUE || r == rosFOUND) fail(-47);
             else if (r != 1) fail(r == 0 ? (int32_t)rosUPI : r);
-            else if (upper(cls) == "A_ROSGATTR") {
+            else if (same_word(cls, "A_ROSGATTR")) {
                 const char *q[2] = {nullptr, nullptr};
                 for (int i = 0; i < bd->sdnflds; i++) {
                     const rosFldD &f = bd->sdfldsP[i];
@@ -1233,6 +1285,7 @@ int32_t rosgfop(ut_context *, ros_script *sc, const char *path, const char *mode
     sc->buf.clear();
     sc->pos = 0;
     sc->at_eof = false;
+    sc->ahead_pos = sc->ahead_len = 0;
     sc->version = 0x2008000;
     sc->swap_threshold = 0x2009100;
     return 1;

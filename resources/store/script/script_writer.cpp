@@ -187,6 +187,7 @@ int32_t rosgfoh(ut_context *ctx, ros_script *sc, const char *path, const char *m
     if (!sc || !path || std::strcmp(path, "stdin") == 0) return 0;
     const char *m = mode && *mode ? mode : "w";
     sc->file = std::fopen(path, m);
+    sc->ahead_pos = sc->ahead_len = 0;
     sc->version = 0;
     sc->swap_threshold = 0;
     if (!sc->file) return 0;
