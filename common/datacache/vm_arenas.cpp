@@ -445,7 +445,8 @@ void cavpfwatch(ca_virtual_memory *vm)
     std::string folder = page_file_place(vm).first;
     if (folder.empty())
         folder = ".";
-    scab_leftover_settle(folder.c_str(), kPageFileTag);
+    scab_leftover_sweep(folder.c_str(), kPageFileTag);
+    scab_leftover_watch(folder.c_str(), kPageFileTag);
 }
 
 uint32_t cavpfcompact(ca_virtual_memory *vm)
