@@ -155,6 +155,15 @@ long owner_of(const char *name, const char *tag)
     return end && *end == '.' && pid > 0 ? pid : 0;
 }
 
+bool is_watched(const char *dir, const char *stem)
+{
+    const int count = g_count.load();
+    for (int i = 0; i < count; ++i)
+        if (!std::strcmp(g_watched[i].folder, dir) && !std::strcmp(g_watched[i].stem, stem))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void scab_leftover_stem(const char *tag, char *out, unsigned size)
@@ -167,10 +176,9 @@ int scab_leftover_watch(const char *folder, const char *tag)
     const char *dir = folder && *folder ? folder : ".";
     char stem[64];
     scab_leftover_stem(tag, stem, sizeof stem);
+    if (is_watched(dir, stem))
+        return 0;
     const int count = g_count.load();
-    for (int i = 0; i < count; ++i)
-        if (!std::strcmp(g_watched[i].folder, dir) && !std::strcmp(g_watched[i].stem, stem))
-            return 0;
     if (count == kPairs || length(dir) >= kPath || length(stem) >= sizeof g_watched[0].stem)
         return -1;
     std::strcpy(g_watched[count].folder, dir);
@@ -199,6 +207,19 @@ int scab_leftover_sweep(const char *folder, const char *tag)
     for (size_t at = 0; at < dead.size(); at += std::strlen(dead.c_str() + at) + 1, ++removed)
         remove_entry(dir, dead.c_str() + at);
     close(dir);
+    return removed;
+}
+
+int scab_leftover_settle(const char *folder, const char *tag)
+{
+    const char *dir = folder && *folder ? folder : ".";
+    char stem[64];
+    scab_leftover_stem(tag, stem, sizeof stem);
+    if (is_watched(dir, stem))
+        return 0;
+    // A pair the full table cannot keep is swept every time, as before it was watched.
+    const int removed = scab_leftover_sweep(dir, tag);
+    scab_leftover_watch(dir, tag);
     return removed;
 }
 

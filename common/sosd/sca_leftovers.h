@@ -15,6 +15,11 @@ int scab_leftover_watch(const char *folder, const char *tag);
 // Removes the folder's files and folders of the tag that belong to processes of this user
 // that no longer run (a folder with what it holds). Answers how many were removed.
 int scab_leftover_sweep(const char *folder, const char *tag);
+// The sweep and the watch of a folder that a process writes its files of the tag into, the
+// sweep made only the first time: what dead runs left is there when this process starts
+// writing there, and a long-lived process (the background server) would otherwise read the
+// whole folder again for every report. Answers how many were removed.
+int scab_leftover_settle(const char *folder, const char *tag);
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP: they remove the watched files, write
 // the line (with the signal's name added) on standard error and, when log is not null,
 // append it to that file, then end the process by the signal itself.

@@ -43,3 +43,25 @@ TEST(Leftovers, TheSweepRemovesOnlyFilesOfProcessesThatEnded)
     scab_leftover_stem(".t.", stem, sizeof stem);
     EXPECT_EQ(std::string(stem), ".t." + std::to_string(getpid()) + ".");
 }
+
+// A process that keeps writing into one folder sweeps it the first time only: a dead run's
+// file that appears later stays for the next process, while another tag's first settle in the
+// same folder still sweeps.
+TEST(Leftovers, AFolderIsSettledOnceAProcessForEachTag)
+{
+    TemporaryFolder folder{"leftovers"};
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const fs::path dir = folder.path();
+    std::ofstream(dir / (".s." + dead + ".first")) << "left before";
+    EXPECT_EQ(scab_leftover_settle(dir.c_str(), ".s."), 1);
+    std::ofstream(dir / (".s." + dead + ".later")) << "left after";
+    std::ofstream(dir / (".r." + dead + ".other")) << "another tag";
+    EXPECT_EQ(scab_leftover_settle(dir.c_str(), ".s."), 0);
+    EXPECT_TRUE(fs::exists(dir / (".s." + dead + ".later")));
+    EXPECT_EQ(scab_leftover_settle(dir.c_str(), ".r."), 1);
+    EXPECT_FALSE(fs::exists(dir / (".r." + dead + ".other")));
+}

@@ -134,13 +134,12 @@ constexpr const char *kOutputTag = ".quendal-out.";
 struct PrivateOutput {
     std::string folder, file, target;
     bool alone = false;  // the private file beside DESNAME, not yet in its place
-    // The folder beside DESNAME: files a killed run left there are removed first, and this
-    // run's are removed by a stopping signal.
+    // The folder beside DESNAME: files a killed run left there are removed the first time this
+    // process writes there, and this run's are removed by a stopping signal.
     static std::string prepare(const std::filesystem::path &beside, std::string *stem)
     {
         const std::string folder = beside.empty() ? "." : beside.string();
-        scab_leftover_sweep(folder.c_str(), kOutputTag);
-        scab_leftover_watch(folder.c_str(), kOutputTag);
+        scab_leftover_settle(folder.c_str(), kOutputTag);
         char text[64];
         scab_leftover_stem(kOutputTag, text, sizeof text);
         *stem = text;

@@ -227,8 +227,7 @@ int32_t fail(run_context *rc, int32_t code, ca_context *queries = nullptr)
 std::string run_leftover_stem()
 {
     const char *folder = scabtmpdir();
-    scab_leftover_sweep(folder, "quendal-run.");
-    scab_leftover_watch(folder, "quendal-run.");
+    scab_leftover_settle(folder, "quendal-run.");
     char stem[64];
     scab_leftover_stem("quendal-run.", stem, sizeof stem);
     return stem;

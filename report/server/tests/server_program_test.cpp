@@ -612,3 +612,44 @@ TEST(ServerProgram, StoppedMidReportItLosesNoAcceptedJob)
 {
     lose_no_accepted_job(SIGTERM, 69);
 }
+
+// A report file changed between two queued jobs of one user (the same size, so only its
+// modification time and contents tell): the second job's PDF shows the change, as does a
+// third job of the changed file, and the first one's shows the old text.
+TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = server.folder.file("pay.rex");
+    const std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string before = "Employee pay by department and job", after = "EMPLOYEE PAY BY DEPARTMENT AND JOB";
+    std::string changed = sample;
+    ASSERT_NE(changed.find(before), std::string::npos);
+    changed.replace(changed.find(before), before.size(), after);
+    std::ofstream(report, std::ios::binary | std::ios::trunc) << sample;
+
+    const std::string log = server.folder.file("tarvex.log");
+    for (int job = 1; job <= 3; ++job) {
+        if (job == 2)
+            std::ofstream(report, std::ios::binary | std::ios::trunc) << changed;
+        std::vector<std::string> args{"report=" + report, "userid=scott@" + db,
+                                      "desname=" + server.folder.file("pay" + std::to_string(job) + ".pdf")};
+        if (job == 3)
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(server.request(args)), 0);
+        // The job has ended once the log has its end line.
+        while (job < 3 && count(read_file(log), "Job pay ended") < job)
+            usleep(2000);
+    }
+    EXPECT_EQ(exit_code(server.pid), 0);
+    for (int job = 1; job <= 3; ++job) {
+        const std::string text = pdf_text(server.folder.file("pay" + std::to_string(job) + ".pdf"));
+        EXPECT_NE(text.find(job == 1 ? before : after), std::string::npos) << job << ": " << text;
+        EXPECT_EQ(text.find(job == 1 ? after : before), std::string::npos) << job << ": " << text;
+    }
+    EXPECT_EQ(read_file(log).find("KVX-"), std::string::npos) << read_file(log);
+}
