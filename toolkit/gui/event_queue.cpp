@@ -730,6 +730,33 @@ void process_raw_message(ut_context *context)
     release(context, raw);
 }
 
+// A character's code (as the window system types it) made its code in the application's set;
+// false when the set has no such character.
+static bool typed_in_set(ui_application *app, uint32_t *character)
+{
+    const uint32_t c = *character;
+    const ls_handle *set = ls_handle_of_charset(app->charset, app->language);
+    const ls_handle *utf8 = ls_handle_of_charset(871, app->language);
+    if (!set || !utf8 || c > 0x10FFFF)
+        return false;
+    uint16_t wide[2] = {uint16_t(c), 0};
+    if (c >= 0x10000) {
+        wide[0] = uint16_t(0xD800 + ((c - 0x10000) >> 10));
+        wide[1] = uint16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    char bytes[4] = {}, out[8] = {};
+    const int32_t n = uitxzWideToUtf8(wide, c >= 0x10000 ? 2 : 1, bytes, 4, nullptr);
+    const size_t m = n > 0 ? ls_convert(out, set, sizeof out, bytes, utf8, size_t(n), app->language) : 0;
+    // The conversion writes a question mark for a character the set lacks.
+    if (m == 0 || m > 4 || (m == 1 && out[0] == '?'))
+        return false;
+    uint32_t packed = 0;
+    for (size_t i = 0; i < m; ++i)
+        packed = (packed << 8) | uint8_t(out[i]);
+    *character = packed;
+    return true;
+}
+
 void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
                      intptr_t lparam)
 {
@@ -751,11 +778,13 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
             for (int32_t i = 0; i < n; ++i)
                 packed = (packed << 8) | uint8_t(bytes[i]);
             key.character = packed;
-        } else if (!wide_mode(app) && key.character > 0xFF && app->language) {
-            // A single-byte session set holds no character above its 256: typed as its bytes it
-            // would be other characters (the euro sign a blank and a not sign).
-            const ls_handle *set = ls_handle_of_charset(app->charset, app->language);
-            if (!set || (ls_properties(set, app->language) & 0x10))
+        } else if (!wide_mode(app) && key.character >= 0x80 && app->language) {
+            // The typed character in the application's own set: its bytes there packed into one
+            // word (an Arabic letter is one byte of an Arabic code page, e acute two of UTF-8);
+            // a character the set lacks types nothing, where its code's low byte would be
+            // another character (the euro sign a blank). The 7-bit default set carries the
+            // other eight-bit codes through as they are, as its users' data always went.
+            if (!(app->charset == 1 && key.character <= 0xFF) && !typed_in_set(app, &key.character))
                 return;
         }
         ui_event event{};
