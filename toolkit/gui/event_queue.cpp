@@ -730,8 +730,8 @@ void process_raw_message(ut_context *context)
     release(context, raw);
 }
 
-// A character's code (as the window system types it) made its code in the application's set;
-// false when the set has no such character.
+// A character's Unicode code (as the window system types it) made its code in the application's
+// set; false when the set has no such character.
 static bool typed_in_set(ui_application *app, uint32_t *character)
 {
     const uint32_t c = *character;
@@ -778,13 +778,14 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
             for (int32_t i = 0; i < n; ++i)
                 packed = (packed << 8) | uint8_t(bytes[i]);
             key.character = packed;
-        } else if (!wide_mode(app) && key.character >= 0x80 && app->language) {
-            // The typed character in the application's own set: its bytes there packed into one
-            // word (an Arabic letter is one byte of an Arabic code page, e acute two of UTF-8);
-            // a character the set lacks types nothing, where its code's low byte would be
-            // another character (the euro sign a blank). The 7-bit default set carries the
-            // other eight-bit codes through as they are, as its users' data always went.
-            if (!(app->charset == 1 && key.character <= 0xFF) && !typed_in_set(app, &key.character))
+        } else if (!wide_mode(app) && key.character > 0xFF && app->language) {
+            // A character past 0xFF comes from the window system's own keyboard: a single-byte
+            // set takes it as its byte there (an Arabic letter is one byte of an Arabic code
+            // page) and one the set lacks types nothing, where its code's low byte would be
+            // another character (the euro sign a blank). Codes up to 0xFF are the set's bytes
+            // as the platform hands them, a multi-byte set's lead and trail among them.
+            const ls_handle *set = ls_handle_of_charset(app->charset, app->language);
+            if (!set || ((ls_properties(set, app->language) & 0x10) && !typed_in_set(app, &key.character)))
                 return;
         }
         ui_event event{};
