@@ -77,15 +77,18 @@ std::vector<dialog_seen> run_dialog(const std::vector<std::string> &settings, co
         const auto [w, h] = all[i];
         if (w > 0) forms_shell("xdotool windowsize " + dialog + " " + std::to_string(w) + " " + std::to_string(h));
         const std::string shot = scratch.path(tag + "_" + std::to_string(i) + ".png");
-        dialog_seen s;
-        // Laid out for its size: the window has it, and the text area stands a border in from
-        // both sides.
+        dialog_seen s, before;
+        // Laid out for its size and drawn: the window has the size, the text area stands a
+        // border in from both sides, and two screenshots in a row show the same (a repaint
+        // under way may show some of the buttons only).
         EXPECT_TRUE(wait_until([&] {
             forms_shell("import -window " + dialog + " " + shot);
             picture p;
             if (!p.load(shot) || (w > 0 && (p.width != w || p.height != h))) return false;
+            before = s;
             s = look(p);
-            return s.field_x0 > 0 && s.field_x1 == s.width - s.field_x0 && !s.buttons.empty();
+            return s.field_x0 > 0 && s.field_x1 == s.width - s.field_x0 && !s.buttons.empty() &&
+                   s.buttons == before.buttons && s.field_x0 == before.field_x0 && s.width == before.width;
         })) << shot;
         seen.push_back(s);
     }
