@@ -157,6 +157,14 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     app.alloc = allocate;
     app.realloc = reallocate;
     app.free = release;
+    // The session's language with its character set, so that the toolkit types, shows and
+    // hands back text in the set the runtime keeps its texts in (the toolkit's own default
+    // would be the process's NLS_LANG, which an operator of this runtime does not set).
+    char language[62] = "";
+    if (ls_setting_name(&c->language, language, sizeof language, c->language_area) > 0) {
+        app.mask |= 0x8000;
+        app.language = ui_string{language, -1, 0};
+    }
     // 2: a toolkit context of our own when the caller brought none.
     if (!c->application) {
         ut_context *tk = utcnc();

@@ -84,6 +84,7 @@ struct itbt_editor_dialog {
     uint8_t flags = 0;
     int32_t text_width = 0, text_height = 0, has_prompt = 0, has_scroll_bar = 0;
     bool running = false, replace_mode = false;
+    bool mirrored = false;  // a right-to-left form with the runtime's right-to-left support
 };
 
 namespace {
@@ -598,23 +599,25 @@ void minimum_size(hicgc c, int32_t scroll_bar, int32_t prompt, int32_t *width, i
               (prompt ? prompt_height(c) : 0);
 }
 
-// Places the text view, scroll bar, prompt and buttons for the dialog's text area.
+// Places the text view, scroll bar, prompt and buttons for the dialog's text area; right to
+// left each stands where its mirror image on the window's width would.
 void layout(itbt_editor_dialog *d, int32_t width)
 {
     hicgc c = d->context;
     ut_context *tk = tk_of(d);
     const int32_t b = border(c);
-    ui_view_attrs v = placed(b, L(c, 1), d->text_width, d->text_height);
+    const auto x_of = [&](int32_t x, int32_t extent) { return d->mirrored ? width - x - extent : x; };
+    ui_view_attrs v = placed(x_of(b, d->text_width), L(c, 1), d->text_width, d->text_height);
     v.mask &= ~0x80000000u;
     if (d->text) uivws(tk, d->text, &v);
     if (d->scroll_bar) {
-        ui_view_attrs s = placed(b + d->text_width, L(c, 1), b, d->text_height);
+        ui_view_attrs s = placed(x_of(b + d->text_width, b), L(c, 1), b, d->text_height);
         s.mask &= ~0x80000000u;
         uivws(tk, d->scroll_bar, &s);
     }
     int32_t y = L(c, 1) + d->text_height;
     if (d->prompt) {
-        ui_view_attrs p = placed(b, y, d->text_width, prompt_height(c));
+        ui_view_attrs p = placed(x_of(b, d->text_width), y, d->text_width, prompt_height(c));
         p.mask &= ~0x80000000u;
         uivws(tk, d->prompt, &p);
         y += prompt_height(c);
@@ -630,10 +633,26 @@ void layout(itbt_editor_dialog *d, int32_t width)
         x -= now.width;
         ui_view_attrs at{};
         at.mask = 0x4;
-        at.x = int16_t(x), at.y = int16_t(y);
+        at.x = int16_t(x_of(x, now.width)), at.y = int16_t(y);
         uivws(tk, button, &at);
         x -= 2 * C(c, 2);
     }
+}
+
+// The dialog's content view hears of the window's new size: the text area takes what the
+// size leaves it and the views are placed again.
+int content_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *d = static_cast<itbt_editor_dialog *>(data);
+    if (uint32_t(event->word[0]) != UIEV_RESIZE || !d->window || (d->flags & DESTROYED) || character_mode(d->context))
+        return 0;
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    if (uivwg(tk, uiwnzContentView(d->window), &a) != 0 || a.width <= 0 || a.height <= 0) return 0;
+    itbt_dialog_extent(d->context, a.width, a.height, &d->text_width, &d->text_height, d->has_scroll_bar,
+                       d->has_prompt);
+    layout(d, a.width);
+    return 0;
 }
 
 int32_t fail(itbt_editor_dialog *d, int32_t status)
@@ -641,6 +660,9 @@ int32_t fail(itbt_editor_dialog *d, int32_t status)
     ut_context *tk = tk_of(d);
     if (tk && d->window) {
         uiwnzSetCallback(d->window, nullptr, nullptr);
+        ui_view_attrs deaf{};
+        deaf.mask = 0x1;
+        uivws(tk, uiwnzContentView(d->window), &deaf);
         uiwnd(tk, d->window);
     }
     delete d;
@@ -669,6 +691,7 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     if (r->clear) d->flags |= CLEAR_ALLOWED;
     d->has_prompt = r->prompt && r->prompt_length > 0;
     d->has_scroll_bar = r->scroll_bar == 1;
+    d->mirrored = c->right_to_left && r->direction == 2;
     if (!tk) return fail(d, 1);
 
     // The rectangle: at least the minimum, at most the screen, on the screen.
@@ -760,6 +783,13 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
         if (!(d->ok = make(100)) || !(d->cancel = make(101))) return fail(d, 1);
     }
     layout(d, rect.width);
+    {
+        ui_view_attrs follow{};
+        follow.mask = 0x1;
+        follow.callback = content_event;
+        follow.user_data = d;
+        uivws(tk, content, &follow);
+    }
     uivwmt(tk, content);
     // The caret at the start, the text shown from its first line, drawn again at the size
     // the layout gave it.

@@ -375,6 +375,7 @@ struct itbt_editor_request {
     int32_t no_search;
     uint32_t flags;              // handed to the dialog's alerts and windows
     int32_t validation_message;  // nonzero: an empty text is refused, the message is the hint
+    int32_t direction;           // the form's: 2 right to left, its views then mirrored
 };
 // 0 and the dialog; 7 out of memory; 1 when a view cannot be made or the key group not loaded.
 int32_t itbt_editor_dialog_create(hicgc context, const itbt_editor_request *request, itbt_editor_dialog **out);

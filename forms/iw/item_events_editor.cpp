@@ -115,6 +115,8 @@ int32_t dialog_edit(pifgc c, iffi_item *item, iweirw *row, const iwei_data *d, i
     r.clear = 1;
     r.modal = 1;
     r.key_group = 1;
+    // Right to left the dialog reads as the form does.
+    r.direction = c->ifgc_cfm ? iffm_form_attr(c, c->ifgc_cfm, 54) : 1;
     itbt_editor_dialog *dialog = nullptr;
     if (itbt_editor_dialog_create(common, &r, &dialog) != 0 || !dialog) return 1;
     const char *hint = item->hint ? item->hint : "";

@@ -87,6 +87,10 @@ static bool same_name(std::string_view text, const char *name)
 
 const CharsetInfo *charset_by_name(std::string_view name)
 {
+    // The full-range UTF-8 set's name is a user's everyday setting; its texts are the ones
+    // the UTF-8 set keeps, under that set's id.
+    if (same_name(name, "AL32UTF8"))
+        name = "UTF8";
     for (const CharsetInfo &set : charsets())
         if (same_name(name, set.name))
             return &set;
@@ -259,6 +263,16 @@ extern "C" size_t ls_language_name(const ls_handle *handle, char *buffer, size_t
     if (!valid_env(env) || !handle_set(handle))
         return 0;
     return copy_out(languages()[handle->language].name, buffer, size);
+}
+
+extern "C" size_t ls_setting_name(const ls_handle *handle, char *buffer, size_t size, ls_env *env)
+{
+    const CharsetInfo *set = valid_env(env) ? handle_set(handle) : nullptr;
+    if (!set)
+        return 0;
+    const std::string name = std::string(languages()[handle->language].name) + "_" +
+                             territories()[handle->territory].name + "." + set->name;
+    return copy_out(name.c_str(), buffer, size);
 }
 
 extern "C" size_t ls_language_abbreviation(const ls_handle *handle, char *buffer, size_t size, ls_env *env)

@@ -54,6 +54,10 @@ ls_handle *ls_handle_from_text(const char *text, size_t length, ls_handle *buffe
 // length, or 0 when an argument is bad or the text does not fit.
 size_t ls_language_name(const ls_handle *handle, char *buffer, size_t size, ls_env *env);
 size_t ls_language_abbreviation(const ls_handle *handle, char *buffer, size_t size, ls_env *env);
+// The handle's whole setting as a name, "LANGUAGE_TERRITORY.CHARSET", with a terminator (what
+// a program hands a library that reads the user's language from it, set included); the
+// length, or 0 when an argument is bad or the text does not fit.
+size_t ls_setting_name(const ls_handle *handle, char *buffer, size_t size, ls_env *env);
 // A localised text of the setting by the runtime's item number (day and month names, yes and
 // no, separators, currencies, formats, names of the language, territory and set): its length,
 // 0 when the setting has no such item or it does not fit.

@@ -730,6 +730,43 @@ void process_raw_message(ut_context *context)
     release(context, raw);
 }
 
+// A character's UTF-8 bytes: their count (0 for no character).
+static int32_t utf8_of(uint32_t c, char bytes[4])
+{
+    if (c > 0x10FFFF)
+        return 0;
+    uint16_t wide[2] = {uint16_t(c), 0};
+    if (c >= 0x10000) {
+        wide[0] = uint16_t(0xD800 + ((c - 0x10000) >> 10));
+        wide[1] = uint16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return uitxzWideToUtf8(wide, c >= 0x10000 ? 2 : 1, bytes, 4, nullptr);
+}
+
+static uint32_t packed_bytes(const char *bytes, size_t count)
+{
+    uint32_t packed = 0;
+    for (size_t i = 0; i < count; ++i)
+        packed = (packed << 8) | uint8_t(bytes[i]);
+    return packed;
+}
+
+// A character's Unicode code (as the window system types it) made its code in the application's
+// set; false when the set has no such character.
+static bool typed_in_set(ui_application *app, uint32_t *character)
+{
+    const ls_handle *set = ls_handle_of_charset(app->charset, app->language);
+    const ls_handle *utf8 = ls_handle_of_charset(871, app->language);
+    char bytes[4] = {}, out[8] = {};
+    const int32_t n = set && utf8 ? utf8_of(*character, bytes) : 0;
+    const size_t m = n > 0 ? ls_convert(out, set, sizeof out, bytes, utf8, size_t(n), app->language) : 0;
+    // The conversion writes a question mark for a character the set lacks.
+    if (m == 0 || m > 4 || (m == 1 && out[0] == '?'))
+        return false;
+    *character = packed_bytes(out, m);
+    return true;
+}
+
 void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintptr_t wparam,
                      intptr_t lparam)
 {
@@ -739,23 +776,17 @@ void queue_key_event(ut_context *context, ui_view *view, uint32_t message, uintp
     if (answer == 2 || answer == 5) {
         // wide characters reach views of a UTF-8 application as their bytes in one word
         if (wide_mode(app) && key.character >= 0x80) {
-            uint32_t c = key.character;
-            uint16_t wide[2] = {uint16_t(c), 0};
-            if (c >= 0x10000) {
-                wide[0] = uint16_t(0xD800 + ((c - 0x10000) >> 10));
-                wide[1] = uint16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            }
             char bytes[4] = {};
-            int32_t n = uitxzWideToUtf8(wide, c >= 0x10000 ? 2 : 1, bytes, 4, nullptr);
-            uint32_t packed = 0;
-            for (int32_t i = 0; i < n; ++i)
-                packed = (packed << 8) | uint8_t(bytes[i]);
-            key.character = packed;
+            const int32_t n = utf8_of(key.character, bytes);
+            key.character = packed_bytes(bytes, size_t(std::max(n, int32_t(0))));
         } else if (!wide_mode(app) && key.character > 0xFF && app->language) {
-            // A single-byte session set holds no character above its 256: typed as its bytes it
-            // would be other characters (the euro sign a blank and a not sign).
+            // A character past 0xFF comes from the window system's own keyboard: a single-byte
+            // set takes it as its byte there (an Arabic letter is one byte of an Arabic code
+            // page) and one the set lacks types nothing, where its code's low byte would be
+            // another character (the euro sign a blank). Codes up to 0xFF are the set's bytes
+            // as the platform hands them, a multi-byte set's lead and trail among them.
             const ls_handle *set = ls_handle_of_charset(app->charset, app->language);
-            if (!set || (ls_properties(set, app->language) & 0x10))
+            if (!set || ((ls_properties(set, app->language) & 0x10) && !typed_in_set(app, &key.character)))
                 return;
         }
         ui_event event{};

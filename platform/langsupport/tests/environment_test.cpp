@@ -184,6 +184,45 @@ TEST(Handles, BadHandlesAndEnvironmentsAreRefused)
     ls_env_end(nullptr);
 }
 
+// A setting's name is the whole setting, every part filled in, and read back it gives the same
+// handle: what the forms runtime hands the toolkit, so that the toolkit works in the user's set.
+TEST(Environment, ASettingsNameReadsBackAsTheSameSetting)
+{
+    struct Case {
+        const char *setting, *name;
+        int id;
+    } cases[] = {
+        {"AMERICAN_AMERICA.AR8MSWIN1256", "AMERICAN_AMERICA.AR8MSWIN1256", 560},
+        {".IW8ISO8859P8", "AMERICAN_AMERICA.IW8ISO8859P8", 38},
+        {"english", "ENGLISH_UNITED KINGDOM.US7ASCII", 1},
+        {"AMERICAN_AMERICA.al32utf8", "AMERICAN_AMERICA.UTF8", 871},
+        {"_UNITED KINGDOM.JA16SJIS", "AMERICAN_UNITED KINGDOM.JA16SJIS", 832},
+    };
+    Env e;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        ls_handle h{};
+        ASSERT_NE(ls_handle_from_text(c.setting, std::strlen(c.setting), &h, e.env), nullptr);
+        EXPECT_EQ(ls_charset_id(&h), c.id);
+        char name[62];
+        EXPECT_EQ(ls_setting_name(&h, name, sizeof name, e.env), std::strlen(c.name));
+        EXPECT_STREQ(name, c.name);
+        ls_handle again{};
+        ASSERT_NE(ls_handle_from_text(name, std::strlen(name), &again, e.env), nullptr);
+        EXPECT_EQ(std::memcmp(&again, &h, sizeof h), 0);
+        EXPECT_EQ(ls_setting_name(&h, name, std::strlen(c.name), e.env), 0u) << "no room for the terminator";
+    }
+    EXPECT_EQ(ls_setting_name(nullptr, nullptr, 0, e.env), 0u);
+    // Every set's longest setting fits the 61 bytes the toolkit is handed.
+    for (int id = 0; id < 1000; ++id)
+        if (const ls_handle *set = ls_handle_of_charset(id, e.env)) {
+            ls_handle h = *set;
+            h.language = 1, h.territory = 1;
+            char name[62];
+            EXPECT_GT(ls_setting_name(&h, name, sizeof name, e.env), 0u) << id;
+        }
+}
+
 // Every language's name fits the 61 bytes the runtime hands the toolkit when its user
 // interface starts.
 TEST(Environment, EveryLanguageNameFitsSixtyOneBytes)

@@ -168,6 +168,8 @@ int32_t ifz_display_text_entry(pifgc c, const char *prompt, std::string *text)
     r.modal = 1;
     r.key_group = 1;
     r.no_search = 1;
+    // Right to left the dialog reads as the form does.
+    r.direction = c->ifgc_cfm ? iffm_form_attr(c, c->ifgc_cfm, 54) : 1;
     itbt_editor_dialog *dialog = nullptr;
     if (itbt_editor_dialog_create(common, &r, &dialog) != 0 || !dialog) return 1;
     const bool was_up = (common->icgc_flg & ICGC_MODAL_UP) != 0;
