@@ -370,10 +370,7 @@ TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed
     ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
 
     // The File menu by the mouse, then by Alt+F.
-    ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
-        return wait_until(pull_down_shown, 1);
-    }));
+    ASSERT_TRUE(pull_down_opened(main, 20));
     std::string file_menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
     ASSERT_TRUE(picture(file_menu, mouse));
     run_command("xdotool key Escape");

@@ -57,11 +57,7 @@ struct Designer {
     // picture of the pull-down by tesseract, without blanks; the pull-down is closed again.
     std::string pull_down_words(int bar_x, const std::string &png)
     {
-        const bool open = wait_until([&] {
-            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1");
-            return wait_until(pull_down_shown, 1);
-        });
-        if (!open)
+        if (!pull_down_opened(main, bar_x))
             return "";
         const std::string pull_down = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
         run_command("import -window " + pull_down + " " + png);
