@@ -26,7 +26,7 @@ const std::string kDesigned = std::string(QUENDAL_TEST_DIR) + "/tests/designed_t
 // No word of it is wider than the box at 12 points, so every line ends after a word.
 const std::string kName = "zephyrs quickly vexed the jumbo brown wizards over lazy dogs while noble gnomes "
                           "quietly judged many marching bands near wide waterfalls";
-constexpr double kBox = 144.0; // the field is two inches wide
+constexpr double kBox = 144.0;  // the field is two inches wide
 
 std::string slurp(const std::string &path)
 {
@@ -45,7 +45,8 @@ std::map<char, double> advances(const std::string &pattern)
                                "m = f.getBestCmap(); h = f['hmtx']; e = f['head'].unitsPerEm; "
                                "[print(ord(c), h[m[ord(c)]][0] * 1.0 / e) for c in sorted(set(sys.argv[2]))]";
     int status = -1;
-    std::istringstream out(run_command("/usr/bin/python3 -c \"" + script + "\" '" + file + "' '" + kName + "'", &status));
+    std::istringstream out(
+        run_command("/usr/bin/python3 -c \"" + script + "\" '" + file + "' '" + kName + "'", &status));
     EXPECT_EQ(status, 0) << file;
     std::map<char, double> widths;
     int code = 0;
@@ -100,7 +101,8 @@ struct TriggeredFaces : ::testing::Test {
     void SetUp() override
     {
         int status = 0;
-        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql",
+                    &status);
         ASSERT_EQ(status, 0);
     }
 
@@ -116,7 +118,8 @@ struct TriggeredFaces : ::testing::Test {
             d.replace(at, from.size(), to);
         };
         replace("select dept_id, name from dept order by dept_id",
-                "select dept_id, case when dept_id = 10 then '" + kName + "' else name end as name from dept order by dept_id");
+                "select dept_id, case when dept_id = 10 then '" + kName +
+                    "' else name end as name from dept order by dept_id");
         replace("WIDTH            = 14", "WIDTH            = 2000", d.find("ITEMID           = 108"));
         replace("NAME             = <<\"F_DEPT_NAME\">>\n   TAG              = 130",
                 "NAME             = <<\"F_DEPT_NAME\">>\n   TAG              = 159");
@@ -136,14 +139,13 @@ struct TriggeredFaces : ::testing::Test {
     }
 
     // brisolt as the README runs it, with nothing of the system's set: 0 and the PDF.
-    int run(const std::string &definition, const std::string &pdf)
+    int run(const std::string &definition, const std::string &pdf, const std::string &desformat)
     {
         int status = -1;
-        const std::string said =
-            run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " report=" +
-                            definition + " userid=scott@demo.db destype=file desformat=PDF desname=" + pdf +
-                            " paramform=no batch=yes 2>&1",
-                        &status);
+        const std::string said = run_command(
+            "cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " report=" + definition +
+                " userid=scott@demo.db destype=file " + desformat + " desname=" + pdf + " paramform=no batch=yes 2>&1",
+            &status);
         EXPECT_EQ(status, 0) << said;
         return status;
     }
@@ -153,8 +155,8 @@ TEST_F(TriggeredFaces, ATriggersSizeOrWeightIsMeasuredInTheFieldsOwnFace)
 {
     struct Case {
         const char *attribute;
-        const char *pattern; // the face as fc-match names it
-        double size;         // points
+        const char *pattern;  // the face as fc-match names it
+        double size;          // points
     } cases[] = {
         {"  guq.attr.mask := guq.sz_attr;\n  guq.attr.sz := 12;", "Liberation Sans", 12},
         {"  guq.attr.mask := guq.weight_attr;\n  guq.attr.weight := guq.bold_weight;", "Liberation Sans:bold", 8},
@@ -179,33 +181,40 @@ TEST_F(TriggeredFaces, ATriggersSizeOrWeightIsMeasuredInTheFieldsOwnFace)
             courier[letter] = 0.6;
         ASSERT_NE(expected, broken(kName, kBox + 0.05, courier, c.size));
 
-        const std::string pdf = dir.str() + "/triggered.pdf";
-        ASSERT_EQ(run(report(c.attribute), pdf), 0);
-        std::vector<Word> words;
-        for (const Word &w : page_words(pdf))
-            if (named.count(w.text))
-                words.push_back(w);
-        ASSERT_FALSE(words.empty());
-        for (const Word &w : words) {
-            double width = 0;
-            for (char ch : w.text)
-                width += advance.at(ch) * c.size;
-            EXPECT_NEAR(w.right - w.left, width, 0.05) << w.text;
+        const std::string definition = report(c.attribute);
+        // The runner's own PDF writer, and the toolkit's PDF printer, which embeds the face's
+        // file and places letters on its printer's grid.
+        for (const auto &[desformat, room] :
+             {std::pair<std::string, double>{"desformat=PDF", 0.05}, {"'desformat=PDF Printer'", 0.3}}) {
+            SCOPED_TRACE(desformat);
+            const std::string pdf = dir.str() + "/triggered.pdf";
+            ASSERT_EQ(run(definition, pdf, desformat), 0);
+            std::vector<Word> words;
+            for (const Word &w : page_words(pdf))
+                if (named.count(w.text))
+                    words.push_back(w);
+            ASSERT_FALSE(words.empty());
+            for (const Word &w : words) {
+                double width = 0;
+                for (char ch : w.text)
+                    width += advance.at(ch) * c.size;
+                EXPECT_NEAR(w.right - w.left, width, room) << w.text;
+            }
+            // The name's words line by line, top to bottom and left to right.
+            std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
+                return std::abs(a.top - b.top) > 1.0 ? a.top < b.top : a.left < b.left;
+            });
+            std::vector<std::string> lines;
+            double top = -100, left = words.front().left;
+            for (const Word &w : words) {
+                if (std::abs(w.top - top) > 1.0)
+                    lines.emplace_back(), top = w.top;
+                lines.back() += (lines.back().empty() ? "" : " ") + w.text;
+                EXPECT_LE(w.right, left + kBox + 0.6) << w.text;
+            }
+            EXPECT_EQ(lines, expected);
         }
-        // The name's words line by line, top to bottom and left to right.
-        std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
-            return std::abs(a.top - b.top) > 1.0 ? a.top < b.top : a.left < b.left;
-        });
-        std::vector<std::string> lines;
-        double top = -100, left = words.front().left;
-        for (const Word &w : words) {
-            if (std::abs(w.top - top) > 1.0)
-                lines.emplace_back(), top = w.top;
-            lines.back() += (lines.back().empty() ? "" : " ") + w.text;
-            EXPECT_LE(w.right, left + kBox + 0.6) << w.text;
-        }
-        EXPECT_EQ(lines, expected);
     }
 }
 
-} // namespace
+}  // namespace

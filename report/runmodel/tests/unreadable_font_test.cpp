@@ -42,7 +42,8 @@ TEST(UnreadableFont, AFontTheToolkitCannotReadBackIsItsFailureNotTheAttribute)
         // Not found in the tag's character set nor in the run's: the tag's attribute, bold.
         {"No Such Face", 0, "", "bold", 2},
         // Found, unreadable: no second search, no attribute.
-        {"Unreadable", 12, "KVX-3300: An error occurred in the window toolkit.\nToolkit status 12: out of memory", "", 1},
+        {"Unreadable", 12, "KVX-3300: An error occurred in the window toolkit.\nToolkit status 12: out of memory", "",
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.face);
@@ -82,4 +83,4 @@ TEST(UnreadableFont, AFontTheToolkitCannotReadBackIsItsFailureNotTheAttribute)
     }
 }
 
-} // namespace
+}  // namespace
