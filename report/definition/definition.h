@@ -477,15 +477,17 @@ uint32_t defmod_next_list_id(run_context *rc, defhandle *module);
 void defmod_reset_long_ids(run_context *rc, defhandle *module);
 
 // ---- Fonts of display tags -----------------------------------------------------------
-// The toolkit's nearest-font lookup: 0 and the face name when a font is found. Installed
-// by the host that has a toolkit; without one every lookup finds nothing.
+// The toolkit's nearest-font lookup: 0 and the face name when a font is found and read
+// back, nonzero when none is found; a font found that the toolkit cannot read back leaves the
+// toolkit's status in *read_status (0 otherwise). Installed by the host that has a toolkit;
+// without one every lookup finds nothing.
 struct rtm_font_request {
     const char *face;
     uint16_t size, style, weight, charwidth, charset;
     int32_t device;
 };
 typedef int32_t (*rtm_font_lookup_fn)(run_context *rc, const rtm_font_request *request, char *face,
-                                      size_t face_size);
+                                      size_t face_size, int32_t *read_status);
 void rtm_set_font_lookup(rtm_font_lookup_fn lookup);
 uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_t device, char **name);
 char *rtm_char_attribute_name(run_context *rc, const defobj_display_tag *tag, char **name);

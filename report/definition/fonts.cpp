@@ -88,10 +88,17 @@ uint32_t rtm_resolve_font(run_context *rc, const defobj_display_tag *tag, int32_
                                  tag->attributes[DEFTAG_CHARSET],
                                  device};
         char found[256] = {};
-        int32_t status = g_lookup(rc, &request, found, sizeof found);
-        if (status != 0 && rc->ca->langp) {
+        int32_t unread = 0;
+        int32_t status = g_lookup(rc, &request, found, sizeof found, &unread);
+        if (status != 0 && !unread && rc->ca->langp) {
             request.charset = static_cast<uint16_t>(rc->ca->langp->charset_id);
-            status = g_lookup(rc, &request, found, sizeof found);
+            status = g_lookup(rc, &request, found, sizeof found, &unread);
+        }
+        // A font the toolkit found but cannot describe is the toolkit's failure, not a reason
+        // to print the tag as a character attribute instead.
+        if (unread) {
+            err_set_pending(rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(unread));
+            return static_cast<uint32_t>(unread);
         }
         if (status == 0) {
             *name = rmem_strdup(rc, found);

@@ -604,9 +604,9 @@ struct fmt_report {
     // A cell's height in those units: lines are stacked by their fonts' heights (0: a line to
     // a cell).
     int32_t cell_height = 0;
-    // The font such a text is measured in when a format trigger gave it a face, size, style or
-    // weight (null: its own font).
-    ui_font *(*look_font)(void *user, const fmt_look *look) = nullptr;
+    // The font the object `object` names is measured in when a format trigger gave it a face,
+    // size, style or weight: its current font with those replaced (null: its own font).
+    ui_font *(*look_font)(void *user, const char *object, const fmt_look *look) = nullptr;
     void *look_font_user = nullptr;
 };
 // The attributes a format trigger gave the object being formatted (the report package's

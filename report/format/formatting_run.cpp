@@ -1000,7 +1000,8 @@ place_result text_format_instance(run_context *rc, fmt_run_data *run, fmt_lobj *
     if (state && state->cell_width && inst.attributes && run->report.look_font &&
         (inst.attributes->look.mask & (LOOK_FACE | LOOK_SIZE | LOOK_STYLE | LOOK_WEIGHT))) {
         // Measured by letters, a text whose trigger changed its font is measured in that font.
-        if (ui_font *font = run->report.look_font(run->report.look_font_user, &inst.attributes->look))
+        if (ui_font *font = run->report.look_font(run->report.look_font_user, object->name,
+                                                      &inst.attributes->look))
             for (uint16_t s = 0; s < inst.out.segment_count; ++s)
                 for (txt_run *r = inst.out.segments[s].runs; r; ++r) {
                     r->font = font;

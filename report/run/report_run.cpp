@@ -1917,10 +1917,11 @@ struct Pages {
     // The texts' font as the measuring printer realises it, which their lines are fitted in.
     ui_font *measuring_font() { return measuring(font); }
     // A text's font with a format trigger's look as the measuring printer realises it.
-    static ui_font *measuring_font_of(void *user, const fmt_look *look)
+    static ui_font *measuring_font_of(void *user, const char *object, const fmt_look *look)
     {
         auto *self = static_cast<Pages *>(user);
-        return self->measuring(self->font_of(*look));
+        // Measured as the page draws it: the object's own face under the trigger's changes.
+        return self->measuring(self->font_of(self->look_of(object, look)));
     }
 
     // The page cache of bitmap pages: 0 or its message (reported).

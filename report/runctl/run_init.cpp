@@ -133,9 +133,11 @@ void write_messages(run_context *rc, uint32_t sharing)
 }
 
 // The nearest installed font to a display tag's, as the run's toolkit finds it: 0 and its face
-// name, or 1 when the run has no toolkit or nothing is found.
-int32_t nearest_font(run_context *rc, const rtm_font_request *r, char *face, size_t face_size)
+// name, or 1 when the run has no toolkit, nothing is found or the found font cannot be read
+// back (its status then in *read_status).
+int32_t nearest_font(run_context *rc, const rtm_font_request *r, char *face, size_t face_size, int32_t *read_status)
 {
+    *read_status = 0;
     auto *toolkit = static_cast<ut_context *>(rc->store_context);
     if (!toolkit || !r || !face || !face_size)
         return 1;
@@ -154,8 +156,10 @@ int32_t nearest_font(run_context *rc, const rtm_font_request *r, char *face, siz
         return 1;
     ui_font_request got{};
     got.mask = 0x2;
-    if (uifng(toolkit, found, &got) != 0)
+    if (int status = uifng(toolkit, found, &got); status != 0) {
+        *read_status = status;
         return 1;
+    }
     std::snprintf(face, face_size, "%s", uizutStringText(toolkit, &got.face));
     uifnf(toolkit, &got);
     return 0;

@@ -258,7 +258,8 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
         TagRecord record(rc, *tag);
         char *found = nullptr;
         // A bitmap run lays its pages out on its measuring printer, so its device is known.
-        rtm_resolve_font(rc, &record.tag, w.m.bitmap ? 1 : 0, &found);
+        if (uint32_t status = rtm_resolve_font(rc, &record.tag, w.m.bitmap ? 1 : 0, &found))
+            return static_cast<int32_t>(status);
         if (!found)
             return rtm_fail(rc, K25_NO_FONT_CAN_BE_FOUND_FOR);
         name = found;

@@ -11,7 +11,7 @@ namespace {
 
 std::string g_face;
 int32_t g_calls = 0;
-int32_t lookup(run_context *, const rtm_font_request *request, char *face, size_t size)
+int32_t lookup(run_context *, const rtm_font_request *request, char *face, size_t size, int32_t *)
 {
     ++g_calls;
     g_face = request->face;

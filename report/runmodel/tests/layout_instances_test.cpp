@@ -201,7 +201,7 @@ TEST(LayoutInstances, TextLinesRotationAndLineLimits)
 }
 
 // The toolkit's font search as the formatter installs it: a face of 12 points, bold.
-int32_t helvetica(run_context *, const rtm_font_request *request, char *face, size_t size)
+int32_t helvetica(run_context *, const rtm_font_request *request, char *face, size_t size, int32_t *)
 {
     if (std::string(request->face) != "Helvetica" || request->size != 1200 || request->weight != 7)
         return 1;
