@@ -441,6 +441,11 @@ vg_status lh_anchor_tool_begin(vg_context *ctx, vg_object *layer, vg_tool_event 
     te->converted = 1;
     const vg_status s = vgtpit(ctx, layer, te, mode, pressed, scratch, readout);
     e->anchor_ends[0] = start;
+    uint8_t edge = 0;
+    lay_anchor_ends_record ends{nullptr, start, 0, 0};
+    lh_anchor_edge_percent(ctx, start, &on, &edge, &ends.tail_percent);
+    e->anchor_start_percent = ends.tail_percent;
+    lh_anchor_status_entries(ctx, readout, &ends);
     return s;
 }
 
@@ -458,14 +463,20 @@ vg_status lh_anchor_tool_change(vg_context *ctx, vg_object *layer, vg_tool_event
     }
     vg_point on{};
     vg_object *o = edge_hit(ctx, layer, te, &on);
+    lay_anchor_ends_record ends{nullptr, e->anchor_ends[0], 0, e->anchor_start_percent};
     if (o && o != e->anchor_ends[0]) {
         te->drawing = on;
         te->converted = 1;
         e->anchor_ends[1] = o;
+        uint8_t edge = 0;
+        ends.head = o;
+        lh_anchor_edge_percent(ctx, o, &on, &edge, &ends.head_percent);
     } else {
         e->anchor_ends[1] = nullptr;
     }
-    return vgtpcg(ctx, layer, te, scratch, readout);
+    const vg_status s = vgtpcg(ctx, layer, te, scratch, readout);
+    lh_anchor_status_entries(ctx, readout, &ends);
+    return s;
 }
 
 vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
@@ -478,6 +489,13 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
     if (!state || !e)
         return LAY_NO_TRACKING;
     vg_object *head = e->anchor_ends[1], *tail = e->anchor_ends[0];
+    // The rubber band does not snap back onto the start object, so an end there leaves no end
+    // object: the join with itself is refused in words rather than dropped without a word.
+    if (!head && tail) {
+        vg_point on{};
+        if (edge_hit(ctx, layer, te, &on) == tail)
+            head = tail;
+    }
     if (!lh_anchor_validate(e->rc, nullptr, head, tail)) {
         vgtpcl(ctx, state);
         e->anchor_ends[0] = e->anchor_ends[1] = nullptr;

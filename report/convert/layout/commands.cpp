@@ -559,8 +559,10 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     // An insertion that brought nothing in leaves no definitions behind.
     if (inserting && (vg_is_fatal(s) || s == VG_NOTHING_QUALIFIES || s == VG_NOTHING_SELECTED))
         lay_finish_insertion(ctx, region_root(e, root), static_cast<vg_object *>(first_before));
-    // A command that did nothing changes nothing of the report either.
-    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
+    // A command that did nothing changes nothing of the report either: a create whose class
+    // refused the object (an OLE server that failed) made nothing.
+    const bool refused = row == LAY_CMD_CREATE && how == 0 && s == LAY_REFUSED;
+    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED && !refused) {
         followed f;
         follow(e, ctx, before, region_root(e, root), f);
         if (!f.ok) {

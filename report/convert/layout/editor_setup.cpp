@@ -649,6 +649,25 @@ int pointer_event(lay_editor *e, ui_event *event)
     return 1;
 }
 
+// What a paste is told, as the graphics editor tells it: the pane's page at zoom 0 to keep the
+// pasted objects inside, and the centre of what the pane shows, both in drawing units.
+vg_paste_argument paste_argument(const lay_editor *e)
+{
+    vg_paste_argument paste{};
+    const vgi_layout_view *lv = e->pane;
+    if (!lv)
+        return paste;
+    const vg_context *ctx = &e->display->graphics;
+    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
+    vgunsc(lv->page_width0, ctx->util.units_per_inch_x, dpi, 0, &paste.limits.width);
+    vgunsc(lv->page_height0, ctx->util.units_per_inch_y, dpi, 0, &paste.limits.height);
+    vgunsc(lv->scroll_x + lv->visible_width / 2, ctx->util.units_per_inch_x, dpi, int16_t(-lv->zoom), &paste.centre.x);
+    vgunsc(lv->scroll_y + lv->visible_height / 2, ctx->util.units_per_inch_y, dpi, int16_t(-lv->zoom),
+           &paste.centre.y);
+    return paste;
+}
+
+
 // Delete clears the selection; Ctrl+Z undoes the last command (and redoes it again).
 int key_event(lay_editor *e, ui_event *event)
 {
@@ -678,8 +697,10 @@ int key_event(lay_editor *e, ui_event *event)
         // A picture another program copied becomes an OLE object of the layout.
         if (c.command == LAY_CMD_PASTE && lay_paste_picture(e))
             return 1;
-        if (c.command < ctx->command_count && ctx->commands[c.command].do_entry)
-            lay_run_command(e, c.command, VGI_DO, nullptr);
+        if (c.command < ctx->command_count && ctx->commands[c.command].do_entry) {
+            vg_paste_argument paste = paste_argument(e);
+            lay_run_command(e, c.command, VGI_DO, c.command == LAY_CMD_PASTE && e->pane ? &paste : nullptr);
+        }
         return 1;
     }
     return 0;

@@ -225,6 +225,7 @@ struct lay_editor {
     int32_t colours[16];              // the colour indices of the looks as window pixels
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
     vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
+    int32_t anchor_start_percent;     // where along its edge the anchor tool started
     vg_object *pending_anchor[2];     // the head and tail of the anchor being made
     // Moving an anchor's end (mode 40): the head and tail as the pointer finds them, and the
     // re-attachment the set-attributes command that ends the move makes (anchor, head, tail;
