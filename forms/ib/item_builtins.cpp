@@ -23,19 +23,45 @@ struct property_row {
 };
 
 const property_row kProperties[] = {
-    {1510, 1, true, false, false, false}, {32, 3, true, true, false, true},     {33, 4, true, true, false, true},
-    {17, 5, true, false, false, false},   {1508, 5, true, true, false, true},   {1509, 6, true, true, false, true},
-    {19, 7, true, true, true, false},     {16, 8, true, true, true, false},     {12, 9, true, true, true, false},
-    {1521, 9, true, true, true, false},   {404, 10, true, false, false, false}, {14, 11, true, false, false, false},
-    {25, 12, true, true, true, false},    {29, 13, true, true, true, false},    {27, 14, true, true, true, false},
-    {28, 15, true, true, true, false},    {30, 16, true, true, true, false},    {79, 17, true, true, true, false},
-    {1525, 18, true, true, false, false}, {1512, 20, true, false, false, false}, {15, 21, true, false, false, false},
-    {22, 22, true, false, false, false},  {1507, 22, true, false, false, false}, {1516, 23, true, true, true, false},
-    {1519, 25, true, false, false, false}, {80, 26, true, true, true, false},   {43, 27, true, false, false, false},
-    {1501, 27, true, false, false, false}, {44, 28, true, false, false, false}, {1502, 28, true, false, false, false},
-    {1504, 29, true, false, false, false}, {1505, 30, true, true, false, false}, {1402, 31, false, true, false, true},
-    {1503, 32, false, true, false, true}, {403, 34, true, true, true, false},   {501, 34, true, true, true, false},
-    {183, 35, true, true, false, false},  {184, 37, true, true, true, false},   {508, 811, true, true, false, false},
+    {1510, IFFI_PROP_ITEM_NAME, true, false, false, false},
+    {32, IFFI_PROP_X_POS, true, true, false, true},
+    {33, IFFI_PROP_Y_POS, true, true, false, true},
+    {17, IFFI_PROP_WIDTH, true, false, false, false},
+    {1508, IFFI_PROP_WIDTH, true, true, false, true},
+    {1509, IFFI_PROP_HEIGHT, true, true, false, true},
+    {19, IFFI_PROP_ENTERABLE, true, true, true, false},
+    {16, IFFI_PROP_DISPLAYED, true, true, true, false},
+    {12, IFFI_PROP_AUTO_HINT, true, true, true, false},
+    {1521, IFFI_PROP_AUTO_HINT, true, true, true, false},
+    {404, IFFI_PROP_HINT_TEXT, true, false, false, false},
+    {14, IFFI_PROP_BASE_TABLE, true, false, false, false},
+    {25, IFFI_PROP_PRIMARY_KEY, true, true, true, false},
+    {29, IFFI_PROP_UPDATEABLE, true, true, true, false},
+    {27, IFFI_PROP_QUERYABLE, true, true, true, false},
+    {28, IFFI_PROP_REQUIRED, true, true, true, false},
+    {30, IFFI_PROP_UPDATE_NULL, true, true, true, false},
+    {79, IFFI_PROP_ENABLED, true, true, true, false},
+    {1525, IFFI_PROP_VISUAL_ATTRIBUTE, true, true, false, false},
+    {1512, IFFI_PROP_ITEM_CANVAS, true, false, false, false},
+    {15, IFFI_PROP_DATATYPE, true, false, false, false},
+    {22, IFFI_PROP_MAX_LENGTH, true, false, false, false},
+    {1507, IFFI_PROP_MAX_LENGTH, true, false, false, false},
+    {1516, IFFI_PROP_AUTO_NAVIGATE, true, true, true, false},
+    {1519, IFFI_PROP_BORDER_BEVEL, true, false, false, false},
+    {80, IFFI_PROP_NAVIGABLE, true, true, true, false},
+    {43, IFFI_PROP_NEXTFIELD, true, false, false, false},
+    {1501, IFFI_PROP_NEXTFIELD, true, false, false, false},
+    {44, IFFI_PROP_PREVIOUSFIELD, true, false, false, false},
+    {1502, IFFI_PROP_PREVIOUSFIELD, true, false, false, false},
+    {1504, IFFI_PROP_ITEM_TYPE, true, false, false, false},
+    {1505, IFFI_PROP_LABEL, true, true, false, false},
+    {1402, IFFI_PROP_POSITION, false, true, false, true},
+    {1503, IFFI_PROP_ITEM_SIZE, false, true, false, true},
+    {403, IFFI_PROP_QUERY_ONLY, true, true, true, false},
+    {501, IFFI_PROP_QUERY_ONLY, true, true, true, false},
+    {183, IFFI_PROP_UPDATE_ALLOWED, true, true, false, false},
+    {184, IFFI_PROP_INSERT_ALLOWED, true, true, true, false},
+    {508, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE, true, true, false, false},
 };
 
 const property_row *row_of(int32_t constant)
@@ -145,7 +171,7 @@ int32_t ibm_checkbox_checked(ipgch c, int32_t id, int32_t *checked)
     if (!item) return 1;
     char text[16];
     size_t length = sizeof text;
-    if (iffix_get_item_property(e, item, 101, text, &length, nullptr, nullptr) != 0)
+    if (iffix_get_item_property(e, item, IFFI_PROP_CHECKED, text, &length, nullptr, nullptr) != 0)
         return ifzmsg_issue(e, 185, item->name ? item->name : ""), 1;
     *checked = length == 4 && ics_compare(e->common, text, 4, "TRUE", 4, 0) == 0;
     return 0;
@@ -181,8 +207,11 @@ int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *button, size_t b
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return ifzmsg_issue(e, 216), 1;
     if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
-    static const int32_t kGettable[][2] = {{16, 8}, {32, 3}, {33, 4}, {79, 17}, {1505, 30}, {1508, 5},
-                                           {1509, 6}, {1525, 18}, {1536, 328}, {1538, 60}};
+    static const int32_t kGettable[][2] = {{16, IFFI_PROP_DISPLAYED},       {32, IFFI_PROP_X_POS},
+                                           {33, IFFI_PROP_Y_POS},           {79, IFFI_PROP_ENABLED},
+                                           {1505, IFFI_PROP_LABEL},         {1508, IFFI_PROP_WIDTH},
+                                           {1509, IFFI_PROP_HEIGHT},        {1525, IFFI_PROP_VISUAL_ATTRIBUTE},
+                                           {1536, IFFI_PROP_WINDOW_HANDLE}, {1538, IFFI_PROP_MNEMONIC}};
     for (const auto &k : kGettable)
         if (k[0] == constant) {
             const std::string name(button ? button : "", button ? button_length : 0);
@@ -198,12 +227,17 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t b
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return ifzmsg_issue(e, 216), 1;
     if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
-    static const int32_t kSettable[][2] = {{16, 8}, {32, 3}, {33, 4}, {79, 17}, {1402, 31}, {1503, 32},
-                                           {1505, 30}, {1508, 5}, {1509, 6}, {1525, 18}, {1538, 60}};
+    static const int32_t kSettable[][2] = {{16, IFFI_PROP_DISPLAYED},  {32, IFFI_PROP_X_POS},
+                                           {33, IFFI_PROP_Y_POS},      {79, IFFI_PROP_ENABLED},
+                                           {1402, IFFI_PROP_POSITION}, {1503, IFFI_PROP_ITEM_SIZE},
+                                           {1505, IFFI_PROP_LABEL},    {1508, IFFI_PROP_WIDTH},
+                                           {1509, IFFI_PROP_HEIGHT},   {1525, IFFI_PROP_VISUAL_ATTRIBUTE},
+                                           {1538, IFFI_PROP_MNEMONIC}};
     for (const auto &k : kSettable) {
         if (k[0] != constant) continue;
         const bool on_off = constant == 16 || constant == 79;
-        const bool geometry = k[1] == 3 || k[1] == 4 || k[1] == 5 || k[1] == 6 || k[1] == 31 || k[1] == 32;
+        const bool geometry = k[1] == IFFI_PROP_X_POS || k[1] == IFFI_PROP_Y_POS || k[1] == IFFI_PROP_WIDTH ||
+                              k[1] == IFFI_PROP_HEIGHT || k[1] == IFFI_PROP_POSITION || k[1] == IFFI_PROP_ITEM_SIZE;
         if ((on_off && first != 4 && first != 5) || (geometry && text) ||
             ((constant == 1505 || constant == 1525) && !text))
             return ifzmsg_issue(e, 325), 1;

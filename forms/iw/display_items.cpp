@@ -187,9 +187,9 @@ int32_t iwdi_take_focus(pifgc, ifrc_record *, iffih, int32_t) { return 1; }
 int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
-    if (code == 328)
+    if (code == IFFI_PROP_WINDOW_HANDLE)
         return iwit_window_handle_property(c, iwdi_row_view_at(c, item, INT32_MAX), text, length, label, label_size);
-    if (code == 29) {
+    if (code == IFFI_PROP_ITEM_TYPE) {
         return iwit_property_text(c, "DISPLAY ITEM", 4026, text, length, label, label_size);
     }
     return iffix_get_item_property(c, item, code, text, length, label, label_size);
@@ -198,9 +198,10 @@ int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
 int32_t iwdi_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
                           int32_t first, int32_t second)
 {
-    if (code == 61 || code == 309) {
-        (code == 61 ? item->direction : item->alignment) = first;
-        if (iwdi_data *d = data_of(item)) d->requests |= code == 61 ? 0x1 : 0x2;
+    if (code == IFFI_PROP_DIRECTION || code == IFFI_PROP_ALIGNMENT) {
+        (code == IFFI_PROP_DIRECTION ? item->direction : item->alignment) = first;
+        if (iwdi_data *d = data_of(item))
+            d->requests |= code == IFFI_PROP_DIRECTION ? 0x1 : 0x2;
         return iwwn_mark_item_refresh(c, item);
     }
     return iffix_set_item_property(c, item, code, flag, text, length, first, second);

@@ -354,14 +354,14 @@ int32_t iwim_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     std::string value;
     int32_t name = 0;
     switch (code) {
-    case 29: value = "IMAGE", name = 4026; break;
-    case 328: {
+    case IFFI_PROP_ITEM_TYPE: value = "IMAGE", name = 4026; break;
+    case IFFI_PROP_WINDOW_HANDLE: {
         ifbk *block = iffix_item_block(c, item);
         const int32_t row = iwit_record_row(c, item, block && block->runtime ? block->runtime->current : nullptr);
         const iwimrw *r = row_of(item, row);
         return iwit_window_handle_property(c, r ? r->viewer : nullptr, text, length, label, label_size);
     }
-    case 501: {
+    case IFFI_PROP_SIZING_STYLE: {
         const iwim_data *d = data_of(item);
         value = d && d->part.sizing ? "ADJUST" : "CROP", name = 6100;
         break;

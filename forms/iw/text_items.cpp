@@ -428,29 +428,32 @@ int32_t iwei_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     auto flag = [](bool on) { return std::string(on ? "TRUE" : "FALSE"); };
     const uint16_t f = d ? d->flags : 0;
     switch (code) {
-    case 29: value = "TEXT ITEM", name = 4026; break;
-    case 302: value = std::to_string(d ? d->query_length : 0), name = 6002; break;
-    case 303: value = flag(f & IWEI_MULTI_LINE), name = 6003; break;
-    case 304:
+    case IFFI_PROP_ITEM_TYPE: value = "TEXT ITEM", name = 4026; break;
+    case IFFI_PROP_QUERY_LENGTH: value = std::to_string(d ? d->query_length : 0), name = 6002; break;
+    case IFFI_PROP_MULTI_LINE: value = flag(f & IWEI_MULTI_LINE), name = 6003; break;
+    case IFFI_PROP_CASE_RESTRICTION:
         value = d && d->case_restriction == 1 ? "UPPERCASE" : d && d->case_restriction == 2 ? "LOWERCASE" : "NONE";
         name = 6004;
         break;
-    case 306: value = flag(f & IWEI_SECURE), name = 6006; break;
-    case 307: value = flag(f & IWEI_AUTO_SKIP), name = 6007; break;
-    case 308: value = flag(f & IWEI_KEEP_POSITION), name = 6008; break;
-    case 310: value = d && d->wrap == 1 ? "WORD" : d && d->wrap == 2 ? "CHARACTER" : "NONE", name = 6010; break;
-    case 311: value = flag(f & IWEI_SCROLLBAR), name = 6011; break;
-    case 313: value = mask_of(item) ? mask_of(item) : "", name = 6013; break;
-    case 316: value = flag(f & IWEI_FIXED_LENGTH), name = 6016; break;
-    case 318:
-    case 319: {
+    case IFFI_PROP_SECURE: value = flag(f & IWEI_SECURE), name = 6006; break;
+    case IFFI_PROP_AUTO_SKIP: value = flag(f & IWEI_AUTO_SKIP), name = 6007; break;
+    case IFFI_PROP_KEEP_POSITION: value = flag(f & IWEI_KEEP_POSITION), name = 6008; break;
+    case IFFI_PROP_WRAP_STYLE:
+        value = d && d->wrap == 1 ? "WORD" : d && d->wrap == 2 ? "CHARACTER" : "NONE", name = 6010;
+        break;
+    case IFFI_PROP_SCROLLBAR: value = flag(f & IWEI_SCROLLBAR), name = 6011; break;
+    case IFFI_PROP_FORMAT_MASK: value = mask_of(item) ? mask_of(item) : "", name = 6013; break;
+    case IFFI_PROP_FIXED_LENGTH: value = flag(f & IWEI_FIXED_LENGTH), name = 6016; break;
+    case IFFI_PROP_RANGE_LOW:
+    case IFFI_PROP_RANGE_HIGH: {
         std::string bound;
-        if (d && iwit_evaluate(c, item, code == 318 ? d->low : d->high, &bound) == 0) value = bound;
-        name = code == 318 ? 6018 : 6025;
+        if (d && iwit_evaluate(c, item, code == IFFI_PROP_RANGE_LOW ? d->low : d->high, &bound) == 0)
+            value = bound;
+        name = code == IFFI_PROP_RANGE_LOW ? 6018 : 6025;
         break;
     }
-    case 351: value = flag(!(f & IWEI_SECURE)); break;
-    case 353: value = flag(d && d->case_restriction == 1); break;
+    case IFFI_PROP_ECHO: value = flag(!(f & IWEI_SECURE)); break;
+    case IFFI_PROP_UPPER_CASE: value = flag(d && d->case_restriction == 1); break;
     default: {
         static const int32_t generic[] = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                           20, 21, 22, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43,
@@ -473,14 +476,14 @@ int32_t iwei_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
     iwei_data *d = data_of(item);
     if (!d) return 9005;
     switch (code) {
-    case 55: item->width = uint32_t(first), d->requests |= IWEI_MAXLEN_CHANGED; break;
-    case 61: item->direction = first, d->requests |= 0x1; break;
-    case 304: d->case_restriction = first, d->requests |= IWEI_CASE_CHANGED; break;
-    case 306: set_flag(d, IWEI_SECURE, flag); break;
-    case 307: set_flag(d, IWEI_AUTO_SKIP, flag); break;
-    case 308: set_flag(d, IWEI_KEEP_POSITION, flag); break;
-    case 309: item->alignment = first, d->requests |= 0x2; break;
-    case 313: {
+    case IFFI_PROP_MAXIMUM_LENGTH: item->width = uint32_t(first), d->requests |= IWEI_MAXLEN_CHANGED; break;
+    case IFFI_PROP_DIRECTION: item->direction = first, d->requests |= 0x1; break;
+    case IFFI_PROP_CASE_RESTRICTION: d->case_restriction = first, d->requests |= IWEI_CASE_CHANGED; break;
+    case IFFI_PROP_SECURE: set_flag(d, IWEI_SECURE, flag); break;
+    case IFFI_PROP_AUTO_SKIP: set_flag(d, IWEI_AUTO_SKIP, flag); break;
+    case IFFI_PROP_KEEP_POSITION: set_flag(d, IWEI_KEEP_POSITION, flag); break;
+    case IFFI_PROP_ALIGNMENT: item->alignment = first, d->requests |= 0x2; break;
+    case IFFI_PROP_FORMAT_MASK: {
         const std::string mask(text ? text : "", text ? length : 0);
         if (!mask.empty() && ict_check_mask(c->common, item->datatype, mask.c_str()) != 0) {
             ifzmsg_issue(c, 85, ifz_message_text(c, uint32_t(c->common->error_number)));
@@ -492,9 +495,9 @@ int32_t iwei_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         item->iffi_flg |= IFFI_REFRESH_DEFERRED;
         break;
     }
-    case 316: set_flag(d, IWEI_FIXED_LENGTH, flag); return 0;
-    case 351: set_flag(d, IWEI_SECURE, !flag); break;
-    case 353: d->case_restriction = flag ? 1 : 0, d->requests |= IWEI_CASE_CHANGED; break;
+    case IFFI_PROP_FIXED_LENGTH: set_flag(d, IWEI_FIXED_LENGTH, flag); return 0;
+    case IFFI_PROP_ECHO: set_flag(d, IWEI_SECURE, !flag); break;
+    case IFFI_PROP_UPPER_CASE: d->case_restriction = flag ? 1 : 0, d->requests |= IWEI_CASE_CHANGED; break;
     default: {
         static const int32_t generic[] = {3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 18, 26, 31, 32,
                                           33, 34, 35, 36, 37, 38, 39, 40, 41, 62, 63, 64, 305, 324, 811};
