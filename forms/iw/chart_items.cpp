@@ -17,6 +17,7 @@
 #include "ca_check.h"
 #include "icvbaf.h"
 #include "iffrf_values.h"
+#include "ifmi.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzsys.h"
@@ -233,7 +234,8 @@ int32_t iwca_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 int32_t iwca_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
-    if (code != 3 || !record) return 1;
+    if (code != IFMI_CLEAR_ITEM || !record)
+        return 1;
     ifbk *block = iffix_item_block(c, item);
     if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);

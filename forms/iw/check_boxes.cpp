@@ -552,7 +552,7 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
     if (!d) return 1;
     ifbk *block = block_of(c, item);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
@@ -580,7 +580,7 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         }
         iwcbsw_set_widget(c, item);
         return 0;
-    case -81: {
+    case IFMI_VALIDATE: {
         if (!record || !iffix_item_changeable(c, record, item)) {
             ifzmsg_issue(c, 1);
             return 2;

@@ -332,7 +332,7 @@ int32_t iwvb_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
 {
     iwvb_data *d = data_of(item);
     switch (code) {
-    case 3: {
+    case IFMI_CLEAR_ITEM: {
         if (!record) return 1;
         ifbk *block = iffix_item_block(c, item);
         if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
@@ -348,7 +348,7 @@ int32_t iwvb_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         return 0;
     case 26:
         return 0;
-    case -81: {
+    case IFMI_VALIDATE: {
         // item name, record position, a pointer-sized number, the value
         iwvbrw *r = row_of(item, position);
         if (!r || !d || count < 4 || !arguments[3]) return 1;

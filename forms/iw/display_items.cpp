@@ -10,6 +10,7 @@
 #include "iffrf_values.h"
 #include "icvbaf.h"
 #include "ifkzqn.h"
+#include "ifmi.h"
 #include "ifz.h"
 #include "ifzsys.h"
 #include "item_events.h"
@@ -209,7 +210,8 @@ int32_t iwdi_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
 
 int32_t iwdi_do_function(pifgc c, ifrc_record *record, iffih item, int32_t, int32_t code, const char *const *, int32_t)
 {
-    if (code != 3 || !record) return 1;
+    if (code != IFMI_CLEAR_ITEM || !record)
+        return 1;
     ifbk *block = iffix_item_block(c, item);
     if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);

@@ -510,7 +510,7 @@ int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
     if (!d) return 1;
     ifbk *block = iffix_item_block(c, item);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
@@ -518,7 +518,7 @@ int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         ifkupd_mark_changed(c, block, record, item);
         return 0;
     case 26: return 0;
-    case -81: {
+    case IFMI_VALIDATE: {
         if (!record || !iffix_item_changeable(c, record, item)) {
             ifzmsg_issue(c, 1);
             return 2;

@@ -259,7 +259,8 @@ int32_t iwol_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
 int32_t iwol_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
-    if (code != -81) return 1;
+    if (code != IFMI_VALIDATE)
+        return 1;
     iwolrw *r = row_of(item, position);
     if (!r || !record) return 1;
     r->flags |= ROW_VERB;

@@ -574,15 +574,15 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
     ifbk *block = iffix_item_block(c, item);
     iwrdrw *r = row_of(item, position);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
         iwrd_redisplay(c, item);
         ifkupd_mark_changed(c, block, record, item);
         return 0;
-    case 4:
-    case 5: {
+    case IFMI_MOVE_LEFT:
+    case IFMI_MOVE_RIGHT: {
         if (!r || !(r->flags & ROW_ENABLED)) return 1;
         const int32_t n = int32_t(r->cells.size());
         int32_t from = -1;
@@ -591,7 +591,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         if (from < 0) return 1;
         // Around the ring, wrapping, to the next enabled button.
         for (int32_t step = 1; step < n; ++step) {
-            const int32_t k = ((from + (code == 4 ? -step : step)) % n + n) % n;
+            const int32_t k = ((from + (code == IFMI_MOVE_LEFT ? -step : step)) % n + n) % n;
             iwrdbc &cell = r->cells[size_t(k)];
             if (!(cell.flags & CELL_ENABLED) || !(d->buttons[size_t(k)].properties.flags & BUTTON_ENABLED)) continue;
             r->cells[size_t(from)].flags &= uint8_t(~CELL_FOCUS);
@@ -611,7 +611,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
             }
         return 0;
     }
-    case -81: {
+    case IFMI_VALIDATE: {
         if (!record || !iffix_item_changeable(c, record, item)) {
             ifzmsg_issue(c, 1);
             return 2;

@@ -1130,10 +1130,11 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         return iweipc_set_caret(c, tk, ref.r->view, to, edit);
     };
     int32_t caret = -1, end = -1;
-    if (code != 3 && code != 19 && code != 20 && code != 21 && code != -78)
+    if (code != IFMI_CLEAR_ITEM && code != IFMI_CUT && code != IFMI_PASTE && code != IFMI_COPY_TEXT &&
+        code != IFMI_SELECT_ALL)
         iweipc_caret(c, record, item, position, &caret, &end, edit);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
@@ -1141,12 +1142,12 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         ifkupd_mark_changed(c, block, record, item);
         if (ref.r) ref.r->copy.clear(), ref.r->flags &= uint16_t(~IWEI_ROW_COPY);
         return 0;
-    case 4: return move(caret - 1);
-    case 5: return move(caret + 1);
-    case 8: return move(0);
-    case 9: return move(end);
-    case 14:
-    case 15: {
+    case IFMI_MOVE_LEFT: return move(caret - 1);
+    case IFMI_MOVE_RIGHT: return move(caret + 1);
+    case IFMI_BEGINNING_OF_LINE: return move(0);
+    case IFMI_END_OF_LINE: return move(end);
+    case IFMI_SCROLL_LEFT:
+    case IFMI_SCROLL_RIGHT: {
         if (!ref.r || !ref.r->view) return 0;
         ui_view_attrs v{};
         v.mask = 0x8;
@@ -1155,15 +1156,15 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         int32_t page = (int32_t(v.inner_width) * 80 / 100) / cell;
         if (page < 1) page = 1;
         uivwf(tk, &v);
-        return move(code == 14 ? caret - page : caret + page);
+        return move(code == IFMI_SCROLL_LEFT ? caret - page : caret + page);
     }
-    case 16:
+    case IFMI_DELETE_BACKWARD:
         if (caret <= 0) return ifzmsg_issue(c, 72), 0;
         return iweipc_delete_range(c, record, item, position, caret - 1, caret, edit);
-    case 17:
+    case IFMI_DELETE_CHARACTER:
         if (caret >= 0 && caret < end) return iweipc_delete_range(c, record, item, position, caret, caret + 1, edit);
         return 0;
-    case 22: {
+    case IFMI_EDIT: {
         // EDIT_FIELD: the editor at the place the four numbers give, else centred in the
         // item's window. Anything but four numbers is refused rather than guessed at.
         int32_t place[4] = {0, 0, 0, 0};
@@ -1180,7 +1181,7 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         if (record && ref.r) iwei_commit_edit(c, record, item, position);
         return 0;
     }
-    case 29: {
+    case IFMI_LIST_VALUES: {
         // LIST_VALUES: the item's list when its record may change (or changes are not asked
         // for); a value chosen from a list that moves on takes the cursor to the next item.
         if (record && !iffix_item_changeable(c, record, item) &&
@@ -1199,13 +1200,13 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         }
         return result == 0 || result == 34 ? 0 : 2;
     }
-    case 19: return copy_to_clipboard(c, record, item, position, true);
-    case 20: return paste_from_clipboard(c, record, item, position);
-    case 21: return copy_to_clipboard(c, record, item, position, false);
-    case 92:
+    case IFMI_CUT: return copy_to_clipboard(c, record, item, position, true);
+    case IFMI_PASTE: return paste_from_clipboard(c, record, item, position);
+    case IFMI_COPY_TEXT: return copy_to_clipboard(c, record, item, position, false);
+    case IFMI_CLEAR_TO_END_OF_LINE:
         if (end > 0 && caret >= 0) return iweipc_delete_range(c, record, item, position, caret, end, edit);
         return 0;
-    case -78: {
+    case IFMI_SELECT_ALL: {
         iweisw_set_text_item(c, item);
         c->whole_value = 1;
         if (ref.r && ref.r->view && tk) {

@@ -84,6 +84,7 @@ enum ifmi_command : int32_t {
     IFMI_NOOP = 0,
     IFMI_NEXT_ITEM = 1,
     IFMI_PREVIOUS_ITEM = 2,
+    IFMI_CLEAR_ITEM = 3,
     IFMI_MOVE_LEFT = 4,
     IFMI_MOVE_RIGHT = 5,
     IFMI_UP = 6,
