@@ -238,7 +238,7 @@ int32_t iifgri(pifgc c, const char *form_name, unsigned char *info)
     ifbk *last = form->blocks ? last_block(form) : nullptr;
     put_name(info + 288, 32, last ? last->name : nullptr);
     char status[32] = "";
-    ifzsys_system_variable(c, status, sizeof status, nullptr, 16, 0);
+    ifzsys_system_variable(c, status, sizeof status, nullptr, IFZSYS_FORM_STATUS, 0);
     std::memset(info + 320, 0, 32);
     put32(info + 320, status_code(status));
     return 0;
