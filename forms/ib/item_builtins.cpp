@@ -206,7 +206,8 @@ int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *button, size_t b
     auto *e = static_cast<pifgc>(c->form);
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return ifzmsg_issue(e, 216), 1;
-    if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
+    if (item->kind_word != IFFI_RADIO_GROUP)
+        return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
     static const int32_t kGettable[][2] = {{16, IFFI_PROP_DISPLAYED},       {32, IFFI_PROP_X_POS},
                                            {33, IFFI_PROP_Y_POS},           {79, IFFI_PROP_ENABLED},
                                            {1505, IFFI_PROP_LABEL},         {1508, IFFI_PROP_WIDTH},
@@ -226,7 +227,8 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t b
     auto *e = static_cast<pifgc>(c->form);
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return ifzmsg_issue(e, 216), 1;
-    if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
+    if (item->kind_word != IFFI_RADIO_GROUP)
+        return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
     static const int32_t kSettable[][2] = {{16, IFFI_PROP_DISPLAYED},  {32, IFFI_PROP_X_POS},
                                            {33, IFFI_PROP_Y_POS},      {79, IFFI_PROP_ENABLED},
                                            {1402, IFFI_PROP_POSITION}, {1503, IFFI_PROP_ITEM_SIZE},
@@ -252,7 +254,7 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t b
 int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t index, const char *label, size_t label_length,
                              const char *value, size_t value_length)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     if (!item) return 1;
     return iwls_add_list_element(static_cast<pifgc>(c->form), item, index - 1,
                                  std::string(label ? label : "", label ? label_length : 0),
@@ -260,17 +262,17 @@ int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t index, const char *lab
 }
 int32_t ibm_list_element_label(ipgch c, int32_t id, int32_t index, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_list_element_label(static_cast<pifgc>(c->form), item, index - 1, out) ? 1 : 0) : 1;
 }
 int32_t ibm_list_element_value(ipgch c, int32_t id, int32_t index, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_list_element_value(static_cast<pifgc>(c->form), item, index - 1, out) ? 1 : 0) : 1;
 }
 int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     if (!item) return 1;
     int32_t count = 0;
     iwls_list_element_count(static_cast<pifgc>(c->form), item, &count);
@@ -279,12 +281,12 @@ int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *out)
 }
 int32_t ibm_list_delete_element(ipgch c, int32_t id, int32_t index)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_delete_list_element(static_cast<pifgc>(c->form), item, index - 1) ? 1 : 0) : 1;
 }
 int32_t ibm_list_clear(ipgch c, int32_t id)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_clear_list(static_cast<pifgc>(c->form), item) ? 1 : 0) : 1;
 }
 
@@ -293,7 +295,7 @@ namespace {
 int32_t with_group(ipgch c, int32_t id, int32_t group, int32_t (*operation)(pifgc, iffi_item *, icrg_group *))
 {
     auto *e = static_cast<pifgc>(c->form);
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     if (!item) return 1;
     icrg_group *g = nullptr;
     if (!e->ifgc_cfm) return 1;
@@ -309,7 +311,7 @@ int32_t ibm_list_retrieve(ipgch c, int32_t id, int32_t group) { return with_grou
 // The OLE container's services on the object of the current record.
 int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *name, size_t length, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     int32_t number = 0;
     if (!item || iweigv_ole_find_verb(static_cast<pifgc>(c->form), item, name, length, &number)) return 1;
     *out = std::to_string(number);
@@ -317,7 +319,7 @@ int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *name, size_t length, 
 }
 int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     int32_t count = 0;
     if (!item || iweigv_ole_verb_count(static_cast<pifgc>(c->form), item, &count)) return 1;
     *out = std::to_string(count);
@@ -325,17 +327,17 @@ int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *out)
 }
 int32_t ibm_ole_verb_name(ipgch c, int32_t id, int32_t verb, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     return !item || iweigv_ole_verb_name(static_cast<pifgc>(c->form), item, verb - 1, out) ? 1 : 0;
 }
 int32_t ibm_ole_exec_verb(ipgch c, int32_t id, int32_t verb)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     return !item || iweigv_ole_do_verb(static_cast<pifgc>(c->form), item, verb) ? 1 : 0;
 }
 int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *active)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     int32_t state = 0;
     if (!item || iweigv_ole_object_state(static_cast<pifgc>(c->form), item, &state)) return 1;
     *active = state != 0;
@@ -343,6 +345,6 @@ int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *active)
 }
 int32_t ibm_ole_close_server(ipgch c, int32_t id)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     return !item || iweigv_ole_close_server(static_cast<pifgc>(c->form), item) ? 1 : 0;
 }

@@ -31,8 +31,18 @@ inline constexpr uint32_t IFFI_REFRESH_DEFERRED = 0x8000000;
 
 // Item type codes (rows of the item-type method table).
 enum : int32_t {
-    IFFI_CHECKBOX = 0, IFFI_DISPLAY_ITEM = 1, IFFI_TEXT_ITEM = 2, IFFI_IMAGE = 4, IFFI_BUTTON = 5,
-    IFFI_RADIO_GROUP = 6, IFFI_LIST = 9, IFFI_CHART_ITEM = 11, IFFI_TYPE_ROWS = 13
+    IFFI_CHECKBOX = 0,
+    IFFI_DISPLAY_ITEM = 1,
+    IFFI_TEXT_ITEM = 2,
+    IFFI_CUSTOM_CONTROL = 3,
+    IFFI_IMAGE = 4,
+    IFFI_BUTTON = 5,
+    IFFI_RADIO_GROUP = 6,
+    IFFI_LIST = 9,
+    IFFI_USER_AREA = 10,
+    IFFI_CHART_ITEM = 11,
+    IFFI_OLE_CONTAINER = 12,
+    IFFI_TYPE_ROWS = 13
 };
 
 // Internal item property codes: the property built-ins turn their public constants into these,

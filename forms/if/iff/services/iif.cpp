@@ -275,7 +275,8 @@ int32_t iifgfi(pifgc c, const char *name, int32_t row, unsigned char *item_info,
         if (f & 0x4000000) flags |= 0x4000;
         put32(item_info + 0, int32_t(flags));
         put32(item_info + 4, int32_t(item->width));
-        if (item->kind_word == 1) put32(item_info + 8, item->kind_word);
+        if (item->kind_word == IFFI_DISPLAY_ITEM)
+            put32(item_info + 8, item->kind_word);
         int32_t line = row;
         if (row == IIF_CURRENT_ROW && block) line = record_number_of(c, block) - block->window.first;
         const int32_t height = item->display_height;
