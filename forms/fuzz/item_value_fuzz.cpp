@@ -15,6 +15,7 @@
 #include "ict.h"
 #include "iffix.h"
 #include "iffrf_values.h"
+#include "ifmi.h"
 #include "iftbf.h"
 #include "item_types.h"
 #include "iw.h"
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint32_t length = 0;
         if (iwim_get_long_value(c, item, &buffer, &length, &shown) == 0) delete[] buffer;
         // Select all and commit: the decoded picture, if any, is written through its sink.
-        type->do_function(c, record, item, 0, -78, nullptr, 0);
+        type->do_function(c, record, item, 0, IFMI_SELECT_ALL, nullptr, 0);
         type->commit_edit(c, record, item, 0);
         c->whole_value = 0;
     } else if (item->kind_word == IFFI_OLE_CONTAINER) {

@@ -12,6 +12,7 @@
 #include "forms/test_host.h"
 #include "ict.h"
 #include "iffix.h"
+#include "ifmi.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "item_types.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uiclcr(tk);
         uitxclw(tk, text.c_str(), 0, int32_t(text.size()));
         uiclcl(tk);
-        iwit_do_function(c, item, 20, nullptr, 0);
+        iwit_do_function(c, item, IFMI_PASTE, nullptr, 0);
         iwei_commit_edit(c, record, item, 0);
         break;
     case 1: ifzprs_set_item_text(c, nullptr, 0, text.data(), text.size(), 0, item, 0); break;
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ifzenq_set_query_mode(c, block, 0);
         break;
     }
-    if (data[1] & 0x4) iwit_do_function(c, item, -78, nullptr, 0), iwit_do_function(c, item, 21, nullptr, 0);
+    if (data[1] & 0x4)
+        iwit_do_function(c, item, IFMI_SELECT_ALL, nullptr, 0), iwit_do_function(c, item, IFMI_COPY_TEXT, nullptr, 0);
     iffix_item_type_of(c, item)->check_value(c, item, record, 2);
     iwwn_set_widget(c, item);
     if (item->datatype == ICT_CHAR && iwit_value_text(record, item).size() > item->width) std::abort();

@@ -58,10 +58,41 @@ int32_t block_id(pifgc e, const ifbk *block)
 int32_t block_selector(int32_t property)
 {
     static const int32_t map[][2] = {
-        {14, 1}, {19, 2}, {34, 3}, {35, 4}, {40, 5}, {41, 6}, {54, 7}, {42, 8}, {63, 9}, {64, 10}, {85, 11},
-        {86, 12}, {87, 13}, {100, 14}, {142, 15}, {160, 16}, {164, 17}, {181, 18}, {182, 19}, {183, 20},
-        {184, 21}, {25, 24}, {185, 25}, {186, 31}, {187, 32}, {188, 33}, {189, 34}, {190, 35}, {191, 36},
-        {195, 37}, {88, 38}, {508, 39}, {531, 40}, {532, 41}, {533, 42},
+        {14, IFZGCH_BLOCK_BASE_TABLE},
+        {19, IFZGCH_BLOCK_ENTERABLE},
+        {34, IFZGCH_BLOCK_FIRST_FIELD},
+        {35, IFZGCH_BLOCK_LAST_FIELD},
+        {40, IFZGCH_BLOCK_NEXTBLOCK},
+        {41, IFZGCH_BLOCK_PREVIOUSBLOCK},
+        {54, IFZGCH_BLOCK_RECORDS_DISPLAYED},
+        {42, IFZGCH_BLOCK_TOP_RECORD},
+        {63, IFZGCH_BLOCK_KEY_MODE},
+        {64, IFZGCH_BLOCK_LOCKING_MODE},
+        {85, IFZGCH_BLOCK_QUERY_HITS},
+        {86, IFZGCH_BLOCK_QUERY_OPTIONS},
+        {87, IFZGCH_BLOCK_RECORDS_TO_FETCH},
+        {100, IFZGCH_BLOCK_STATUS},
+        {142, IFZGCH_BLOCK_CURRENT_RECORD},
+        {160, IFZGCH_BLOCK_FIRST_MASTER_RELATION},
+        {164, IFZGCH_BLOCK_COORDINATION_STATUS},
+        {181, IFZGCH_BLOCK_ORDER_BY},
+        {182, IFZGCH_BLOCK_DELETE_ALLOWED},
+        {183, IFZGCH_BLOCK_UPDATE_ALLOWED},
+        {184, IFZGCH_BLOCK_INSERT_ALLOWED},
+        {25, IFZGCH_BLOCK_PRIMARY_KEY},
+        {185, IFZGCH_BLOCK_COLUMN_SECURITY},
+        {186, IFZGCH_BLOCK_OPTIMIZER_HINT},
+        {187, IFZGCH_BLOCK_FIRST_DETAIL_RELATION},
+        {188, IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK},
+        {189, IFZGCH_BLOCK_PREVIOUS_NAVIGATION_BLOCK},
+        {190, IFZGCH_BLOCK_DEFAULT_WHERE},
+        {191, IFZGCH_BLOCK_NAVIGATION_STYLE},
+        {195, IFZGCH_BLOCK_QUERY_ALLOWED},
+        {88, IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS},
+        {508, IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE},
+        {531, IFZGCH_BLOCK_RECORDS_TO_INSERT},
+        {532, IFZGCH_BLOCK_RECORDS_TO_UPDATE},
+        {533, IFZGCH_BLOCK_RECORDS_TO_DELETE},
     };
     for (const auto &m : map)
         if (m[0] == property) return m[1];
@@ -72,13 +103,13 @@ int32_t block_selector(int32_t property)
 int32_t block_value(int32_t value)
 {
     switch (value) {
-    case 4: return 22;
-    case 5: return 23;
-    case 66: return 26;
-    case 67: return 27;
-    case 65: return 28;
-    case 77: return 29;
-    case 78: return 30;
+    case 4: return IFZGCH_BLOCK_PROPERTY_ON;
+    case 5: return IFZGCH_BLOCK_PROPERTY_OFF;
+    case 66: return IFZGCH_BLOCK_IMMEDIATE;
+    case 67: return IFZGCH_BLOCK_DELAYED;
+    case 65: return IFZGCH_BLOCK_UNIQUE_KEY;
+    case 77: return IFZGCH_BLOCK_UPDATEABLE_PRIMARY_KEY;
+    case 78: return IFZGCH_BLOCK_NON_UPDATEABLE_PRIMARY_KEY;
     case 161: case 193: return 1;
     case 163: case 194: return 2;
     case 192: return 0;
@@ -376,9 +407,22 @@ int32_t check_record_uniqueness(ipgch, pifgc e, int32_t, ibfrun_value *, ibfrun_
 // BLOCK_CHARACTERISTIC (block name, property): the older names of block properties
 int32_t block_characteristic(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
 {
-    static const int32_t map[][2] = {{14, 1},  {19, 2},  {34, 3},  {35, 4},  {40, 5},   {41, 6},
-                                     {54, 7},  {42, 8},  {63, 9},  {64, 10}, {85, 11},  {86, 12},
-                                     {87, 13}, {160, 16}, {164, 17}, {88, 38}};
+    static const int32_t map[][2] = {{14, IFZGCH_BLOCK_BASE_TABLE},
+                                     {19, IFZGCH_BLOCK_ENTERABLE},
+                                     {34, IFZGCH_BLOCK_FIRST_FIELD},
+                                     {35, IFZGCH_BLOCK_LAST_FIELD},
+                                     {40, IFZGCH_BLOCK_NEXTBLOCK},
+                                     {41, IFZGCH_BLOCK_PREVIOUSBLOCK},
+                                     {54, IFZGCH_BLOCK_RECORDS_DISPLAYED},
+                                     {42, IFZGCH_BLOCK_TOP_RECORD},
+                                     {63, IFZGCH_BLOCK_KEY_MODE},
+                                     {64, IFZGCH_BLOCK_LOCKING_MODE},
+                                     {85, IFZGCH_BLOCK_QUERY_HITS},
+                                     {86, IFZGCH_BLOCK_QUERY_OPTIONS},
+                                     {87, IFZGCH_BLOCK_RECORDS_TO_FETCH},
+                                     {160, IFZGCH_BLOCK_FIRST_MASTER_RELATION},
+                                     {164, IFZGCH_BLOCK_COORDINATION_STATUS},
+                                     {88, IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS}};
     int32_t selector = -1;
     for (const auto &m : map)
         if (m[0] == in[1].integer) selector = m[1];
@@ -485,7 +529,7 @@ int32_t set_block_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfru
     const int32_t selector = block_selector(in[1].integer);
     if (!selector) return ifzmsg_issue(e, 22), 1;
     if (code == 160) {
-        const bool counted = selector == 11;
+        const bool counted = selector == IFZGCH_BLOCK_QUERY_HITS;
         const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
         if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
         return ifzgch_set_block_property(e, block, selector, value, nullptr, 0);
@@ -497,8 +541,15 @@ int32_t set_block_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfru
 // GET_FORM_PROPERTY by name, by id (the current form)
 int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
-    static const int32_t map[][2] = {{45, 7}, {46, 8}, {68, 9}, {69, 10}, {306, 12}, {307, 26},
-                                     {308, 29}, {309, 30}, {508, 51}};
+    static const int32_t map[][2] = {{45, IFZGCH_FORM_FIRST_BLOCK},
+                                     {46, IFZGCH_FORM_LAST_BLOCK},
+                                     {68, IFZGCH_FORM_CURSOR_MODE},
+                                     {69, IFZGCH_FORM_SAVEPOINT_MODE},
+                                     {306, IFZGCH_FORM_VALIDATION_UNIT},
+                                     {307, IFZGCH_FORM_FIRST_NAVIGATION_BLOCK},
+                                     {308, IFZGCH_FORM_FORM_NAME},
+                                     {309, IFZGCH_FORM_FILE_NAME},
+                                     {508, IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE}};
     int32_t selector = 0;
     for (const auto &m : map)
         if (m[0] == in[1].integer) selector = m[1];

@@ -23,19 +23,45 @@ struct property_row {
 };
 
 const property_row kProperties[] = {
-    {1510, 1, true, false, false, false}, {32, 3, true, true, false, true},     {33, 4, true, true, false, true},
-    {17, 5, true, false, false, false},   {1508, 5, true, true, false, true},   {1509, 6, true, true, false, true},
-    {19, 7, true, true, true, false},     {16, 8, true, true, true, false},     {12, 9, true, true, true, false},
-    {1521, 9, true, true, true, false},   {404, 10, true, false, false, false}, {14, 11, true, false, false, false},
-    {25, 12, true, true, true, false},    {29, 13, true, true, true, false},    {27, 14, true, true, true, false},
-    {28, 15, true, true, true, false},    {30, 16, true, true, true, false},    {79, 17, true, true, true, false},
-    {1525, 18, true, true, false, false}, {1512, 20, true, false, false, false}, {15, 21, true, false, false, false},
-    {22, 22, true, false, false, false},  {1507, 22, true, false, false, false}, {1516, 23, true, true, true, false},
-    {1519, 25, true, false, false, false}, {80, 26, true, true, true, false},   {43, 27, true, false, false, false},
-    {1501, 27, true, false, false, false}, {44, 28, true, false, false, false}, {1502, 28, true, false, false, false},
-    {1504, 29, true, false, false, false}, {1505, 30, true, true, false, false}, {1402, 31, false, true, false, true},
-    {1503, 32, false, true, false, true}, {403, 34, true, true, true, false},   {501, 34, true, true, true, false},
-    {183, 35, true, true, false, false},  {184, 37, true, true, true, false},   {508, 811, true, true, false, false},
+    {1510, IFFI_PROP_ITEM_NAME, true, false, false, false},
+    {32, IFFI_PROP_X_POS, true, true, false, true},
+    {33, IFFI_PROP_Y_POS, true, true, false, true},
+    {17, IFFI_PROP_WIDTH, true, false, false, false},
+    {1508, IFFI_PROP_WIDTH, true, true, false, true},
+    {1509, IFFI_PROP_HEIGHT, true, true, false, true},
+    {19, IFFI_PROP_ENTERABLE, true, true, true, false},
+    {16, IFFI_PROP_DISPLAYED, true, true, true, false},
+    {12, IFFI_PROP_AUTO_HINT, true, true, true, false},
+    {1521, IFFI_PROP_AUTO_HINT, true, true, true, false},
+    {404, IFFI_PROP_HINT_TEXT, true, false, false, false},
+    {14, IFFI_PROP_BASE_TABLE, true, false, false, false},
+    {25, IFFI_PROP_PRIMARY_KEY, true, true, true, false},
+    {29, IFFI_PROP_UPDATEABLE, true, true, true, false},
+    {27, IFFI_PROP_QUERYABLE, true, true, true, false},
+    {28, IFFI_PROP_REQUIRED, true, true, true, false},
+    {30, IFFI_PROP_UPDATE_NULL, true, true, true, false},
+    {79, IFFI_PROP_ENABLED, true, true, true, false},
+    {1525, IFFI_PROP_VISUAL_ATTRIBUTE, true, true, false, false},
+    {1512, IFFI_PROP_ITEM_CANVAS, true, false, false, false},
+    {15, IFFI_PROP_DATATYPE, true, false, false, false},
+    {22, IFFI_PROP_MAX_LENGTH, true, false, false, false},
+    {1507, IFFI_PROP_MAX_LENGTH, true, false, false, false},
+    {1516, IFFI_PROP_AUTO_NAVIGATE, true, true, true, false},
+    {1519, IFFI_PROP_BORDER_BEVEL, true, false, false, false},
+    {80, IFFI_PROP_NAVIGABLE, true, true, true, false},
+    {43, IFFI_PROP_NEXTFIELD, true, false, false, false},
+    {1501, IFFI_PROP_NEXTFIELD, true, false, false, false},
+    {44, IFFI_PROP_PREVIOUSFIELD, true, false, false, false},
+    {1502, IFFI_PROP_PREVIOUSFIELD, true, false, false, false},
+    {1504, IFFI_PROP_ITEM_TYPE, true, false, false, false},
+    {1505, IFFI_PROP_LABEL, true, true, false, false},
+    {1402, IFFI_PROP_POSITION, false, true, false, true},
+    {1503, IFFI_PROP_ITEM_SIZE, false, true, false, true},
+    {403, IFFI_PROP_QUERY_ONLY, true, true, true, false},
+    {501, IFFI_PROP_QUERY_ONLY, true, true, true, false},
+    {183, IFFI_PROP_UPDATE_ALLOWED, true, true, false, false},
+    {184, IFFI_PROP_INSERT_ALLOWED, true, true, true, false},
+    {508, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE, true, true, false, false},
 };
 
 const property_row *row_of(int32_t constant)
@@ -145,7 +171,7 @@ int32_t ibm_checkbox_checked(ipgch c, int32_t id, int32_t *checked)
     if (!item) return 1;
     char text[16];
     size_t length = sizeof text;
-    if (iffix_get_item_property(e, item, 101, text, &length, nullptr, nullptr) != 0)
+    if (iffix_get_item_property(e, item, IFFI_PROP_CHECKED, text, &length, nullptr, nullptr) != 0)
         return ifzmsg_issue(e, 185, item->name ? item->name : ""), 1;
     *checked = length == 4 && ics_compare(e->common, text, 4, "TRUE", 4, 0) == 0;
     return 0;
@@ -180,9 +206,13 @@ int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *button, size_t b
     auto *e = static_cast<pifgc>(c->form);
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return ifzmsg_issue(e, 216), 1;
-    if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
-    static const int32_t kGettable[][2] = {{16, 8}, {32, 3}, {33, 4}, {79, 17}, {1505, 30}, {1508, 5},
-                                           {1509, 6}, {1525, 18}, {1536, 328}, {1538, 60}};
+    if (item->kind_word != IFFI_RADIO_GROUP)
+        return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
+    static const int32_t kGettable[][2] = {{16, IFFI_PROP_DISPLAYED},       {32, IFFI_PROP_X_POS},
+                                           {33, IFFI_PROP_Y_POS},           {79, IFFI_PROP_ENABLED},
+                                           {1505, IFFI_PROP_LABEL},         {1508, IFFI_PROP_WIDTH},
+                                           {1509, IFFI_PROP_HEIGHT},        {1525, IFFI_PROP_VISUAL_ATTRIBUTE},
+                                           {1536, IFFI_PROP_WINDOW_HANDLE}, {1538, IFFI_PROP_MNEMONIC}};
     for (const auto &k : kGettable)
         if (k[0] == constant) {
             const std::string name(button ? button : "", button ? button_length : 0);
@@ -197,13 +227,19 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t b
     auto *e = static_cast<pifgc>(c->form);
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return ifzmsg_issue(e, 216), 1;
-    if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
-    static const int32_t kSettable[][2] = {{16, 8}, {32, 3}, {33, 4}, {79, 17}, {1402, 31}, {1503, 32},
-                                           {1505, 30}, {1508, 5}, {1509, 6}, {1525, 18}, {1538, 60}};
+    if (item->kind_word != IFFI_RADIO_GROUP)
+        return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
+    static const int32_t kSettable[][2] = {{16, IFFI_PROP_DISPLAYED},  {32, IFFI_PROP_X_POS},
+                                           {33, IFFI_PROP_Y_POS},      {79, IFFI_PROP_ENABLED},
+                                           {1402, IFFI_PROP_POSITION}, {1503, IFFI_PROP_ITEM_SIZE},
+                                           {1505, IFFI_PROP_LABEL},    {1508, IFFI_PROP_WIDTH},
+                                           {1509, IFFI_PROP_HEIGHT},   {1525, IFFI_PROP_VISUAL_ATTRIBUTE},
+                                           {1538, IFFI_PROP_MNEMONIC}};
     for (const auto &k : kSettable) {
         if (k[0] != constant) continue;
         const bool on_off = constant == 16 || constant == 79;
-        const bool geometry = k[1] == 3 || k[1] == 4 || k[1] == 5 || k[1] == 6 || k[1] == 31 || k[1] == 32;
+        const bool geometry = k[1] == IFFI_PROP_X_POS || k[1] == IFFI_PROP_Y_POS || k[1] == IFFI_PROP_WIDTH ||
+                              k[1] == IFFI_PROP_HEIGHT || k[1] == IFFI_PROP_POSITION || k[1] == IFFI_PROP_ITEM_SIZE;
         if ((on_off && first != 4 && first != 5) || (geometry && text) ||
             ((constant == 1505 || constant == 1525) && !text))
             return ifzmsg_issue(e, 325), 1;
@@ -218,7 +254,7 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t b
 int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t index, const char *label, size_t label_length,
                              const char *value, size_t value_length)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     if (!item) return 1;
     return iwls_add_list_element(static_cast<pifgc>(c->form), item, index - 1,
                                  std::string(label ? label : "", label ? label_length : 0),
@@ -226,17 +262,17 @@ int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t index, const char *lab
 }
 int32_t ibm_list_element_label(ipgch c, int32_t id, int32_t index, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_list_element_label(static_cast<pifgc>(c->form), item, index - 1, out) ? 1 : 0) : 1;
 }
 int32_t ibm_list_element_value(ipgch c, int32_t id, int32_t index, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_list_element_value(static_cast<pifgc>(c->form), item, index - 1, out) ? 1 : 0) : 1;
 }
 int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     if (!item) return 1;
     int32_t count = 0;
     iwls_list_element_count(static_cast<pifgc>(c->form), item, &count);
@@ -245,12 +281,12 @@ int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *out)
 }
 int32_t ibm_list_delete_element(ipgch c, int32_t id, int32_t index)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_delete_list_element(static_cast<pifgc>(c->form), item, index - 1) ? 1 : 0) : 1;
 }
 int32_t ibm_list_clear(ipgch c, int32_t id)
 {
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     return item ? (iwls_clear_list(static_cast<pifgc>(c->form), item) ? 1 : 0) : 1;
 }
 
@@ -259,7 +295,7 @@ namespace {
 int32_t with_group(ipgch c, int32_t id, int32_t group, int32_t (*operation)(pifgc, iffi_item *, icrg_group *))
 {
     auto *e = static_cast<pifgc>(c->form);
-    iffi_item *item = item_of_kind(c, id, 9, 383);
+    iffi_item *item = item_of_kind(c, id, IFFI_LIST, 383);
     if (!item) return 1;
     icrg_group *g = nullptr;
     if (!e->ifgc_cfm) return 1;
@@ -275,7 +311,7 @@ int32_t ibm_list_retrieve(ipgch c, int32_t id, int32_t group) { return with_grou
 // The OLE container's services on the object of the current record.
 int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *name, size_t length, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     int32_t number = 0;
     if (!item || iweigv_ole_find_verb(static_cast<pifgc>(c->form), item, name, length, &number)) return 1;
     *out = std::to_string(number);
@@ -283,7 +319,7 @@ int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *name, size_t length, 
 }
 int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     int32_t count = 0;
     if (!item || iweigv_ole_verb_count(static_cast<pifgc>(c->form), item, &count)) return 1;
     *out = std::to_string(count);
@@ -291,17 +327,17 @@ int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *out)
 }
 int32_t ibm_ole_verb_name(ipgch c, int32_t id, int32_t verb, std::string *out)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     return !item || iweigv_ole_verb_name(static_cast<pifgc>(c->form), item, verb - 1, out) ? 1 : 0;
 }
 int32_t ibm_ole_exec_verb(ipgch c, int32_t id, int32_t verb)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     return !item || iweigv_ole_do_verb(static_cast<pifgc>(c->form), item, verb) ? 1 : 0;
 }
 int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *active)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     int32_t state = 0;
     if (!item || iweigv_ole_object_state(static_cast<pifgc>(c->form), item, &state)) return 1;
     *active = state != 0;
@@ -309,6 +345,6 @@ int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *active)
 }
 int32_t ibm_ole_close_server(ipgch c, int32_t id)
 {
-    iffi_item *item = item_of_kind(c, id, 12, 398);
+    iffi_item *item = item_of_kind(c, id, IFFI_OLE_CONTAINER, 398);
     return !item || iweigv_ole_close_server(static_cast<pifgc>(c->form), item) ? 1 : 0;
 }

@@ -107,25 +107,47 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
         return i->name ? i->name : "";
     };
     switch (selector) {
-    case 1: text = rt && rt->table ? rt->table : ""; break;
-    case 2: text = truth(block->marks & 0x100); break;
-    case 3: text = items_end(false); break;
-    case 4: text = items_end(true); break;
-    case 5: text = block->next && block->next != c->ifgc_cfm->blocks ? block->next->name : ""; break;
-    case 9: if (!rt || ifzgch_key_mode_text(rt->key_mode, &text)) return 1; break;
-    case 10: if (!rt || ifzgch_locking_mode_text(rt->delayed ? 3 : 2, &text)) return 1; break;
-    case 11: if (!rt) return 1; text = std::to_string(rt->query_hits ? rt->query_hits : rt->fetched); break;
-    case 15: if (!rt) return 1; text = std::to_string(rt->current_number); break;
-    case 8: if (!rt) return 1; text = std::to_string(rt->top_record); break;
-    case 18: text = rt && rt->order_by ? rt->order_by : ""; break;
-    case 19: text = truth(!(rt && (rt->permissions & 0x4))); break;
-    case 20: text = truth(!(rt && (rt->permissions & 0x2))); break;
-    case 21: text = truth(!(rt && (rt->permissions & 0x1))); break;
-    case 25: text = truth(rt && rt->column_security); break;
-    case 31: text = rt && rt->hint ? rt->hint : ""; break;
-    case 33: text = block->next_navigation ? block->next_navigation->name : ""; break;
-    case 34: text = block->previous_navigation ? block->previous_navigation->name : ""; break;
-    case 35: {
+    case IFZGCH_BLOCK_BASE_TABLE: text = rt && rt->table ? rt->table : ""; break;
+    case IFZGCH_BLOCK_ENTERABLE: text = truth(block->marks & 0x100); break;
+    case IFZGCH_BLOCK_FIRST_FIELD: text = items_end(false); break;
+    case IFZGCH_BLOCK_LAST_FIELD: text = items_end(true); break;
+    case IFZGCH_BLOCK_NEXTBLOCK:
+        text = block->next && block->next != c->ifgc_cfm->blocks ? block->next->name : "";
+        break;
+    case IFZGCH_BLOCK_KEY_MODE:
+        if (!rt || ifzgch_key_mode_text(rt->key_mode, &text))
+            return 1;
+        break;
+    case IFZGCH_BLOCK_LOCKING_MODE:
+        if (!rt || ifzgch_locking_mode_text(rt->delayed ? 3 : 2, &text))
+            return 1;
+        break;
+    case IFZGCH_BLOCK_QUERY_HITS:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->query_hits ? rt->query_hits : rt->fetched);
+        break;
+    case IFZGCH_BLOCK_CURRENT_RECORD:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->current_number);
+        break;
+    case IFZGCH_BLOCK_TOP_RECORD:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->top_record);
+        break;
+    case IFZGCH_BLOCK_ORDER_BY: text = rt && rt->order_by ? rt->order_by : ""; break;
+    case IFZGCH_BLOCK_DELETE_ALLOWED: text = truth(!(rt && (rt->permissions & 0x4))); break;
+    case IFZGCH_BLOCK_UPDATE_ALLOWED: text = truth(!(rt && (rt->permissions & 0x2))); break;
+    case IFZGCH_BLOCK_INSERT_ALLOWED: text = truth(!(rt && (rt->permissions & 0x1))); break;
+    case IFZGCH_BLOCK_COLUMN_SECURITY: text = truth(rt && rt->column_security); break;
+    case IFZGCH_BLOCK_OPTIMIZER_HINT: text = rt && rt->hint ? rt->hint : ""; break;
+    case IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK: text = block->next_navigation ? block->next_navigation->name : ""; break;
+    case IFZGCH_BLOCK_PREVIOUS_NAVIGATION_BLOCK:
+        text = block->previous_navigation ? block->previous_navigation->name : "";
+        break;
+    case IFZGCH_BLOCK_DEFAULT_WHERE: {
         // An analysed text shows its references by name again.
         if (!rt) break;
         if (!(rt->persistent & IFBK_WHERE_ANALYSED)) {
@@ -138,13 +160,25 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
         text.assign(named.data(), n);
         break;
     }
-    case 36:
+    case IFZGCH_BLOCK_NAVIGATION_STYLE:
         text = block->navigation_style == 1 ? "CHANGE_RECORD" : block->navigation_style == 2 ? "CHANGE_BLOCK" : "SAME_RECORD";
         break;
-    case 38: text = truth(rt && rt->update_changed_columns); break;
-    case 40: if (!rt) return 1; text = std::to_string(rt->inserts.size()); break;
-    case 41: if (!rt) return 1; text = std::to_string(rt->updates.size()); break;
-    case 42: if (!rt) return 1; text = std::to_string(rt->deletes.size()); break;
+    case IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS: text = truth(rt && rt->update_changed_columns); break;
+    case IFZGCH_BLOCK_RECORDS_TO_INSERT:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->inserts.size());
+        break;
+    case IFZGCH_BLOCK_RECORDS_TO_UPDATE:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->updates.size());
+        break;
+    case IFZGCH_BLOCK_RECORDS_TO_DELETE:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->deletes.size());
+        break;
     default: return 1;
     }
     return answer(text, size, buffer, length);
@@ -165,34 +199,46 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
     auto bad_value = [&]() { return ifzmsg_issue(c, 28), 1; };
     auto permission = [&](uint8_t bit) {
         if (!rt) return 1;
-        if (value == 22) rt->permissions &= uint8_t(~bit);
-        else if (value == 23) rt->permissions |= bit;
+        if (value == IFZGCH_BLOCK_PROPERTY_ON)
+            rt->permissions &= uint8_t(~bit);
+        else if (value == IFZGCH_BLOCK_PROPERTY_OFF)
+            rt->permissions |= bit;
         else return bad_value();
         return 0;
     };
     switch (selector) {
-    case 9:
+    case IFZGCH_BLOCK_KEY_MODE:
         if (!rt) return 1;
-        if (value == 28) return ifbkf_key_mode_unique(c, block);
-        if (value == 29 || value == 30) return ifbkf_key_mode_primary(c, block, value == 29);
+        if (value == IFZGCH_BLOCK_UNIQUE_KEY)
+            return ifbkf_key_mode_unique(c, block);
+        if (value == IFZGCH_BLOCK_UPDATEABLE_PRIMARY_KEY || value == IFZGCH_BLOCK_NON_UPDATEABLE_PRIMARY_KEY)
+            return ifbkf_key_mode_primary(c, block, value == IFZGCH_BLOCK_UPDATEABLE_PRIMARY_KEY);
         return bad_value();
-    case 10:
+    case IFZGCH_BLOCK_LOCKING_MODE:
         if (!rt) return 1;
-        if (value == 26) return ifbkf_locking_immediate(c, block);
-        if (value == 27) return ifbkf_locking_delayed(c, block);
+        if (value == IFZGCH_BLOCK_IMMEDIATE)
+            return ifbkf_locking_immediate(c, block);
+        if (value == IFZGCH_BLOCK_DELAYED)
+            return ifbkf_locking_delayed(c, block);
         return bad_value();
-    case 11: if (!rt) return 1; rt->query_hits = value; return 0;
-    case 18: return rt ? replace_clause(c, rt->order_by, text, length, "ORDER BY ") : 1;
-    case 35: {
+    case IFZGCH_BLOCK_QUERY_HITS:
+        if (!rt)
+            return 1;
+        rt->query_hits = value;
+        return 0;
+    case IFZGCH_BLOCK_ORDER_BY: return rt ? replace_clause(c, rt->order_by, text, length, "ORDER BY ") : 1;
+    case IFZGCH_BLOCK_DEFAULT_WHERE: {
         if (!rt) return 1;
         if (const int32_t status = replace_clause(c, rt->default_where, text, length, "WHERE ")) return status;
         return ifkupd_set_block_where(c, block, rt->default_where);
     }
-    case 19: return permission(0x4);
-    case 20: return permission(0x2);
-    case 21: return permission(0x1);
-    case 33: case 34: {
-        ifbk *&target = selector == 33 ? block->next_navigation : block->previous_navigation;
+    case IFZGCH_BLOCK_DELETE_ALLOWED: return permission(0x4);
+    case IFZGCH_BLOCK_UPDATE_ALLOWED: return permission(0x2);
+    case IFZGCH_BLOCK_INSERT_ALLOWED: return permission(0x1);
+    case IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK:
+    case IFZGCH_BLOCK_PREVIOUS_NAVIGATION_BLOCK: {
+        ifbk *&target =
+            selector == IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK ? block->next_navigation : block->previous_navigation;
         if (!text || length == 0) {
             target = nullptr;
             return 0;
@@ -202,14 +248,16 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
         target = named;
         return 0;
     }
-    case 36:
+    case IFZGCH_BLOCK_NAVIGATION_STYLE:
         if (value < 0 || value > 2) return bad_value();
         block->navigation_style = value;
         return 0;
-    case 38:
+    case IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS:
         if (!rt) return 1;
-        if (value == 22) rt->update_changed_columns = 1;
-        else if (value == 23) rt->update_changed_columns = 0;
+        if (value == IFZGCH_BLOCK_PROPERTY_ON)
+            rt->update_changed_columns = 1;
+        else if (value == IFZGCH_BLOCK_PROPERTY_OFF)
+            rt->update_changed_columns = 0;
         else return bad_value();
         return 0;
     default:
@@ -244,9 +292,9 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
         return b->name ? b->name : "";
     };
     switch (selector) {
-    case 7: answer_text = block_end(false); break;
-    case 8: answer_text = block_end(true); break;
-    case 12:
+    case IFZGCH_FORM_FIRST_BLOCK: answer_text = block_end(false); break;
+    case IFZGCH_FORM_LAST_BLOCK: answer_text = block_end(true); break;
+    case IFZGCH_FORM_VALIDATION_UNIT:
         switch (form->validation_unit) {
         case 1: answer_text = "ITEM_SCOPE"; break;
         case 2: answer_text = "RECORD_SCOPE"; break;
@@ -255,13 +303,15 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
         default: return 1;
         }
         break;
-    case 26: answer_text = form->first_navigation && form->first_navigation->name ? form->first_navigation->name : ""; break;
-    case 29: answer_text = form->name ? form->name : ""; break;
-    case 30:
+    case IFZGCH_FORM_FIRST_NAVIGATION_BLOCK:
+        answer_text = form->first_navigation && form->first_navigation->name ? form->first_navigation->name : "";
+        break;
+    case IFZGCH_FORM_FORM_NAME: answer_text = form->name ? form->name : ""; break;
+    case IFZGCH_FORM_FILE_NAME:
         answer_text = form->runtime && form->runtime->module_name ? form->runtime->module_name : "";
         break;
     // A form without a current-record attribute of its own shows the default one.
-    case 51: answer_text = "DEFAULT"; break;
+    case IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE: answer_text = "DEFAULT"; break;
     default: return 1;
     }
     (void)c;
@@ -284,16 +334,16 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
                                  size_t length)
 {
     switch (selector) {
-    case 12:
+    case IFZGCH_FORM_VALIDATION_UNIT:
         switch (value) {
-        case 17: form->validation_unit = 1; return 0;
-        case 16: form->validation_unit = 2; return 0;
-        case 15: form->validation_unit = 3; return 0;
-        case 14: form->validation_unit = 4; return 0;
-        case 13: form->validation_unit = c->common->platform_kind == 6 ? 3 : 1; return 0;
+        case IFZGCH_FORM_ITEM_SCOPE: form->validation_unit = 1; return 0;
+        case IFZGCH_FORM_RECORD_SCOPE: form->validation_unit = 2; return 0;
+        case IFZGCH_FORM_BLOCK_SCOPE: form->validation_unit = 3; return 0;
+        case IFZGCH_FORM_FORM_SCOPE: form->validation_unit = 4; return 0;
+        case IFZGCH_FORM_DEFAULT_SCOPE: form->validation_unit = c->common->platform_kind == 6 ? 3 : 1; return 0;
         default: return ifzmsg_issue(c, 28), 1;
         }
-    case 26: {
+    case IFZGCH_FORM_FIRST_NAVIGATION_BLOCK: {
         if (!text || length == 0) {
             form->first_navigation = nullptr;
             return 0;

@@ -399,7 +399,7 @@ int32_t iq_dump_state(pifgc c)
     const std::string curfield = run && run->item ? run->item->name : "";
     const int32_t entquery = run && (run->query_state & 1) ? 1 : 0;
     char status[32] = "";
-    ifzsys_system_variable(c, status, sizeof status, nullptr, 16, 0);
+    ifzsys_system_variable(c, status, sizeof status, nullptr, IFZSYS_FORM_STATUS, 0);
     if (curblock != fs->block) w.form_line(), w.attribute(1, "CURBLOCK", fs->block = curblock);
     if (curfield != fs->item) w.form_line(), w.attribute(1, "CURFIELD", fs->item = curfield);
     if (entquery != fs->entquery) w.form_line(), w.attribute(1, "ENTQUERY", truth(fs->entquery = entquery));

@@ -17,6 +17,7 @@
 #include "ca_check.h"
 #include "icvbaf.h"
 #include "iffrf_values.h"
+#include "ifmi.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzsys.h"
@@ -233,7 +234,8 @@ int32_t iwca_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 int32_t iwca_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
-    if (code != 3 || !record) return 1;
+    if (code != IFMI_CLEAR_ITEM || !record)
+        return 1;
     ifbk *block = iffix_item_block(c, item);
     if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);
@@ -245,12 +247,12 @@ int32_t iwca_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
 int32_t iwca_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
-    if (code == 328) {
+    if (code == IFFI_PROP_WINDOW_HANDLE) {
         ifbk *block = iffix_item_block(c, item);
         const iwcarw *r = row_of(item, iwit_record_row(c, item, block && block->runtime ? block->runtime->current : nullptr));
         return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
     }
-    if (code != 29) {
+    if (code != IFFI_PROP_ITEM_TYPE) {
         static const int32_t generic[] = {1, 3, 4, 5, 6, 8, 10, 18, 20, 25, 27, 28, 40, 41, 43, 811};
         for (int32_t g : generic)
             if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);

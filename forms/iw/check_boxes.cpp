@@ -337,10 +337,12 @@ int32_t iwcb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     std::string value;
     int32_t name = 0;
     switch (code) {
-    case 29: value = "CHECKBOX", name = 4026; break;
-    case 30: value = d && d->label_set ? d->label : stored_label(item), name = 4027; break;
-    case 60: value = d && d->mnemonic ? std::string(1, char(d->mnemonic)) : std::string(), name = 4040; break;
-    case 101: {
+    case IFFI_PROP_ITEM_TYPE: value = "CHECKBOX", name = 4026; break;
+    case IFFI_PROP_LABEL: value = d && d->label_set ? d->label : stored_label(item), name = 4027; break;
+    case IFFI_PROP_MNEMONIC:
+        value = d && d->mnemonic ? std::string(1, char(d->mnemonic)) : std::string(), name = 4040;
+        break;
+    case IFFI_PROP_CHECKED: {
         ifbk *block = block_of(c, item);
         const ifrc_record *current = block && block->runtime ? block->runtime->current : nullptr;
         value = d && current && shown_checked(c, item, iwit_value_text(current, item)) ? "TRUE" : "FALSE";
@@ -363,18 +365,18 @@ int32_t iwcb_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
 {
     iwcb_data *d = data_of(item);
     switch (code) {
-    case 30:
+    case IFFI_PROP_LABEL:
         if (!d) return 9005;
         d->label_set = text != nullptr;
         d->label.assign(text ? text : "", text ? length : 0);
         d->flags |= LABEL_CHANGED;
         return iwwn_mark_item_refresh(c, item);
-    case 60:
+    case IFFI_PROP_MNEMONIC:
         if (!d) return 9005;
         d->mnemonic = text && length ? static_cast<unsigned char>(text[0]) : 0;
         d->flags |= MNEMONIC_CHANGED;
         return iwwn_mark_item_refresh(c, item);
-    case 61:
+    case IFFI_PROP_DIRECTION:
         if (!d) return 9005;
         item->direction = first;
         d->flags |= DIRECTION_CHANGED;
@@ -550,7 +552,7 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
     if (!d) return 1;
     ifbk *block = block_of(c, item);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
@@ -578,7 +580,7 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         }
         iwcbsw_set_widget(c, item);
         return 0;
-    case -81: {
+    case IFMI_VALIDATE: {
         if (!record || !iffix_item_changeable(c, record, item)) {
             ifzmsg_issue(c, 1);
             return 2;

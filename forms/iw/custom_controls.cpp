@@ -332,7 +332,7 @@ int32_t iwvb_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
 {
     iwvb_data *d = data_of(item);
     switch (code) {
-    case 3: {
+    case IFMI_CLEAR_ITEM: {
         if (!record) return 1;
         ifbk *block = iffix_item_block(c, item);
         if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
@@ -348,7 +348,7 @@ int32_t iwvb_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         return 0;
     case 26:
         return 0;
-    case -81: {
+    case IFMI_VALIDATE: {
         // item name, record position, a pointer-sized number, the value
         iwvbrw *r = row_of(item, position);
         if (!r || !d || count < 4 || !arguments[3]) return 1;
@@ -385,9 +385,9 @@ int32_t iwvb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     const iwvb_data *d = data_of(item);
     std::string value;
     int32_t name = 0;
-    if (code == 29) {
+    if (code == IFFI_PROP_ITEM_TYPE) {
         value = "VBX CONTROL", name = 4026;
-    } else if (code == 401) {
+    } else if (code == IFFI_PROP_CONTROL_PROPERTY) {
         value = d && d->has_runtime_name ? d->runtime_name : (d ? d->default_name : std::string()), name = 6300;
     } else {
         static const int32_t generic[] = {1,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 17, 18, 20, 21, 22, 23,
@@ -413,7 +413,8 @@ int32_t iwvb_set_control_property(pifgc c, iffih item, int32_t code, int32_t fla
     for (int32_t g : generic)
         if (g == code) return iffix_set_item_property(c, item, code, flag, text, length, first, second);
     iwvb_data *d = data_of(item);
-    if (code != 401 || !d) return 9005;
+    if (code != IFFI_PROP_CONTROL_PROPERTY || !d)
+        return 9005;
     int32_t index = -1;
     if (text) {
         const iwvbrw *first_row = row_of(item, 0);

@@ -10,6 +10,7 @@
 #include "iffrf_values.h"
 #include "icvbaf.h"
 #include "ifkzqn.h"
+#include "ifmi.h"
 #include "ifz.h"
 #include "ifzsys.h"
 #include "item_events.h"
@@ -187,9 +188,9 @@ int32_t iwdi_take_focus(pifgc, ifrc_record *, iffih, int32_t) { return 1; }
 int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
-    if (code == 328)
+    if (code == IFFI_PROP_WINDOW_HANDLE)
         return iwit_window_handle_property(c, iwdi_row_view_at(c, item, INT32_MAX), text, length, label, label_size);
-    if (code == 29) {
+    if (code == IFFI_PROP_ITEM_TYPE) {
         return iwit_property_text(c, "DISPLAY ITEM", 4026, text, length, label, label_size);
     }
     return iffix_get_item_property(c, item, code, text, length, label, label_size);
@@ -198,9 +199,10 @@ int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
 int32_t iwdi_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
                           int32_t first, int32_t second)
 {
-    if (code == 61 || code == 309) {
-        (code == 61 ? item->direction : item->alignment) = first;
-        if (iwdi_data *d = data_of(item)) d->requests |= code == 61 ? 0x1 : 0x2;
+    if (code == IFFI_PROP_DIRECTION || code == IFFI_PROP_ALIGNMENT) {
+        (code == IFFI_PROP_DIRECTION ? item->direction : item->alignment) = first;
+        if (iwdi_data *d = data_of(item))
+            d->requests |= code == IFFI_PROP_DIRECTION ? 0x1 : 0x2;
         return iwwn_mark_item_refresh(c, item);
     }
     return iffix_set_item_property(c, item, code, flag, text, length, first, second);
@@ -208,7 +210,8 @@ int32_t iwdi_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
 
 int32_t iwdi_do_function(pifgc c, ifrc_record *record, iffih item, int32_t, int32_t code, const char *const *, int32_t)
 {
-    if (code != 3 || !record) return 1;
+    if (code != IFMI_CLEAR_ITEM || !record)
+        return 1;
     ifbk *block = iffix_item_block(c, item);
     if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);

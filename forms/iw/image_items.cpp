@@ -19,6 +19,7 @@
 #include "ca_check.h"
 #include "icvbaf.h"
 #include "iffrf_values.h"
+#include "ifmi.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzsys.h"
@@ -286,7 +287,7 @@ int32_t iwim_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
     ut_context *tk = toolkit(c);
     const bool enabled = item->iffi_flg & IFFI_ENABLED;
     switch (code) {
-    case 3: {
+    case IFMI_CLEAR_ITEM: {
         if (!record) return 1;
         ifbk *block = iffix_item_block(c, item);
         if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
@@ -295,8 +296,8 @@ int32_t iwim_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         ifkupd_mark_changed(c, block, record, item);
         return 0;
     }
-    case 19:
-    case 21: {
+    case IFMI_CUT:
+    case IFMI_COPY_TEXT: {
         if (!enabled || !r || !r->viewer) return 1;
         mmiv_attributes a{};
         a.mask = MMIV_SELECTION;
@@ -305,7 +306,7 @@ int32_t iwim_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
             ifzmsg_issue(c, 286);
             return 9006;
         }
-        if ((code == 19 ? mmivct(tk, r->viewer) : mmivps(tk, r->viewer)) != 0) {
+        if ((code == IFMI_CUT ? mmivct(tk, r->viewer) : mmivps(tk, r->viewer)) != 0) {
             ifzmsg_issue(c, 288);
             return 9006;
         }
@@ -313,14 +314,14 @@ int32_t iwim_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         iffix_mark_item_pending(c, item);
         return 0;
     }
-    case 20:
+    case IFMI_PASTE:
         if (!enabled || !r || !r->viewer) return 1;
         if (mmivcp(tk, r->viewer) != 0) {
             ifzmsg_issue(c, 291);
             return 9006;
         }
         return 0;
-    case -78:
+    case IFMI_SELECT_ALL:
         if (!enabled) return 1;
         c->whole_value = 1;
         if (!r || !r->viewer) return 1;
@@ -354,14 +355,14 @@ int32_t iwim_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     std::string value;
     int32_t name = 0;
     switch (code) {
-    case 29: value = "IMAGE", name = 4026; break;
-    case 328: {
+    case IFFI_PROP_ITEM_TYPE: value = "IMAGE", name = 4026; break;
+    case IFFI_PROP_WINDOW_HANDLE: {
         ifbk *block = iffix_item_block(c, item);
         const int32_t row = iwit_record_row(c, item, block && block->runtime ? block->runtime->current : nullptr);
         const iwimrw *r = row_of(item, row);
         return iwit_window_handle_property(c, r ? r->viewer : nullptr, text, length, label, label_size);
     }
-    case 501: {
+    case IFFI_PROP_SIZING_STYLE: {
         const iwim_data *d = data_of(item);
         value = d && d->part.sizing ? "ADJUST" : "CROP", name = 6100;
         break;

@@ -460,13 +460,13 @@ int32_t iwlstf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 int32_t iwls_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
-    if (code == 328) {
+    if (code == IFFI_PROP_WINDOW_HANDLE) {
         ifbk *block = iffix_item_block(c, item);
         const iwlsrw *r = block && block->runtime ? row_of(item, iwit_record_row(c, item, block->runtime->current))
                                                   : nullptr;
         return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
     }
-    if (code != 29) {
+    if (code != IFFI_PROP_ITEM_TYPE) {
         static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17,
                                           18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38,
                                           39, 40, 41, 43, 50, 51, 52, 53, 54, 61, 62, 63, 315, 811};
@@ -483,7 +483,7 @@ int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
                           int32_t first, int32_t second)
 {
     iwls_data *d = data_of(item);
-    if (code == 61) {
+    if (code == IFFI_PROP_DIRECTION) {
         item->direction = first;
         if (d) d->wanted |= SET_DIRECTION;
         return iwwn_mark_item_refresh(c, item);
@@ -493,7 +493,7 @@ int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
     for (int32_t g : generic) {
         if (g != code) continue;
         const int32_t status = iffix_set_item_property(c, item, code, flag, text, length, first, second);
-        if (status == 0 && code == 15 && d && (d->style & POP_LIST) && !combo(d)) {
+        if (status == 0 && code == IFFI_PROP_REQUIRED && d && (d->style & POP_LIST) && !combo(d)) {
             if (!required(item) || iwit_query_mode(c, item)) iwls_add_blank_element(d);
             else remove_blank(d);
             return iwwn_mark_item_refresh(c, item);
@@ -510,7 +510,7 @@ int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
     if (!d) return 1;
     ifbk *block = iffix_item_block(c, item);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
@@ -518,7 +518,7 @@ int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         ifkupd_mark_changed(c, block, record, item);
         return 0;
     case 26: return 0;
-    case -81: {
+    case IFMI_VALIDATE: {
         if (!record || !iffix_item_changeable(c, record, item)) {
             ifzmsg_issue(c, 1);
             return 2;

@@ -195,7 +195,8 @@ iflvh *iweil_current_lov(pifgc c)
 {
     ifxc *run = c->current_run;
     iffi_item *item = run ? run->item : nullptr;
-    if (!item || item->kind_word != 2) return nullptr;
+    if (!item || item->kind_word != IFFI_TEXT_ITEM)
+        return nullptr;
     return iweil_lov_of(c, item);
 }
 
@@ -532,7 +533,7 @@ int32_t iweil_validate_from_list(pifgc c, ifrc_record *record, iffi_item *item, 
 int32_t iweil_auto_lov(pifgc c, ifxc *run)
 {
     iffi_item *item = run ? run->item : nullptr;
-    iflvh *l = item && item->kind_word == 2 ? iweil_lov_of(c, item) : nullptr;
+    iflvh *l = item && item->kind_word == IFFI_TEXT_ITEM ? iweil_lov_of(c, item) : nullptr;
     ifbk *block = nullptr;
     ifrc_record *record = item ? current_record_of(item, &block) : nullptr;
     // A list can only give a value to an item the record can take one in; the run's mode that

@@ -22,9 +22,6 @@ struct ui_image_source;
 struct ui_image_sink;
 struct mmmm_segment;
 
-// Item type codes of the media and embedded types beside those of iffix.h.
-inline constexpr int32_t IFFI_CUSTOM_CONTROL = 3, IFFI_USER_AREA = 10, IFFI_OLE_CONTAINER = 12;
-
 // Puts the media item types into the engine's method table.
 void iw_register_media_item_types(pifgc c);
 const iffix_item_type *iwim_methods();

@@ -259,7 +259,8 @@ int32_t iwol_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
 int32_t iwol_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
-    if (code != -81) return 1;
+    if (code != IFMI_VALIDATE)
+        return 1;
     iwolrw *r = row_of(item, position);
     if (!r || !record) return 1;
     r->flags |= ROW_VERB;
@@ -291,10 +292,13 @@ int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
                           size_t *label_size)
 {
     const iwol_data *d = data_of(item);
-    if (code == 29) return iwit_property_text(c, "OLE OBJECT", 4026, text, length, label, label_size);
-    if (code == 801 && d) return iwit_property_text(c, (d->settings.flags & 0x1) ? "TRUE" : "FALSE", 6400, text, length, label, label_size);
-    if (code >= 802 && code <= 809 && d) {
-        const int32_t n = code - 802;
+    if (code == IFFI_PROP_ITEM_TYPE)
+        return iwit_property_text(c, "OLE OBJECT", 4026, text, length, label, label_size);
+    if (code == IFFI_PROP_SHOW_POPUPMENU && d)
+        return iwit_property_text(c, (d->settings.flags & 0x1) ? "TRUE" : "FALSE", 6400, text, length, label,
+                                  label_size);
+    if (code >= IFFI_PROP_POPUPMENU_CUT_ITEM && code <= IFFI_PROP_POPUPMENU_OBJECT_ITEM && d) {
+        const int32_t n = code - IFFI_PROP_POPUPMENU_CUT_ITEM;
         if (!ole_platform(c)) return iwit_property_text(c, "UNSUPPORTED", 6401 + n, text, length, label, label_size);
         // The entry as the container of the current record's row offers it; without that row
         // there is no container to ask.
@@ -314,7 +318,7 @@ int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         return iwit_property_text(c, !shown ? "HIDDEN" : enabled ? "ENABLED" : "DISABLED", 6401 + n, text, length,
                                   label, label_size);
     }
-    if (code == 810) {
+    if (code == IFFI_PROP_OLE_IUNKNOWN_PTR) {
         // OLE_IUNKNOWN_PTR: the current record's object as the handle number the built-ins give
         // (399 without an object, 403 when it gives no interface).
         std::string handle;
@@ -335,12 +339,12 @@ int32_t iwol_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
                           int32_t shown, int32_t enabled)
 {
     iwol_data *d = data_of(item);
-    if (code == 801 && d) {
+    if (code == IFFI_PROP_SHOW_POPUPMENU && d) {
         d->settings.flags = uint16_t(flag ? d->settings.flags | 0x1 : d->settings.flags & ~0x1);
         return iwwn_mark_item_refresh(c, item);
     }
-    if (code >= 802 && code <= 809 && d) {
-        const uint16_t bit = uint16_t(1u << (code - 802));
+    if (code >= IFFI_PROP_POPUPMENU_CUT_ITEM && code <= IFFI_PROP_POPUPMENU_OBJECT_ITEM && d) {
+        const uint16_t bit = uint16_t(1u << (code - IFFI_PROP_POPUPMENU_CUT_ITEM));
         if (shown) d->settings.shown = uint16_t(shown == 2 ? d->settings.shown | bit : d->settings.shown & ~bit);
         if (enabled) d->settings.enabled = uint16_t(enabled == 2 ? d->settings.enabled | bit : d->settings.enabled & ~bit);
         if (shown || enabled) {

@@ -215,14 +215,19 @@ int32_t iwpb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     iwpb_data *d = data_of(item);
     std::string value;
     switch (code) {
-    case 29: value = "BUTTON"; break;
-    case 30: value = d && d->label_set ? d->label : (item->type_definition && item->type_definition->label ? item->type_definition->label : ""); break;
-    case 60: value = d && d->mnemonic ? std::string(1, char(d->mnemonic)) : std::string(); break;
-    case 601: value = d && (d->flags & ICONIC) ? "TRUE" : "FALSE"; break;
-    case 602: value = d && (d->flags & ICONIC) ? shown_label(item, d) : std::string(); break;
-    case 26:
+    case IFFI_PROP_ITEM_TYPE: value = "BUTTON"; break;
+    case IFFI_PROP_LABEL:
+        value = d && d->label_set
+                    ? d->label
+                    : (item->type_definition && item->type_definition->label ? item->type_definition->label : "");
+        break;
+    case IFFI_PROP_MNEMONIC: value = d && d->mnemonic ? std::string(1, char(d->mnemonic)) : std::string(); break;
+    case IFFI_PROP_ICONIC_BUTTON: value = d && (d->flags & ICONIC) ? "TRUE" : "FALSE"; break;
+    case IFFI_PROP_ICON_NAME: value = d && (d->flags & ICONIC) ? shown_label(item, d) : std::string(); break;
+    case IFFI_PROP_NAVIGABLE:
         // In enter-query mode on its block a button is navigable as it may be queried.
-        return iffix_get_item_property(c, item, iwit_query_mode(c, item) ? 14 : 26, text, length, label, label_size);
+        return iffix_get_item_property(c, item, iwit_query_mode(c, item) ? IFFI_PROP_QUERYABLE : IFFI_PROP_NAVIGABLE,
+                                       text, length, label, label_size);
     default: {
         static const int32_t generic[] = {1, 3, 4, 5, 6, 8, 9, 10, 17, 18, 20, 23, 25, 27, 28, 31, 40, 41, 43, 61, 811};
         for (int32_t g : generic)
@@ -247,26 +252,27 @@ int32_t iwpb_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
     iwpb_data *d = data_of(item);
     if (!d) return 9005;
     switch (code) {
-    case 30:
+    case IFFI_PROP_LABEL:
         d->label_set = text != nullptr;
         d->label.assign(text ? text : "", text ? length : 0);
         d->flags |= LABEL_CHANGED;
         return iwwn_mark_item_refresh(c, item);
-    case 60:
+    case IFFI_PROP_MNEMONIC:
         d->mnemonic = text && length ? static_cast<unsigned char>(text[0]) : 0;
         d->flags |= MNEMONIC_CHANGED;
         return iwwn_mark_item_refresh(c, item);
-    case 61:
+    case IFFI_PROP_DIRECTION:
         item->direction = first;
         d->flags |= DIRECTION_CHANGED;
         return iwwn_mark_item_refresh(c, item);
-    case 602:
+    case IFFI_PROP_ICON_NAME:
         d->icon_set = text != nullptr;
         d->icon.assign(text ? text : "", text ? length : 0);
         d->flags |= ICON_CHANGED;
         return iwwn_mark_item_refresh(c, item);
-    case 26:
-        return iffix_set_item_property(c, item, iwit_query_mode(c, item) ? 14 : 26, flag, text, length, first, second);
+    case IFFI_PROP_NAVIGABLE:
+        return iffix_set_item_property(c, item, iwit_query_mode(c, item) ? IFFI_PROP_QUERYABLE : IFFI_PROP_NAVIGABLE,
+                                       flag, text, length, first, second);
     default: {
         static const int32_t generic[] = {3, 4, 5, 6, 7, 8, 9, 17, 18, 23, 27, 28, 31, 32, 40, 41, 64, 811};
         for (int32_t g : generic)

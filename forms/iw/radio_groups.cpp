@@ -374,7 +374,7 @@ int32_t iwrd_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
 {
     std::string value;
     int32_t name = 0;
-    if (code == 29) {
+    if (code == IFFI_PROP_ITEM_TYPE) {
         value = "RADIO GROUP", name = 4026;
     } else {
         static const int32_t generic[] = {1,  2,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
@@ -392,7 +392,7 @@ int32_t iwrd_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
 int32_t iwrd_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
                           int32_t first, int32_t second)
 {
-    if (code == 61) {
+    if (code == IFFI_PROP_DIRECTION) {
         item->direction = first;
         if (iwrd_data *d = data_of(item)) d->state |= GROUP_ALL_ROWS;
         return iwwn_mark_item_refresh(c, item);
@@ -574,15 +574,15 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
     ifbk *block = iffix_item_block(c, item);
     iwrdrw *r = row_of(item, position);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
         iwrd_redisplay(c, item);
         ifkupd_mark_changed(c, block, record, item);
         return 0;
-    case 4:
-    case 5: {
+    case IFMI_MOVE_LEFT:
+    case IFMI_MOVE_RIGHT: {
         if (!r || !(r->flags & ROW_ENABLED)) return 1;
         const int32_t n = int32_t(r->cells.size());
         int32_t from = -1;
@@ -591,7 +591,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         if (from < 0) return 1;
         // Around the ring, wrapping, to the next enabled button.
         for (int32_t step = 1; step < n; ++step) {
-            const int32_t k = ((from + (code == 4 ? -step : step)) % n + n) % n;
+            const int32_t k = ((from + (code == IFMI_MOVE_LEFT ? -step : step)) % n + n) % n;
             iwrdbc &cell = r->cells[size_t(k)];
             if (!(cell.flags & CELL_ENABLED) || !(d->buttons[size_t(k)].properties.flags & BUTTON_ENABLED)) continue;
             r->cells[size_t(from)].flags &= uint8_t(~CELL_FOCUS);
@@ -611,7 +611,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
             }
         return 0;
     }
-    case -81: {
+    case IFMI_VALIDATE: {
         if (!record || !iffix_item_changeable(c, record, item)) {
             ifzmsg_issue(c, 1);
             return 2;
@@ -660,17 +660,17 @@ int32_t iwrd_set_radio_property(pifgc c, iffi_item *item, const char *button, in
     iwrdbp &p = d->buttons[size_t(k)].properties;
     const iwrdbp before = p;
     switch (code) {
-    case 3: p.x = first; break;
-    case 4: p.y = first; break;
-    case 5: p.width = first; break;
-    case 6: p.height = first; break;
-    case 31: p.x = first, p.y = second; break;
-    case 32: p.width = first, p.height = second; break;
-    case 8:
+    case IFFI_PROP_X_POS: p.x = first; break;
+    case IFFI_PROP_Y_POS: p.y = first; break;
+    case IFFI_PROP_WIDTH: p.width = first; break;
+    case IFFI_PROP_HEIGHT: p.height = first; break;
+    case IFFI_PROP_POSITION: p.x = first, p.y = second; break;
+    case IFFI_PROP_ITEM_SIZE: p.width = first, p.height = second; break;
+    case IFFI_PROP_DISPLAYED:
         p.flags = uint8_t(flag ? (p.flags | BUTTON_DISPLAYED) : (p.flags & ~BUTTON_DISPLAYED));
         p.flags |= BUTTON_SHOWN_CHANGED;
         break;
-    case 17: {
+    case IFFI_PROP_ENABLED: {
         p.flags = uint8_t(flag ? (p.flags | BUTTON_ENABLED) : (p.flags & ~BUTTON_ENABLED));
         p.flags |= BUTTON_ENABLED_CHANGED;
         // The item is enabled while any button is; with none it is neither enabled nor navigable.
@@ -680,18 +680,19 @@ int32_t iwrd_set_radio_property(pifgc c, iffi_item *item, const char *button, in
         else item->iffi_flg &= ~(IFFI_ENABLED | IFFI_NAVIGABLE);
         break;
     }
-    case 30:
+    case IFFI_PROP_LABEL:
         p.label_set = text != nullptr;
         p.label.assign(text ? text : "", text ? length : 0);
         p.flags |= BUTTON_LABEL;
         break;
-    case 60:
+    case IFFI_PROP_MNEMONIC:
         p.mnemonic = text && length ? static_cast<unsigned char>(text[0]) : 0;
         p.flags |= BUTTON_MNEMONIC;
         break;
     default: ifzmsg_issue(c, 339); return 9005;
     }
-    if (code == 3 || code == 4 || code == 5 || code == 6 || code == 31 || code == 32) {
+    if (code == IFFI_PROP_X_POS || code == IFFI_PROP_Y_POS || code == IFFI_PROP_WIDTH || code == IFFI_PROP_HEIGHT ||
+        code == IFFI_PROP_POSITION || code == IFFI_PROP_ITEM_SIZE) {
         iwvch *canvas = iwwn_item_canvas(c, item);
         if (canvas && !iwwn_item_in_view(canvas, p.x, p.y, p.width, p.height)) {
             p = before;
@@ -713,15 +714,17 @@ int32_t iwrd_get_radio_property(pifgc c, iffi_item *item, const char *button, in
     const iwrdbt &b = d->buttons[size_t(k)];
     const iwrdbp &p = b.properties;
     switch (code) {
-    case 3: *out = std::to_string(p.x); return 0;
-    case 4: *out = std::to_string(p.y); return 0;
-    case 5: *out = std::to_string(p.width); return 0;
-    case 6: *out = std::to_string(p.height); return 0;
-    case 8: *out = (p.flags & BUTTON_DISPLAYED) ? "TRUE" : "FALSE"; return 0;
-    case 17: *out = (p.flags & BUTTON_ENABLED) && (item->iffi_flg & IFFI_ENABLED) ? "TRUE" : "FALSE"; return 0;
-    case 18: *out = "DEFAULT"; return 0;
-    case 30: *out = label_of(b); return 0;
-    case 60: *out = p.mnemonic ? std::string(1, char(p.mnemonic)) : std::string(); return 0;
+    case IFFI_PROP_X_POS: *out = std::to_string(p.x); return 0;
+    case IFFI_PROP_Y_POS: *out = std::to_string(p.y); return 0;
+    case IFFI_PROP_WIDTH: *out = std::to_string(p.width); return 0;
+    case IFFI_PROP_HEIGHT: *out = std::to_string(p.height); return 0;
+    case IFFI_PROP_DISPLAYED: *out = (p.flags & BUTTON_DISPLAYED) ? "TRUE" : "FALSE"; return 0;
+    case IFFI_PROP_ENABLED:
+        *out = (p.flags & BUTTON_ENABLED) && (item->iffi_flg & IFFI_ENABLED) ? "TRUE" : "FALSE";
+        return 0;
+    case IFFI_PROP_VISUAL_ATTRIBUTE: *out = "DEFAULT"; return 0;
+    case IFFI_PROP_LABEL: *out = label_of(b); return 0;
+    case IFFI_PROP_MNEMONIC: *out = p.mnemonic ? std::string(1, char(p.mnemonic)) : std::string(); return 0;
     default: ifzmsg_issue(c, 338); return 1;
     }
 }

@@ -428,29 +428,32 @@ int32_t iwei_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     auto flag = [](bool on) { return std::string(on ? "TRUE" : "FALSE"); };
     const uint16_t f = d ? d->flags : 0;
     switch (code) {
-    case 29: value = "TEXT ITEM", name = 4026; break;
-    case 302: value = std::to_string(d ? d->query_length : 0), name = 6002; break;
-    case 303: value = flag(f & IWEI_MULTI_LINE), name = 6003; break;
-    case 304:
+    case IFFI_PROP_ITEM_TYPE: value = "TEXT ITEM", name = 4026; break;
+    case IFFI_PROP_QUERY_LENGTH: value = std::to_string(d ? d->query_length : 0), name = 6002; break;
+    case IFFI_PROP_MULTI_LINE: value = flag(f & IWEI_MULTI_LINE), name = 6003; break;
+    case IFFI_PROP_CASE_RESTRICTION:
         value = d && d->case_restriction == 1 ? "UPPERCASE" : d && d->case_restriction == 2 ? "LOWERCASE" : "NONE";
         name = 6004;
         break;
-    case 306: value = flag(f & IWEI_SECURE), name = 6006; break;
-    case 307: value = flag(f & IWEI_AUTO_SKIP), name = 6007; break;
-    case 308: value = flag(f & IWEI_KEEP_POSITION), name = 6008; break;
-    case 310: value = d && d->wrap == 1 ? "WORD" : d && d->wrap == 2 ? "CHARACTER" : "NONE", name = 6010; break;
-    case 311: value = flag(f & IWEI_SCROLLBAR), name = 6011; break;
-    case 313: value = mask_of(item) ? mask_of(item) : "", name = 6013; break;
-    case 316: value = flag(f & IWEI_FIXED_LENGTH), name = 6016; break;
-    case 318:
-    case 319: {
+    case IFFI_PROP_SECURE: value = flag(f & IWEI_SECURE), name = 6006; break;
+    case IFFI_PROP_AUTO_SKIP: value = flag(f & IWEI_AUTO_SKIP), name = 6007; break;
+    case IFFI_PROP_KEEP_POSITION: value = flag(f & IWEI_KEEP_POSITION), name = 6008; break;
+    case IFFI_PROP_WRAP_STYLE:
+        value = d && d->wrap == 1 ? "WORD" : d && d->wrap == 2 ? "CHARACTER" : "NONE", name = 6010;
+        break;
+    case IFFI_PROP_SCROLLBAR: value = flag(f & IWEI_SCROLLBAR), name = 6011; break;
+    case IFFI_PROP_FORMAT_MASK: value = mask_of(item) ? mask_of(item) : "", name = 6013; break;
+    case IFFI_PROP_FIXED_LENGTH: value = flag(f & IWEI_FIXED_LENGTH), name = 6016; break;
+    case IFFI_PROP_RANGE_LOW:
+    case IFFI_PROP_RANGE_HIGH: {
         std::string bound;
-        if (d && iwit_evaluate(c, item, code == 318 ? d->low : d->high, &bound) == 0) value = bound;
-        name = code == 318 ? 6018 : 6025;
+        if (d && iwit_evaluate(c, item, code == IFFI_PROP_RANGE_LOW ? d->low : d->high, &bound) == 0)
+            value = bound;
+        name = code == IFFI_PROP_RANGE_LOW ? 6018 : 6025;
         break;
     }
-    case 351: value = flag(!(f & IWEI_SECURE)); break;
-    case 353: value = flag(d && d->case_restriction == 1); break;
+    case IFFI_PROP_ECHO: value = flag(!(f & IWEI_SECURE)); break;
+    case IFFI_PROP_UPPER_CASE: value = flag(d && d->case_restriction == 1); break;
     default: {
         static const int32_t generic[] = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                           20, 21, 22, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43,
@@ -473,14 +476,14 @@ int32_t iwei_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
     iwei_data *d = data_of(item);
     if (!d) return 9005;
     switch (code) {
-    case 55: item->width = uint32_t(first), d->requests |= IWEI_MAXLEN_CHANGED; break;
-    case 61: item->direction = first, d->requests |= 0x1; break;
-    case 304: d->case_restriction = first, d->requests |= IWEI_CASE_CHANGED; break;
-    case 306: set_flag(d, IWEI_SECURE, flag); break;
-    case 307: set_flag(d, IWEI_AUTO_SKIP, flag); break;
-    case 308: set_flag(d, IWEI_KEEP_POSITION, flag); break;
-    case 309: item->alignment = first, d->requests |= 0x2; break;
-    case 313: {
+    case IFFI_PROP_MAXIMUM_LENGTH: item->width = uint32_t(first), d->requests |= IWEI_MAXLEN_CHANGED; break;
+    case IFFI_PROP_DIRECTION: item->direction = first, d->requests |= 0x1; break;
+    case IFFI_PROP_CASE_RESTRICTION: d->case_restriction = first, d->requests |= IWEI_CASE_CHANGED; break;
+    case IFFI_PROP_SECURE: set_flag(d, IWEI_SECURE, flag); break;
+    case IFFI_PROP_AUTO_SKIP: set_flag(d, IWEI_AUTO_SKIP, flag); break;
+    case IFFI_PROP_KEEP_POSITION: set_flag(d, IWEI_KEEP_POSITION, flag); break;
+    case IFFI_PROP_ALIGNMENT: item->alignment = first, d->requests |= 0x2; break;
+    case IFFI_PROP_FORMAT_MASK: {
         const std::string mask(text ? text : "", text ? length : 0);
         if (!mask.empty() && ict_check_mask(c->common, item->datatype, mask.c_str()) != 0) {
             ifzmsg_issue(c, 85, ifz_message_text(c, uint32_t(c->common->error_number)));
@@ -492,9 +495,9 @@ int32_t iwei_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         item->iffi_flg |= IFFI_REFRESH_DEFERRED;
         break;
     }
-    case 316: set_flag(d, IWEI_FIXED_LENGTH, flag); return 0;
-    case 351: set_flag(d, IWEI_SECURE, !flag); break;
-    case 353: d->case_restriction = flag ? 1 : 0, d->requests |= IWEI_CASE_CHANGED; break;
+    case IFFI_PROP_FIXED_LENGTH: set_flag(d, IWEI_FIXED_LENGTH, flag); return 0;
+    case IFFI_PROP_ECHO: set_flag(d, IWEI_SECURE, !flag); break;
+    case IFFI_PROP_UPPER_CASE: d->case_restriction = flag ? 1 : 0, d->requests |= IWEI_CASE_CHANGED; break;
     default: {
         static const int32_t generic[] = {3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 18, 26, 31, 32,
                                           33, 34, 35, 36, 37, 38, 39, 40, 41, 62, 63, 64, 305, 324, 811};
@@ -1127,10 +1130,11 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         return iweipc_set_caret(c, tk, ref.r->view, to, edit);
     };
     int32_t caret = -1, end = -1;
-    if (code != 3 && code != 19 && code != 20 && code != 21 && code != -78)
+    if (code != IFMI_CLEAR_ITEM && code != IFMI_CUT && code != IFMI_PASTE && code != IFMI_COPY_TEXT &&
+        code != IFMI_SELECT_ALL)
         iweipc_caret(c, record, item, position, &caret, &end, edit);
     switch (code) {
-    case 3:
+    case IFMI_CLEAR_ITEM:
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
@@ -1138,12 +1142,12 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         ifkupd_mark_changed(c, block, record, item);
         if (ref.r) ref.r->copy.clear(), ref.r->flags &= uint16_t(~IWEI_ROW_COPY);
         return 0;
-    case 4: return move(caret - 1);
-    case 5: return move(caret + 1);
-    case 8: return move(0);
-    case 9: return move(end);
-    case 14:
-    case 15: {
+    case IFMI_MOVE_LEFT: return move(caret - 1);
+    case IFMI_MOVE_RIGHT: return move(caret + 1);
+    case IFMI_BEGINNING_OF_LINE: return move(0);
+    case IFMI_END_OF_LINE: return move(end);
+    case IFMI_SCROLL_LEFT:
+    case IFMI_SCROLL_RIGHT: {
         if (!ref.r || !ref.r->view) return 0;
         ui_view_attrs v{};
         v.mask = 0x8;
@@ -1152,15 +1156,15 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         int32_t page = (int32_t(v.inner_width) * 80 / 100) / cell;
         if (page < 1) page = 1;
         uivwf(tk, &v);
-        return move(code == 14 ? caret - page : caret + page);
+        return move(code == IFMI_SCROLL_LEFT ? caret - page : caret + page);
     }
-    case 16:
+    case IFMI_DELETE_BACKWARD:
         if (caret <= 0) return ifzmsg_issue(c, 72), 0;
         return iweipc_delete_range(c, record, item, position, caret - 1, caret, edit);
-    case 17:
+    case IFMI_DELETE_CHARACTER:
         if (caret >= 0 && caret < end) return iweipc_delete_range(c, record, item, position, caret, caret + 1, edit);
         return 0;
-    case 22: {
+    case IFMI_EDIT: {
         // EDIT_FIELD: the editor at the place the four numbers give, else centred in the
         // item's window. Anything but four numbers is refused rather than guessed at.
         int32_t place[4] = {0, 0, 0, 0};
@@ -1177,7 +1181,7 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         if (record && ref.r) iwei_commit_edit(c, record, item, position);
         return 0;
     }
-    case 29: {
+    case IFMI_LIST_VALUES: {
         // LIST_VALUES: the item's list when its record may change (or changes are not asked
         // for); a value chosen from a list that moves on takes the cursor to the next item.
         if (record && !iffix_item_changeable(c, record, item) &&
@@ -1196,13 +1200,13 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         }
         return result == 0 || result == 34 ? 0 : 2;
     }
-    case 19: return copy_to_clipboard(c, record, item, position, true);
-    case 20: return paste_from_clipboard(c, record, item, position);
-    case 21: return copy_to_clipboard(c, record, item, position, false);
-    case 92:
+    case IFMI_CUT: return copy_to_clipboard(c, record, item, position, true);
+    case IFMI_PASTE: return paste_from_clipboard(c, record, item, position);
+    case IFMI_COPY_TEXT: return copy_to_clipboard(c, record, item, position, false);
+    case IFMI_CLEAR_TO_END_OF_LINE:
         if (end > 0 && caret >= 0) return iweipc_delete_range(c, record, item, position, caret, end, edit);
         return 0;
-    case -78: {
+    case IFMI_SELECT_ALL: {
         iweisw_set_text_item(c, item);
         c->whole_value = 1;
         if (ref.r && ref.r->view && tk) {

@@ -181,7 +181,8 @@ int32_t iwua_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
 int32_t iwua_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
-    if (code != 3 || !record) return 1;
+    if (code != IFMI_CLEAR_ITEM || !record)
+        return 1;
     ifbk *block = iffix_item_block(c, item);
     if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);
@@ -210,12 +211,12 @@ ui_view *iwua_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
 int32_t iwua_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
-    if (code == 328) {
+    if (code == IFFI_PROP_WINDOW_HANDLE) {
         ifbk *block = iffix_item_block(c, item);
         const iwuarw *r = row_of(item, iwit_record_row(c, item, block && block->runtime ? block->runtime->current : nullptr));
         return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
     }
-    if (code != 29) {
+    if (code != IFFI_PROP_ITEM_TYPE) {
         static const int32_t generic[] = {1,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 17, 18, 20, 21,
                                           22, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 54, 62,
                                           63, 305, 315, 324, 811};

@@ -75,7 +75,10 @@ void put(const char *text, char *buffer, size_t size, size_t *length)
 
 uint8_t flag_of(int32_t property)
 {
-    return property == 4 ? IFRL_DEFERRED : property == 5 ? IFRL_AUTOQUERY : property == 9 ? IFRL_PREVENT_MASTERLESS : 0;
+    return property == IFRLF_DEFERRED_COORDINATION          ? IFRL_DEFERRED
+           : property == IFRLF_AUTOQUERY                    ? IFRL_AUTOQUERY
+           : property == IFRLF_PREVENT_MASTERLESS_OPERATION ? IFRL_PREVENT_MASTERLESS
+                                                            : 0;
 }
 
 bool queryable(const ifbk *block) { return block->runtime && (block->runtime->idy & IFBK_DATABASE); }
@@ -201,18 +204,20 @@ int32_t ifrlf_relation_property(pifgc c, const char *name, size_t length, hifrl 
     if (!r) return 1;
     static const char *const kDeletes[] = {"CASCADING", "ISOLATED", "NON_ISOLATED"};
     switch (property) {
-    case 1: put(r->name, buffer, size, out_length); return 0;
-    case 2: put(r->master ? r->master->name : "", buffer, size, out_length); return 0;
-    case 3: put(r->detail ? r->detail->name : "", buffer, size, out_length); return 0;
-    case 4:
-    case 5:
-    case 9: put(r->flags & flag_of(property) ? "TRUE" : "FALSE", buffer, size, out_length); return 0;
-    case 6: put(r->next ? r->next->name : "", buffer, size, out_length); return 0;
-    case 7:
+    case IFRLF_RELATION_NAME: put(r->name, buffer, size, out_length); return 0;
+    case IFRLF_MASTER_NAME: put(r->master ? r->master->name : "", buffer, size, out_length); return 0;
+    case IFRLF_DETAIL_NAME: put(r->detail ? r->detail->name : "", buffer, size, out_length); return 0;
+    case IFRLF_DEFERRED_COORDINATION:
+    case IFRLF_AUTOQUERY:
+    case IFRLF_PREVENT_MASTERLESS_OPERATION:
+        put(r->flags & flag_of(property) ? "TRUE" : "FALSE", buffer, size, out_length);
+        return 0;
+    case IFRLF_NEXT_RELATION: put(r->next ? r->next->name : "", buffer, size, out_length); return 0;
+    case IFRLF_MASTER_DELETES:
         put(r->deletion_mode >= 0 && r->deletion_mode <= 2 ? kDeletes[r->deletion_mode] : "", buffer, size,
             out_length);
         return 0;
-    case 8: {
+    case IFRLF_NEXT_DETAIL_RELATION: {
         hifrl next = ifrlf_next_relation(c, r, nullptr);
         put(next ? next->name : "", buffer, size, out_length);
         return 0;
@@ -227,21 +232,26 @@ int32_t ifrlf_set_relation_property(pifgc c, const char *name, size_t length, hi
     hifrl r = resolve(c, name, length, relation, form, block);
     if (!r) return 1;
     switch (property) {
-    case 4:
-    case 5:
-    case 9:
-        if (value != 1 && value != 2) return ifzmsg_issue(c, 278), 1;
-        r->flags = value == 1 ? uint8_t(r->flags | flag_of(property)) : uint8_t(r->flags & ~flag_of(property));
+    case IFRLF_DEFERRED_COORDINATION:
+    case IFRLF_AUTOQUERY:
+    case IFRLF_PREVENT_MASTERLESS_OPERATION:
+        if (value != IFRLF_VALUE_SET && value != IFRLF_VALUE_CLEAR)
+            return ifzmsg_issue(c, 278), 1;
+        r->flags =
+            value == IFRLF_VALUE_SET ? uint8_t(r->flags | flag_of(property)) : uint8_t(r->flags & ~flag_of(property));
         return 0;
-    case 7:
-        if (value < 3 || value > 5) return ifzmsg_issue(c, 278), 1;
-        r->deletion_mode = value == 3 ? IFRL_CASCADING : value == 4 ? IFRL_ISOLATED : IFRL_NON_ISOLATED;
+    case IFRLF_MASTER_DELETES:
+        if (value < IFRLF_VALUE_CASCADING || value > IFRLF_VALUE_NON_ISOLATED)
+            return ifzmsg_issue(c, 278), 1;
+        r->deletion_mode = value == IFRLF_VALUE_CASCADING  ? IFRL_CASCADING
+                           : value == IFRLF_VALUE_ISOLATED ? IFRL_ISOLATED
+                                                           : IFRL_NON_ISOLATED;
         return 0;
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 8: ifzmsg_issue(c, 194); return 0;
+    case IFRLF_RELATION_NAME:
+    case IFRLF_MASTER_NAME:
+    case IFRLF_DETAIL_NAME:
+    case IFRLF_NEXT_RELATION:
+    case IFRLF_NEXT_DETAIL_RELATION: ifzmsg_issue(c, 194); return 0;
     default: ifzmsg_issue(c, 193); return 1;
     }
 }

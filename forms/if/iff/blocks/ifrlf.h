@@ -28,6 +28,26 @@ using hifrl = ifrl *;
 // The coordination status of a run (ifxc::coordination_status).
 enum : uint8_t { IFRLF_IDLE = 0, IFRLF_CLEARING = 1, IFRLF_POPULATING = 2, IFRLF_CLEARED = 3 };
 
+// Relation properties by number, and the value codes the setter takes.
+enum : int32_t {
+    IFRLF_RELATION_NAME = 1,
+    IFRLF_MASTER_NAME = 2,
+    IFRLF_DETAIL_NAME = 3,
+    IFRLF_DEFERRED_COORDINATION = 4,
+    IFRLF_AUTOQUERY = 5,
+    IFRLF_NEXT_RELATION = 6,
+    IFRLF_MASTER_DELETES = 7,
+    IFRLF_NEXT_DETAIL_RELATION = 8,
+    IFRLF_PREVENT_MASTERLESS_OPERATION = 9,
+};
+enum : int32_t {
+    IFRLF_VALUE_SET = 1,
+    IFRLF_VALUE_CLEAR = 2,
+    IFRLF_VALUE_CASCADING = 3,
+    IFRLF_VALUE_ISOLATED = 4,
+    IFRLF_VALUE_NON_ISOLATED = 5
+};
+
 int32_t ifrlf_find_relation(pifgc c, const char *name, size_t length, int32_t position, const iffm *form, ifbk *block,
                             hifrl *relation, int32_t *found_position, ifbk **found_block);
 int32_t ifrlf_relation_property(pifgc c, const char *name, size_t length, hifrl relation, const iffm *form,

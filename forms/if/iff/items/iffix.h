@@ -31,8 +31,114 @@ inline constexpr uint32_t IFFI_REFRESH_DEFERRED = 0x8000000;
 
 // Item type codes (rows of the item-type method table).
 enum : int32_t {
-    IFFI_CHECKBOX = 0, IFFI_DISPLAY_ITEM = 1, IFFI_TEXT_ITEM = 2, IFFI_IMAGE = 4, IFFI_BUTTON = 5,
-    IFFI_RADIO_GROUP = 6, IFFI_LIST = 9, IFFI_CHART_ITEM = 11, IFFI_TYPE_ROWS = 13
+    IFFI_CHECKBOX = 0,
+    IFFI_DISPLAY_ITEM = 1,
+    IFFI_TEXT_ITEM = 2,
+    IFFI_CUSTOM_CONTROL = 3,
+    IFFI_IMAGE = 4,
+    IFFI_BUTTON = 5,
+    IFFI_RADIO_GROUP = 6,
+    IFFI_LIST = 9,
+    IFFI_USER_AREA = 10,
+    IFFI_CHART_ITEM = 11,
+    IFFI_OLE_CONTAINER = 12,
+    IFFI_TYPE_ROWS = 13
+};
+
+// Internal item property codes: the property built-ins turn their public constants into these,
+// the generic reader and writer below answer the common ones, the item types their own. Names
+// follow the constant that reaches each code; a code no constant reaches says what it answers.
+enum : int32_t {
+    IFFI_PROP_ITEM_NAME = 1,
+    IFFI_PROP_RING_POSITION = 2,  // the item's place in its block's ring
+    IFFI_PROP_X_POS = 3,
+    IFFI_PROP_Y_POS = 4,
+    IFFI_PROP_WIDTH = 5,
+    IFFI_PROP_HEIGHT = 6,
+    IFFI_PROP_ENTERABLE = 7,
+    IFFI_PROP_DISPLAYED = 8,
+    IFFI_PROP_AUTO_HINT = 9,
+    IFFI_PROP_HINT_TEXT = 10,
+    IFFI_PROP_BASE_TABLE = 11,
+    IFFI_PROP_PRIMARY_KEY = 12,
+    IFFI_PROP_UPDATEABLE = 13,
+    IFFI_PROP_QUERYABLE = 14,
+    IFFI_PROP_REQUIRED = 15,
+    IFFI_PROP_UPDATE_NULL = 16,
+    IFFI_PROP_ENABLED = 17,
+    IFFI_PROP_VISUAL_ATTRIBUTE = 18,
+    IFFI_PROP_BLOCK_NAME = 19,  // the name of the item's block
+    IFFI_PROP_ITEM_CANVAS = 20,
+    IFFI_PROP_DATATYPE = 21,
+    IFFI_PROP_MAX_LENGTH = 22,
+    IFFI_PROP_AUTO_NAVIGATE = 23,
+    IFFI_PROP_BORDER_BEVEL = 25,
+    IFFI_PROP_NAVIGABLE = 26,
+    IFFI_PROP_NEXTFIELD = 27,
+    IFFI_PROP_PREVIOUSFIELD = 28,
+    IFFI_PROP_ITEM_TYPE = 29,
+    IFFI_PROP_LABEL = 30,
+    IFFI_PROP_POSITION = 31,       // set only, both numbers
+    IFFI_PROP_ITEM_SIZE = 32,      // set only, both numbers
+    IFFI_PROP_NOT_WRITTEN_1 = 33,  // the item flag 0x1000000
+    IFFI_PROP_QUERY_ONLY = 34,
+    IFFI_PROP_UPDATE_ALLOWED = 35,
+    IFFI_PROP_UPDATE_PERMISSION = 36,
+    IFFI_PROP_INSERT_ALLOWED = 37,
+    IFFI_PROP_ITEM_IS_VALID = 38,
+    IFFI_PROP_UPDATE_COLUMN = 39,
+    IFFI_PROP_NEXT_NAVIGATION_ITEM = 40,
+    IFFI_PROP_PREVIOUS_NAVIGATION_ITEM = 41,
+    IFFI_PROP_LOV_VALIDATION = 42,
+    IFFI_PROP_RECORDS_DISPLAYED = 43,
+    IFFI_PROP_NEXTITEM = 50,
+    IFFI_PROP_PREVIOUSITEM = 51,
+    IFFI_PROP_PAGE = 52,
+    IFFI_PROP_DISPLAY_WIDTH = 53,  // the width again, as IFFI_PROP_WIDTH
+    IFFI_PROP_DATABASE_VALUE = 54,
+    IFFI_PROP_MAXIMUM_LENGTH = 55,  // a text item's maximum length, set only
+    IFFI_PROP_MNEMONIC = 60,
+    IFFI_PROP_DIRECTION = 61,
+    IFFI_PROP_ALTERABLE_PLUS = 62,
+    IFFI_PROP_ENTERABLE_PLUS = 63,
+    IFFI_PROP_DISPLAYED_PLUS = 64,
+    IFFI_PROP_CHECKED = 101,  // a check box's state, asked by CHECKBOX_CHECKED
+    IFFI_PROP_QUERY_LENGTH = 302,
+    IFFI_PROP_MULTI_LINE = 303,
+    IFFI_PROP_CASE_RESTRICTION = 304,
+    IFFI_PROP_CASE_INSENSITIVE_QUERY = 305,
+    IFFI_PROP_SECURE = 306,
+    IFFI_PROP_AUTO_SKIP = 307,
+    IFFI_PROP_KEEP_POSITION = 308,
+    IFFI_PROP_ALIGNMENT = 309,
+    IFFI_PROP_WRAP_STYLE = 310,
+    IFFI_PROP_SCROLLBAR = 311,
+    IFFI_PROP_FORMAT_MASK = 313,
+    IFFI_PROP_ITEM_DEFAULT_VALUE = 315,
+    IFFI_PROP_FIXED_LENGTH = 316,
+    IFFI_PROP_RANGE_LOW = 318,
+    IFFI_PROP_RANGE_HIGH = 319,
+    IFFI_PROP_ENFORCE_KEY = 320,
+    IFFI_PROP_EDITOR_NAME = 321,
+    IFFI_PROP_EDITOR_X_POS = 322,
+    IFFI_PROP_EDITOR_Y_POS = 323,
+    IFFI_PROP_LOCK_RECORD_ON_CHANGE = 324,
+    IFFI_PROP_LOV_NAME = 325,
+    IFFI_PROP_LOV_X_POS = 326,
+    IFFI_PROP_LOV_Y_POS = 327,
+    IFFI_PROP_WINDOW_HANDLE = 328,
+    IFFI_PROP_ECHO = 351,
+    IFFI_PROP_ITEM_LENGTH = 352,
+    IFFI_PROP_UPPER_CASE = 353,
+    IFFI_PROP_CONTROL_PROPERTY = 401,  // a custom control's current property
+    IFFI_PROP_SIZING_STYLE = 501,      // an image item's sizing, "ADJUST" or "CROP"
+    IFFI_PROP_ICONIC_BUTTON = 601,
+    IFFI_PROP_ICON_NAME = 602,
+    IFFI_PROP_SHOW_POPUPMENU = 801,
+    IFFI_PROP_POPUPMENU_CUT_ITEM = 802,  // the first of eight pop-up entries, to 809
+    IFFI_PROP_POPUPMENU_OBJECT_ITEM = 809,
+    IFFI_PROP_OLE_IUNKNOWN_PTR = 810,
+    IFFI_PROP_CURRENT_RECORD_ATTRIBUTE = 811,
 };
 
 // Marks of an item value (iffr_value::iffr_flg) and of a record (ifrc_record::flags).

@@ -110,21 +110,47 @@ void geometry(pifgc c, const answer &a, int32_t stored)
 int32_t label_of(int32_t code)
 {
     switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 25:
-        return 4000 + code;
-    case 26: return 4028;
-    case 33: case 34: case 35: case 36: case 37: case 38: return 4029 + code - 33;
-    case 39: return 6030;
-    case 43: return 4036;
-    case 61: return 4035;
-    case 62: return 4037;
-    case 63: return 4038;
-    case 305: return 6005;
-    case 309: return 6009;
-    case 315: return 6015;
-    case 324: return 6024;
-    case 811: return 4041;
+    case IFFI_PROP_ITEM_NAME:
+    case IFFI_PROP_RING_POSITION:
+    case IFFI_PROP_X_POS:
+    case IFFI_PROP_Y_POS:
+    case IFFI_PROP_WIDTH:
+    case IFFI_PROP_HEIGHT:
+    case IFFI_PROP_ENTERABLE:
+    case IFFI_PROP_DISPLAYED:
+    case IFFI_PROP_AUTO_HINT:
+    case IFFI_PROP_HINT_TEXT:
+    case IFFI_PROP_BASE_TABLE:
+    case IFFI_PROP_PRIMARY_KEY:
+    case IFFI_PROP_UPDATEABLE:
+    case IFFI_PROP_QUERYABLE:
+    case IFFI_PROP_REQUIRED:
+    case IFFI_PROP_UPDATE_NULL:
+    case IFFI_PROP_ENABLED:
+    case IFFI_PROP_VISUAL_ATTRIBUTE:
+    case IFFI_PROP_BLOCK_NAME:
+    case IFFI_PROP_ITEM_CANVAS:
+    case IFFI_PROP_DATATYPE:
+    case IFFI_PROP_MAX_LENGTH:
+    case IFFI_PROP_AUTO_NAVIGATE:
+    case IFFI_PROP_BORDER_BEVEL: return 4000 + code;
+    case IFFI_PROP_NAVIGABLE: return 4028;
+    case IFFI_PROP_NOT_WRITTEN_1:
+    case IFFI_PROP_QUERY_ONLY:
+    case IFFI_PROP_UPDATE_ALLOWED:
+    case IFFI_PROP_UPDATE_PERMISSION:
+    case IFFI_PROP_INSERT_ALLOWED:
+    case IFFI_PROP_ITEM_IS_VALID: return 4029 + code - IFFI_PROP_NOT_WRITTEN_1;
+    case IFFI_PROP_UPDATE_COLUMN: return 6030;
+    case IFFI_PROP_RECORDS_DISPLAYED: return 4036;
+    case IFFI_PROP_DIRECTION: return 4035;
+    case IFFI_PROP_ALTERABLE_PLUS: return 4037;
+    case IFFI_PROP_ENTERABLE_PLUS: return 4038;
+    case IFFI_PROP_CASE_INSENSITIVE_QUERY: return 6005;
+    case IFFI_PROP_ALIGNMENT: return 6009;
+    case IFFI_PROP_ITEM_DEFAULT_VALUE: return 6015;
+    case IFFI_PROP_LOCK_RECORD_ON_CHANGE: return 6024;
+    case IFFI_PROP_CURRENT_RECORD_ATTRIBUTE: return 4041;
     default: return 0;
     }
 }
@@ -302,58 +328,68 @@ int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, s
     const uint32_t f = item->iffi_flg;
     const uint32_t nav = navigable_bit(block), en = enabled_bit(block);
     switch (code) {
-    case 1: a.put(item->name); break;
-    case 2: a.number(block ? iffi_ring_position(c, item, block) : 0); break;
-    case 3: geometry(c, a, item->x_position); break;
-    case 4: geometry(c, a, item->y_position); break;
-    case 5: case 53: geometry(c, a, item->display_width); break;
-    case 6: geometry(c, a, item->display_height); break;
-    case 7: a.flag(exchanged(block) ? bool(f & nav) : (f & nav) && (f & IFFI_INSERT_ALLOWED)); break;
-    case 8: a.flag(f & IFFI_DISPLAYED); break;
-    case 9: a.flag(f & IFFI_AUTO_HINT); break;
-    case 10: a.put(item->hint); break;
-    case 11: a.flag(f & IFFI_BASE_TABLE); break;
-    case 12: a.flag(f & IFFI_PRIMARY_KEY); break;
-    case 13: case 35: a.flag(fully_updateable(f)); break;
-    case 14: a.flag(f & query_navigable_bit(block)); break;
-    case 15: a.flag(f & IFFI_REQUIRED); break;
-    case 16: a.flag(f & IFFI_UPDATE_NULL); break;
-    case 17: a.flag(f & en); break;
-    case 18: a.put(item->visual_attribute ? item->visual_attribute : "DEFAULT"); break;
-    case 19: a.put(block ? block->name : ""); break;
-    case 20: a.put(item->canvas); break;
-    case 21: a.put(ict_type_name(c->common, item->datatype, 1)); break;
-    case 22: a.number(long(item->width)); break;
-    case 23: a.flag(f & IFFI_AUTO_NAVIGATE); break;
-    case 25: a.put(item->border_bevel == 0 ? "NONE" : item->border_bevel == 1 ? "RAISED" : "LOWERED"); break;
-    case 26: a.flag(f & nav); break;
-    case 27: case 50: a.put(ring_name(iffrf_ring_next(c, item))); break;
-    case 28: case 51: {
+    case IFFI_PROP_ITEM_NAME: a.put(item->name); break;
+    case IFFI_PROP_RING_POSITION: a.number(block ? iffi_ring_position(c, item, block) : 0); break;
+    case IFFI_PROP_X_POS: geometry(c, a, item->x_position); break;
+    case IFFI_PROP_Y_POS: geometry(c, a, item->y_position); break;
+    case IFFI_PROP_WIDTH:
+    case IFFI_PROP_DISPLAY_WIDTH: geometry(c, a, item->display_width); break;
+    case IFFI_PROP_HEIGHT: geometry(c, a, item->display_height); break;
+    case IFFI_PROP_ENTERABLE: a.flag(exchanged(block) ? bool(f & nav) : (f & nav) && (f & IFFI_INSERT_ALLOWED)); break;
+    case IFFI_PROP_DISPLAYED: a.flag(f & IFFI_DISPLAYED); break;
+    case IFFI_PROP_AUTO_HINT: a.flag(f & IFFI_AUTO_HINT); break;
+    case IFFI_PROP_HINT_TEXT: a.put(item->hint); break;
+    case IFFI_PROP_BASE_TABLE: a.flag(f & IFFI_BASE_TABLE); break;
+    case IFFI_PROP_PRIMARY_KEY: a.flag(f & IFFI_PRIMARY_KEY); break;
+    case IFFI_PROP_UPDATEABLE:
+    case IFFI_PROP_UPDATE_ALLOWED: a.flag(fully_updateable(f)); break;
+    case IFFI_PROP_QUERYABLE: a.flag(f & query_navigable_bit(block)); break;
+    case IFFI_PROP_REQUIRED: a.flag(f & IFFI_REQUIRED); break;
+    case IFFI_PROP_UPDATE_NULL: a.flag(f & IFFI_UPDATE_NULL); break;
+    case IFFI_PROP_ENABLED: a.flag(f & en); break;
+    case IFFI_PROP_VISUAL_ATTRIBUTE: a.put(item->visual_attribute ? item->visual_attribute : "DEFAULT"); break;
+    case IFFI_PROP_BLOCK_NAME: a.put(block ? block->name : ""); break;
+    case IFFI_PROP_ITEM_CANVAS: a.put(item->canvas); break;
+    case IFFI_PROP_DATATYPE: a.put(ict_type_name(c->common, item->datatype, 1)); break;
+    case IFFI_PROP_MAX_LENGTH: a.number(long(item->width)); break;
+    case IFFI_PROP_AUTO_NAVIGATE: a.flag(f & IFFI_AUTO_NAVIGATE); break;
+    case IFFI_PROP_BORDER_BEVEL:
+        a.put(item->border_bevel == 0 ? "NONE" : item->border_bevel == 1 ? "RAISED" : "LOWERED");
+        break;
+    case IFFI_PROP_NAVIGABLE: a.flag(f & nav); break;
+    case IFFI_PROP_NEXTFIELD:
+    case IFFI_PROP_NEXTITEM: a.put(ring_name(iffrf_ring_next(c, item))); break;
+    case IFFI_PROP_PREVIOUSFIELD:
+    case IFFI_PROP_PREVIOUSITEM: {
         const iffi_item *p = iffrf_ring_previous(c, item);
         a.put(p && !(p->iffi_flg & IFFI_ROWID) ? p->name : "");
         break;
     }
-    case 33: a.flag(f & IFFI_NOT_WRITTEN_1); break;
-    case 34: a.flag(f & IFFI_NOT_WRITTEN_2); break;
-    case 36: a.flag(!(f & IFFI_NO_UPDATE)); break;
-    case 37: a.flag(f & IFFI_INSERT_ALLOWED); break;
-    case 38: {
+    case IFFI_PROP_NOT_WRITTEN_1: a.flag(f & IFFI_NOT_WRITTEN_1); break;
+    case IFFI_PROP_QUERY_ONLY: a.flag(f & IFFI_NOT_WRITTEN_2); break;
+    case IFFI_PROP_UPDATE_PERMISSION: a.flag(!(f & IFFI_NO_UPDATE)); break;
+    case IFFI_PROP_INSERT_ALLOWED: a.flag(f & IFFI_INSERT_ALLOWED); break;
+    case IFFI_PROP_ITEM_IS_VALID: {
         const iffr_value *v = value_of(current_record(block), item);
         if (v) a.flag(v->iffr_flg & IFFR_VALID);
         break;
     }
-    case 39: {
+    case IFFI_PROP_UPDATE_COLUMN: {
         const iffr_value *v = value_of(current_record(block), item);
         a.flag(v && (v->iffr_flg & IFFR_COLUMN));
         break;
     }
-    case 40: a.put(item->next_navigation ? item->next_navigation->name : ring_name(iffrf_ring_next(c, item))); break;
-    case 41:
+    case IFFI_PROP_NEXT_NAVIGATION_ITEM:
+        a.put(item->next_navigation ? item->next_navigation->name : ring_name(iffrf_ring_next(c, item)));
+        break;
+    case IFFI_PROP_PREVIOUS_NAVIGATION_ITEM:
         a.put(item->previous_navigation ? item->previous_navigation->name : ring_name(iffrf_ring_previous(c, item)));
         break;
-    case 43: a.number(item->records_displayed ? item->records_displayed : block ? block->window.count : 0); break;
-    case 52: a.number(page_of(item->canvas)); break;
-    case 54: {
+    case IFFI_PROP_RECORDS_DISPLAYED:
+        a.number(item->records_displayed ? item->records_displayed : block ? block->window.count : 0);
+        break;
+    case IFFI_PROP_PAGE: a.number(page_of(item->canvas)); break;
+    case IFFI_PROP_DATABASE_VALUE: {
         ifrc_record *r = current_record(block);
         if (!r) break;
         const bool image = (r->flags & IFRC_HAS_IMAGE) && size_t(item->iffi_fdn) < r->image.size();
@@ -361,17 +397,21 @@ int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, s
         if (v && v->present) a.put(v->text.c_str());
         break;
     }
-    case 61: a.put(item->direction == 1 ? "LEFT_TO_RIGHT" : item->direction == 2 ? "RIGHT_TO_LEFT" : "DEFAULT"); break;
-    case 62: a.flag((f & IFFI_INSERT_ALLOWED) && fully_updateable(f)); break;
-    case 63: a.flag((f & IFFI_INSERT_ALLOWED) && fully_updateable(f) && (f & nav)); break;
-    case 305: a.flag(f & IFFI_CASE_INSENSITIVE); break;
-    case 309: {
+    case IFFI_PROP_DIRECTION:
+        a.put(item->direction == 1 ? "LEFT_TO_RIGHT" : item->direction == 2 ? "RIGHT_TO_LEFT" : "DEFAULT");
+        break;
+    case IFFI_PROP_ALTERABLE_PLUS: a.flag((f & IFFI_INSERT_ALLOWED) && fully_updateable(f)); break;
+    case IFFI_PROP_ENTERABLE_PLUS: a.flag((f & IFFI_INSERT_ALLOWED) && fully_updateable(f) && (f & nav)); break;
+    case IFFI_PROP_CASE_INSENSITIVE_QUERY: a.flag(f & IFFI_CASE_INSENSITIVE); break;
+    case IFFI_PROP_ALIGNMENT: {
         static const char *const kAlign[] = {"CENTER", "LEFT", "RIGHT", "START", "END"};
         a.put(item->alignment >= 0 && item->alignment <= 4 && item->alignment != 3 ? kAlign[item->alignment] : "START");
         break;
     }
-    case 324: a.flag(f & IFFI_CONTROL_WRITES); break;
-    case 811: a.put(item->current_record_attribute ? item->current_record_attribute : "DEFAULT"); break;
+    case IFFI_PROP_LOCK_RECORD_ON_CHANGE: a.flag(f & IFFI_CONTROL_WRITES); break;
+    case IFFI_PROP_CURRENT_RECORD_ATTRIBUTE:
+        a.put(item->current_record_attribute ? item->current_record_attribute : "DEFAULT");
+        break;
     default: return 9005;
     }
     return 0;
@@ -387,13 +427,14 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
     const bool on = flag != 0;
     const uint32_t nav = navigable_bit(block), en = enabled_bit(block);
     switch (code) {
-    case 3: return set_geometry(c, item, &item->x_position, nullptr, first, 0, 211);
-    case 4: return set_geometry(c, item, &item->y_position, nullptr, first, 0, 211);
-    case 5: return set_geometry(c, item, &item->display_width, nullptr, first, 0, 275);
-    case 6: return set_geometry(c, item, &item->display_height, nullptr, first, 0, 275);
-    case 31: return set_geometry(c, item, &item->x_position, &item->y_position, first, second, 211);
-    case 32: return set_geometry(c, item, &item->display_width, &item->display_height, first, second, 275);
-    case 7:
+    case IFFI_PROP_X_POS: return set_geometry(c, item, &item->x_position, nullptr, first, 0, 211);
+    case IFFI_PROP_Y_POS: return set_geometry(c, item, &item->y_position, nullptr, first, 0, 211);
+    case IFFI_PROP_WIDTH: return set_geometry(c, item, &item->display_width, nullptr, first, 0, 275);
+    case IFFI_PROP_HEIGHT: return set_geometry(c, item, &item->display_height, nullptr, first, 0, 275);
+    case IFFI_PROP_POSITION: return set_geometry(c, item, &item->x_position, &item->y_position, first, second, 211);
+    case IFFI_PROP_ITEM_SIZE:
+        return set_geometry(c, item, &item->display_width, &item->display_height, first, second, 275);
+    case IFFI_PROP_ENTERABLE:
         if (current_item(c, item)) return refuse(c, 135, block, item);
         if (on && !(f & IFFI_DISPLAYED)) return refuse(c, 140, block, item);
         if (on)
@@ -403,8 +444,8 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         iffix_update_block_navigable(c, block, item, on);
         refresh(c, item, true);
         return 0;
-    case 8:
-    case 64:
+    case IFFI_PROP_DISPLAYED:
+    case IFFI_PROP_DISPLAYED_PLUS:
         if (current_item(c, item)) return refuse(c, 136, block, item);
         set_bits(f, IFFI_DISPLAYED, on);
         if (!on) {
@@ -415,7 +456,7 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         }
         f |= IFFI_PROPERTY_CHANGED;
         redisplay(c, item);
-        if (code == 64 && on && item->kind_word != IFFI_DISPLAY_ITEM) {
+        if (code == IFFI_PROP_DISPLAYED_PLUS && on && item->kind_word != IFFI_DISPLAY_ITEM) {
             f |= en | nav;
             iffix_update_block_navigable(c, block, item, 1);
             if (item->kind_word != IFFI_IMAGE && item->kind_word != IFFI_BUTTON && item->kind_word != IFFI_CHART_ITEM) {
@@ -428,8 +469,8 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
             }
         }
         return 0;
-    case 9: set_bits(f, IFFI_AUTO_HINT, on); return 0;
-    case 12:
+    case IFFI_PROP_AUTO_HINT: set_bits(f, IFFI_AUTO_HINT, on); return 0;
+    case IFFI_PROP_PRIMARY_KEY:
         if (on) {
             f |= IFFI_PRIMARY_KEY;
         } else {
@@ -441,20 +482,20 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         }
         close_statements(c, block, true);
         return 0;
-    case 13:
-    case 35: return set_updateable(c, block, item, on);
-    case 14:
+    case IFFI_PROP_UPDATEABLE:
+    case IFFI_PROP_UPDATE_ALLOWED: return set_updateable(c, block, item, on);
+    case IFFI_PROP_QUERYABLE:
         if (on && !(f & IFFI_DISPLAYED)) return refuse(c, 141, block, item);
         set_bits(f, query_enabled_bit(block) | query_navigable_bit(block), on);
         if (!on && exchanged(block)) iffix_move_target_off_item(c, block, item);
         refresh(c, item, false);
         return 0;
-    case 15:
+    case IFFI_PROP_REQUIRED:
         if (on && !(f & en)) return refuse(c, 139, block, item);
         if (on && !(f & IFFI_UPDATEABLE)) return refuse(c, 142, block, item);
         set_bits(f, IFFI_REQUIRED, on);
         return 0;
-    case 16: {
+    case IFFI_PROP_UPDATE_NULL: {
         if (on && !(f & en)) return refuse(c, 138, block, item);
         if (on && (f & IFFI_NO_UPDATE)) return refuse(c, 144, block, item);
         const uint32_t before = f;
@@ -463,7 +504,7 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         if (f != before) refresh(c, item, true);
         return 0;
     }
-    case 17:
+    case IFFI_PROP_ENABLED:
         if (current_item(c, item)) return refuse(c, 171, block, item);
         if (on && !(f & IFFI_DISPLAYED)) return refuse(c, 172, block, item);
         if (exchanged(block)) {
@@ -485,15 +526,15 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         }
         refresh(c, item, true);
         return 0;
-    case 18:
-    case 811: {
+    case IFFI_PROP_VISUAL_ATTRIBUTE:
+    case IFFI_PROP_CURRENT_RECORD_ATTRIBUTE: {
         if (!item->canvas) {
             refuse(c, 134, block, item);
             return 1;
         }
         const char *attribute = nullptr;
         if (!find_attribute(c, text, length, &attribute)) return refuse(c, 102, block, item);
-        if (code == 18) {
+        if (code == IFFI_PROP_VISUAL_ATTRIBUTE) {
             item->visual_attribute = attribute;
         } else if (block) {
             // The block's chain of items with a current-record attribute.
@@ -515,32 +556,32 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         make_pending(item);
         return 0;
     }
-    case 23: set_bits(f, IFFI_AUTO_NAVIGATE, on); return 0;
-    case 26:
+    case IFFI_PROP_AUTO_NAVIGATE: set_bits(f, IFFI_AUTO_NAVIGATE, on); return 0;
+    case IFFI_PROP_NAVIGABLE:
         if (on && !(f & IFFI_DISPLAYED)) return refuse(c, 173, block, item);
         if (on && !(f & en)) return refuse(c, 174, block, item);
         set_bits(f, nav, on);
         iffix_update_block_navigable(c, block, item, on);
         refresh(c, item, false);
         return 0;
-    case 33:
-    case 34:
-        set_bits(f, code == 33 ? IFFI_NOT_WRITTEN_1 : IFFI_NOT_WRITTEN_2, on);
+    case IFFI_PROP_NOT_WRITTEN_1:
+    case IFFI_PROP_QUERY_ONLY:
+        set_bits(f, code == IFFI_PROP_NOT_WRITTEN_1 ? IFFI_NOT_WRITTEN_1 : IFFI_NOT_WRITTEN_2, on);
         if (on && block && !any_written(block) &&
             !(block->runtime && (block->runtime->persistent & 0x300) == 0x300))
             refuse(c, 345, block, item);
         return 0;
-    case 36:
+    case IFFI_PROP_UPDATE_PERMISSION:
         set_bits(f, IFFI_NO_UPDATE, !on);
         close_statements(c, block, true);
         if (!on) return set_updateable(c, block, item, false);
         return 0;
-    case 37:
+    case IFFI_PROP_INSERT_ALLOWED:
         if (on && (!(f & IFFI_DISPLAYED) || !(f & en))) return refuse(c, 365, block, item);
         set_bits(f, IFFI_INSERT_ALLOWED, on);
         refresh(c, item, true);
         return 0;
-    case 38: {
+    case IFFI_PROP_ITEM_IS_VALID: {
         ifrc_record *r = current_record(block);
         iffr_value *v = value_of(r, item);
         if (!v) return 0;
@@ -552,7 +593,7 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         }
         return 0;
     }
-    case 39: {
+    case IFFI_PROP_UPDATE_COLUMN: {
         ifrc_record *r = current_record(block);
         iffr_value *v = value_of(r, item);
         if (!v) return 0;
@@ -572,23 +613,23 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
         v->iffr_flg |= IFFR_COLUMN;
         return 0;
     }
-    case 40:
-    case 41: {
+    case IFFI_PROP_NEXT_NAVIGATION_ITEM:
+    case IFFI_PROP_PREVIOUS_NAVIGATION_ITEM: {
         iffi_item *found = block ? named_item(c, block, text, length) : nullptr;
         if (!found) {
             ifzmsg_issue(c, 0, std::string(text ? text : "", text ? length : 0).c_str());
             return 0;
         }
-        (code == 40 ? item->next_navigation : item->previous_navigation) = found;
+        (code == IFFI_PROP_NEXT_NAVIGATION_ITEM ? item->next_navigation : item->previous_navigation) = found;
         return 0;
     }
-    case 62: return set_alterable(c, block, item, on, false);
-    case 63: return set_alterable(c, block, item, on, true);
-    case 305:
+    case IFFI_PROP_ALTERABLE_PLUS: return set_alterable(c, block, item, on, false);
+    case IFFI_PROP_ENTERABLE_PLUS: return set_alterable(c, block, item, on, true);
+    case IFFI_PROP_CASE_INSENSITIVE_QUERY:
         if (item->datatype != ICT_ALPHA && item->datatype != ICT_CHAR) return not_applicable(c, 6005);
         set_bits(f, IFFI_CASE_INSENSITIVE, on);
         return 0;
-    case 324:
+    case IFFI_PROP_LOCK_RECORD_ON_CHANGE:
         if (item->kind_word != IFFI_TEXT_ITEM) return not_applicable(c, 6024);
         set_bits(f, IFFI_CONTROL_WRITES, on);
         return 0;

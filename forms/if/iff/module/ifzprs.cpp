@@ -151,7 +151,7 @@ int32_t ifzprs_set_item_text(pifgc c, const char *reference, size_t reference_le
     }
     // Images, buttons, charts and embedded objects hold no value of their own.
     if (item->kind_word == IFFI_IMAGE || item->kind_word == IFFI_BUTTON || item->kind_word == IFFI_CHART_ITEM ||
-        item->kind_word == 12) {
+        item->kind_word == IFFI_OLE_CONTAINER) {
         ifzmsg_issue(c, 341, item->name);
         return 1;
     }

@@ -474,7 +474,7 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
         // where a shown state stands for more than one value.
         const iffix_item_type *type = iffix_item_type_of(c, item);
         const bool own = type && type->query_condition &&
-                         (item->kind_word == IFFI_CHECKBOX || item->kind_word == 3 ||
+                         (item->kind_word == IFFI_CHECKBOX || item->kind_word == IFFI_CUSTOM_CONTROL ||
                           item->kind_word == IFFI_RADIO_GROUP || item->kind_word == IFFI_LIST);
         if (own) {
             if (type->skip_in_query && type->skip_in_query(c, item)) continue;

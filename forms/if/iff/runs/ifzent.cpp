@@ -855,7 +855,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
     step->ifmi_flg |= kNotEntered;
     run->item = run->target_item;
     run->target_item = nullptr;
-    const bool text_item = run->item && run->item->kind_word == 2;
+    const bool text_item = run->item && run->item->kind_word == IFFI_TEXT_ITEM;
     for (;;) {
         int32_t refused = 0;
         if (unit(run) == kItemScope) ifrc_save_position(c, run->block, mutable_record(run->record), record_number(run), run->item);

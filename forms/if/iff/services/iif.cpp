@@ -238,7 +238,7 @@ int32_t iifgri(pifgc c, const char *form_name, unsigned char *info)
     ifbk *last = form->blocks ? last_block(form) : nullptr;
     put_name(info + 288, 32, last ? last->name : nullptr);
     char status[32] = "";
-    ifzsys_system_variable(c, status, sizeof status, nullptr, 16, 0);
+    ifzsys_system_variable(c, status, sizeof status, nullptr, IFZSYS_FORM_STATUS, 0);
     std::memset(info + 320, 0, 32);
     put32(info + 320, status_code(status));
     return 0;
@@ -275,7 +275,8 @@ int32_t iifgfi(pifgc c, const char *name, int32_t row, unsigned char *item_info,
         if (f & 0x4000000) flags |= 0x4000;
         put32(item_info + 0, int32_t(flags));
         put32(item_info + 4, int32_t(item->width));
-        if (item->kind_word == 1) put32(item_info + 8, item->kind_word);
+        if (item->kind_word == IFFI_DISPLAY_ITEM)
+            put32(item_info + 8, item->kind_word);
         int32_t line = row;
         if (row == IIF_CURRENT_ROW && block) line = record_number_of(c, block) - block->window.first;
         const int32_t height = item->display_height;

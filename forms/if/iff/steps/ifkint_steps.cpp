@@ -305,8 +305,10 @@ int32_t parse_case(parser &p);
 int32_t parse_arguments(parser &p, int32_t code)
 {
     switch (code) {
-    case 32: case 69: case 74: return commit_word(p, code);
-    case 29: {
+    case IFMI_EXIT:
+    case IFMI_CLEAR_BLOCK:
+    case IFMI_CLEAR_FORM: return commit_word(p, code);
+    case IFMI_LIST_VALUES: {
         std::string_view w = p.word();
         arguments args(p.c);
         if (equal_word(w, "NO_RESTRICT")) args.number(0);
@@ -314,7 +316,7 @@ int32_t parse_arguments(parser &p, int32_t code)
         else if (!w.empty()) return p.fail(728);
         return append(p, code, args);
     }
-    case 22: {
+    case IFMI_EDIT: {
         arguments args(p.c);
         int32_t given = 0;
         for (; given < 4; ++given) {
@@ -325,7 +327,8 @@ int32_t parse_arguments(parser &p, int32_t code)
         if (given != 0 && given != 4) return p.fail(829);
         return append(p, code, args);
     }
-    case 12: case 13: {
+    case IFMI_SCROLL_UP:
+    case IFMI_SCROLL_DOWN: {
         arguments args(p.c);
         std::string_view w = p.word();
         if (!w.empty()) {
@@ -335,7 +338,7 @@ int32_t parse_arguments(parser &p, int32_t code)
         }
         return append(p, code, args);
     }
-    case -12: {
+    case IFMI_NEW_FORM: {
         std::string name;
         if (!form_name(p, name)) return kSyntaxError;
         std::string_view w = p.word();
@@ -346,7 +349,8 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.number(w.empty() ? 502 : 501);
         return append(p, code, args);
     }
-    case -9: case -21: {
+    case IFMI_CALL:
+    case IFMI_CALL_QUERY_ONLY: {
         std::string name;
         if (!form_name(p, name)) return kSyntaxError;
         int32_t display = 1, menu = 1;
@@ -361,10 +365,13 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.number(menu);
         return append(p, code, args);
     }
-    case -36: return numbers(p, code, 1, 827, true, false);
-    case -42: case -43: return numbers(p, code, 1, 824, true, false);
-    case -44: case -45: case -46: return numbers(p, code, 3, 825, false, false);
-    case -48: {
+    case IFMI_GO_RECORD: return numbers(p, code, 1, 827, true, false);
+    case IFMI_SHOW_PAGE:
+    case IFMI_HIDE_PAGE: return numbers(p, code, 1, 824, true, false);
+    case IFMI_RESIZE_VIEW:
+    case IFMI_MOVE_VIEW:
+    case IFMI_ANCHOR_VIEW: return numbers(p, code, 3, 825, false, false);
+    case IFMI_DISPLAY: {
         std::string_view item = p.word(), attribute = p.word();
         if (item.empty() || attribute.empty()) return p.fail(822);
         if (!p.word().empty()) return p.fail(823);
@@ -373,7 +380,7 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.text(attribute);
         return append(p, code, args);
     }
-    case -47: {
+    case IFMI_SET: {
         std::string_view item = p.word(), attribute = p.word();
         if (item.empty() || attribute.empty()) return p.fail(822);
         int32_t property = 0;
@@ -389,7 +396,7 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.number(equal_word(value, "OFF") || equal_word(value, "ATTR_OFF") ? 0 : 1);
         return append(p, code, args);
     }
-    case -52: {
+    case IFMI_REPLACE_MENU: {
         std::string_view module = p.word();
         if (module.empty()) return p.fail(825);
         std::string_view style = p.word();
@@ -407,9 +414,10 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.text(group);
         return append(p, code, args);
     }
-    case -55: case -62: {
+    case IFMI_MOUSE:
+    case IFMI_AUTONAVIGATE: {
         arguments args(p.c);
-        const int32_t pairs = code == -62 ? 2 : 1;
+        const int32_t pairs = code == IFMI_AUTONAVIGATE ? 2 : 1;
         for (int32_t i = 0; i < 2; ++i) {
             std::string_view t = p.word();
             if (t.empty() && i >= pairs) break;
@@ -418,7 +426,7 @@ int32_t parse_arguments(parser &p, int32_t code)
         }
         return append(p, code, args);
     }
-    case -56: {
+    case IFMI_DISPLAY_PAGE: {
         std::string_view n = p.word(), t = p.word();
         if (n.empty() || t.empty()) return p.fail(830);
         arguments args(p.c);
@@ -426,13 +434,23 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.text(text_of(p, t));
         return append(p, code, args);
     }
-    case -17: case -32: case -38: return value_command(p, code, 731, 804);
-    case -34: {
+    case IFMI_APPEND:
+    case IFMI_COPY:
+    case IFMI_DEFAULT: return value_command(p, code, 731, 804);
+    case IFMI_HOST: {
         if (parse_value(p) != 0) return p.fail(807);
         return p.push_or_fail(code, nullptr, p.take("NOSCREEN") ? 0x10000000 : 0);
     }
-    case -15: case -18: case -27: case -35: return value_command(p, code, 0, 0);
-    case -4: case -6: case -7: case -22: case -29: case -33: {
+    case IFMI_USER:
+    case IFMI_SQL:
+    case IFMI_MESSAGE:
+    case IFMI_MACRO: return value_command(p, code, 0, 0);
+    case IFMI_GO_BLOCK:
+    case IFMI_GO_ITEM:
+    case IFMI_EXECUTE_TRIGGER:
+    case IFMI_GOTO:
+    case IFMI_GO_STEP:
+    case IFMI_ERASE: {
         const char *start = *p.text;
         if (p.word().empty()) return p.fail(723);
         const std::string_view name = span(start, *p.text);
@@ -440,9 +458,11 @@ int32_t parse_arguments(parser &p, int32_t code)
         args.text(name);
         return append(p, code, args);
     }
-    case -25: case -30: return end_command(p, code);
-    case 76: case 77: return query_command(p, code);
-    case -19: return parse_case(p);
+    case IFMI_END_STEP:
+    case IFMI_END_TRIGGER: return end_command(p, code);
+    case IFMI_ENTER_QUERY:
+    case IFMI_EXECUTE_QUERY: return query_command(p, code);
+    case IFMI_CASE: return parse_case(p);
     default: return p.push_or_fail(code);
     }
 }

@@ -56,23 +56,23 @@ bool item_value(pifgc c, const ifbk *block, const iffi_item *item, std::string &
 const char *coordination_name(int32_t code)
 {
     switch (code) {
-    case 6: return "UP";
-    case 7: return "DOWN";
-    case 10: return "TOP";
-    case 11: return "BOTTOM";
-    case 12: return "SCROLL_UP";
-    case 13: return "SCROLL_DOWN";
-    case 62: return "CLEAR_RECORD";
-    case 63: return "DELETE_RECORD";
-    case 64: return "DUPLICATE_RECORD";
-    case 65: return "CREATE_RECORD";
-    case 66: return "NEXT_SET";
-    case 67: return "NEXT_RECORD";
-    case 68: return "PREVIOUS_RECORD";
-    case 69: return "CLEAR_BLOCK";
-    case 76: return "ENTER_QUERY";
-    case 77: return "EXECUTE_QUERY";
-    case 80: return "COUNT_QUERY";
+    case IFMI_UP: return "UP";
+    case IFMI_DOWN: return "DOWN";
+    case IFMI_TOP: return "TOP";
+    case IFMI_BOTTOM: return "BOTTOM";
+    case IFMI_SCROLL_UP: return "SCROLL_UP";
+    case IFMI_SCROLL_DOWN: return "SCROLL_DOWN";
+    case IFMI_CLEAR_RECORD: return "CLEAR_RECORD";
+    case IFMI_DELETE_RECORD: return "DELETE_RECORD";
+    case IFMI_DUPLICATE_RECORD: return "DUPLICATE_RECORD";
+    case IFMI_CREATE_RECORD: return "CREATE_RECORD";
+    case IFMI_NEXT_SET: return "NEXT_SET";
+    case IFMI_NEXT_RECORD: return "NEXT_RECORD";
+    case IFMI_PREVIOUS_RECORD: return "PREVIOUS_RECORD";
+    case IFMI_CLEAR_BLOCK: return "CLEAR_BLOCK";
+    case IFMI_ENTER_QUERY: return "ENTER_QUERY";
+    case IFMI_EXECUTE_QUERY: return "EXECUTE_QUERY";
+    case IFMI_COUNT_QUERY: return "COUNT_QUERY";
     default: return "";
     }
 }
@@ -101,33 +101,41 @@ bool value_of(pifgc c, int32_t number, int32_t option, std::string &out)
     ifbk *block = run ? run->block : nullptr;
     iffi_item *item = run ? run->item : nullptr;
     switch (number) {
-    case 0: out = name_of(run ? run->trigger_block : nullptr); return true;
-    case 1: case 21: out = qualified(run ? run->trigger_block : nullptr, run ? run->trigger_item : nullptr); return true;
-    case 2: out = form && form->name ? form->name : ""; return true;
-    case 3: case 7: out = name_of(block); return true;
-    case 4: case 8: out = number_text(run ? run->record_number : 0); return true;
-    case 5: case 22: out = short_name(item); return true;
-    case 9: case 23: out = qualified(block, item); return true;
-    case 6: case 10: return item && item_value(c, block, item, out);
-    case 11: out = number_text(run ? run->message_level : 0); return true;
-    case 12: {
+    case IFZSYS_TRIGGER_BLOCK: out = name_of(run ? run->trigger_block : nullptr); return true;
+    case IFZSYS_TRIGGER_FIELD:
+    case IFZSYS_TRIGGER_ITEM:
+        out = qualified(run ? run->trigger_block : nullptr, run ? run->trigger_item : nullptr);
+        return true;
+    case IFZSYS_CURRENT_FORM: out = form && form->name ? form->name : ""; return true;
+    case IFZSYS_CURRENT_BLOCK:
+    case IFZSYS_CURSOR_BLOCK: out = name_of(block); return true;
+    case IFZSYS_TRIGGER_RECORD:
+    case IFZSYS_CURSOR_RECORD: out = number_text(run ? run->record_number : 0); return true;
+    case IFZSYS_CURRENT_FIELD:
+    case IFZSYS_CURRENT_ITEM: out = short_name(item); return true;
+    case IFZSYS_CURSOR_FIELD:
+    case IFZSYS_CURSOR_ITEM: out = qualified(block, item); return true;
+    case IFZSYS_CURRENT_VALUE:
+    case IFZSYS_CURSOR_VALUE: return item && item_value(c, block, item, out);
+    case IFZSYS_MESSAGE_LEVEL: out = number_text(run ? run->message_level : 0); return true;
+    case IFZSYS_LAST_QUERY: {
         const iftmnu_last_query *last = iftmnu_last(c);
         out = last ? last->text : "";
         return true;
     }
-    case 13: {
+    case IFZSYS_RECORD_STATUS: {
         const ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
         out = record ? ifdff_status_name(ifdff_record_status(c, record, block)) : "";
         return true;
     }
-    case 14: {
+    case IFZSYS_LAST_RECORD: {
         const ifbk_runtime *rt = block ? block->runtime : nullptr;
         if (!rt || !rt->current) out.clear();
         else out = !rt->records.empty() && rt->records.back() == rt->current ? "TRUE" : "FALSE";
         return true;
     }
-    case 15: out = ifzsys_record_status(c, block); return true;
-    case 16: {
+    case IFZSYS_BLOCK_STATUS: out = ifzsys_record_status(c, block); return true;
+    case IFZSYS_FORM_STATUS: {
         bool query = false;
         const ifbk *first = form ? form->blocks : nullptr;
         for (const ifbk *b = first; b; b = b->next == first ? nullptr : b->next) {
@@ -141,32 +149,34 @@ bool value_of(pifgc c, int32_t number, int32_t option, std::string &out)
         out = query ? "QUERY" : "NEW";
         return true;
     }
-    case 17:
+    case IFZSYS_SUPPRESS_WORKING:
         out = (c->suppress_working & 0x1) ? "TRUE" : (c->suppress_working & 0x2) ? "DELAYED" : "FALSE";
         return true;
-    case 18: case 19: case 27: {
+    case IFZSYS_EFFECTIVE_DATE:
+    case IFZSYS_DATE_THRESHOLD:
+    case IFZSYS_CURRENT_DATETIME: {
         char text[32];
-        const int32_t status = number == 18   ? ifdff_effective_date_text(c, text, sizeof text, option)
-                               : number == 19 ? ifdff_date_threshold_text(c, text, sizeof text)
-                                              : ifdff_current_datetime_text(c, text, sizeof text);
+        const int32_t status = number == IFZSYS_EFFECTIVE_DATE ? ifdff_effective_date_text(c, text, sizeof text, option)
+                               : number == IFZSYS_DATE_THRESHOLD ? ifdff_date_threshold_text(c, text, sizeof text)
+                                                                 : ifdff_current_datetime_text(c, text, sizeof text);
         if (status) return false;
         out = text;
         return true;
     }
-    case 20: {
+    case IFZSYS_MODE: {
         const bool entering = run && ((run->query_state & 1) || (block && block->runtime && block->runtime->query_mode));
         out = entering ? "ENTER-QUERY" : run && (run->query_state & 2) ? "QUERY" : "NORMAL";
         return true;
     }
-    case 25: out = coordination_name(run ? run->coordination_operation : -3); return true;
-    case 26: out = name_of(run ? run->coordination_block : nullptr); return true;
-    case 39: out = number_text(c->previous_form); return true;
-    case 40: out = name_of(run ? run->failure_block : nullptr); return true;
-    case 41: out = run && run->failure_block ? short_name(run->failure_item) : ""; return true;
-    case 42:
+    case IFZSYS_COORDINATION_OPERATION: out = coordination_name(run ? run->coordination_operation : -3); return true;
+    case IFZSYS_MASTER_BLOCK: out = name_of(run ? run->coordination_block : nullptr); return true;
+    case IFZSYS_LAST_FORM: out = number_text(c->previous_form); return true;
+    case IFZSYS_ERROR_BLOCK: out = name_of(run ? run->failure_block : nullptr); return true;
+    case IFZSYS_ERROR_ITEM: out = run && run->failure_block ? short_name(run->failure_item) : ""; return true;
+    case IFZSYS_ERROR_RECORD:
         out = run && run->failure_block ? number_text(record_number(run->failure_block, run->failure_record)) : "";
         return true;
-    case 43: out = number_text(c->procedure_error_record); return true;
+    case IFZSYS_PROCEDURE_ERROR_RECORD: out = number_text(c->procedure_error_record); return true;
     default:
         // The window layer keeps the mouse context and the windows of window events; custom
         // item events are not kept.
@@ -229,7 +239,7 @@ int32_t ifzsys_system_variable_by_name(pifgc c, const char *name, size_t length,
 {
     int32_t number = -1;
     *text = nullptr;
-    if (icgc_system_var_index(c->common, name, length, &number) != 0 || number < 0 || number > 43) {
+    if (icgc_system_var_index(c->common, name, length, &number) != 0 || number < 0 || number > IFZSYS_LAST_VARIABLE) {
         if (c->current_run) c->current_run->failure_code = 818;
         ifzmsg_issue(c, 434, std::string(name, length).c_str());
         return 1;
@@ -243,7 +253,7 @@ int32_t ifzsys_set_system_variable(pifgc c, int32_t number, const char *value, s
     ifxc *run = c->current_run;
     const std::string text(value ? value : "", value ? length : 0);
     switch (number) {
-    case 11: {
+    case IFZSYS_MESSAGE_LEVEL: {
         // At most three characters of digits, 0 to 25; a zero must be written as such.
         bool digits = !text.empty() && text.size() < 4;
         for (char ch : text) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
@@ -253,7 +263,7 @@ int32_t ifzsys_set_system_variable(pifgc c, int32_t number, const char *value, s
         if (run) run->message_level = uint8_t(level);
         return 0;
     }
-    case 17:
+    case IFZSYS_SUPPRESS_WORKING:
         if (text.size() == 4 && strncasecmp(text.c_str(), "true", 4) == 0) {
             ifmc_clear_busy(c);
             c->suppress_working = 0x1;
@@ -263,9 +273,11 @@ int32_t ifzsys_set_system_variable(pifgc c, int32_t number, const char *value, s
             c->suppress_working = 0;
         }
         return 0;
-    case 18: return ifdff_set_effective_date(c, text.c_str());
-    case 19: return ifdff_set_date_threshold(c, text.c_str());
-    case 43: c->procedure_error_record = int32_t(ics_atoi(c->common, text.c_str())); return 0;
+    case IFZSYS_EFFECTIVE_DATE: return ifdff_set_effective_date(c, text.c_str());
+    case IFZSYS_DATE_THRESHOLD: return ifdff_set_date_threshold(c, text.c_str());
+    case IFZSYS_PROCEDURE_ERROR_RECORD:
+        c->procedure_error_record = int32_t(ics_atoi(c->common, text.c_str()));
+        return 0;
     default: {
         const int32_t result = ifzmsg_issue(c, 96, icgc_system_var_name(c->common, number));
         fail_step(c, result);
@@ -278,7 +290,7 @@ int32_t ifzsys_set_system_variable_by_name(pifgc c, const char *name, size_t len
                                            size_t value_length)
 {
     int32_t number = -1;
-    if (icgc_system_var_index(c->common, name, length, &number) != 0 || number < 0 || number > 43) {
+    if (icgc_system_var_index(c->common, name, length, &number) != 0 || number < 0 || number > IFZSYS_LAST_VARIABLE) {
         fail_step(c, 818);
         return 2;
     }
