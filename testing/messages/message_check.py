@@ -647,7 +647,9 @@ def raises(root, facility):
         for span in facility.get("spans", []):
             for m in span.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
-                for value in range(int(m.group("first")), int(m.group("last")) + 1):
+                groups = m.groupdict()
+                last = int(groups["last"]) if groups.get("last") else int(m.group("first")) + int(groups["count"]) - 1
+                for value in range(int(m.group("first")), last + 1):
                     yield value, relative, line, None, None, (None, None)
 
 
