@@ -6,7 +6,8 @@ argument reaches which its text never shows fails too, and one that arguments se
 used up or cleared do not reach passes. A helper that raises the number its caller gives is held
 to the same at each of its calls, and a number chosen by a conditional expression in each branch;
 so is a helper of another file that a header declares and the caller includes, one that sets as
-many arguments as its caller counts among them; one kept to its own file is not followed."""
+many arguments as its caller counts among them; one kept to its own file is not followed. A run
+of numbers handed over in a loop is raised whole."""
 import os
 import subprocess
 import sys
@@ -232,7 +233,7 @@ OTHER_FILES = {os.path.join("report", "runctl", "runctl.h"): '#include "alerts.h
 
 
 class MessageCheck(unittest.TestCase):
-    def check(self, source, others=None):
+    def check(self, source, others=None, entries_text=ENTRIES):
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "msg", "ym25"))
             os.makedirs(os.path.join(root, "report", "engine"))
@@ -246,7 +247,7 @@ class MessageCheck(unittest.TestCase):
                     f.write(text)
             entries = os.path.join(root, "entries.txt")
             with open(entries, "w", encoding="utf-8") as f:
-                f.write(ENTRIES)
+                f.write(entries_text)
             return subprocess.run([sys.executable, CHECK, root, "--entries", entries], capture_output=True,
                                   text=True, timeout=60)
 
@@ -308,6 +309,14 @@ class MessageCheck(unittest.TestCase):
         run = self.check(ASKED.replace('#include "../runctl/runctl.h"', '#include "engine.h"'), OTHER_FILES)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(run.stdout, "")
+
+    def test_a_run_of_numbers_handed_over_by_count_is_raised_whole(self):
+        entries = ENTRIES + "span i < (?P<count>\\d+); \\+\\+i\\)\\s*v->numbers\\[i\\] = (?P<first>\\d+) \\+ i;\n"
+        run = self.check("void hand(vector *v)\n{\n    for (int i = 0; i < 4; ++i)\n"
+                         "        v->numbers[i] = 110 + i;\n}\n", entries_text=entries)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(run.stdout.splitlines(), [os.path.join("report", "engine", "runs.cpp") +
+                                                   ":3: ym25/k25 113 has no text"])
 
 
 if __name__ == "__main__":
