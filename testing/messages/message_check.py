@@ -160,11 +160,22 @@ def call_arguments(text, start):
     return None
 
 
+ASSIGNED = re.compile(r"=\s*(\d+)\b")
+# Only names of constants (kName, NAME): a variable's first value is no message number.
+CONSTANT_BEFORE = re.compile(r"(?<!\w)(k[A-Z]\w*|[A-Z][A-Z0-9_]+)\s*\Z")
+
+
 def constants(text):
+    """NAME = 123 of the text, the first value of each name; found from the "=" back to the name,
+    which is much faster than a search for the names."""
     found = {}
-    # Only names of constants (kName, NAME): a variable's first value is no message number.
-    for m in re.finditer(r"\b(k[A-Z]\w*|[A-Z][A-Z0-9_]+)\s*=\s*(\d+)\b", text):
-        found.setdefault(m.group(1), int(m.group(2)))
+    for m in ASSIGNED.finditer(text):
+        at = m.start()
+        if at and text[at - 1] in "=!<>+-*/%&|^":
+            continue
+        name = CONSTANT_BEFORE.search(text, max(0, at - 80), at)
+        if name:
+            found.setdefault(name.group(1), int(m.group(1)))
     return found
 
 
@@ -558,7 +569,18 @@ def given_slots(slots, args, named, unknown=()):
     return given
 
 
-def raises(root, facility):
+def prepared(path, cache):
+    """A source's text without comments, the same with its literals blanked, its constants and
+    its function heads: read once for every facility whose roots hold it."""
+    if path not in cache:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        scan = blank_literals(text)
+        cache[path] = (text, scan, constants(text), function_heads(scan))
+    return cache[path]
+
+
+def raises(root, facility, cache):
     """(number, path, line, argument count or None, first file or None, (markers set, markers
     reaching) or (None, None)) of every raise site."""
     # The generated header's names, as cmake/message_names.py makes them.
@@ -580,11 +602,9 @@ def raises(root, facility):
         if formatting else None
     files = []
     for path in sources(root, facility["roots"]):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            text = strip_comments(f.read())
-        named = {**generated, **constants(text)}
-        scan = blank_literals(text)
-        heads = function_heads(scan) if call else []
+        text, scan, own_constants, heads = prepared(path, cache)
+        named = {**generated, **own_constants}
+        heads = heads if call else []
         helpers = find_helpers(scan, text, facility, names, named, consuming, heads=heads) if call else {}
         files.append((os.path.relpath(path, root), text, scan, named, helpers, heads))
     exported = helper_index(files) if call else ({}, {}, {})
@@ -706,12 +726,12 @@ def main():
         entries = sys.argv[sys.argv.index("--entries") + 1]
     facilities = read_entries(entries)
     known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
-    failures, missing, incomplete = [], {}, set()
+    failures, missing, incomplete, cache = [], {}, set(), {}
     for name, facility in facilities.items():
         texts = read_texts(message_file(root, facility))
         builtin = builtin_texts(root, facility)
         seen = set()
-        for number, path, line, count, first, (slots, reaching) in [*raises(root, facility),
+        for number, path, line, count, first, (slots, reaching) in [*raises(root, facility, cache),
                                                                      *indexed_raises(root, facility)]:
             text = texts.get(number, builtin.get(number))
             if first:
@@ -748,7 +768,8 @@ def main():
             if number in texts and len(MARKER.findall(texts[number])) != len(MARKER.findall(builtin[number])):
                 failures.append(f"msg/{facility['file']}.msg: {name} {number} has other markers than its built-in text")
     # The language environment's codes: one file per module word under product QDE.
-    for module, number, path, line, ident in qde_codes(root):
+    named_codes = list(qde_codes(root))
+    for module, number, path, line, ident in named_codes:
         name = "QDE/" + module
         texts = read_texts(os.path.join(root, "msg", "QDE", module + ".msg"))
         if number not in texts:
@@ -757,7 +778,7 @@ def main():
                 failures.append(f"{path}:{line}: {ident} ({module} {number}) has no text in msg/QDE/{module}.msg")
     # Their pushes with arguments: caxerNpush(context, CODE, N texts).
     codes = {}
-    for module, number, path, line, ident in qde_codes(root):
+    for module, number, path, line, ident in named_codes:
         codes.setdefault(ident, (module, number))
     for path in sources(root, ["langenv"]):
         with open(path, encoding="utf-8", errors="replace") as f:
