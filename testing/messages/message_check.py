@@ -19,8 +19,16 @@ its call gives.
 A function of the same file that raises the number its caller gives (a parameter, through a cast
 or another such function) is a raise entry of its own: each of its calls is checked with the
 number it passes and the arguments set before the call and inside the function (one set from a
-parameter only where the call gives that parameter). A number given as a conditional expression
-is raised in each of its branches.
+parameter only where the call gives that parameter, and not where the call gives an empty text).
+A helper that sets as many arguments as one of its parameters counts, in a loop from $0, sets as
+many as its call gives there. A number given as a conditional expression is raised in each of
+its branches.
+
+A helper of another file of the facility is followed in the same way where the caller includes,
+directly or through other headers, a header that declares it, and where neither the caller nor a
+third file defines a function of that name; a helper that is static or inside an unnamed
+namespace stays its own file's. The index of these helpers is built once per facility, before
+the raises are read.
 
     message_check.py SOURCE_ROOT [--list] [--entries FILE]
         (--list: print the missing numbers per facility; --entries: raise entries other than
@@ -152,11 +160,22 @@ def call_arguments(text, start):
     return None
 
 
+ASSIGNED = re.compile(r"=\s*(\d+)\b")
+# Only names of constants (kName, NAME): a variable's first value is no message number.
+CONSTANT_BEFORE = re.compile(r"(?<!\w)(k[A-Z]\w*|[A-Z][A-Z0-9_]+)\s*\Z")
+
+
 def constants(text):
+    """NAME = 123 of the text, the first value of each name; found from the "=" back to the name,
+    which is much faster than a search for the names."""
     found = {}
-    # Only names of constants (kName, NAME): a variable's first value is no message number.
-    for m in re.finditer(r"\b(k[A-Z]\w*|[A-Z][A-Z0-9_]+)\s*=\s*(\d+)\b", text):
-        found.setdefault(m.group(1), int(m.group(2)))
+    for m in ASSIGNED.finditer(text):
+        at = m.start()
+        if at and text[at - 1] in "=!<>+-*/%&|^":
+            continue
+        name = CONSTANT_BEFORE.search(text, max(0, at - 80), at)
+        if name:
+            found.setdefault(name.group(1), int(m.group(1)))
     return found
 
 
@@ -207,16 +226,16 @@ def given_arguments(args):
     return [a for a in args if a not in ('""', "nullptr", "NULL", "0", "{}")]
 
 
+BRACE = re.compile(r"[{}]")
+
+
 def block_end(text, opening):
     """The position of the brace that closes the one at `opening`."""
     depth = 0
-    for at in range(opening, len(text)):
-        if text[at] == "{":
-            depth += 1
-        elif text[at] == "}":
-            depth -= 1
-            if depth == 0:
-                return at
+    for m in BRACE.finditer(text, opening):
+        depth += 1 if m.group(0) == "{" else -1
+        if depth == 0:
+            return m.start()
     return len(text)
 
 
@@ -320,7 +339,8 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
 FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?[\s*&](\w+)\s*"
                            r"\(([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)\)\s*(?:const\s*)?\{", re.M)
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof"}
-NULLS = ("nullptr", "NULL", "0")
+# What a call gives for a text it leaves out: no argument is set from it.
+NULLS = ("nullptr", "NULL", "0", '""')
 
 
 def parameter_names(parameters):
@@ -332,7 +352,11 @@ def parameter_names(parameters):
 
 
 def parameter_of(argument, parameters):
-    """The index of the parameter an argument names (through a cast), or None."""
+    """The index of the parameter an argument names (through a cast, or as "name ? name : none"),
+    or None."""
+    fallback = re.fullmatch(r"\s*(\w+)\s*\?\s*(\w+)\s*:\s*(?:\"\"|nullptr|NULL)\s*", argument)
+    if fallback and fallback.group(1) == fallback.group(2):
+        argument = fallback.group(1)
     m = re.fullmatch(r"\s*(?:\((?:const\s+)?[\w:]+\s*\**\)\s*|static_cast<[^<>]+>\s*)?\(?\s*(\w+)\s*\)?\s*",
                      argument)
     return parameters.index(m.group(1)) if m and m.group(1) in parameters else None
@@ -350,16 +374,45 @@ def slot_setters(code, text, facility, raise_entry, begin, end, named):
                     yield slot, args[index + 1]
 
 
-def find_helpers(code, text, facility, entries, named, consuming):
+# The key of a helper's slots that stands for the arguments $0 to $(N-1) it sets in a loop, N
+# being the value of one of its parameters: (COUNTED, that parameter's index).
+COUNTED = "counted"
+
+
+def counted_slots(code, text, facility, raise_entry, begin, end, parameters):
+    """(COUNTED, parameter index) for each loop between begin and end that sets the arguments
+    from $0 on, as many as a parameter says, by the slots entries of raise_entry."""
+    entries = [(name, index) for name, index, calls in facility.get("slots", []) if raise_entry in calls]
+    for name, index in entries:
+        for m in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\s*\(", code[begin:end]):
+            args = call_arguments(text, begin + m.end() - 1)
+            if not args or index >= len(args) or not re.fullmatch(r"[a-z_]\w*", args[index]):
+                continue
+            variable = re.escape(args[index])
+            loop = None
+            for loop in re.finditer(r"\bfor\s*\([^;]*\b" + variable + r"\s*=\s*0\s*;\s*" + variable +
+                                    r"\s*<\s*(\w+)", code[begin:begin + m.start()]):
+                pass
+            if loop and loop.group(1) in parameters:
+                yield COUNTED, parameters.index(loop.group(1))
+
+
+def function_heads(code):
+    return [h for h in FUNCTION_HEAD.finditer(code) if h.group(1) not in NOT_FUNCTIONS]
+
+
+def find_helpers(code, text, facility, entries, named, consuming, outside=None, found=None, heads=None):
     """The functions of one file that raise a number their caller gives: name -> (the number's
     parameter index, the raise entry at the end of the chain, {slot: parameter index or None} of
     the arguments set on the way to the raise, the same of those that reach it). A slot whose
     value is a parameter is set only by a call that gives that parameter. A helper that calls
-    another is found in a later round."""
-    heads = [h for h in FUNCTION_HEAD.finditer(code) if h.group(1) not in NOT_FUNCTIONS]
+    another is found in a later round; outside holds the helpers of other files this one sees,
+    found those of this file already known, which need no second look."""
+    heads = function_heads(code) if heads is None else heads
     opened = [h.end() for h in heads]
     ends, parameters_of = {}, {}
-    helpers, fresh = {}, dict(entries)
+    outside = outside or {}
+    helpers, fresh = {**outside, **(found or {})}, dict(outside) if found is not None else {**entries, **outside}
     for _ in range(3):
         if not fresh:
             break
@@ -399,24 +452,135 @@ def find_helpers(code, text, facility, entries, named, consuming):
                     sets[slot] = depends if sets.get(slot, depends) == depends else None
                 for slot in slots_reaching(code, text, facility, body, m.start(), named, entry, consuming) or ():
                     reaching[slot] = sets.get(slot)
+                for count in counted_slots(code, text, facility, entry, body, m.start(), parameters):
+                    sets[count] = reaching[count] = None
                 if inner:
                     for given, into in ((inner[2], sets), (inner[3], reaching)):
                         for slot, depends in given.items():
+                            if isinstance(slot, tuple):
+                                if slot[1] < len(args):
+                                    count = number_of(args[slot[1]], named)
+                                    outer = parameter_of(args[slot[1]], parameters)
+                                    if count is not None:
+                                        into.update(dict.fromkeys(range(min(count, 10))))
+                                    elif outer is not None:
+                                        into[(COUNTED, outer)] = None
+                                continue
                             if depends is not None and (depends >= len(args) or args[depends].strip() in NULLS):
                                 continue
                             into[slot] = parameter_of(args[depends], parameters) if depends is not None else None
             fresh[name] = (number, entry, sets, reaching)
         helpers.update(fresh)
-    return helpers
+    return {name: helper for name, helper in helpers.items() if name not in outside}
 
 
-def given_slots(slots, args):
-    """The slots a helper's call sets: those not hanging on a parameter the call leaves out."""
-    return {slot for slot, depends in slots.items()
-            if depends is None or (depends < len(args) and args[depends].strip() not in NULLS)}
+UNNAMED_NAMESPACE = re.compile(r"\bnamespace\s*\{")
 
 
-def raises(root, facility):
+def exported_definition(code, heads, name, ends):
+    """Whether code defines the function name for other files to call: not static, not inside
+    an unnamed namespace (ends: the file's unnamed namespaces' ends found so far, by start)."""
+    for head in heads:
+        if head.group(1) != name or re.match(r"(?:inline\s+)*static\b", head.group(0)):
+            continue
+        inside = False
+        for m in UNNAMED_NAMESPACE.finditer(code, 0, head.start()):
+            if m.start() not in ends:
+                ends[m.start()] = block_end(code, m.end() - 1)
+            inside = inside or head.start() < ends[m.start()]
+        if not inside:
+            return True
+    return False
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def helper_index(files):
+    """The helpers other files can call, built once for the facility's sources: name -> (the
+    defining file, its helper, the headers that declare it); beside it header -> the headers it
+    includes, and file name -> the headers of that name. A helper counts where a header declares
+    it (or defines it inline) and no other file defines one of that name."""
+    headers = {relative: (text, scan) for relative, text, scan, *_ in files if relative.endswith(".h")}
+    by_name = {}
+    for header in headers:
+        by_name.setdefault(os.path.basename(header), []).append(header)
+    index, defined = {}, {}
+    for relative, _, scan, _, helpers, heads in files:
+        ends = {}
+        for name, helper in helpers.items():
+            defined[name] = defined.get(name, 0) + 1
+            if relative.endswith(".h"):
+                index[name] = (relative, helper, [relative])
+                continue
+            if not exported_definition(scan, heads, name, ends):
+                continue
+            declaration = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\s*\([^;{}]*\)\s*(?:const\s*)?;")
+            declaring = [header for header, (_, code) in headers.items() if name in code and declaration.search(code)]
+            if declaring:
+                index[name] = (relative, helper, declaring)
+    direct = {header: resolved_includes(header, text, by_name) for header, (text, _) in headers.items()}
+    return {name: entry for name, entry in index.items() if defined[name] == 1}, direct, by_name
+
+
+def resolved_includes(relative, text, by_name):
+    """The headers of the sources that the file at relative includes by "name": the one beside it
+    or under the folder the name gives, else every header of that file name."""
+    folder = os.path.dirname(relative)
+    found = []
+    for included in INCLUDE.findall(text):
+        candidates = by_name.get(os.path.basename(included), [])
+        near = [c for c in candidates if c == os.path.normpath(os.path.join(folder, included))] or \
+               [c for c in candidates if c == included or c.endswith("/" + included)]
+        found += near or candidates
+    return found
+
+
+def visible_helpers(relative, text, heads, index):
+    """The helpers of other files that the file at relative calls through the headers it
+    includes, directly or through other headers, and does not define again itself."""
+    exported, direct, by_name = index
+    if not exported:
+        return {}
+    wanted = {name: entry for name, entry in exported.items() if entry[0] != relative and name in text}
+    if not wanted:
+        return {}
+    seen, todo = set(), resolved_includes(relative, text, by_name)
+    while todo:
+        header = todo.pop()
+        if header not in seen:
+            seen.add(header)
+            todo += direct.get(header, [])
+    own = {head.group(1) for head in heads}
+    return {name: helper for name, (_, helper, declaring) in wanted.items()
+            if name not in own and any(header in seen for header in declaring)}
+
+
+def given_slots(slots, args, named, unknown=()):
+    """The slots a helper's call sets: those not hanging on a parameter the call leaves out, and
+    as many from $0 on as the call's count says (unknown when the count is no number)."""
+    given = set()
+    for slot, depends in slots.items():
+        if isinstance(slot, tuple):
+            count = number_of(args[slot[1]], named) if slot[1] < len(args) else 0
+            given |= set(range(min(count, 10))) if count is not None else set(unknown)
+        elif depends is None or (depends < len(args) and args[depends].strip() not in NULLS):
+            given.add(slot)
+    return given
+
+
+def prepared(path, cache):
+    """A source's text without comments, the same with its literals blanked, its constants and
+    its function heads: read once for every facility whose roots hold it."""
+    if path not in cache:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        scan = blank_literals(text)
+        cache[path] = (text, scan, constants(text), function_heads(scan))
+    return cache[path]
+
+
+def raises(root, facility, cache):
     """(number, path, line, argument count or None, first file or None, (markers set, markers
     reaching) or (None, None)) of every raise site."""
     # The generated header's names, as cmake/message_names.py makes them.
@@ -436,15 +600,22 @@ def raises(root, facility):
     formatting = sorted({c for _, _, calls in facility.get("slots", []) for c in calls})
     consuming = re.compile(r"(?<![\w.>:])(?:" + "|".join(map(re.escape, formatting)) + r")\s*\(") \
         if formatting else None
+    files = []
     for path in sources(root, facility["roots"]):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            text = strip_comments(f.read())
-        named = {**generated, **constants(text)}
-        relative = os.path.relpath(path, root)
+        text, scan, own_constants, heads = prepared(path, cache)
+        named = {**generated, **own_constants}
+        heads = heads if call else []
+        helpers = find_helpers(scan, text, facility, names, named, consuming, heads=heads) if call else {}
+        files.append((os.path.relpath(path, root), text, scan, named, helpers, heads))
+    exported = helper_index(files) if call else ({}, {}, {})
+    for relative, text, scan, named, helpers, heads in files:
         starts = [m.end() for m in FUNCTION_START.finditer(text)] if "slots" in facility else []
-        code = blank_literals(text) if "slots" in facility else text
-        helpers = find_helpers(code if "slots" in facility else blank_literals(text), text, facility, names, named,
-                               consuming) if call else {}
+        code = scan if "slots" in facility else text
+        outside = visible_helpers(relative, text, heads, exported)
+        if outside:
+            # This file's own helpers may raise through another file's.
+            helpers = {**outside, **find_helpers(scan, text, facility, names, named, consuming, outside, helpers,
+                                                       heads)}
         # A helper's call raises too, and so uses up the arguments set before it.
         used_up = re.compile(consuming.pattern[:-len(r")\s*\(")] + "".join("|" + re.escape(h) for h in helpers) +
                              r")\s*\(") if consuming and helpers else consuming
@@ -471,8 +642,10 @@ def raises(root, facility):
                     begin = max((s for s in starts if s < m.start()), default=0)
                     reaching = slots_reaching(code, text, facility, begin, m.start(), named, entry, used_up)
                     if helper and slots is not None:
-                        slots |= given_slots(helper[2], args)
-                        reaching |= given_slots(helper[3], args)
+                        # A count the check cannot read leaves every marker set and none
+                        # held against the text.
+                        slots |= given_slots(helper[2], args, named, range(10))
+                        reaching |= given_slots(helper[3], args, named)
                 for number in numbers_of(args[index], named):
                     yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, (slots, reaching)
         for table in facility["tables"]:
@@ -494,7 +667,9 @@ def raises(root, facility):
         for span in facility.get("spans", []):
             for m in span.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
-                for value in range(int(m.group("first")), int(m.group("last")) + 1):
+                groups = m.groupdict()
+                last = int(groups["last"]) if groups.get("last") else int(m.group("first")) + int(groups["count"]) - 1
+                for value in range(int(m.group("first")), last + 1):
                     yield value, relative, line, None, None, (None, None)
 
 
@@ -551,12 +726,12 @@ def main():
         entries = sys.argv[sys.argv.index("--entries") + 1]
     facilities = read_entries(entries)
     known = read_known_missing(os.path.join(HERE, "known_missing.txt"))
-    failures, missing, incomplete = [], {}, set()
+    failures, missing, incomplete, cache = [], {}, set(), {}
     for name, facility in facilities.items():
         texts = read_texts(message_file(root, facility))
         builtin = builtin_texts(root, facility)
         seen = set()
-        for number, path, line, count, first, (slots, reaching) in [*raises(root, facility),
+        for number, path, line, count, first, (slots, reaching) in [*raises(root, facility, cache),
                                                                      *indexed_raises(root, facility)]:
             text = texts.get(number, builtin.get(number))
             if first:
@@ -593,7 +768,8 @@ def main():
             if number in texts and len(MARKER.findall(texts[number])) != len(MARKER.findall(builtin[number])):
                 failures.append(f"msg/{facility['file']}.msg: {name} {number} has other markers than its built-in text")
     # The language environment's codes: one file per module word under product QDE.
-    for module, number, path, line, ident in qde_codes(root):
+    named_codes = list(qde_codes(root))
+    for module, number, path, line, ident in named_codes:
         name = "QDE/" + module
         texts = read_texts(os.path.join(root, "msg", "QDE", module + ".msg"))
         if number not in texts:
@@ -602,7 +778,7 @@ def main():
                 failures.append(f"{path}:{line}: {ident} ({module} {number}) has no text in msg/QDE/{module}.msg")
     # Their pushes with arguments: caxerNpush(context, CODE, N texts).
     codes = {}
-    for module, number, path, line, ident in qde_codes(root):
+    for module, number, path, line, ident in named_codes:
         codes.setdefault(ident, (module, number))
     for path in sources(root, ["langenv"]):
         with open(path, encoding="utf-8", errors="replace") as f:

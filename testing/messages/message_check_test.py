@@ -4,7 +4,10 @@ the argument its text names passes, one that sets none fails naming its file and
 entry that hands the template back to be filled by its caller is not held to it; a raise that an
 argument reaches which its text never shows fails too, and one that arguments set on other ways,
 used up or cleared do not reach passes. A helper that raises the number its caller gives is held
-to the same at each of its calls, and a number chosen by a conditional expression in each branch."""
+to the same at each of its calls, and a number chosen by a conditional expression in each branch;
+so is a helper of another file that a header declares and the caller includes, one that sets as
+many arguments as its caller counts among them; one kept to its own file is not followed. A run
+of numbers handed over in a loop is raised whole."""
 import os
 import subprocess
 import sys
@@ -163,8 +166,74 @@ void fail_with(run_context *rc, uint32_t message, const char *name)
 """
 
 
+# Helpers of another file, declared in a header that the caller reaches through another one: an
+# alert that sets as many arguments as its count says, and a report that leaves out an empty text.
+ALERTS_HEADER = """int32_t fe_alert(run_context *rc, int32_t message, int32_t count, const char *const *arguments);
+void fail_with(run_context *rc, int32_t message, const char *name);
+void quiet(run_context *rc, int32_t message, const char *name);
+void hushed(run_context *rc, int32_t message, const char *name);
+"""
+
+ALERTS = """#include "alerts.h"
+
+int32_t fe_alert(run_context *rc, int32_t message, int32_t count, const char *const *arguments)
+{
+    for (int32_t i = 0; i < count && i < 10; ++i) err_set_message_arg(rc, i, arguments[i], 1);
+    err_report_message(rc, message, nullptr);
+    return 0;
+}
+
+void fail_with(run_context *rc, int32_t message, const char *name)
+{
+    err_set_message_arg(rc, 0, name ? name : "", 1);
+    err_report_message(rc, message, nullptr);
+}
+
+namespace {
+
+void quiet(run_context *rc, int32_t message, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, message, nullptr);
+}
+
+}
+
+static void hushed(run_context *rc, int32_t message, const char *name)
+{
+    err_set_message_arg(rc, 0, name, 1);
+    err_report_message(rc, message, nullptr);
+}
+"""
+
+ASKED = """#include "../runctl/runctl.h"
+
+int asked(run_context *rc, const char *name, int32_t count)
+{
+    const char *arguments[2] = {name, name};
+    fe_alert(rc, 110, 1, arguments);
+    fe_alert(rc, 111, 1, arguments);
+    fe_alert(rc, 111, 2, arguments);
+    fe_alert(rc, 112, 1, arguments);
+    fe_alert(rc, 112, 0, nullptr);
+    fe_alert(rc, 111, count, arguments);
+    fail_with(rc, 110, name);
+    fail_with(rc, 112, "");
+    fail_with(rc, 112, name);
+    fail_with(rc, 110, nullptr);
+    quiet(rc, 112, name);
+    hushed(rc, 112, name);
+    return 0;
+}
+"""
+
+OTHER_FILES = {os.path.join("report", "runctl", "runctl.h"): '#include "alerts.h"\n',
+               os.path.join("report", "runctl", "alerts.h"): ALERTS_HEADER,
+               os.path.join("report", "runctl", "alerts.cpp"): ALERTS}
+
+
 class MessageCheck(unittest.TestCase):
-    def check(self, source):
+    def check(self, source, others=None, entries_text=ENTRIES):
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "msg", "ym25"))
             os.makedirs(os.path.join(root, "report", "engine"))
@@ -172,9 +241,13 @@ class MessageCheck(unittest.TestCase):
                 f.write(MESSAGES)
             with open(os.path.join(root, "report", "engine", "runs.cpp"), "w", encoding="utf-8") as f:
                 f.write(source)
+            for relative, text in (others or {}).items():
+                os.makedirs(os.path.dirname(os.path.join(root, relative)), exist_ok=True)
+                with open(os.path.join(root, relative), "w", encoding="utf-8") as f:
+                    f.write(text)
             entries = os.path.join(root, "entries.txt")
             with open(entries, "w", encoding="utf-8") as f:
-                f.write(ENTRIES)
+                f.write(entries_text)
             return subprocess.run([sys.executable, CHECK, root, "--entries", entries], capture_output=True,
                                   text=True, timeout=60)
 
@@ -219,6 +292,31 @@ class MessageCheck(unittest.TestCase):
         self.assertEqual(run.stdout.splitlines(),
                          [runs + ":3: ym25/k25 113 has no text",
                           runs + ":4: ym25/k25 112 sets $0 that its text never shows: The run was cancelled."])
+
+    def test_a_helper_of_another_file_is_followed_through_the_headers_its_caller_includes(self):
+        run = self.check(ASKED, OTHER_FILES)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        runs = os.path.join("report", "engine", "runs.cpp")
+        self.assertEqual(run.stdout.splitlines(),
+                         [runs + ":7: ym25/k25 111 sets no argument for $1 of its text: "
+                                 "Column $0 of group $1 is not known.",
+                          runs + ":9: ym25/k25 112 sets $0 that its text never shows: The run was cancelled.",
+                          runs + ":14: ym25/k25 112 sets $0 that its text never shows: The run was cancelled.",
+                          runs + ":15: ym25/k25 110 sets no argument for $0 of its text: "
+                                 "Report or file $0 could not be opened."])
+
+    def test_a_helper_of_another_file_is_not_followed_without_its_header(self):
+        run = self.check(ASKED.replace('#include "../runctl/runctl.h"', '#include "engine.h"'), OTHER_FILES)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(run.stdout, "")
+
+    def test_a_run_of_numbers_handed_over_by_count_is_raised_whole(self):
+        entries = ENTRIES + "span i < (?P<count>\\d+); \\+\\+i\\)\\s*v->numbers\\[i\\] = (?P<first>\\d+) \\+ i;\n"
+        run = self.check("void hand(vector *v)\n{\n    for (int i = 0; i < 4; ++i)\n"
+                         "        v->numbers[i] = 110 + i;\n}\n", entries_text=entries)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(run.stdout.splitlines(), [os.path.join("report", "engine", "runs.cpp") +
+                                                   ":3: ym25/k25 113 has no text"])
 
 
 if __name__ == "__main__":

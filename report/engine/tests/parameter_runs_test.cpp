@@ -522,6 +522,30 @@ TEST(ParameterRuns, AFormulaCallsAFunctionOfTheReportItself)
 
 // A query kept in an external file that the run finds but may not read: message 101 names the
 // file. The run is a person's who lacks the right to it, so a superuser's run is made as nobody.
+// A message a trigger gives goes to the run's log and, when errors are traced, into the trace as
+// a record of its own whose kind leads the line, never as a bare line among the others.
+TEST(ParameterRuns, ATriggersMessageIsTracedAsAMessageRecord)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+    replace_once(text, "DEFINE  GUQ2_QUERY",
+                 report_trigger(157, "BEFOREREPORT", 7, "guq.message(42, 'hello'); return (true);") +
+                     "DEFINE  GUQ2_QUERY");
+    std::ofstream(folder + "/message.rex") << text;
+    int status = -1;
+    const std::string shown = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) +
+                                              "' report=message.rex userid=scott@demo.db destype=file desformat=PDF "
+                                              "desname=message.pdf batch=yes tracefile=run.trc traceopts=trace_err 2>&1",
+                                          &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("MSG-00042: hello\n"), std::string::npos);
+    const std::string trace = slurp(folder + "/run.trc");
+    EXPECT_NE(trace.find("\nMSG  MSG-00042: hello\n"), std::string::npos) << trace;
+}
+
 TEST(ParameterRuns, AnExternalQueryTheRunCannotReadIsNamedInItsMessage)
 {
     TemporaryFolder dir;

@@ -228,6 +228,24 @@ TEST(PendingError, FormatterMapsIdentifiersToReportMessages)
     }
 }
 
+// A file that cannot be closed and one that cannot be positioned are told as such, from the
+// buffered file views' codes as from the store's failed close.
+TEST(PendingError, AFailedCloseAndAFailedSeekAreToldAsSuch)
+{
+    TestRun run;
+    const struct {
+        uint32_t number;
+        const char *said;
+    } cases[] = {{4, "KVX-0103: File cannot be closed."}, {6, "KVX-0105: File cannot be positioned."}};
+    for (const auto &c : cases) {
+        ca_error_entry entry{caxidencode("scafa", c.number), 0, nullptr};
+        char out[512];
+        int32_t truncated = 0;
+        err_format_common_area_entry(run.rc->ca, &entry, out, sizeof out, &truncated);
+        EXPECT_EQ(std::string(out).find(c.said), 0u) << out;
+    }
+}
+
 TEST(PendingError, AnArgumentTheEntryDoesNotCarryLeavesNoMarker)
 {
     TestRun run;

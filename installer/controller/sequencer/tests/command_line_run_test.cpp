@@ -358,6 +358,31 @@ TEST_F(CommandLineRun, AVerificationThatGivesNoNumberIsNamedInItsMessage)
     }
 }
 
+// A script's question that is wrongly put ends the run with the text of its message, as the
+// person reads it, never its bare number.
+TEST_F(CommandLineRun, AWronglyPutQuestionIsNamedByItsText)
+{
+    const struct {
+        const char *script, *said;
+    } cases[] = {
+        {"{ m = multiple_text_dialog(\"Fill in\", list()); }", "A multiple text question needs at least one entry."},
+        {"{ m = multiple_text_dialog(\"Fill in\", list(\"x\")); }",
+         "Each entry of a multiple text question must be a list."},
+        {"{ s = single_selection_dialog(\"Pick\", list()); }", "A single selection question needs at least one choice."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        product(c.script);
+        int status = -1;
+        std::string out = run("/install /prd " + shell_word(dist) + " /silent /resultMessage " +
+                                  shell_word(folder.file("result.txt")),
+                              &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, std::string("vantrel_install: p1.ins(1): ") + c.said + "\n");
+        fs::remove(folder.file("result.txt"));
+    }
+}
+
 // A script that asks for a name and keeps the answer in the registry.
 const char *const kAskName = "{\n"
                              "  name = text_dialog(\"Your name?\", \"nobody\");\n"

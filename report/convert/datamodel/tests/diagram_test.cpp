@@ -651,10 +651,17 @@ TEST_F(Diagram, TheGroupDialogChecksItsFieldsBeforeTheGroupChanges)
     ASSERT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 0), 1) << run.all();
     EXPECT_EQ(dme_stored(run.rc, g, "GLF_TYPE"), 2u);
     EXPECT_EQ(dme_stored(run.rc, g, "GLF_ARG"), 0u);
-    fields.name = "G_JOB";
-    EXPECT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 1), 0);
-    const bool told = !run.messages().empty();
-    EXPECT_TRUE(pending() != 0 || told) << "the refusal is told";
+    // A refused name is told with the kind of object it would name.
+    const struct {
+        const char *name, *said;
+    } refused[] = {{"G_JOB", "KVX-1012: An object of this name exists already (group)."},
+                   {"", "KVX-1011: A group name must not be empty."}};
+    for (const auto &r : refused) {
+        fields.name = r.name;
+        EXPECT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 1), 0) << r.name;
+        EXPECT_EQ(run.all().find(r.said), 0u) << run.all();
+        pending();
+    }
     fields.name = "G_STAFF";
     fields.choice = 2;
     fields.last = "7";
