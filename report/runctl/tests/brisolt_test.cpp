@@ -231,6 +231,40 @@ TEST(Brisolt, AnUnopenableLogFallsBackToStandardError)
     EXPECT_NE(err.find(line, first + 1), std::string::npos) << err;
 }
 
+// LOGFILE is the converter's: a runner's batch messages are appended to the run log, whatever
+// LOGFILE names, and a LOGFILE that cannot be opened changes nothing in the run.
+TEST(Brisolt, BatchMessagesGoToTheRunLogWhateverLogfileNames)
+{
+    struct Case {
+        const char *logfile;
+        bool folder; // the name is an existing folder
+    };
+    const Case cases[] = {{"own.log", false}, {"missing/own.log", false}, {"logdir", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.logfile);
+        Runner r;
+        if (c.folder)
+            ASSERT_EQ(mkdir(r.dir.file(c.logfile).c_str(), 0700), 0);
+        const std::string line = "KVX-1057: The definition file " + r.dir.file("nothere") +
+                                 ".rep is missing or cannot be read.\n";
+        for (int run = 1; run <= 2; ++run) {
+            int status = -1;
+            std::string err;
+            r.run("report=" + r.dir.file("nothere") + " userid=scott/tiger@" + r.db + " batch=yes logfile=" +
+                      c.logfile,
+                  &status, &err, "env -i PATH=/usr/bin:/bin");
+            EXPECT_EQ(status, 1) << err;
+            EXPECT_NE(err.find(line), std::string::npos) << err;
+        }
+        EXPECT_EQ(r.log(), line + line);
+        struct stat st{};
+        if (c.folder)
+            EXPECT_TRUE(stat(r.dir.file(c.logfile).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        else
+            EXPECT_FALSE(exists(r.dir.file(c.logfile)));
+    }
+}
+
 TEST(Brisolt, MoreThanSixtyThreeArgumentsAreRefused)
 {
     Runner r;
