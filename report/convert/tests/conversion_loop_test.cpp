@@ -647,6 +647,48 @@ TEST(ConverterProgram, AMissingSourceIsNamedEvenWhenItsNameIsEmpty)
     }
 }
 
+// A batch conversion appends its progress lines and its messages to its LOGFILE and its
+// messages to the run log, run after run; a LOGFILE that cannot be opened is given up and the
+// run log still has every message.
+TEST(ConverterProgram, LogfileAndRunLogAreAppendedToAndAnUnopenableLogfileIsGivenUp)
+{
+    const std::string said = "KVX-1950: The source module \"none.rex\" does not exist.\n"
+                             "KVX-25202: none.rex was not converted.\n";
+    struct Case {
+        const char *logfile;
+        bool folder; // the name is an existing folder
+        bool written;
+    };
+    const Case cases[] = {{"conv.log", false, true}, {"missing/conv.log", false, false}, {"logdir", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.logfile);
+        TemporaryFolder folder{"dunmarr-logfile"};
+        const std::string dir = folder.str();
+        if (c.folder)
+            ASSERT_EQ(mkdir((dir + "/" + c.logfile).c_str(), 0700), 0);
+        for (int run = 1; run <= 2; ++run) {
+            int status = -1;
+            const std::string out = run_command("cd '" + dir + "' && env -i PATH=/usr/bin:/bin '" +
+                                                    std::string(DUNMARR) +
+                                                    "' STYPE=ReportFile SOURCE=none.rex DTYPE=ReportBinary DEST=a.rdf "
+                                                    "BATCH=YES LOGFILE=" + c.logfile + " </dev/null 2>&1",
+                                                &status);
+            EXPECT_EQ(status, 3) << out;
+            EXPECT_EQ(out, said);
+        }
+        EXPECT_EQ(read_all(dir + "/tarvex.log"), said + said);
+        struct stat st{};
+        const bool there = stat((dir + "/" + c.logfile).c_str(), &st) == 0;
+        if (c.written)
+            EXPECT_EQ(read_all(dir + "/" + c.logfile),
+                      "Converting none.rex to a.rdf.\n" + said + "Converting none.rex to a.rdf.\n" + said);
+        else if (c.folder)
+            EXPECT_TRUE(there && S_ISDIR(st.st_mode));
+        else
+            EXPECT_FALSE(there);
+    }
+}
+
 // Reading and writing text definition files leaves nothing in the store's trace file.
 TEST(ConverterProgram, TextDefinitionsInAndOutLeaveNoWarningInTheTrace)
 {
