@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "ic_units.h"
 #include "ifbkf.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
@@ -433,16 +432,10 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
     }
     case IFZGCH_FORM_CHARACTER_CELL_WIDTH:
     case IFZGCH_FORM_CHARACTER_CELL_HEIGHT: {
-        // The toolkit's character cell, in display pixels, taken into the form's units.
-        if (form->instance.character_cells) {
-            answer_text = "1";
-            break;
-        }
-        const int32_t cell =
-            selector == IFZGCH_FORM_CHARACTER_CELL_WIDTH ? c->common->cell_width : c->common->cell_height;
-        if (cell <= 0) return 1;
-        const ic_coord_system system{0, form->instance.unit, form->instance.scale, 1, 1, 0, 96, 96};
-        answer_text = std::to_string(ic_unscale_coord(c->common, &system, int16_t(cell), cell, 1, 96));
+        if (form != c->ifgc_cfm) return 1;
+        char cell[257];
+        iffix_cell_size_text(c, cell, selector == IFZGCH_FORM_CHARACTER_CELL_HEIGHT);
+        answer_text = cell;
         break;
     }
     // A form without a current-record attribute of its own shows the default one.

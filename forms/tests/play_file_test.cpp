@@ -569,7 +569,12 @@ std::string property_form(forms_scratch &scratch, const std::vector<property_cas
     const int32_t key_next_key = 30;
     desc.trigger_lists = {{"", "", {{key_next_key, 0x02, "", {}, compiled_code}}}};
     desc.binds = compiler.binds;
-    return module_writer().form(desc).write(scratch.path("shop.fmx"));
+    module_writer writer;
+    writer.form(desc);
+    // The character cell the module keeps: 7 by 15 of its units.
+    writer.put_word(1, 0xB0 + 0x10, 7);
+    writer.put_word(1, 0xB0 + 0x14, 15);
+    return writer.write(scratch.path("shop.fmx"));
 }
 
 // Each case's answer as the run wrote it, in the cases' order; the whole output when one is missing.
@@ -653,6 +658,8 @@ TEST(PropertyReaders, FormPropertiesAnswerAsTheFormStands)
         {"validation", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.VALIDATION)", "TRUE"},
         {"deferred", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DEFER_REQUIRED_ENFORCEMENT)", "FALSE"},
         {"coordinates", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.COORDINATE_SYSTEM)", "PIXELS"},
+        {"cell width", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_WIDTH)", "7"},
+        {"cell height", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_HEIGHT)", "15"},
         {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "DEFAULT"},
     };
     expect_answers(run_property_form(scratch, cases), cases);
