@@ -531,7 +531,15 @@ struct property_case {
     const char *label, *call, *expected;
 };
 
-std::string property_form(forms_scratch &scratch, const std::vector<property_case> &cases, const std::string &before)
+// A module's own settings: its language setting text (empty: none), its stored direction word
+// and its character cell (0 by 0: none).
+struct module_settings {
+    std::string language = "ENGLISH_UNITED KINGDOM.WE8ISO8859P1";
+    uint32_t direction = 0, cell_width = 7, cell_height = 15;
+};
+
+std::string property_form(forms_scratch &scratch, const std::vector<property_case> &cases, const std::string &before,
+                          const module_settings &settings)
 {
     std::string code = "DECLARE o QRO_INTEGER := MERROW40.FIND_BLOCK('ORDERS');\n"
                        "  l QRO_INTEGER := MERROW40.FIND_BLOCK('LINES');\n"
@@ -548,7 +556,7 @@ std::string property_form(forms_scratch &scratch, const std::vector<property_cas
     EXPECT_FALSE(compiled_code.empty()) << errors;
     form_desc desc;
     desc.name = "SHOP";
-    desc.charset = "ENGLISH_UNITED KINGDOM.WE8ISO8859P1";
+    desc.charset = settings.language;
     form_block_desc orders, lines, control;
     orders.name = "ORDERS", orders.table = "orders", orders.records_displayed = 4;
     form_item_desc id;
@@ -571,9 +579,9 @@ std::string property_form(forms_scratch &scratch, const std::vector<property_cas
     desc.binds = compiler.binds;
     module_writer writer;
     writer.form(desc);
-    // The character cell the module keeps: 7 by 15 of its units.
-    writer.put_word(1, 0xB0 + 0x10, 7);
-    writer.put_word(1, 0xB0 + 0x14, 15);
+    writer.put_word(1, 0xB0 + 0x10, settings.cell_width);
+    writer.put_word(1, 0xB0 + 0x14, settings.cell_height);
+    writer.put_word(1, 0xB0 + 0x3C, settings.direction);
     return writer.write(scratch.path("shop.fmx"));
 }
 
@@ -593,14 +601,14 @@ void expect_answers(const std::string &output, const std::vector<property_case> 
 }
 
 std::string run_property_form(forms_scratch &scratch, const std::vector<property_case> &cases,
-                              const std::string &before = "")
+                              const std::string &before = "", const module_settings &settings = {})
 {
     const std::string db = scratch.path("shop.db");
     if (forms_shell("sqlite3 '" + db + "' 'create table orders (order_id integer primary key); "
                     "create table lines (order_id integer); insert into orders values (1), (2), (3); "
                     "insert into lines values (1)' && echo ok") != "ok")
         return "no database";
-    const std::string form = property_form(scratch, cases, before);
+    const std::string form = property_form(scratch, cases, before, settings);
     if (form.empty()) return "no form";
     std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nKEY Next_key\nKEY Exit\n";
     return forms_shell("cd '" + scratch.folder + "' && " + std::string(AMBERVIK_PATH) + " " + form + " 'USERID=scott/tiger@" +
@@ -663,6 +671,23 @@ TEST(PropertyReaders, FormPropertiesAnswerAsTheFormStands)
         {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "DEFAULT"},
     };
     expect_answers(run_property_form(scratch, cases), cases);
+}
+
+TEST(PropertyReaders, AFormWithoutSettingsOfItsOwnAnswersEmptyOrItsStoredDirection)
+{
+    forms_scratch scratch;
+    const std::vector<property_case> cases = {
+        {"setting", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANG)", ""},
+        {"set", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_CHARACTER_SET)", ""},
+        {"language", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANGUAGE)", ""},
+        {"territory", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_TERRITORY)", ""},
+        {"cell width", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_WIDTH)", ""},
+        {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "RIGHT_TO_LEFT"},
+    };
+    module_settings settings;
+    settings.language.clear();
+    settings.direction = 2, settings.cell_width = settings.cell_height = 0;
+    expect_answers(run_property_form(scratch, cases, "", settings), cases);
 }
 
 }  // namespace
