@@ -549,7 +549,18 @@ int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun
                                      {307, IFZGCH_FORM_FIRST_NAVIGATION_BLOCK},
                                      {308, IFZGCH_FORM_FORM_NAME},
                                      {309, IFZGCH_FORM_FILE_NAME},
-                                     {508, IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE}};
+                                     {311, IFZGCH_FORM_MODULE_NLS_CHARACTER_SET},
+                                     {312, IFZGCH_FORM_MODULE_NLS_LANG},
+                                     {313, IFZGCH_FORM_MODULE_NLS_LANGUAGE},
+                                     {314, IFZGCH_FORM_MODULE_NLS_TERRITORY},
+                                     {315, IFZGCH_FORM_ERROR_NOTIFICATION},
+                                     {506, IFZGCH_FORM_VALIDATION},
+                                     {507, IFZGCH_FORM_DEFER_REQUIRED_ENFORCEMENT},
+                                     {319, IFZGCH_FORM_COORDINATE_SYSTEM},
+                                     {320, IFZGCH_FORM_CHARACTER_CELL_WIDTH},
+                                     {321, IFZGCH_FORM_CHARACTER_CELL_HEIGHT},
+                                     {508, IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE},
+                                     {578, IFZGCH_FORM_DIRECTION}};
     int32_t selector = 0;
     for (const auto &m : map)
         if (m[0] == in[1].integer) selector = m[1];

@@ -8,8 +8,11 @@
 #include "ifbkf.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
+#include "ifrlf.h"
+#include "iftmnu_menus.h"
 #include "ifz.h"
 #include "ifzgch_properties.h"
+#include "ifzsys.h"
 #include "sif.h"
 
 namespace {
@@ -43,6 +46,39 @@ int32_t replace_clause(pifgc c, const char *&clause, const char *text, size_t le
     std::memcpy(kept, folded.c_str(), folded.size() + 1);
     clause = kept;
     return 0;
+}
+
+// A part of a language setting "LANGUAGE_TERRITORY.CHARSET": 2 the language, 3 the character
+// set, 4 the territory; empty when the setting has no such part.
+std::string setting_part(const char *setting, int32_t part)
+{
+    const std::string text = setting ? setting : "";
+    const size_t dot = text.find('.');
+    const std::string head = text.substr(0, dot);
+    const size_t bar = head.find('_');
+    switch (part) {
+    case 2: return head.substr(0, bar);
+    case 3: return dot == std::string::npos ? "" : text.substr(dot + 1);
+    case 4: return bar == std::string::npos ? "" : head.substr(bar + 1);
+    default: return "";
+    }
+}
+
+const char *query_options_text(uint8_t kind)
+{
+    switch (kind) {
+    case 1: return "VIEW";
+    case 2: return "FOR_UPDATE";
+    case 4: return "COUNT_QUERY";
+    default: return "";
+    }
+}
+
+// The run of a form: its own, else the current run when it shows the form.
+const ifxc *form_run(pifgc c, const iffm *form)
+{
+    if (form->runtime && form->runtime->run) return form->runtime->run;
+    return c->current_run && c->current_run->form == form ? c->current_run : nullptr;
 }
 
 ifbk *block_named(pifgc c, const char *name, size_t length)
@@ -114,6 +150,43 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
     case IFZGCH_BLOCK_NEXTBLOCK:
         text = block->next && block->next != c->ifgc_cfm->blocks ? block->next->name : "";
         break;
+    case IFZGCH_BLOCK_PREVIOUSBLOCK: {
+        // The ring's block before this one; the first block has none.
+        ifbk *first = c->ifgc_cfm ? c->ifgc_cfm->blocks : nullptr;
+        if (first && block != first)
+            for (ifbk *b = first; b; b = b->next == first ? nullptr : b->next)
+                if (b->next == block) {
+                    text = b->name ? b->name : "";
+                    break;
+                }
+        break;
+    }
+    case IFZGCH_BLOCK_RECORDS_DISPLAYED:
+        // A block that defines no rows shows one, as the engine lays it out.
+        text = std::to_string(block->window.count > 0 ? block->window.count : 1);
+        break;
+    case IFZGCH_BLOCK_QUERY_OPTIONS: text = rt ? query_options_text(rt->query_kind) : ""; break;
+    case IFZGCH_BLOCK_RECORDS_TO_FETCH:
+        if (!rt)
+            return 1;
+        text = std::to_string(rt->array_size);
+        break;
+    case IFZGCH_BLOCK_STATUS: text = ifzsys_record_status(c, block); break;
+    case IFZGCH_BLOCK_FIRST_MASTER_RELATION:
+        text = block->relations && block->relations->name ? block->relations->name : "";
+        break;
+    case IFZGCH_BLOCK_COORDINATION_STATUS:
+        text = rt && (rt->persistent & IFBK_COORDINATED) ? "COORDINATED" : "NON_COORDINATED";
+        break;
+    case IFZGCH_BLOCK_PRIMARY_KEY: text = truth(rt && (rt->idy & IFBK_CHECKS_KEY)); break;
+    case IFZGCH_BLOCK_FIRST_DETAIL_RELATION:
+        text = block->detail_relations && block->detail_relations[0] && block->detail_relations[0]->name
+                   ? block->detail_relations[0]->name
+                   : "";
+        break;
+    case IFZGCH_BLOCK_QUERY_ALLOWED: text = truth(!(rt && (rt->permissions & 0x10))); break;
+    // A block has no current-record attribute of its own: its items carry theirs.
+    case IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE: text = "DEFAULT"; break;
     case IFZGCH_BLOCK_KEY_MODE:
         if (!rt || ifzgch_key_mode_text(rt->key_mode, &text))
             return 1;
@@ -235,6 +308,25 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
     case IFZGCH_BLOCK_DELETE_ALLOWED: return permission(0x4);
     case IFZGCH_BLOCK_UPDATE_ALLOWED: return permission(0x2);
     case IFZGCH_BLOCK_INSERT_ALLOWED: return permission(0x1);
+    case IFZGCH_BLOCK_QUERY_ALLOWED: return permission(0x10);
+    case IFZGCH_BLOCK_COORDINATION_STATUS:
+        if (!rt) return 1;
+        if (value == 1)
+            rt->persistent |= IFBK_COORDINATED;
+        else if (value == 2)
+            rt->persistent &= ~IFBK_COORDINATED;
+        return 0;
+    case IFZGCH_BLOCK_PRIMARY_KEY:
+        if (!rt) return 1;
+        if (value == IFZGCH_BLOCK_PROPERTY_ON) {
+            if (ifbkf_no_primary_key_items(c, block)) return ifzmsg_issue(c, 12, block->name), 1;
+            rt->idy |= IFBK_CHECKS_KEY;
+        } else if (value == IFZGCH_BLOCK_PROPERTY_OFF) {
+            rt->idy &= ~IFBK_CHECKS_KEY;
+        } else {
+            return bad_value();
+        }
+        return 0;
     case IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK:
     case IFZGCH_BLOCK_PREVIOUS_NAVIGATION_BLOCK: {
         ifbk *&target =
@@ -310,11 +402,52 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
     case IFZGCH_FORM_FILE_NAME:
         answer_text = form->runtime && form->runtime->module_name ? form->runtime->module_name : "";
         break;
+    case IFZGCH_FORM_CURSOR_MODE:
+    case IFZGCH_FORM_SAVEPOINT_MODE: {
+        const ifxc *run = form_run(c, form);
+        if (!run) return 1;
+        answer_text = selector == IFZGCH_FORM_CURSOR_MODE ? iftmnu_cursor_mode(c, run) : iftmnu_form_switch(c, run);
+        break;
+    }
+    case IFZGCH_FORM_MODULE_NLS_LANG: answer_text = form->charset_setting ? form->charset_setting : ""; break;
+    case IFZGCH_FORM_MODULE_NLS_CHARACTER_SET: answer_text = setting_part(form->charset_setting, 3); break;
+    case IFZGCH_FORM_MODULE_NLS_LANGUAGE: answer_text = setting_part(form->charset_setting, 2); break;
+    case IFZGCH_FORM_MODULE_NLS_TERRITORY: answer_text = setting_part(form->charset_setting, 4); break;
+    case IFZGCH_FORM_ERROR_NOTIFICATION:
+    case IFZGCH_FORM_VALIDATION:
+    case IFZGCH_FORM_DEFER_REQUIRED_ENFORCEMENT: {
+        const ifxc *run = form_run(c, form);
+        if (!run) return 1;
+        if (selector == IFZGCH_FORM_ERROR_NOTIFICATION)
+            answer_text = run->flags & IFXC_ERROR_NOTIFICATION ? "GENERAL_EXCEPTION" : "NO_EXCEPTION";
+        else
+            answer_text = truth(run->flags & (selector == IFZGCH_FORM_VALIDATION ? IFXC_VALIDATION : IFXC_DEFER_REQUIRED));
+        break;
+    }
+    case IFZGCH_FORM_COORDINATE_SYSTEM: {
+        const char *name = form == c->ifgc_cfm ? iffix_coordinate_system_name(c) : nullptr;
+        if (!name) return 1;
+        answer_text = name;
+        break;
+    }
+    case IFZGCH_FORM_CHARACTER_CELL_WIDTH:
+    case IFZGCH_FORM_CHARACTER_CELL_HEIGHT: {
+        if (form != c->ifgc_cfm) return 1;
+        char cell[257];
+        iffix_cell_size_text(c, cell, selector == IFZGCH_FORM_CHARACTER_CELL_HEIGHT);
+        answer_text = cell;
+        break;
+    }
     // A form without a current-record attribute of its own shows the default one.
     case IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE: answer_text = "DEFAULT"; break;
+    // The stored direction word (what the form attribute for direction reads before its default).
+    case IFZGCH_FORM_DIRECTION:
+        answer_text = form->instance.coordinate_system == 1   ? "LEFT_TO_RIGHT"
+                      : form->instance.coordinate_system == 2 ? "RIGHT_TO_LEFT"
+                                                              : "DEFAULT";
+        break;
     default: return 1;
     }
-    (void)c;
     std::memcpy(text, answer_text.data(), answer_text.size());
     *length = answer_text.size();
     return 0;

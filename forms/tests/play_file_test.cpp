@@ -524,6 +524,172 @@ INSTANTIATE_TEST_SUITE_P(Clear, SavepointName,
                          ::testing::Values(std::make_pair("TO_SAVEPOINT", "FM_1"),
                                            std::make_pair("FULL_ROLLBACK", "")));
 
+// The property readers as form code reads them: a form of a master block, its detail and a
+// control block, queried from SQLite by the play file, whose KEY-NXTKEY trigger writes each
+// property on the message line as "label=value".
+struct property_case {
+    const char *label, *call, *expected;
+};
+
+// A module's own settings: its language setting text (empty: none), its stored direction word
+// and its character cell (0 by 0: none).
+struct module_settings {
+    std::string language = "ENGLISH_UNITED KINGDOM.WE8ISO8859P1";
+    uint32_t direction = 0, cell_width = 7, cell_height = 15;
+};
+
+std::string property_form(forms_scratch &scratch, const std::vector<property_case> &cases, const std::string &before,
+                          const module_settings &settings)
+{
+    std::string code = "DECLARE o QRO_INTEGER := MERROW40.FIND_BLOCK('ORDERS');\n"
+                       "  l QRO_INTEGER := MERROW40.FIND_BLOCK('LINES');\n"
+                       "  c QRO_INTEGER := MERROW40.FIND_BLOCK('CONTROL');\nBEGIN\n" +
+                       before;
+    for (const property_case &k : cases)
+        code += std::string("MERROW40.MESSAGE('") + k.label + "=' || " + k.call + ");\n";
+    code += "END;";
+    form_code_compiler compiler;
+    if (!compiler.ready()) return {};
+    compiler.block = "CONTROL";
+    std::string errors;
+    const std::vector<unsigned char> compiled_code = compiler.compile(code, &errors);
+    EXPECT_FALSE(compiled_code.empty()) << errors;
+    form_desc desc;
+    desc.name = "SHOP";
+    desc.charset = settings.language;
+    form_block_desc orders, lines, control;
+    orders.name = "ORDERS", orders.table = "orders", orders.records_displayed = 4;
+    form_item_desc id;
+    id.name = "ORDER_ID", id.column = "order_id", id.datatype = 2, id.width = 6;
+    id.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
+    orders.items = {id};
+    orders.relations = {{"ORDERS_LINES", "LINES"}};
+    lines.name = "LINES", lines.table = "lines", lines.records_displayed = 3;
+    form_item_desc line_order = id;
+    line_order.name = "LINE_ORDER", line_order.column = "order_id";
+    line_order.flags &= ~IFFI_PRIMARY_KEY;
+    lines.items = {line_order};
+    control.name = "CONTROL";
+    form_item_desc note;
+    note.name = "NOTE";
+    control.items = {note};
+    desc.blocks = {orders, lines, control};
+    const int32_t key_next_key = 30;
+    desc.trigger_lists = {{"", "", {{key_next_key, 0x02, "", {}, compiled_code}}}};
+    desc.binds = compiler.binds;
+    module_writer writer;
+    writer.form(desc);
+    writer.put_word(1, 0xB0 + 0x10, settings.cell_width);
+    writer.put_word(1, 0xB0 + 0x14, settings.cell_height);
+    writer.put_word(1, 0xB0 + 0x3C, settings.direction);
+    return writer.write(scratch.path("shop.fmx"));
+}
+
+// Each case's answer as the run wrote it, in the cases' order; the whole output when one is missing.
+void expect_answers(const std::string &output, const std::vector<property_case> &cases)
+{
+    size_t from = 0;
+    for (const property_case &k : cases) {
+        const std::string label = std::string(k.label) + "=";
+        const size_t at = output.find(label, from);
+        ASSERT_NE(at, std::string::npos) << k.label << "\n" << output;
+        const size_t end = output.find('\n', at);
+        EXPECT_EQ(output.substr(at + label.size(), end - at - label.size()), k.expected) << k.label;
+        from = end;
+    }
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+}
+
+std::string run_property_form(forms_scratch &scratch, const std::vector<property_case> &cases,
+                              const std::string &before = "", const module_settings &settings = {})
+{
+    const std::string db = scratch.path("shop.db");
+    if (forms_shell("sqlite3 '" + db + "' 'create table orders (order_id integer primary key); "
+                    "create table lines (order_id integer); insert into orders values (1), (2), (3); "
+                    "insert into lines values (1)' && echo ok") != "ok")
+        return "no database";
+    const std::string form = property_form(scratch, cases, before, settings);
+    if (form.empty()) return "no form";
+    std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nKEY Next_key\nKEY Exit\n";
+    return forms_shell("cd '" + scratch.folder + "' && " + std::string(AMBERVIK_PATH) + " " + form + " 'USERID=scott/tiger@" +
+                       db + "' PLAY=" + scratch.path("run.play") + " 2>&1");
+}
+
+TEST(PropertyReaders, BlockPropertiesAnswerAsTheFormStands)
+{
+    forms_scratch scratch;
+    const std::vector<property_case> cases = {
+        {"previous of first", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.PREVIOUSBLOCK)", ""},
+        {"previous of lines", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.PREVIOUSBLOCK)", "ORDERS"},
+        {"previous of control", "MERROW40.GET_BLOCK_PROPERTY(c, MERROW40.PREVIOUSBLOCK)", "LINES"},
+        {"displayed orders", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.RECORDS_DISPLAYED)", "4"},
+        {"displayed lines", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.RECORDS_DISPLAYED)", "3"},
+        {"displayed control", "MERROW40.GET_BLOCK_PROPERTY(c, MERROW40.RECORDS_DISPLAYED)", "1"},
+        // A plain query has no options; the engine fetches a row more than the block shows.
+        {"options", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.QUERY_OPTIONS)", ""},
+        {"to fetch orders", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.RECORDS_TO_FETCH)", "5"},
+        {"to fetch control", "MERROW40.GET_BLOCK_PROPERTY(c, MERROW40.RECORDS_TO_FETCH)", "1"},
+        {"status orders", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.STATUS)", "QUERY"},
+        {"status control", "MERROW40.GET_BLOCK_PROPERTY(c, MERROW40.STATUS)", "NEW"},
+        {"master relation", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.FIRST_MASTER_RELATION)", "ORDERS_LINES"},
+        {"master relation of lines", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.FIRST_MASTER_RELATION)", ""},
+        // The queried block holds its query's records; the detail, never queried, holds none.
+        {"coordination orders", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.COORDINATION_STATUS)", "COORDINATED"},
+        {"coordination lines", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.COORDINATION_STATUS)", "NON_COORDINATED"},
+        {"coordination set", "MERROW40.GET_BLOCK_PROPERTY(c, MERROW40.COORDINATION_STATUS)", "COORDINATED"},
+        {"primary key", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.PRIMARY_KEY)", "TRUE"},
+        {"no primary key", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.PRIMARY_KEY)", "FALSE"},
+        {"detail relation", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.FIRST_DETAIL_RELATION)", "ORDERS_LINES"},
+        {"detail relation of orders", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.FIRST_DETAIL_RELATION)", ""},
+        {"query allowed", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.QUERY_ALLOWED)", "TRUE"},
+        {"query refused", "MERROW40.GET_BLOCK_PROPERTY(l, MERROW40.QUERY_ALLOWED)", "FALSE"},
+        {"attribute", "MERROW40.GET_BLOCK_PROPERTY(o, MERROW40.CURRENT_RECORD_ATTRIBUTE)", "DEFAULT"},
+    };
+    expect_answers(run_property_form(scratch, cases,
+                                     "MERROW40.SET_BLOCK_PROPERTY(l, MERROW40.QUERY_ALLOWED, MERROW40.PROPERTY_OFF);\n"
+                                     "MERROW40.SET_BLOCK_PROPERTY(c, MERROW40.COORDINATION_STATUS, MERROW40.COORDINATED);\n"
+                                     "MERROW40.SET_BLOCK_PROPERTY(o, MERROW40.PRIMARY_KEY, MERROW40.PROPERTY_ON);\n"),
+                   cases);
+}
+
+TEST(PropertyReaders, FormPropertiesAnswerAsTheFormStands)
+{
+    forms_scratch scratch;
+    const std::vector<property_case> cases = {
+        {"cursor", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CURSOR_MODE)", "OPEN_AT_COMMIT"},
+        {"savepoints", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.SAVEPOINT_MODE)", "PROPERTY_ON"},
+        {"set", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_CHARACTER_SET)", "WE8ISO8859P1"},
+        {"setting", "MERROW40.GET_FORM_PROPERTY('shop', MERROW40.MODULE_NLS_LANG)", "ENGLISH_UNITED KINGDOM.WE8ISO8859P1"},
+        {"language", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANGUAGE)", "ENGLISH"},
+        {"territory", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_TERRITORY)", "UNITED KINGDOM"},
+        {"notification", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.ERROR_NOTIFICATION)", "NO_EXCEPTION"},
+        {"validation", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.VALIDATION)", "TRUE"},
+        {"deferred", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DEFER_REQUIRED_ENFORCEMENT)", "FALSE"},
+        {"coordinates", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.COORDINATE_SYSTEM)", "PIXELS"},
+        {"cell width", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_WIDTH)", "7"},
+        {"cell height", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_HEIGHT)", "15"},
+        {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "DEFAULT"},
+    };
+    expect_answers(run_property_form(scratch, cases), cases);
+}
+
+TEST(PropertyReaders, AFormWithoutSettingsOfItsOwnAnswersEmptyOrItsStoredDirection)
+{
+    forms_scratch scratch;
+    const std::vector<property_case> cases = {
+        {"setting", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANG)", ""},
+        {"set", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_CHARACTER_SET)", ""},
+        {"language", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANGUAGE)", ""},
+        {"territory", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_TERRITORY)", ""},
+        {"cell width", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_WIDTH)", ""},
+        {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "RIGHT_TO_LEFT"},
+    };
+    module_settings settings;
+    settings.language.clear();
+    settings.direction = 2, settings.cell_width = settings.cell_height = 0;
+    expect_answers(run_property_form(scratch, cases, "", settings), cases);
+}
+
 }  // namespace
 
 #ifdef CARDOVIX_PATH

@@ -294,6 +294,7 @@ enum : uint32_t {
     IFXC_QUERY_ONLY = 0x1000,             // a query-only run
     IFXC_COORDINATION_PENDING = 0x2000,   // cleared with the coordination record
     IFXC_REDISPLAY = 0x10000,             // the form shown again at the next synchronisation
+    IFXC_ERROR_NOTIFICATION = 0x20000,    // ERROR_NOTIFICATION: exceptions are notified
     IFXC_VALIDATION = 0x40000,            // validation enabled (none at all while clear)
     IFXC_DEFER_REQUIRED = 0x80000,        // required items checked only at record validation
     IFXC_STEPS_QUERY_ONLY = 0x100000,     // old-style trigger steps may run only queries

@@ -207,7 +207,7 @@ struct ifbk_runtime {
     const char *default_where = nullptr;  // without WHERE
     const char *order_by = nullptr;
     uint32_t idy = IFBK_DATABASE | IFBK_HAS_TABLE;
-    uint8_t permissions = 0;              // 0x1 no insert, 0x2 no update, 0x4 no delete
+    uint8_t permissions = 0;              // 0x1 no insert, 0x2 no update, 0x4 no delete, 0x10 no query
     uint32_t marks = 0x40;                // 0x40 records may change, 0x2 inserts, 0x4 updates, 0x2000 ON-LOCK
     int32_t delayed = 0;                  // LOCKING_MODE DELAYED
     int32_t column_security = 0;
