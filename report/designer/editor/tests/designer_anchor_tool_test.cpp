@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "designer_steps.h"
+#include "matrix_layout.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -46,32 +47,9 @@ long field_of(const std::string &block, const std::string &field)
     return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
 }
 
-class DesignerAnchorTool : public ::testing::TestWithParam<AnchorCase> {
+class DesignerAnchorTool : public MatrixLayout<AnchorCase> {
 protected:
-    TemporaryFolder dir{"designer-anchor-tool"};
-    std::string report = dir.str() + "/sales.rex";
-    pid_t pid = -1;
-    std::string main;
-
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(make_sample_database(dir));
-        run_command("cp " + std::string(MATRIX_ANCHOR_REPORT) + " " + report);
-        pid = launch_designer(dir);
-        main = window_named("^Tarvex Designer$");
-        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the report did not open";
-        ASSERT_TRUE(choose_from_menu(main, 20, 40, 172)) << "File > Layout was not taken";
-        ASSERT_TRUE(layout_drawn(main, dir.str() + "/layout.png")) << "the layout did not draw";
-    }
-    void TearDown() override { end_designer(pid); }
-
-    void at(int x, int y, const std::string &then)
-    {
-        run_command("xdotool mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                    then + "; " + kIdle);
-    }
+    DesignerAnchorTool() : MatrixLayout("designer-anchor-tool") {}
 };
 
 // The anchor tool (the palette's 21st cell), a press on the start object's edge, a drag to the
