@@ -520,8 +520,6 @@ TEST(ParameterRuns, AFormulaCallsAFunctionOfTheReportItself)
     EXPECT_TRUE(std::regex_search(pages, std::regex("ADAMS1 +3,000\\.00 +4,000\\.00"))) << pages;
 }
 
-// A query kept in an external file that the run finds but may not read: message 101 names the
-// file. The run is a person's who lacks the right to it, so a superuser's run is made as nobody.
 // A message a trigger gives goes to the run's log and, when errors are traced, into the trace as
 // a record of its own whose kind leads the line, never as a bare line among the others.
 TEST(ParameterRuns, ATriggersMessageIsTracedAsAMessageRecord)
@@ -546,6 +544,8 @@ TEST(ParameterRuns, ATriggersMessageIsTracedAsAMessageRecord)
     EXPECT_NE(trace.find("\nMSG  MSG-00042: hello\n"), std::string::npos) << trace;
 }
 
+// A query kept in an external file that the run finds but may not read: message 101 names the
+// file. The run is a person's who lacks the right to it, so a superuser's run is made as nobody.
 TEST(ParameterRuns, AnExternalQueryTheRunCannotReadIsNamedInItsMessage)
 {
     TemporaryFolder dir;
