@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace vur {
 namespace {
 
 constexpr int kLockAttempts = 8000;
+constexpr int kBareYields = 64;
+constexpr long kLongestPauseNs = 250000;
 // After this many bytes the kernel is asked to start writing the data file out, so that a
 // long collection does not leave all of its data to be written when it ends.
 constexpr int64_t kWritebackStep = 8 << 20;
@@ -81,14 +84,23 @@ int32_t locked_append(Runtime *rt, Collection *c, sepcffile *target, uint8_t *by
 {
     if (length == 0)
         return 0;
-    // Each refused attempt gives the processor away: the holder needs it to finish its one
-    // write, and 8000 attempts in a tight loop pass in a few milliseconds while a descheduled
-    // holder waits for its turn, dropping batches on any busy machine.
+    // Each refused attempt gives the processor away, and after the first few it also waits a
+    // little longer each time, up to a quarter of a millisecond: a holder descheduled in the
+    // middle of its one write needs a scheduler turn, and on a machine with idle processors
+    // 8000 bare yields pass in a few milliseconds, dropping whole batches of a healthy
+    // collection. Spaced out, the attempts outlast any write and still give up on a stuck holder.
     int attempt = 0;
+    long pause_ns = 2000;
     while (sepcfflock(target, 1, 0, 1) != 0) {
         if (++attempt >= kLockAttempts)
             break;
-        sched_yield();
+        if (attempt < kBareYields) {
+            sched_yield();
+            continue;
+        }
+        const timespec pause{0, pause_ns};
+        ::nanosleep(&pause, nullptr);
+        pause_ns = std::min(pause_ns * 2, kLongestPauseNs);
     }
     int32_t rc = 0;
     if (attempt >= kLockAttempts) {
