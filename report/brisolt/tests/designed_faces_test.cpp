@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "designed_report.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
 namespace {
 
-const std::string kDesigned = std::string(QUENDAL_TEST_DIR) + "/tests/designed_text.rex";
+const std::string kDemo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
 
 std::string slurp(const std::string &path)
 {
@@ -68,8 +69,9 @@ struct DesignedFaces : ::testing::Test {
         int status = 0;
         run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
         ASSERT_EQ(status, 0);
-        run_command("cp " + kDesigned + " " + dir.str() + "/designed.rex", &status);
-        ASSERT_EQ(status, 0);
+        const std::string designed = designed_report::text(kDemo);
+        ASSERT_FALSE(designed.empty()) << "no place for the designed text in " << kDemo;
+        std::ofstream(dir.str() + "/designed.rex") << designed;
         run_command("cp " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex " + dir.str() + "/demo.rex", &status);
         ASSERT_EQ(status, 0);
     }
