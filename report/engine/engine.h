@@ -221,6 +221,11 @@ struct rge_query : ru_tree {
     // The query instance whose current record its cache fields hold (null when they hold a
     // fetched row or restored values): another instance's columns are read again first.
     rge_query_instance *loaded;
+    // A dimension's query in a matrix over several queries: the cross-product query it is a
+    // component of (message 810), which stands as its root and parent, and its place among
+    // that query's components; null and -1 otherwise.
+    rge_query *cross_owner;
+    int16_t component_index;
 };
 
 // A run-time group.
@@ -453,6 +458,8 @@ struct rge_report {
     // Cross products: the components of each cross-product group in order, the key fields of
     // each component, and the component instances of each cross-product instance.
     std::map<rge_group *, std::vector<rge_group *>> components;
+    // The component queries of each cross-product query, in the order added.
+    std::map<rge_query *, std::vector<rge_query *>> query_components;
     // Every group taking part in each cross product (components and the groups below them), in
     // the order they joined (message 1010); a member's key slot is its place here.
     std::map<rge_group *, std::vector<rge_group *>> members;

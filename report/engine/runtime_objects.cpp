@@ -977,8 +977,33 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 10:
         if (int32_t r = rutree(rc, q, m, code, reply))
             return r;
-        if (!m->object)
+        if (!m->object) {
             q->fetch_flag = q->plain_key = 1;
+            q->component_index = -1;
+        }
+        return 0;
+    case 400:
+        if (q->cross_owner)
+            return ru_send(rc, q->cross_owner, m, 400, reply);
+        return rutree(rc, q, m, code, reply);
+    case 550: {
+        if (int32_t r = rutree(rc, q, m, code, reply))
+            return r;
+        auto *asked = static_cast<rge_query *>(m->object);
+        if (reply->value || !asked || (asked->type != RUC_QUERY && asked->type != RUC_CROSS_QUERY) ||
+            !asked->cross_owner)
+            return 0;
+        ru_message again = *m;
+        again.object = asked->cross_owner;
+        return ru_send(rc, q, &again, 550, reply);
+    }
+    case 551:
+        if (int32_t r = rutree(rc, q, m, code, reply))
+            return r;
+        if (!reply->value && q->cross_owner) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(q->cross_owner);
+        }
         return 0;
     case 1016: {
         // Plain keys: no level of the query keys its rows by anything but database columns.
@@ -1039,13 +1064,49 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
-// The cross-product query (class 13): no attributes and no plain-key flag of its own.
+// The cross-product query (class 13): no attributes and no plain-key flag of its own; its
+// components are the queries of the matrix's dimensions, made through it (800) or added (810).
+// The run-time report destroys every query it made, components included.
 int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
-    if (code == 390 || code == 1016)
+    auto *q = static_cast<rge_query *>(o);
+    switch (code) {
+    case 390:
+    case 1016:
         return 0;
-    return rdqrtr(rc, o, m, code, reply);
+    case 90:
+        if (q->report)
+            q->report->query_components.erase(q);
+        return rdqrtr(rc, o, m, code, reply);
+    case 800: {
+        ru_object *made = nullptr;
+        if (int32_t r = ruonew(rc, q->registry, static_cast<uint16_t>(m->index), 1, -1, &made))
+            return r;
+        ru_message add{};
+        add.object = made;
+        if (int32_t r = ru_send(rc, q, &add, 810))
+            return r;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(made);
+        return 0;
+    }
+    case 810: {
+        auto *component = static_cast<rge_query *>(m->object);
+        if (!component || !q->report)
+            return -1;
+        std::vector<rge_query *> &components = q->report->query_components[q];
+        if (!components.empty() && !same_instance_counts<rge_query_instance>(components.front(), component))
+            return rge_routine_fail(rc, nullptr, "rdxqtr", 1);
+        component->report = q->report;
+        component->cross_owner = q;
+        component->component_index = static_cast<int16_t>(components.size());
+        components.push_back(component);
+        return 0;
+    }
+    default:
+        return rdqrtr(rc, o, m, code, reply);
+    }
 }
 
 // A new instance index below the context instance: the child group of the context's group

@@ -391,6 +391,27 @@ TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
         ASSERT_NO_FATAL_FAILURE(log_engine_statements(qm.logon_area));
         log_mark = server_log().size();
     }
+    // The dimensions' queries are the matrix query's components, in order: it is their root
+    // and their parent; the cells' query stands on its own.
+    std::map<std::string, rge_query *> queries;
+    for (rge_query *q : r->queries)
+        queries[q->model->name] = q;
+    rge_query *matrix = queries.at("XProduct");
+    EXPECT_EQ(r->query_components[matrix], (std::vector<rge_query *>{queries.at("Q_YEAR"), queries.at("Q_DEPT")}));
+    for (const char *name : {"Q_YEAR", "Q_DEPT"}) {
+        rge_query *q = queries.at(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(q->cross_owner, matrix);
+        for (uint16_t code : {uint16_t(400), uint16_t(551)}) {
+            ru_message ask{};
+            ru_reply answer{};
+            ASSERT_EQ(ru_send(run.rc, q, &ask, code, &answer), 0);
+            EXPECT_EQ(reinterpret_cast<rge_query *>(answer.value), matrix) << code;
+        }
+    }
+    EXPECT_EQ(queries.at("Q_YEAR")->component_index, 0);
+    EXPECT_EQ(queries.at("Q_DEPT")->component_index, 1);
+    EXPECT_EQ(queries.at("Q_CELL")->cross_owner, nullptr);
 
     Walk first;
     walk(r.get(), first);

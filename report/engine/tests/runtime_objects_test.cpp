@@ -231,6 +231,52 @@ TEST(RuntimeObjects, ComponentWithOtherInstanceCountsIsRefused)
     EXPECT_TRUE(report.registry.live.empty());
 }
 
+// A cross-product query makes its components (800: a query of the class asked, added through
+// 810) and takes only those that have made as many instances as its first: a query with an
+// instance more is refused (rdxqtr 1) and the list stays as it was.
+TEST(RuntimeObjects, CrossProductQueryMakesItsComponentsAndRefusesOtherInstanceCounts)
+{
+    EngineRun run;
+    rge_report report;
+    ru_object *cross = nullptr, *other = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_CROSS_QUERY, 1, -1, &cross), 0);
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_QUERY, 1, -1, &other), 0);
+    auto *x = static_cast<rge_query *>(cross);
+    x->report = &report;
+    std::vector<ru_object *> made;
+    for (int n = 0; n < 2; ++n) {
+        ru_message create{};
+        create.index = RUC_QUERY;
+        ru_reply reply{};
+        ASSERT_EQ(ru_send(run.rc, cross, &create, 800, &reply), 0) << run.shown();
+        ASSERT_EQ(reply.kind, RUR_OBJECT);
+        made.push_back(reinterpret_cast<ru_object *>(reply.value));
+        auto *q = static_cast<rge_query *>(made.back());
+        EXPECT_EQ(q->type, RUC_QUERY);
+        EXPECT_EQ(q->report, &report);
+        EXPECT_EQ(q->cross_owner, x);
+        EXPECT_EQ(q->component_index, n);
+        EXPECT_EQ(q->fetch_flag, 1u);
+    }
+    ru_message make{};
+    make.index = -1;
+    ru_reply instance{};
+    ASSERT_EQ(ru_send(run.rc, other, &make, 420, &instance), 0);
+    ru_message add{};
+    add.object = other;
+    EXPECT_EQ(ru_send(run.rc, cross, &add, 810), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rdxqtr-1"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    EXPECT_EQ(report.query_components[x], (std::vector<rge_query *>{static_cast<rge_query *>(made[0]),
+                                                                   static_cast<rge_query *>(made[1])}));
+    EXPECT_EQ(static_cast<rge_query *>(other)->cross_owner, nullptr);
+    ru_message destroy{};
+    for (ru_object *o : {reinterpret_cast<ru_object *>(instance.value), other, made[1], made[0], cross})
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+    EXPECT_TRUE(report.registry.live.empty());
+    EXPECT_TRUE(report.query_components.empty());
+}
+
 // A member of a cross product is asked for an instance only with a cross-product instance
 // (routine frame rggrtr 1), one of its own cross product (2).
 // Each class's handler passes what it does not define to its parent class: the cross-product
