@@ -178,6 +178,10 @@ struct rge_cache_field {
     // summary kept per record): a formula the read-ahead runs that reads it again takes its
     // running value instead of starting the same read-ahead once more.
     int32_t in_evaluation = 0;
+    // A summary's reference count: the groups at and below the top of a linked query's parent
+    // record hold one on each summary they accumulate while the keys of the query's next
+    // execution are worked out (messages 1011 and 1012).
+    int32_t references = 0;
     // A formula's: the summaries (percentages, cross-product summaries and report formulas
     // included) its unit reads. They are made current before the unit runs, which then reads their columns as
     // they are: getting one may read ahead, and from inside the unit that would run the unit
@@ -593,7 +597,7 @@ int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *ro
 // Prepares the keys of a new execution of the query's statement: its parameters that name a
 // column of another query are bound to that column's current value in its cache field, so
 // the execution selects the rows of the parent record the parent query stands on.
-int32_t rgfkgt(run_context *rc, rge_query *query);
+int32_t rgfkgt(run_context *rc, rge_query *query, rge_instance *instance);
 // Fetches the remaining rows of the instance's query (executing its statement first when
 // asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
 // An execution stops where a filter stopped its query's top group: the rows after it would

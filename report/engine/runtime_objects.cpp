@@ -1374,6 +1374,17 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         g->aggregated->swap(kept);
         return 0;
     }
+    case 1011:
+    case 1012:
+        // A reference on (1011) or off (1012) every summary the group's moves accumulate.
+        if (g->aggregated && g->report)
+            for (uint16_t k : *g->aggregated) {
+                rge_cache_field *f = k < g->report->fields.size() ? g->report->fields[k].get() : nullptr;
+                if (!f || !f->column)
+                    return -1;
+                f->references += code == 1011 ? 1 : -1;
+            }
+        return 0;
     case 1014:
     case 1016: {
         // A group with a filter keeps its query's rows from going into the cache whole; a
@@ -1430,6 +1441,21 @@ int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     enter(m, code, reply);
     auto *g = static_cast<rge_group *>(o);
     switch (code) {
+    case 1011:
+    case 1012: {
+        // The cross product's own summaries, then those of every group taking part in it.
+        if (int32_t r = rggrtr(rc, o, m, code, reply))
+            return r;
+        if (!g->report)
+            return 0;
+        const std::vector<rge_group *> members = g->report->members[g];
+        for (rge_group *member : members) {
+            ru_message again = *m;
+            if (int32_t r = ru_send(rc, member, &again, code))
+                return r;
+        }
+        return 0;
+    }
     case 810: {
         // A component of a cross product: made as many instances as the components before it.
         if (!g->report || !m->object)

@@ -277,6 +277,48 @@ TEST(RuntimeObjects, CrossProductQueryMakesItsComponentsAndRefusesOtherInstanceC
     EXPECT_TRUE(report.query_components.empty());
 }
 
+// A group takes a reference on every summary it accumulates (1011) and gives it back (1012); a
+// cross-product group does so for itself and every group taking part in it. A summary without
+// its column is an inconsistency (-1).
+TEST(RuntimeObjects, GroupsTakeAndGiveBackReferencesOnTheSummariesTheyAccumulate)
+{
+    EngineRun run;
+    rge_report report;
+    rtm_column columns[3];
+    for (rtm_column &c : columns) {
+        report.fields.push_back(std::make_unique<rge_cache_field>());
+        report.fields.back()->column = &c;
+    }
+    ru_object *cross = nullptr, *member = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_CROSS_GROUP, 1, -1, &cross), 0);
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_GROUP, 1, -1, &member), 0);
+    auto *x = static_cast<rge_group *>(cross), *g = static_cast<rge_group *>(member);
+    x->report = g->report = &report;
+    x->aggregated = new std::vector<uint16_t>{0};
+    g->aggregated = new std::vector<uint16_t>{1, 2};
+    report.members[x] = {g};
+    auto send = [&](ru_object *o, uint16_t code) {
+        ru_message m{};
+        return ru_send(run.rc, o, &m, code);
+    };
+    auto counts = [&] {
+        return std::vector<int32_t>{report.fields[0]->references, report.fields[1]->references,
+                                    report.fields[2]->references};
+    };
+    ASSERT_EQ(send(cross, 1011), 0);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1, 1}));
+    ASSERT_EQ(send(member, 1011), 0);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 2, 2}));
+    ASSERT_EQ(send(member, 1012), 0);
+    ASSERT_EQ(send(cross, 1012), 0);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{0, 0, 0}));
+    report.fields[2]->column = nullptr;
+    EXPECT_EQ(send(member, 1011), -1);
+    ru_message destroy{};
+    for (ru_object *o : {member, cross})
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+}
+
 // A member of a cross product is asked for an instance only with a cross-product instance
 // (routine frame rggrtr 1), one of its own cross product (2).
 // Each class's handler passes what it does not define to its parent class: the cross-product
