@@ -2,7 +2,8 @@
 // (one with no sales) each from a query of their own, the cells from a query linked to both
 // dimensions. The report is the object tree's one-query matrix (years across, departments down,
 // a sum in each cell, per department and per year) with its dimensions moved to queries of their
-// own and the cells linked to them. Every sum pdftotext reads back is the database's own.
+// own and the cells linked to them. Every sum pdftotext reads back from the PDF, and every sum of
+// the character-mode page, is the database's own.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -161,15 +162,6 @@ TEST_P(CrossProduct, AMatrixOverThreeQueriesPrintsTheDatabasesSumsWhereItsDimens
     const std::string report = three_query_matrix();
     ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kMatrix;
     std::ofstream(dir.str() + "/linked.rex") << report;
-    int status = -1;
-    const std::string said =
-        run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " report=linked.rex 'userid=" +
-                        connect() + "' destype=file desformat=PDF desname=linked.pdf paramform=no batch=yes 2>&1",
-                    &status);
-    ASSERT_EQ(status, 0) << said;
-    EXPECT_EQ(said, "");
-    const std::string text = run_command("pdftotext -layout " + dir.str() + "/linked.pdf - 2>&1", &status);
-    ASSERT_EQ(status, 0) << text;
 
     // What the database says: a department's line holds its sum in each year that has one,
     // then its total; the last line the years' totals.
@@ -187,15 +179,37 @@ TEST_P(CrossProduct, AMatrixOverThreeQueriesPrintsTheDatabasesSumsWhereItsDimens
     for (auto &r : db.rows("select yr, sum(amount) from sales group by yr order by yr"))
         year_totals.push_back(std::to_string(std::stoi(r[1])));
 
-    const std::vector<std::vector<std::string>> lines = lines_of(text);
-    ASSERT_GE(lines.size(), 2 + expected.size() + 1) << text;
     std::vector<std::string> header = {"Year"};
     header.insert(header.end(), years.begin(), years.end());
-    EXPECT_EQ(lines[0], header) << text;
-    size_t at = 2;
-    for (const auto &[dept, row] : expected)
-        EXPECT_EQ(lines[at++], row) << "department " << dept << "\n" << text;
-    EXPECT_EQ(lines[at], year_totals) << text;
+
+    // The page as pdftotext lays it out, and the character-mode page as the file holds it.
+    const struct {
+        const char *arguments;
+        const char *output;
+        const char *read;
+    } cases[] = {
+        {"desformat=PDF", "linked.pdf", "pdftotext -layout linked.pdf -"},
+        {"mode=character", "linked.txt", "cat linked.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        const std::string said = run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
+                                                 " report=linked.rex 'userid=" + connect() + "' destype=file desname=" +
+                                                 c.output + " " + c.arguments + " paramform=no batch=yes 2>&1",
+                                             &status);
+        ASSERT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "");
+        const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << text;
+        const std::vector<std::vector<std::string>> lines = lines_of(text);
+        ASSERT_GE(lines.size(), 2 + expected.size() + 1) << text;
+        EXPECT_EQ(lines[0], header) << text;
+        size_t at = 2;
+        for (const auto &[dept, row] : expected)
+            EXPECT_EQ(lines[at++], row) << "department " << dept << "\n" << text;
+        EXPECT_EQ(lines[at], year_totals) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
