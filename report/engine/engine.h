@@ -294,6 +294,9 @@ struct rge_query_instance : ru_tree {
     uint8_t record_level;       // the index level at which it reads records one by one
     int32_t instance_index;     // -1 until its query makes it
     int32_t overflow_position;  // its place in the query's overflow list; -1 in the table
+    // A component query's instance made with a cross-product query's instance (420 there):
+    // that instance, which stands as its root and parent.
+    rge_query_instance *cross_link;
 };
 
 // A group instance.
@@ -462,8 +465,10 @@ struct rge_report {
     // Cross products: the components of each cross-product group in order, the key fields of
     // each component, and the component instances of each cross-product instance.
     std::map<rge_group *, std::vector<rge_group *>> components;
-    // The component queries of each cross-product query, in the order added.
+    // The component queries of each cross-product query, in the order added, and the component
+    // instances of each cross-product query instance, one per component query in that order.
     std::map<rge_query *, std::vector<rge_query *>> query_components;
+    std::map<rge_query_instance *, std::vector<rge_query_instance *>> component_instances;
     // Every group taking part in each cross product (components and the groups below them), in
     // the order they joined (message 1010); a member's key slot is its place here.
     std::map<rge_group *, std::vector<rge_group *>> members;

@@ -538,8 +538,18 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         auto *d = reinterpret_cast<rge_instance *>(made.value);
         d->parent_instance = parent;
         d->cross_instance = x;
-        if (int32_t e = new_query_instance(report, component, &d->query_instance))
+        // A dimension of its own query walks the instance its query made with the cross
+        // product's; the dimensions of the cross product's own query walk one each.
+        rge_query_instance *with_cross = nullptr;
+        for (rge_query_instance *c : report->component_instances[x->query_instance])
+            if (c->query == component->query)
+                with_cross = c;
+        if (with_cross) {
+            d->query_instance = with_cross;
+            rge_query_instance_walks(report, component, with_cross);
+        } else if (int32_t e = new_query_instance(report, component, &d->query_instance)) {
             return e;
+        }
         ru_message bind{};
         bind.object = d->query_instance;
         if (int32_t e = ru_send(report->rc, d, &bind, 690))

@@ -1091,6 +1091,38 @@ int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         reply->value = reinterpret_cast<uintptr_t>(made);
         return 0;
     }
+    case 420: {
+        // The cross-product instance, then one instance of each component at its index.
+        if (int32_t r = rdqrtr(rc, o, m, code, reply))
+            return r;
+        auto *x = reinterpret_cast<rge_query_instance *>(reply->value);
+        if (!x || !q->report)
+            return 0;
+        const std::vector<rge_query *> components = q->report->query_components[q];
+        std::vector<rge_query_instance *> &list = q->report->component_instances[x];
+        for (rge_query *component : components) {
+            ru_message make{};
+            make.index = x->instance_index;
+            ru_reply made{};
+            if (int32_t r = ru_send(rc, component, &make, 203, &made))
+                return r;
+            auto *c = reinterpret_cast<rge_query_instance *>(made.value);
+            if (!c)
+                return -1;
+            // Each cross-product instance has instances of its own: not peers of earlier ones.
+            if (auto *before = c->previous_peer) {
+                before->next_peer = c->next_peer;
+                if (c->next_peer)
+                    c->next_peer->previous_peer = before;
+                c->previous_peer = c->next_peer = nullptr;
+            }
+            c->cross_link = x;
+            list.push_back(c);
+        }
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(x);
+        return 0;
+    }
     case 810: {
         auto *component = static_cast<rge_query *>(m->object);
         if (!component || !q->report)
@@ -1970,16 +2002,51 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (int32_t r = rutree(rc, o, m, code, reply))
             return r;
         return rdqi_duplicate_cursor_records(rc, q);
+    case 400:
+        if (q->cross_link)
+            return ru_send(rc, q->cross_link, m, 400, reply);
+        return rutree(rc, o, m, code, reply);
+    case 550: {
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        auto *asked = static_cast<rge_query_instance *>(m->object);
+        if (reply->value || !asked ||
+            (asked->type != RUC_QUERY_INSTANCE && asked->type != RUC_CROSS_QUERY_INSTANCE) || !asked->cross_link)
+            return 0;
+        ru_message again = *m;
+        again.object = asked->cross_link;
+        return ru_send(rc, q, &again, 550, reply);
+    }
+    case 551:
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        if (!reply->value && q->cross_link) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(q->cross_link);
+        }
+        return 0;
     default:
         return rutree(rc, o, m, code, reply);
     }
 }
 
 // The cross-product query instance (class 14): no attributes of its own.
+// The cross-product query instance (class 14): its component instances are the run-time
+// report's, which destroys them with every other instance it made.
 int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
-    return code == 390 ? 0 : rdqctr(rc, o, m, code, reply);
+    auto *x = static_cast<rge_query_instance *>(o);
+    switch (code) {
+    case 390:
+        return 0;
+    case 90:
+        if (x->query && x->query->report)
+            x->query->report->component_instances.erase(x);
+        return rdqctr(rc, o, m, code, reply);
+    default:
+        return rdqctr(rc, o, m, code, reply);
+    }
 }
 
 }  // namespace
