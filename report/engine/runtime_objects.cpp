@@ -2030,8 +2030,8 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
-// The cross-product query instance (class 14): no attributes of its own; its component instances are the run-time
-// report's, which destroys them with every other instance it made.
+// The cross-product query instance (class 14): no attributes of its own; its component
+// instances are the run-time report's, which destroys them with every other instance it made.
 int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
