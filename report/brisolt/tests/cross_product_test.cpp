@@ -80,8 +80,12 @@ std::string link(int id, int parent_column, int child_column)
 {
     return "DEFINE  GUQ2_LINK\nBEGIN\n   ITEMID           = " + std::to_string(id) +
            "\n   TAG              = 0\n   DISP_ORDER       = 0\n   PARENT_ID        = 104\n"
-           "   P_COLUMN         = " + std::to_string(parent_column) + "\n   CHILD_ID         = 107\n"
-           "   C_COLUMN         = " + std::to_string(child_column) + "\n   CLAUSE           = 1\n"
+           "   P_COLUMN         = " +
+           std::to_string(parent_column) +
+           "\n   CHILD_ID         = 107\n"
+           "   C_COLUMN         = " +
+           std::to_string(child_column) +
+           "\n   CLAUSE           = 1\n"
            "   OPERATOR         = 2\n   NUM_POINTS       = 0\n   POINTS           = (BINARY) NULLP\nEND\n\n";
 }
 
@@ -97,28 +101,32 @@ std::string three_query_matrix()
         return "";
     using D = Definition;
     const std::string years = D::with(D::with(element, "ITEMID", "201"), "QUERYID", "200");
-    const std::string depts = D::with(
-        D::with(D::with(D::with(element, "ITEMID", "203"), "QUERYID", "202"), "EXPR", "<<\"DEPT\">>"), "SEL_ORDER", "1");
+    const std::string depts =
+        D::with(D::with(D::with(D::with(element, "ITEMID", "203"), "QUERYID", "202"), "EXPR", "<<\"DEPT\">>"),
+                "SEL_ORDER", "1");
     const std::string sales_text = "select YR, DEPT, AMOUNT from sales order by item";
     auto query_of = [&](const std::string &id, const std::string &name, const std::string &sql) {
         std::string q = D::with(D::with(query, "ITEMID", id), "NAME", "<<\"" + name + "\">>");
         return q.replace(q.find(sales_text), sales_text.size(), sql);
     };
-    const std::string cell_year = D::with(D::with(D::with(column, "ITEMID", "204"), "NAME", "<<\"C_YR\">>"), "GROUP_ID", "107");
+    const std::string cell_year =
+        D::with(D::with(D::with(column, "ITEMID", "204"), "NAME", "<<\"C_YR\">>"), "GROUP_ID", "107");
     const std::string cell_dept =
         D::with(D::with(D::with(D::with(column, "ITEMID", "205"), "NAME", "<<\"C_DEPT\">>"), "GROUP_ID", "107"),
                 "SOURCE_ID", "110");
-    const bool made =
-        d.insert_before("DEFINE  GUQ2_GROUP\n", years + depts) &&
-        d.insert_before("DEFINE  GUQ2_QUERY\n", query_of("200", "Q_YEARS", "select distinct YR from sales order by YR") +
-                                                    query_of("202", "Q_DEPTS", "select DEPT from depts order by DEPT") +
-                                                    link(206, 109, 204) + link(207, 111, 205)) &&
-        d.insert_before("DEFINE  GUQ2_COLUMN\n", D::with(cell_year, "FLAGS", "32") + D::with(cell_dept, "FLAGS", "32")) &&
-        d.set("GUQ2_GROUP", 105, "QUERY_ID", "200") && d.set("GUQ2_GROUP", 106, "QUERY_ID", "202") &&
-        d.set("GUQ2_GROUP", 106, "PARENT_ID", "0") && d.set("GUQ2_GROUP", 107, "PARENT_ID", "0") &&
-        d.set("GUQ2_COLUMN", 109, "SOURCE_ID", "201") && d.set("GUQ2_COLUMN", 111, "SOURCE_ID", "203") &&
-        d.set("GUQ2_COLUMN", 114, "RESET_ID", "106") && d.set("GUQ2_COLUMN", 115, "RESET_ID", "106") &&
-        d.set("GUQ2_COLUMN", 116, "RESET_ID", "105") && d.replace("   NEXT_ITEMID      = 140\n", "   NEXT_ITEMID      = 208\n");
+    const bool made = d.insert_before("DEFINE  GUQ2_GROUP\n", years + depts) &&
+                      d.insert_before("DEFINE  GUQ2_QUERY\n",
+                                      query_of("200", "Q_YEARS", "select distinct YR from sales order by YR") +
+                                          query_of("202", "Q_DEPTS", "select DEPT from depts order by DEPT") +
+                                          link(206, 109, 204) + link(207, 111, 205)) &&
+                      d.insert_before("DEFINE  GUQ2_COLUMN\n",
+                                      D::with(cell_year, "FLAGS", "32") + D::with(cell_dept, "FLAGS", "32")) &&
+                      d.set("GUQ2_GROUP", 105, "QUERY_ID", "200") && d.set("GUQ2_GROUP", 106, "QUERY_ID", "202") &&
+                      d.set("GUQ2_GROUP", 106, "PARENT_ID", "0") && d.set("GUQ2_GROUP", 107, "PARENT_ID", "0") &&
+                      d.set("GUQ2_COLUMN", 109, "SOURCE_ID", "201") && d.set("GUQ2_COLUMN", 111, "SOURCE_ID", "203") &&
+                      d.set("GUQ2_COLUMN", 114, "RESET_ID", "106") && d.set("GUQ2_COLUMN", 115, "RESET_ID", "106") &&
+                      d.set("GUQ2_COLUMN", 116, "RESET_ID", "105") &&
+                      d.replace("   NEXT_ITEMID      = 140\n", "   NEXT_ITEMID      = 208\n");
     return made ? d.text : "";
 }
 
@@ -194,10 +202,11 @@ TEST_P(CrossProduct, AMatrixOverThreeQueriesPrintsTheDatabasesSumsWhereItsDimens
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments);
         int status = -1;
-        const std::string said = run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
-                                                 " report=linked.rex 'userid=" + connect() + "' destype=file desname=" +
-                                                 c.output + " " + c.arguments + " paramform=no batch=yes 2>&1",
-                                             &status);
+        const std::string said =
+            run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
+                            " report=linked.rex 'userid=" + connect() + "' destype=file desname=" + c.output + " " +
+                            c.arguments + " paramform=no batch=yes 2>&1",
+                        &status);
         ASSERT_EQ(status, 0) << said;
         EXPECT_EQ(said, "");
         const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);

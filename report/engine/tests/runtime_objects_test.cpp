@@ -267,8 +267,8 @@ TEST(RuntimeObjects, CrossProductQueryMakesItsComponentsAndRefusesOtherInstanceC
     EXPECT_EQ(ru_send(run.rc, cross, &add, 810), ERRFR_ROUTINE_ONLY);
     EXPECT_NE(run.shown().find("rdxqtr-1"), std::string::npos) << run.shown();
     caxerclear(run.rc->ca);
-    EXPECT_EQ(report.query_components[x], (std::vector<rge_query *>{static_cast<rge_query *>(made[0]),
-                                                                   static_cast<rge_query *>(made[1])}));
+    EXPECT_EQ(report.query_components[x],
+              (std::vector<rge_query *>{static_cast<rge_query *>(made[0]), static_cast<rge_query *>(made[1])}));
     EXPECT_EQ(static_cast<rge_query *>(other)->cross_owner, nullptr);
     ru_message destroy{};
     for (ru_object *o : {reinterpret_cast<ru_object *>(instance.value), other, made[1], made[0], cross})
