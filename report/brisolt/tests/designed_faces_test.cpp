@@ -1,9 +1,9 @@
 // A text drawn with the designer's text tool is saved with the layout's default face (Liberation
-// Sans, 8 points) and prints in it: brisolt runs the report the designer saved (the demo report
-// with "Hello" typed under its report total) as its user does, and the PDF is read back by
-// pdffonts and pdftotext -bbox. A field given the same display tag prints in that face too;
-// the texts and fields whose tags name only a character attribute keep the grid's Courier, and
-// character mode prints the report as before.
+// Sans, 8 points) and prints in it: brisolt runs the report as the designer saves it (the demo
+// report with "Hello" typed under its report total, designed_report.h) as its user does, and the
+// PDF is read back by pdffonts and pdftotext -bbox. A field given the same display tag prints in
+// that face too; the texts and fields whose tags name only a character attribute keep the grid's
+// Courier, and character mode prints the report as before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
