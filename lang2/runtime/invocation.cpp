@@ -166,7 +166,8 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
 
 // The kernel's instantiation that `get` asks for and, with `body` (the flags of kgiinb plus 1),
 // that of its body: null when the kernel refuses either, or when the body is asked for and
-// there is none (status 9). What the kernel recorded of a refusal is not the run's error.
+// there is none (status 9). A refusal the run raises 6508 for leaves what the kernel recorded
+// of it under that error, to say why; a missing body is no error of the run's.
 template <class Get>
 kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Get get)
 {
@@ -187,7 +188,7 @@ kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Ge
         *status = 1;
         return nullptr;
     }
-    if (!o)
+    if (!o && *status == KGI_NOT_EXIST)
         kgeces(k);
     return o;
 }

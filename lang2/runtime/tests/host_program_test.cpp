@@ -297,8 +297,10 @@ TEST_F(HostProgram, UserenvAndUidAreTheDatabasesAnswersForTheSession)
             << kind << "\n" << r.err;
         // The two blocks asking for another parameter, and nothing else, end in VALUE_ERROR.
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
-        EXPECT_NE(r.err.find(": unhandled error 6502\n", r.err.find('\n')), std::string::npos) << kind << "\n" << r.err;
-        EXPECT_EQ(r.err.find(": unhandled error 6502\n"), r.err.find(": unhandled error")) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(": unhandled error 6502: numeric or value error\n", r.err.find('\n')), std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find(": unhandled error 6502: numeric or value error\n"), r.err.find(": unhandled error"))
+            << kind << "\n" << r.err;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }
@@ -405,11 +407,11 @@ TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared
          "begin c := 'abcd'; x(1) := c; :c := x(1); end;",
          ":c = abcd\n", ""},
         // The stored subtype's length holds.
-        {"declare c accounts.code; begin c := 'abcde'; end;", "", "unhandled error 6502\n"},
+        {"declare c accounts.code; begin c := 'abcde'; end;", "", "unhandled error 6502: numeric or value error\n"},
         {"declare l long; r raw(2); i rowid;\n"
          "begin l := rpad('x', 32760, 'y'); r := 'ab'; i := 'AAAAAAAA.BBBB.CCCC'; :n := length(l) || r || i; end;",
          ":n = 32760abAAAAAAAA.BBBB.CCCC\n", ""},
-        {"declare r raw(2); begin r := 'abc'; end;", "", "unhandled error 6502\n"},
+        {"declare r raw(2); begin r := 'abc'; end;", "", "unhandled error 6502: numeric or value error\n"},
         {"declare\n  procedure p (a number) is begin :num := a; end;\n"
          "  procedure p (a varchar2) is begin :txt := a; end;\n"
          "  function f (a number) return varchar2 is begin return 'number ' || a; end;\n"
@@ -692,6 +694,43 @@ TEST_F(HostProgram, APackagesCursorsStayOpenFromBlockToBlockOfTheSession)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// An error no handler takes is reported with its text, and a package whose state was discarded
+// with the kernel's reasons after it; the error a handler took leaves nothing for the next one.
+TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
+{
+    const std::string package = "create package pk is\n  n number := 0;\n  function next return number;\nend;\n/\n";
+    const std::string body = "create package body pk is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
+    const std::string table = "create table t (a number)\n/\n";
+    const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
+                                "package body \"PK\" can no longer be pinned and is not rebuilt; "
+                                "package body \"PK\" cannot be pinned\n";
+    const struct {
+        std::string units, output, error;
+    } cases[] = {
+        {"begin :a := 1 / 0; end;", "", "unhandled error 1476: divisor is equal to zero\n"},
+        {"begin raise program_error; end;", "", "unhandled error 6501: program error\n"},
+        {"declare v varchar2(2); begin v := 'abc'; end;", "", "unhandled error 6502: numeric or value error\n"},
+        {table + "declare cursor c is select a from t; n number; begin fetch c into n; end;", "",
+         "unhandled error 1001: invalid cursor\n"},
+        {table + "declare cursor c is select a from t; begin open c; open c; end;", "",
+         "unhandled error 6511: the cursor is already open\n"},
+        {package + body + "begin :a := pk.next; end;\n/\n" + body + "begin :a := pk.next; end;\n", ":a = 1\n", refused},
+        {package + body + "begin :a := pk.next; end;\n/\n" + body +
+             "begin :a := pk.next; exception when others then :e := sqlcode; end;\n/\nbegin :b := 1 / 0; end;\n",
+         ":a = 1\n:e = -6508\n", "unhandled error 1476: divisor is equal to zero\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.units}, "sqlite:" + folder.file("errors" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 1) << c.units;
+        EXPECT_EQ(r.out, c.output) << c.units << "\n" << r.err;
+        // FILE:LINE: then the report, one line.
+        const size_t at = r.err.find(": unhandled");
+        ASSERT_NE(at, std::string::npos) << c.units << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(at + 2), c.error) << c.units;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.units << "\n" << r.err;
     }
 }
 
