@@ -697,6 +697,68 @@ TEST_F(HostProgram, APackagesCursorsStayOpenFromBlockToBlockOfTheSession)
     }
 }
 
+// A package's cursor is its instantiation's for the session: fetched partly in one block and on
+// in the next, past a block whose package function and own cursors open and close theirs many
+// times (more than the host's cursor numbers: closed ones are taken over) and a procedure
+// compiled again; once closed, %ISOPEN is false and a fetch is 1001; the package body compiled
+// again discards it with the state (6508), and a new OPEN reads from the first row.
+TEST_F(HostProgram, APackageCursorLastsInItsInstantiationThroughOtherCursorsAndRecompiles)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "kept_" + std::to_string(getpid());
+    std::string own, opens;
+    for (int i = 0; i < 40; ++i) {
+        own += "  cursor c" + std::to_string(i) + " is select a + " + std::to_string(i) + " from " + t + " where a = 1;\n";
+        opens += "  open c" + std::to_string(i) + "; fetch c" + std::to_string(i) + " into v; s := s + v; close c" +
+                 std::to_string(i) + ";\n";
+    }
+    std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+    const char *names[] = {"one", "two", "three", "four", "five"};
+    for (int i = 0; i < 5; ++i)
+        units += "insert into " + t + " values (" + std::to_string(i + 1) + ", '" + names[i] + "')\n/\n";
+    units += "commit\n/\n"
+             "create package pc is\n  cursor c is select a, b from " + t + " order by a;\n  n number := 0;\n"
+             "  function churn (k number) return number;\nend;\n/\n"
+             "create package body pc is\n  function churn (k number) return number is\n"
+             "    cursor l is select a from " + t + " order by a desc;\n    v number; s number := 0;\n"
+             "  begin\n    for i in 1 .. k loop open l; fetch l into v; s := s + v; close l; end loop;\n"
+             "    n := n + 1; return s;\n  end;\nend;\n/\n"
+             "create procedure helper (x out varchar2) is begin x := 'first'; end;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin open pc.c; fetch pc.c into r; :b := r.b; fetch pc.c into r; :b := r.b; end;\n/\n"
+             "declare r " + t + "%rowtype; v number; s number := 0;\n" + own +
+             "begin\n  :s := pc.churn(40);\n" + opens + "  :own := s;\n"
+             "  fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount;\nend;\n/\n"
+             "create or replace procedure helper (x out varchar2) is begin x := 'second'; end;\n/\n"
+             "declare r " + t + "%rowtype; h varchar2(10);\nbegin helper(h); :h := h;\n"
+             "  fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount; close pc.c;\n"
+             "  if pc.c%isopen then :o := 'open'; else :o := 'closed'; end if;\n  fetch pc.c into r;\n"
+             "exception when invalid_cursor then :e := sqlcode;\nend;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin open pc.c; fetch pc.c into r; :b := r.b; end;\n/\n"
+             "create or replace package body pc is\n"
+             "  function churn (k number) return number is begin n := n + 10; return n; end;\nend;\n/\n"
+             "begin :s := pc.churn(1); end;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin\n  if pc.c%isopen then :o := 'open'; else :o := 'closed'; end if;\n"
+             "  open pc.c; fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount; :s := pc.churn(1);\nend;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount; end;\n/\n";
+    on_both_databases(t + ".db", units, t, [&](const std::string &kind, const HostRun &r, auto rows) {
+        std::istringstream in(rows("select b from " + t + " order by a"));
+        std::vector<std::string> b;
+        for (std::string line; std::getline(in, line);)
+            b.push_back(line);
+        ASSERT_EQ(b.size(), 5u) << kind;
+        const std::string sums = rows("select sum(a) * 40 from " + t + " where a = 5");
+        const std::string own_sum = rows("select sum(a) * 40 + 780 from " + t + " where a = 1");
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":b = " + b[0] + "\n:b = " + b[1] + "\n:s = " + sums + ":own = " + own_sum + ":b = " + b[2] +
+                             "\n:rows = 3\n:h = second\n:b = " + b[3] + "\n:rows = 4\n:o = closed\n:e = -1001\n:b = " +
+                             b[0] + "\n:o = closed\n:b = " + b[0] + "\n:rows = 1\n:s = 10\n:b = " + b[1] + "\n:rows = 2\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6508: "), std::string::npos) << kind << "\n" << r.err;
+    });
+}
+
 // An error no handler takes is reported with its text, and a package whose state was discarded
 // with the kernel's reasons after it; the error a handler took leaves nothing for the next one.
 TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
