@@ -1701,7 +1701,7 @@ void machine::open_cursor(uint32_t record, uint32_t q, bool single)
     if (object) {
         // The record's earlier cursor in this object is opened again, out of the object's cache.
         const uint32_t before = ld(record + PMC_CURSOR_KERNEL_NUMBER);
-        if (ld(record + PMC_CURSOR_INSTANTIATION) && object->cursors && before >= 1 && before < object->cursors->next &&
+        if (object->cursors && before >= 1 && before < object->cursors->next &&
             object->cursors->entries[before - 1] && (object->cursors->entries[before - 1]->flags & KGI_CURSOR_LRU) &&
             object->cursors->entries[before - 1]->value == ld(record + PMC_CURSOR_NUMBER))
             number = before;
