@@ -769,6 +769,12 @@ TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
     const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
                                 "package body \"PK\" can no longer be pinned and is not rebuilt; "
                                 "package body \"PK\" cannot be pinned\n";
+    std::string many = table + "declare\n", opens;
+    for (int i = 0; i < 33; ++i) {
+        many += "  cursor c" + std::to_string(i) + " is select a from t;\n";
+        opens += "  open c" + std::to_string(i) + ";\n";
+    }
+    many += "begin\n" + opens + "end;";
     const struct {
         std::string units, output, error;
     } cases[] = {
@@ -779,6 +785,8 @@ TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
          "unhandled error 1001: invalid cursor\n"},
         {table + "declare cursor c is select a from t; begin open c; open c; end;", "",
          "unhandled error 6511: the cursor is already open\n"},
+        // The session's host cursors are 32.
+        {many, "", "unhandled error 1000: maximum open cursors exceeded\n"},
         {package + body + "begin :a := pk.next; end;\n/\n" + body + "begin :a := pk.next; end;\n", ":a = 1\n", refused},
         {package + body + "begin :a := pk.next; end;\n/\n" + body +
              "begin :a := pk.next; exception when others then :e := sqlcode; end;\n/\nbegin :b := 1 / 0; end;\n",
