@@ -1669,7 +1669,7 @@ void machine::close_kernel_cursor(uint32_t n)
 
 // Whose kernel cursor a cursor record opens: a package cursor's is the instantiation object of
 // the package whose variable it is, so that it lasts as the package's state does; any other's
-// the running unit's. Null without a library cache.
+// the running unit's. Null without a library cache, or for a package the kernel does not hold.
 kgi_object *machine::cursor_object(uint32_t record, bool package)
 {
     pmc_memory &m = ictx->memory;
@@ -1682,6 +1682,8 @@ kgi_object *machine::cursor_object(uint32_t record, bool package)
             if (record >= m.instantiations[i].variables &&
                 record - m.instantiations[i].variables < m.instantiations[i].variables_size)
                 return m.instantiations[i].kernel_object;
+        // Not in a package the kernel holds: the engine's own cursor, held by the engine.
+        return nullptr;
     }
     const uint32_t running = pmc_instantiation_of(ictx, reg[PMC_DL1]);
     return running >= 1 && running <= m.instantiation_count ? m.instantiations[running - 1].kernel_object : nullptr;

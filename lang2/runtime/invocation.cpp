@@ -1168,8 +1168,11 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
         ictx->unit = nullptr;
     }
     if (ictx->instantiation && !ictx->unit) {
-        if (!(ictx->instantiation->flags & KGI_SHR))
+        // Whatever the run's frames left open of the object's cursors is closed before it goes.
+        if (!(ictx->instantiation->flags & KGI_SHR)) {
+            pmc_kernel_close(ictx, ictx->instantiation, 0, 0);
             kgidel(ectx->kctx, ictx->instantiation);
+        }
         ictx->instantiation = nullptr;
     }
     // The stacks go back to their base segments; what they grew into goes back to the area.
