@@ -427,7 +427,8 @@ struct machine {
         const kgi_cursor_table *t = e.object->cursors;
         const kgi_cursor *c = t && e.kernel_number >= 1 && e.kernel_number < t->next ? t->entries[e.kernel_number - 1]
                                                                                      : nullptr;
-        return c && !(c->flags & KGI_CURSOR_LRU) && c->value == n && ld(record + PMC_CURSOR_KERNEL_NUMBER) == e.kernel_number;
+        return c && !(c->flags & KGI_CURSOR_LRU) && c->value == n &&
+               ld(record + PMC_CURSOR_KERNEL_NUMBER) == e.kernel_number;
     }
     kgi_object *cursor_object(uint32_t record, bool package);
     uint16_t half_at(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
@@ -1660,7 +1661,6 @@ void machine::close_kernel_cursor(uint32_t n)
     // The kernel's cursor goes to its object's cache; the object's close routine closes the host's.
     if (e.object) {
         pmc_kernel_close(ictx, e.object, e.kernel_number, e.frame);
-        e.open = 0;
         return;
     }
     if (psi_host_callback close = slot(29))

@@ -709,7 +709,8 @@ TEST_F(HostProgram, APackageCursorLastsInItsInstantiationThroughOtherCursorsAndR
     const std::string t = "kept_" + std::to_string(getpid());
     std::string own, opens;
     for (int i = 0; i < 40; ++i) {
-        own += "  cursor c" + std::to_string(i) + " is select a + " + std::to_string(i) + " from " + t + " where a = 1;\n";
+        own += "  cursor c" + std::to_string(i) + " is select a + " + std::to_string(i) + " from " + t +
+               " where a = 1;\n";
         opens += "  open c" + std::to_string(i) + "; fetch c" + std::to_string(i) + " into v; s := s + v; close c" +
                  std::to_string(i) + ";\n";
     }
@@ -725,7 +726,8 @@ TEST_F(HostProgram, APackageCursorLastsInItsInstantiationThroughOtherCursorsAndR
              "  begin\n    for i in 1 .. k loop open l; fetch l into v; s := s + v; close l; end loop;\n"
              "    n := n + 1; return s;\n  end;\nend;\n/\n"
              "create procedure helper (x out varchar2) is begin x := 'first'; end;\n/\n"
-             "declare r " + t + "%rowtype;\nbegin open pc.c; fetch pc.c into r; :b := r.b; fetch pc.c into r; :b := r.b; end;\n/\n"
+             "declare r " + t + "%rowtype;\n"
+             "begin open pc.c; fetch pc.c into r; :b := r.b; fetch pc.c into r; :b := r.b; end;\n/\n"
              "declare r " + t + "%rowtype; v number; s number := 0;\n" + own +
              "begin\n  :s := pc.churn(40);\n" + opens + "  :own := s;\n"
              "  fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount;\nend;\n/\n"
@@ -752,7 +754,8 @@ TEST_F(HostProgram, APackageCursorLastsInItsInstantiationThroughOtherCursorsAndR
         EXPECT_EQ(r.status, 1) << kind;
         EXPECT_EQ(r.out, ":b = " + b[0] + "\n:b = " + b[1] + "\n:s = " + sums + ":own = " + own_sum + ":b = " + b[2] +
                              "\n:rows = 3\n:h = second\n:b = " + b[3] + "\n:rows = 4\n:o = closed\n:e = -1001\n:b = " +
-                             b[0] + "\n:o = closed\n:b = " + b[0] + "\n:rows = 1\n:s = 10\n:b = " + b[1] + "\n:rows = 2\n")
+                             b[0] + "\n:o = closed\n:b = " + b[0] + "\n:rows = 1\n:s = 10\n:b = " + b[1] +
+                             "\n:rows = 2\n")
             << kind << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
         EXPECT_NE(r.err.find("unhandled error 6508: "), std::string::npos) << kind << "\n" << r.err;
@@ -764,7 +767,8 @@ TEST_F(HostProgram, APackageCursorLastsInItsInstantiationThroughOtherCursorsAndR
 TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
 {
     const std::string package = "create package pk is\n  n number := 0;\n  function next return number;\nend;\n/\n";
-    const std::string body = "create package body pk is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
+    const std::string body =
+        "create package body pk is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
     const std::string table = "create table t (a number)\n/\n";
     const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
                                 "package body \"PK\" can no longer be pinned and is not rebuilt; "
