@@ -1866,3 +1866,144 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
     EXPECT_GT(finished, cases / 8);
     EXPECT_LT(finished, cases - cases / 8);
 }
+
+// Loops the path runs round at once whose body calls a leaf procedure: a function's
+// s := f(s) as compiled code makes it (the call a step of the loop, its result stored) and a
+// procedure's call with two words pushed that stores their sum through its static link into
+// the caller's s. Against the general path at every way such a run can stop or the call can
+// go another way: the end, a NULL argument, the callee's sum overflowing part way, the counter
+// overflowing just after a call (into a handler, so that the frame stays to be compared), a
+// statement hook at every line (which sets the interrupt word at every third), a callee
+// whose stack is too small for its pushes (which then reach below its frame, into words set
+// before), a frame of more than 64 bytes, a callee with no line, a result stored into a
+// variable that was NULL, long runs. The words below the stack, the scratch words and the
+// words under a small callee's pushes hold other values first, and the outcome holds the
+// bytes past the caller's frame, where the callee's frame, record and pushes lie: a write
+// the call leaves out shows.
+TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
+{
+    struct Case {
+        bool function, raises;
+        int32_t s, i, bound;
+        uint8_t op;
+        int32_t literal = 1;
+        uint32_t locals = 36, stack = 16;
+        bool s_null = false, lined = true, hooked = false, swapped = false, elsewhere = false;
+        bool line_after = false;  // the loop's line after the call, not before it
+    };
+    const Case cases[] = {
+        {true, false, 0, 1, 50, QOP_ADD_W},
+        {true, false, 0, 1, 3000, QOP_ADD_L, 7},
+        {true, false, 100, 1, 50, QOP_SUB_W, 3},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 36, 16, true},
+        {true, true, INT32_MAX - 10, 1, 50, QOP_ADD_W},
+        {true, true, INT32_MIN + 20, 1, 50, QOP_SUB_W, 2},
+        {true, true, 5, INT32_MAX - 5, INT32_MAX, QOP_ADD_W},
+        {true, true, 5, INT32_MAX - 5, INT32_MAX, QOP_ADD_W, 1, 40, 4},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 40, 8},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 200, 64},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 36, 16, false, false},
+        {true, false, 0, 1, 20, QOP_ADD_W, 1, 36, 16, false, true, true},
+        {true, false, 3, 1, 50, QOP_ADD_W, 1, 36, 16, false, true, false, false, true},
+        {true, false, 3, 1, 20, QOP_ADD_W, 1, 36, 16, false, false, true, false, false, true},
+        {false, false, 0, 0, 50, QOP_ADD},
+        {false, false, 0, 0, 3000, QOP_ADD},
+        {false, false, 5000, 0, 50, QOP_SUB},
+        {false, false, 5000, 0, 50, QOP_SUB, 1, 36, 16, false, true, false, true},
+        {false, true, INT32_MAX - 100, 0, 50, QOP_ADD},
+        {false, true, 7, INT32_MAX - 5, INT32_MAX, QOP_ADD},
+        {false, true, 7, INT32_MAX - 5, INT32_MAX, QOP_ADD, 1, 40, 8},
+        {false, false, 0, 0, 50, QOP_ADD, 1, 40, 4},
+        {false, false, 0, 0, 50, QOP_ADD, 1, 200, 64, false, false},
+        {false, false, 0, 0, 20, QOP_ADD, 1, 36, 16, false, true, true},
+        {false, false, 3, 0, 20, QOP_ADD, 1, 36, 16, false, false, true, false, false, true},
+    };
+    // The caller's frame and the bytes past it, which hold the callee's frame; room below the
+    // frame for the block and the pushes.
+    constexpr uint32_t kSeen = kLocals + 320, kBelow = 2 * kStack;
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_at = 40, i_at = 48, bound_at = 56, result_at = c.elsewhere ? 64 : s_at;
+        a.enter(kLocals, kBelow);
+        set_pair(a, s_at, c.s, c.s_null);
+        set_pair(a, i_at, c.i, false);
+        set_pair(a, bound_at, c.bound, false);
+        set_pair(a, 64, 9, true);
+        // The last words of the frame, where a callee's pushes below its frame go.
+        for (uint32_t at = kLocals - 12; at < kLocals; at += 4)
+            a.push_word(static_cast<int32_t>(0x11111111u * (at - kLocals + 13))).op(QOP_STORE).u8(106).u8(at);
+        a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("H");
+        // Words below the stack and in the scratch words that the call's writes replace.
+        for (int k = 0; k < 4; ++k)
+            a.push_word(0x5A5A5A5A + k);
+        for (int k = 0; k < 4; ++k)
+            a.op(QOP_DROP);
+        a.op(QOP_LOAD_SHALF).u8(5).op(QOP_DROP);
+        // A hook sets the interrupt word at its third line: just before the loop, or at the
+        // line after the loop's first call.
+        for (int k = 0; k < (c.line_after ? 2 : 3); ++k)
+            a.line(1 + k);
+        a.label("loop");
+        if (c.function) {
+            a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+            a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+            a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
+            if (!c.line_after)
+                a.line(10);
+            a.op(QOP_ZERO).op(QOP_PUSH_MINUS_ONE);
+            a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
+            a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+            a.op(QOP_DROP).op(QOP_DROP).op(QOP_STORE).u8(106).u8(result_at);
+            a.op(QOP_STORE).u8(106).u8(result_at + 4);
+            if (c.line_after)
+                a.line(11);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_JUMP8).rel8("loop");
+        } else {
+            // s := s op i through the procedure, then i counted, while i < bound.
+            a.op(QOP_LOAD).u8(106).u8(s_at + 4).op(QOP_LOAD).u8(106).u8(i_at + 4);
+            a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+            if (c.line_after)
+                a.line(11);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+            a.op(QOP_JUMP_STRICT16 + 4).rel16("loop");
+        }
+        a.label("out");
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        a.label("F").enter(c.locals, c.stack);
+        if (c.lined)
+            a.line(6);
+        if (c.function) {
+            a.op(QOP_LOAD_WORD).u8(105).u8(4).op(QOP_LOAD_SHALF).u8(97);
+            a.op(QOP_LOAD_SHALF).u8(static_cast<uint8_t>(c.literal)).op(c.op).u8(0);
+            a.op(QOP_STORE).u8(105).u8(8).op(QOP_STORE).u8(105).u8(12);
+            a.op(QOP_RETURN).u8(0);
+        } else {
+            // a at I+4 (s), b at I+0 (i): a op b, or b op a.
+            a.op(QOP_LOAD).u8(105).u8(c.swapped ? 0 : 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(105).u8(c.swapped ? 4 : 0).op(QOP_PUSH_ZERO);
+            a.op(c.op).op(QOP_DROP).op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(s_at + 4);
+            a.op(QOP_RETURN).u8(8);
+        }
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {}, kSeen, c.hooked, false, {}, kBelow);
+        const Outcome general = run(code, a.constants, true, {}, kSeen, c.hooked, false, {}, kBelow);
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
+                                     << fast.ip << "/" << general.ip;
+        // A handler takes every exception: the frame stays.
+        EXPECT_EQ(general.state, PEI_FINISHED) << "case " << n;
+        EXPECT_FALSE(general.frame_bytes.empty()) << "case " << n;
+        EXPECT_EQ(general.exception, 0) << "case " << n;
+        (void)c.raises;
+        ++n;
+    }
+}
