@@ -974,14 +974,15 @@ void add_one(Assembler &a, uint32_t s_at)
 }
 
 // Ends a's code and runs it on both paths, which must agree; returns the general path's outcome.
-Outcome run_both(Assembler &a, bool hooked, int n)
+// `stack`: the bytes below the frame that the outcome holds.
+Outcome run_both(Assembler &a, bool hooked, int n, uint32_t stack = kStack)
 {
     for (int k = 0; k < 16; ++k)
         a.op(QOP_NOP);
     a.op(QOP_TO_HOST);
     const std::vector<uint8_t> code = a.finish();
-    const Outcome fast = run(code, a.constants, false, {}, kLocals, hooked);
-    const Outcome general = run(code, a.constants, true, {}, kLocals, hooked);
+    const Outcome fast = run(code, a.constants, false, {}, kLocals, hooked, false, {}, stack);
+    const Outcome general = run(code, a.constants, true, {}, kLocals, hooked, false, {}, stack);
     EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
                                  << ", exception " << fast.exception << "/" << general.exception << ", ip " << fast.ip
                                  << "/" << general.ip;
@@ -1209,7 +1210,10 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
 // to its head between the two (while i < bound, before i is counted) and counts j at its
 // head: the run stops at the head's count, at the sum or at neither, each after rounds that
 // went back with the compare's pushes not yet written over, and must leave them where the
-// instructions leave them.
+// instructions leave them. Each case runs twice: as it is, the overflow ending the run, and
+// in a block whose handler takes the overflow, with words kept on the stack between the
+// block and the loop's pushes, so that the frame and the words below it stay to be compared
+// (the pushes a round wrote as it went back to the head among them).
 TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
 {
     struct Case {
@@ -1224,14 +1228,20 @@ TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
         {0, INT32_MAX - 2, 7, 5, false},    // no round goes back early
     };
     int n = 0;
+    for (const bool handled : {false, true})
     for (const Case &c : cases) {
         Assembler a;
         const uint32_t s_at = 40, i_at = 48, bound_at = 56, j_at = 64;
-        a.enter(kLocals, kStack);
+        a.enter(kLocals, 2 * kStack);
         set_pair(a, s_at, c.s, false);
         set_pair(a, i_at, c.i, false);
         set_pair(a, bound_at, c.bound, false);
         set_pair(a, j_at, c.j, false);
+        if (handled) {
+            a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("H");
+            for (int k = 0; k < 8; ++k)
+                a.push_word(0x5A5A5A5A + k);
+        }
         a.line(1);
         a.label("loop");
         a.op(QOP_INC_L).u8(106).u8(j_at);
@@ -1242,9 +1252,15 @@ TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
         a.line(2);
         add_one(a, s_at);
         a.op(QOP_JUMP8).rel8("loop");
-        const Outcome general = run_both(a, c.hooked, n);
-        // Every case ends in an overflow: the loop has no way out.
-        EXPECT_TRUE(general.state != PEI_FINISHED || general.check != 0) << "case " << n;
+        if (handled)
+            a.label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
+        const Outcome general = run_both(a, c.hooked, n, 2 * kStack);
+        // Every case ends in an overflow: the loop has no way out but the handler.
+        if (handled)
+            EXPECT_TRUE(general.state == PEI_FINISHED && general.exception == 0 && !general.frame_bytes.empty())
+                << "case " << n;
+        else
+            EXPECT_TRUE(general.state != PEI_FINISHED || general.check != 0) << "case " << n;
         ++n;
     }
 }
