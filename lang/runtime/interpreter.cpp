@@ -5136,7 +5136,8 @@ leaf_end machine::leaf_call(leaf_state &l)
         }
         const uint32_t low = callee_top - 16;
         int32_t v;
-        if (op == QOP_LOAD_WORD) {
+        // A sum of two words may begin with a LOAD_WORD too: its second instruction tells.
+        if (op == QOP_LOAD_WORD && at[3] == QOP_LOAD_SHALF) {
             // The argument and a literal into the result (fast_path's argument_add_literal).
             const uint32_t word = top + at[2];
             if (!l.scratch || l.scratch_length < 2 || !(word >= callee_top || word + 4 <= low) ||

@@ -1809,7 +1809,8 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
 // the caller's locals after the loop, where the outcome sees them.
 TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
 {
-    enum body { kFunction, kProcedure, kBoth };
+    // kWordProcedure: the procedure's sum begins with LOAD_WORD, which loads as LOAD does.
+    enum body { kFunction, kProcedure, kBoth, kWordProcedure };
     // The callee's frame: its record begins 16 bytes above the caller's frame's end (the
     // callee's stack), 128 bytes above the arguments the call pushes.
     static const uint32_t kFrames[][2] = {{36, 16}, {64, 20000}, {16, 16}};
@@ -1818,12 +1819,13 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
     // return address or static link.
     static const uint8_t kResults[] = {8, 128 + FRAME_LINE - 4, 128 + FRAME_RETURN - 4, 128 + FRAME_STATIC - 4};
     int finished = 0, cases = 0;
-    for (const body kind : {kFunction, kProcedure, kBoth})
+    for (const body kind0 : {kFunction, kProcedure, kBoth, kWordProcedure})
         for (const auto &f : kFrames)
             for (const int32_t argument : kArguments)
                 for (const bool null : {false, true})
                     for (const uint8_t result : kResults)
                         for (const bool hooked : {false, true}) {
+                            const body kind = kind0 == kWordProcedure ? kProcedure : kind0;
                             if (kind == kProcedure && result != kResults[0])
                                 continue;
                             Assembler a;
@@ -1833,7 +1835,9 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
                             a.push_word(argument).op(QOP_STORE).u8(106).u8(36);
                             a.push_word(null ? -1 : 0).op(QOP_STORE).u8(106).u8(32);
                             a.push_word(3).op(QOP_STORE).u8(106).u8(44);
-                            a.push_word(7).op(QOP_STORE).u8(106).u8(48);
+                            // A second word whose low half is 0 for the LOAD_WORD sum: read as an
+                            // indicator it would say "not NULL".
+                            a.push_word(kind0 == kWordProcedure ? 1 << 16 : 7).op(QOP_STORE).u8(106).u8(48);
                             a.label("loop").line(10);
                             if (kind == kProcedure) {
                                 a.op(QOP_LOAD).u8(106).u8(36).op(QOP_LOAD).u8(106).u8(48);
@@ -1862,7 +1866,8 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
                                 a.op(QOP_STORE).u8(105).u8(result).op(QOP_STORE).u8(105).u8(result + 4);
                             }
                             if (kind != kFunction) {
-                                a.op(QOP_LOAD).u8(105).u8(4).op(QOP_PUSH_ZERO).op(QOP_LOAD).u8(105).u8(0);
+                                a.op(kind0 == kWordProcedure ? QOP_LOAD_WORD : QOP_LOAD).u8(105).u8(4);
+                                a.op(QOP_PUSH_ZERO).op(QOP_LOAD).u8(105).u8(0);
                                 a.op(QOP_PUSH_ZERO).op(QOP_ADD).op(QOP_DROP);
                                 a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(48);
                             }
