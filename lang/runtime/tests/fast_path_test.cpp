@@ -626,7 +626,9 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
 // zero, infinity, damaged bytes among them), with a slot on the stack that the sums of the
 // second form go to; now and then an integer variable's pair is taken as a NUMBER slot,
 // its words as a slot's and its value in the variables after it (never past the fuel).
-std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants)
+// `calls`: the loops' statements include calls of leaf functions and procedures (defined
+// after the program's end), which the loop may take as its steps.
+std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants, bool calls = false)
 {
     Assembler a;
     constexpr uint32_t kFuel = kLocals;
@@ -774,10 +776,26 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
         for (int n = 0; n < statements; ++n) {
             if (entered && n == entry)
                 a.label(into);
-            switch (rng() % 21) {
+            switch (rng() % (calls ? 24 : 21)) {
             case 0:
             case 1:
                 a.line(rng() % 65536);
+                break;
+            case 21:
+            case 22: {
+                // y := f(x) as compiled code calls a function.
+                const uint8_t x = variable(), y = rng() % 2 ? x : variable();
+                a.op(QOP_ZERO).op(QOP_PUSH_MINUS_ONE);
+                a.op(QOP_LOAD_WORD).u8(106).u8(x + 4).op(QOP_LOAD_SHALF).u8(106).u8(indicator(x));
+                a.op(QOP_CALL_LOCAL).u8(0).rel16("F" + std::to_string(rng() % 3));
+                a.op(QOP_DROP).op(QOP_DROP).op(stores[rng() % 3]).u8(106).u8(y);
+                a.op(stores[rng() % 3]).u8(106).u8(y + 4);
+                break;
+            }
+            case 23:
+                // A procedure's call with two words pushed.
+                a.op(QOP_LOAD).u8(106).u8(variable() + 4).op(QOP_LOAD).u8(106).u8(variable() + 4 * (rng() % 2));
+                a.op(QOP_CALL_LOCAL).u8(0).rel16("Q" + std::to_string(rng() % 3));
                 break;
             case 2:
             case 3:
@@ -895,10 +913,65 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
     for (int k = 0; k < 16; ++k)
         a.op(QOP_NOP);
     a.label("end").op(QOP_TO_HOST);
+    if (calls) {
+        // Three functions and three procedures: frames that fit, whose stack is too small for
+        // the body's pushes, of more than 64 bytes, too small for the record, in a heap block
+        // of their own; now and then a line, a result stored elsewhere, a sum stored over the
+        // caller's record.
+        static const uint32_t kFrames[][2] = {{36, 16}, {40, 8}, {40, 4}, {200, 64}, {16, 16}, {64, 20000}};
+        for (int k = 0; k < 3; ++k) {
+            const auto &f = kFrames[rng() % 6];
+            a.label("F" + std::to_string(k)).enter(f[0], f[1]);
+            if (rng() % 2)
+                a.line(rng() % 65536);
+            a.op(QOP_LOAD_WORD).u8(105).u8(rng() % 8 ? 4 : 8).op(QOP_LOAD_SHALF).u8(97);
+            a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(0);
+            const uint8_t result = rng() % 8 ? 8 : 0;
+            a.op(QOP_STORE).u8(105).u8(result).op(QOP_STORE).u8(105).u8(result + 4);
+            if (rng() % 4 == 0)
+                a.line(rng() % 65536);
+            a.op(QOP_RETURN).u8(0);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const auto &f = kFrames[rng() % 6];
+            a.label("Q" + std::to_string(k)).enter(f[0], f[1]);
+            if (rng() % 2)
+                a.line(rng() % 65536);
+            a.op(rng() % 4 ? QOP_LOAD : QOP_LOAD_WORD).u8(105).u8(4 * (rng() % 2)).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 2)).op(QOP_PUSH_ZERO);
+            a.op(rng() % 4 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
+            const uint8_t to = rng() % 8 ? static_cast<uint8_t>(variable() + 4) : static_cast<uint8_t>(4 * (rng() % 8));
+            a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(to);
+            a.op(QOP_RETURN).u8(8);
+        }
+    }
     *constants = a.constants;
     return a.finish();
 }
 } // namespace
+
+// Random loops with calls of leaf functions and procedures among their statements; the
+// outcome holds the bytes past the frame too, where the callees' frames lie.
+TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoopsThatCall)
+{
+    std::mt19937 rng(20270102);
+    int finished = 0, raised = 0;
+    for (int n = 0; n < kPrograms; ++n) {
+        std::vector<uint8_t> constants;
+        const std::vector<uint8_t> code = random_loop_program(rng, &constants, true);
+        const bool hooked = rng() % 4 == 0;
+        const std::vector<uint32_t> numbers(std::begin(kLoopNumbers), std::end(kLoopNumbers));
+        const Outcome fast = run(code, constants, false, numbers, kLoopLocals + 320, hooked);
+        const Outcome general = run(code, constants, true, numbers, kLoopLocals + 320, hooked);
+        ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", check "
+                                     << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
+                                     << general.ip;
+        (fast.state == PEI_FINISHED && fast.check == 0 ? finished : raised)++;
+    }
+    EXPECT_GT(finished, kPrograms / 10);
+    EXPECT_GT(raised, kPrograms / 10);
+}
 
 TEST(FastPath, AgreesWithTheGeneralPathOnNumberPrograms)
 {
