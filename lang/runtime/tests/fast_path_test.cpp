@@ -13,7 +13,9 @@
 // it copies out; a reload after it),
 // each run twice, once with the fast path and once on the general path alone; random
 // programs of integer loops, their backward jumps bounded by a fuel count, with a
-// statement hook that sets the interrupt word in some of them; and
+// statement hook that sets the interrupt word in some of them, and with calls of leaf
+// functions and procedures among their statements; loops whose steps include such calls,
+// at each way their runs stop; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
