@@ -342,11 +342,13 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 // as they are then are noted (so where the poll came is seen) and the word cleared.
 // constants_apart: the constants in a block of their own that ends with them, so that the
 // sanitizer sees any read past the constant area. `more`: host entries set before the run.
-// `stack`: the bytes below the frame that the outcome and the notes hold.
+// `stack`: the bytes below the frame that the outcome and the notes hold. `plain`: a host
+// entry marked as never re-entering the run.
 uint32_t noted_stack = kStack;  // run()'s stack, for its statement hook
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
             const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false,
-            bool constants_apart = false, const std::function<void(TestHost &)> &more = {}, uint32_t stack = kStack)
+            bool constants_apart = false, const std::function<void(TestHost &)> &more = {}, uint32_t stack = kStack,
+            void (*plain)(void *, uint32_t) = nullptr)
 {
     noted_stack = stack;
     execution_record *er = nullptr;
@@ -403,6 +405,8 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         };
     });
     qrt_state(rs.s)->general_path_only = general_only;
+    if (plain)
+        EXPECT_EQ(qro_mark_plain_entry(rs.s, plain), 0);
     library_unit *u = rs.unit("D", code, {0}, constants);
     const std::unique_ptr<uint8_t[]> apart(constants_apart ? new uint8_t[constants.size()] : nullptr);
     if (apart)
@@ -1974,8 +1978,10 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
 // before), a frame of more than 64 bytes, a callee with no line, a result stored into a
 // variable that was NULL, long runs. The words below the stack, the scratch words and the
 // words under a small callee's pushes hold other values first, and the outcome holds the
-// bytes past the caller's frame, where the callee's frame, record and pushes lie: a write
-// the call leaves out shows.
+// bytes past the caller's frame, where the callee's frame, record and pushes lie, and a host
+// entry marked as never re-entering the run, called after the loop, keeps the record's line
+// (the callee's LINE writes it, its return does not take it back) in its cell: a write the
+// call leaves out shows.
 TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
 {
     struct Case {
@@ -2017,6 +2023,17 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
     // The caller's frame and the bytes past it, which hold the callee's frame; room below the
     // frame for the block and the pushes.
     constexpr uint32_t kSeen = kLocals + 320, kBelow = 2 * kStack;
+    // Called with the registers where the run keeps them, the entry sees the line the
+    // callee's LINE left in the record (a return takes back only the register).
+    static const qro_host_entry kNoteLine = [](void *call, qaddr args) {
+        auto *er = static_cast<execution_record *>(call);
+        qrm_put32(er, args, er->report->call_line);
+    };
+    const auto line_noted = [](TestHost &h) {
+        h.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            return number == 0 ? const_cast<qro_host_entry *>(&kNoteLine) : nullptr;
+        };
+    };
     int n = 0;
     for (const Case &c : cases) {
         Assembler a;
@@ -2067,7 +2084,8 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
             a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
             a.op(QOP_JUMP_STRICT16 + 4).rel16("loop");
         }
-        a.label("out");
+        // A host entry that keeps the record's line where the loop left it, in its cell.
+        a.label("out").push_word(0).op(QOP_CALL_BUILTIN).u16(1).op(QOP_DROP);
         for (int k = 0; k < 16; ++k)
             a.op(QOP_NOP);
         a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
@@ -2090,8 +2108,8 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
             a.op(QOP_RETURN).u8(8);
         }
         const std::vector<uint8_t> code = a.finish();
-        const Outcome fast = run(code, a.constants, false, {}, kSeen, c.hooked, false, {}, kBelow);
-        const Outcome general = run(code, a.constants, true, {}, kSeen, c.hooked, false, {}, kBelow);
+        const Outcome fast = run(code, a.constants, false, {}, kSeen, c.hooked, false, line_noted, kBelow, kNoteLine);
+        const Outcome general = run(code, a.constants, true, {}, kSeen, c.hooked, false, line_noted, kBelow, kNoteLine);
         EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", ip "
                                      << fast.ip << "/" << general.ip;
