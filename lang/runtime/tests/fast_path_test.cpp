@@ -405,8 +405,9 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         };
     });
     qrt_state(rs.s)->general_path_only = general_only;
-    if (plain)
+    if (plain) {
         EXPECT_EQ(qro_mark_plain_entry(rs.s, plain), 0);
+    }
     library_unit *u = rs.unit("D", code, {0}, constants);
     const std::unique_ptr<uint8_t[]> apart(constants_apart ? new uint8_t[constants.size()] : nullptr);
     if (apart)
@@ -2023,6 +2024,7 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
     // The caller's frame and the bytes past it, which hold the callee's frame; room below the
     // frame for the block and the pushes.
     constexpr uint32_t kSeen = kLocals + 320, kBelow = 2 * kStack;
+    constexpr uint8_t kRaised = 76;  // the handler's mark
     // Called with the registers where the run keeps them, the entry sees the line the
     // callee's LINE left in the record (a return takes back only the register).
     static const qro_host_entry kNoteLine = [](void *call, qaddr args) {
@@ -2088,7 +2090,9 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
         a.label("out").push_word(0).op(QOP_CALL_BUILTIN).u16(1).op(QOP_DROP);
         for (int k = 0; k < 16; ++k)
             a.op(QOP_NOP);
-        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
+        // The handler marks that it ran.
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("H").push_word(1).op(QOP_STORE).u8(106).u8(kRaised);
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
         for (int k = 0; k < 16; ++k)
             a.op(QOP_NOP);
         a.op(QOP_TO_HOST);
@@ -2113,11 +2117,12 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
         EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", ip "
                                      << fast.ip << "/" << general.ip;
-        // A handler takes every exception: the frame stays.
+        // A handler takes every exception: the frame stays, with the handler's mark where one
+        // was raised.
         EXPECT_EQ(general.state, PEI_FINISHED) << "case " << n;
-        EXPECT_FALSE(general.frame_bytes.empty()) << "case " << n;
         EXPECT_EQ(general.exception, 0) << "case " << n;
-        (void)c.raises;
+        ASSERT_GE(general.frame_bytes.size(), kBelow + kRaised + 4) << "case " << n;
+        EXPECT_EQ(general.frame_bytes[kBelow + kRaised], c.raises ? 1 : 0) << "case " << n;
         ++n;
     }
 }
