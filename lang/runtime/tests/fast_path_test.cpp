@@ -957,29 +957,6 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
 }
 } // namespace
 
-// Random loops with calls of leaf functions and procedures among their statements; the
-// outcome holds the bytes past the frame too, where the callees' frames lie.
-TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoopsThatCall)
-{
-    std::mt19937 rng(20270102);
-    int finished = 0, raised = 0;
-    for (int n = 0; n < kPrograms; ++n) {
-        std::vector<uint8_t> constants;
-        const std::vector<uint8_t> code = random_loop_program(rng, &constants, true);
-        const bool hooked = rng() % 4 == 0;
-        const std::vector<uint32_t> numbers(std::begin(kLoopNumbers), std::end(kLoopNumbers));
-        const Outcome fast = run(code, constants, false, numbers, kLoopLocals + 320, hooked);
-        const Outcome general = run(code, constants, true, numbers, kLoopLocals + 320, hooked);
-        ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
-                                     << ", exception " << fast.exception << "/" << general.exception << ", check "
-                                     << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
-                                     << general.ip;
-        (fast.state == PEI_FINISHED && fast.check == 0 ? finished : raised)++;
-    }
-    EXPECT_GT(finished, kPrograms / 10);
-    EXPECT_GT(raised, kPrograms / 10);
-}
-
 TEST(FastPath, AgreesWithTheGeneralPathOnNumberPrograms)
 {
     std::mt19937 rng(20261218);
@@ -1015,17 +992,22 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomPrograms)
     EXPECT_GT(raised, kPrograms / 10);
 }
 
-TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
+namespace {
+
+// Random loops from `seed` (with calls among their statements when `calls`) on both paths;
+// with calls the outcome holds the bytes past the frame too, where the callees' frames lie.
+void random_loops_agree(uint32_t seed, bool calls)
 {
-    std::mt19937 rng(20261220);
+    std::mt19937 rng(seed);
+    const uint32_t seen = calls ? kLoopLocals + 320 : kLoopLocals;
     int finished = 0, raised = 0;
     for (int n = 0; n < kPrograms; ++n) {
         std::vector<uint8_t> constants;
-        const std::vector<uint8_t> code = random_loop_program(rng, &constants);
+        const std::vector<uint8_t> code = random_loop_program(rng, &constants, calls);
         const bool hooked = rng() % 4 == 0;
         const std::vector<uint32_t> numbers(std::begin(kLoopNumbers), std::end(kLoopNumbers));
-        const Outcome fast = run(code, constants, false, numbers, kLoopLocals, hooked);
-        const Outcome general = run(code, constants, true, numbers, kLoopLocals, hooked);
+        const Outcome fast = run(code, constants, false, numbers, seen, hooked);
+        const Outcome general = run(code, constants, true, numbers, seen, hooked);
         ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", check "
                                      << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
@@ -1036,6 +1018,12 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
     EXPECT_GT(raised, kPrograms / 10);
 }
 
+}  // namespace
+
+TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops) { random_loops_agree(20261220, false); }
+
+TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoopsThatCall) { random_loops_agree(20270102, true); }
+
 namespace {
 
 // An integer variable's pair at B+at set to v (NULL when null), as compiled code sets it.
@@ -1043,6 +1031,15 @@ void set_pair(Assembler &a, uint32_t at, int32_t v, bool null)
 {
     a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
     a.push_word(null ? 1 : 0).op(QOP_STORE).u8(106).u8(at);
+}
+
+// A FOR loop's test at its head, as compiled code makes it: out when the pair at B+i_at is
+// past the pair at B+bound_at.
+void for_head(Assembler &a, uint32_t i_at, uint32_t bound_at)
+{
+    a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+    a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+    a.op(QOP_JUMP_STRICT16 + 1).rel16("out");
 }
 
 // s := s + 1 for the pair at B+s_at, as compiled code makes it.
@@ -1112,9 +1109,7 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             a.line(1 + k);
         a.label("loop");
         if (c.compiled) {
-            a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
-            a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
-            a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
+            for_head(a, i_at, bound_at);
             a.line(2);
             add_one(a, s_at);
             a.op(QOP_INC_L).u8(106).u8(i_at);
@@ -2061,9 +2056,7 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
             a.line(1 + k);
         a.label("loop");
         if (c.function) {
-            a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
-            a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
-            a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
+            for_head(a, i_at, bound_at);
             if (!c.line_after)
                 a.line(10);
             a.op(QOP_ZERO).op(QOP_PUSH_MINUS_ONE);
