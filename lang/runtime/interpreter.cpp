@@ -25,7 +25,10 @@
 //     the machine where the instructions one by one would. Words the instructions write
 //     and write over again before anything reads them (a bound compare's pushes under the
 //     next sum's, a line number or the scratch words' zero written again unchanged) are
-//     written where a stop or the head would show them (choose_unwritten).
+//     written where a stop or the head would show them (choose_unwritten). A call of a leaf
+//     procedure can be such a step (loop_call_at): its frame is made where the call's ENTER
+//     would make it (find_loop_call) and every word the call's instructions leave is written,
+//     once nothing is left that would send the call another way.
 #include "interpreter.h"
 #include "builtins/integer_operations.h"
 
