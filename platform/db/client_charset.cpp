@@ -3,6 +3,8 @@
 // environment of its own, made again when the process names another set.
 #include "client_charset.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -76,8 +78,15 @@ ThreadConverter &thread_converter() {
     return converter;
 }
 
+// Eight bytes at a time: nearly every text a program binds or fetches is ASCII.
 bool plain_ascii(const char *p, size_t n) {
-    for (size_t k = 0; k < n; ++k)
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        if ((word & 0x8080808080808080ull) != 0) return false;
+    }
+    for (; k < n; ++k)
         if (static_cast<unsigned char>(p[k]) >= 0x80) return false;
     return true;
 }
