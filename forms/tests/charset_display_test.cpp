@@ -135,3 +135,64 @@ INSTANTIATE_TEST_SUITE_P(
                      "سلام 12", "Zoë سلام ????"},
         charset_case{"NoSettingPostgreSQL", true, nullptr, "C.UTF-8", "ASCII", "Café", "Caf?", "Zo? ???? ????"}),
     [](const ::testing::TestParamInfo<charset_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct shown_case {
+    const char *name;
+    const char *language, *locale;
+    const char *text;  // the first customer's name: characters the single-byte set has
+};
+
+void PrintTo(const shown_case &k, std::ostream *os) { *os << k.name; }
+
+struct ShownInASingleByteSet : ::testing::TestWithParam<shown_case> {};
+
+// The form's window once the query has shown its first record and the picture has settled (two
+// screenshots in a row alike), written to `shot`.
+bool shown_after_query(forms_scratch &scratch, const std::string &db, const std::vector<std::string> &settings,
+                       const std::string &shot)
+{
+    operator_run run(scratch, "scott/tiger@" + db, kSamples + "/orders.fmx", "Orders", settings);
+    if (run.window.empty()) return false;
+    const std::string before = scratch.path("before.png");
+    forms_shell("import -window " + run.window + " " + before);
+    if (!run.press("F3", "Execute_query")) return false;
+    std::string last;
+    const bool settled = wait_until([&] {
+        forms_shell("import -window " + run.window + " " + shot);
+        const std::string now = forms_shell("md5sum < " + shot);
+        const bool same = now == last && now != forms_shell("md5sum < " + before);
+        last = now;
+        return same;
+    });
+    return settled && run.press("F9", "Exit") && run.ended();
+}
+
+}  // namespace
+
+// A name queried into a session of a single-byte set is drawn as the same characters as in a
+// UTF-8 session, pixel for pixel on the form: its bytes are that set's letters, not the Latin-1
+// ones.
+TEST_P(ShownInASingleByteSet, ANameIsDrawnAsInAUtf8Session)
+{
+    ASSERT_EQ(test_display().error, "");
+    const shown_case &k = GetParam();
+    forms_scratch scratch;
+    const std::string db = sample_database(scratch);
+    forms_shell("sqlite3 " + db + " " + quoted("update customers set name = '" + std::string(k.text) + "' where customer_id = 1"));
+    const std::string utf8 = scratch.path("utf8.png"), single = scratch.path("single.png");
+    ASSERT_TRUE(shown_after_query(scratch, db, {std::string("LANG=") + k.locale, "USER_NLS_LANG=AMERICAN_AMERICA.AL32UTF8"}, utf8));
+    ASSERT_TRUE(shown_after_query(scratch, db, {std::string("LANG=") + k.locale, std::string("USER_NLS_LANG=") + k.language}, single));
+    // The status line is left out: it stands as the session's direction has it.
+    const std::string canvas = " -gravity south -chop 0x32 ";
+    forms_shell("convert " + utf8 + canvas + utf8 + ".form.png && convert " + single + canvas + single + ".form.png");
+    EXPECT_EQ(forms_shell("compare -metric AE " + utf8 + ".form.png " + single + ".form.png null: 2>&1"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ShownInASingleByteSet,
+    ::testing::Values(shown_case{"Arabic", "AMERICAN_AMERICA.AR8MSWIN1256", "ar_EG.UTF-8", "سلام"},
+                      shown_case{"Hebrew", "AMERICAN_AMERICA.IW8ISO8859P8", "he_IL.UTF-8", "שלום"},
+                      shown_case{"Latin1", "AMERICAN_AMERICA.WE8ISO8859P1", "C.UTF-8", "Zoë Café"}),
+    [](const ::testing::TestParamInfo<shown_case> &info) { return std::string(info.param.name); });
