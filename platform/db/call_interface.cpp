@@ -952,9 +952,13 @@ int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *ty
     if (size != nullptr) *size = col.size;
     if (type != nullptr) *type = static_cast<int16_t>(col.type);
     if (name_length != nullptr) {
+        // A name is in the client's set, as the texts of the statement that chose it are.
+        std::string converted;
+        const std::string &shown =
+            client_converts() && text_to_client(col.name.data(), col.name.size(), converted) ? converted : col.name;
         int cap = *name_length;
-        int n = static_cast<int>(col.name.size());
-        if (name != nullptr && cap > 0) std::memcpy(name, col.name.data(), static_cast<size_t>(n < cap ? n : cap));
+        int n = static_cast<int>(shown.size());
+        if (name != nullptr && cap > 0) std::memcpy(name, shown.data(), static_cast<size_t>(n < cap ? n : cap));
         *name_length = n < cap ? n : cap;
     }
     if (display_size != nullptr) *display_size = col.type == 2 ? 40 : col.type == 12 ? 9 : col.size;
@@ -971,8 +975,11 @@ int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *con
     if (int r = describe(lda, kDescribe, cur)) return r;
     for (size_t i = 0; i < cur->columns.size(); ++i) {
         const ColumnInfo &col = cur->columns[i];
-        if (int r = routine(context, static_cast<int>(i) + 1, col.name.c_str(), static_cast<int>(col.name.size()),
-                            col.type, col.size, col.precision, col.scale))
+        std::string converted;
+        const std::string &shown =
+            client_converts() && text_to_client(col.name.data(), col.name.size(), converted) ? converted : col.name;
+        if (int r = routine(context, static_cast<int>(i) + 1, shown.c_str(), static_cast<int>(shown.size()), col.type,
+                            col.size, col.precision, col.scale))
             return finish(lda, kDescribe, r);
     }
     return finish(lda, kDescribe, 0);

@@ -106,6 +106,30 @@ TEST_P(ClientCharset, ASettingOfAnUnknownSetIsRefusedAndTheSetStays) {
     EXPECT_EQ(hex("name", 1), "436166C3A9");
 }
 
+TEST_P(ClientCharset, NamesAndMessagesAreInTheClientsSet) {
+    ASSERT_EQ(upi_client_charset("AMERICAN_AMERICA.WE8ISO8859P1"), 0);
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("create table t (\"Caf\xE9\" integer)");
+    // The database's own tool reads the name in UTF-8.
+    const std::string listed = GetParam() == Kind::sqlite
+                                   ? outside("select hex(name) from pragma_table_info('t')")
+                                   : outside("select upper(encode(convert_to(attname, 'UTF8'), 'hex')) from pg_attribute "
+                                             "where attrelid = 't'::regclass and attnum > 0");
+    EXPECT_EQ(listed, "436166C3A9");
+    int c;
+    ASSERT_EQ(upiopn(&s.lda, &c, -1), 0);
+    ASSERT_EQ(upiosq(&s.lda, c, "select * from t", -1, 0, 0), 0) << s.error();
+    char name[32] = {};
+    int length = sizeof name;
+    ASSERT_EQ(upidsc(&s.lda, c, 1, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0) << s.error();
+    EXPECT_EQ(std::string(name, static_cast<size_t>(length)), "Caf\xE9");
+    upicls(&s.lda, c);
+    // The database's message names a table of the statement as the client wrote it.
+    EXPECT_NE(s.run("select * from \"Tabl\xE9\""), 0);
+    EXPECT_NE(s.error().find("Tabl\xE9"), std::string::npos) << s.error();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ClientCharset, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
