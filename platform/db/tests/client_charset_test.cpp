@@ -128,6 +128,15 @@ TEST_P(ClientCharset, NamesAndMessagesAreInTheClientsSet) {
     // The database's message names a table of the statement as the client wrote it.
     EXPECT_NE(s.run("select * from \"Tabl\xE9\""), 0);
     EXPECT_NE(s.error().find("Tabl\xE9"), std::string::npos) << s.error();
+    // A parse error's place is told in the client's text: one byte further on in UTF-8.
+    auto error_at = [&](const char *setting, const char *text) {
+        upi_client_charset(setting);
+        EXPECT_NE(s.run(text), 0);
+        return static_cast<int>(s.lda.error_position);
+    };
+    const int in_utf8 = error_at(nullptr, "select 'Caf\xC3\xA9' frm dual where");
+    EXPECT_GT(in_utf8, 12);
+    EXPECT_EQ(error_at("AMERICAN_AMERICA.WE8ISO8859P1", "select 'Caf\xE9' frm dual where"), in_utf8 - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ClientCharset, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
