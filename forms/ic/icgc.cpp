@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ca_context.h"
+#include "db.h"
 #include "core.h"
 #include "precomp.h"
 #include "ic.h"
@@ -143,6 +144,9 @@ icstat icgc_create(void *environment, hicgc *out, int32_t mode)
         }
     }
     c->form_charset = c->runtime_charset = ls_charset_id(&c->language);
+    // The database call interface converts between this set and the database's.
+    char whole[62];
+    if (ls_setting_name(&c->language, whole, sizeof whole, c->language_area) > 0) upi_client_charset(whole);
     char libraries[512];
     if (ic_config_text("MERROW45_APPSLIBS", libraries, sizeof libraries) > 0) c->icgc_flg |= ICGC_APPSLIBS;
     char prefix[8];

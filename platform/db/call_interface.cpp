@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "client_charset.h"
 #include "connect_string.h"
 #include "db.h"
 
@@ -63,6 +64,7 @@ struct Delivery {
     uint16_t *lengths = nullptr;
     uint16_t *return_codes = nullptr;
     bool missing = false;  // past the described columns
+    bool to_client = false;  // character data converted into the client's set
 };
 
 struct Cursor {
@@ -243,7 +245,24 @@ int bound_value(const BindSlot &b, int row, Value &out) {
     }
     int length = b.length;
     if (b.array && b.lengths != nullptr) length = std::min<int>(b.lengths[row], b.length);
-    return value_from_external(base, length, b.type, out);
+    const int r = value_from_external(base, length, b.type, out);
+    if (r == 0 && out.kind == Value::text && client_converts() && character_type(b.type)) {
+        std::string converted;
+        if (text_to_database(out.s.data(), out.s.size(), converted)) out.s.swap(converted);
+    }
+    return r;
+}
+
+// A fetched text cell in the client's set: the cell itself when nothing changes, else a cell
+// over `holder`. Numbers and dates the database writes in ASCII are left as they came.
+const Cell &client_cell(const Cell &cell, int column_type, int type, std::string &holder, Cell &converted) {
+    if (cell.kind != Cell::text || column_type == 2 || column_type == 12 || !character_type(type) ||
+        !text_to_client(cell.p, cell.n, holder))
+        return cell;
+    converted = cell;
+    converted.p = holder.data();
+    converted.n = holder.size();
+    return converted;
 }
 
 int collect_params(upi_logon_area *lda, int function, Cursor *cur, int row, std::vector<Value> &params) {
@@ -298,8 +317,12 @@ int write_back(upi_logon_area *lda, int function, Cursor *cur, int row) {
         }
         if (slot == nullptr) continue;
         int delivered = 0, full = 0;
-        int c = cell_to_external(cells[static_cast<size_t>(j)], cur->columns[static_cast<size_t>(j)].type, slot, b.length,
-                                 b.type, &delivered, &full);
+        const int column_type = cur->columns[static_cast<size_t>(j)].type;
+        std::string holder;
+        Cell converted;
+        const Cell &value = client_converts() ? client_cell(cells[static_cast<size_t>(j)], column_type, b.type, holder, converted)
+                                              : cells[static_cast<size_t>(j)];
+        int c = cell_to_external(value, column_type, slot, b.length, b.type, &delivered, &full);
         if (c != 0 && c != UPI_TRUNCATED) return fail_own(lda, function, c);
         if (ind != nullptr) *ind = static_cast<int16_t>(c == 0 ? 0 : (full > 32767 ? 32767 : full));
     }
@@ -379,9 +402,12 @@ int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int
 int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
     int result = 0;
     const Cell *cells = cur->cells.data();
+    std::string holder;
+    Cell converted;
     for (const Delivery &e : cur->plan) {
         if (e.missing) return fail_own(lda, function, 1007);
-        const Cell &cell = cells[e.column];
+        const Cell &cell = e.to_client ? client_cell(cells[e.column], e.column_type, e.type, holder, converted)
+                                       : cells[e.column];
         if (cell.kind == Cell::null) {
             if (e.indicators != nullptr) e.indicators[row] = -1;
             if (e.lengths != nullptr) e.lengths[row] = 0;
@@ -434,6 +460,7 @@ void plan_delivery(Cursor *cur) {
         e.indicators = d.indicators;
         e.lengths = d.lengths;
         e.return_codes = d.return_codes;
+        e.to_client = client_converts() && character_type(e.type);
         cur->plan.push_back(e);
         if (e.missing) break;
     }
@@ -705,6 +732,8 @@ int upigem(upi_logon_area *lda, char *buffer, int size) {
     char head[32];
     std::snprintf(head, sizeof head, "ZQN-%05d: ", code);
     std::string text = head + message;
+    std::string converted;
+    if (client_converts() && text_to_client(text.data(), text.size(), converted)) text.swap(converted);
     copy_text(text, buffer, size);
     int n = static_cast<int>(text.size());
     return size > 0 && n > size - 1 ? size - 1 : n;
@@ -771,6 +800,16 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     if (n > UPI_MAX_STATEMENT)
         return fail(lda, kParse, UPI_TOO_LONG, "statement longer than " + std::to_string(UPI_MAX_STATEMENT) + " bytes", 0);
     std::string_view sql(text, n);
+    // The text in the databases' set; a position the database finds in it is told back in the
+    // caller's text, as many bytes as the text before it has in the caller's set.
+    std::string in_database;
+    if (client_converts() && text_to_database(text, n, in_database)) sql = in_database;
+    auto caller_position = [&](int position) {
+        if (in_database.empty() || position <= 0 || static_cast<size_t>(position) > in_database.size()) return position;
+        std::string before;
+        return text_to_client(in_database.data(), static_cast<size_t>(position), before) ? static_cast<int>(before.size())
+                                                                                          : position;
+    };
     ++c->parses;
     std::string own;
     if (c->spec.kind == ConnectSpec::sqlite && !c->spec.user.empty()) {
@@ -779,7 +818,8 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     }
     cur->rw = kept_rewrite(sql, c->backend->dialect());
     cur->kind = cur->rw->kind;
-    if (cur->rw->error != 0) return fail(lda, kParse, cur->rw->error, own_text(cur->rw->error), cur->rw->error_position);
+    if (cur->rw->error != 0)
+        return fail(lda, kParse, cur->rw->error, own_text(cur->rw->error), caller_position(cur->rw->error_position));
     if (kept && kept_rw == cur->rw && cur->kind == StatementKind::dml && cur->rw->call_block == 0) {
         cur->statement = std::move(kept);
         cur->binds.assign(cur->rw->bind_names.size(), BindSlot{});
@@ -793,7 +833,7 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
         DbError e;
         if (c->backend->prepare(*cur->rw, cur->statement, e) != 0) {
             if (e.position < 0) e.position = 0;
-            int position = cur->rw->original_position(e.position);
+            int position = caller_position(cur->rw->original_position(e.position));
             return fail(lda, kParse, e.code, e.message, position);
         }
         // The statement decides: a text the rewriter took for something else may still
@@ -912,9 +952,13 @@ int upidsc(upi_logon_area *lda, int cursor, int position, int *size, int16_t *ty
     if (size != nullptr) *size = col.size;
     if (type != nullptr) *type = static_cast<int16_t>(col.type);
     if (name_length != nullptr) {
+        // A name is in the client's set, as the texts of the statement that chose it are.
+        std::string converted;
+        const std::string &shown =
+            client_converts() && text_to_client(col.name.data(), col.name.size(), converted) ? converted : col.name;
         int cap = *name_length;
-        int n = static_cast<int>(col.name.size());
-        if (name != nullptr && cap > 0) std::memcpy(name, col.name.data(), static_cast<size_t>(n < cap ? n : cap));
+        int n = static_cast<int>(shown.size());
+        if (name != nullptr && cap > 0) std::memcpy(name, shown.data(), static_cast<size_t>(n < cap ? n : cap));
         *name_length = n < cap ? n : cap;
     }
     if (display_size != nullptr) *display_size = col.type == 2 ? 40 : col.type == 12 ? 9 : col.size;
@@ -931,8 +975,11 @@ int upidsa(upi_logon_area *lda, int cursor, upi_describe_item routine, void *con
     if (int r = describe(lda, kDescribe, cur)) return r;
     for (size_t i = 0; i < cur->columns.size(); ++i) {
         const ColumnInfo &col = cur->columns[i];
-        if (int r = routine(context, static_cast<int>(i) + 1, col.name.c_str(), static_cast<int>(col.name.size()),
-                            col.type, col.size, col.precision, col.scale))
+        std::string converted;
+        const std::string &shown =
+            client_converts() && text_to_client(col.name.data(), col.name.size(), converted) ? converted : col.name;
+        if (int r = routine(context, static_cast<int>(i) + 1, shown.c_str(), static_cast<int>(shown.size()), col.type,
+                            col.size, col.precision, col.scale))
             return finish(lda, kDescribe, r);
     }
     return finish(lda, kDescribe, 0);
@@ -1075,6 +1122,11 @@ int upiflg(upi_logon_area *lda, int cursor, int position, void *buffer, int piec
                date_from_bytes(reinterpret_cast<const unsigned char *>(cell.p), dt)) {
         // A date the server gave in the seven bytes is read in pieces as the text it stands for.
         holder = iso_datetime(dt);
+        p = holder.data();
+        n = holder.size();
+    } else if (cell.kind == Cell::text && client_converts() && (type == UPI_LONG || type == UPI_VARCHAR2) &&
+               text_to_client(cell.p, cell.n, holder)) {
+        // Pieces of a text are pieces of it in the client's set, offsets counted there.
         p = holder.data();
         n = holder.size();
     }

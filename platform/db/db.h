@@ -102,6 +102,14 @@ int upicst(const upi_logon_area *lda, char *buffer, int size);
 // SQL_QUOTED_IDENTIFIER_CASE answers (1 upper, 2 lower, 3 case-sensitive, 4 mixed). Answers
 // 0, or 1 when the area is not logged on to an ODBC data source.
 int upi_odbc_name_cases(const upi_logon_area *lda, int *identifier_case, int *quoted_case);
+// The client's character set, for every call of the process from now on: a language setting
+// "LANGUAGE_TERRITORY.CHARSET" (as NLS_LANG names one; the set part counts, a setting without
+// one names its language's default set). Character data bound, statement texts parsed and
+// error texts are converted from that set into the databases' UTF-8, fetched character data
+// back into it; a character the other set lacks becomes one "?" there. Null or an empty text
+// (the start) passes texts as they are, as a UTF-8 set does. Answers 0, or 1 for a setting
+// the language-support runtime does not know (the set then stays as it was).
+int upi_client_charset(const char *setting);
 // Prepares a temporary logon area (a zeroed 256-byte buffer) usable only for upigem.
 int upitla(upi_logon_area *lda);
 // The error area (rows processed, code, position) of a logon: the area's first 16 bytes.

@@ -83,7 +83,7 @@ win_font *font_of(control_state *state)
 // ---- Characters of a control's text ----------------------------------------------------
 // A window made by the wide call holds UTF-8: a character is its whole sequence, and a byte
 // that starts no whole sequence stands for itself. Any other window's bytes are characters
-// of the single-byte session set.
+// of the single-byte session set (win_narrow_code).
 
 // The bytes of the character at a byte position (0 at the text's end).
 size_t char_bytes(bool wide, std::string_view text, size_t at)
@@ -137,7 +137,8 @@ std::vector<uint32_t> text_codes(bool wide, std::string_view text, size_t from, 
     to = std::min(to, text.size());
     for (size_t at = from; at < to;) {
         const size_t n = std::max<size_t>(1, char_bytes(wide, text, at));
-        codes.push_back(masked ? uint32_t('*') : char_code(text, at, std::min(n, to - at)));
+        const size_t k = std::min(n, to - at);
+        codes.push_back(masked ? uint32_t('*') : !wide && k == 1 ? win_narrow_code(uint8_t(text[at])) : char_code(text, at, k));
         at += n;
     }
     return codes;
@@ -962,7 +963,7 @@ std::vector<size_t> line_starts(win_window *window, control_state *state, const 
             int64_t used = 0;
             size_t fit = line;
             while (fit < end) {
-                int64_t advance = win_font_advance(font, uint8_t(text[fit]));
+                int64_t advance = win_font_advance(font, win_narrow_code(uint8_t(text[fit])));
                 if (used + advance > room)
                     break;
                 used += advance;

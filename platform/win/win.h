@@ -176,6 +176,12 @@ win_window *win_create_wide(const char *class_name, const char *title, uint32_t 
                             int height, win_window *parent);
 // 1 for a window made by the wide call.
 int win_is_wide(win_window *window);
+// The characters of the bytes 128 to 255 in the texts of windows made by the narrow call, as the
+// system's code page gives them: codes[b - 128] is the character of byte b. The program's
+// single-byte set names them; null (the start) takes every byte for the character of its
+// value. win_narrow_code answers a byte's character.
+void win_set_narrow_codes(const uint32_t *codes);
+uint32_t win_narrow_code(uint8_t byte);
 // For tests of what a refused creation leaves behind: the next count creations are refused
 // (0 refuses none again).
 void win_refuse_creations(int count);

@@ -586,6 +586,26 @@ int win_is_wide(win_window *window)
 }
 
 namespace {
+// The code page of narrow windows: the upper half of the program's single-byte set, 0 where the
+// byte stands for the character of its own value.
+std::atomic<uint32_t> narrow_codes[128];
+}  // namespace
+
+void win_set_narrow_codes(const uint32_t *codes)
+{
+    for (int b = 0; b < 128; ++b)
+        narrow_codes[b].store(codes ? codes[b] : 0, std::memory_order_relaxed);
+}
+
+uint32_t win_narrow_code(uint8_t byte)
+{
+    if (byte < 0x80)
+        return byte;
+    const uint32_t code = narrow_codes[byte - 0x80].load(std::memory_order_relaxed);
+    return code ? code : byte;
+}
+
+namespace {
 
 win_window *create(const char *class_name, const char *title, uint32_t style, int x, int y, int width, int height,
                    win_window *parent, bool wide)

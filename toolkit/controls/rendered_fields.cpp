@@ -130,13 +130,13 @@ void become_drawn(ui_view *view, field_data *data)
         view->parent->flags |= VW_CHILD_REGION_STALE;
 }
 
-// The codes the stand-in system's controls draw: the text's bytes, an asterisk each for a
-// secure field.
+// The codes the stand-in system's controls draw: the characters of the text's bytes in the
+// session's set, an asterisk each for a secure field.
 std::vector<uint32_t> codes_of(const field_data *data)
 {
     std::vector<uint32_t> codes;
     for (int32_t i = 0; data->stored && i < data->stored_bytes; ++i)
-        codes.push_back((data->flags & FI_SECURE) ? uint32_t('*') : uint8_t(data->stored[i]));
+        codes.push_back((data->flags & FI_SECURE) ? uint32_t('*') : win_narrow_code(uint8_t(data->stored[i])));
     return codes;
 }
 

@@ -22,6 +22,30 @@
 
 namespace {
 
+// The session's single-byte set becomes the code page of the system's narrow controls, so that
+// they show its bytes as its characters (Arabic or Hebrew letters, not the Latin-1 ones of the
+// same bytes). ASCII, Latin-1 and the multi-byte sets leave the bytes as they are.
+void narrow_codes_of(ls_env *env, const ls_handle *handle)
+{
+    const int set = ls_charset_id(handle);
+    if (set == 1 || set == 31 || !ls_is_single_byte(handle, env)) {
+        win_set_narrow_codes(nullptr);
+        return;
+    }
+    const ls_handle *utf8 = ls_handle_of_charset(871, env);
+    uint32_t codes[128] = {};
+    for (int b = 0x80; utf8 && b <= 0xFF; ++b) {
+        const char byte = char(b);
+        unsigned char out[8];
+        const size_t n = ls_convert(reinterpret_cast<char *>(out), utf8, sizeof out, &byte, handle, 1, env);
+        if (n == 2 && out[0] >= 0xC2 && out[0] <= 0xDF)
+            codes[b - 0x80] = uint32_t(out[0] & 0x1F) << 6 | (out[1] & 0x3F);
+        else if (n == 3 && (out[0] & 0xF0) == 0xE0)
+            codes[b - 0x80] = uint32_t(out[0] & 0x0F) << 12 | uint32_t(out[1] & 0x3F) << 6 | (out[2] & 0x3F);
+    }
+    win_set_narrow_codes(codes);
+}
+
 // ---- Instance table ---------------------------------------------------------------------
 
 constexpr int kInstanceSlots = 255;
@@ -458,6 +482,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
     }
     ls_language_name(handle, app->language_name, sizeof app->language_name, app->language);
     app->toolkit_charset = app->charset = ls_charset_id(handle);
+    narrow_codes_of(app->language, handle);
 
     app->keyboard_type = win_system_metric(WIN_METRIC_KEYBOARD_TYPE);
     if (app->keyboard_type == 0)
