@@ -587,6 +587,13 @@ void iwwn_refresh_view(pifgc c, iwvch *v)
     iwwn_relayout_items(c, v);
 }
 
+void iwwn_relayout_form_canvases(pifgc c, iffm *form)
+{
+    if (!form || !form->screen) return;
+    for (iwvch &v : form->screen->canvases)
+        if (v.direction == 0) iwwn_refresh_view(c, &v);
+}
+
 int32_t iwwn_item_in_view(const iwvch *v, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     return x >= 0 && y >= 0 && width >= 0 && height >= 0 && (v->canvas_width == 0 || x + width <= v->canvas_width) &&

@@ -134,4 +134,135 @@ TEST(QueryAllowed, ABlockThatDoesNotAllowQueriesRefusesThem)
     }
 }
 
+// Statements of form code and, after each, the label and value it writes on the message line,
+// and the engine's message the statement showed before (none: nothing to look for).
+struct setting_case {
+    const char *label, *statement, *reading, *expected, *message = nullptr;
+};
+
+std::string setting_code(const std::string &declarations, const std::vector<setting_case> &cases)
+{
+    std::string code = "DECLARE " + declarations + "\n  t VARCHAR2(80);\nBEGIN\n";
+    for (const setting_case &k : cases)
+        code += std::string(k.statement) + "\nMERROW40.MESSAGE('" + k.label + "=' || " + k.reading + ");\n";
+    return code + "END;";
+}
+
+// Each case's value as the run wrote it, in the cases' order.
+void expect_settings(const std::string &output, const std::vector<setting_case> &cases)
+{
+    size_t from = 0;
+    for (const setting_case &k : cases) {
+        const std::string label = std::string(k.label) + "=";
+        const size_t at = output.find(label, from);
+        ASSERT_NE(at, std::string::npos) << k.label << "\n" << output;
+        const size_t end = output.find('\n', at);
+        EXPECT_EQ(output.substr(at + label.size(), end - at - label.size()), k.expected) << k.label << "\n" << output;
+        if (k.message) EXPECT_NE(output.substr(from, at - from).find(k.message), std::string::npos) << k.label << "\n" << output;
+        from = end;
+    }
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+}
+
+// Form code sets the running form's properties by its id and reads them back; a value, a
+// property or a form the setter does not take is refused with its message and changes nothing;
+// with error notification on, a built-in that fails with an error raises FORM_TRIGGER_FAILURE.
+TEST(SetFormProperty, FormCodeSetsTheRunningFormsProperties)
+{
+    const char *raise =
+        "BEGIN t := MERROW40.GET_BLOCK_PROPERTY(0, MERROW40.BASE_TABLE); t := 'no';\n"
+        "EXCEPTION WHEN MERROW40.FORM_TRIGGER_FAILURE THEN t := 'yes'; END;";
+    const std::vector<setting_case> cases = {
+        {"cursor", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.CURSOR_MODE, MERROW40.CLOSE_AT_COMMIT);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CURSOR_MODE)", "CLOSE_AT_COMMIT"},
+        {"cursor again", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.CURSOR_MODE, MERROW40.OPEN_AT_COMMIT);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CURSOR_MODE)", "OPEN_AT_COMMIT"},
+        {"savepoints", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.SAVEPOINT_MODE)", "PROPERTY_OFF"},
+        {"savepoints by name", "MERROW40.SET_FORM_PROPERTY('shop', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_ON);",
+         "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.SAVEPOINT_MODE)", "PROPERTY_ON"},
+        {"validation", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.VALIDATION, MERROW40.PROPERTY_OFF);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.VALIDATION)", "FALSE"},
+        {"validation again", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.VALIDATION, MERROW40.PROPERTY_ON);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.VALIDATION)", "TRUE"},
+        {"deferred", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.DEFER_REQUIRED_ENFORCEMENT, MERROW40.PROPERTY_ON);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.DEFER_REQUIRED_ENFORCEMENT)", "TRUE"},
+        {"unit", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.VALIDATION_UNIT, MERROW40.BLOCK_SCOPE);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.VALIDATION_UNIT)", "BLOCK_SCOPE"},
+        {"direction", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.DIRECTION, MERROW40.RIGHT_TO_LEFT);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.DIRECTION)", "RIGHT_TO_LEFT"},
+        {"direction again", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.DIRECTION, MERROW40.LEFT_TO_RIGHT);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.DIRECTION)", "LEFT_TO_RIGHT"},
+        {"attribute", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.CURRENT_RECORD_ATTRIBUTE, 'default');",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CURRENT_RECORD_ATTRIBUTE)", "DEFAULT"},
+        // The form defines no visual attribute of that name.
+        {"unknown attribute", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.CURRENT_RECORD_ATTRIBUTE, 'HILITE');",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CURRENT_RECORD_ATTRIBUTE)", "DEFAULT",
+         "Visual attribute of SHOP.HILITE is not known."},
+        {"bad value", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.CURSOR_MODE, MERROW40.PROPERTY_ON);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CURSOR_MODE)", "OPEN_AT_COMMIT",
+         "The value given is not one of those allowed."},
+        {"not settable", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.FORM_NAME, 'OTHER');",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.FORM_NAME)", "SHOP", "That form property cannot be set."},
+        {"no such form", "MERROW40.SET_FORM_PROPERTY(0, MERROW40.VALIDATION, MERROW40.PROPERTY_OFF);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.VALIDATION)", "TRUE", "There is no open form with that id."},
+        {"no such form by name", "MERROW40.SET_FORM_PROPERTY('NOSUCH', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.SAVEPOINT_MODE)", "PROPERTY_ON", "Form NOSUCH cannot be found."},
+        {"quiet failure", raise, "t", "no", "There is no such block."},
+        {"notification", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION, MERROW40.GENERAL_EXCEPTION);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION)", "GENERAL_EXCEPTION"},
+        {"raised", raise, "t", "yes", "There is no such block."},
+        {"specific", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION, MERROW40.SPECIFIC_EXCEPTION);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION)", "GENERAL_EXCEPTION"},
+        {"raised again", raise, "t", "yes"},
+        {"notification off", "MERROW40.SET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION, MERROW40.NO_EXCEPTION);",
+         "MERROW40.GET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION)", "NO_EXCEPTION"},
+        {"quiet again", raise, "t", "no"},
+    };
+    forms_scratch scratch;
+    const std::string db = orders_database(scratch);
+    ASSERT_FALSE(db.empty());
+    const std::string module =
+        orders_form(scratch, "SHOP", setting_code("f QRO_INTEGER := MERROW40.FIND_FORM('SHOP');", cases));
+    ASSERT_FALSE(module.empty());
+    expect_settings(play(scratch, module, db, "KEY Next_key\nKEY Exit\n"), cases);
+}
+
+// Two forms open at once: the called form reads and sets the calling form's properties by its
+// name and by the id FIND_FORM gives, and its own stay as they were.
+TEST(SetFormProperty, ACalledFormReachesTheFormThatCalledIt)
+{
+    const std::vector<setting_case> cases = {
+        {"ids differ", "IF caller = called THEN t := 'no'; ELSE t := 'yes'; END IF;", "t", "yes"},
+        {"caller by name", "NULL;", "MERROW40.GET_FORM_PROPERTY('caller', MERROW40.FORM_NAME)", "CALLER"},
+        {"caller by id", "NULL;", "MERROW40.GET_FORM_PROPERTY(caller, MERROW40.FORM_NAME)", "CALLER"},
+        {"caller file", "NULL;", "SUBSTR(MERROW40.GET_FORM_PROPERTY('CALLER', MERROW40.FILE_NAME), -11)", "/CALLER.fmx"},
+        {"caller first block", "NULL;", "MERROW40.GET_FORM_PROPERTY('CALLER', MERROW40.FIRST_BLOCK)", "ORDERS"},
+        {"set by name", "MERROW40.SET_FORM_PROPERTY('CALLER', MERROW40.CURSOR_MODE, MERROW40.CLOSE_AT_COMMIT);",
+         "MERROW40.GET_FORM_PROPERTY('CALLER', MERROW40.CURSOR_MODE) || ' ' || "
+         "MERROW40.GET_FORM_PROPERTY('CALLED', MERROW40.CURSOR_MODE)",
+         "CLOSE_AT_COMMIT OPEN_AT_COMMIT"},
+        {"set by id", "MERROW40.SET_FORM_PROPERTY(caller, MERROW40.VALIDATION, MERROW40.PROPERTY_OFF);",
+         "MERROW40.GET_FORM_PROPERTY(caller, MERROW40.VALIDATION) || ' ' || "
+         "MERROW40.GET_FORM_PROPERTY(called, MERROW40.VALIDATION)",
+         "FALSE TRUE"},
+        {"no such form", "NULL;", "NVL(MERROW40.GET_FORM_PROPERTY('NOSUCH', MERROW40.FORM_NAME), 'none')", "none"},
+    };
+    forms_scratch scratch;
+    const std::string db = orders_database(scratch);
+    ASSERT_FALSE(db.empty());
+    const std::string called = orders_form(
+        scratch, "CALLED",
+        setting_code("caller QRO_INTEGER := MERROW40.FIND_FORM('CALLER');\n"
+                     "  called QRO_INTEGER := MERROW40.FIND_FORM('CALLED');",
+                     cases));
+    ASSERT_FALSE(called.empty());
+    const std::string caller =
+        orders_form(scratch, "CALLER",
+                    "BEGIN MERROW40.CALL_FORM('" + called +
+                        "', MERROW40.NO_HIDE, MERROW40.NO_REPLACE, MERROW40.NO_QUERY_ONLY, NULL); END;");
+    ASSERT_FALSE(caller.empty());
+    expect_settings(play(scratch, caller, db, "KEY Next_key\nKEY Next_key\nKEY Exit\nKEY Exit\n"), cases);
+}
+
 }  // namespace
