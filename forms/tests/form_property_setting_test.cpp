@@ -265,4 +265,34 @@ TEST(SetFormProperty, ACalledFormReachesTheFormThatCalledIt)
     expect_settings(play(scratch, caller, db, "KEY Next_key\nKEY Next_key\nKEY Exit\nKEY Exit\n"), cases);
 }
 
+// With validation switched off by form code the cursor leaves an item holding text that is no
+// number; switched on, the item refuses it and keeps the cursor.
+TEST(SetFormProperty, ValidationSwitchedOffLetsTheCursorLeaveAnUncheckedItem)
+{
+    struct row {
+        const char *setting, *field;
+    } rows[] = {{"PROPERTY_ON", "ORDER_ID"}, {"PROPERTY_OFF", "NOTE"}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.setting);
+        forms_scratch scratch;
+        const std::string db = orders_database(scratch);
+        ASSERT_FALSE(db.empty());
+        const std::string module = orders_form(
+            scratch, "SHOP",
+            std::string("BEGIN MERROW40.SET_FORM_PROPERTY(MERROW40.FIND_FORM('SHOP'), MERROW40.VALIDATION, MERROW40.") +
+                r.setting + "); END;");
+        ASSERT_FALSE(module.empty());
+        const std::string output = play(scratch, module, db,
+                                        "KEY Next_key\nVALUE SHOP ORDERS ORDER_ID 1 \"abc\"\nKEY Next_block\n"
+                                        "KEY Exit\nALERT No\nKEY Exit\nALERT No\n");
+        const std::string log = read_file(scratch.path("state.log"));
+        std::string field;
+        // The item the cursor was in last before the run ended.
+        for (size_t at = 0; (at = log.find("CURFIELD   ", at)) != std::string::npos; at += 11)
+            if (const std::string f = log.substr(at + 11, log.find('\n', at) - at - 11); f != "<null>") field = f;
+        EXPECT_EQ(field, r.field) << output << log;
+        EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+    }
+}
+
 }  // namespace
