@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<unsigned char> compiled(const std::string &source)
 {
     form_code_compiler compiler;
@@ -125,7 +117,7 @@ TEST(QueryAllowed, ABlockThatDoesNotAllowQueriesRefusesThem)
                             "MERROW40.GET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('ORDERS'), MERROW40.QUERY_ALLOWED)); END;");
         ASSERT_FALSE(module.empty());
         const std::string output = play(scratch, module, db, std::string("KEY Next_key\n") + r.keys + "KEY Exit\n");
-        const std::string log = read_file(scratch.path("state.log"));
+        const std::string log = forms_shell("cat '" + scratch.path("state.log") + "'");
         EXPECT_NE(output.find(r.refused ? "queries FALSE" : "queries TRUE"), std::string::npos) << r.label << output;
         EXPECT_EQ(output.find(kRefusal) != std::string::npos, r.refused) << r.label << output;
         EXPECT_EQ(orders_state(log), r.shown) << r.label << log;
@@ -285,7 +277,7 @@ TEST(SetFormProperty, ValidationSwitchedOffLetsTheCursorLeaveAnUncheckedItem)
         const std::string output = play(scratch, module, db,
                                         "KEY Next_key\nVALUE SHOP ORDERS ORDER_ID 1 \"abc\"\nKEY Next_block\n"
                                         "KEY Exit\nALERT No\nKEY Exit\nALERT No\n");
-        const std::string log = read_file(scratch.path("state.log"));
+        const std::string log = forms_shell("cat '" + scratch.path("state.log") + "'");
         std::string field;
         // The item the cursor was in last before the run ended.
         for (size_t at = 0; (at = log.find("CURFIELD   ", at)) != std::string::npos; at += 11)
