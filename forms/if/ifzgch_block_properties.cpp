@@ -559,10 +559,12 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
         if (ifxc *run = form_run(c, form)) run->flags |= IFXC_REDISPLAY;
         return 0;
     }
-    case IFZGCH_FORM_DIRECTION:
+    case IFZGCH_FORM_DIRECTION: {
+        const int32_t before = iffm_form_attr(c, form, 54);
         form->instance.coordinate_system = value == 1 || value == 2 ? value : 0;
-        iwwn_relayout_form_canvases(c, form);
+        if (iffm_form_attr(c, form, 54) != before) iwwn_relayout_form_canvases(c, form);
         return 0;
+    }
     default:
         return ifzmsg_issue(c, 22), 1;
     }
