@@ -113,6 +113,17 @@ bool form_attribute(pifgc c, const iffm *form, const char *text, size_t length, 
     return false;
 }
 
+// A name that begins with an ampersand names the variable or item that holds the name; false
+// when that reference does not resolve (the engine has said why).
+bool resolve_indirect_name(pifgc c, const char **name, size_t *length)
+{
+    char *referenced = nullptr;
+    size_t referenced_length = 0;
+    if (ifsy_indirect_ref(c, *name, *length, &referenced, &referenced_length) != 0) return false;
+    if (referenced) *name = referenced, *length = referenced_length;
+    return true;
+}
+
 ifbk *block_named(pifgc c, const char *name, size_t length)
 {
     ifbk *block = nullptr;
@@ -392,6 +403,7 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
 int32_t ifzgch_set_block_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
                                           int32_t value, const char *text, size_t length)
 {
+    if (!resolve_indirect_name(c, &name, &name_length)) return 1;
     ifbk *block = block_named(c, name, name_length);
     if (!block) {
         const std::string shown(name ? name : "", name ? name_length : 0);
@@ -573,11 +585,7 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
 int32_t ifzgch_set_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
                                          int32_t value, const char *text, size_t length)
 {
-    // A name that begins with an ampersand names the variable or item holding the form's name.
-    char *referenced = nullptr;
-    size_t referenced_length = 0;
-    if (ifsy_indirect_ref(c, name, name_length, &referenced, &referenced_length) == 0 && referenced)
-        name = referenced, name_length = referenced_length;
+    if (!resolve_indirect_name(c, &name, &name_length)) return 1;
     iffm *form = open_form_named(c, name, name_length);
     if (!form) {
         const std::string shown(name ? name : "", name ? name_length : 0);
