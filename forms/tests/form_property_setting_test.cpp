@@ -296,4 +296,60 @@ TEST(SetFormProperty, ValidationSwitchedOffLetsTheCursorLeaveAnUncheckedItem)
     }
 }
 
+// A one-block control form with the given triggers.
+std::string control_form(forms_scratch &scratch, const std::string &name, std::vector<form_trigger_desc> triggers)
+{
+    form_desc desc;
+    desc.name = name;
+    form_block_desc block;
+    block.name = "CONTROL";
+    form_item_desc note;
+    note.name = "NOTE";
+    block.items = {note};
+    desc.blocks = {block};
+    desc.trigger_lists = {{"", "", std::move(triggers)}};
+    return module_writer().form(desc).write(scratch.path(name + ".fmx"));
+}
+
+// A caller whose savepoint mode form code switched off takes no savepoint when it calls a form:
+// the called form clearing itself back to a savepoint finds none to go back to.
+TEST(SetFormProperty, ACallerWithoutSavepointsTakesNoneForTheFormItCalls)
+{
+    struct row {
+        const char *setting, *named;
+    } rows[] = {{"PROPERTY_ON", "FM_1"}, {"PROPERTY_OFF", ""}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.setting);
+        forms_scratch scratch;
+        const std::string db = orders_database(scratch);
+        ASSERT_FALSE(db.empty());
+        const int32_t on_rollback = 57;
+        const std::string called = control_form(
+            scratch, "CALLED",
+            {{kKeyNextKey, 0x02, "", {},
+              compiled("BEGIN MERROW40.MESSAGE('clearing'); "
+                       "MERROW40.CLEAR_FORM(MERROW40.NO_COMMIT, MERROW40.TO_SAVEPOINT); END;")},
+             {on_rollback, 0x02, "", {},
+              compiled("BEGIN MERROW40.MESSAGE('rolling back to [' || "
+                       "MERROW40.GET_APPLICATION_PROPERTY(MERROW40.SAVEPOINT_NAME) || ']'); END;")}});
+        ASSERT_FALSE(called.empty());
+        const std::string caller = control_form(
+            scratch, "CALLER",
+            {{kKeyNextKey, 0x02, "", {},
+              compiled(std::string("BEGIN MERROW40.SET_FORM_PROPERTY(MERROW40.FIND_FORM('CALLER'), "
+                                   "MERROW40.SAVEPOINT_MODE, MERROW40.") +
+                       r.setting + "); MERROW40.CALL_FORM('" + called +
+                       "', MERROW40.NO_HIDE, MERROW40.NO_REPLACE, MERROW40.NO_QUERY_ONLY, NULL); END;")}});
+        ASSERT_FALSE(caller.empty());
+        const std::string output = play(scratch, caller, db, "KEY Next_key\nKEY Next_key\nKEY Exit\nKEY Exit\n");
+        const size_t clearing = output.find("clearing");
+        ASSERT_NE(clearing, std::string::npos) << output;
+        const size_t shown = output.find("rolling back to [", clearing);
+        ASSERT_NE(shown, std::string::npos) << output;
+        EXPECT_EQ(output.substr(shown, output.find('\n', shown) - shown), std::string("rolling back to [") + r.named + "]")
+            << output;
+        EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+    }
+}
+
 }  // namespace
