@@ -21,6 +21,7 @@
 #include "iffix.h"
 #include "media_items.h"
 #include "ifzgch_properties.h"
+#include "ifzmac.h"
 #include "sif.h"
 #include "icrg.h"
 #include "ifpfu_groups.h"
@@ -538,8 +539,8 @@ int32_t set_block_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfru
                                      in[2].null ? 0 : in[2].text.size());
 }
 
-// GET_FORM_PROPERTY by name, by id (the current form)
-int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
+// A public form property constant as the form selector; 0 for none.
+int32_t form_selector(int32_t property)
 {
     static const int32_t map[][2] = {{45, IFZGCH_FORM_FIRST_BLOCK},
                                      {46, IFZGCH_FORM_LAST_BLOCK},
@@ -561,18 +562,109 @@ int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun
                                      {321, IFZGCH_FORM_CHARACTER_CELL_HEIGHT},
                                      {508, IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE},
                                      {578, IFZGCH_FORM_DIRECTION}};
-    int32_t selector = 0;
     for (const auto &m : map)
-        if (m[0] == in[1].integer) selector = m[1];
+        if (m[0] == property) return m[1];
+    return 0;
+}
+
+// A public value constant as the form setter's value code; 0 for any other.
+int32_t form_value(int32_t value)
+{
+    switch (value) {
+    case 4: return IFZGCH_FORM_PROPERTY_ON;
+    case 5: return IFZGCH_FORM_PROPERTY_OFF;
+    case 70: return IFZGCH_FORM_OPEN_AT_COMMIT;
+    case 71: return IFZGCH_FORM_CLOSE_AT_COMMIT;
+    case 301: return IFZGCH_FORM_DEFAULT_SCOPE;
+    case 302: return IFZGCH_FORM_FORM_SCOPE;
+    case 303: return IFZGCH_FORM_BLOCK_SCOPE;
+    case 304: return IFZGCH_FORM_RECORD_SCOPE;
+    case 305: return IFZGCH_FORM_ITEM_SCOPE;
+    case 317: return IFZGCH_FORM_NO_EXCEPTION;
+    case 316: return IFZGCH_FORM_GENERAL_EXCEPTION;
+    case 318: return IFZGCH_FORM_SPECIFIC_EXCEPTION;
+    case 576: return 1;
+    case 577: return 2;
+    default: return 0;
+    }
+}
+
+// An open form by the id FIND_FORM gives (its run's identifier); none for 0 or a closed form.
+iffm *form_with_id(pifgc e, int32_t id)
+{
+    if (id <= 0) return nullptr;
+    if (e->current_run && e->current_run->form_identifier == id) return e->current_run->form;
+    const ifpfd *node = ifpfu_find_by_key(e, e->ifgc_open_forms, id);
+    return node && node->form ? node->form->form : nullptr;
+}
+
+// FIND_FORM (name): the current form's id when it has that name, else the open form's of that name
+int32_t find_form(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value *out)
+{
+    const std::string name = in[0].text.substr(0, 30);
+    auto named = [&](const iffm *f) {
+        return f && f->name && std::strlen(f->name) == name.size() &&
+               ics_compare(e->common, f->name, name.size(), name.c_str(), name.size(), 1) == 0;
+    };
+    if (e->current_run && named(e->current_run->form)) return out[0].integer = e->current_run->form_identifier, 0;
+    for (const ifpfd *n = e->ifgc_open_forms; n; n = n->next)
+        if (n->form && named(n->form->form)) return out[0].integer = n->identifier, 0;
+    out[0].null = 1;
+    return 1;
+}
+
+// GET_FORM_PROPERTY by name among the open forms, by id
+int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
+{
+    const int32_t selector = form_selector(in[1].integer);
     char text[512];
     size_t length = 0;
-    const int32_t s = code == 142 ? ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(),
-                                                                 selector, text, &length)
-                                  : ifzgch_form_property(e, e->ifgc_cfm, selector, text, &length);
+    int32_t s = 0;
+    if (code == 142) {
+        s = ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(), selector, text, &length);
+    } else {
+        iffm *form = form_with_id(e, in[0].integer);
+        if (!form) return ifzmsg_issue(e, 212), 1;
+        if (!selector) return ifzmsg_issue(e, 297), 1;
+        s = ifzgch_form_property(e, form, selector, text, &length);
+    }
     if (s) return 1;
     out[0].text.assign(text, length);
     out[0].null = length == 0;
     return 0;
+}
+
+// SET_FORM_PROPERTY by name (the cursor and savepoint modes only), by id with a value, by id with a text
+int32_t set_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
+{
+    if (code == 161) {
+        const int32_t property = in[1].integer;
+        const int32_t selector = property == 68 ? IFZGCH_FORM_CURSOR_MODE : property == 69 ? IFZGCH_FORM_SAVEPOINT_MODE : -1;
+        return ifzgch_set_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(), selector,
+                                                form_value(in[2].integer), nullptr, 0)
+                   ? 1
+                   : 0;
+    }
+    iffm *form = form_with_id(e, in[0].integer);
+    if (!form) return ifzmsg_issue(e, 212), 1;
+    const int32_t selector = form_selector(in[1].integer);
+    switch (selector) {
+    case IFZGCH_FORM_CURSOR_MODE:
+    case IFZGCH_FORM_SAVEPOINT_MODE:
+    case IFZGCH_FORM_VALIDATION_UNIT:
+    case IFZGCH_FORM_FIRST_NAVIGATION_BLOCK:
+    case IFZGCH_FORM_ERROR_NOTIFICATION:
+    case IFZGCH_FORM_VALIDATION:
+    case IFZGCH_FORM_DEFER_REQUIRED_ENFORCEMENT:
+    case IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE:
+    case IFZGCH_FORM_DIRECTION: break;
+    default: return ifzmsg_issue(e, 298), 1;
+    }
+    if (code == 168) return ifzgch_set_form_property(e, form, selector, form_value(in[2].integer), nullptr, 0) ? 1 : 0;
+    return ifzgch_set_form_property(e, form, selector, 0, in[2].null ? nullptr : in[2].text.data(),
+                                    in[2].null ? 0 : in[2].text.size())
+               ? 1
+               : 0;
 }
 
 // IMAGE_ZOOM (item, zoom kind, factor)
@@ -1098,10 +1190,14 @@ constexpr handler_row handler_rows[] = {
     {157, convert_other_value},
     {159, get_canvas_property},
     {160, set_block_property},
+    {161, set_form_property},
+    {165, find_form},
     {166, delete_timer},
     {167, get_form_property},
+    {168, set_form_property},
     {169, call_form},
     {170, get_canvas_property},
+    {174, set_form_property},
     {176, merrow_ddl},
     {177, go_item},
     {179, image_add},

@@ -511,7 +511,9 @@ int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
     if (result == kNoAction) {
         ifz_set_result(s.engine, 2);
         depcrraise(call, kFatal);
-    } else if (!s.queued && (s.context->flags & IPGC_EXCEPTION_MODE) && s.engine->last_kind == 2) {
+    } else if (!s.queued && s.engine->last_kind == 2 &&
+               ((s.context->flags & IPGC_EXCEPTION_MODE) ||
+                (s.engine->current_run && (s.engine->current_run->flags & IFXC_ERROR_NOTIFICATION)))) {
         depcrraise(call, s.engine->result == 2 ? kFatal : kFailure);
     }
     write_results(s, true);

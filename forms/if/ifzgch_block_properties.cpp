@@ -12,6 +12,8 @@
 #include "iftmnu_menus.h"
 #include "ifz.h"
 #include "ifzgch_properties.h"
+#include "ifzmac.h"
+#include "iw.h"
 #include "ifzsys.h"
 #include "sif.h"
 
@@ -74,11 +76,52 @@ const char *query_options_text(uint8_t kind)
     }
 }
 
-// The run of a form: its own, else the current run when it shows the form.
-const ifxc *form_run(pifgc c, const iffm *form)
+// The run of a form: its own, else the current run when it shows the form, else the open run
+// that shows it.
+ifxc *form_run(pifgc c, const iffm *form)
 {
     if (form->runtime && form->runtime->run) return form->runtime->run;
-    return c->current_run && c->current_run->form == form ? c->current_run : nullptr;
+    if (c->current_run && c->current_run->form == form) return c->current_run;
+    for (ifpfd *n = c->ifgc_open_forms; n; n = n->next)
+        if (n->form && n->form->form == form) return n->form;
+    return nullptr;
+}
+
+// The open form of that name: the current one first, then the others in the order they opened.
+iffm *open_form_named(pifgc c, const char *name, size_t length)
+{
+    auto named = [&](const iffm *f) {
+        return f && f->name && name && std::strlen(f->name) == length &&
+               ics_compare(c->common, f->name, length, name, length, 1) == 0;
+    };
+    if (named(c->ifgc_cfm)) return c->ifgc_cfm;
+    for (ifpfd *n = c->ifgc_open_forms; n; n = n->next)
+        if (n->form && named(n->form->form)) return n->form->form;
+    return nullptr;
+}
+
+// The form's visual attribute of that name (none for no name or "DEFAULT"); false when it has none of it.
+bool form_attribute(pifgc c, const iffm *form, const char *text, size_t length, const char **found)
+{
+    *found = nullptr;
+    if (!text || !length || (length == 7 && ics_compare(c->common, text, 7, "DEFAULT", 7, 1) == 0)) return true;
+    for (int32_t k = 0; k < form->visual_attribute_count; ++k) {
+        const char *name = form->visual_attributes[k];
+        if (name && std::strlen(name) == length && ics_compare(c->common, name, length, text, length, 1) == 0)
+            return *found = name, true;
+    }
+    return false;
+}
+
+// A name that begins with an ampersand names the variable or item that holds the name; false
+// when that reference does not resolve (the engine has said why).
+bool resolve_indirect_name(pifgc c, const char **name, size_t *length)
+{
+    char *referenced = nullptr;
+    size_t referenced_length = 0;
+    if (ifsy_indirect_ref(c, *name, *length, &referenced, &referenced_length) != 0) return false;
+    if (referenced) *name = referenced, *length = referenced_length;
+    return true;
 }
 
 ifbk *block_named(pifgc c, const char *name, size_t length)
@@ -360,6 +403,7 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
 int32_t ifzgch_set_block_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
                                           int32_t value, const char *text, size_t length)
 {
+    if (!resolve_indirect_name(c, &name, &name_length)) return 1;
     ifbk *block = block_named(c, name, name_length);
     if (!block) {
         const std::string shown(name ? name : "", name ? name_length : 0);
@@ -439,7 +483,9 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
         break;
     }
     // A form without a current-record attribute of its own shows the default one.
-    case IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE: answer_text = "DEFAULT"; break;
+    case IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE:
+        answer_text = form->current_record_attribute ? form->current_record_attribute : "DEFAULT";
+        break;
     // The stored direction word (what the form attribute for direction reads before its default).
     case IFZGCH_FORM_DIRECTION:
         answer_text = form->instance.coordinate_system == 1   ? "LEFT_TO_RIGHT"
@@ -456,10 +502,8 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
 int32_t ifzgch_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector, char *text,
                                      size_t *length)
 {
-    iffm *form = c->ifgc_cfm;
-    if (!form || !form->name || std::strlen(form->name) != name_length ||
-        ics_compare(c->common, form->name, name_length, name, name_length, 1) != 0)
-        return 1;
+    iffm *form = open_form_named(c, name, name_length);
+    if (!form) return 1;
     return ifzgch_form_property(c, form, selector, text, length);
 }
 
@@ -487,6 +531,52 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
         form->first_navigation = block;
         return 0;
     }
+    case IFZGCH_FORM_CURSOR_MODE:
+    case IFZGCH_FORM_SAVEPOINT_MODE: {
+        ifxc *run = form_run(c, form);
+        if (!run) return ifzmsg_issue(c, 28), 1;
+        if (selector == IFZGCH_FORM_CURSOR_MODE && value == IFZGCH_FORM_OPEN_AT_COMMIT) return iftmnu_cursor_mode_open(c, run);
+        if (selector == IFZGCH_FORM_CURSOR_MODE && value == IFZGCH_FORM_CLOSE_AT_COMMIT) return iftmnu_cursor_mode_close(c, run);
+        if (selector == IFZGCH_FORM_SAVEPOINT_MODE && value == IFZGCH_FORM_PROPERTY_ON) return iftmnu_form_switch_on(c, run);
+        if (selector == IFZGCH_FORM_SAVEPOINT_MODE && value == IFZGCH_FORM_PROPERTY_OFF) return iftmnu_form_switch_off(c, run);
+        return ifzmsg_issue(c, 28), 1;
+    }
+    case IFZGCH_FORM_ERROR_NOTIFICATION: {
+        ifxc *run = form_run(c, form);
+        if (!run) return ifzmsg_issue(c, 28), 1;
+        switch (value) {
+        case IFZGCH_FORM_NO_EXCEPTION: run->flags &= ~IFXC_ERROR_NOTIFICATION; return 0;
+        case IFZGCH_FORM_GENERAL_EXCEPTION:
+        case IFZGCH_FORM_SPECIFIC_EXCEPTION: run->flags |= IFXC_ERROR_NOTIFICATION; return 0;
+        default: return ifzmsg_issue(c, 28), 1;
+        }
+    }
+    case IFZGCH_FORM_VALIDATION:
+    case IFZGCH_FORM_DEFER_REQUIRED_ENFORCEMENT: {
+        ifxc *run = form_run(c, form);
+        if (!run) return ifzmsg_issue(c, 28), 1;
+        const uint32_t bit = selector == IFZGCH_FORM_VALIDATION ? IFXC_VALIDATION : IFXC_DEFER_REQUIRED;
+        run->flags = value == IFZGCH_FORM_PROPERTY_ON ? run->flags | bit : run->flags & ~bit;
+        return 0;
+    }
+    case IFZGCH_FORM_CURRENT_RECORD_ATTRIBUTE: {
+        const char *attribute = nullptr;
+        // An unknown attribute is reported and changes nothing, yet the call succeeds.
+        if (!form_attribute(c, form, text, length, &attribute)) {
+            const std::string named(text, length);
+            return ifzmsg_issue(c, 102, form->name ? form->name : "", named.c_str()), 0;
+        }
+        if (attribute == form->current_record_attribute) return 0;
+        form->current_record_attribute = attribute;
+        if (ifxc *run = form_run(c, form)) run->flags |= IFXC_REDISPLAY;
+        return 0;
+    }
+    case IFZGCH_FORM_DIRECTION: {
+        const int32_t before = iffm_form_attr(c, form, 54);
+        form->instance.coordinate_system = value == 1 || value == 2 ? value : 0;
+        if (iffm_form_attr(c, form, 54) != before) iwwn_relayout_form_canvases(c, form);
+        return 0;
+    }
     default:
         return ifzmsg_issue(c, 22), 1;
     }
@@ -495,9 +585,9 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
 int32_t ifzgch_set_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
                                          int32_t value, const char *text, size_t length)
 {
-    iffm *form = c->ifgc_cfm;
-    if (!name || !form || !form->name || std::strlen(form->name) != name_length ||
-        ics_compare(c->common, form->name, name_length, name, name_length, 1) != 0) {
+    if (!resolve_indirect_name(c, &name, &name_length)) return 1;
+    iffm *form = open_form_named(c, name, name_length);
+    if (!form) {
         const std::string shown(name ? name : "", name ? name_length : 0);
         return ifzmsg_issue(c, 14, shown.c_str()), 1;
     }

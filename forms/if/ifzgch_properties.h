@@ -92,6 +92,9 @@ enum : int32_t {
     IFZGCH_FORM_PROPERTY_OFF = 19,
     IFZGCH_FORM_OPEN_AT_COMMIT = 20,
     IFZGCH_FORM_CLOSE_AT_COMMIT = 21,
+    IFZGCH_FORM_NO_EXCEPTION = 41,
+    IFZGCH_FORM_GENERAL_EXCEPTION = 42,
+    IFZGCH_FORM_SPECIFIC_EXCEPTION = 43,
 };
 
 int32_t ifzgch_key_mode_text(int32_t mode, std::string *text);

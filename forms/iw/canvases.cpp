@@ -97,10 +97,13 @@ int32_t iwvc_find_view_by_name(const iffm *form, const char *name, size_t length
     return 1;
 }
 
-int32_t iwvc_view_attr(pifgc, const iwvch *v, int32_t kind)
+int32_t iwvc_view_attr(pifgc c, const iwvch *v, int32_t kind)
 {
     IFZ_CHECK(kind == 11, "iwvc.cpp");
-    return v->direction;
+    if (v->direction) return v->direction;
+    // A canvas without a direction of its own reads as its form does.
+    const iffm *form = v->iwvc_wnd && v->iwvc_wnd->iwwn_par ? v->iwvc_wnd->iwwn_par : c->ifgc_cfm;
+    return form ? iffm_form_attr(c, form, 54) : 0;
 }
 
 int32_t iwvc_view_geometry(pifgc c, const iwvch *v, int32_t kind)
@@ -571,6 +574,8 @@ void iwwn_relayout_items(pifgc c, iwvch *v)
                 if (iwei_data *d = iwei_data_of(item); d && size_t(row) < d->rows.size())
                     iwei_fit_scroll_bar(c, item, d->rows[size_t(row)], &a);
             uivws(c->common->application, view, &a);
+            // A widget drawn where it stood before is painted again over the canvas.
+            uivwad(c->common->application, view, nullptr);
         }
     }
 }
@@ -585,6 +590,17 @@ void iwwn_refresh_view(pifgc c, iwvch *v)
     a.reading_order = iwvc_view_attr(c, v, 11) == 2 ? 2 : 1;
     uivws(tk, v->view, &a);
     iwwn_relayout_items(c, v);
+}
+
+void iwwn_relayout_form_canvases(pifgc c, iffm *form)
+{
+    if (!form || !form->screen) return;
+    // The places the items left are painted anew with them.
+    for (iwvch &v : form->screen->canvases)
+        if (v.direction == 0 && v.view) {
+            uivwad(c->common->application, v.view, nullptr);
+            iwwn_refresh_view(c, &v);
+        }
 }
 
 int32_t iwwn_item_in_view(const iwvch *v, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -224,6 +224,8 @@ void iwwn_view_fit_window(pifgc c, iwvch *canvas);
 // one. The canvas's direction given to its view, then its items laid out again.
 void iwwn_relayout_items(pifgc c, iwvch *canvas);
 void iwwn_refresh_view(pifgc c, iwvch *canvas);
+// Every canvas of the form that takes the form's direction laid out again with it and painted anew.
+void iwwn_relayout_form_canvases(pifgc c, iffm *form);
 int32_t iwwn_item_in_view(const iwvch *canvas, int32_t x, int32_t y, int32_t width, int32_t height);
 iffi_item *iwwn_view_item_at(const iwvch *canvas, int32_t index);
 // The canvas an item lies on, none for an item on no canvas.

@@ -775,11 +775,13 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        // The named visual attribute: the current-record attribute on the row of the block's
-        // current record, else the item's own.
+        // The named visual attribute: the current-record attribute (the item's, else the form's)
+        // on the row of the block's current record, else the item's own.
         const char *name = item->visual_attribute;
-        if (item->current_record_attribute && record && block && block->runtime && block->runtime->current == record)
-            name = item->current_record_attribute;
+        const char *current_attribute = item->current_record_attribute;
+        if (!current_attribute && c->ifgc_cfm) current_attribute = c->ifgc_cfm->current_record_attribute;
+        if (current_attribute && record && block && block->runtime && block->runtime->current == record)
+            name = current_attribute;
         r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
         if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || new_attribute || r.look != r.look_applied ||
             r.named != r.named_applied)

@@ -98,13 +98,7 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
         const std::string db = sample_database(scratch);
         operator_run run(scratch, "scott/tiger@" + db);
         ASSERT_FALSE(run.window.empty());
-        ASSERT_TRUE(run.query("abb%"));
-        ASSERT_TRUE(run.press("F4", "Next_block"));
-        ASSERT_TRUE(run.press("Tab Tab Tab", "Next_item"));
-        forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-        run.type("7.77");
-        ASSERT_TRUE(run.press("F9", "Exit"));
-        const std::string question = run.question();
+        const std::string question = run.change_amount_and_exit("abb%", "7.77");
         ASSERT_FALSE(question.empty()) << "the save question";
         // Its title names the product, not one of its buttons.
         EXPECT_EQ(forms_shell("xdotool getwindowname " + question), "Quendal Merrow");

@@ -124,6 +124,15 @@ struct operator_run {
         type(criterion);
         return press("F3", "Execute_query");
     }
+    // The first order of the customer the query finds changed to `amount` on screen, then Exit:
+    // the window of the save question that comes up, empty when none does.
+    std::string change_amount_and_exit(const std::string &criterion, const std::string &amount)
+    {
+        if (!query(criterion) || !press("F4", "Next_block") || !press("Tab Tab Tab", "Next_item")) return "";
+        forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+        type(amount);
+        return press("F9", "Exit") ? question() : "";
+    }
     // Exit, and the run ends; a query that found nothing leaves enter-query mode first, by Exit.
     bool leave(bool found)
     {

@@ -233,6 +233,8 @@ struct iffm {
     // The names of the form's visual attributes.
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
+    // The attribute form code gave the rows of current records (one of the names above; none: the items' own).
+    const char *current_record_attribute = nullptr;
     struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
     struct icrg_group *groups;               // the form's record groups, run-time ones appended
     struct ca_list *parameter_lists;         // the parameter lists form code made (none until the first)

@@ -44,6 +44,8 @@ int32_t ifbkf_operation_allowed(pifgc c, ifbk *block, int32_t operation, int32_t
             refusal = 223;
         else if (masterless(c, block, IFDFF_NEW, IFDFF_NEW))
             refusal = 319;
+    } else if (rt && (rt->permissions & 0x10)) {
+        refusal = 310;
     } else if (masterless(c, block, IFDFF_NEW, IFDFF_INSERT)) {
         refusal = 318;
     }

@@ -137,8 +137,10 @@ int32_t display_question(pifgc c, const char *question, int32_t default_answer)
     uiald(tk, alert);
     // The keyboard goes back to the form the question came from.
     iw_return_focus(c);
-    if (ran != 0) return 0;
-    return answer == 1 ? 9001 : answer == 2 ? 9002 : answer == 4 ? 9003 : 0;
+    // A question the operator saw but did not answer (its run ended under it) keeps the form as
+    // it is: taking it as No would drop what the operator typed.
+    if (ran != 0 || (answer != 1 && answer != 2 && answer != 4)) return 9003;
+    return answer == 1 ? 9001 : answer == 2 ? 9002 : 9003;
 }
 
 }  // namespace

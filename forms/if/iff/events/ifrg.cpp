@@ -199,6 +199,9 @@ int32_t ifrg_dispatch_view_event(void *view, ui_event *event, pifgc c)
         return 1;
     case 8:
     case 9:
+        // While one of the runtime's questions is up a key pressed on the form does nothing:
+        // ending the toolkit's loop would take the question down unanswered.
+        if (c->common->icgc_flg & ICGC_MODAL_UP) return 1;
         ifrg_translate_key(c, event, 0);
         leave_loop();
         return 1;

@@ -41,12 +41,21 @@ void posted(ifrc_record *record)
     record->flags |= IFRC_HAS_IMAGE | IFRC_FROM_DATABASE;
 }
 
+// Savepoints are taken while the current form's savepoint mode (which form code may switch
+// off) is on.
+bool savepoints_on(pifgc c, const ifkcom_state *s)
+{
+    if (!s) return false;
+    if (c->current_run) return c->current_run->savepoint_mode != 7;
+    return s->savepoint_mode == 6;
+}
+
 } // namespace
 
 int32_t ifzenq_issue_savepoint(pifgc c)
 {
     ifkcom_state *s = ifkcom_form_state(c);
-    if (!s || s->savepoint_mode != 6) return 0;
+    if (!savepoints_on(c, s)) return 0;
     ++c->savepoints;
     const int32_t trigger = fire_form(c, 58);
     if (trigger >= 0) return trigger;
@@ -61,20 +70,20 @@ int32_t ifzenq_issue_savepoint(pifgc c)
 void ifzenq_enter_savepoint(pifgc c)
 {
     ifkcom_state *s = ifkcom_form_state(c);
-    if (s && s->savepoint_mode == 6) ++c->savepoints;
+    if (savepoints_on(c, s)) ++c->savepoints;
 }
 
 void ifzenq_leave_savepoint(pifgc c)
 {
     ifkcom_state *s = ifkcom_form_state(c);
-    if (s && s->savepoint_mode == 6 && c->savepoints > 0) --c->savepoints;
+    if (savepoints_on(c, s) && c->savepoints > 0) --c->savepoints;
 }
 
 int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
 {
     ifkcom_state *s = ifkcom_form_state(c);
     ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
-    const bool to_savepoint = !full && c->savepoints > 0 && s && s->savepoint_mode == 6;
+    const bool to_savepoint = !full && c->savepoints > 0 && savepoints_on(c, s);
     // While the whole transaction goes, no savepoint is the one gone back to: the savepoint
     // name that ON-ROLLBACK and the rest of the rollback read is empty until it ends.
     struct full_mark {
