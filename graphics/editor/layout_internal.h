@@ -23,7 +23,11 @@ inline int32_t zoomed(int32_t value, int zoom) {
     return zoom >= 0 ? int32_t(int64_t(value) << zoom) : int32_t(value >> -zoom);
 }
 
-inline bool right_to_left(const vg_context *ctx) { return ctx && ctx->direction && ctx->direction->layout == 2; }
+// Right-to-left mode: the reading-direction record is there, of the mirrored kind and enabled
+// (the window system said so); a host always fills in the kind.
+inline bool right_to_left(const vg_context *ctx) {
+    return ctx && ctx->direction && ctx->direction->layout == 2 && (ctx->direction->flags & 1);
+}
 
 // The part of the pane the content fills: one ruler width more per axis while the rulers are hidden.
 inline int32_t area_width(const vgi_layout_view *lv) {
