@@ -3,6 +3,8 @@
 // pdftotext gives and whose shapes ImageMagick measures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,8 +73,13 @@ TEST(MetafileReaders, ADrawingExportedFromTheEditorReadsInLibreOffice) {
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
         EXPECT_EQ(run.status(), 0) << slurp(run.out);
     }
+    // Each file is the user's like any new one: readable by others as the umask allows, not
+    // private to its writer.
+    const mode_t mask = umask(0);
+    umask(mask);
     for (int bits = 0; bits < 2; ++bits) {
         SCOPED_TRACE(files[bits]);
+        EXPECT_EQ(int(std::filesystem::status(files[bits]).permissions()), int(0666 & ~mask));
         const std::string standard = with_standard_maximum_colour_index(slurp(files[bits]));
         ASSERT_FALSE(standard.empty()) << "no MAXIMUM COLOUR INDEX of the writer's form, or no colour table";
         const std::string name = bits ? "standard32" : "standard16";
