@@ -1009,6 +1009,7 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         if (doc->current_pane)
             vgiltb(tk, doc->current_pane);
         doc->current_pane = pane;
+        follow_mirror(layout_of(pane));
         vgi_layout_attrs a{};
         a.mask = VGI_LA_BACKGROUND | VGI_LA_ALTERNATE;
         a.background_pattern = 0;

@@ -2,6 +2,7 @@
 // zoom, a marker at the pointer, and guides dragged out of a ruler into the content, drawn
 // over the drawing and kept per pane.
 #include <cstdio>
+#include <cstring>
 
 #include "layout_internal.h"
 
@@ -58,7 +59,15 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
         uigrsn(tk, font);
     const int32_t base = horizontal ? lv->base_x : lv->base_y;
     const int32_t page = horizontal ? lv->page_width : lv->page_height;
-    const int32_t start = span[0] + base, end = (span[1] < page ? span[1] : page) + span[0] + base;
+    // Right to left the page runs from the right: the horizontal ruler counts from its right
+    // end, and the vertical one, at the pane's right side, has its ticks and numbers mirrored.
+    const bool mirrored = right_to_left(vgil_context(lv));
+    int32_t start = span[0] + base, end = (span[1] < page ? span[1] : page) + span[0] + base;
+    if (mirrored && horizontal) {
+        const int32_t from = page - end, to = page - start;
+        start = from < 0 ? 0 : from;
+        end = to < 0 ? 0 : to;
+    }
     const int32_t ratio[2] = {n, d};
     int32_t first = vgilrt(tk, start, ratio), last = vgilrt(tk, end, ratio) + 1;
     int32_t covered = 0, stride_d = 0;
@@ -79,30 +88,45 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
         int32_t at = 0;
         if (vgunsc(i, n, d, 0, &at))
             continue;
-        at -= base;
+        at = mirrored && horizontal ? page - base - at - 1 : at - base;
         char text[12];
         std::snprintf(text, sizeof text, "%d", int(((i % 1000) + 1000) % 1000));
+        const int32_t width = mirrored ? uitxma(tk, text, int32_t(std::strlen(text)), font, 0, 0) : 0;
         if (horizontal) {
             line(tk, at, 5, at, rw);
-            uiotxs(tk, text, -1, int16_t(at + 2), 12);
+            uiotxs(tk, text, -1, int16_t(mirrored ? at - width - 2 : at + 2), 12);
+        } else if (mirrored) {
+            line(tk, rw - 5, at, 0, at);
+            uiotxs(tk, text, -1, int16_t(rw - 2 - width), int16_t(at + metrics.ascent));
         } else {
             line(tk, 5, at, rw, at);
             uiotxs(tk, text, -1, 2, int16_t(at + metrics.ascent));
         }
+        // A tick across the ruler from a share of its width; mirrored, from the other side.
+        const auto tick = [&](int32_t p, int32_t share) {
+            const int32_t from = rw * share / 100;
+            if (horizontal)
+                line(tk, p, from, p, rw);
+            else if (mirrored)
+                line(tk, rw - from, p, 0, p);
+            else
+                line(tk, from, p, rw, p);
+        };
         if (stride != 1 || lv->ruler_divisions <= 0 || lv->ruler_subdivisions <= 0)
             continue;
         for (int32_t div = 0; div < lv->ruler_divisions; ++div) {
             int32_t dx = 0;
             if (vgunsc(div, n, d * lv->ruler_divisions, 0, &dx))
                 continue;
-            const int32_t p = at + dx;
+            const int32_t sign = mirrored && horizontal ? -1 : 1;
+            const int32_t p = at + sign * dx;
             if (div)
-                horizontal ? line(tk, p, rw * 40 / 100, p, rw) : line(tk, rw * 40 / 100, p, rw, p);
+                tick(p, 40);
             for (int32_t s = 1; s < lv->ruler_subdivisions; ++s) {
                 int32_t sx = 0;
                 if (vgunsc(s, n, d * lv->ruler_divisions * lv->ruler_subdivisions, 0, &sx))
                     continue;
-                horizontal ? line(tk, p + sx, rw * 65 / 100, p + sx, rw) : line(tk, rw * 65 / 100, p + sx, rw, p + sx);
+                tick(p + sign * sx, 65);
             }
         }
     }

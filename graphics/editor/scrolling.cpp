@@ -37,9 +37,11 @@ void set_bar_value(ut_context *tk, vgi_layout_view *, const axis &a) {
 }
 
 void origins_on(ut_context *tk, vgi_layout_view *lv, int horizontal) {
-    vgilso(tk, lv->content, int16_t(-lv->origin_x), int16_t(-lv->origin_y));
     if (horizontal)
-        vgilso(tk, lv->horizontal_ruler, int16_t(-lv->origin_x), 0);
+        follow_mirror(lv);
+    vgilso(tk, lv->content, horizontal_origin(lv), int16_t(-lv->origin_y));
+    if (horizontal)
+        vgilso(tk, lv->horizontal_ruler, horizontal_origin(lv), 0);
     else
         vgilso(tk, lv->vertical_ruler, 0, int16_t(-lv->origin_y));
 }
@@ -325,6 +327,7 @@ vg_status vgilzp(ut_context *tk, vgi_layout_view *lv, int32_t focus_x, int32_t f
     }
     lv->content_width = int16_t(lv->page_width < 8192 ? lv->page_width : 8192);
     lv->content_height = int16_t(lv->page_height < 8192 ? lv->page_height : 8192);
+    follow_mirror(lv);
     if (lv->base_x != old_bx || lv->base_y != old_by || zoom != old) {
         uivwad(tk, lv->content, nullptr);
         uivwad(tk, lv->horizontal_ruler, nullptr);

@@ -4,7 +4,9 @@
 // program exports and from the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vg1mai_session.h"
@@ -60,6 +62,71 @@ TEST(PageDirection, TheArrowKeysMoveTheSelectionTheWayThePageRuns) {
         // inch page): 10 * 8192 / 96 / 16 = 53.
         const int32_t moved = first_rectangle_x(after) - first_rectangle_x(before);
         EXPECT_NEAR(moved, c.sign * 53, 3) << first_rectangle_x(before) << " -> " << first_rectangle_x(after);
+        ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+        EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    }
+}
+
+// The left and right x of every RECTANGLE element of a 16-bit metafile, in the file's order.
+std::vector<std::pair<int32_t, int32_t>> rectangle_spans(const std::string &file) {
+    bool whole = false;
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const cgm_element &e : cgm_elements(slurp(file), &whole))
+        if (e.cls == 4 && e.id == 11 && e.parameters.size() == 8) {
+            const int32_t a = signed_at(e.parameters, 0, 2), b = signed_at(e.parameters, 4, 2);
+            out.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    return out;
+}
+
+// Two rectangles drawn, one near the pane's left side and one right of it, then exported. Left to
+// right the first lies left of the second on the page; right to left the page runs from the
+// right, so the first lies right of the second, and both lie on the page's first 6.5 inches (the
+// pane starts at the page's right edge). Right to left the vertical scroll bar, whose up arrow is
+// dark, stands at the pane's left side, where left to right the rulers' empty corner is.
+TEST(PageDirection, RightToLeftThePageRunsFromTheRightWithTheBarsOnTheOtherSide) {
+    ASSERT_EQ(test_display().error, "");
+    struct side_case {
+        const char *name;
+        std::vector<std::string> settings;
+        bool mirrored;
+    };
+    const side_case cases[] = {{"left to right", {}, false}, {"right to left", {"LANG=he_IL.UTF-8"}, true}};
+    // 6.5 inches in sixteenths of drawing units (16-bit VDC of the 15 by 20 inch page).
+    constexpr int32_t kShownWidth = 6 * 512 + 256;
+    for (const side_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Resources resources;
+        const std::string file = resources.folder.file("two.cgm");
+        ProgramRun run(resources, "x11", "", MMMW_SHARE, c.settings);
+        const std::string main = settled_main();
+        ASSERT_FALSE(main.empty()) << slurp(run.out);
+        const int arrow = darkest("12x12+45+22");
+        choose(kToolsX, kRectangleY);
+        drag(kStrip + 100, 150, kStrip + 200, 220);
+        choose(kToolsX, kRectangleY);
+        drag(kStrip + 400, 300, kStrip + 500, 370);
+        ASSERT_NO_FATAL_FAILURE(export_metafile(file, false));
+        ASSERT_TRUE(once_idle([&] { return rectangle_spans(file).size() == 2; })) << slurp(run.out);
+        const auto spans = rectangle_spans(file);
+        ASSERT_EQ(spans.size(), 2u);
+        const auto &first = spans[0], &second = spans[1];
+        SCOPED_TRACE(std::to_string(first.first) + ".." + std::to_string(first.second) + " and " +
+                     std::to_string(second.first) + ".." + std::to_string(second.second));
+        if (c.mirrored) {
+            EXPECT_GT(first.first, second.second) << "the first rectangle lies right of the second on the page";
+            EXPECT_LT(arrow, 60) << "the vertical scroll bar's up arrow at the pane's left";
+        } else {
+            EXPECT_LT(first.second, second.first) << "the first rectangle lies left of the second on the page";
+            EXPECT_GT(arrow, 150) << "the rulers' empty corner at the pane's left";
+        }
+        // Both as wide as drawn, 100 pixels (an inch on the test display, 512 in the file, give or
+        // take a pixel's rounding at either end), each where the pane shows the page's start.
+        for (const auto &s : spans) {
+            EXPECT_NEAR(s.second - s.first, 512, 12);
+            EXPECT_GE(s.first, 0);
+            EXPECT_LT(s.second, kShownWidth);
+        }
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
         EXPECT_EQ(run.status(), 0) << slurp(run.out);
     }
