@@ -468,7 +468,7 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
         if (x == 0)
             continue;
         x = mirrored ? lv->page_width - lv->base_x - x - 1 : x - lv->base_x;
-        if (x >= 0x7FFF || x < 0)
+        if (x == 0 || x >= 0x7FFF || x < 0)
             continue;
         uiolin(tk, int16_t(x), top, int16_t(x), int16_t(dy + height - 1));
     }
