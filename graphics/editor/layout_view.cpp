@@ -109,6 +109,16 @@ ui_view *vgilic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
         lv->layers->next = nullptr;
         lv->layers->layer = lv->active_layer;
     }
+    // Right to left the toolkit view mirrors: the kind in the field the second mask's 2 selects.
+    ui_view_attrs reading{};
+    if (right_to_left(ctx)) {
+        if (view_attrs)
+            reading = *view_attrs;
+        reading.mask |= 0x80000000u;
+        reading.mask2 |= 0x2;
+        reading.reading_order = ctx->direction->layout;
+        view_attrs = &reading;
+    }
     ui_view *view = uivrc(tk, cls, lv, parent, view_attrs);
     if (!view) {
         vgilx(tk, lv);
