@@ -447,16 +447,7 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         ProgramRun run(resources, "x11");
         const std::string main = settled_main();
         ASSERT_FALSE(main.empty()) << slurp(run.out);
-        choose(kToolsX, kRectangleY);
-        drag(kStrip + 100, 150, kStrip + 200, 220);
-        choose(kToolsX, kTextY);
-        act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
-        act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
-        for (int bits = 0; bits < 2; ++bits) {
-            ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1)) << slurp(run.out);
-            once_idle([&] { return !slurp(files[bits]).empty(); });
-            ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(run.out);
-        }
+        ASSERT_NO_FATAL_FAILURE(draw_and_export_both(files, run.out));
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
         EXPECT_EQ(run.status(), 0) << slurp(run.out);
     }

@@ -181,6 +181,22 @@ inline int darkest(const std::string &box) {
                          .c_str());
 }
 
+// A rectangle of 100 by 70 pixels and the text "Hello" below it drawn with the Tools menu's
+// tools, then the drawing exported as a 16-bit metafile to the first file and a 32-bit one to
+// the second; `out` is the program's output, shown when a step fails.
+inline void draw_and_export_both(const std::string files[2], const std::string &out) {
+    choose(kToolsX, kRectangleY);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
+    choose(kToolsX, kTextY);
+    act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    for (int bits = 0; bits < 2; ++bits) {
+        ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1)) << slurp(out);
+        once_idle([&] { return !slurp(files[bits]).empty(); });
+        ASSERT_FALSE(slurp(files[bits]).empty()) << "no metafile written: " << slurp(out);
+    }
+}
+
 // A binary metafile read element by element by the encoding rules, independently of the
 // library: each element's 16-bit header holds its class (bits 15-12), id (11-5) and parameter
 // length (4-0; 31 means a long form whose next word holds it), the parameters padded to an
