@@ -36,7 +36,11 @@ void move_marker(ut_context *tk, vgi_layout_view *lv, int horizontal) {
     if (!ruler || uivwdb(tk, ruler))
         return;
     int16_t &last = horizontal ? lv->marker_x : lv->marker_y;
-    const int16_t now = horizontal ? lv->pointer_x : lv->pointer_y;
+    // Right to left the pointer's x is counted on the mirrored page: the marker goes where the
+    // pointer is on the ruler.
+    const bool mirrored = horizontal && right_to_left(vgil_context(lv));
+    const int16_t now = horizontal ? int16_t(mirrored ? lv->page_width - 2 * lv->base_x - lv->pointer_x : lv->pointer_x)
+                                   : lv->pointer_y;
     marker(tk, lv, horizontal, last);
     marker(tk, lv, horizontal, now);
     last = now;
