@@ -606,7 +606,10 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
         const int32_t x = int16_t(release->word[2]), y = int16_t(release->word[3]);
         uivwdb(tk, lv->content);
         vgilrrg(tk, lv, lv->rubber, orientation);
-        if (x > lv->origin_x && y > lv->origin_y) {
+        // Released over a ruler, the guide goes; right to left the vertical ruler is at the right.
+        const bool kept = right_to_left(ctx) ? int16_t(pointer.x) < lv->origin_x + area_width(lv) && y > lv->origin_y
+                                             : x > lv->origin_x && y > lv->origin_y;
+        if (kept) {
             vgilrdg(tk, lv, lv->rubber, orientation);
         } else {
             vgi_guide **list = orientation ? &lv->horizontal_guides : &lv->vertical_guides;

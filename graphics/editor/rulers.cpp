@@ -10,6 +10,12 @@ using namespace vgi;
 
 namespace {
 
+// Right to left a guide's x, kept on the mirrored page as a pointer's is, drawn where the page
+// shows it in the content view.
+int32_t content_x(const vgi_layout_view *lv, int32_t position) {
+    return right_to_left(lv->ctx) ? lv->page_width - 2 * lv->base_x - position : position;
+}
+
 void line(ut_context *tk, int x1, int y1, int x2, int y2) {
     uiolin(tk, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
 }
@@ -228,6 +234,14 @@ int vgil_ruler_event(ut_context *tk, ui_event *event, vgi_layout_view *lv, int h
             y -= lv->drag_ruler_width;
         else
             x -= lv->drag_ruler_width;
+        if (right_to_left(ctx)) {
+            // The ruler's x counted in the content view, which stands right of the vertical scroll
+            // bar, the vertical ruler right of it; then on the mirrored page, as the content
+            // view counts a pointer.
+            const int32_t ruler_left = horizontal ? lv->scroll_bar_width - 1 : lv->scroll_bar_width + lv->visible_width;
+            x = int16_t(event->word[2]) + ruler_left - lv->scroll_bar_width - horizontal_origin(lv);
+            x = lv->page_width - 2 * lv->base_x - x;
+        }
         lv->pointer_x = int16_t(lv->snap ? vgilcs(tk, lv, x, 1) : x);
         lv->pointer_y = int16_t(lv->snap ? vgilcs(tk, lv, y, 0) : y);
         if (lv->rulers_shown) {
@@ -292,7 +306,7 @@ void vgilrrg(ut_context *tk, vgi_layout_view *lv, int16_t position, int horizont
     if (horizontal)
         line(tk, lv->origin_x, position, lv->origin_x + area_width(lv), position);
     else
-        line(tk, position, lv->origin_y, position, lv->origin_y + area_height(lv));
+        line(tk, content_x(lv, position), lv->origin_y, content_x(lv, position), lv->origin_y + area_height(lv));
     uigrs(tk, &saved);
     uigrf(tk, &saved);
 }
@@ -318,7 +332,7 @@ vg_status vgilrdg(ut_context *tk, vgi_layout_view *lv, int16_t position, int hor
         line(tk, 0, position, right < lv->page_width ? right : lv->page_width, position);
     } else {
         const int32_t bottom = lv->origin_y + area_height(lv);
-        line(tk, position, 0, position, bottom < lv->page_height ? bottom : lv->page_height);
+        line(tk, content_x(lv, position), 0, content_x(lv, position), bottom < lv->page_height ? bottom : lv->page_height);
     }
     uigrs(tk, &saved);
     uigrf(tk, &saved);

@@ -132,4 +132,42 @@ TEST(PageDirection, RightToLeftThePageRunsFromTheRightWithTheBarsOnTheOtherSide)
     }
 }
 
+// A guide dragged out of the vertical ruler (at the pane's left, or right to left at its right)
+// stands where it was let go, follows a drag along the page and goes when dropped back on the
+// ruler: the darkest pixel of a thin column where the dashed line should or should not be.
+TEST(PageDirection, AGuideFromTheVerticalRulerStandsWhereItWasLetGoInEitherDirection) {
+    ASSERT_EQ(test_display().error, "");
+    struct guide_case {
+        const char *name;
+        std::vector<std::string> settings;
+        int ruler_x; // on the screen
+    };
+    const guide_case cases[] = {{"left to right", {}, kStrip + 7}, {"right to left", {"LANG=he_IL.UTF-8"}, 688}};
+    // Columns between two horizontal grid lines (an inch apart from 1.0 on the vertical ruler),
+    // clear of the vertical ones and of the guides' drags.
+    const auto column = [](int x) { return darkest("3x70+" + std::to_string(x - 1) + "+460"); };
+    const auto drag_to = [](int x1, int y1, int x2, int y2) {
+        act("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 ; mousemove " +
+            std::to_string((x1 + x2) / 2) + " " + std::to_string(y2) + " ; mousemove " + std::to_string(x2) + " " +
+            std::to_string(y2) + " ; mouseup 1");
+    };
+    for (const guide_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Resources resources;
+        ProgramRun run(resources, "x11", "", MMMW_SHARE, c.settings);
+        const std::string main = settled_main();
+        ASSERT_FALSE(main.empty()) << slurp(run.out);
+        ASSERT_GT(column(400), 200) << "the page starts without a guide there";
+        drag_to(c.ruler_x, 300, 400, 300);
+        EXPECT_LT(column(400), 100) << "the guide where it was let go";
+        drag_to(400, 550, 450, 550);
+        EXPECT_GT(column(400), 200) << "the guide left its old place";
+        EXPECT_LT(column(450), 100) << "the guide where it was dragged";
+        drag_to(450, 550, c.ruler_x, 550);
+        EXPECT_GT(column(450), 200) << "the guide dropped on the ruler is gone";
+        ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+        EXPECT_EQ(run.status(), 0) << slurp(run.out);
+    }
+}
+
 } // namespace
