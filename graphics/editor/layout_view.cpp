@@ -290,14 +290,15 @@ vg_status vgils(ut_context *tk, ui_view *layout, const vgi_layout_attrs *a) {
     if (lv->has_scroll_bars) {
         // A box hidden while its pane was resized kept its old place: it shows again in the corner.
         const int16_t cx = int16_t(lv->visible_width + lv->ruler_width), cy = int16_t(lv->visible_height + lv->ruler_width);
+        const bool mirrored = right_to_left(vgil_context(lv));
         if (lv->horizontal_split) {
             if (lv->split_h)
-                place(tk, lv->horizontal_split, cx + 6, cy, lv->scroll_bar_width - 6, 6);
+                place(tk, lv->horizontal_split, mirrored ? 0 : cx + 6, cy, lv->scroll_bar_width - 6, 6);
             lv->split_h ? uivwmp(tk, lv->horizontal_split) : uivwun(tk, lv->horizontal_split);
         }
         if (lv->vertical_split) {
             if (lv->split_v)
-                place(tk, lv->vertical_split, cx, cy + 6, 6, lv->scroll_bar_width - 6);
+                place(tk, lv->vertical_split, mirrored ? lv->scroll_bar_width - 6 : cx, cy + 6, 6, lv->scroll_bar_width - 6);
             lv->split_v ? uivwmp(tk, lv->vertical_split) : uivwun(tk, lv->vertical_split);
         }
     }
@@ -519,7 +520,9 @@ vg_status vgilrs(ut_context *tk, vgi_layout_view *lv, ui_event *event, ui_view *
             ui_view *bar = horizontal ? lv->horizontal_scroll : lv->vertical_scroll;
             if (bar) {
                 uisbs(tk, bar, &s);
-                uisbn(tk, bar);
+                // The horizontal bar of an enabled right-to-left record keeps its own sense.
+                if (!horizontal || !mirror_enabled)
+                    uisbn(tk, bar);
             }
         }
         const int16_t cx = int16_t(lv->visible_width + lv->ruler_width), cy = int16_t(lv->visible_height + lv->ruler_width);

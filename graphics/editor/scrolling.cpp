@@ -426,7 +426,11 @@ ui_view *vgilhm(ut_context *tk, vgi_layout_view *lv, ui_view *layout, int horizo
     a.event_mask = 0xF;
     const int16_t cx = int16_t(lv->visible_width + (lv->rulers_shown ? lv->ruler_width : 0));
     const int16_t cy = int16_t(lv->visible_height + (lv->rulers_shown ? lv->ruler_width : 0));
-    a.x = horizontal ? int16_t(cx + 6) : cx;
+    // Right to left the boxes stand in the pane's bottom left corner, by the vertical scroll bar.
+    if (right_to_left(vgil_context(lv)))
+        a.x = horizontal ? 0 : int16_t(lv->scroll_bar_width - 6);
+    else
+        a.x = horizontal ? int16_t(cx + 6) : cx;
     a.y = horizontal ? cy : int16_t(cy + 6);
     a.width = horizontal ? int16_t(lv->scroll_bar_width - 6) : 6;
     a.height = horizontal ? 6 : int16_t(lv->scroll_bar_width - 6);
