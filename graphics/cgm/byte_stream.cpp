@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cgm.h"
@@ -129,7 +130,18 @@ vg_status vgubop(graphics_context *ctx, vgub_stream **out, const char *path, uin
         int fd = mkstemp(temporary.data());
         if (fd < 0)
             return VGUB_NO_WRITE_FILE;
-        file = fdopen(fd, "wb");
+        // The file keeps the permissions a replaced one had, or gets those any new file of the
+        // user gets (mkstemp makes it private).
+        struct stat existing {};
+        mode_t permissions = 0;
+        if (stat(path, &existing) == 0) {
+            permissions = existing.st_mode & 07777;
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            permissions = 0666 & ~mask;
+        }
+        file = fchmod(fd, permissions) == 0 ? fdopen(fd, "wb") : nullptr;
         if (!file) {
             close(fd);
             std::remove(temporary.c_str());

@@ -175,7 +175,10 @@ void paint(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) {
     vgehfk(&status, vgilcd(tk, lv, damaged));
     vgehfk(&status, vgilcp(tk, lv, damaged));
     const vg_view_transform t = transform_of(ctx, lv);
-    const vg_view_rect area{damaged[0], damaged[1], damaged[2], damaged[3]};
+    vg_view_rect area{damaged[0], damaged[1], damaged[2], damaged[3]};
+    // Right to left, the damaged pixels show the page part mirrored against the pane's width.
+    if (right_to_left(ctx))
+        area.x = int16_t(lv->page_width - 2 * lv->base_x - (damaged[0] + damaged[2]));
     vg_rect units{};
     vgucrf(&t, &units, &area);
     auto *drawing = reinterpret_cast<vg_group *>(doc->drawing);
@@ -313,7 +316,12 @@ void vgilca(ut_context *tk, vgi_layout_view *lv, const ui_event *motion) {
     if (!ctx)
         return;
     free_timer(tk, lv);
-    const int32_t x = int16_t(motion->word[2]), y = int16_t(motion->word[3]);
+    // Right to left the motion's x is counted on the page: the pane's edges are those of the
+    // content view, and its page runs the other way.
+    const bool mirrored = right_to_left(ctx);
+    const int32_t mirror = lv->page_width - 2 * lv->base_x;
+    const int32_t x = mirrored ? mirror - int16_t(motion->word[2]) : int16_t(motion->word[2]);
+    const int32_t y = int16_t(motion->word[3]);
     const int32_t aw = area_width(lv), ah = area_height(lv);
     const int dx = x >= lv->origin_x + aw ? 1 : (lv->origin_x >= x ? -1 : 0);
     const int dy = y >= lv->origin_y + ah ? 1 : (lv->origin_y >= y ? -1 : 0);
@@ -323,12 +331,12 @@ void vgilca(ut_context *tk, vgi_layout_view *lv, const ui_event *motion) {
     bool blocked = false;
     if (dx > 0) {
         if (lv->scroll_x + aw < lv->page_width)
-            lv->last_x += sx;
+            lv->last_x += mirrored ? -sx : sx;
         else
             blocked = true;
     } else if (dx < 0) {
         if (lv->scroll_x > 0)
-            lv->last_x -= sx;
+            lv->last_x -= mirrored ? -sx : sx;
         else
             blocked = true;
     }
@@ -439,8 +447,15 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
     a.mode = 4;
     uigrs(tk, &a);
     const int32_t dx = damaged[0], dy = damaged[1], dw = damaged[2], dh = damaged[3];
-    // Vertical lines over the damaged span.
-    const int32_t x0 = dx + lv->base_x, x1 = (dw < lv->page_width ? dw : lv->page_width) + dx + lv->base_x;
+    // Vertical lines over the damaged span; right to left the span and the lines are mirrored
+    // against the page, as the drawing is.
+    const bool mirrored = right_to_left(ctx);
+    int32_t x0 = dx + lv->base_x, x1 = (dw < lv->page_width ? dw : lv->page_width) + dx + lv->base_x;
+    if (mirrored) {
+        const int32_t from = lv->page_width - x1, to = lv->page_width - x0;
+        x0 = from < 0 ? 0 : from;
+        x1 = to < 0 ? 0 : to;
+    }
     const int32_t height = dh < lv->page_height ? dh : lv->page_height;
     const int32_t ratio_x[2] = {r[0], r[1]}, ratio_y[2] = {r[2], r[3]};
     // The lines start on an even pixel, so that their dots line up however the area was
@@ -450,7 +465,9 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
         int32_t x = 0;
         if (vgunsc(i, r[0], r[1], 0, &x))
             continue;
-        x -= lv->base_x;
+        if (x == 0)
+            continue;
+        x = mirrored ? lv->page_width - lv->base_x - x - 1 : x - lv->base_x;
         if (x == 0 || x >= 0x7FFF || x < 0)
             continue;
         uiolin(tk, int16_t(x), top, int16_t(x), int16_t(dy + height - 1));
@@ -466,7 +483,6 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
             continue;
         uiolin(tk, left, int16_t(y), int16_t(dx + width - 1), int16_t(y));
     }
-    (void)ctx;
     uigrs(tk, &saved);
     uigrf(tk, &saved);
     return 0;
@@ -489,15 +505,23 @@ vg_status vgilcp(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
     saved.mask = 0x100;
     uigrg(tk, &saved);
     uigrsw(tk, 1);
-    const int32_t x0 = damaged[0] + lv->base_x, x1 = damaged[0] + damaged[2] + lv->base_x;
+    const bool mirrored = right_to_left(vgil_context(lv));
+    int32_t x0 = damaged[0] + lv->base_x, x1 = damaged[0] + damaged[2] + lv->base_x;
+    if (mirrored) {
+        const int32_t from = lv->page_width - x1, to = lv->page_width - x0;
+        x0 = from < 0 ? 0 : from;
+        x1 = to < 0 ? 0 : to;
+    }
     const int32_t y0 = damaged[1] + lv->base_y, y1 = damaged[1] + damaged[3] + lv->base_y;
     const int32_t bottom = damaged[1] + damaged[3] < lv->page_height - lv->base_y ? damaged[1] + damaged[3]
                                                                                    : lv->page_height - lv->base_y;
     const int32_t right = damaged[0] + damaged[2] < lv->page_width - lv->base_x ? damaged[0] + damaged[2]
                                                                                  : lv->page_width - lv->base_x;
     for (int32_t m = (x0 / sx + (x0 % sx ? 1 : 0)) * sx; m <= x1 && m <= lv->page_width - 1; m += sx)
-        if (m > 0)
-            uiolin(tk, int16_t(m - lv->base_x), 0, int16_t(m - lv->base_x), int16_t(bottom));
+        if (m > 0) {
+            const int32_t x = mirrored ? lv->page_width - lv->base_x - m - 1 : m - lv->base_x;
+            uiolin(tk, int16_t(x), 0, int16_t(x), int16_t(bottom));
+        }
     for (int32_t m = (y0 / sy + (y0 % sy ? 1 : 0)) * sy; m <= y1 && m <= lv->page_height - 1; m += sy)
         if (m > 0)
             uiolin(tk, 0, int16_t(m - lv->base_y), int16_t(right), int16_t(m - lv->base_y));
@@ -516,6 +540,27 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
     if (!ctx)
         return 0;
     vg_status status = 0;
+    // Right to left the page is shown mirrored: a pointer's x is counted on the page from here on,
+    // and given back as it came when the event is done.
+    struct mirrored_pointer {
+        ui_event *event = nullptr;
+        uintptr_t x = 0;
+        ~mirrored_pointer() {
+            if (event)
+                event->word[2] = x;
+        }
+    } pointer;
+    if (right_to_left(ctx) && code != UIEV_EXPOSE) {
+        follow_mirror(lv);
+        if (code == UIEV_BUTTON_DOWN || code == UIEV_BUTTON_UP || code == UIEV_MOTION)
+            pointer.event = event;
+        else if (code == VGI_EVENT_PRESS_ENVELOPE || code == VGI_EVENT_RELEASE_ENVELOPE)
+            pointer.event = reinterpret_cast<ui_event *>(event->word[2]);
+        if (pointer.event) {
+            pointer.x = pointer.event->word[2];
+            pointer.event->word[2] = uint16_t(lv->page_width - 2 * lv->base_x - int16_t(pointer.x));
+        }
+    }
     switch (code) {
     case UIEV_CREATED:
         if (!doc->pane_activation_off)
@@ -561,7 +606,10 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
         const int32_t x = int16_t(release->word[2]), y = int16_t(release->word[3]);
         uivwdb(tk, lv->content);
         vgilrrg(tk, lv, lv->rubber, orientation);
-        if (x > lv->origin_x && y > lv->origin_y) {
+        // Released over a ruler, the guide goes; right to left the vertical ruler is at the right.
+        const bool kept = right_to_left(ctx) ? int16_t(pointer.x) < lv->origin_x + area_width(lv) && y > lv->origin_y
+                                             : x > lv->origin_x && y > lv->origin_y;
+        if (kept) {
             vgilrdg(tk, lv, lv->rubber, orientation);
         } else {
             vgi_guide **list = orientation ? &lv->horizontal_guides : &lv->vertical_guides;
@@ -676,6 +724,8 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
                     vg_rect out{};
                     vg_view_rect clamped{};
                     vgucrt(&t, &r, &out);
+                    if (right_to_left(ctx))
+                        out.x = lv->page_width - 2 * lv->base_x - (out.x + out.width);
                     vguccp(&out, &clamped);
                     ui_rect area{clamped.x, clamped.y, clamped.width, clamped.height};
                     if (area.width) { area.x = int16_t(area.x - 1); area.width = int16_t(area.width + 2); }

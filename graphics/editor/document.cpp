@@ -112,7 +112,18 @@ ui_view *vgidic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
         return nullptr;
     auto *doc = static_cast<vgi_document *>(block);
     std::memset(doc, 0, sizeof *doc);
-    ui_view *view = uivrc(tk, cls, doc, parent, static_cast<const ui_view_attrs *>(view_attrs_in));
+    // Right to left the toolkit view reads that way too, and the views made inside it with it.
+    const auto *given = static_cast<const ui_view_attrs *>(view_attrs_in);
+    ui_view_attrs reading{};
+    if (right_to_left(ctx)) {
+        if (given)
+            reading = *given;
+        reading.mask |= 0x80000000u;
+        reading.mask2 |= 0x2;
+        reading.reading_order = 2;
+        given = &reading;
+    }
+    ui_view *view = uivrc(tk, cls, doc, parent, given);
     if (!view) {
         vg_free(ctx, doc);
         return nullptr;
@@ -1009,6 +1020,7 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         if (doc->current_pane)
             vgiltb(tk, doc->current_pane);
         doc->current_pane = pane;
+        follow_mirror(layout_of(pane));
         vgi_layout_attrs a{};
         a.mask = VGI_LA_BACKGROUND | VGI_LA_ALTERNATE;
         a.background_pattern = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cgm.h"
+#include "hfk_commands.h"
 #include "hfk_objects.h"
 #include "kolvane.h"
 #include "rem_ui.h"
@@ -94,6 +95,25 @@ vgi_document *document_of(vgi_import_export_dialog *d) {
         if (vgi_document *doc = vgidgew(tk, w))
             return doc;
     return nullptr;
+}
+
+// Before a drawing leaves or enters, the editing command under way is committed, so that what an
+// undone create or a delete left marked is gone and never written out. Undo has nothing to take
+// back afterwards.
+vg_status commit_pending(vgi_import_export_dialog *d, vgi_document *doc) {
+    vg_context *g = vgu_object_context(d->common.ctx);
+    if (!g->pending_command)
+        return 0;
+    vg_object *root = nullptr;
+    if (doc && doc->current_pane)
+        if (const auto *lv = static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane)))
+            root = lv->active_layer;
+    vg_status status = 0;
+    const uint8_t row = g->pending_command->row;
+    if (row < g->command_count && g->commands[row].commit)
+        vgehfk(&status, g->commands[row].commit(g, root));
+    vgcfoh(g);
+    return status;
 }
 
 // The page extent in whole units the metafile writer takes: the document's page, divided out,
@@ -546,6 +566,7 @@ extern "C" int vgibex(ut_context *tk, ui_event *event, void *record) {
     if (vgibok(tk, event)) {
         std::string name;
         vgi_document *doc = document_of(d);
+        vgehfk(&status, commit_pending(d, doc));
         if (read_name(d, &name, &status)) {
             const bool db = database_chosen(d, tk);
             bool go = true;
@@ -604,6 +625,7 @@ extern "C" int vgibim(ut_context *tk, ui_event *event, void *record) {
     if (vgibok(tk, event)) {
         std::string name;
         vgi_document *doc = document_of(d);
+        vgehfk(&status, commit_pending(d, doc));
         if (read_name(d, &name, &status)) {
             const bool db = database_chosen(d, tk);
             const bool active = vgibgc(tk, w, "ial") != 0;

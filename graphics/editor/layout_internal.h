@@ -23,7 +23,31 @@ inline int32_t zoomed(int32_t value, int zoom) {
     return zoom >= 0 ? int32_t(int64_t(value) << zoom) : int32_t(value >> -zoom);
 }
 
-inline bool right_to_left(const vg_context *ctx) { return ctx && ctx->direction && ctx->direction->layout == 2; }
+// Right-to-left mode: the reading-direction record is there, of the mirrored kind and enabled
+// (the window system said so); a host always fills in the kind.
+inline bool right_to_left(const vg_context *ctx) {
+    return ctx && ctx->direction && ctx->direction->layout == 2 && (ctx->direction->flags & 1);
+}
+
+// In right-to-left mode the page runs from the right: the mirror width of the pane's content
+// view, its zoomed page less twice its content base, for the objects' and the primitives' mirror.
+inline void follow_mirror(const vgi_layout_view *lv) {
+    vg_context *ctx = lv ? lv->ctx : nullptr;
+    if (!right_to_left(ctx))
+        return;
+    const int32_t width = lv->page_width - 2 * lv->base_x;
+    ctx->direction->view_width = width;
+    if (ctx->util.mirror)
+        const_cast<vgu_mirror *>(ctx->util.mirror)->width = width;
+}
+
+// The horizontal scroll origin of the content view and the horizontal ruler: the negated content
+// scroll origin; in right-to-left mode a page narrower than the pane stands at its right side.
+inline int16_t horizontal_origin(const vgi_layout_view *lv) {
+    if (right_to_left(lv->ctx) && lv->content_width < lv->visible_width)
+        return int16_t(lv->visible_width - lv->content_width);
+    return int16_t(-lv->origin_x);
+}
 
 // The part of the pane the content fills: one ruler width more per axis while the rulers are hidden.
 inline int32_t area_width(const vgi_layout_view *lv) {

@@ -39,8 +39,8 @@ void recompute_page(vgi_layout_view *lv) {
 
 // The content view and the rulers follow the content scroll origins.
 void set_origins(ut_context *tk, vgi_layout_view *lv) {
-    vgilso(tk, lv->content, int16_t(-lv->origin_x), int16_t(-lv->origin_y));
-    vgilso(tk, lv->horizontal_ruler, int16_t(-lv->origin_x), 0);
+    vgilso(tk, lv->content, horizontal_origin(lv), int16_t(-lv->origin_y));
+    vgilso(tk, lv->horizontal_ruler, horizontal_origin(lv), 0);
     vgilso(tk, lv->vertical_ruler, 0, int16_t(-lv->origin_y));
 }
 
@@ -109,6 +109,16 @@ ui_view *vgilic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
         lv->layers->next = nullptr;
         lv->layers->layer = lv->active_layer;
     }
+    // Right to left the toolkit view mirrors: the kind in the field the second mask's 2 selects.
+    ui_view_attrs reading{};
+    if (right_to_left(ctx)) {
+        if (view_attrs)
+            reading = *view_attrs;
+        reading.mask |= 0x80000000u;
+        reading.mask2 |= 0x2;
+        reading.reading_order = ctx->direction->layout;
+        view_attrs = &reading;
+    }
     ui_view *view = uivrc(tk, cls, lv, parent, view_attrs);
     if (!view) {
         vgilx(tk, lv);
@@ -135,8 +145,16 @@ ui_view *vgilic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
     lv->visible_width = int16_t(size.width - lv->ruler_width - (lv->has_scroll_bars ? lv->scroll_bar_width : 0));
     lv->visible_height = int16_t(size.height - lv->ruler_width - (lv->has_scroll_bars ? lv->scroll_bar_width : 0));
     lv->content = vgilcm(tk, lv, view);
+    follow_mirror(lv);
     lv->horizontal_ruler = vgilrm(tk, lv, view, 1);
     lv->vertical_ruler = vgilrm(tk, lv, view, 0);
+    if (right_to_left(ctx)) {
+        // The page starts at its right edge.
+        lv->scroll_x = lv->origin_x = int16_t(lv->visible_width < lv->content_width
+                                                  ? lv->content_width - lv->visible_width : 0);
+        if (vgilso(tk, lv->content, horizontal_origin(lv), 0) || vgilso(tk, lv->horizontal_ruler, horizontal_origin(lv), 0))
+            merge(status, VGI_TOOLKIT_REFUSED);
+    }
     if (lv->has_scroll_bars) {
         lv->horizontal_scroll = vgilsm(tk, lv, view, 1);
         lv->vertical_scroll = vgilsm(tk, lv, view, 0);
@@ -241,6 +259,7 @@ vg_status vgils(ut_context *tk, ui_view *layout, const vgi_layout_attrs *a) {
         if (lv->page_width < aw) {
             lv->scroll_x = lv->base_x = 0;
             lv->origin_x = 0;
+            follow_mirror(lv);
         } else if (lv->scroll_x + aw > lv->page_width) {
             lv->scroll_x = lv->page_width - aw;
             lv->origin_x = int16_t(lv->scroll_x - lv->base_x);
@@ -271,14 +290,15 @@ vg_status vgils(ut_context *tk, ui_view *layout, const vgi_layout_attrs *a) {
     if (lv->has_scroll_bars) {
         // A box hidden while its pane was resized kept its old place: it shows again in the corner.
         const int16_t cx = int16_t(lv->visible_width + lv->ruler_width), cy = int16_t(lv->visible_height + lv->ruler_width);
+        const bool mirrored = right_to_left(vgil_context(lv));
         if (lv->horizontal_split) {
             if (lv->split_h)
-                place(tk, lv->horizontal_split, cx + 6, cy, lv->scroll_bar_width - 6, 6);
+                place(tk, lv->horizontal_split, mirrored ? 0 : cx + 6, cy, lv->scroll_bar_width - 6, 6);
             lv->split_h ? uivwmp(tk, lv->horizontal_split) : uivwun(tk, lv->horizontal_split);
         }
         if (lv->vertical_split) {
             if (lv->split_v)
-                place(tk, lv->vertical_split, cx, cy + 6, 6, lv->scroll_bar_width - 6);
+                place(tk, lv->vertical_split, mirrored ? lv->scroll_bar_width - 6 : cx, cy + 6, 6, lv->scroll_bar_width - 6);
             lv->split_v ? uivwmp(tk, lv->vertical_split) : uivwun(tk, lv->vertical_split);
         }
     }
@@ -380,9 +400,9 @@ vg_status vgilzs(ut_context *tk, ui_view *layout) {
         set_extent(tk, lv->vertical_ruler, lv->ruler_width, lv->content_height) ||
         set_extent(tk, lv->content, lv->content_width, lv->content_height))
         return VGI_TOOLKIT_REFUSED;
-    if (const vg_status s = vgilso(tk, lv->content, int16_t(-lv->origin_x), int16_t(-lv->origin_y)))
+    if (const vg_status s = vgilso(tk, lv->content, horizontal_origin(lv), int16_t(-lv->origin_y)))
         return s;
-    if (const vg_status s = vgilso(tk, lv->horizontal_ruler, int16_t(-lv->origin_x), 0))
+    if (const vg_status s = vgilso(tk, lv->horizontal_ruler, horizontal_origin(lv), 0))
         return s;
     if (const vg_status s = vgilso(tk, lv->vertical_ruler, 0, int16_t(-lv->origin_y)))
         return s;
@@ -392,28 +412,30 @@ vg_status vgilzs(ut_context *tk, ui_view *layout) {
 
 vg_status vgilrd(ut_context *tk, vgi_layout_view *lv) {
     const int16_t rw = lv->ruler_width, vw = lv->visible_width, vh = lv->visible_height;
+    // Right to left, the vertical ruler and scroll bar change sides: the scroll bar at the left.
+    const bool mirrored = right_to_left(lv->ctx);
+    const int16_t sw = lv->scroll_bar_width;
     if (lv->rulers_shown) {
         if (lv->horizontal_ruler)
             uivwmp(tk, lv->horizontal_ruler);
         if (lv->vertical_ruler)
             uivwmp(tk, lv->vertical_ruler);
-        if (place(tk, lv->content, rw, rw, vw, vh))
+        if (place(tk, lv->content, mirrored ? sw : rw, rw, vw, vh))
             return VGI_TOOLKIT_REFUSED;
     } else {
         if (lv->horizontal_ruler)
             uivwun(tk, lv->horizontal_ruler);
         if (lv->vertical_ruler)
             uivwun(tk, lv->vertical_ruler);
-        if (place(tk, lv->content, 0, 0, vw + rw, vh + rw))
+        if (place(tk, lv->content, mirrored ? sw : 0, 0, vw + rw, vh + rw))
             return VGI_TOOLKIT_REFUSED;
     }
     if (set_extent(tk, lv->content, lv->content_width, lv->content_height))
         return VGI_TOOLKIT_REFUSED;
     if (!lv->has_scroll_bars)
         return 0;
-    const int16_t sw = lv->scroll_bar_width;
-    if (place(tk, lv->horizontal_scroll, -1, vh + rw, vw + rw + 2, sw) ||
-        place(tk, lv->vertical_scroll, vw + rw, -1, sw, vh + rw + 2))
+    if (place(tk, lv->horizontal_scroll, mirrored ? sw - 1 : -1, vh + rw, vw + rw + 2, sw) ||
+        place(tk, lv->vertical_scroll, mirrored ? 0 : vw + rw, -1, sw, vh + rw + 2))
         return VGI_TOOLKIT_REFUSED;
     return 0;
 }
@@ -440,16 +462,30 @@ vg_status vgilrs(ut_context *tk, vgi_layout_view *lv, ui_event *event, ui_view *
     const int16_t sb = lv->has_scroll_bars ? lv->scroll_bar_width : 0;
     lv->visible_width = int16_t(w - lv->ruler_width - sb);
     lv->visible_height = int16_t(h - lv->ruler_width - sb);
+    const bool mirror_enabled = vgil_context(lv) && vgil_context(lv)->direction && (vgil_context(lv)->direction->flags & 1);
+    const bool mirrored = right_to_left(vgil_context(lv));
     if (lv->horizontal_ruler) {
-        ui_view_attrs a = view_request(0x10);
+        ui_view_attrs a = view_request(mirror_enabled ? 0x14 : 0x10);
         a.width = int16_t(lv->visible_width + 2);
         a.height = int16_t(lv->ruler_width + 1);
+        if (mirror_enabled) {
+            ui_view_attrs at = view_request(0x4);
+            uivrg(tk, lv->horizontal_ruler, &at);
+            a.x = int16_t(mirrored ? lv->scroll_bar_width - 1 : lv->ruler_width);
+            a.y = at.y;
+        }
         uivrs(tk, lv->horizontal_ruler, &a);
     }
     if (lv->vertical_ruler) {
-        ui_view_attrs a = view_request(0x10);
+        ui_view_attrs a = view_request(mirror_enabled ? 0x14 : 0x10);
         a.width = int16_t(lv->ruler_width + 1);
         a.height = int16_t(lv->visible_height + 2);
+        if (mirror_enabled) {
+            ui_view_attrs at = view_request(0x4);
+            uivrg(tk, lv->vertical_ruler, &at);
+            a.x = int16_t(mirrored ? lv->scroll_bar_width + lv->visible_width : 0);
+            a.y = at.y;
+        }
         uivrs(tk, lv->vertical_ruler, &a);
     }
     const int32_t aw = area_width(lv), ah = area_height(lv);
@@ -484,14 +520,16 @@ vg_status vgilrs(ut_context *tk, vgi_layout_view *lv, ui_event *event, ui_view *
             ui_view *bar = horizontal ? lv->horizontal_scroll : lv->vertical_scroll;
             if (bar) {
                 uisbs(tk, bar, &s);
-                uisbn(tk, bar);
+                // The horizontal bar of an enabled right-to-left record keeps its own sense.
+                if (!horizontal || !mirror_enabled)
+                    uisbn(tk, bar);
             }
         }
         const int16_t cx = int16_t(lv->visible_width + lv->ruler_width), cy = int16_t(lv->visible_height + lv->ruler_width);
         if (lv->split_h && lv->horizontal_split)
-            place(tk, lv->horizontal_split, cx + 6, cy, lv->scroll_bar_width - 6, 6);
+            place(tk, lv->horizontal_split, mirrored ? 0 : cx + 6, cy, lv->scroll_bar_width - 6, 6);
         if (lv->split_v && lv->vertical_split)
-            place(tk, lv->vertical_split, cx, cy + 6, 6, lv->scroll_bar_width - 6);
+            place(tk, lv->vertical_split, mirrored ? lv->scroll_bar_width - 6 : cx, cy + 6, 6, lv->scroll_bar_width - 6);
     }
     merge(status, vgilrd(tk, lv));
     // A pane moved in its parent shows its page anew there.
@@ -640,6 +678,13 @@ int vgilie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         recompute_page(lv);
         lv->scroll_x = lv->scroll_y = lv->base_x = lv->base_y = 0;
         lv->origin_x = lv->origin_y = 0;
+        if (right_to_left(vgil_context(lv))) {
+            // The page starts again at its right edge.
+            lv->base_x = lv->page_width - lv->content_width;
+            lv->scroll_x = lv->page_width > lv->visible_width ? lv->page_width - lv->visible_width : 0;
+            lv->origin_x = int16_t(lv->scroll_x - lv->base_x);
+            follow_mirror(lv);
+        }
         set_origins(tk, lv);
         set_extent(tk, lv->horizontal_ruler, lv->content_width, lv->ruler_width);
         set_extent(tk, lv->vertical_ruler, lv->ruler_width, lv->content_height);

@@ -2,12 +2,19 @@
 // zoom, a marker at the pointer, and guides dragged out of a ruler into the content, drawn
 // over the drawing and kept per pane.
 #include <cstdio>
+#include <cstring>
 
 #include "layout_internal.h"
 
 using namespace vgi;
 
 namespace {
+
+// Right to left a guide's x, kept on the mirrored page as a pointer's is, drawn where the page
+// shows it in the content view.
+int32_t content_x(const vgi_layout_view *lv, int32_t position) {
+    return right_to_left(lv->ctx) ? lv->page_width - 2 * lv->base_x - position : position;
+}
 
 void line(ut_context *tk, int x1, int y1, int x2, int y2) {
     uiolin(tk, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
@@ -35,7 +42,11 @@ void move_marker(ut_context *tk, vgi_layout_view *lv, int horizontal) {
     if (!ruler || uivwdb(tk, ruler))
         return;
     int16_t &last = horizontal ? lv->marker_x : lv->marker_y;
-    const int16_t now = horizontal ? lv->pointer_x : lv->pointer_y;
+    // Right to left the pointer's x is counted on the mirrored page: the marker goes where the
+    // pointer is on the ruler.
+    const bool mirrored = horizontal && right_to_left(vgil_context(lv));
+    const int16_t now = horizontal ? int16_t(mirrored ? lv->page_width - 2 * lv->base_x - lv->pointer_x : lv->pointer_x)
+                                   : lv->pointer_y;
     marker(tk, lv, horizontal, last);
     marker(tk, lv, horizontal, now);
     last = now;
@@ -58,7 +69,15 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
         uigrsn(tk, font);
     const int32_t base = horizontal ? lv->base_x : lv->base_y;
     const int32_t page = horizontal ? lv->page_width : lv->page_height;
-    const int32_t start = span[0] + base, end = (span[1] < page ? span[1] : page) + span[0] + base;
+    // Right to left the page runs from the right: the horizontal ruler counts from its right
+    // end, and the vertical one, at the pane's right side, has its ticks and numbers mirrored.
+    const bool mirrored = right_to_left(vgil_context(lv));
+    int32_t start = span[0] + base, end = (span[1] < page ? span[1] : page) + span[0] + base;
+    if (mirrored && horizontal) {
+        const int32_t from = page - end, to = page - start;
+        start = from < 0 ? 0 : from;
+        end = to < 0 ? 0 : to;
+    }
     const int32_t ratio[2] = {n, d};
     int32_t first = vgilrt(tk, start, ratio), last = vgilrt(tk, end, ratio) + 1;
     int32_t covered = 0, stride_d = 0;
@@ -79,30 +98,45 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
         int32_t at = 0;
         if (vgunsc(i, n, d, 0, &at))
             continue;
-        at -= base;
+        at = mirrored && horizontal ? page - base - at - 1 : at - base;
         char text[12];
         std::snprintf(text, sizeof text, "%d", int(((i % 1000) + 1000) % 1000));
+        const int32_t width = mirrored ? uitxma(tk, text, int32_t(std::strlen(text)), font, 0, 0) : 0;
         if (horizontal) {
             line(tk, at, 5, at, rw);
-            uiotxs(tk, text, -1, int16_t(at + 2), 12);
+            uiotxs(tk, text, -1, int16_t(mirrored ? at - width - 2 : at + 2), 12);
+        } else if (mirrored) {
+            line(tk, rw - 5, at, 0, at);
+            uiotxs(tk, text, -1, int16_t(rw - 2 - width), int16_t(at + metrics.ascent));
         } else {
             line(tk, 5, at, rw, at);
             uiotxs(tk, text, -1, 2, int16_t(at + metrics.ascent));
         }
+        // A tick across the ruler from a share of its width; mirrored, from the other side.
+        const auto tick = [&](int32_t p, int32_t share) {
+            const int32_t from = rw * share / 100;
+            if (horizontal)
+                line(tk, p, from, p, rw);
+            else if (mirrored)
+                line(tk, rw - from, p, 0, p);
+            else
+                line(tk, from, p, rw, p);
+        };
         if (stride != 1 || lv->ruler_divisions <= 0 || lv->ruler_subdivisions <= 0)
             continue;
         for (int32_t div = 0; div < lv->ruler_divisions; ++div) {
             int32_t dx = 0;
             if (vgunsc(div, n, d * lv->ruler_divisions, 0, &dx))
                 continue;
-            const int32_t p = at + dx;
+            const int32_t sign = mirrored && horizontal ? -1 : 1;
+            const int32_t p = at + sign * dx;
             if (div)
-                horizontal ? line(tk, p, rw * 40 / 100, p, rw) : line(tk, rw * 40 / 100, p, rw, p);
+                tick(p, 40);
             for (int32_t s = 1; s < lv->ruler_subdivisions; ++s) {
                 int32_t sx = 0;
                 if (vgunsc(s, n, d * lv->ruler_divisions * lv->ruler_subdivisions, 0, &sx))
                     continue;
-                horizontal ? line(tk, p + sx, rw * 65 / 100, p + sx, rw) : line(tk, rw * 65 / 100, p + sx, rw, p + sx);
+                tick(p + sign * sx, 65);
             }
         }
     }
@@ -200,6 +234,14 @@ int vgil_ruler_event(ut_context *tk, ui_event *event, vgi_layout_view *lv, int h
             y -= lv->drag_ruler_width;
         else
             x -= lv->drag_ruler_width;
+        if (right_to_left(ctx)) {
+            // The ruler's x counted in the content view, which stands right of the vertical scroll
+            // bar, the vertical ruler right of it; then on the mirrored page, as the content
+            // view counts a pointer.
+            const int32_t ruler_left = horizontal ? lv->scroll_bar_width - 1 : lv->scroll_bar_width + lv->visible_width;
+            x = int16_t(event->word[2]) + ruler_left - lv->scroll_bar_width - horizontal_origin(lv);
+            x = lv->page_width - 2 * lv->base_x - x;
+        }
         lv->pointer_x = int16_t(lv->snap ? vgilcs(tk, lv, x, 1) : x);
         lv->pointer_y = int16_t(lv->snap ? vgilcs(tk, lv, y, 0) : y);
         if (lv->rulers_shown) {
@@ -264,7 +306,7 @@ void vgilrrg(ut_context *tk, vgi_layout_view *lv, int16_t position, int horizont
     if (horizontal)
         line(tk, lv->origin_x, position, lv->origin_x + area_width(lv), position);
     else
-        line(tk, position, lv->origin_y, position, lv->origin_y + area_height(lv));
+        line(tk, content_x(lv, position), lv->origin_y, content_x(lv, position), lv->origin_y + area_height(lv));
     uigrs(tk, &saved);
     uigrf(tk, &saved);
 }
@@ -290,7 +332,7 @@ vg_status vgilrdg(ut_context *tk, vgi_layout_view *lv, int16_t position, int hor
         line(tk, 0, position, right < lv->page_width ? right : lv->page_width, position);
     } else {
         const int32_t bottom = lv->origin_y + area_height(lv);
-        line(tk, position, 0, position, bottom < lv->page_height ? bottom : lv->page_height);
+        line(tk, content_x(lv, position), 0, content_x(lv, position), bottom < lv->page_height ? bottom : lv->page_height);
     }
     uigrs(tk, &saved);
     uigrf(tk, &saved);

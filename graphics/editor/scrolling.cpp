@@ -37,9 +37,11 @@ void set_bar_value(ut_context *tk, vgi_layout_view *, const axis &a) {
 }
 
 void origins_on(ut_context *tk, vgi_layout_view *lv, int horizontal) {
-    vgilso(tk, lv->content, int16_t(-lv->origin_x), int16_t(-lv->origin_y));
     if (horizontal)
-        vgilso(tk, lv->horizontal_ruler, int16_t(-lv->origin_x), 0);
+        follow_mirror(lv);
+    vgilso(tk, lv->content, horizontal_origin(lv), int16_t(-lv->origin_y));
+    if (horizontal)
+        vgilso(tk, lv->horizontal_ruler, horizontal_origin(lv), 0);
     else
         vgilso(tk, lv->vertical_ruler, 0, int16_t(-lv->origin_y));
 }
@@ -325,6 +327,7 @@ vg_status vgilzp(ut_context *tk, vgi_layout_view *lv, int32_t focus_x, int32_t f
     }
     lv->content_width = int16_t(lv->page_width < 8192 ? lv->page_width : 8192);
     lv->content_height = int16_t(lv->page_height < 8192 ? lv->page_height : 8192);
+    follow_mirror(lv);
     if (lv->base_x != old_bx || lv->base_y != old_by || zoom != old) {
         uivwad(tk, lv->content, nullptr);
         uivwad(tk, lv->horizontal_ruler, nullptr);
@@ -423,7 +426,11 @@ ui_view *vgilhm(ut_context *tk, vgi_layout_view *lv, ui_view *layout, int horizo
     a.event_mask = 0xF;
     const int16_t cx = int16_t(lv->visible_width + (lv->rulers_shown ? lv->ruler_width : 0));
     const int16_t cy = int16_t(lv->visible_height + (lv->rulers_shown ? lv->ruler_width : 0));
-    a.x = horizontal ? int16_t(cx + 6) : cx;
+    // Right to left the boxes stand in the pane's bottom left corner, by the vertical scroll bar.
+    if (right_to_left(vgil_context(lv)))
+        a.x = horizontal ? 0 : int16_t(lv->scroll_bar_width - 6);
+    else
+        a.x = horizontal ? int16_t(cx + 6) : cx;
     a.y = horizontal ? cy : int16_t(cy + 6);
     a.width = horizontal ? int16_t(lv->scroll_bar_width - 6) : 6;
     a.height = horizontal ? 6 : int16_t(lv->scroll_bar_width - 6);

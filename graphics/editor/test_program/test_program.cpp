@@ -87,6 +87,7 @@ struct host {
     ui_view *document = nullptr;
     vg_object *drawing = nullptr;
     vg_reading_direction direction{};
+    vgu_mirror mirror{}; // what the drawing primitives mirror by, kept with the direction's width
     int32_t colours[8]{};
     vg_palette palette{};  // the window's colour map, which exports ask for the colours' values
     ui_file_dialog *file_dialog = nullptr;
@@ -255,6 +256,9 @@ vg_status fill_context(host &h) {
     h.direction.reading_order = 2;
     h.direction.flags = ws.language_kind & 1;
     ctx.direction = &h.direction;
+    h.mirror.kind = 2;
+    h.mirror.flags = ws.language_kind & 1;
+    ctx.util.mirror = &h.mirror;
     return 0;
 }
 
