@@ -217,4 +217,44 @@ TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
 }
 
+// A formula column's name refused in its dialog is told with the kind of column: the name of the
+// query's column ENAME typed, OK says it exists already, naming a column; the name taken away,
+// OK says a formula's name must not be empty (tesseract reads each message box). The dialog
+// stays open after each.
+TEST_F(DesignerColumnDialog, ARefusedNameIsToldWithTheKindOfColumn)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const std::string column = designer.new_formula_column();
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
+    const struct {
+        const char *typed, *said;
+    } cases[] = {{"ENAME", "An object of this name exists already (column)."},
+                 {"", "A formula name must not be empty."}};
+    for (const auto &c : cases) {
+        // The name field at (300, 21): its old name taken back, the new one typed; then OK.
+        designer.click(column, 300, 21);
+        run_command("xdotool key End key --repeat 30 BackSpace" + std::string(*c.typed ? " type --delay 5 " : "") +
+                    c.typed + "; " + kIdle);
+        designer.click(column, 110, 158);
+        const std::string box = find_window("^Tarvex$", 15000);
+        ASSERT_FALSE(box.empty()) << "OK took the name '" << c.typed << "'";
+        const std::string png = dir.str() + "/box.png";
+        std::string words;
+        EXPECT_TRUE(wait_until([&] {
+            run_command("import -window " + box + " " + png + " && convert " + png + " -resize 300% -colorspace gray " +
+                        png);
+            words = block_words(png);
+            return words.find(c.said) != std::string::npos;
+        })) << "the message box reads: " << words;
+        run_command("xdotool key Return");
+        ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }))
+            << "Return left the message box up after '" << c.typed << "': "
+            << (run_command("import -window " + find_window("^Tarvex$") + " " + png), block_words(png));
+        ASSERT_TRUE(shown("^Formula Column$")) << "the refusal closed the dialog";
+    }
+    designer.click(column, 290, 158);  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+}
+
 }  // namespace
