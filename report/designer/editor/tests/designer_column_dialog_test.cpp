@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "designer_steps.h"
 #include "png_pixels.h"
@@ -28,8 +29,8 @@ struct Designer {
     std::string main;
     int status = -1;
 
-    explicit Designer(const TemporaryFolder &folder)
-        : dir(folder), pid(launch_designer(folder)), main(find_window("^Tarvex Designer$"))
+    explicit Designer(const TemporaryFolder &folder, const std::vector<std::string> &args = {})
+        : dir(folder), pid(launch_designer(folder, args)), main(find_window("^Tarvex Designer$"))
     {
     }
     ~Designer() { end_designer(pid); }
@@ -255,6 +256,31 @@ TEST_F(DesignerColumnDialog, ARefusedNameIsToldWithTheKindOfColumn)
     }
     designer.click(column, 290, 158);  // Close
     ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+}
+
+// The designer started with a trace of its errors: the question File > Exit asks about the
+// changes made in a new report's data model is written to the trace as an alert's record, in
+// its words.
+TEST_F(DesignerColumnDialog, TheQuestionAtExitIsTracedAsAnAlert)
+{
+    const std::string trace = dir.str() + "/run.trc";
+    Designer designer(dir, {"tracefile=" + trace, "traceopts=trace_err"});
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    const std::string column = designer.new_formula_column();
+    ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
+    designer.click(column, 290, 158);  // Close
+    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+    ASSERT_TRUE(designer.file(286));
+    const std::string question = find_window("^Tarvex$", 20000);
+    ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
+    run_command(kIdle);
+    designer.click(question, 198, 88);  // No
+    EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
+    const std::string traced = slurp(trace);
+    const size_t at = traced.find("\nALR  ");
+    ASSERT_NE(at, std::string::npos) << "no alert in the trace:\n" << traced;
+    EXPECT_NE(traced.substr(at, traced.find('\n', at + 1) - at).find("Save the changes"), std::string::npos)
+        << traced;
 }
 
 }  // namespace
