@@ -41,31 +41,47 @@ struct Designer {
                     " click 1; " + kIdle);
     }
     bool menu(int bar_x, int item_x, int item_y) { return choose_from_menu(main, bar_x, item_x, item_y); }
-    // File > New Report and Data Model; in the data model a query over emp drawn with the query
-    // tool and typed in its dialog, then the formula tool clicked into the query's group: the
-    // formula column's dialog, or "".
-    std::string new_formula_column()
+    int bar = -1;  // where the data model's palette starts, below its toolbar
+    // File > New Report and Data Model: whether the data model's palette appeared.
+    bool new_data_model()
     {
-        if (!file(30) || !file(155))
-            return "";
-        int bar = -1;  // where the data model's palette starts, below its toolbar
-        if (!wait_until([&] { return (bar = line_start(main, 31, 200)) > 30; }, 20))
-            return "";
-        const auto at = [&](int x, int y) {
-            return "mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y + bar);
-        };
+        return file(30) && file(155) && wait_until([&] { return (bar = line_start(main, 31, 200)) > 30; }, 20);
+    }
+    std::string at(int x, int y) const
+    {
+        return "mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    }
+    // A query over emp drawn with the query tool in the data model, RIGHT pixels right of the
+    // first one's place, and typed in its dialog: the dialog, still open, or "".
+    std::string draw_query(int right)
+    {
         if (!wait_until([&] {
-                run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle +
-                            "; xdotool " + at(110, 55) + "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle +
-                            "; xdotool mouseup 1");
+                run_command("xdotool " + at(16, 48) + " click 1 " + at(52 + right, 40) + " mousedown 1; " + kIdle +
+                            "; xdotool " + at(110 + right, 55) + "; " + kIdle + "; xdotool " + at(172 + right, 70) +
+                            "; " + kIdle + "; xdotool mouseup 1");
                 return wait_until([] { return shown("^Query"); }, 3);
             }))
             return "";
         const std::string query = find_window("^Query", 5000);
         click(query, 200, 200);
         run_command("xdotool type --delay 5 'select e.name ename, e.salary, e.bonus from emp e'");
+        return query;
+    }
+    // The query dialog's OK at (270, 305): whether it closed.
+    bool query_ok(const std::string &query)
+    {
         click(query, 270, 305);
-        if (!wait_until([] { return !shown("^Query"); }, 15))
+        return wait_until([] { return !shown("^Query"); }, 15);
+    }
+    // File > New Report and Data Model; in the data model a query over emp drawn with the query
+    // tool and typed in its dialog, then the formula tool clicked into the query's group: the
+    // formula column's dialog, or "".
+    std::string new_formula_column()
+    {
+        if (!new_data_model())
+            return "";
+        const std::string query = draw_query(0);
+        if (query.empty() || !query_ok(query))
             return "";
         run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
         return find_window("^Formula Column$", 20000);
@@ -281,6 +297,36 @@ TEST_F(DesignerColumnDialog, TheQuestionAtExitIsTracedAsAnAlert)
     ASSERT_NE(at, std::string::npos) << "no alert in the trace:\n" << traced;
     EXPECT_NE(traced.substr(at, traced.find('\n', at + 1) - at).find("Save the changes"), std::string::npos)
         << traced;
+}
+
+// A second query drawn in the data model and given the first one's name is refused in words
+// that name a query (tesseract reads the message box); its dialog stays open.
+TEST_F(DesignerColumnDialog, AQuerysNameTakenAlreadyIsToldAsAQuerys)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.new_data_model()) << "no data model for a new report";
+    const std::string first = designer.draw_query(0);
+    ASSERT_FALSE(first.empty()) << "the query tool drew no query";
+    ASSERT_TRUE(designer.query_ok(first)) << "the first query was not taken";
+    const std::string second = designer.draw_query(250);
+    ASSERT_FALSE(second.empty()) << "the query tool drew no second query";
+    // The name field at (235, 21) given the first query's name, Q_1; then OK.
+    designer.click(second, 235, 21);
+    run_command("xdotool key End key --repeat 30 BackSpace type --delay 5 Q_1; " + kIdle);
+    designer.click(second, 270, 305);
+    const std::string box = find_window("^Tarvex$", 15000);
+    ASSERT_FALSE(box.empty()) << "OK took the first query's name";
+    const std::string png = dir.str() + "/box.png";
+    std::string words;
+    EXPECT_TRUE(wait_until([&] {
+        run_command("import -window " + box + " " + png + " && convert " + png + " -resize 300% -colorspace gray " + png);
+        words = block_words(png);
+        return words.find("An object of this name exists already (query).") != std::string::npos;
+    })) << "the message box reads: " << words;
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    EXPECT_TRUE(shown("^Query")) << "the refusal closed the query's dialog";
 }
 
 }  // namespace
