@@ -25,7 +25,10 @@
 //     the machine where the instructions one by one would. Words the instructions write
 //     and write over again before anything reads them (a bound compare's pushes under the
 //     next sum's, a line number or the scratch words' zero written again unchanged) are
-//     written where a stop or the head would show them (choose_unwritten).
+//     written where a stop or the head would show them (choose_unwritten). A call of a leaf
+//     procedure can be such a step (loop_call_at): its frame is made where the call's ENTER
+//     would make it (find_loop_call) and every word the call's instructions leave is written,
+//     once nothing is left that would send the call another way.
 #include "interpreter.h"
 #include "builtins/integer_operations.h"
 
@@ -1653,17 +1656,64 @@ uint8_t statement_shape(const uint8_t *q, const uint8_t *code_last)
 // before the step, and the step's own handler does it from there.
 enum loop_kind : uint8_t {
     LOOP_COMPARE_PAIRS, LOOP_ADD_LITERAL, LOOP_ADD_WORDS, LOOP_COMPARE_CONSTANT, LOOP_COUNT, LOOP_LINE,
-    LOOP_JUMP16, LOOP_JUMP8, LOOP_NUMBER_THROUGH_PAIR, LOOP_NUMBER_INTO_STACK,
+    LOOP_JUMP16, LOOP_JUMP8, LOOP_NUMBER_THROUGH_PAIR, LOOP_NUMBER_INTO_STACK, LOOP_CALL_FUNCTION,
+    LOOP_CALL_PROCEDURE,
 };
 
 using loop_op = qrt_loop_step;
+
+bool leaf_call_at(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last);
+uint32_t get_be32(const uint8_t *q);
+
+// The local call at q (no later than the window's last four bytes) as a loop's step takes it
+// into c: a call that leaf_call_at takes, whose body is statement lines and one sum, for a
+// function (`function`) its argument and a literal into its result pair (LOAD_WORD 105 4,
+// LOAD_SHALF 97, LOAD_SHALF literal, ADD 0, STORE 105 8, STORE 105 12) and RETURN 0, for a
+// procedure its two arguments' sum stored through the static link into the caller's frame
+// past its record, and RETURN 8; false for anything else.
+bool loop_call_at(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last, bool function,
+                  qrt_loop_call &c)
+{
+    if (!leaf_call_at(q, code_first, code_last))
+        return false;
+    const uint8_t *const target = q + 4 + (static_cast<int32_t>(static_cast<uint32_t>(q[2]) << 8 | q[3]) - 32768);
+    c = qrt_loop_call{};
+    c.locals = get_be32(target + 1), c.stack_bytes = get_be32(target + 5);
+    c.rounded = (c.locals + c.stack_bytes + HEAP_ALIGN - 1) & ~(HEAP_ALIGN - 1);
+    bool summed = false;
+    // The body as leaf_call_at walked it: its steps end at the RETURN.
+    for (const uint8_t *at = target + 11;;) {
+        if (at[0] == QOP_RETURN)
+            return summed && at[1] == (function ? 0 : 8);
+        if (at[0] == QOP_LINE) {
+            c.line[c.lines++] = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
+            at += 3;
+            continue;
+        }
+        if (summed)
+            return false;
+        summed = true;
+        if (statement_shape(at, code_last) == SHAPE_ARGUMENT_ADD_LITERAL) {
+            if (!function || at[2] != 4 || at[11] != 8 || at[14] != 12)
+                return false;
+            c.sum_op = at[7], c.literal = at[6];
+            at += 15;
+            continue;
+        }
+        if (function || at[1] != 105 || at[5] != 105 || (at[2] != 0 && at[2] != 4) || (at[6] != 0 && at[6] != 4) ||
+            at[13] < FRAME_SIZE)
+            return false;
+        c.sum_op = at[8], c.operands[0] = at[2], c.operands[1] = at[6], c.store = at[13];
+        at += 14;
+    }
+}
 
 // The steps of the loop whose head is at q (q no later than the window's last four bytes),
 // their kinds, opcodes, offsets and jumps: their count, 0 when the instructions from q on
 // make no such loop. The loop ends at an unconditional jump back to the head, or else at
 // the last conditional one before the first instruction that is no step; a jump anywhere
 // else leaves the loop, and the search ends at an unconditional one.
-int loop_steps(const uint8_t *q, const uint8_t *code_last, loop_op *steps)
+int loop_steps(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last, loop_op *steps)
 {
     uint32_t at = 0;
     int ends = 0;  // the steps up to the last conditional jump back to the head
@@ -1697,6 +1747,22 @@ int loop_steps(const uint8_t *q, const uint8_t *code_last, loop_op *steps)
             break;
         case SHAPE_PLAIN + int{FAST_LINE}:
             s.kind = LOOP_LINE, length = 3;
+            break;
+        case SHAPE_CALL_PUSH:
+            // s := f(s): the result pair and the argument pushed, the call, the result stored.
+            if (p + 12 > code_last || p[8] != QOP_CALL_LOCAL || statement_shape(p + 12, code_last) != SHAPE_RESULT_STORE ||
+                !loop_call_at(p + 8, code_first, code_last, true, s.call))
+                return ends;
+            s.kind = LOOP_CALL_FUNCTION, length = 20;
+            s.call.back = static_cast<uint16_t>(at + 12);
+            break;
+        case SHAPE_PLAIN + int{FAST_LOAD}:
+            // Two frame words pushed (LOAD 106 x, LOAD 106 y) for a procedure's call.
+            if (p + 6 > code_last || p[0] != QOP_LOAD || p[1] != 106 || p[3] != QOP_LOAD || p[4] != 106 ||
+                p[6] != QOP_CALL_LOCAL || !loop_call_at(p + 6, code_first, code_last, false, s.call))
+                return ends;
+            s.kind = LOOP_CALL_PROCEDURE, length = 10;
+            s.call.back = static_cast<uint16_t>(at + 10);
             break;
         case SHAPE_NUMBER_THROUGH_PAIR:
         case SHAPE_NUMBER_INTO_STACK: {
@@ -1732,14 +1798,14 @@ int loop_steps(const uint8_t *q, const uint8_t *code_last, loop_op *steps)
 }
 
 // The shape of the instruction at q: a loop's head, or the statement or instruction there.
-uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
+uint8_t decode_shape(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last)
 {
     const uint8_t shape = statement_shape(q, code_last);
     const uint8_t op = q[0];
     if (op == QOP_LOAD || op == QOP_LOAD_WORD || op == QOP_INC_L || op == QOP_DEC_L || op == QOP_LINE ||
         shape == SHAPE_NUMBER_THROUGH_PAIR || shape == SHAPE_NUMBER_INTO_STACK) {
         loop_op steps[kLoopSteps];
-        if (loop_steps(q, code_last, steps))
+        if (loop_steps(q, code_first, code_last, steps))
             return SHAPE_LOOP;
     }
     return shape;
@@ -1752,8 +1818,6 @@ uint8_t decode_shape(const uint8_t *q, const uint8_t *code_last)
 // its RETURN, every byte before the window's last four but the RETURN's, and the call's
 // return address too.
 // The window's bytes cannot change, so this holds for every call from q.
-uint32_t get_be32(const uint8_t *q);
-
 bool leaf_call_at(const uint8_t *q, const uint8_t *code_first, const uint8_t *code_last)
 {
     if (q[1] != 0 || q + 4 > code_last)
@@ -2053,8 +2117,10 @@ uint8_t step_pushes(const loop_op &o)
         return 0x7;
     case LOOP_COMPARE_CONSTANT:
     case LOOP_NUMBER_THROUGH_PAIR:
+    case LOOP_CALL_FUNCTION:
         return 0xF;
     case LOOP_NUMBER_INTO_STACK:
+    case LOOP_CALL_PROCEDURE:
         return 0x3;
     default:
         return 0;
@@ -2069,8 +2135,10 @@ struct byte_span {
 };
 
 // The bytes a step reaches besides the words it pushes, as its code in run_loop() reaches
-// them (a NUMBER step's operands and slots in full, a constant to its longest value): the
-// count of spans put into out (at most six).
+// them (a NUMBER step's operands and slots in full, a constant to its longest value, a
+// call's pushes, which its callee reads, and its callee's frame and pushes): the count of
+// spans put into out (at most kSpans).
+constexpr int kSpans = 6;
 int step_spans(const loop_op &o, const loop_machine &mc, byte_span *out)
 {
     int n = 0;
@@ -2102,6 +2170,21 @@ int step_spans(const loop_op &o, const loop_machine &mc, byte_span *out)
         if (o.kind == LOOP_NUMBER_INTO_STACK)
             add(mc.top, SLOT_OWN + 3 + 21, true);
         break;
+    case LOOP_CALL_FUNCTION:
+    case LOOP_CALL_PROCEDURE: {
+        const bool function = o.kind == LOOP_CALL_FUNCTION;
+        add(mc.top - (function ? 16 : 8), function ? 16 : 8, true);
+        add(o.a, 4, false), add(o.b, function ? 2 : 4, false);
+        add(o.d, 4, true);
+        if (function)
+            add(o.c, 4, true);
+        // The frame and the callee's pushes below its record, which may lie below the frame.
+        if (const qrt_loop_call &c = o.call; c.area) {
+            uint8_t *const from = std::min(c.area, c.callee - 16);
+            add(from, static_cast<uint32_t>(c.area + c.rounded - from), true);
+        }
+        break;
+    }
     default:
         break;
     }
@@ -2145,7 +2228,7 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
         for (uint32_t j = 0; apart && j < count; ++j) {
             if (j == m)
                 continue;
-            byte_span spans[6];
+            byte_span spans[kSpans];
             const int n = step_spans(steps[j], mc, spans);
             for (int q = 0; q < n; ++q) {
                 const byte_span &b = spans[q];
@@ -2182,7 +2265,7 @@ void choose_unwritten(loop_op *steps, uint32_t count, const loop_machine &mc)
     const uintptr_t t = reinterpret_cast<uintptr_t>(mc.top);
     const auto reached = [&](uintptr_t from, uintptr_t to, bool scratch_writes_too) {
         for (uint32_t j = 0; j < count; ++j) {
-            byte_span spans[6];
+            byte_span spans[kSpans];
             const int n = step_spans(steps[j], mc, spans);
             for (int q = 0; q < n; ++q) {
                 const bool own_scratch = steps[j].kind == LOOP_ADD_LITERAL &&
@@ -2259,6 +2342,34 @@ template <bool kThroughPair>
     return true;
 }
 
+// A new frame's bytes zeroed as the heap's take zeroes them (n a multiple of HEAP_ALIGN, at
+// least FRAME_SIZE): a leaf procedure's small frame by fixed stores.
+[[gnu::always_inline]] inline void zero_frame(uint8_t *to, uint32_t n)
+{
+    if (n <= 64) {
+        std::memset(to, 0, 32);
+        std::memset(to + n - 32, 0, 32);
+    } else {
+        std::memset(to, 0, n);
+    }
+}
+
+// A call step's frame as the call's ENTER makes it: zeroed, and its record written with the
+// caller's line.
+[[gnu::always_inline]] inline void call_frame(const qrt_loop_call &c, int32_t line)
+{
+    zero_frame(c.area, c.rounded);
+    std::memcpy(c.callee, c.record, 12);
+    put32(c.callee + FRAME_LINE, line);
+    std::memcpy(c.callee + 16, c.record + 4, 16);
+}
+
+// A sum or difference of the integer instructions, true when it overflows.
+[[gnu::always_inline]] inline bool overflows(uint8_t op, int32_t left, int32_t right, int32_t *v)
+{
+    return subtracts(op) ? __builtin_sub_overflow(left, right, v) : __builtin_add_overflow(left, right, v);
+}
+
 // Runs the loop's steps (loop_steps, their words found) round and round from the first,
 // each as its handler in fast_path() does it, and returns the step the run stopped before,
 // with nothing of it done: one whose handler takes another way, a jump that leaves the
@@ -2271,9 +2382,9 @@ template <bool kThroughPair>
 template <bool kKept>
 [[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
-    static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
-                                        &&count_step,    &&line_step,   &&jump,      &&jump,
-                                        &&number_pair,   &&number_stack};
+    static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words,     &&compare_constant,
+                                        &&count_step,    &&line_step,   &&jump,          &&jump,
+                                        &&number_pair,   &&number_stack, &&call_function, &&call_procedure};
     for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
@@ -2417,6 +2528,70 @@ jump:
     if (o == last)
         goto stop;
     QRT_LOOP_NEXT();
+    // A call of a leaf procedure: every word its instructions write, in their order (the
+    // pushes, the frame zeroed and its record, the callee's lines, pushes and stores, the
+    // result stored), once every test that would send it another way has passed: the poll
+    // points after its ENTER and its RETURN, a statement hook at a line of its body, a NULL
+    // argument, an overflow, the caller's argument word its RETURN reads. A return leaves the
+    // registers as the call found them (the record holds them) but the line the callee's
+    // LINE leaves for the host.
+call_function: {
+    const qrt_loop_call &c = o->call;
+    int32_t v;
+    if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) || get16(o->b) ||
+        overflows(c.sum_op, get32(o->a), c.literal, &v))
+        goto stop;
+    for (uint32_t n = 0; n < c.lines; ++n)
+        if (hook_wanted(ops, c.line[n]))
+            goto stop;
+    // The result pair's pushes (0, then -1) are written over by the callee's stores below
+    // before anything reads them: only the argument's are written here.
+    put32(t - 12, get32(o->a));
+    put32(t - 16, static_cast<int16_t>(get16(o->b)));
+    call_frame(c, *line);
+    if (c.lines) {
+        *call_line = c.line[c.lines - 1];
+        line_written = -1;
+    }
+    if (!scratch_written) {
+        std::memset(scratch, 0, 2);
+        scratch_written = writes_once;
+    }
+    put32(c.callee - 4, v);
+    put32(c.callee - 8, 0);
+    put32(c.callee - 12, c.literal);
+    put32(t - 8, 0);
+    put32(t - 4, v);
+    put32(o->c, get32(t - 8));
+    put32(o->d, get32(t - 4));
+    QRT_LOOP_NEXT();
+}
+call_procedure: {
+    const qrt_loop_call &c = o->call;
+    // I + 0 is the second word pushed, I + 4 the first.
+    const int32_t first = get32(o->a), second = get32(o->b);
+    const int32_t left = c.operands[0] ? first : second, right = c.operands[1] ? first : second;
+    int32_t v;
+    if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) ||
+        overflows(c.sum_op, left, right, &v))
+        goto stop;
+    for (uint32_t n = 0; n < c.lines; ++n)
+        if (hook_wanted(ops, c.line[n]))
+            goto stop;
+    put32(t - 4, first);
+    put32(t - 8, second);
+    call_frame(c, *line);
+    if (c.lines) {
+        *call_line = c.line[c.lines - 1];
+        line_written = -1;
+    }
+    put32(c.callee - 16, 0);
+    put32(c.callee - 12, right);
+    put32(c.callee - 8, 0);
+    put32(c.callee - 4, v);
+    put32(o->d, v);
+    QRT_LOOP_NEXT();
+}
 number_pair_short:
     // A sum evnadd_short does not take is done as any other.
     if (!number_short_sum_at<true>(*o, t, mc.top_at).lo)
@@ -2635,7 +2810,7 @@ bool machine::fast_next() const
 [[gnu::noinline]] uint32_t machine::loop_at(const uint8_t *q, loop_entry &le)
 {
     if (q != loop_head || loop_generation != le.generation) {
-        loop_count = static_cast<uint32_t>(loop_steps(q, le.code_last, loop_cache));
+        loop_count = static_cast<uint32_t>(loop_steps(q, le.code_first, le.code_last, loop_cache));
         loop_head = q;
         loop_generation = le.generation;
         loop_frame = nullptr;
@@ -2689,6 +2864,17 @@ bool machine::fast_next() const
             case LOOP_LINE:
                 o.literal = static_cast<int32_t>(static_cast<uint32_t>(at[1]) << 8 | at[2]);
                 break;
+            case LOOP_CALL_FUNCTION:
+                // ZERO, PUSH_MINUS_ONE, LOAD_WORD 106 x, LOAD_SHALF 106 y, the call, DROP, DROP,
+                // STORE 106 c, STORE 106 d; the body's literal goes through the scratch words.
+                loop_runs = le.scratch && le.scratch_length >= 2;
+                o.a = frame_real + at[4], o.b = frame_real + at[7], o.c = frame_real + at[16];
+                o.d = frame_real + at[19];
+                break;
+            case LOOP_CALL_PROCEDURE:
+                // LOAD 106 a, LOAD 106 b, the call; its sum goes to d.
+                o.a = frame_real + at[2], o.b = frame_real + at[5], o.d = frame_real + o.call.store;
+                break;
             case LOOP_NUMBER_THROUGH_PAIR:
             case LOOP_NUMBER_INTO_STACK: {
                 const uint8_t *end;
@@ -2715,6 +2901,14 @@ bool machine::fast_next() const
     }
     if (!loop_runs)
         return 0;
+    // Where this run's calls make their frames: steps whose frames go elsewhere than last
+    // time reach other bytes, and run_loop_steps chooses what a run leaves unwritten again.
+    bool moved = false;
+    for (uint32_t j = 0; j < count; ++j)
+        if (steps[j].kind == LOOP_CALL_FUNCTION || steps[j].kind == LOOP_CALL_PROCEDURE)
+            moved |= find_loop_call(q, steps[j], le);
+    if (moved)
+        steps[0].go = nullptr;
     loop_machine lm{le.stack_top, static_cast<int32_t>(le.stack_top_at), le.constants + le.constants_room, le.scratch,
                     le.interrupt,  ops, &line, &er->report->call_line, le.cond};
     const uint32_t stop = run_loop_steps(steps, count, lm);
@@ -2725,6 +2919,40 @@ bool machine::fast_next() const
     // as its statement from then on.
     le.demote = !lm.round && le.kind != LOOP_JUMP16 && le.kind != LOOP_JUMP8;
     return steps[stop].at;
+}
+
+// Where a call step of the loop whose head is at q makes its callee's frame in this run (see
+// qrt_loop_call), as leaf_call() makes it: in the newest block of the heap of frames when it
+// holds the frame and the callee's pushes below its record; the record's words as
+// put_frame_record() writes them. Whether the frame goes elsewhere than for the last run.
+bool machine::find_loop_call(const uint8_t *q, loop_op &o, const loop_entry &le)
+{
+    qrt_loop_call &c = o.call;
+    uint8_t *const was = c.area;
+    c.ready = false;
+    c.area = c.callee = nullptr;
+    machine_heap *const frames = er->frames;
+    if (frames->blocks.empty())
+        return was != nullptr;
+    const machine_heap::block &block = frames->blocks.back();
+    const uint32_t block_offset = frames->free - block.address;
+    if (frames->limit - frames->free < c.rounded || block_offset > block.size || block.size - block_offset < c.rounded ||
+        uint64_t{block_offset} + c.stack_bytes < 16)
+        return was != nullptr;
+    c.area = block.base + block_offset;
+    c.callee = c.area + c.stack_bytes;
+    const bool function = o.kind == LOOP_CALL_FUNCTION;
+    const qaddr args = le.stack_top_at - (function ? 16 : 8);
+    const qaddr back = code_start + static_cast<uint32_t>(q - le.code_first) + o.call.back;
+    const uint32_t words[8] = {b, k, back, 0, args, b, instance_handle(m), p};
+    static_assert(FRAME_CALLER == 0 && FRAME_BLOCK == 4 && FRAME_RETURN == 8 && FRAME_LINE == 12 && FRAME_ARGS == 16 &&
+                  FRAME_STATIC == 20 && FRAME_INSTANCE == 24 && FRAME_DATA == 28 && FRAME_SIZE == 32);
+    std::memcpy(c.record, words, sizeof words);
+    c.caller_args = le.frame_real + FRAME_ARGS;
+    c.args = le.args;
+    // A procedure's store apart from the record its return reads.
+    c.ready = function || !(o.d + 4 > c.callee && o.d < c.callee + FRAME_SIZE);
+    return c.area != was;
 }
 
 // The fast path's own windows, spares: the regions of the last accesses outside the other
@@ -4080,7 +4308,7 @@ frame_switch:
     QRT_FAST_DISPATCH();
 decode: {
     // The first time the path comes to this byte: its shape kept for the next.
-    uint8_t shape = decode_shape(r.q, r.code_last);
+    uint8_t shape = decode_shape(r.q, r.code_at, r.code_last);
     if (shape == SHAPE_PLAIN + int{FAST_CALL_LOCAL} && leaf_call_at(r.q, r.code_at, r.code_last))
         shape = SHAPE_LEAF_CALL;
     r.shapes[r.q - r.code_at] = shape;
@@ -4110,8 +4338,10 @@ loop:
     // before is done by its own handler, from the registers the steps before it left.
     static const void *const step_handlers[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
                                                 &&inc_l,         &&line_number, &&jump16,    &&jump8,
-                                                &&number_through_pair, &&number_into_stack};
-    loop_entry le{r.code_last,
+                                                &&number_through_pair, &&number_into_stack,
+                                                &&call_push,     &&load};
+    loop_entry le{r.code_at,
+                  r.code_last,
                   r.gen,
                   r.frame_real,
                   r.scratch,
@@ -4122,6 +4352,7 @@ loop:
                   r.constants_at,
                   r.stack + r.top,
                   r.stack_start + r.top,
+                  r.args,
                   r.top - 16 < r.statement_room && !r.pending,
                   r.interrupt_word,
                   r.cond,
@@ -4852,28 +5083,6 @@ uint32_t machine::number_result(uint8_t *t, qaddr t_at, const uint8_t *q, qaddr 
 
 // ---- Calls of leaf procedures
 
-namespace {
-
-// A new frame's bytes zeroed as the heap's take zeroes them (n a multiple of HEAP_ALIGN, at
-// least FRAME_SIZE): a leaf procedure's small frame by fixed stores.
-inline void zero_frame(uint8_t *to, uint32_t n)
-{
-    if (n <= 64) {
-        std::memset(to, 0, 32);
-        std::memset(to + n - 32, 0, 32);
-    } else {
-        std::memset(to, 0, n);
-    }
-}
-
-// A sum or difference of the integer instructions, false when it does not overflow.
-bool overflows(uint8_t op, int32_t left, int32_t right, int32_t *v)
-{
-    return subtracts(op) ? __builtin_sub_overflow(left, right, v) : __builtin_add_overflow(left, right, v);
-}
-
-}  // namespace
-
 // The local call at l.q of a procedure whose whole body the path does (SHAPE_LEAF_CALL, see
 // leaf_call_at()): the frame made as enter() makes it, each step of the body done as
 // its handler in fast_path() does it from the callee's bases (its frame in the stack
@@ -4930,7 +5139,8 @@ leaf_end machine::leaf_call(leaf_state &l)
         }
         const uint32_t low = callee_top - 16;
         int32_t v;
-        if (op == QOP_LOAD_WORD) {
+        // A sum of two words may begin with a LOAD_WORD too: its second instruction tells.
+        if (op == QOP_LOAD_WORD && at[3] == QOP_LOAD_SHALF) {
             // The argument and a literal into the result (fast_path's argument_add_literal).
             const uint32_t word = top + at[2];
             if (!l.scratch || l.scratch_length < 2 || !(word >= callee_top || word + 4 <= low) ||

@@ -39,6 +39,28 @@ struct leaf_state {
 // with nothing done.
 enum class leaf_end { done, entered, declined };
 
+// A call of a leaf procedure as one step of a loop (interpreter.cpp, loop_steps and
+// run_loop): a function's s := f(s) (its result pair and argument pushed, the call, the result
+// stored) or a procedure's call with two words pushed, whose body is statement lines and one
+// sum of its arguments. From the code: the callee's frame sizes, the body's lines, its sum
+// and where it goes. Found for each run (machine::loop_at): where the frame goes in the
+// newest block of the heap of frames, the record's words, and whether the run can make it.
+struct qrt_loop_call {
+    uint32_t locals, stack_bytes, rounded;
+    uint16_t back;               // the return address's offset from the loop's head
+    uint8_t sum_op;              // the body's add or subtract instruction
+    uint8_t operands[2];         // a procedure's sum: the argument offsets (0 or 4) it adds
+    uint8_t store;               // a procedure's sum stored at this offset of the caller's frame
+    uint8_t lines;               // the body's statement lines
+    int32_t line[6];
+    int32_t literal;             // a function's n + literal
+    bool ready;                  // this run can make the call here
+    uint8_t *area, *callee;      // the frame's real bytes and its record's
+    uint32_t record[8];          // the record's words but the line
+    const uint8_t *caller_args;  // the caller's argument word, which its return reads
+    uint32_t args;               // the machine address that word must hold
+};
+
 // One step of a loop the fast path runs round at once (interpreter.cpp, loop_steps and
 // run_loop): the statement's kind and bytes, and the words it reads and writes.
 struct qrt_loop_step {
@@ -71,6 +93,7 @@ struct qrt_loop_step {
     // On the first step: no step reaches the line registers or the scratch words, so a run
     // writes a line number or the scratch words' zero only where they would change.
     bool writes_once;
+    qrt_loop_call call;  // a call's
 };
 constexpr int kLoopSteps = 16;
 
@@ -365,7 +388,7 @@ struct machine : machine_found {
     uint8_t *find_window_shapes();
     // What fast_path() gives the loop at a head and what it takes back (interpreter.cpp).
     struct loop_entry {
-        const uint8_t *code_last;
+        const uint8_t *code_first, *code_last;
         uint32_t generation;
         uint8_t *frame_real, *scratch;
         qaddr frame;  // the frame's machine address
@@ -375,6 +398,7 @@ struct machine : machine_found {
         qaddr constants_at;  // the constant area's machine address
         uint8_t *stack_top;
         qaddr stack_top_at;  // its machine address
+        qaddr args;          // the frame's argument base
         bool can_run;  // the stack lies below the frame with room, and nothing is pending
         const int32_t *interrupt;
         int32_t cond;
@@ -382,6 +406,7 @@ struct machine : machine_found {
         bool demote;   // out: the head is to be done as its statement from now on
     };
     uint32_t loop_at(const uint8_t *q, loop_entry &le);
+    bool find_loop_call(const uint8_t *q, qrt_loop_step &o, const loop_entry &le);
     qrt_session_state *const state;
     int32_t run(qaddr return_address);
     // The steps of the loop the fast path ran last and the code byte of its head, kept while

@@ -148,6 +148,9 @@ typedef struct psi_session_record {
     // The package variables runs of the session left, kept for its later runs (the machine's
     // own list, runtime/invocation.cpp).
     void *package_states;
+    // The host cursor numbers the kernel's instantiation cursors hold, open or cached (bit n - 1
+    // for number n), so that no run gives one out twice.
+    uint32_t host_cursors;
 } psi_session_record;
 
 struct psi_engine_context {

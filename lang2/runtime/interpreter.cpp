@@ -12,6 +12,7 @@
 
 #include "core.h"
 #include "kernel_services.h"
+#include "instantiation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -412,13 +413,24 @@ struct machine {
     void label_op(int opcode);
     void error_message(uint32_t n, uint32_t c);
     // Cursors.
+    // A kernel's cursor is valid while its object's entry is there, not cached, on this number.
     bool cursor_valid(uint32_t record)
     {
         if (!record || !ld(record + PMC_CURSOR_INSTANTIATION) || !ictx->cursors)
             return false;
-        const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
-        return n >= 1 && n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open;
+        const uint32_t n = ld(record + PMC_CURSOR_NUMBER);
+        if (n < 1 || n > PMC_CURSORS || !ictx->cursors->entries[n - 1].open)
+            return false;
+        const auto &e = ictx->cursors->entries[n - 1];
+        if (!e.object)
+            return true;
+        const kgi_cursor_table *t = e.object->cursors;
+        const kgi_cursor *c = t && e.kernel_number >= 1 && e.kernel_number < t->next ? t->entries[e.kernel_number - 1]
+                                                                                     : nullptr;
+        return c && !(c->flags & KGI_CURSOR_LRU) && c->value == n &&
+               ld(record + PMC_CURSOR_KERNEL_NUMBER) == e.kernel_number;
     }
+    kgi_object *cursor_object(uint32_t record, bool package);
     uint16_t half_at(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
     // CFND and CRWC, whose cursor is a record the caller has read and tells open or not: the
     // found flags as the condition (a jump when the cursor found nothing yet), or the row count.
@@ -1646,8 +1658,35 @@ void machine::close_kernel_cursor(uint32_t n)
     e.open = 0;
     if (ictx->opening_cursor == n)
         ictx->opening_cursor = 0;
+    // The kernel's cursor goes to its object's cache; the object's close routine closes the host's.
+    if (e.object) {
+        pmc_kernel_close(ictx, e.object, e.kernel_number, e.frame);
+        return;
+    }
     if (psi_host_callback close = slot(29))
         close(ectx, ectx->host_handle, ictx->call_handle, n, ictx->unit, nullptr);
+}
+
+// Whose kernel cursor a cursor record opens: a package cursor's is the instantiation object of
+// the package whose variable it is, so that it lasts as the package's state does; any other's
+// the running unit's. Null without a library cache, or for a package the kernel does not hold.
+kgi_object *machine::cursor_object(uint32_t record, bool package)
+{
+    pmc_memory &m = ictx->memory;
+    if (package) {
+        if (record & PMC_STATE_ADDRESSES) {
+            const uint32_t i = (record & ~PMC_STATE_ADDRESSES) >> PMC_STATE_SHIFT;
+            return i < m.instantiation_count ? m.instantiations[i].kernel_object : nullptr;
+        }
+        for (uint32_t i = 0; i < m.instantiation_count; ++i)
+            if (record >= m.instantiations[i].variables &&
+                record - m.instantiations[i].variables < m.instantiations[i].variables_size)
+                return m.instantiations[i].kernel_object;
+        // Not in a package the kernel holds: the engine's own cursor, held by the engine.
+        return nullptr;
+    }
+    const uint32_t running = pmc_instantiation_of(ictx, reg[PMC_DL1]);
+    return running >= 1 && running <= m.instantiation_count ? m.instantiations[running - 1].kernel_object : nullptr;
 }
 
 void machine::open_cursor(uint32_t record, uint32_t q, bool single)
@@ -1655,19 +1694,39 @@ void machine::open_cursor(uint32_t record, uint32_t q, bool single)
     if (!ictx->cursors)
         ictx->cursors = static_cast<pmc_cursor_table *>(
             kghalf(ectx->kctx, ectx->session_heap, sizeof(pmc_cursor_table), 1, nullptr, "m-code cursors"));
-    uint32_t n = 1;
-    while (n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open)
-        ++n;
-    if (n > PMC_CURSORS) {
-        raise(1000);
-        return;
+    // A cursor whose record is a package's variable, in no frame's storage, is no frame's: it
+    // stays open from call to call until it is closed or the run ends, or with a library cache
+    // for the session, the kernel's persistent cursor of the package's object.
+    const uint32_t frame = owning_frame(record) ? reg[PMC_ST] : 0;
+    kgi_object *object = cursor_object(record, !frame);
+    uint32_t n = 1, number = 0;
+    if (object) {
+        // The record's earlier cursor in this object is opened again, out of the object's cache.
+        const uint32_t before = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+        if (object->cursors && before >= 1 && before < object->cursors->next &&
+            object->cursors->entries[before - 1] && (object->cursors->entries[before - 1]->flags & KGI_CURSOR_LRU) &&
+            object->cursors->entries[before - 1]->value == ld(record + PMC_CURSOR_NUMBER))
+            number = before;
+        if (const int32_t error = pmc_kernel_open(ictx, object, &number, &n, !frame, frame)) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+    } else {
+        // Numbers the session's kernel cursors hold are not this run's to give.
+        const uint32_t taken = ectx->session ? ectx->session->host_cursors : 0;
+        while (n <= PMC_CURSORS && (ictx->cursors->entries[n - 1].open || (taken & 1u << (n - 1))))
+            ++n;
+        if (n > PMC_CURSORS) {
+            raise(1000);
+            return;
+        }
     }
     auto &e = ictx->cursors->entries[n - 1];
     e.open = 1;
     e.held = e.defines_given = 0;
-    // A cursor whose record is a package's variable, in no frame's storage, is no frame's: it
-    // stays open from call to call until it is closed or the run ends.
-    e.frame = owning_frame(record) ? reg[PMC_ST] : 0;
+    e.frame = frame;
+    e.object = object;
+    e.kernel_number = number;
     e.binds = e.defines = 0;
     if (e.frame)
         st(reg[PMC_ST] + 12 * 4, 1);
@@ -1676,7 +1735,7 @@ void machine::open_cursor(uint32_t record, uint32_t q, bool single)
     st(record + PMC_CURSOR_INSTANTIATION, q);
     st(record + PMC_CURSOR_HEADER, reg[PMC_DS] + ld(q + 24));
     st(record + PMC_CURSOR_NUMBER, n);
-    st(record + PMC_CURSOR_KERNEL_NUMBER, n);
+    st(record + PMC_CURSOR_KERNEL_NUMBER, object ? number : n);
     // A new kernel cursor has its statement still to parse.
     st(record + PMC_CURSOR_KERNEL_WORD, 1);
     st(record + PMC_CURSOR_SINGLE, single ? 1 : 0);
@@ -1713,7 +1772,7 @@ int32_t machine::host_cursor_call(uint32_t record)
         return 6509;
     if (is_ref(record))
         return ref_host_call(record, execute);
-    const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+    const uint32_t n = ld(record + PMC_CURSOR_NUMBER);
     auto &e = ictx->cursors->entries[n - 1];
     const uint32_t header = ld(record + PMC_CURSOR_HEADER);
     pmc_host_cursor view{};
@@ -1898,7 +1957,7 @@ void machine::cursor_op(uint32_t at, int opcode)
             raise(6500);
             return;
         }
-        auto &e = ictx->cursors->entries[ld(record + PMC_CURSOR_KERNEL_NUMBER) - 1];
+        auto &e = ictx->cursors->entries[ld(record + PMC_CURSOR_NUMBER) - 1];
         uint16_t state = half_at(record + PMC_CURSOR_STATE);
         if (opcode == PMC_BINDC) {
             e.bind[b] = {w, a2, 0};
@@ -1951,7 +2010,7 @@ void machine::cursor_op(uint32_t at, int opcode)
         } else {
             flags |= 1;
         }
-        executed_status(record, x, flags, rows, result, ld(record + PMC_CURSOR_KERNEL_NUMBER), single);
+        executed_status(record, x, flags, rows, result, ld(record + PMC_CURSOR_NUMBER), single);
         return;
     }
     case PMC_FTCHC: {
@@ -1985,7 +2044,7 @@ void machine::cursor_op(uint32_t at, int opcode)
             return;
         }
         if (valid)
-            close_kernel_cursor(ld(record + PMC_CURSOR_KERNEL_NUMBER));
+            close_kernel_cursor(ld(record + PMC_CURSOR_NUMBER));
         set_half(record + PMC_CURSOR_FLAGS, 0);
         set_half(record + PMC_CURSOR_STATE, 32);
         return;
@@ -3661,6 +3720,11 @@ void pmc_close_cursors(pei_context *ictx)
         if (!ictx->cursors->entries[n - 1].open || ictx->cursors->entries[n - 1].held)
             continue;
         ictx->cursors->entries[n - 1].open = 0;
+        if (kgi_object *object = ictx->cursors->entries[n - 1].object) {
+            pmc_kernel_close(ictx, object, ictx->cursors->entries[n - 1].kernel_number,
+                             ictx->cursors->entries[n - 1].frame);
+            continue;
+        }
         if (close)
             close(ectx, ectx->host_handle, ictx->call_handle, n, ictx->unit, nullptr);
     }

@@ -90,6 +90,7 @@ std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library
 struct kept_cursor {
     kept_cursor *next;
     uint32_t number;
+    uint32_t kernel_number;      // its number in the package's instantiation object, 0 for none
     uint32_t record;             // from the package's first variable
     const pl_library_unit *opener;
     const void *opener_code;
@@ -128,13 +129,52 @@ struct state_object {
 
 void close_at_host(psi_engine_context *ectx, uint32_t call, uint32_t number, pl_library_unit *unit);
 
+// The object's kernel cursors close with the object itself; only one the kernel never held is
+// closed here.
 void state_cleanup(kg_context *, kgi_object *o)
 {
     auto *s = reinterpret_cast<state_object *>(o);
     if (s->ectx && s->state)
         for (const kept_cursor *c = s->state->cursors; c; c = c->next)
-            close_at_host(s->ectx, 0, c->number, s->state->unit);
+            if (!c->kernel_number)
+                close_at_host(s->ectx, 0, c->number, s->state->unit);
     s->state = nullptr;
+}
+
+// The kind's cursor routines: a new kernel cursor takes the lowest host number that neither the
+// session's kernel cursors nor the running context's own cursors hold (1000 when there is none);
+// a close closes the host's cursor, and a final one gives its number back.
+int32_t state_cursor_open(kg_context *, kgi_object *o, uint32_t *value)
+{
+    psi_engine_context *ectx = reinterpret_cast<state_object *>(o)->ectx;
+    psi_session_record *session = ectx ? ectx->session : nullptr;
+    if (!session)
+        return 1000;
+    const auto *running = static_cast<const pei_context *>(ectx->invocation);
+    const pmc_cursor_table *own = running ? running->cursors : nullptr;
+    for (uint32_t n = 1; n <= PMC_CURSORS; ++n) {
+        const uint32_t bit = 1u << (n - 1);
+        if ((session->host_cursors & bit) || (own && own->entries[n - 1].open))
+            continue;
+        session->host_cursors |= bit;
+        *value = n;
+        return 0;
+    }
+    return 1000;
+}
+
+int32_t state_cursor_close(kg_context *, kgi_object *o, uint32_t value, int keep)
+{
+    psi_engine_context *ectx = reinterpret_cast<state_object *>(o)->ectx;
+    if (!ectx || value < 1 || value > PMC_CURSORS)
+        return 0;
+    auto *ictx = static_cast<pei_context *>(ectx->invocation);
+    close_at_host(ectx, ictx ? ictx->call_handle : 0, value, nullptr);
+    if (ictx && ictx->cursors && ictx->cursors->entries[value - 1].object == o)
+        ictx->cursors->entries[value - 1].open = ictx->cursors->entries[value - 1].held = 0;
+    if (!keep && ectx->session)
+        ectx->session->host_cursors &= ~(1u << (value - 1));
+    return 0;
 }
 
 // Whether the host started a library cache and prepared the session's instantiation list.
@@ -151,8 +191,8 @@ bool kernel_keeps(psi_engine_context *ectx) { return ectx->session && kernel_kee
 
 uint8_t state_kind(kg_context *k)
 {
-    return static_cast<uint8_t>(kgireg(k, "QUARRO package state", sizeof(state_object), state_cleanup, 0, nullptr,
-                                       nullptr));
+    return static_cast<uint8_t>(kgireg(k, "QUARRO package state", sizeof(state_object), state_cleanup, 0,
+                                       state_cursor_open, state_cursor_close));
 }
 
 template <class Visit>
@@ -166,7 +206,8 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
 
 // The kernel's instantiation that `get` asks for and, with `body` (the flags of kgiinb plus 1),
 // that of its body: null when the kernel refuses either, or when the body is asked for and
-// there is none (status 9). What the kernel recorded of a refusal is not the run's error.
+// there is none (status 9). A refusal the run raises 6508 for leaves what the kernel recorded
+// of it under that error, to say why; a missing body is no error of the run's.
 template <class Get>
 kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Get get)
 {
@@ -187,7 +228,7 @@ kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Ge
         *status = 1;
         return nullptr;
     }
-    if (!o)
+    if (!o && *status == KGI_NOT_EXIST)
         kgeces(k);
     return o;
 }
@@ -361,7 +402,7 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, const u
             continue;
         const uint8_t *record = cells + at;
         const uint32_t q = word_at(record + PMC_CURSOR_INSTANTIATION), header = word_at(record + PMC_CURSOR_HEADER);
-        const uint32_t number = word_at(record + PMC_CURSOR_KERNEL_NUMBER);
+        const uint32_t number = word_at(record + PMC_CURSOR_NUMBER);
         uint16_t flags;
         std::memcpy(&flags, record + PMC_CURSOR_FLAGS, 2);
         if (!q || (flags & 0x40) || number < 1 || number > PMC_CURSORS || !table->entries[number - 1].open ||
@@ -395,6 +436,7 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, const u
             static_cast<uint32_t>(sizeof(kept_cursor) + CURSOR_DESCRIPTOR_BYTES + CURSOR_HEADER_BYTES + text_length),
             "package cursor"));
         c->number = number;
+        c->kernel_number = table->entries[number - 1].object ? table->entries[number - 1].kernel_number : 0;
         c->record = at;
         c->opener = o.unit;
         c->opener_code = o.code_source;
@@ -414,7 +456,10 @@ kept_cursor *hold_cursors(pei_context *ictx, const pmc_instantiation &n, const u
             again = again || c->number == e->number;
         if (!again && table && table->entries[e->number - 1].open && table->entries[e->number - 1].held) {
             table->entries[e->number - 1].open = table->entries[e->number - 1].held = 0;
-            close_at_host(ectx, ictx->call_handle, e->number, n.unit);
+            if (e->kernel_number && home)
+                pmc_kernel_close(ictx, &home->object, e->kernel_number, 0);
+            else
+                close_at_host(ectx, ictx->call_handle, e->number, n.unit);
         }
     }
     return list;
@@ -463,8 +508,12 @@ void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
     const bool same = k && k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size;
     if (!same || !reuse) {
         if (k) {
-            for (const kept_cursor *c = k->cursors; c && ictx->cursors; c = c->next)
-                ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 0;
+            for (const kept_cursor *c = k->cursors; c; c = c->next) {
+                if (ictx->cursors)
+                    ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 0;
+                if (c->kernel_number)
+                    pmc_kernel_close(ictx, &home->object, c->kernel_number, 0);
+            }
             free_kept(ectx, home);
             home->state = nullptr;
         }
@@ -623,16 +672,29 @@ void take_package_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
-    // Every cursor the session holds open keeps its number from this run's own cursors.
-    each_state(ectx, [&](const kept_state *k) {
+    // Every cursor the session holds open keeps its number from this run's own cursors, and
+    // one the kernel holds its object and its number there.
+    const auto hold = [&](const kept_state *k, kgi_object *object) {
         for (const kept_cursor *c = k->cursors; c; c = c->next) {
             if (!ictx->cursors)
                 ictx->cursors = static_cast<pmc_cursor_table *>(kghalf(ectx->kctx, ectx->session_heap,
                                                                        sizeof(pmc_cursor_table), 1, nullptr,
                                                                        "m-code cursors"));
-            ictx->cursors->entries[c->number - 1].open = ictx->cursors->entries[c->number - 1].held = 1;
+            auto &e = ictx->cursors->entries[c->number - 1];
+            e.open = e.held = 1;
+            e.object = c->kernel_number ? object : nullptr;
+            e.kernel_number = c->kernel_number;
         }
-    });
+    };
+    if (kernel_keeps(ectx))
+        scan_states(ectx, [&](state_object *o) {
+            if (o->state)
+                hold(o->state, &o->object);
+            return false;
+        });
+    kept_state **list = kept_states(ectx);
+    for (kept_state *k = list ? *list : nullptr; k; k = k->next)
+        hold(k, nullptr);
     const bool in_place = kernel_keeps(ectx);
     std::vector<kept_state *> kept(m.instantiation_count);
     std::vector<state_object *> homes(m.instantiation_count);
@@ -853,6 +915,31 @@ int guarded(psi_engine_context *ectx, Body body)
 
 extern "C" {
 
+int32_t pmc_kernel_open(pei_context *ictx, kgi_object *object, uint32_t *number, uint32_t *host, int persistent,
+                        uint32_t tag)
+{
+    kg_context *k = ictx->ectx->kctx;
+    int32_t result = 0;
+    int is_new = 0;
+    if (kge_protected(k, [&] { result = kgiopn(k, object, number, host, &is_new, persistent, tag, 0); },
+                      [](int) {}) != 0) {
+        kgeres(k);
+        kgeces(k);
+        return 1000;
+    }
+    return result;
+}
+
+void pmc_kernel_close(pei_context *ictx, kgi_object *object, uint32_t number, uint32_t tag)
+{
+    kg_context *k = ictx->ectx->kctx;
+    // A reopen finds the cursor new again, its statement to parse.
+    if (kge_protected(k, [&] { kgicls(k, object, number, 1, tag); }, [](int) {}) != 0) {
+        kgeres(k);
+        kgeces(k);
+    }
+}
+
 int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle, uint32_t parent,
                     uint16_t dependency)
 {
@@ -1031,8 +1118,11 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *handl
         pppjmp(ectx, INTERNAL_RUNTIME_MCODE_CHECK, 0, 0);
     // Given the unit's handle in the host's library cache, the run's instantiation is the
     // kernel's object, which abort deletes unless it keeps the unit.
-    if (!ictx->instantiation && handle && kernel_keeps(ectx))
+    if (!ictx->instantiation && handle && kernel_keeps(ectx)) {
         ictx->instantiation = kgiins(ectx->kctx, state_kind(ectx->kctx), 0, static_cast<kgl_handle *>(handle), nullptr);
+        if (ictx->instantiation)
+            reinterpret_cast<state_object *>(ictx->instantiation)->ectx = ectx;
+    }
     if (!ictx->memory.bytes || ictx->unit != unit)
         pfrins(ictx, unit);
     else if (kernel_keeps(ectx))
@@ -1078,8 +1168,11 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
         ictx->unit = nullptr;
     }
     if (ictx->instantiation && !ictx->unit) {
-        if (!(ictx->instantiation->flags & KGI_SHR))
+        // Whatever the run's frames left open of the object's cursors is closed before it goes.
+        if (!(ictx->instantiation->flags & KGI_SHR)) {
+            pmc_kernel_close(ictx, ictx->instantiation, 0, 0);
             kgidel(ectx->kctx, ictx->instantiation);
+        }
         ictx->instantiation = nullptr;
     }
     // The stacks go back to their base segments; what they grew into goes back to the area.

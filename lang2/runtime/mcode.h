@@ -108,7 +108,9 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *sta
 uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version);
 
 // ---- Cursors. A cursor record is 68 bytes of a frame or package slot, 32-bit fields at these
-// offsets; the kernel cursor numbers 1 to PMC_CURSORS name the context's cursor table.
+// offsets; the host cursor numbers 1 to PMC_CURSORS (the cursor number) name the context's
+// cursor table; with a library cache the kernel cursor number is the cursor's number in its
+// instantiation object, which gave out the host number.
 enum {
     PMC_CURSOR_INSTANTIATION = 0, PMC_CURSOR_HEADER = 4, PMC_CURSOR_NUMBER = 8, PMC_CURSOR_BUFFERS = 12,
     PMC_CURSOR_STATE = 24, PMC_CURSOR_FLAGS = 26, PMC_CURSOR_ROWS = 28, PMC_CURSOR_ROWID = 32,
@@ -162,16 +164,19 @@ typedef struct pmc_column_slot {
     uint32_t length;
 } pmc_column_slot;
 
-// The context's kernel cursors: open ones, the frame record that opened each, and the
-// columns its BINDC and DEFNC gave. A held cursor is a package's the session keeps open from
-// run to run: the run's end leaves it open at the host. Once the host has taken the defines'
-// places, a fetch tells it of them again (state bit 4) only when they moved.
+// The context's cursors by host number: open ones, the frame record that opened each, the
+// kernel instantiation object whose cursor it is and its number there (none without a library
+// cache), and the columns its BINDC and DEFNC gave. A held cursor is a package's the session
+// keeps open from run to run: the run's end leaves it open at the host. Once the host has taken
+// the defines' places, a fetch tells it of them again (state bit 4) only when they moved.
 typedef struct pmc_cursor_table {
     struct {
         uint8_t open;
         uint8_t held;
         uint8_t defines_given;
         uint32_t frame;
+        struct kgi_object *object;
+        uint32_t kernel_number;
         uint16_t binds, defines;
         pmc_column_slot bind[PMC_COLUMNS];
         pmc_column_slot define[PMC_COLUMNS];
@@ -334,6 +339,13 @@ typedef struct pei_context {
 int pmc_switch_instantiation(pei_context *ictx, uint32_t handle);
 // The handle of the instantiation that a DL1 table names (its word 0), or 0.
 uint32_t pmc_instantiation_of(pei_context *ictx, uint32_t dl1);
+
+// The kernel cursors of instantiation objects (kgiopn, kgicls), inside a kernel error frame:
+// opening gives the cursor's number in the object (*number 0 for a new one) and its host number,
+// 0 or an error number; closing keeps the host number for the object's cache.
+int32_t pmc_kernel_open(pei_context *ictx, struct kgi_object *object, uint32_t *number, uint32_t *host,
+                        int persistent, uint32_t tag);
+void pmc_kernel_close(pei_context *ictx, struct kgi_object *object, uint32_t number, uint32_t tag);
 
 // ---- The run interface. Statuses are the invocation states above.
 pei_context *peicrc(psi_engine_context *ectx, pl_library_unit *unit, void *handle, pei_context *reuse,

@@ -178,6 +178,10 @@ struct rge_cache_field {
     // summary kept per record): a formula the read-ahead runs that reads it again takes its
     // running value instead of starting the same read-ahead once more.
     int32_t in_evaluation = 0;
+    // A summary's reference count: the groups at and below the top of a linked query's parent
+    // record hold one on each summary they accumulate while the keys of the query's next
+    // execution are worked out (messages 1011 and 1012).
+    int32_t references = 0;
     // A formula's: the summaries (percentages, cross-product summaries and report formulas
     // included) its unit reads. They are made current before the unit runs, which then reads their columns as
     // they are: getting one may read ahead, and from inside the unit that would run the unit
@@ -221,6 +225,11 @@ struct rge_query : ru_tree {
     // The query instance whose current record its cache fields hold (null when they hold a
     // fetched row or restored values): another instance's columns are read again first.
     rge_query_instance *loaded;
+    // A dimension's query in a matrix over several queries: the cross-product query it is a
+    // component of (message 810), which stands as its root and parent, and its place among
+    // that query's components; null and -1 otherwise.
+    rge_query *cross_owner;
+    int16_t component_index;
 };
 
 // A run-time group.
@@ -285,6 +294,9 @@ struct rge_query_instance : ru_tree {
     uint8_t record_level;       // the index level at which it reads records one by one
     int32_t instance_index;     // -1 until its query makes it
     int32_t overflow_position;  // its place in the query's overflow list; -1 in the table
+    // A component query's instance made with a cross-product query's instance (420 there):
+    // that instance, which stands as its root and parent.
+    rge_query_instance *cross_link;
 };
 
 // A group instance.
@@ -453,6 +465,10 @@ struct rge_report {
     // Cross products: the components of each cross-product group in order, the key fields of
     // each component, and the component instances of each cross-product instance.
     std::map<rge_group *, std::vector<rge_group *>> components;
+    // The component queries of each cross-product query, in the order added, and the component
+    // instances of each cross-product query instance, one per component query in that order.
+    std::map<rge_query *, std::vector<rge_query *>> query_components;
+    std::map<rge_query_instance *, std::vector<rge_query_instance *>> component_instances;
     // Every group taking part in each cross product (components and the groups below them), in
     // the order they joined (message 1010); a member's key slot is its place here.
     std::map<rge_group *, std::vector<rge_group *>> members;
@@ -586,7 +602,7 @@ int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *ro
 // Prepares the keys of a new execution of the query's statement: its parameters that name a
 // column of another query are bound to that column's current value in its cache field, so
 // the execution selects the rows of the parent record the parent query stands on.
-int32_t rgfkgt(run_context *rc, rge_query *query);
+int32_t rgfkgt(run_context *rc, rge_query *query, rge_instance *instance);
 // Fetches the remaining rows of the instance's query (executing its statement first when
 // asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
 // An execution stops where a filter stopped its query's top group: the rows after it would

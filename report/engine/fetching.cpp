@@ -153,12 +153,39 @@ int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_st
     return 0;
 }
 
-int32_t rgfkgt(run_context *rc, rge_query *q)
+namespace {
+
+// The top instance of a new execution's parent record: from the instance up through
+// cross-product instances and, while the query stays the same, through tree parents.
+rge_instance *execution_top(rge_instance *i)
+{
+    for (;;) {
+        if (i->cross_instance && i->cross_instance != i) {
+            i = i->cross_instance;
+            continue;
+        }
+        auto *parent = static_cast<rge_instance *>(i->parent);
+        if (!parent || !parent->group || parent->group->query != i->group->query)
+            return i;
+        i = parent;
+    }
+}
+
+// Sends 1011 or 1012 to the top instance's group and every group below it.
+int32_t walk_references(run_context *rc, rge_instance *top, uint16_t code)
+{
+    ru_message walk{};
+    walk.walk_kind = 108;
+    walk.visit_code = code;
+    return ru_send(rc, top->group, &walk, 300);
+}
+
+// The values of the parent record the statement's parameters name, bound for its next
+// execution.
+int32_t bind_parent_values(run_context *rc, rge_query *q)
 {
     rge_report *r = q->report;
     ros_statement *st = q->model->statement;
-    if (!st)
-        return -1;
     auto &binds = r->binds[q->thread];
     if (binds.empty()) {
         if (uint32_t e = roslex(r->model->session, st, 0, nullptr, nullptr)) {
@@ -194,6 +221,23 @@ int32_t rgfkgt(run_context *rc, rge_query *q)
         b.column->indicator = b.field->binding.indicator == 0 ? 0 : 255;
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t rgfkgt(run_context *rc, rge_query *q, rge_instance *i)
+{
+    if (!q->model->statement)
+        return -1;
+    rge_instance *top = i && i->group && !q->model->keys.columns.empty() ? execution_top(i) : nullptr;
+    if (top)
+        if (int32_t e = walk_references(rc, top, 1011))
+            return e;
+    const int32_t e = bind_parent_values(rc, q);
+    if (top)
+        if (int32_t put_back = walk_references(rc, top, 1012))
+            return e ? e : put_back;
+    return e;
 }
 
 int32_t rdq_reset_break_marks(run_context *, rge_query *q)
@@ -310,7 +354,7 @@ int32_t rgqry_fetch_all(run_context *rc, rge_instance *i, uint8_t reexecute)
     rge_query *q = i->group->query;
     uint8_t first = reexecute, prefetching = 0;
     if (reexecute)
-        if (int32_t e = rgfkgt(rc, q))
+        if (int32_t e = rgfkgt(rc, q, i))
             return e;
     for (;; first = 0) {
         int32_t row = 0;

@@ -99,6 +99,26 @@ rge_instance *cross_of(rge_cache_field *field, rge_instance *instance)
     return x;
 }
 
+// The rows of a query linked to the dimensions in the cache only (the cells of a matrix over
+// several queries) are all fetched at once, the first time a cell is entered. A value asked
+// before that, as the matrix's cells are laid out before any cell's records are walked, needs
+// them too: without them it is empty, and kept so for its combination.
+int32_t fetch_cells(run_context *rc, rge_report *r, rge_query *q)
+{
+    if (q->all_fetched || !r->links[q->thread].empty() || r->merged[q->thread].empty())
+        return 0;
+    for (rge_group *g : r->groups) {
+        if (g->query != q || !g->instance_table || g->instance_table->empty() || !g->instance_table->front())
+            continue;
+        if (int32_t e = rgqry_fetch_all(rc, g->instance_table->front(), 1))
+            return e;
+        q->all_fetched = 1;
+        g->high_water = -1;
+        return 0;
+    }
+    return 0;
+}
+
 // The summary's state over the data cache's records: along the dimensions its product order
 // lists up to its reset group, or along every dimension of its map (the cell of the current
 // combination) when `every` is set. *computed 0 when there is nothing to work out.
@@ -119,6 +139,8 @@ int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rg
             q = candidate;
     if (!source || !q || r->index_depths[q->thread].empty())
         return 0;
+    if (int32_t e = fetch_cells(rc, r, q))
+        return e;
 
     // The keys of the dimensions the summary is computed along, from their current records.
     const std::vector<rge_instance *> &dimensions = r->dimensions[x];

@@ -44,6 +44,19 @@ uint8_t operator_of(const rtm_model &model, const rtm_column *c)
     return model.computations[static_cast<size_t>(c->computation)].kind;
 }
 
+// The cross-product query whose dimension this query's first group is, among those made so far.
+rge_query *cross_query_of(rge_report *r, const rtm_query *mq)
+{
+    const rtm_group *g = mq->first_group;
+    if (mq->kind != RTO_QUERY || !g || !g->cross || g->parent != g->cross || !g->cross->query ||
+        g->cross->query->kind != RTO_CROSS_QUERY)
+        return nullptr;
+    for (rge_query *q : r->queries)
+        if (q->model == g->cross->query)
+            return q;
+    return nullptr;
+}
+
 int32_t make(rge_report *r, uint16_t type, ru_object **out)
 {
     if (int32_t e = ruonew(r->rc, &r->registry, type, 1, -1, out))
@@ -112,8 +125,18 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *data, c
     for (size_t i = 0; i < nq; ++i) {
         rtm_query *mq = model->queries[i].get();
         ru_object *o = nullptr;
-        if (int32_t e = make(r.get(), mq->kind == RTO_CROSS_QUERY ? RUC_CROSS_QUERY : RUC_QUERY, &o))
+        if (rge_query *owner = cross_query_of(r.get(), mq)) {
+            // A dimension's query in a matrix over several queries is made as a component of
+            // the matrix's query (made before it, with the cross-product group).
+            ru_message create{};
+            create.index = RUC_QUERY;
+            ru_reply made{};
+            if (int32_t e = ru_send(rc, owner, &create, 800, &made))
+                return e;
+            o = reinterpret_cast<ru_object *>(made.value);
+        } else if (int32_t e = make(r.get(), mq->kind == RTO_CROSS_QUERY ? RUC_CROSS_QUERY : RUC_QUERY, &o)) {
             return e;
+        }
         auto *q = static_cast<rge_query *>(o);
         q->report = r.get();
         q->model = mq;
@@ -515,8 +538,18 @@ int32_t rge_instance_create(rge_report *report, rge_group *group, rge_instance *
         auto *d = reinterpret_cast<rge_instance *>(made.value);
         d->parent_instance = parent;
         d->cross_instance = x;
-        if (int32_t e = new_query_instance(report, component, &d->query_instance))
+        // A dimension of its own query walks the instance its query made with the cross
+        // product's; the dimensions of the cross product's own query walk one each.
+        rge_query_instance *with_cross = nullptr;
+        for (rge_query_instance *c : report->component_instances[x->query_instance])
+            if (c->query == component->query)
+                with_cross = c;
+        if (with_cross) {
+            d->query_instance = with_cross;
+            rge_query_instance_walks(report, component, with_cross);
+        } else if (int32_t e = new_query_instance(report, component, &d->query_instance)) {
             return e;
+        }
         ru_message bind{};
         bind.object = d->query_instance;
         if (int32_t e = ru_send(report->rc, d, &bind, 690))

@@ -977,8 +977,33 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 10:
         if (int32_t r = rutree(rc, q, m, code, reply))
             return r;
-        if (!m->object)
+        if (!m->object) {
             q->fetch_flag = q->plain_key = 1;
+            q->component_index = -1;
+        }
+        return 0;
+    case 400:
+        if (q->cross_owner)
+            return ru_send(rc, q->cross_owner, m, 400, reply);
+        return rutree(rc, q, m, code, reply);
+    case 550: {
+        if (int32_t r = rutree(rc, q, m, code, reply))
+            return r;
+        auto *asked = static_cast<rge_query *>(m->object);
+        if (reply->value || !asked || (asked->type != RUC_QUERY && asked->type != RUC_CROSS_QUERY) ||
+            !asked->cross_owner)
+            return 0;
+        ru_message again = *m;
+        again.object = asked->cross_owner;
+        return ru_send(rc, q, &again, 550, reply);
+    }
+    case 551:
+        if (int32_t r = rutree(rc, q, m, code, reply))
+            return r;
+        if (!reply->value && q->cross_owner) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(q->cross_owner);
+        }
         return 0;
     case 1016: {
         // Plain keys: no level of the query keys its rows by anything but database columns.
@@ -1039,13 +1064,81 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
-// The cross-product query (class 13): no attributes and no plain-key flag of its own.
+// The cross-product query (class 13): no attributes and no plain-key flag of its own; its
+// components are the queries of the matrix's dimensions, made through it (800) or added (810).
+// The run-time report destroys every query it made, components included.
 int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
-    if (code == 390 || code == 1016)
+    auto *q = static_cast<rge_query *>(o);
+    switch (code) {
+    case 390:
+    case 1016:
         return 0;
-    return rdqrtr(rc, o, m, code, reply);
+    case 90:
+        if (q->report)
+            q->report->query_components.erase(q);
+        return rdqrtr(rc, o, m, code, reply);
+    case 800: {
+        ru_object *made = nullptr;
+        if (int32_t r = ruonew(rc, q->registry, static_cast<uint16_t>(m->index), 1, -1, &made))
+            return r;
+        ru_message add{};
+        add.object = made;
+        if (int32_t r = ru_send(rc, q, &add, 810))
+            return r;
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(made);
+        return 0;
+    }
+    case 420: {
+        // The cross-product instance, then one instance of each component at its index.
+        if (int32_t r = rdqrtr(rc, o, m, code, reply))
+            return r;
+        auto *x = reinterpret_cast<rge_query_instance *>(reply->value);
+        if (!x || !q->report)
+            return 0;
+        const std::vector<rge_query *> components = q->report->query_components[q];
+        std::vector<rge_query_instance *> &list = q->report->component_instances[x];
+        for (rge_query *component : components) {
+            ru_message make{};
+            make.index = x->instance_index;
+            ru_reply made{};
+            if (int32_t r = ru_send(rc, component, &make, 203, &made))
+                return r;
+            auto *c = reinterpret_cast<rge_query_instance *>(made.value);
+            if (!c)
+                return -1;
+            // Each cross-product instance has instances of its own: not peers of earlier ones.
+            if (auto *before = c->previous_peer) {
+                before->next_peer = c->next_peer;
+                if (c->next_peer)
+                    c->next_peer->previous_peer = before;
+                c->previous_peer = c->next_peer = nullptr;
+            }
+            c->cross_link = x;
+            list.push_back(c);
+        }
+        reply->kind = RUR_OBJECT;
+        reply->value = reinterpret_cast<uintptr_t>(x);
+        return 0;
+    }
+    case 810: {
+        auto *component = static_cast<rge_query *>(m->object);
+        if (!component || !q->report)
+            return -1;
+        std::vector<rge_query *> &components = q->report->query_components[q];
+        if (!components.empty() && !same_instance_counts<rge_query_instance>(components.front(), component))
+            return rge_routine_fail(rc, nullptr, "rdxqtr", 1);
+        component->report = q->report;
+        component->cross_owner = q;
+        component->component_index = static_cast<int16_t>(components.size());
+        components.push_back(component);
+        return 0;
+    }
+    default:
+        return rdqrtr(rc, o, m, code, reply);
+    }
 }
 
 // A new instance index below the context instance: the child group of the context's group
@@ -1313,6 +1406,17 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         g->aggregated->swap(kept);
         return 0;
     }
+    case 1011:
+    case 1012:
+        // A reference on (1011) or off (1012) every summary the group's moves accumulate.
+        if (g->aggregated && g->report)
+            for (uint16_t k : *g->aggregated) {
+                rge_cache_field *f = k < g->report->fields.size() ? g->report->fields[k].get() : nullptr;
+                if (!f || !f->column)
+                    return -1;
+                f->references += code == 1011 ? 1 : -1;
+            }
+        return 0;
     case 1014:
     case 1016: {
         // A group with a filter keeps its query's rows from going into the cache whole; a
@@ -1369,6 +1473,21 @@ int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     enter(m, code, reply);
     auto *g = static_cast<rge_group *>(o);
     switch (code) {
+    case 1011:
+    case 1012: {
+        // The cross product's own summaries, then those of every group taking part in it.
+        if (int32_t r = rggrtr(rc, o, m, code, reply))
+            return r;
+        if (!g->report)
+            return 0;
+        const std::vector<rge_group *> members = g->report->members[g];
+        for (rge_group *member : members) {
+            ru_message again = *m;
+            if (int32_t r = ru_send(rc, member, &again, code))
+                return r;
+        }
+        return 0;
+    }
     case 810: {
         // A component of a cross product: made as many instances as the components before it.
         if (!g->report || !m->object)
@@ -1883,16 +2002,50 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (int32_t r = rutree(rc, o, m, code, reply))
             return r;
         return rdqi_duplicate_cursor_records(rc, q);
+    case 400:
+        if (q->cross_link)
+            return ru_send(rc, q->cross_link, m, 400, reply);
+        return rutree(rc, o, m, code, reply);
+    case 550: {
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        auto *asked = static_cast<rge_query_instance *>(m->object);
+        if (reply->value || !asked ||
+            (asked->type != RUC_QUERY_INSTANCE && asked->type != RUC_CROSS_QUERY_INSTANCE) || !asked->cross_link)
+            return 0;
+        ru_message again = *m;
+        again.object = asked->cross_link;
+        return ru_send(rc, q, &again, 550, reply);
+    }
+    case 551:
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        if (!reply->value && q->cross_link) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(q->cross_link);
+        }
+        return 0;
     default:
         return rutree(rc, o, m, code, reply);
     }
 }
 
-// The cross-product query instance (class 14): no attributes of its own.
+// The cross-product query instance (class 14): no attributes of its own; its component
+// instances are the run-time report's, which destroys them with every other instance it made.
 int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
-    return code == 390 ? 0 : rdqctr(rc, o, m, code, reply);
+    auto *x = static_cast<rge_query_instance *>(o);
+    switch (code) {
+    case 390:
+        return 0;
+    case 90:
+        if (x->query && x->query->report)
+            x->query->report->component_instances.erase(x);
+        return rdqctr(rc, o, m, code, reply);
+    default:
+        return rdqctr(rc, o, m, code, reply);
+    }
 }
 
 }  // namespace

@@ -22,7 +22,8 @@
 //  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
 //     it writes them, and each value it stores is printed as ":NAME = value" (":NAME is null").
 // Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
-// file and the line its unit starts on.
+// file and the line its unit starts on; an unhandled error with its text and the reasons the
+// kernel recorded under it, from the kernel's message file.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
 // The session's units are objects of a library cache of the program's own (each block an
@@ -600,6 +601,32 @@ std::string created_name(const std::vector<std::string> &w)
     return at + 1 < w.size() ? w[at + 1] : "";
 }
 
+// What the kernel's error stack says of an unhandled error: ": " and the error's own text, then
+// "; " and each message recorded under it (why a unit could not be instantiated), the lines
+// that only place the error in the code left out; empty when the stack holds no text for it.
+std::string error_texts(kg_context *ctx, int32_t error)
+{
+    std::vector<char> rendered(8192);
+    const size_t n = kgebem(ctx, 1, rendered.data(), rendered.size());
+    std::istringstream lines(std::string(rendered.data(), std::min(n, rendered.size())));
+    std::string own, recorded;
+    for (std::string line; std::getline(lines, line);) {
+        // Each line is FACILITY-NNNNN: text.
+        const size_t dash = line.find('-'), colon = line.find(": ");
+        if (dash == std::string::npos || colon == std::string::npos || dash > colon)
+            continue;
+        const long number = std::strtol(line.c_str() + dash + 1, nullptr, 10);
+        const std::string text = line.substr(colon + 2);
+        if (number == 6512 || text.find(" not found;") != std::string::npos)
+            continue;
+        if (number == error && own.empty())
+            own = text;
+        else
+            recorded += "; " + text;
+    }
+    return own.empty() && recorded.empty() ? std::string() : ": " + (own.empty() ? recorded.substr(2) : own + recorded);
+}
+
 int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
 {
     std::vector<std::string> binds;
@@ -691,6 +718,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     }
     const uint32_t status = peicnt(&e.ectx, ictx);
     const int32_t pending = ictx->pending_error;
+    const std::string why = status == PEI_UNHANDLED ? error_texts(&e.host.ctx, pending) : std::string();
     peidcs(&e.ectx, ictx);
     if (block_pin)
         kglunp(&e.host.ctx, &block_pin);
@@ -699,7 +727,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     // The call's pins on the session's units end with the call.
     kglupa(&e.host.ctx, KGL_OWNER_CALL);
     if (status == PEI_UNHANDLED) {
-        std::fprintf(stderr, "%sunhandled error %d\n", state->where.c_str(), pending);
+        std::fprintf(stderr, "%sunhandled error %d%s\n", state->where.c_str(), pending, why.c_str());
         return 1;
     }
     if (status != PEI_FINISHED) {

@@ -13,7 +13,9 @@
 // it copies out; a reload after it),
 // each run twice, once with the fast path and once on the general path alone; random
 // programs of integer loops, their backward jumps bounded by a fuel count, with a
-// statement hook that sets the interrupt word in some of them; and
+// statement hook that sets the interrupt word in some of them, and with calls of leaf
+// functions and procedures among their statements; loops whose steps include such calls,
+// at each way their runs stop; and
 // random programs of NUMBER slots, references, arithmetic and stores (into the stack, and
 // through a variable's storage and constraint pushed as a slot, as compiled assignments do),
 // with constrained slots, slots and value temporaries that get their storage at their first
@@ -340,11 +342,13 @@ std::vector<uint8_t> random_program(std::mt19937 &rng, std::vector<uint8_t> *con
 // as they are then are noted (so where the poll came is seen) and the word cleared.
 // constants_apart: the constants in a block of their own that ends with them, so that the
 // sanitizer sees any read past the constant area. `more`: host entries set before the run.
-// `stack`: the bytes below the frame that the outcome and the notes hold.
+// `stack`: the bytes below the frame that the outcome and the notes hold. `plain`: a host
+// entry marked as never re-entering the run.
 uint32_t noted_stack = kStack;  // run()'s stack, for its statement hook
 Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &constants, bool general_only,
             const std::vector<uint32_t> &number_slots = {}, uint32_t locals = kLocals, bool hooked = false,
-            bool constants_apart = false, const std::function<void(TestHost &)> &more = {}, uint32_t stack = kStack)
+            bool constants_apart = false, const std::function<void(TestHost &)> &more = {}, uint32_t stack = kStack,
+            void (*plain)(void *, uint32_t) = nullptr)
 {
     noted_stack = stack;
     execution_record *er = nullptr;
@@ -401,6 +405,9 @@ Outcome run(const std::vector<uint8_t> &code, const std::vector<uint8_t> &consta
         };
     });
     qrt_state(rs.s)->general_path_only = general_only;
+    if (plain) {
+        EXPECT_EQ(qro_mark_plain_entry(rs.s, plain), 0);
+    }
     library_unit *u = rs.unit("D", code, {0}, constants);
     const std::unique_ptr<uint8_t[]> apart(constants_apart ? new uint8_t[constants.size()] : nullptr);
     if (apart)
@@ -626,7 +633,9 @@ std::vector<uint8_t> random_number_program(std::mt19937 &rng, std::vector<uint8_
 // zero, infinity, damaged bytes among them), with a slot on the stack that the sums of the
 // second form go to; now and then an integer variable's pair is taken as a NUMBER slot,
 // its words as a slot's and its value in the variables after it (never past the fuel).
-std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants)
+// `calls`: the loops' statements include calls of leaf functions and procedures (defined
+// after the program's end), which the loop may take as its steps.
+std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t> *constants, bool calls = false)
 {
     Assembler a;
     constexpr uint32_t kFuel = kLocals;
@@ -774,10 +783,26 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
         for (int n = 0; n < statements; ++n) {
             if (entered && n == entry)
                 a.label(into);
-            switch (rng() % 21) {
+            switch (rng() % (calls ? 24 : 21)) {
             case 0:
             case 1:
                 a.line(rng() % 65536);
+                break;
+            case 21:
+            case 22: {
+                // y := f(x) as compiled code calls a function.
+                const uint8_t x = variable(), y = rng() % 2 ? x : variable();
+                a.op(QOP_ZERO).op(QOP_PUSH_MINUS_ONE);
+                a.op(QOP_LOAD_WORD).u8(106).u8(x + 4).op(QOP_LOAD_SHALF).u8(106).u8(indicator(x));
+                a.op(QOP_CALL_LOCAL).u8(0).rel16("F" + std::to_string(rng() % 3));
+                a.op(QOP_DROP).op(QOP_DROP).op(stores[rng() % 3]).u8(106).u8(y);
+                a.op(stores[rng() % 3]).u8(106).u8(y + 4);
+                break;
+            }
+            case 23:
+                // A procedure's call with two words pushed.
+                a.op(QOP_LOAD).u8(106).u8(variable() + 4).op(QOP_LOAD).u8(106).u8(variable() + 4 * (rng() % 2));
+                a.op(QOP_CALL_LOCAL).u8(0).rel16("Q" + std::to_string(rng() % 3));
                 break;
             case 2:
             case 3:
@@ -895,6 +920,38 @@ std::vector<uint8_t> random_loop_program(std::mt19937 &rng, std::vector<uint8_t>
     for (int k = 0; k < 16; ++k)
         a.op(QOP_NOP);
     a.label("end").op(QOP_TO_HOST);
+    if (calls) {
+        // Three functions and three procedures: frames that fit, whose stack is too small for
+        // the body's pushes, of more than 64 bytes, too small for the record, in a heap block
+        // of their own; now and then a line, a result stored elsewhere, a sum stored over the
+        // caller's record.
+        static const uint32_t kFrames[][2] = {{36, 16}, {40, 8}, {40, 4}, {200, 64}, {16, 16}, {64, 20000}};
+        for (int k = 0; k < 3; ++k) {
+            const auto &f = kFrames[rng() % 6];
+            a.label("F" + std::to_string(k)).enter(f[0], f[1]);
+            if (rng() % 2)
+                a.line(rng() % 65536);
+            a.op(QOP_LOAD_WORD).u8(105).u8(rng() % 8 ? 4 : 8).op(QOP_LOAD_SHALF).u8(97);
+            a.op(QOP_LOAD_SHALF).u8(rng() % 64).op(sums[rng() % 4]).u8(0);
+            const uint8_t result = rng() % 8 ? 8 : 0;
+            a.op(QOP_STORE).u8(105).u8(result).op(QOP_STORE).u8(105).u8(result + 4);
+            if (rng() % 4 == 0)
+                a.line(rng() % 65536);
+            a.op(QOP_RETURN).u8(0);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const auto &f = kFrames[rng() % 6];
+            a.label("Q" + std::to_string(k)).enter(f[0], f[1]);
+            if (rng() % 2)
+                a.line(rng() % 65536);
+            a.op(rng() % 4 ? QOP_LOAD : QOP_LOAD_WORD).u8(105).u8(4 * (rng() % 2)).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(105).u8(4 * (rng() % 2)).op(QOP_PUSH_ZERO);
+            a.op(rng() % 4 ? QOP_ADD : QOP_SUB).op(QOP_DROP);
+            const uint8_t to = rng() % 8 ? static_cast<uint8_t>(variable() + 4) : static_cast<uint8_t>(4 * (rng() % 8));
+            a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(to);
+            a.op(QOP_RETURN).u8(8);
+        }
+    }
     *constants = a.constants;
     return a.finish();
 }
@@ -935,17 +992,22 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomPrograms)
     EXPECT_GT(raised, kPrograms / 10);
 }
 
-TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
+namespace {
+
+// Random loops from `seed` (with calls among their statements when `calls`) on both paths;
+// with calls the outcome holds the bytes past the frame too, where the callees' frames lie.
+void random_loops_agree(uint32_t seed, bool calls)
 {
-    std::mt19937 rng(20261220);
+    std::mt19937 rng(seed);
+    const uint32_t seen = calls ? kLoopLocals + 320 : kLoopLocals;
     int finished = 0, raised = 0;
     for (int n = 0; n < kPrograms; ++n) {
         std::vector<uint8_t> constants;
-        const std::vector<uint8_t> code = random_loop_program(rng, &constants);
+        const std::vector<uint8_t> code = random_loop_program(rng, &constants, calls);
         const bool hooked = rng() % 4 == 0;
         const std::vector<uint32_t> numbers(std::begin(kLoopNumbers), std::end(kLoopNumbers));
-        const Outcome fast = run(code, constants, false, numbers, kLoopLocals, hooked);
-        const Outcome general = run(code, constants, true, numbers, kLoopLocals, hooked);
+        const Outcome fast = run(code, constants, false, numbers, seen, hooked);
+        const Outcome general = run(code, constants, true, numbers, seen, hooked);
         ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", check "
                                      << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
@@ -956,6 +1018,12 @@ TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops)
     EXPECT_GT(raised, kPrograms / 10);
 }
 
+}  // namespace
+
+TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoops) { random_loops_agree(20261220, false); }
+
+TEST(FastPath, AgreesWithTheGeneralPathOnRandomLoopsThatCall) { random_loops_agree(20270102, true); }
+
 namespace {
 
 // An integer variable's pair at B+at set to v (NULL when null), as compiled code sets it.
@@ -963,6 +1031,15 @@ void set_pair(Assembler &a, uint32_t at, int32_t v, bool null)
 {
     a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(v)).op(QOP_STORE).u8(106).u8(at + 4);
     a.push_word(null ? 1 : 0).op(QOP_STORE).u8(106).u8(at);
+}
+
+// A FOR loop's test at its head, as compiled code makes it: out when the pair at B+i_at is
+// past the pair at B+bound_at.
+void for_head(Assembler &a, uint32_t i_at, uint32_t bound_at)
+{
+    a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
+    a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
+    a.op(QOP_JUMP_STRICT16 + 1).rel16("out");
 }
 
 // s := s + 1 for the pair at B+s_at, as compiled code makes it.
@@ -974,14 +1051,15 @@ void add_one(Assembler &a, uint32_t s_at)
 }
 
 // Ends a's code and runs it on both paths, which must agree; returns the general path's outcome.
-Outcome run_both(Assembler &a, bool hooked, int n)
+// `stack`: the bytes below the frame that the outcome holds.
+Outcome run_both(Assembler &a, bool hooked, int n, uint32_t stack = kStack)
 {
     for (int k = 0; k < 16; ++k)
         a.op(QOP_NOP);
     a.op(QOP_TO_HOST);
     const std::vector<uint8_t> code = a.finish();
-    const Outcome fast = run(code, a.constants, false, {}, kLocals, hooked);
-    const Outcome general = run(code, a.constants, true, {}, kLocals, hooked);
+    const Outcome fast = run(code, a.constants, false, {}, kLocals, hooked, false, {}, stack);
+    const Outcome general = run(code, a.constants, true, {}, kLocals, hooked, false, {}, stack);
     EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
                                  << ", exception " << fast.exception << "/" << general.exception << ", ip " << fast.ip
                                  << "/" << general.ip;
@@ -1031,9 +1109,7 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
             a.line(1 + k);
         a.label("loop");
         if (c.compiled) {
-            a.op(QOP_LOAD_WORD).u8(106).u8(i_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(i_at);
-            a.op(QOP_LOAD_WORD).u8(106).u8(bound_at + 4).op(QOP_CMP_L).u8(106).u8(bound_at);
-            a.op(QOP_JUMP_STRICT16 + 1).rel16("out");  // i > bound
+            for_head(a, i_at, bound_at);
             a.line(2);
             add_one(a, s_at);
             a.op(QOP_INC_L).u8(106).u8(i_at);
@@ -1209,7 +1285,10 @@ TEST(FastPath, LoopsStopWhereTheInstructionsWould)
 // to its head between the two (while i < bound, before i is counted) and counts j at its
 // head: the run stops at the head's count, at the sum or at neither, each after rounds that
 // went back with the compare's pushes not yet written over, and must leave them where the
-// instructions leave them.
+// instructions leave them. Each case runs twice: as it is, the overflow ending the run, and
+// in a block whose handler takes the overflow, with words kept on the stack between the
+// block and the loop's pushes, so that the frame and the words below it stay to be compared
+// (the pushes a round wrote as it went back to the head among them).
 TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
 {
     struct Case {
@@ -1224,14 +1303,20 @@ TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
         {0, INT32_MAX - 2, 7, 5, false},    // no round goes back early
     };
     int n = 0;
+    for (const bool handled : {false, true})
     for (const Case &c : cases) {
         Assembler a;
         const uint32_t s_at = 40, i_at = 48, bound_at = 56, j_at = 64;
-        a.enter(kLocals, kStack);
+        a.enter(kLocals, 2 * kStack);
         set_pair(a, s_at, c.s, false);
         set_pair(a, i_at, c.i, false);
         set_pair(a, bound_at, c.bound, false);
         set_pair(a, j_at, c.j, false);
+        if (handled) {
+            a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("H");
+            for (int k = 0; k < 8; ++k)
+                a.push_word(0x5A5A5A5A + k);
+        }
         a.line(1);
         a.label("loop");
         a.op(QOP_INC_L).u8(106).u8(j_at);
@@ -1242,9 +1327,15 @@ TEST(FastPath, ACompareWrittenOverLaterStopsWhereTheInstructionsWould)
         a.line(2);
         add_one(a, s_at);
         a.op(QOP_JUMP8).rel8("loop");
-        const Outcome general = run_both(a, c.hooked, n);
-        // Every case ends in an overflow: the loop has no way out.
-        EXPECT_TRUE(general.state != PEI_FINISHED || general.check != 0) << "case " << n;
+        if (handled)
+            a.label("H").op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
+        const Outcome general = run_both(a, c.hooked, n, 2 * kStack);
+        // Every case ends in an overflow: the loop has no way out but the handler.
+        if (handled)
+            EXPECT_TRUE(general.state == PEI_FINISHED && general.exception == 0 && !general.frame_bytes.empty())
+                << "case " << n;
+        else
+            EXPECT_TRUE(general.state != PEI_FINISHED || general.check != 0) << "case " << n;
         ++n;
     }
 }
@@ -1793,7 +1884,8 @@ TEST(FastPath, ResultsReturnedByTheirStorageAgreeWithTheGeneralPath)
 // the caller's locals after the loop, where the outcome sees them.
 TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
 {
-    enum body { kFunction, kProcedure, kBoth };
+    // kWordProcedure: the procedure's sum begins with LOAD_WORD, which loads as LOAD does.
+    enum body { kFunction, kProcedure, kBoth, kWordProcedure };
     // The callee's frame: its record begins 16 bytes above the caller's frame's end (the
     // callee's stack), 128 bytes above the arguments the call pushes.
     static const uint32_t kFrames[][2] = {{36, 16}, {64, 20000}, {16, 16}};
@@ -1802,12 +1894,13 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
     // return address or static link.
     static const uint8_t kResults[] = {8, 128 + FRAME_LINE - 4, 128 + FRAME_RETURN - 4, 128 + FRAME_STATIC - 4};
     int finished = 0, cases = 0;
-    for (const body kind : {kFunction, kProcedure, kBoth})
+    for (const body kind0 : {kFunction, kProcedure, kBoth, kWordProcedure})
         for (const auto &f : kFrames)
             for (const int32_t argument : kArguments)
                 for (const bool null : {false, true})
                     for (const uint8_t result : kResults)
                         for (const bool hooked : {false, true}) {
+                            const body kind = kind0 == kWordProcedure ? kProcedure : kind0;
                             if (kind == kProcedure && result != kResults[0])
                                 continue;
                             Assembler a;
@@ -1817,7 +1910,9 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
                             a.push_word(argument).op(QOP_STORE).u8(106).u8(36);
                             a.push_word(null ? -1 : 0).op(QOP_STORE).u8(106).u8(32);
                             a.push_word(3).op(QOP_STORE).u8(106).u8(44);
-                            a.push_word(7).op(QOP_STORE).u8(106).u8(48);
+                            // A second word whose low half is 0 for the LOAD_WORD sum: read as an
+                            // indicator it would say "not NULL".
+                            a.push_word(kind0 == kWordProcedure ? 1 << 16 : 7).op(QOP_STORE).u8(106).u8(48);
                             a.label("loop").line(10);
                             if (kind == kProcedure) {
                                 a.op(QOP_LOAD).u8(106).u8(36).op(QOP_LOAD).u8(106).u8(48);
@@ -1846,7 +1941,8 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
                                 a.op(QOP_STORE).u8(105).u8(result).op(QOP_STORE).u8(105).u8(result + 4);
                             }
                             if (kind != kFunction) {
-                                a.op(QOP_LOAD).u8(105).u8(4).op(QOP_PUSH_ZERO).op(QOP_LOAD).u8(105).u8(0);
+                                a.op(kind0 == kWordProcedure ? QOP_LOAD_WORD : QOP_LOAD).u8(105).u8(4);
+                                a.op(QOP_PUSH_ZERO).op(QOP_LOAD).u8(105).u8(0);
                                 a.op(QOP_PUSH_ZERO).op(QOP_ADD).op(QOP_DROP);
                                 a.op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(48);
                             }
@@ -1865,4 +1961,161 @@ TEST(FastPath, LeafCallsAgreeWithTheGeneralPath)
     // Calls that finish and calls that raise or stop are both common.
     EXPECT_GT(finished, cases / 8);
     EXPECT_LT(finished, cases - cases / 8);
+}
+
+// Loops the path runs round at once whose body calls a leaf procedure: a function's
+// s := f(s) as compiled code makes it (the call a step of the loop, its result stored) and a
+// procedure's call with two words pushed that stores their sum through its static link into
+// the caller's s. Against the general path at every way such a run can stop or the call can
+// go another way: the end, a NULL argument, the callee's sum overflowing part way, the counter
+// overflowing just after a call (into a handler, so that the frame stays to be compared), a
+// statement hook at every line (which sets the interrupt word at every third), a callee
+// whose stack is too small for its pushes (which then reach below its frame, into words set
+// before), a frame of more than 64 bytes, a callee with no line, a result stored into a
+// variable that was NULL, long runs. The words below the stack, the scratch words and the
+// words under a small callee's pushes hold other values first, and the outcome holds the
+// bytes past the caller's frame, where the callee's frame, record and pushes lie, and a host
+// entry marked as never re-entering the run, called after the loop, keeps the record's line
+// (the callee's LINE writes it, its return does not take it back) in its cell: a write the
+// call leaves out shows.
+TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
+{
+    struct Case {
+        bool function, raises;
+        int32_t s, i, bound;
+        uint8_t op;
+        int32_t literal = 1;
+        uint32_t locals = 36, stack = 16;
+        bool s_null = false, lined = true, hooked = false, swapped = false, elsewhere = false;
+        bool line_after = false;  // the loop's line after the call, not before it
+    };
+    const Case cases[] = {
+        {true, false, 0, 1, 50, QOP_ADD_W},
+        {true, false, 0, 1, 3000, QOP_ADD_L, 7},
+        {true, false, 100, 1, 50, QOP_SUB_W, 3},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 36, 16, true},
+        {true, true, INT32_MAX - 10, 1, 50, QOP_ADD_W},
+        {true, true, INT32_MIN + 20, 1, 50, QOP_SUB_W, 2},
+        {true, true, 5, INT32_MAX - 5, INT32_MAX, QOP_ADD_W},
+        {true, true, 5, INT32_MAX - 5, INT32_MAX, QOP_ADD_W, 1, 40, 4},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 40, 8},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 200, 64},
+        {true, false, 0, 1, 50, QOP_ADD_W, 1, 36, 16, false, false},
+        {true, false, 0, 1, 20, QOP_ADD_W, 1, 36, 16, false, true, true},
+        {true, false, 3, 1, 50, QOP_ADD_W, 1, 36, 16, false, true, false, false, true},
+        {true, false, 3, 1, 20, QOP_ADD_W, 1, 36, 16, false, false, true, false, false, true},
+        {false, false, 0, 0, 50, QOP_ADD},
+        {false, false, 0, 0, 3000, QOP_ADD},
+        {false, false, 5000, 0, 50, QOP_SUB},
+        {false, false, 5000, 0, 50, QOP_SUB, 1, 36, 16, false, true, false, true},
+        {false, true, INT32_MAX - 100, 0, 50, QOP_ADD},
+        {false, true, 7, INT32_MAX - 5, INT32_MAX, QOP_ADD},
+        {false, true, 7, INT32_MAX - 5, INT32_MAX, QOP_ADD, 1, 40, 8},
+        {false, false, 0, 0, 50, QOP_ADD, 1, 40, 4},
+        {false, false, 0, 0, 50, QOP_ADD, 1, 200, 64, false, false},
+        {false, false, 0, 0, 20, QOP_ADD, 1, 36, 16, false, true, true},
+        {false, false, 3, 0, 20, QOP_ADD, 1, 36, 16, false, false, true, false, false, true},
+    };
+    // The caller's frame and the bytes past it, which hold the callee's frame; room below the
+    // frame for the block and the pushes.
+    constexpr uint32_t kSeen = kLocals + 320, kBelow = 2 * kStack;
+    constexpr uint8_t kRaised = 76;  // the handler's mark
+    // Called with the registers where the run keeps them, the entry sees the line the
+    // callee's LINE left in the record (a return takes back only the register).
+    static const qro_host_entry kNoteLine = [](void *call, qaddr args) {
+        auto *er = static_cast<execution_record *>(call);
+        qrm_put32(er, args, er->report->call_line);
+    };
+    const auto line_noted = [](TestHost &h) {
+        h.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t number) -> void * {
+            return number == 0 ? const_cast<qro_host_entry *>(&kNoteLine) : nullptr;
+        };
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Assembler a;
+        const uint32_t s_at = 40, i_at = 48, bound_at = 56, result_at = c.elsewhere ? 64 : s_at;
+        a.enter(kLocals, kBelow);
+        set_pair(a, s_at, c.s, c.s_null);
+        set_pair(a, i_at, c.i, false);
+        set_pair(a, bound_at, c.bound, false);
+        set_pair(a, 64, 9, true);
+        // The last words of the frame, where a callee's pushes below its frame go.
+        for (uint32_t at = kLocals - 12; at < kLocals; at += 4)
+            a.push_word(static_cast<int32_t>(0x11111111u * (at - kLocals + 13))).op(QOP_STORE).u8(106).u8(at);
+        a.op(QOP_ENTER_BLOCK).u16(0).push_word(QRO_EXCEPTION_OTHERS).op(QOP_ADD_HANDLER).rel16("H");
+        // Words below the stack and in the scratch words that the call's writes replace.
+        for (int k = 0; k < 4; ++k)
+            a.push_word(0x5A5A5A5A + k);
+        for (int k = 0; k < 4; ++k)
+            a.op(QOP_DROP);
+        a.op(QOP_LOAD_SHALF).u8(5).op(QOP_DROP);
+        // A hook sets the interrupt word at its third line: just before the loop, or at the
+        // line after the loop's first call.
+        for (int k = 0; k < (c.line_after ? 2 : 3); ++k)
+            a.line(1 + k);
+        a.label("loop");
+        if (c.function) {
+            for_head(a, i_at, bound_at);
+            if (!c.line_after)
+                a.line(10);
+            a.op(QOP_ZERO).op(QOP_PUSH_MINUS_ONE);
+            a.op(QOP_LOAD_WORD).u8(106).u8(s_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(s_at);
+            a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+            a.op(QOP_DROP).op(QOP_DROP).op(QOP_STORE).u8(106).u8(result_at);
+            a.op(QOP_STORE).u8(106).u8(result_at + 4);
+            if (c.line_after)
+                a.line(11);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_JUMP8).rel8("loop");
+        } else {
+            // s := s op i through the procedure, then i counted, while i < bound.
+            a.op(QOP_LOAD).u8(106).u8(s_at + 4).op(QOP_LOAD).u8(106).u8(i_at + 4);
+            a.op(QOP_CALL_LOCAL).u8(0).rel16("F");
+            if (c.line_after)
+                a.line(11);
+            a.op(QOP_INC_L).u8(106).u8(i_at);
+            a.op(QOP_LOAD).u8(106).u8(i_at + 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(Assembler::CONSTANT_MODE).u16(a.constant(c.bound)).op(QOP_PUSH_ZERO).op(QOP_INT_CMP);
+            a.op(QOP_JUMP_STRICT16 + 4).rel16("loop");
+        }
+        // A host entry that keeps the record's line where the loop left it, in its cell.
+        a.label("out").push_word(0).op(QOP_CALL_BUILTIN).u16(1).op(QOP_DROP);
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        // The handler marks that it ran.
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("H").push_word(1).op(QOP_STORE).u8(106).u8(kRaised);
+        a.op(QOP_LEAVE_BLOCKS).rel16("R").u8(1).label("R");
+        for (int k = 0; k < 16; ++k)
+            a.op(QOP_NOP);
+        a.op(QOP_TO_HOST);
+        a.label("F").enter(c.locals, c.stack);
+        if (c.lined)
+            a.line(6);
+        if (c.function) {
+            a.op(QOP_LOAD_WORD).u8(105).u8(4).op(QOP_LOAD_SHALF).u8(97);
+            a.op(QOP_LOAD_SHALF).u8(static_cast<uint8_t>(c.literal)).op(c.op).u8(0);
+            a.op(QOP_STORE).u8(105).u8(8).op(QOP_STORE).u8(105).u8(12);
+            a.op(QOP_RETURN).u8(0);
+        } else {
+            // a at I+4 (s), b at I+0 (i): a op b, or b op a.
+            a.op(QOP_LOAD).u8(105).u8(c.swapped ? 0 : 4).op(QOP_PUSH_ZERO);
+            a.op(QOP_LOAD).u8(105).u8(c.swapped ? 4 : 0).op(QOP_PUSH_ZERO);
+            a.op(c.op).op(QOP_DROP).op(QOP_STORE).u8(0x60 | 0x08 | 4).u8(0).u8(s_at + 4);
+            a.op(QOP_RETURN).u8(8);
+        }
+        const std::vector<uint8_t> code = a.finish();
+        const Outcome fast = run(code, a.constants, false, {}, kSeen, c.hooked, false, line_noted, kBelow, kNoteLine);
+        const Outcome general = run(code, a.constants, true, {}, kSeen, c.hooked, false, line_noted, kBelow, kNoteLine);
+        EXPECT_TRUE(fast == general) << "case " << n << ": state " << fast.state << "/" << general.state
+                                     << ", exception " << fast.exception << "/" << general.exception << ", ip "
+                                     << fast.ip << "/" << general.ip;
+        // A handler takes every exception: the frame stays, with the handler's mark where one
+        // was raised.
+        EXPECT_EQ(general.state, PEI_FINISHED) << "case " << n;
+        EXPECT_EQ(general.exception, 0) << "case " << n;
+        ASSERT_GE(general.frame_bytes.size(), kBelow + kRaised + 4) << "case " << n;
+        EXPECT_EQ(general.frame_bytes[kBelow + kRaised], c.raises ? 1 : 0) << "case " << n;
+        ++n;
+    }
 }

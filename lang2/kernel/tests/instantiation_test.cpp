@@ -118,7 +118,7 @@ TEST_F(Instantiation, DependenciesAreFoundOnceAndPinnedAgain)
     kglrls(ctx, &k);
     EXPECT_EQ(kgiind(ctx, static_cast<uint8_t>(kind), 0, p, 0, &status), nullptr);
     EXPECT_EQ(status, KGI_NOT_PINNED);
-    EXPECT_EQ(recorded(), (std::vector<int32_t>{6502, 6506}));
+    EXPECT_EQ(recorded(), (std::vector<int32_t>{4061, 4065}));
     kgeces(ctx);
     EXPECT_EQ(raised([&] { kgiind(ctx, static_cast<uint8_t>(kind), 0, p, 3, &status); }), 17273u);
     kgidel(ctx, p);
@@ -145,7 +145,7 @@ TEST_F(Instantiation, BodiesAndNamesAndTheLeakCheck)
     EXPECT_EQ(kgegec(ctx, 1), 0);
     EXPECT_FALSE(spec->flags & KGI_NBD);
     EXPECT_EQ(kgiinb(ctx, static_cast<uint8_t>(kind), 0, spec, &status), nullptr);
-    EXPECT_EQ(kgegec(ctx, 1), 6508);
+    EXPECT_EQ(kgegec(ctx, 1), 4067);
     EXPECT_TRUE(spec->flags & KGI_NBD);
     kgeces(ctx);
 
@@ -160,7 +160,7 @@ TEST_F(Instantiation, BodiesAndNamesAndTheLeakCheck)
             }
         kglini(ctx, h, KGL_OBJ_EXS, KGL_VALD, 2, nullptr, 0);
     };
-    EXPECT_EQ(raised([&] { kgiinl(ctx, static_cast<uint8_t>(kind), 0, &t); }), 6507u);
+    EXPECT_EQ(raised([&] { kgiinl(ctx, static_cast<uint8_t>(kind), 0, &t); }), 4066u);
 
     // A non-shared object left at session end is a leak.
     kgi_object *loose = kgiins(ctx, static_cast<uint8_t>(kind), 0, spec->handle, nullptr);

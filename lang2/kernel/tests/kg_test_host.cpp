@@ -280,8 +280,9 @@ kg_test_host::kg_test_host()
     vector.lc_load = lc_load_entry;
     vector.lc_resolve_step = lc_resolve;
     vector.kgi_session_list_field = offsetof(owner, instantiations);
+    // The instantiation messages are the kernel file's texts, clear of the language's own 65xx.
     for (int i = 0; i < 8; ++i)
-        vector.kgi_messages[i] = 6501 + i;
+        vector.kgi_messages[i] = 4060 + i;
     vector.lc_init_latch = lc_init_latch;
     vector.lc_latch_size = sizeof(pthread_mutex_t);
     vector.lc_name_check = lc_name_check;

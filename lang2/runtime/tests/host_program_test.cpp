@@ -297,8 +297,10 @@ TEST_F(HostProgram, UserenvAndUidAreTheDatabasesAnswersForTheSession)
             << kind << "\n" << r.err;
         // The two blocks asking for another parameter, and nothing else, end in VALUE_ERROR.
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
-        EXPECT_NE(r.err.find(": unhandled error 6502\n", r.err.find('\n')), std::string::npos) << kind << "\n" << r.err;
-        EXPECT_EQ(r.err.find(": unhandled error 6502\n"), r.err.find(": unhandled error")) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(": unhandled error 6502: numeric or value error\n", r.err.find('\n')), std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find(": unhandled error 6502: numeric or value error\n"), r.err.find(": unhandled error"))
+            << kind << "\n" << r.err;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }
@@ -405,11 +407,11 @@ TEST_F(HostProgram, StoredSubtypesStandardsTextSubtypesAndOverloadsRunAsDeclared
          "begin c := 'abcd'; x(1) := c; :c := x(1); end;",
          ":c = abcd\n", ""},
         // The stored subtype's length holds.
-        {"declare c accounts.code; begin c := 'abcde'; end;", "", "unhandled error 6502\n"},
+        {"declare c accounts.code; begin c := 'abcde'; end;", "", "unhandled error 6502: numeric or value error\n"},
         {"declare l long; r raw(2); i rowid;\n"
          "begin l := rpad('x', 32760, 'y'); r := 'ab'; i := 'AAAAAAAA.BBBB.CCCC'; :n := length(l) || r || i; end;",
          ":n = 32760abAAAAAAAA.BBBB.CCCC\n", ""},
-        {"declare r raw(2); begin r := 'abc'; end;", "", "unhandled error 6502\n"},
+        {"declare r raw(2); begin r := 'abc'; end;", "", "unhandled error 6502: numeric or value error\n"},
         {"declare\n  procedure p (a number) is begin :num := a; end;\n"
          "  procedure p (a varchar2) is begin :txt := a; end;\n"
          "  function f (a number) return varchar2 is begin return 'number ' || a; end;\n"
@@ -692,6 +694,117 @@ TEST_F(HostProgram, APackagesCursorsStayOpenFromBlockToBlockOfTheSession)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A package's cursor is its instantiation's for the session: fetched partly in one block and on
+// in the next, past a block whose package function and own cursors open and close theirs many
+// times (more than the host's cursor numbers: closed ones are taken over) and a procedure
+// compiled again; once closed, %ISOPEN is false and a fetch is 1001; the package body compiled
+// again discards it with the state (6508), and a new OPEN reads from the first row.
+TEST_F(HostProgram, APackageCursorLastsInItsInstantiationThroughOtherCursorsAndRecompiles)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "kept_" + std::to_string(getpid());
+    std::string own, opens;
+    for (int i = 0; i < 40; ++i) {
+        own += "  cursor c" + std::to_string(i) + " is select a + " + std::to_string(i) + " from " + t +
+               " where a = 1;\n";
+        opens += "  open c" + std::to_string(i) + "; fetch c" + std::to_string(i) + " into v; s := s + v; close c" +
+                 std::to_string(i) + ";\n";
+    }
+    std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n";
+    const char *names[] = {"one", "two", "three", "four", "five"};
+    for (int i = 0; i < 5; ++i)
+        units += "insert into " + t + " values (" + std::to_string(i + 1) + ", '" + names[i] + "')\n/\n";
+    units += "commit\n/\n"
+             "create package pc is\n  cursor c is select a, b from " + t + " order by a;\n  n number := 0;\n"
+             "  function churn (k number) return number;\nend;\n/\n"
+             "create package body pc is\n  function churn (k number) return number is\n"
+             "    cursor l is select a from " + t + " order by a desc;\n    v number; s number := 0;\n"
+             "  begin\n    for i in 1 .. k loop open l; fetch l into v; s := s + v; close l; end loop;\n"
+             "    n := n + 1; return s;\n  end;\nend;\n/\n"
+             "create procedure helper (x out varchar2) is begin x := 'first'; end;\n/\n"
+             "declare r " + t + "%rowtype;\n"
+             "begin open pc.c; fetch pc.c into r; :b := r.b; fetch pc.c into r; :b := r.b; end;\n/\n"
+             "declare r " + t + "%rowtype; v number; s number := 0;\n" + own +
+             "begin\n  :s := pc.churn(40);\n" + opens + "  :own := s;\n"
+             "  fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount;\nend;\n/\n"
+             "create or replace procedure helper (x out varchar2) is begin x := 'second'; end;\n/\n"
+             "declare r " + t + "%rowtype; h varchar2(10);\nbegin helper(h); :h := h;\n"
+             "  fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount; close pc.c;\n"
+             "  if pc.c%isopen then :o := 'open'; else :o := 'closed'; end if;\n  fetch pc.c into r;\n"
+             "exception when invalid_cursor then :e := sqlcode;\nend;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin open pc.c; fetch pc.c into r; :b := r.b; end;\n/\n"
+             "create or replace package body pc is\n"
+             "  function churn (k number) return number is begin n := n + 10; return n; end;\nend;\n/\n"
+             "begin :s := pc.churn(1); end;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin\n  if pc.c%isopen then :o := 'open'; else :o := 'closed'; end if;\n"
+             "  open pc.c; fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount; :s := pc.churn(1);\nend;\n/\n"
+             "declare r " + t + "%rowtype;\nbegin fetch pc.c into r; :b := r.b; :rows := pc.c%rowcount; end;\n/\n";
+    on_both_databases(t + ".db", units, t, [&](const std::string &kind, const HostRun &r, auto rows) {
+        std::istringstream in(rows("select b from " + t + " order by a"));
+        std::vector<std::string> b;
+        for (std::string line; std::getline(in, line);)
+            b.push_back(line);
+        ASSERT_EQ(b.size(), 5u) << kind;
+        const std::string sums = rows("select sum(a) * 40 from " + t + " where a = 5");
+        const std::string own_sum = rows("select sum(a) * 40 + 780 from " + t + " where a = 1");
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":b = " + b[0] + "\n:b = " + b[1] + "\n:s = " + sums + ":own = " + own_sum + ":b = " + b[2] +
+                             "\n:rows = 3\n:h = second\n:b = " + b[3] + "\n:rows = 4\n:o = closed\n:e = -1001\n:b = " +
+                             b[0] + "\n:o = closed\n:b = " + b[0] + "\n:rows = 1\n:s = 10\n:b = " + b[1] +
+                             "\n:rows = 2\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6508: "), std::string::npos) << kind << "\n" << r.err;
+    });
+}
+
+// An error no handler takes is reported with its text, and a package whose state was discarded
+// with the kernel's reasons after it; the error a handler took leaves nothing for the next one.
+TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
+{
+    const std::string package = "create package pk is\n  n number := 0;\n  function next return number;\nend;\n/\n";
+    const std::string body =
+        "create package body pk is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
+    const std::string table = "create table t (a number)\n/\n";
+    const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
+                                "package body \"PK\" can no longer be pinned and is not rebuilt; "
+                                "package body \"PK\" cannot be pinned\n";
+    std::string many = table + "declare\n", opens;
+    for (int i = 0; i < 33; ++i) {
+        many += "  cursor c" + std::to_string(i) + " is select a from t;\n";
+        opens += "  open c" + std::to_string(i) + ";\n";
+    }
+    many += "begin\n" + opens + "end;";
+    const struct {
+        std::string units, output, error;
+    } cases[] = {
+        {"begin :a := 1 / 0; end;", "", "unhandled error 1476: divisor is equal to zero\n"},
+        {"begin raise program_error; end;", "", "unhandled error 6501: program error\n"},
+        {"declare v varchar2(2); begin v := 'abc'; end;", "", "unhandled error 6502: numeric or value error\n"},
+        {table + "declare cursor c is select a from t; n number; begin fetch c into n; end;", "",
+         "unhandled error 1001: invalid cursor\n"},
+        {table + "declare cursor c is select a from t; begin open c; open c; end;", "",
+         "unhandled error 6511: the cursor is already open\n"},
+        // The session's host cursors are 32.
+        {many, "", "unhandled error 1000: maximum open cursors exceeded\n"},
+        {package + body + "begin :a := pk.next; end;\n/\n" + body + "begin :a := pk.next; end;\n", ":a = 1\n", refused},
+        {package + body + "begin :a := pk.next; end;\n/\n" + body +
+             "begin :a := pk.next; exception when others then :e := sqlcode; end;\n/\nbegin :b := 1 / 0; end;\n",
+         ":a = 1\n:e = -6508\n", "unhandled error 1476: divisor is equal to zero\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.units}, "sqlite:" + folder.file("errors" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 1) << c.units;
+        EXPECT_EQ(r.out, c.output) << c.units << "\n" << r.err;
+        // FILE:LINE: then the report, one line.
+        const size_t at = r.err.find(": unhandled");
+        ASSERT_NE(at, std::string::npos) << c.units << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(at + 2), c.error) << c.units;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.units << "\n" << r.err;
     }
 }
 

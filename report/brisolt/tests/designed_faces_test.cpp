@@ -1,9 +1,9 @@
 // A text drawn with the designer's text tool is saved with the layout's default face (Liberation
-// Sans, 8 points) and prints in it: brisolt runs the report the designer saved (the demo report
-// with "Hello" typed under its report total) as its user does, and the PDF is read back by
-// pdffonts and pdftotext -bbox. A field given the same display tag prints in that face too;
-// the texts and fields whose tags name only a character attribute keep the grid's Courier, and
-// character mode prints the report as before.
+// Sans, 8 points) and prints in it: brisolt runs the report as the designer saves it (the demo
+// report with "Hello" typed under its report total, designed_report.h) as its user does, and the
+// PDF is read back by pdffonts and pdftotext -bbox. A field given the same display tag prints in
+// that face too; the texts and fields whose tags name only a character attribute keep the grid's
+// Courier, and character mode prints the report as before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "designed_report.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
 namespace {
 
-const std::string kDesigned = std::string(QUENDAL_TEST_DIR) + "/tests/designed_text.rex";
+const std::string kDemo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
 
 std::string slurp(const std::string &path)
 {
@@ -68,8 +69,9 @@ struct DesignedFaces : ::testing::Test {
         int status = 0;
         run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
         ASSERT_EQ(status, 0);
-        run_command("cp " + kDesigned + " " + dir.str() + "/designed.rex", &status);
-        ASSERT_EQ(status, 0);
+        const std::string designed = designed_report::text(kDemo);
+        ASSERT_FALSE(designed.empty()) << "no place for the designed text in " << kDemo;
+        std::ofstream(dir.str() + "/designed.rex") << designed;
         run_command("cp " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex " + dir.str() + "/demo.rex", &status);
         ASSERT_EQ(status, 0);
     }

@@ -17,24 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "designed_report.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
 namespace {
 
-const std::string kDesigned = std::string(QUENDAL_TEST_DIR) + "/tests/designed_text.rex";
+const std::string kDemo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
 // No word of it is wider than the box at 12 points, so every line ends after a word.
 const std::string kName = "zephyrs quickly vexed the jumbo brown wizards over lazy dogs while noble gnomes "
                           "quietly judged many marching bands near wide waterfalls";
 constexpr double kBox = 144.0;  // the field is two inches wide
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The advance width of each letter of the name at one point, in the font file fc-match gives
 // for `pattern`, as fontTools reads it.
@@ -111,7 +104,7 @@ struct TriggeredFaces : ::testing::Test {
     // sets `attribute`.
     std::string report(const std::string &attribute)
     {
-        std::string d = slurp(kDesigned);
+        std::string d = designed_report::text(kDemo);
         auto replace = [&](const std::string &from, const std::string &to, size_t after = 0) {
             const size_t at = d.find(from, after);
             ASSERT_NE(at, std::string::npos) << from;

@@ -391,9 +391,51 @@ TEST_P(Matrix, OverSeveralQueriesTheLinkedCellsAreFetchedOnceAndFoundByKey)
         ASSERT_NO_FATAL_FAILURE(log_engine_statements(qm.logon_area));
         log_mark = server_log().size();
     }
+    // The dimensions' queries are the matrix query's components, in order: it is their root
+    // and their parent; the cells' query stands on its own.
+    std::map<std::string, rge_query *> queries;
+    for (rge_query *q : r->queries)
+        queries[q->model->name] = q;
+    rge_query *matrix = queries.at("XProduct");
+    EXPECT_EQ(r->query_components[matrix], (std::vector<rge_query *>{queries.at("Q_YEAR"), queries.at("Q_DEPT")}));
+    for (const char *name : {"Q_YEAR", "Q_DEPT"}) {
+        rge_query *q = queries.at(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(q->cross_owner, matrix);
+        for (uint16_t code : {uint16_t(400), uint16_t(551)}) {
+            ru_message ask{};
+            ru_reply answer{};
+            ASSERT_EQ(ru_send(run.rc, q, &ask, code, &answer), 0);
+            EXPECT_EQ(reinterpret_cast<rge_query *>(answer.value), matrix) << code;
+        }
+    }
+    EXPECT_EQ(queries.at("Q_YEAR")->component_index, 0);
+    EXPECT_EQ(queries.at("Q_DEPT")->component_index, 1);
+    EXPECT_EQ(queries.at("Q_CELL")->cross_owner, nullptr);
 
     Walk first;
     walk(r.get(), first);
+    // Each instance of the matrix query made one instance of each dimension's query with it,
+    // which the dimension's group instance walks and which answers it as its root and parent.
+    ASSERT_FALSE(r->dimensions.empty());
+    for (const auto &[x, dimensions] : r->dimensions) {
+        ASSERT_EQ(x->query_instance->query, matrix);
+        const std::vector<rge_query_instance *> &made = r->component_instances[x->query_instance];
+        ASSERT_EQ(made.size(), 2u);
+        ASSERT_EQ(dimensions.size(), 2u);
+        for (size_t d = 0; d < 2; ++d) {
+            SCOPED_TRACE(d);
+            EXPECT_EQ(dimensions[d]->query_instance, made[d]);
+            EXPECT_EQ(made[d]->query, r->query_components[matrix][d]);
+            EXPECT_EQ(made[d]->cross_link, x->query_instance);
+            for (uint16_t code : {uint16_t(400), uint16_t(551)}) {
+                ru_message ask{};
+                ru_reply answer{};
+                ASSERT_EQ(ru_send(run.rc, made[d], &ask, code, &answer), 0);
+                EXPECT_EQ(reinterpret_cast<rge_query_instance *>(answer.value), x->query_instance) << code;
+            }
+        }
+    }
     EXPECT_EQ(first.years, lines("select distinct yr from " + pay + " order by yr", {true}));
     EXPECT_EQ(first.depts, lines("select dept from " + depts + " order by dept", {true}));
     EXPECT_EQ(first.combinations, 15);

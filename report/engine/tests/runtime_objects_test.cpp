@@ -231,6 +231,94 @@ TEST(RuntimeObjects, ComponentWithOtherInstanceCountsIsRefused)
     EXPECT_TRUE(report.registry.live.empty());
 }
 
+// A cross-product query makes its components (800: a query of the class asked, added through
+// 810) and takes only those that have made as many instances as its first: a query with an
+// instance more is refused (rdxqtr 1) and the list stays as it was.
+TEST(RuntimeObjects, CrossProductQueryMakesItsComponentsAndRefusesOtherInstanceCounts)
+{
+    EngineRun run;
+    rge_report report;
+    ru_object *cross = nullptr, *other = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_CROSS_QUERY, 1, -1, &cross), 0);
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_QUERY, 1, -1, &other), 0);
+    auto *x = static_cast<rge_query *>(cross);
+    x->report = &report;
+    std::vector<ru_object *> made;
+    for (int n = 0; n < 2; ++n) {
+        ru_message create{};
+        create.index = RUC_QUERY;
+        ru_reply reply{};
+        ASSERT_EQ(ru_send(run.rc, cross, &create, 800, &reply), 0) << run.shown();
+        ASSERT_EQ(reply.kind, RUR_OBJECT);
+        made.push_back(reinterpret_cast<ru_object *>(reply.value));
+        auto *q = static_cast<rge_query *>(made.back());
+        EXPECT_EQ(q->type, RUC_QUERY);
+        EXPECT_EQ(q->report, &report);
+        EXPECT_EQ(q->cross_owner, x);
+        EXPECT_EQ(q->component_index, n);
+        EXPECT_EQ(q->fetch_flag, 1u);
+    }
+    ru_message make{};
+    make.index = -1;
+    ru_reply instance{};
+    ASSERT_EQ(ru_send(run.rc, other, &make, 420, &instance), 0);
+    ru_message add{};
+    add.object = other;
+    EXPECT_EQ(ru_send(run.rc, cross, &add, 810), ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rdxqtr-1"), std::string::npos) << run.shown();
+    caxerclear(run.rc->ca);
+    EXPECT_EQ(report.query_components[x],
+              (std::vector<rge_query *>{static_cast<rge_query *>(made[0]), static_cast<rge_query *>(made[1])}));
+    EXPECT_EQ(static_cast<rge_query *>(other)->cross_owner, nullptr);
+    ru_message destroy{};
+    for (ru_object *o : {reinterpret_cast<ru_object *>(instance.value), other, made[1], made[0], cross})
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+    EXPECT_TRUE(report.registry.live.empty());
+    EXPECT_TRUE(report.query_components.empty());
+}
+
+// A group takes a reference on every summary it accumulates (1011) and gives it back (1012); a
+// cross-product group does so for itself and every group taking part in it. A summary without
+// its column is an inconsistency (-1).
+TEST(RuntimeObjects, GroupsTakeAndGiveBackReferencesOnTheSummariesTheyAccumulate)
+{
+    EngineRun run;
+    rge_report report;
+    rtm_column columns[3];
+    for (rtm_column &c : columns) {
+        report.fields.push_back(std::make_unique<rge_cache_field>());
+        report.fields.back()->column = &c;
+    }
+    ru_object *cross = nullptr, *member = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_CROSS_GROUP, 1, -1, &cross), 0);
+    ASSERT_EQ(ruonew(run.rc, &report.registry, RUC_GROUP, 1, -1, &member), 0);
+    auto *x = static_cast<rge_group *>(cross), *g = static_cast<rge_group *>(member);
+    x->report = g->report = &report;
+    x->aggregated = new std::vector<uint16_t>{0};
+    g->aggregated = new std::vector<uint16_t>{1, 2};
+    report.members[x] = {g};
+    auto send = [&](ru_object *o, uint16_t code) {
+        ru_message m{};
+        return ru_send(run.rc, o, &m, code);
+    };
+    auto counts = [&] {
+        return std::vector<int32_t>{report.fields[0]->references, report.fields[1]->references,
+                                    report.fields[2]->references};
+    };
+    ASSERT_EQ(send(cross, 1011), 0);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1, 1}));
+    ASSERT_EQ(send(member, 1011), 0);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 2, 2}));
+    ASSERT_EQ(send(member, 1012), 0);
+    ASSERT_EQ(send(cross, 1012), 0);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{0, 0, 0}));
+    report.fields[2]->column = nullptr;
+    EXPECT_EQ(send(member, 1011), -1);
+    ru_message destroy{};
+    for (ru_object *o : {member, cross})
+        ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
+}
+
 // A member of a cross product is asked for an instance only with a cross-product instance
 // (routine frame rggrtr 1), one of its own cross product (2).
 // Each class's handler passes what it does not define to its parent class: the cross-product

@@ -1,0 +1,226 @@
+// A matrix over three queries, run by brisolt as its user runs it: the years and the departments
+// (one with no sales) each from a query of their own, the cells from a query linked to both
+// dimensions. The report is the object tree's one-query matrix (years across, departments down,
+// a sum in each cell, per department and per year) with its dimensions moved to queries of their
+// own and the cells linked to them. Every sum pdftotext reads back from the PDF, and every sum of
+// the character-mode page, is the database's own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+const std::string kMatrix = std::string(QUENDAL_SOURCE_DIR) + "/report/ui/objtree/tests/matrix.rex";
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The definition's text with the blocks it is edited by.
+struct Definition {
+    std::string text;
+
+    // The whole block of the object with that item id, up to and with its END line.
+    std::string block(const std::string &kind, int id) const
+    {
+        const std::string head = "DEFINE  " + kind + "\nBEGIN\n   ITEMID           = " + std::to_string(id) + "\n";
+        const size_t at = text.find(head);
+        if (at == std::string::npos)
+            return "";
+        const size_t end = text.find("\nEND\n", at);
+        return end == std::string::npos ? "" : text.substr(at, end + 6 - at);
+    }
+    static std::string with(const std::string &block, const std::string &field, const std::string &value)
+    {
+        const std::regex line("(\\n   " + field + " +=) [^\\n]*");
+        return std::regex_replace(block, line, "$1 " + value, std::regex_constants::format_first_only);
+    }
+    // Replaces one field of the object's block in place.
+    bool set(const std::string &kind, int id, const std::string &field, const std::string &value)
+    {
+        const std::string b = block(kind, id);
+        const size_t at = b.empty() ? std::string::npos : text.find(b);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, b.size(), with(b, field, value));
+        return true;
+    }
+    bool replace(const std::string &from, const std::string &to)
+    {
+        const size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    }
+    bool insert_before(const std::string &before, const std::string &what)
+    {
+        const size_t at = text.find(before);
+        if (at == std::string::npos)
+            return false;
+        text.insert(at, what);
+        return true;
+    }
+};
+
+std::string link(int id, int parent_column, int child_column)
+{
+    return "DEFINE  GUQ2_LINK\nBEGIN\n   ITEMID           = " + std::to_string(id) +
+           "\n   TAG              = 0\n   DISP_ORDER       = 0\n   PARENT_ID        = 104\n"
+           "   P_COLUMN         = " +
+           std::to_string(parent_column) +
+           "\n   CHILD_ID         = 107\n"
+           "   C_COLUMN         = " +
+           std::to_string(child_column) +
+           "\n   CLAUSE           = 1\n"
+           "   OPERATOR         = 2\n   NUM_POINTS       = 0\n   POINTS           = (BINARY) NULLP\nEND\n\n";
+}
+
+// The three-query matrix: Q_YEARS (200, element 201) gives G_YEAR, Q_DEPTS (202, element 203)
+// G_DEPT, Q_SALES the cells, whose C_YR (204) and C_DEPT (205) the links (206, 207) tie to the
+// dimensions. The cell sums restart at each department, the year totals at each year.
+std::string three_query_matrix()
+{
+    Definition d{slurp(kMatrix)};
+    const std::string element = d.block("GUQ2_ELEMENT", 108), query = d.block("GUQ2_QUERY", 103),
+                      column = d.block("GUQ2_COLUMN", 109);
+    if (element.empty() || query.empty() || column.empty())
+        return "";
+    using D = Definition;
+    const std::string years = D::with(D::with(element, "ITEMID", "201"), "QUERYID", "200");
+    const std::string depts =
+        D::with(D::with(D::with(D::with(element, "ITEMID", "203"), "QUERYID", "202"), "EXPR", "<<\"DEPT\">>"),
+                "SEL_ORDER", "1");
+    const std::string sales_text = "select YR, DEPT, AMOUNT from sales order by item";
+    auto query_of = [&](const std::string &id, const std::string &name, const std::string &sql) {
+        std::string q = D::with(D::with(query, "ITEMID", id), "NAME", "<<\"" + name + "\">>");
+        return q.replace(q.find(sales_text), sales_text.size(), sql);
+    };
+    const std::string cell_year =
+        D::with(D::with(D::with(column, "ITEMID", "204"), "NAME", "<<\"C_YR\">>"), "GROUP_ID", "107");
+    const std::string cell_dept =
+        D::with(D::with(D::with(D::with(column, "ITEMID", "205"), "NAME", "<<\"C_DEPT\">>"), "GROUP_ID", "107"),
+                "SOURCE_ID", "110");
+    const bool made = d.insert_before("DEFINE  GUQ2_GROUP\n", years + depts) &&
+                      d.insert_before("DEFINE  GUQ2_QUERY\n",
+                                      query_of("200", "Q_YEARS", "select distinct YR from sales order by YR") +
+                                          query_of("202", "Q_DEPTS", "select DEPT from depts order by DEPT") +
+                                          link(206, 109, 204) + link(207, 111, 205)) &&
+                      d.insert_before("DEFINE  GUQ2_COLUMN\n",
+                                      D::with(cell_year, "FLAGS", "32") + D::with(cell_dept, "FLAGS", "32")) &&
+                      d.set("GUQ2_GROUP", 105, "QUERY_ID", "200") && d.set("GUQ2_GROUP", 106, "QUERY_ID", "202") &&
+                      d.set("GUQ2_GROUP", 106, "PARENT_ID", "0") && d.set("GUQ2_GROUP", 107, "PARENT_ID", "0") &&
+                      d.set("GUQ2_COLUMN", 109, "SOURCE_ID", "201") && d.set("GUQ2_COLUMN", 111, "SOURCE_ID", "203") &&
+                      d.set("GUQ2_COLUMN", 114, "RESET_ID", "106") && d.set("GUQ2_COLUMN", 115, "RESET_ID", "106") &&
+                      d.set("GUQ2_COLUMN", 116, "RESET_ID", "105") &&
+                      d.replace("   NEXT_ITEMID      = 140\n", "   NEXT_ITEMID      = 208\n");
+    return made ? d.text : "";
+}
+
+// The words of each line pdftotext lays out, blank lines left out.
+std::vector<std::vector<std::string>> lines_of(const std::string &text)
+{
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string w; words >> w;)
+            row.push_back(w);
+        if (!row.empty())
+            out.push_back(row);
+    }
+    return out;
+}
+
+class CrossProduct : public DbTest {};
+
+TEST_P(CrossProduct, AMatrixOverThreeQueriesPrintsTheDatabasesSumsWhereItsDimensionsCross)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2))");
+    db.exec("create table depts (dept numeric(4))");
+    const struct {
+        const char *item;
+        int year, dept, amount;
+    } sales[] = {{"a", 2020, 10, 120}, {"b", 2020, 20, 35}, {"c", 2021, 10, 7},  {"d", 2021, 20, 410},
+                 {"e", 2021, 20, 16},  {"f", 2022, 10, 9},  {"g", 2020, 10, 64}, {"h", 2022, 20, 3}};
+    for (const auto &s : sales)
+        db.exec("insert into sales values ('" + std::string(s.item) + "', " + std::to_string(s.year) + ", " +
+                std::to_string(s.dept) + ", " + std::to_string(s.amount) + ")");
+    for (int dept : {10, 20, 30})
+        db.exec("insert into depts values (" + std::to_string(dept) + ")");
+    db.exec("commit");
+
+    TemporaryFolder dir("cross-product");
+    const std::string report = three_query_matrix();
+    ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kMatrix;
+    std::ofstream(dir.str() + "/linked.rex") << report;
+
+    // What the database says: a department's line holds its sum in each year that has one,
+    // then its total; the last line the years' totals.
+    std::vector<std::string> years;
+    for (auto &r : db.rows("select distinct yr from sales order by yr"))
+        years.push_back(r[0]);
+    std::map<std::string, std::vector<std::string>> expected;
+    for (auto &r : db.rows("select dept from depts order by dept"))
+        expected[r[0]] = {r[0]};
+    for (auto &r : db.rows("select dept, yr, sum(amount) from sales group by dept, yr order by dept, yr"))
+        expected[r[0]].push_back(std::to_string(std::stoi(r[2])));
+    for (auto &r : db.rows("select dept, sum(amount) from sales group by dept"))
+        expected[r[0]].push_back(std::to_string(std::stoi(r[1])));
+    std::vector<std::string> year_totals;
+    for (auto &r : db.rows("select yr, sum(amount) from sales group by yr order by yr"))
+        year_totals.push_back(std::to_string(std::stoi(r[1])));
+
+    std::vector<std::string> header = {"Year"};
+    header.insert(header.end(), years.begin(), years.end());
+
+    // The page as pdftotext lays it out, and the character-mode page as the file holds it.
+    const struct {
+        const char *arguments;
+        const char *output;
+        const char *read;
+    } cases[] = {
+        {"desformat=PDF", "linked.pdf", "pdftotext -layout linked.pdf -"},
+        {"mode=character", "linked.txt", "cat linked.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        const std::string said =
+            run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
+                            " report=linked.rex 'userid=" + connect() + "' destype=file desname=" + c.output + " " +
+                            c.arguments + " paramform=no batch=yes 2>&1",
+                        &status);
+        ASSERT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "");
+        const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << text;
+        const std::vector<std::vector<std::string>> lines = lines_of(text);
+        ASSERT_GE(lines.size(), 2 + expected.size() + 1) << text;
+        EXPECT_EQ(lines[0], header) << text;
+        size_t at = 2;
+        for (const auto &[dept, row] : expected)
+            EXPECT_EQ(lines[at++], row) << "department " << dept << "\n" << text;
+        EXPECT_EQ(lines[at], year_totals) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
