@@ -32,7 +32,7 @@ the raises are read.
 
 A number that is neither a literal nor a constant of the file is read where it is written: the
 constants of the facility's headers the file includes, directly or through others; a local
-variable's assignments in its function; the rows of a constant table of numbers, or one member
+variable's assignments in its function (a member function's, Class::name, too); the rows of a constant table of numbers, or one member
 of a table of records; the answers of a function of the same file; the arguments the callers
 pass for a parameter of a function that raises nothing of its own (a function defined in one
 file only is called from any, a static one or one of several names from its own); and what the
@@ -348,7 +348,7 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
 
 
 # The head of a function's definition at the left margin: its name and its parameters.
-FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?[\s*&](\w+)\s*"
+FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?(?:[\s*&]|::)(\w+)\s*"
                            r"\(([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)\)\s*(?:const\s*)?\{", re.M)
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof"}
 # What a call gives for a text it leaves out: no argument is set from it.

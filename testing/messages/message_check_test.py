@@ -229,10 +229,10 @@ int asked(run_context *rc, const char *name, int32_t count)
 }
 """
 
-# Numbers held in variables: a local given constants on its ways, a row of a constant table of
-# numbers or of records, what a function of the file answers, a parameter copied from its
-# callers, a record's member, a constant of an included header. A local given no constant, and
-# a member of a record of another name, lead nowhere.
+# Numbers held in variables: a local given constants on its ways (in a member function too), a
+# row of a constant table of numbers or of records, what a function of the file answers, a
+# parameter copied from its callers, a record's member, a constant of an included header. A local
+# given no constant, and a member of a record of another name, lead nowhere.
 HELD = """#include "runs.h"
 
 enum { kShown = 110, kMissing = 113 };
@@ -279,6 +279,12 @@ void tells(run_context *rc)
 void fail_job(job *j) { j->failure = 118; }
 void fail_other(thing *t) { t->failure = 119; }
 void finish(run_context *rc, job *j) { err_report_message(rc, j->failure, nullptr); }
+
+void machine::fail(run_context *rc)
+{
+    const int32_t failed = 121;
+    err_report_message(rc, failed, nullptr);
+}
 """
 
 OTHER_FILES = {os.path.join("report", "runctl", "runctl.h"): '#include "alerts.h"\n',
@@ -383,7 +389,8 @@ class MessageCheck(unittest.TestCase):
                           runs + ":6: ym25/k25 115 has no text",
                           runs + ":28: ym25/k25 120 has no text",
                           runs + ":40: ym25/k25 117 has no text",
-                          runs + ":44: ym25/k25 118 has no text"])
+                          runs + ":44: ym25/k25 118 has no text",
+                          runs + ":50: ym25/k25 121 has no text"])
 
 if __name__ == "__main__":
     unittest.main()
