@@ -86,6 +86,15 @@ struct Designer {
         run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
         return find_window("^Formula Column$", 20000);
     }
+    // File > Exit with changes made: the question it asks about them, drawn, or "".
+    std::string exit_question()
+    {
+        if (!file(286))
+            return "";
+        const std::string question = find_window("^Tarvex$", 20000);
+        run_command(kIdle);
+        return question;
+    }
     // File menu items by their place: New Report 30, Open 48, Save As 110, Data Model 155,
     // Layout 172, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
@@ -221,10 +230,8 @@ TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
     designer.click(column, 290, 158);  // Close
     ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
-    ASSERT_TRUE(designer.file(286));
-    const std::string question = find_window("^Tarvex$", 20000);
+    const std::string question = designer.exit_question();
     ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
-    run_command(kIdle);
     const std::string png = dir.str() + "/question.png";
     run_command("import -window " + question + " " + png + " && convert " + png +
                 " -resize 300% -colorspace gray " + png);
@@ -286,10 +293,8 @@ TEST_F(DesignerColumnDialog, TheQuestionAtExitIsTracedAsAnAlert)
     ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
     designer.click(column, 290, 158);  // Close
     ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
-    ASSERT_TRUE(designer.file(286));
-    const std::string question = find_window("^Tarvex$", 20000);
+    const std::string question = designer.exit_question();
     ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
-    run_command(kIdle);
     designer.click(question, 198, 88);  // No
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
     const std::string traced = slurp(trace);
