@@ -86,6 +86,18 @@ struct Designer {
         run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
         return find_window("^Formula Column$", 20000);
     }
+    std::string words;  // what the last message box read said
+    // Whether the message box comes to read SAID (tesseract reads its picture, enlarged).
+    bool box_says(const std::string &box, const std::string &said)
+    {
+        const std::string png = dir.str() + "/box.png";
+        return wait_until([&] {
+            run_command("import -window " + box + " " + png + " && convert " + png + " -resize 300% -colorspace gray " +
+                        png);
+            words = "the message box reads: " + block_words(png);
+            return words.find(said) != std::string::npos;
+        });
+    }
     // File > Exit with changes made: the question it asks about them, drawn, or "".
     std::string exit_question()
     {
@@ -263,18 +275,10 @@ TEST_F(DesignerColumnDialog, ARefusedNameIsToldWithTheKindOfColumn)
         designer.click(column, 110, 158);
         const std::string box = find_window("^Tarvex$", 15000);
         ASSERT_FALSE(box.empty()) << "OK took the name '" << c.typed << "'";
-        const std::string png = dir.str() + "/box.png";
-        std::string words;
-        EXPECT_TRUE(wait_until([&] {
-            run_command("import -window " + box + " " + png + " && convert " + png + " -resize 300% -colorspace gray " +
-                        png);
-            words = block_words(png);
-            return words.find(c.said) != std::string::npos;
-        })) << "the message box reads: " << words;
+        EXPECT_TRUE(designer.box_says(box, c.said)) << designer.words;
         run_command("xdotool key Return");
         ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }))
-            << "Return left the message box up after '" << c.typed << "': "
-            << (run_command("import -window " + find_window("^Tarvex$") + " " + png), block_words(png));
+            << "Return left a message box up after '" << c.typed << "'";
         ASSERT_TRUE(shown("^Formula Column$")) << "the refusal closed the dialog";
     }
     designer.click(column, 290, 158);  // Close
@@ -322,16 +326,38 @@ TEST_F(DesignerColumnDialog, AQuerysNameTakenAlreadyIsToldAsAQuerys)
     designer.click(second, 270, 305);
     const std::string box = find_window("^Tarvex$", 15000);
     ASSERT_FALSE(box.empty()) << "OK took the first query's name";
-    const std::string png = dir.str() + "/box.png";
-    std::string words;
-    EXPECT_TRUE(wait_until([&] {
-        run_command("import -window " + box + " " + png + " && convert " + png + " -resize 300% -colorspace gray " + png);
-        words = block_words(png);
-        return words.find("An object of this name exists already (query).") != std::string::npos;
-    })) << "the message box reads: " << words;
+    EXPECT_TRUE(designer.box_says(box, "An object of this name exists already (query).")) << designer.words;
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
     EXPECT_TRUE(shown("^Query")) << "the refusal closed the query's dialog";
+}
+
+// The second query's group given the first one's name in its dialog (opened by a double click
+// on its title) is refused in words that name a group; its dialog stays open.
+TEST_F(DesignerColumnDialog, AGroupsNameTakenAlreadyIsToldAsAGroups)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.new_data_model()) << "no data model for a new report";
+    for (int right : {0, 250}) {
+        const std::string query = designer.draw_query(right);
+        ASSERT_FALSE(query.empty()) << "the query tool drew no query at " << right;
+        ASSERT_TRUE(designer.query_ok(query)) << "the query at " << right << " was not taken";
+    }
+    // The second group, G_2, has its title at (360, 128) below the palette's top.
+    run_command("xdotool " + designer.at(360, 128) + " click --repeat 2 --delay 80 1; " + kIdle);
+    const std::string group = find_window("^Group$", 15000);
+    ASSERT_FALSE(group.empty()) << "a double click on the group's title opened no dialog";
+    // The name field at (200, 21) given G_1; then OK at (110, 170).
+    designer.click(group, 200, 21);
+    run_command("xdotool key End key --repeat 30 BackSpace type --delay 5 G_1; " + kIdle);
+    designer.click(group, 110, 170);
+    const std::string box = find_window("^Tarvex$", 15000);
+    ASSERT_FALSE(box.empty()) << "OK took the first group's name";
+    EXPECT_TRUE(designer.box_says(box, "An object of this name exists already (group).")) << designer.words;
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    EXPECT_TRUE(shown("^Group$")) << "the refusal closed the group's dialog";
 }
 
 }  // namespace
