@@ -1,8 +1,10 @@
 // The formula column's dialog and the program-unit editor its Edit... opens, driven through the
 // designer's windows on a private X server: both take what a person does while the other is open,
-// a formula kept as a bare expression shows from the top of the editor's pane, and a refusal of
-// the dialog leaves later questions their words. What happened is read from the saved report's
-// text and from tesseract's reading of the windows' pictures.
+// a formula kept as a bare expression shows from the top of the editor's pane, a refusal of the
+// dialog leaves later questions their words, a refused name of a column, query or group is told
+// with the kind of object it would name, and the question at Exit is traced as an alert. What
+// happened is read from the saved report's text, the trace file and tesseract's reading of the
+// windows' pictures.
 
 #include <gtest/gtest.h>
 
