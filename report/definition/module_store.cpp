@@ -1017,8 +1017,13 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
         if (text.empty() || text.back() != '\n') text += "\n";
         text += extra;
     }
-    err_set_message_arg(rc, 0, text.c_str(), 1);
-    err_report_message(rc, number, nullptr);
+    // A file that cannot be opened is named by its message in argument 0, which the caller set
+    // to the file's name; the store's account goes on the lines below it.
+    const run_message_args *args = err_message_args(rc);
+    const bool names_file =
+        number == K25_REPORT_OR_FILE_COULD_NOT_BE && args && args->slots[0] && *args->slots[0];
+    if (!names_file) err_set_message_arg(rc, 0, text.c_str(), 1);
+    err_report_message(rc, number, names_file ? text.c_str() : nullptr);
     err_set_pending(rc, ERR_KIND_REPORT, (uint32_t)number);
 }
 

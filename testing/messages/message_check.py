@@ -30,11 +30,23 @@ third file defines a function of that name; a helper that is static or inside an
 namespace stays its own file's. The index of these helpers is built once per facility, before
 the raises are read.
 
+A number that is neither a literal nor a constant of the file is read where it is written: the
+constants of the facility's headers the file includes, directly or through others; a local
+variable's assignments in its function (a member function's, Class::name, too); the rows of a constant table of numbers, or one member
+of a table of records; the answers of a function of the same file; the arguments the callers
+pass for a parameter of a function that raises nothing of its own (a function defined in one
+file only is called from any, a static one or one of several names from its own); and what the
+facility's sources assign to a member of a record of the same name (ictx->pending_error). Each
+value that is one of these counts, and its failure names the file and line where it is written;
+a value the check cannot read is passed over. Such a number is given on one way among several,
+so it is held to its text and its markers' count, not to the arguments set before the raise.
+
     message_check.py SOURCE_ROOT [--list] [--entries FILE]
         (--list: print the missing numbers per facility; --entries: raise entries other than
         the ones beside this file)
 """
 import bisect
+import collections
 import os
 import re
 import sys
@@ -336,7 +348,7 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
 
 
 # The head of a function's definition at the left margin: its name and its parameters.
-FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?[\s*&](\w+)\s*"
+FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?(?:[\s*&]|::)(\w+)\s*"
                            r"\(([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)\)\s*(?:const\s*)?\{", re.M)
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof"}
 # What a call gives for a text it leaves out: no argument is set from it.
@@ -580,6 +592,281 @@ def prepared(path, cache):
     return cache[path]
 
 
+# A value's casts, which do not change the number: static_cast<T>(x), T(x) of an integer type,
+# (T)x.
+FUNCTIONAL_CAST = re.compile(r"(?:static_cast<[^<>]+>|(?:std::)?u?int(?:8|16|32|64)_t|int|unsigned|long|short)\s*\(")
+C_CAST = re.compile(r"\((?:const\s+)?(?:std::)?[A-Za-z_]\w*\s*\**\)\s*(?=[\w(])")
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+TABLE_ROW = re.compile(r"([A-Za-z_]\w*)\s*\[[^\[\]]*\](?:\s*(?:\.|->)\s*([A-Za-z_]\w*))?")
+FIELD = re.compile(r"(?:[A-Za-z_][\w\[\]]*\s*(?:->|\.)\s*)*([A-Za-z_]\w*)\s*(?:->|\.)\s*([A-Za-z_]\w*)")
+CALL = re.compile(r"([A-Za-z_]\w*)\s*\(")
+INTEGRAL = re.compile(r"\b(?:(?:std::)?u?int(?:8|16|32|64)_t|int|unsigned|long|short)\b")
+
+
+def uncast(argument):
+    """The argument without the parentheses and integer casts around it."""
+    while True:
+        argument = argument.strip()
+        if argument.startswith("(") and argument.endswith(")") and call_arguments(argument, 0) == [argument[1:-1]]:
+            argument = argument[1:-1]
+            continue
+        m = FUNCTIONAL_CAST.match(argument)
+        if m and argument.endswith(")") and call_arguments(argument, m.end() - 1) == [argument[m.end():-1].strip()]:
+            argument = argument[m.end():-1]
+            continue
+        m = C_CAST.match(argument)
+        if m:
+            argument = argument[m.end():]
+            continue
+        return argument
+
+
+def top_level_items(body):
+    """The items of a braced initializer's inside, split at its top-level commas."""
+    return [item for item in (call_arguments("(" + body + ")", 0) or []) if item.strip()]
+
+
+def member_names(body):
+    """The names of a struct's members, in order, from the inside of its braces."""
+    names = []
+    for declaration in body.split(";"):
+        declaration = re.sub(r"\[[^\]]*\]|=[^,]*|\{[^}]*\}", " ", declaration)
+        if re.search(r"\(", declaration):
+            continue
+        for part in declaration.split(","):
+            words = re.findall(r"[A-Za-z_]\w*", part)
+            if words and words[-1] not in ("const", "struct"):
+                names.append(words[-1])
+    return names
+
+
+class Resolver:
+    """The numbers a raise's argument can be where it is no literal and no constant: a local
+    variable given constants (each value it is given that is one counts), a parameter of a
+    function that raises nothing itself (the values its callers pass), a row of a constant
+    table of numbers (every row, or the one member of a table of records), the answers of a
+    function of the same file, a record's member that the facility's sources assign constants
+    to. Each number comes with the file and line where it is written."""
+
+    DEPTH = 4
+
+    def __init__(self, files, entries):
+        self.entries = entries
+        self.files = {relative: (text, scan, named, heads, helpers) for relative, text, scan, named, helpers, heads
+                      in files}
+        self.opened = {relative: [h.end() for h in heads] for relative, _, _, _, _, heads in files}
+        self.ends = {}
+        self.memo = {}
+        self.definitions = {}
+        for relative, _, scan, _, _, heads in files:
+            for head in heads:
+                static = re.match(r"(?:inline\s+)*static\b", head.group(0)) is not None
+                self.definitions.setdefault(head.group(1), []).append((relative, static))
+
+    def enclosing(self, relative, position):
+        """(head, body start, body end) of the function that holds position, or None."""
+        heads = self.files[relative][3]
+        at = bisect.bisect_right(self.opened[relative], position) - 1
+        while at >= 0:
+            head = heads[at]
+            key = (relative, at)
+            if key not in self.ends:
+                self.ends[key] = block_end(self.files[relative][1], head.end() - 1)
+            if position <= self.ends[key]:
+                return head, head.end(), self.ends[key]
+            at -= 1
+        return None
+
+    def line(self, relative, position):
+        return self.files[relative][0].count("\n", 0, position) + 1
+
+    def numbers(self, argument, relative, position, depth=0):
+        argument = uncast(argument)
+        text, scan, named, heads, helpers = self.files[relative]
+        branches = ternary_branches(argument)
+        if branches:
+            return [found for branch in branches for found in self.numbers(branch, relative, position, depth)]
+        number = number_of(argument, named)
+        if number is not None:
+            return [(number, relative, self.line(relative, position), False)] if number else []
+        if depth >= self.DEPTH:
+            return []
+        key = (argument, relative, position, depth)
+        if key not in self.memo:
+            self.memo[key] = []
+            self.memo[key] = self.resolve(argument, relative, position, depth)
+        return self.memo[key]
+
+    def resolve(self, argument, relative, position, depth):
+        if IDENTIFIER.fullmatch(argument):
+            return self.variable(argument, relative, position, depth)
+        m = TABLE_ROW.fullmatch(argument)
+        if m:
+            return self.table(m.group(1), m.group(2), relative)
+        m = CALL.match(argument)
+        if m and self.whole_call(argument, m):
+            return self.answers(m.group(1), relative, depth)
+        m = FIELD.fullmatch(argument)
+        if m:
+            return self.member(m.group(1), m.group(2), depth)
+        return []
+
+    @staticmethod
+    def whole_call(argument, m):
+        """Whether the argument is one call, its parentheses closing at its end."""
+        depth = 0
+        for at in range(m.end() - 1, len(argument)):
+            c = argument[at]
+            if c in "([{":
+                depth += 1
+            elif c in ")]}":
+                depth -= 1
+                if depth == 0:
+                    return at == len(argument) - 1
+        return False
+
+    def variable(self, name, relative, position, depth):
+        text, scan, named, heads, helpers = self.files[relative]
+        around = self.enclosing(relative, position)
+        if not around:
+            return []
+        head, begin, end = around
+        found = []
+        given = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\s*(?:=(?!=)\s*(?P<value>[^;{}]*?)\s*[;,)]|"
+                           r"\{(?P<init>[^{};]*)\}\s*[;,])")
+        for m in given.finditer(scan, begin, end):
+            value = text[m.start("value"):m.end("value")] if m.group("value") is not None else \
+                text[m.start("init"):m.end("init")]
+            found += self.numbers(value, relative, m.start(), depth + 1)
+        parameters = parameter_names(head.group(2))
+        if name in parameters and head.group(1) not in helpers and head.group(1) not in self.entries:
+            found += self.passed(head.group(1), parameters.index(name), len(parameters), relative, depth)
+        return found
+
+    def passed(self, function, index, count, relative, depth):
+        """The numbers the callers of function pass as its parameter index: the callers of its
+        own file when it is static or defined in more than one file, else of every file."""
+        definitions = self.definitions.get(function, [])
+        shared = len(definitions) == 1 and not definitions[0][1]
+        found = []
+        call = re.compile(re.escape(function) + r"\s*\(")
+        for where in (self.files if shared else [relative]):
+            text, scan, _, heads, _ = self.files[where]
+            if function not in scan:
+                continue
+            own = {h.start(1) for h in heads if h.group(1) == function}
+            for m in call.finditer(scan):
+                if m.start() in own or m.start() and (scan[m.start() - 1].isalnum() or scan[m.start() - 1] in "_:"):
+                    continue
+                args = call_arguments(text, m.end() - 1)
+                if args and index < len(args) <= count:
+                    found += self.numbers(args[index], where, m.start(), depth + 1)
+        return [(number, where, line, True) for number, where, line, _ in found]
+
+    def table(self, name, member, relative):
+        """Every number of the constant table name of the file (its rows, or the member of
+        its records), or none when it is no table of numbers."""
+        text, scan, named, heads, helpers = self.files[relative]
+        m = re.search(r"(?P<type>[\w:<>]+)\s+" + re.escape(name) + r"\s*\[[^\]]*\](?:\s*\[[^\]]*\])?\s*=?\s*\{", scan)
+        struct = None
+        if not m:
+            m = re.search(r"\bstruct\s*(?:\w+\s*)?\{(?P<members>[^{}]*)\}\s*" + re.escape(name) +
+                          r"\s*\[[^\]]*\]\s*=?\s*\{", scan)
+            if not m:
+                return []
+            struct = m.group("members")
+        elif member:
+            kind = m.group("type").split("::")[-1]
+            d = re.search(r"\bstruct\s+" + re.escape(kind) + r"\s*\{(?P<members>[^{}]*)\}", scan)
+            if not d:
+                return []
+            struct = d.group("members")
+        elif not INTEGRAL.search(m.group("type")) and not m.group("type").endswith("_t") and \
+                m.group("type") not in ("DWORD", "WORD", "UINT", "ULONG", "LONG"):
+            return []
+        body = text[m.end():block_end(scan, m.end() - 1)]
+        line = self.line(relative, m.start())
+        values = []
+        if struct is None or not member:
+            for item in top_level_items(body):
+                for row in ([item] if not item.strip().startswith("{") else top_level_items(item.strip()[1:-1])):
+                    values.append(row)
+        else:
+            members = member_names(struct)
+            if member not in members:
+                return []
+            at = members.index(member)
+            for item in top_level_items(body):
+                item = item.strip()
+                if not item.startswith("{"):
+                    continue
+                fields = top_level_items(item[1:-1])
+                designated = [f for f in fields if re.match(r"\s*\." + re.escape(member) + r"\s*=", f)]
+                if designated:
+                    values.append(designated[0].split("=", 1)[1])
+                elif at < len(fields) and not fields[at].strip().startswith("."):
+                    values.append(fields[at])
+        found = []
+        for value in values:
+            number = number_of(uncast(value), named)
+            if number:
+                found.append((number, relative, line, False))
+        return found
+
+    def answers(self, function, relative, depth):
+        """The numbers a function of the same file answers with (none of 0 or 1)."""
+        text, scan, named, heads, helpers = self.files[relative]
+        found = []
+        for head in heads:
+            if head.group(1) != function:
+                continue
+            end = block_end(scan, head.end() - 1)
+            for r in re.finditer(r"\breturn\b([^;]*);", scan[head.end():end]):
+                at = head.end() + r.start()
+                expression = text[head.end() + r.start(1):head.end() + r.end(1)]
+                found += [f for f in self.numbers(expression, relative, at, depth + 1) if f[0] > 1]
+        return found
+
+    def member(self, record, name, depth):
+        """The numbers the facility's sources assign to a member of this name of a record
+        called by the same name (so, most likely, of the same kind)."""
+        key = ("member", record, name)
+        if key in self.memo:
+            return self.memo[key]
+        self.memo[key] = []
+        found = []
+        given = re.compile(re.escape(record) + r"\s*(?:->|\.)\s*" + re.escape(name) + r"\s*=(?!=)\s*([^;{}]*?)\s*;")
+        for where, (text, scan, *_) in self.files.items():
+            if name not in scan or record not in scan:
+                continue
+            for m in given.finditer(scan):
+                if m.start() and (scan[m.start() - 1].isalnum() or scan[m.start() - 1] in "_.>"):
+                    continue
+                found += self.numbers(text[m.start(1):m.end(1)], where, m.start(), depth + 1)
+        found = [(number, where, line, True) for number, where, line, _ in found]
+        self.memo[key] = found
+        return found
+
+
+def with_header_constants(files, index, cache, root):
+    """The files, each with the constants of the facility's headers it includes, directly or
+    through other headers, beside its own (its own first)."""
+    _, direct, by_name = index
+    own = {relative: named for relative, _, _, named, _, _ in files}
+    out = []
+    for relative, text, scan, named, helpers, heads in files:
+        seen, todo = set(), resolved_includes(relative, text, by_name) if by_name else []
+        while todo:
+            header = todo.pop()
+            if header not in seen:
+                seen.add(header)
+                todo += direct.get(header, [])
+        headers = [own[header] for header in sorted(seen) if own.get(header) and header != relative]
+        out.append((relative, text, scan, collections.ChainMap(named, *headers) if headers else named, helpers,
+                    heads))
+    return out
+
+
 def raises(root, facility, cache):
     """(number, path, line, argument count or None, first file or None, (markers set, markers
     reaching) or (None, None)) of every raise site."""
@@ -608,6 +895,8 @@ def raises(root, facility, cache):
         helpers = find_helpers(scan, text, facility, names, named, consuming, heads=heads) if call else {}
         files.append((os.path.relpath(path, root), text, scan, named, helpers, heads))
     exported = helper_index(files) if call else ({}, {}, {})
+    files = with_header_constants(files, exported, cache, root)
+    resolver = Resolver(files, names)
     for relative, text, scan, named, helpers, heads in files:
         starts = [m.end() for m in FUNCTION_START.finditer(text)] if "slots" in facility else []
         code = scan if "slots" in facility else text
@@ -646,8 +935,12 @@ def raises(root, facility, cache):
                         # held against the text.
                         slots |= given_slots(helper[2], args, named, range(10))
                         reaching |= given_slots(helper[3], args, named)
-                for number in numbers_of(args[index], named):
-                    yield number, relative, text.count("\n", 0, m.start()) + 1, count, first, (slots, reaching)
+                direct = numbers_of(args[index], named)
+                for number, where, line, _ in resolver.numbers(args[index], relative, m.start()):
+                    # A number held in a variable is given on one way among several, whose
+                    # arguments the sets before this raise do not tell apart: it is held to
+                    # its text alone.
+                    yield number, where, line, count, first, (slots, reaching) if direct else (None, None)
         for table in facility["tables"]:
             for m in table.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1

@@ -7,7 +7,9 @@ used up or cleared do not reach passes. A helper that raises the number its call
 to the same at each of its calls, and a number chosen by a conditional expression in each branch;
 so is a helper of another file that a header declares and the caller includes, one that sets as
 many arguments as its caller counts among them; one kept to its own file is not followed. A run
-of numbers handed over in a loop is raised whole."""
+of numbers handed over in a loop is raised whole. A number held in a variable is raised where
+it is written: in the local's assignments, the table's rows, the answers of a function, the
+callers' arguments, the member's assignments, the included header's constants."""
 import os
 import subprocess
 import sys
@@ -227,6 +229,64 @@ int asked(run_context *rc, const char *name, int32_t count)
 }
 """
 
+# Numbers held in variables: a local given constants on its ways (in a member function too), a
+# row of a constant table of numbers or of records, what a function of the file answers, a
+# parameter copied from its callers, a record's member, a constant of an included header. A local
+# given no constant, and a member of a record of another name, lead nowhere.
+HELD = """#include "runs.h"
+
+enum { kShown = 110, kMissing = 113 };
+
+static const int32_t kKinds[] = {110, 114, 112};
+static const struct {
+    int32_t word;
+    int32_t message;
+} kRows[] = {{7, 111}, {8, 115}};
+
+int32_t kind_message(int32_t kind)
+{
+    return kind >= 0 && kind < 3 ? kKinds[kind] : 112;
+}
+
+int chosen(run_context *rc, int how)
+{
+    int32_t message = kShown;
+    if (how == 1)
+        message = 116;
+    else if (how == 2)
+        message = how > 0 ? 112 : kMissing;
+    err_report_message(rc, message, nullptr);
+    err_report_message(rc, kind_message(how), nullptr);
+    err_report_message(rc, kRows[how].message, nullptr);
+    const int32_t computed = compute(how);
+    err_report_message(rc, static_cast<int32_t>(computed), nullptr);
+    err_report_message(rc, RUN_GONE, nullptr);
+    return 0;
+}
+
+void tell(run_context *rc, int32_t number)
+{
+    const int32_t shown = number;
+    err_report_message(rc, shown, nullptr);
+}
+
+void tells(run_context *rc)
+{
+    tell(rc, 117);
+    tell(rc, 111);
+}
+
+void fail_job(job *j) { j->failure = 118; }
+void fail_other(thing *t) { t->failure = 119; }
+void finish(run_context *rc, job *j) { err_report_message(rc, j->failure, nullptr); }
+
+void machine::fail(run_context *rc)
+{
+    const int32_t failed = 121;
+    err_report_message(rc, failed, nullptr);
+}
+"""
+
 OTHER_FILES = {os.path.join("report", "runctl", "runctl.h"): '#include "alerts.h"\n',
                os.path.join("report", "runctl", "alerts.h"): ALERTS_HEADER,
                os.path.join("report", "runctl", "alerts.cpp"): ALERTS}
@@ -318,6 +378,19 @@ class MessageCheck(unittest.TestCase):
         self.assertEqual(run.stdout.splitlines(), [os.path.join("report", "engine", "runs.cpp") +
                                                    ":3: ym25/k25 113 has no text"])
 
+    def test_a_number_held_in_a_variable_is_raised_where_it_is_written(self):
+        run = self.check(HELD, {os.path.join("report", "engine", "runs.h"): "enum { RUN_GONE = 120 };\n"})
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        runs = os.path.join("report", "engine", "runs.cpp")
+        self.assertEqual(run.stdout.splitlines(),
+                         [runs + ":20: ym25/k25 116 has no text",
+                          runs + ":22: ym25/k25 113 has no text",
+                          runs + ":5: ym25/k25 114 has no text",
+                          runs + ":6: ym25/k25 115 has no text",
+                          runs + ":28: ym25/k25 120 has no text",
+                          runs + ":40: ym25/k25 117 has no text",
+                          runs + ":44: ym25/k25 118 has no text",
+                          runs + ":50: ym25/k25 121 has no text"])
 
 if __name__ == "__main__":
     unittest.main()

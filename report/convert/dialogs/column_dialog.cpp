@@ -330,11 +330,12 @@ int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_field
     if (check) {
         int32_t message = 0;
         if (!defname_is_valid(rc, fields->name.c_str(), kind_message(variety), &message)) {
-            if (!failed(rc))
-                err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(message ? message : 1010));
+            // Given the kind, the check has told the refusal itself.
+            if (message && !failed(rc))
+                err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(message));
             return 0;
         }
-        if (!names || !conv_search_object_list(rc, names, column, fields->name.c_str(), kind_message(variety)))
+        if (!names || !conv_search_object_list(rc, names, column, fields->name.c_str(), 10553))
             return 0;
     } else {
         c = lock<defobj_column>(rc, column);

@@ -44,12 +44,13 @@ int32_t dmd_group_apply(run_context *rc, defhandle *group, const dmd_group_field
     if (check) {
         int32_t message = 0;
         if (!defname_is_valid(rc, fields->name.c_str(), 22322, &message)) {
-            if (!failed(rc))
-                err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(message ? message : 1010));
+            // Given the kind, the check has told the refusal itself.
+            if (message && !failed(rc))
+                err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(message));
             return 0;
         }
         ca_list *names = defobj_get_child_list(rc, module, 2);
-        if (!names || !conv_search_object_list(rc, names, group, fields->name.c_str(), 22322))
+        if (!names || !conv_search_object_list(rc, names, group, fields->name.c_str(), 10552))
             return 0;
     }
     uint16_t count = 0;

@@ -191,7 +191,7 @@ int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data)
         case 0: {
             int32_t message = 0;
             if (!defname_is_valid(rc, text, data->title, &message)) {
-                refuse(rc, data, n, static_cast<uint32_t>(message ? message : 1010));
+                refuse(rc, data, n, static_cast<uint32_t>(message));
                 return 0;
             }
             ca_list *names = defobj_get_child_list(rc, module, 4);

@@ -62,12 +62,13 @@ int32_t dmd_query_apply(run_context *rc, defhandle *query, dmd_query_fields *fie
     if (check) {
         int32_t message = 0;
         if (!defname_is_valid(rc, fields->name.c_str(), 22321, &message)) {
-            if (!failed(rc))
-                err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(message ? message : 1010));
+            // Given the kind, the check has told the refusal itself.
+            if (message && !failed(rc))
+                err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(message));
             return 0;
         }
         ca_list *names = defobj_get_child_list(rc, module, 1);
-        if (!names || !conv_search_object_list(rc, names, query, fields->name.c_str(), 22321))
+        if (!names || !conv_search_object_list(rc, names, query, fields->name.c_str(), 10551))
             return 0;
     }
     // 3. The maximum rows.

@@ -1805,3 +1805,27 @@ TEST_P(ModuleStore, TextDefinitionFileLoadsFromKeptRowsAsFromItsStoreAndSeesTheF
 }
 
 }  // namespace
+
+// A definition file that cannot be opened is named where its message names the file, the
+// store's account below; the other store errors carry the store's account as their argument.
+TEST_P(ModuleStore, AFileThatCannotBeOpenedIsNamedAndTheStoresAccountFollows)
+{
+    const struct {
+        int32_t number;
+        const char *file, *said;
+    } cases[] = {
+        {110, "/reports/pay.rdf",
+         "KVX-0110: Report or file /reports/pay.rdf could not be opened.\nKVX-1070: Object store error. - "},
+        {1059, "/reports/pay.rdf", "KVX-1059: The module cannot be read from its file. KVX-1070: Object store error. - "},
+        {110, nullptr, "KVX-0110: Report or file KVX-1070: Object store error. - "},
+    };
+    for (const auto &c : cases) {
+        err_set_message_arg(run.rc, 0, c.file, 1);
+        const size_t before = run.messages().size();
+        defdb_report_store_error(run.rc, ctx, nullptr, c.number, -200, nullptr);
+        ASSERT_EQ(run.messages().size(), before + 1) << c.number;
+        EXPECT_EQ(run.messages().back().find(c.said), 0u) << run.messages().back();
+        EXPECT_EQ(run.rc->pending_code, static_cast<uint32_t>(c.number));
+        run.rc->pending_flags = 0;
+    }
+}

@@ -369,6 +369,8 @@ TEST_F(CommandLineRun, AWronglyPutQuestionIsNamedByItsText)
         {"{ m = multiple_text_dialog(\"Fill in\", list(\"x\")); }",
          "Each entry of a multiple text question must be a list."},
         {"{ s = single_selection_dialog(\"Pick\", list()); }", "A single selection question needs at least one choice."},
+        {"{ s = single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"c\", \"Letters\", \"One of them\"); }",
+         "Silent installation: the question's default is not among its choices."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);

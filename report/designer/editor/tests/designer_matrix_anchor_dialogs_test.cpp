@@ -11,6 +11,7 @@
 #include <string>
 
 #include "designer_steps.h"
+#include "matrix_layout.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -50,7 +51,7 @@ struct DesignerMatrixAnchorDialogs : ::testing::Test {
     {
         ASSERT_EQ(test_display().error, "");
         ASSERT_TRUE(make_sample_database(dir));
-        run_command("cp " + std::string(MATRIX_ANCHOR_REPORT) + " " + report);
+        ASSERT_TRUE(write_matrix_anchor_report(report)) << "the matrix report is not as the anchor's edit expects";
         pid = launch_designer(dir);
         main = window_named("^Tarvex Designer$");
         ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";

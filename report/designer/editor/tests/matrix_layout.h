@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <sys/types.h>
 
@@ -12,6 +13,40 @@
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
+
+// The object tree's small matrix report with one anchor added, from the head of the down frame
+// (item 122) at the middle of its bottom edge to the across frame (123) at the middle of its
+// left edge, written to `to`; false when the report is not as the edit expects.
+inline bool write_matrix_anchor_report(const std::string &to)
+{
+    std::string text = slurp(MATRIX_REPORT);
+    const std::string next = "   NEXT_ITEMID      = 140\n", matrix_end = "   GROUP_ID         = 104\nEND\n";
+    const size_t at_next = text.find(next);
+    if (at_next == std::string::npos || text.find(next, at_next + 1) != std::string::npos)
+        return false;
+    text.replace(at_next, next.size(), "   NEXT_ITEMID      = 141\n");
+    const size_t at_end = text.find(matrix_end);
+    if (at_end == std::string::npos || text.find(matrix_end, at_end + 1) != std::string::npos)
+        return false;
+    text.insert(at_end + matrix_end.size(), "\nDEFINE  GUQ2_ANCHOR\nBEGIN\n"
+                                            "   ITEMID           = 140\n"
+                                            "   TAG              = 117\n"
+                                            "   DISP_ORDER       = 0\n"
+                                            "   HEAD_ID          = 122\n"
+                                            "   HEAD_EDGE        = 4\n"
+                                            "   HEAD_PCT         = 50\n"
+                                            "   TAIL_ID          = 123\n"
+                                            "   TAIL_EDGE        = 2\n"
+                                            "   TAIL_PCT         = 50\n"
+                                            "   NUM_POINTS       = 16\n"
+                                            "   POINTS           = (BINARY) <<\"\n"
+                                            "00003cc6 000022a6 00004ff7 00001d52\n"
+                                            "\">>\n"
+                                            "   COLLAPSE         = 0\n"
+                                            "END\n");
+    std::ofstream(to, std::ios::binary) << text;
+    return slurp(to) == text;
+}
 
 template <class Case>
 class MatrixLayout : public ::testing::TestWithParam<Case> {
@@ -27,7 +62,7 @@ protected:
     {
         ASSERT_EQ(test_display().error, "");
         ASSERT_TRUE(make_sample_database(dir));
-        run_command("cp " + std::string(MATRIX_ANCHOR_REPORT) + " " + report);
+        ASSERT_TRUE(write_matrix_anchor_report(report)) << "the matrix report is not as the anchor's edit expects";
         pid = launch_designer(dir);
         main = window_named("^Tarvex Designer$");
         ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
