@@ -105,4 +105,62 @@ TEST(DesignerLetters, LettersOfAnyScriptTypedIntoTheTitleReachTheFileAndTheDatab
     end_designer(pid);
 }
 
+// The same letters typed into the program-unit editor's text, a line of F_PAY's new format
+// trigger (the layout's F_PAY at (540, 157), Tools > Program Unit Editor..., the line between
+// "begin" and "return" at (30, 110)), with Control and a letter pressed between them: those
+// keys are not text, so File > Save writes the line as the letters alone.
+TEST(DesignerLetters, ControlLettersTypeNothingAndLettersOfAnyScriptReachTheSavedUnit)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-unit-letters");
+    ASSERT_TRUE(make_sample_database(dir));
+    const std::string report = dir.str() + "/edited.rex";
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
+    const std::vector<std::string> pieces = {"null; -- ", "\u20AC", "\u0141", "\u6771", "x"};
+    std::string line;
+    for (const std::string &piece : pieces)
+        line += piece;
+    ASSERT_TRUE(put_characters_on_keyboard(line));
+
+    pid_t pid = launch_in_utf8(dir);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    const uint32_t main_id = uint32_t(std::stoul(main));
+    ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the sample report did not open";
+    ASSERT_TRUE(choose_from_menu(main, 20, 40, 172));  // File > Layout
+    const std::string png = dir.str() + "/layout.png";
+    ASSERT_TRUE(layout_drawn(main, png)) << "the layout did not draw";
+    run_command("xdotool mousemove --window " + main + " 540 157 click 1");
+    ASSERT_TRUE(wait_until_idle(main_id));
+    ASSERT_TRUE(choose_from_menu(main, 240, 290, 31));  // Tools > Program Unit Editor...
+    const std::string editor = window_named("Program Unit Editor", 20);
+    ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
+    const uint32_t editor_id = uint32_t(std::stoul(editor));
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    run_command("xdotool mousemove --window " + editor + " 30 110 click 1");
+    ASSERT_TRUE(wait_until_idle(editor_id));
+    const std::vector<std::string> controls = {"ctrl+a", "ctrl+b", "ctrl+e", "ctrl+g"};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        run_command("xdotool type --delay 20 '" + pieces[i] + "'");
+        if (i < controls.size())
+            run_command("xdotool key " + controls[i]);
+        ASSERT_TRUE(wait_until_idle(editor_id));
+    }
+    const std::string saved = saved_by_file_save(main, report);
+    ASSERT_FALSE(saved.empty()) << "File > Save wrote nothing";
+    const size_t at = saved.find("-- ");
+    ASSERT_NE(at, std::string::npos) << "the typed line was not saved";
+    const size_t start = saved.rfind('\n', at) + 1;
+    EXPECT_EQ(saved.substr(start, saved.find('\n', at) - start), "  " + line);
+
+    // File > Exit, and Yes (155, 107) to closing the report's other windows, the editor among them.
+    ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
+    const std::string others = window_named("^Tarvex$", 20);
+    ASSERT_FALSE(others.empty()) << "Exit did not say the editor would close";
+    run_command("xdotool mousemove --window " + others + " 155 107 click 1");
+    int status = -1;
+    ASSERT_TRUE(designer_ended(pid, status, 30)) << "the designer did not end";
+    EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
+}
+
 }  // namespace
