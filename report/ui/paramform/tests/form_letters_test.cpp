@@ -1,0 +1,126 @@
+// Letters of any script typed into the runtime parameter form reach the run's query whole:
+// brisolt started as a person in a UTF-8 session starts it (PATH, DISPLAY and NLS_LANG alone),
+// a job typed on its form with xdotool, and the PDF's rows, read by pdftotext, those of the
+// employees sqlite3 finds with that job.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// P_JOB, a CHAR parameter of 20 characters with neither mask nor list, as the store describes
+// a column.
+const char kParameter[] =
+    "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 157\n   NAME             = <<\"P_JOB\">>\n"
+    "   TAG              = 0\n   DISP_ORDER       = 157\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+    "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
+    "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 0\n"
+    "   FILE_TYPE        = 1\n   WIDTH            = 20\n   FLAGS            = 0\n   PRECISION        = 0\n"
+    "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
+    "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
+    "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
+    "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
+    "END\n\n";
+
+bool replace_once(std::string &text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+struct letters_case {
+    const char *name;
+    const char *job;  // typed on the form, and given to the employees below in the table
+    std::vector<const char *> employees;
+};
+
+void PrintTo(const letters_case &k, std::ostream *os) { *os << k.name; }
+
+// Jobs of two, three and four bytes a letter in UTF-8, and a plain one.
+const std::vector<letters_case> kCases = {
+    {"Latin", "\u0141\u00F3d\u017A", {"ADAMS1"}},
+    {"Euro", "\u20AC 5", {"BAKER1", "BLAKE1"}},
+    {"Japanese", "\u6771\u4EAC", {"ALLEN1"}},
+};
+
+struct LettersOnTheForm : ::testing::TestWithParam<letters_case> {};
+
+// The generated form has DESNAME, DESTYPE and P_JOB in rows of 2730 units from 1365, under the
+// button row: at 96 dpi P_JOB's field is near y 111 in the window, the run button's middle at
+// x 225. The employees of every case hold their case's job, so that a letter lost or changed
+// on the way finds nobody, or the employees of another case.
+TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
+{
+    ASSERT_EQ(test_display().error, "");
+    const letters_case &k = GetParam();
+    TemporaryFolder folder("form-letters");
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("sqlite3 " + dir + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    std::string jobs;
+    for (const letters_case &c : kCases)
+        for (const char *employee : c.employees)
+            jobs += "update emp set job = '" + std::string(c.job) + "' where name = '" + employee + "'; ";
+    run_command("sqlite3 " + dir + "/demo.db \"" + jobs + "\"", &status);
+    ASSERT_EQ(status, 0);
+    std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    ASSERT_TRUE(replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158"));
+    ASSERT_TRUE(replace_once(text, "DEFINE  GUQ2_LINK", kParameter + std::string("DEFINE  GUQ2_LINK")));
+    ASSERT_TRUE(replace_once(text, "from emp\">>", "from emp where job = :p_job\">>"));
+    std::ofstream(dir + "/jobs.rex") << text;
+    ASSERT_TRUE(put_characters_on_keyboard(k.job));
+
+    const std::string idle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
+    const std::string script =
+        "cd " + dir + "; (env -i PATH=/usr/bin:/bin DISPLAY=" + test_display().name +
+        " NLS_LANG=AMERICAN_AMERICA.UTF8 timeout 90 " + std::string(BRISOLT) +
+        " report=jobs.rex userid=scott@demo.db destype=file desformat=PDF desname=jobs.pdf batch=no"
+        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
+        "timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; "
+        "W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); I=" + idle + "; $I $W; "
+        "xdotool mousemove --window $W 240 111 click 1; $I $W; xdotool type --delay 20 '" + std::string(k.job) +
+        "'; $I $W; xdotool mousemove --window $W 225 11 click 1; "
+        "for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
+        "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
+    ASSERT_EQ(run_command(script), "0\n") << slurp(dir + "/run.out");
+    const std::string pdf = run_command("pdftotext -layout " + dir + "/jobs.pdf -");
+    const std::string found = run_command("sqlite3 " + dir + "/demo.db \"select name from emp where job = '" +
+                                          std::string(k.job) + "' order by name\"");
+    std::string wanted;
+    for (const char *employee : k.employees)
+        wanted += std::string(employee) + "\n";
+    ASSERT_EQ(found, wanted) << "sqlite3 does not find the case's employees";
+    for (const letters_case &c : kCases)
+        for (const char *employee : c.employees)
+            EXPECT_EQ(pdf.find(" " + std::string(employee) + " ") != std::string::npos, std::string(c.job) == k.job)
+                << employee << "\n" << pdf;
+    // Nobody of the sample's own jobs.
+    EXPECT_EQ(pdf.find(" CLARK1 "), std::string::npos) << pdf;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, LettersOnTheForm, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<letters_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
