@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_command.h"
@@ -24,19 +25,24 @@ std::string slurp(const std::string &file)
     return s.str();
 }
 
-// P_JOB, a CHAR parameter of 20 characters with neither mask nor list, as the store describes
-// a column.
-const char kParameter[] =
-    "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 157\n   NAME             = <<\"P_JOB\">>\n"
-    "   TAG              = 0\n   DISP_ORDER       = 157\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
-    "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
-    "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 0\n"
-    "   FILE_TYPE        = 1\n   WIDTH            = 20\n   FLAGS            = 0\n   PRECISION        = 0\n"
-    "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
-    "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
-    "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
-    "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
-    "END\n\n";
+// P_JOB, a CHAR parameter of 20 characters without a mask, as the store describes a column:
+// with nothing more it is a field on the form; with a list of values from a query (PARA_TYPE 3)
+// that lets other values be typed (PLOV_RTYPE 1), a pop list whose text is edited.
+std::string job_parameter(bool list)
+{
+    const std::string select =
+        list ? "<<\"select job, job from emp where job in ('CLERK', 'ANALYST') group by job\">>" : "NULLP";
+    return "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 157\n   NAME             = <<\"P_JOB\">>\n"
+           "   TAG              = 0\n   DISP_ORDER       = 157\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+           "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
+           "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 0\n"
+           "   FILE_TYPE        = 1\n   WIDTH            = 20\n   FLAGS            = 0\n   PRECISION        = 0\n"
+           "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
+           "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
+           "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = " + std::string(list ? "3" : "0") +
+           "\n   PLOV_RTYPE       = " + std::string(list ? "1" : "0") + "\n   PLOV_SLISTID     = 0\n"
+           "   PLOV_SELECT      = " + select + "\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\nEND\n\n";
+}
 
 bool replace_once(std::string &text, const std::string &from, const std::string &to)
 {
@@ -62,16 +68,18 @@ const std::vector<letters_case> kCases = {
     {"Japanese", "\u6771\u4EAC", {"ALLEN1"}},
 };
 
-struct LettersOnTheForm : ::testing::TestWithParam<letters_case> {};
+struct LettersOnTheForm : ::testing::TestWithParam<std::tuple<letters_case, bool>> {};
 
 // The generated form has DESNAME, DESTYPE and P_JOB in rows of 2730 units from 1365, under the
-// button row: at 96 dpi P_JOB's field is near y 111 in the window, the run button's middle at
-// x 225. The employees of every case hold their case's job, so that a letter lost or changed
+// button row: at 96 dpi P_JOB's field or pop list is near y 111 in the window, the run button's
+// middle at x 225; the pop list starts with its first entry's text, which End and Backspaces
+// rub out before the job is typed. The employees of every case hold their case's job, so that a letter lost or changed
 // on the way finds nobody, or the employees of another case.
 TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
 {
     ASSERT_EQ(test_display().error, "");
-    const letters_case &k = GetParam();
+    const letters_case &k = std::get<0>(GetParam());
+    const bool list = std::get<1>(GetParam());
     TemporaryFolder folder("form-letters");
     const std::string dir = folder.str();
     int status = 0;
@@ -85,7 +93,7 @@ TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
     ASSERT_EQ(status, 0);
     std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
     ASSERT_TRUE(replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158"));
-    ASSERT_TRUE(replace_once(text, "DEFINE  GUQ2_LINK", kParameter + std::string("DEFINE  GUQ2_LINK")));
+    ASSERT_TRUE(replace_once(text, "DEFINE  GUQ2_LINK", job_parameter(list) + "DEFINE  GUQ2_LINK"));
     ASSERT_TRUE(replace_once(text, "from emp\">>", "from emp where job = :p_job\">>"));
     std::ofstream(dir + "/jobs.rex") << text;
     ASSERT_TRUE(put_characters_on_keyboard(k.job));
@@ -98,7 +106,11 @@ TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
         "timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; "
         "W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); I=" + idle + "; $I $W; "
-        "xdotool mousemove --window $W 240 111 click 1; $I $W; xdotool type --delay 20 '" + std::string(k.job) +
+        "xdotool mousemove --window $W 240 111 click 1; $I $W; " +
+        (list ? "xdotool key End; xdotool key --delay 10 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+                "BackSpace BackSpace; $I $W; "
+              : "") +
+        "xdotool type --delay 20 '" + std::string(k.job) +
         "'; $I $W; xdotool mousemove --window $W 225 11 click 1; "
         "for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
@@ -118,9 +130,10 @@ TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
     EXPECT_EQ(pdf.find(" CLARK1 "), std::string::npos) << pdf;
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, LettersOnTheForm, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<letters_case> &info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Jobs, LettersOnTheForm, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<letters_case, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "InAPopList" : "InAField");
                          });
 
 }  // namespace
