@@ -70,18 +70,12 @@ const std::vector<letters_case> kCases = {
 
 struct LettersOnTheForm : ::testing::TestWithParam<std::tuple<letters_case, bool>> {};
 
-// The generated form has DESNAME, DESTYPE and P_JOB in rows of 2730 units from 1365, under the
-// button row: at 96 dpi P_JOB's field or pop list is near y 111 in the window, the run button's
-// middle at x 225; the pop list starts with its first entry's text, which End and Backspaces
-// rub out before the job is typed. The employees of every case hold their case's job, so that a letter lost or changed
-// on the way finds nobody, or the employees of another case.
-TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
+// The sample database in `dir`, the employees of every case given their case's job (so that a
+// letter lost or changed on the way finds nobody, or the employees of another case), and the
+// sample report with P_JOB (in a field of `width` characters, or in a pop list) in the
+// employees' query, as jobs.rex.
+void make_report(const std::string &dir, bool list, int width)
 {
-    ASSERT_EQ(test_display().error, "");
-    const letters_case &k = std::get<0>(GetParam());
-    const bool list = std::get<1>(GetParam());
-    TemporaryFolder folder("form-letters");
-    const std::string dir = folder.str();
     int status = 0;
     run_command("sqlite3 " + dir + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
     ASSERT_EQ(status, 0);
@@ -92,12 +86,23 @@ TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
     run_command("sqlite3 " + dir + "/demo.db \"" + jobs + "\"", &status);
     ASSERT_EQ(status, 0);
     std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    std::string parameter = job_parameter(list);
+    ASSERT_TRUE(replace_once(parameter, "WIDTH            = 20", "WIDTH            = " + std::to_string(width)));
     ASSERT_TRUE(replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158"));
-    ASSERT_TRUE(replace_once(text, "DEFINE  GUQ2_LINK", job_parameter(list) + "DEFINE  GUQ2_LINK"));
+    ASSERT_TRUE(replace_once(text, "DEFINE  GUQ2_LINK", parameter + "DEFINE  GUQ2_LINK"));
     ASSERT_TRUE(replace_once(text, "from emp\">>", "from emp where job = :p_job\">>"));
     std::ofstream(dir + "/jobs.rex") << text;
-    ASSERT_TRUE(put_characters_on_keyboard(k.job));
+}
 
+// brisolt run on jobs.rex in `dir` to jobs.pdf, `typed` typed into P_JOB on its form and the
+// form's Run clicked: the run's exit status, or "hung". The generated form has DESNAME, DESTYPE
+// and P_JOB in rows of 2730 units from 1365, under the button row: at 96 dpi P_JOB's field or
+// pop list is near y 111 in the window, the run button's middle at x 225; the pop list starts
+// with its first entry's text, which End and Backspaces rub out first.
+std::string run_typing(const std::string &dir, bool list, const std::string &typed)
+{
+    if (!put_characters_on_keyboard(typed))
+        return "the keyboard takes no such letters";
     const std::string idle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
     const std::string script =
         "cd " + dir + "; (env -i PATH=/usr/bin:/bin DISPLAY=" + test_display().name +
@@ -110,24 +115,57 @@ TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
         (list ? "xdotool key End; xdotool key --delay 10 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
                 "BackSpace BackSpace; $I $W; "
               : "") +
-        "xdotool type --delay 20 '" + std::string(k.job) +
-        "'; $I $W; xdotool mousemove --window $W 225 11 click 1; "
+        "xdotool type --delay 20 '" + typed + "'; $I $W; xdotool mousemove --window $W 225 11 click 1; "
         "for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
-    ASSERT_EQ(run_command(script), "0\n") << slurp(dir + "/run.out");
+    return run_command(script);
+}
+
+// Whether each employee of the cases is on the PDF's page: those of the case with `job`, and no
+// other, nor anybody of the sample's own jobs.
+void only_the_employees_of(const std::string &dir, const std::string &job)
+{
     const std::string pdf = run_command("pdftotext -layout " + dir + "/jobs.pdf -");
-    const std::string found = run_command("sqlite3 " + dir + "/demo.db \"select name from emp where job = '" +
-                                          std::string(k.job) + "' order by name\"");
-    std::string wanted;
-    for (const char *employee : k.employees)
-        wanted += std::string(employee) + "\n";
-    ASSERT_EQ(found, wanted) << "sqlite3 does not find the case's employees";
-    for (const letters_case &c : kCases)
-        for (const char *employee : c.employees)
-            EXPECT_EQ(pdf.find(" " + std::string(employee) + " ") != std::string::npos, std::string(c.job) == k.job)
+    for (const letters_case &c : kCases) {
+        std::string wanted;
+        for (const char *employee : c.employees) {
+            wanted += std::string(employee) + "\n";
+            EXPECT_EQ(pdf.find(" " + std::string(employee) + " ") != std::string::npos, std::string(c.job) == job)
                 << employee << "\n" << pdf;
-    // Nobody of the sample's own jobs.
+        }
+        EXPECT_EQ(run_command("sqlite3 " + dir + "/demo.db \"select name from emp where job = '" + c.job +
+                              "' order by name\""),
+                  wanted)
+            << "sqlite3 does not find the case's employees";
+    }
     EXPECT_EQ(pdf.find(" CLARK1 "), std::string::npos) << pdf;
+}
+
+TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
+{
+    ASSERT_EQ(test_display().error, "");
+    const letters_case &k = std::get<0>(GetParam());
+    const bool list = std::get<1>(GetParam());
+    TemporaryFolder folder("form-letters");
+    const std::string dir = folder.str();
+    ASSERT_NO_FATAL_FAILURE(make_report(dir, list, 20));
+    ASSERT_EQ(run_typing(dir, list, k.job), "0\n") << slurp(dir + "/run.out");
+    only_the_employees_of(dir, k.job);
+}
+
+// A field's width counts letters, not bytes: in P_JOB's field of 2 characters, the third
+// letter of "東京都" typed there is refused and the run looks for 東京 (6 bytes in UTF-8). The
+// form holds the two letters; the run model then cuts the parameter's value at its width in
+// bytes, as a batch run with p_job=東京 shows, and finds nobody; the test is off until the run
+// counts letters too.
+TEST(LettersOnTheFormsField, DISABLED_TheWidthCountsLettersOfSeveralBytesOnce)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder("form-letters-width");
+    const std::string dir = folder.str();
+    ASSERT_NO_FATAL_FAILURE(make_report(dir, false, 2));
+    ASSERT_EQ(run_typing(dir, false, "\u6771\u4EAC\u90FD"), "0\n") << slurp(dir + "/run.out");
+    only_the_employees_of(dir, "\u6771\u4EAC");
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, LettersOnTheForm, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
