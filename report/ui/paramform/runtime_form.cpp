@@ -253,9 +253,12 @@ std::string item_value(pform_entry *e)
         }();
     int32_t index = -1;
     ui_string typed{};
-    if (e->item_kind == 3 && uiplci(tk, e->item, &index, &typed) == 0 && index < 0 && typed.text && typed.length) {
-        std::string s(typed.text, size_t(typed.length > 0 ? typed.length : 0));
-        return s;
+    if (e->item_kind == 3 && uiplci(tk, e->item, &index, &typed) == 0) {
+        // The toolkit's copy of the text is the caller's to give back, whichever entry it is.
+        std::string s = typed.text && typed.length > 0 ? std::string(typed.text, size_t(typed.length)) : std::string();
+        uizutStringFreeClient(tk, &typed);
+        if (index < 0 && !s.empty())
+            return s;
     }
     index = item_poplist_get_index(rc, e->item);
     return index >= 0 && size_t(index) < values.size() ? values[size_t(index)] : std::string();

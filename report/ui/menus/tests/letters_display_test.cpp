@@ -26,17 +26,29 @@ std::string trimmed(std::string text)
 
 }  // namespace
 
-// The Japanese letter 東, which the dialog's Liberation Sans lacks, typed into the User Name
-// field shows as the letter the machine's font for it draws, not as the face's empty box: its
-// black pixels in the field are exactly those of ImageMagick's unsmoothed 東 at the field's
-// 11 pixels in that font, once both are cut to their ink.
-TEST(LettersOnADisplay, ALetterTheDialogsFontLacksIsDrawnByAFontThatHoldsIt)
+struct letter_case {
+    const char *name;
+    const char *letter;  // in UTF-8
+    const char *code;    // its code point in hexadecimal, as fontconfig's charset takes it
+};
+
+void PrintTo(const letter_case &k, std::ostream *os) { *os << k.name; }
+
+struct LettersOnADisplay : ::testing::TestWithParam<letter_case> {};
+
+// A letter the dialog's Liberation Sans lacks (the Japanese 東, the Hebrew ש), typed into the
+// User Name field, shows as the letter the machine's font for it draws, not as the face's empty
+// box: its black pixels in the field are exactly those of ImageMagick's unsmoothed letter at the
+// field's 11 pixels in the font fontconfig names for that face and letter, once both are cut to
+// their ink.
+TEST_P(LettersOnADisplay, ALetterIsDrawnByAFontThatHoldsIt)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("ymbmenu-letters");
-    const std::string letter = "\u6771";
+    const std::string letter = GetParam().letter;
     ASSERT_TRUE(put_characters_on_keyboard(letter));
-    const std::string font = trimmed(run_command("fc-match 'Liberation Sans:charset=6771' file | sed 's/^:file=//'"));
+    const std::string font = trimmed(run_command("fc-match 'Liberation Sans:charset=" + std::string(GetParam().code) +
+                                                 "' file | sed 's/^:file=//'"));
     ASSERT_FALSE(font.empty()) << "no font of the machine holds the letter";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -85,3 +97,10 @@ TEST(LettersOnADisplay, ALetterTheDialogsFontLacksIsDrawnByAFontThatHoldsIt)
     int ended = 0;
     waitpid(child, &ended, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Letters, LettersOnADisplay,
+                         ::testing::Values(letter_case{"Japanese", "\u6771", "6771"},
+                                           letter_case{"Hebrew", "\u05E9", "5e9"}),
+                         [](const ::testing::TestParamInfo<letter_case> &info) {
+                             return std::string(info.param.name);
+                         });
