@@ -317,6 +317,31 @@ defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, ui
 // TARVEX25_TMP, else /tmp) through a text definition file, for a reader of the definition
 // tables after the module was changed for a run. 1 done, 0 failed (reported).
 int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_store *out);
+// The rows a save of a module into a new store would write, made in memory for a reader of
+// the definition tables that wants the module as it stands without a store of it: each row a
+// record of its table's descriptor, its texts and point blocks in `blocks`, its long-value
+// columns numbering the values of `longs` from 1. A run reads the module it was given through
+// these; the module keeps its own long-value ids.
+struct defdb_memory_rows {
+    struct row {
+        int32_t code;          // the kind or side-table code the row was written under
+        const rosStrcD *bd;
+        void *record;
+    };
+    std::vector<row> rows;  // in the writer's order
+    std::vector<std::vector<uint8_t>> longs;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    void *block(size_t bytes);
+    // The long value of a row's id, or null when none has that id.
+    const std::vector<uint8_t> *long_value(uint32_t id) const
+    {
+        return id && id <= longs.size() ? &longs[id - 1] : nullptr;
+    }
+};
+// Fills `out` with the module's rows of the tables a run reads (the layout, its panel
+// origins, the data model, the parameter form, every kind of object), as a save into a text
+// definition file would write them; 1 done, 0 failed (reported).
+int32_t defmod_memory_rows(run_context *rc, defhandle *module, defdb_memory_rows *out);
 // Saves a module to a store under a name; non-zero on success. A failed save leaves the
 // module where it was (name, id, owner, store and row lock). A library writes nothing and
 // gives its former module id.

@@ -2744,7 +2744,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     }
     const CachePrefixes cache_files;
     std::optional<WorkFolder> folder;
-    if (!request->definition_store)
+    // The designer's run reads the module it holds, as its editors left it.
+    const bool from_module = request->module_units && request->module;
+    if (!request->definition_store && !from_module)
         folder.emplace();
     if (!cache_files.made() || (folder && folder->path.empty())) {
         path_report_temp_directory(rc, scabtmpdir(), nullptr);
@@ -2754,7 +2756,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // Run control has usually imported the text definition file already; its store is read
     // again rather than the file imported a second time, or the view an earlier run read from
     // the same cached store is taken.
-    if (int32_t e = request->definition_store
+    if (int32_t e = from_module ? rtm_definition_read_module(rc, request->module, def)
+                    : request->definition_store
                         ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
                                                    request->definition_cache, def)
                         : rtm_definition_read_text(rc, report_file(rc->options->report), folder->path, def))

@@ -1,0 +1,185 @@
+// A report run from the designer is the report as its editors left it, saved or not: the
+// designer program started as a person starts it (its own binary, PATH and DISPLAY alone, the
+// report on its command line) on a private X server, driven with xdotool, and what it did read
+// outside it: the run's PDF through pdftotext -bbox, the report file byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "designer_interpreter.h"
+#include "designer_steps.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using namespace designer_interpreter;
+
+// The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
+struct pdf_word {
+    std::string text;
+    int page;
+    double x, y;
+};
+
+std::vector<pdf_word> pdf_words(const std::string &pdf)
+{
+    std::vector<pdf_word> words;
+    std::istringstream in(run_command("pdftotext -bbox " + pdf + " - 2>/dev/null"));
+    int page = 0;
+    for (std::string line; std::getline(in, line);) {
+        page += line.find("<page ") != std::string::npos;
+        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), end = line.find("</word>");
+        if (x == std::string::npos || y == std::string::npos || end == std::string::npos)
+            continue;
+        const size_t text = line.rfind('>', end) + 1;
+        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6), std::atof(line.c_str() + y + 6)});
+    }
+    return words;
+}
+
+// Where the first word right of the last words `a b`, on their line, starts on the page.
+double left_of_word_after(const std::string &pdf, const std::string &a, const std::string &b)
+{
+    const auto words = pdf_words(pdf);
+    double left = -1;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == a && words[i + 1].text == b) {
+            left = -1;
+            for (const pdf_word &w : words)
+                if (w.page == words[i].page && w.y == words[i + 1].y && w.x > words[i + 1].x && (left < 0 || w.x < left))
+                    left = w.x;
+        }
+    return left;
+}
+
+// Every word of a PDF with its place, one a line, to compare two runs' pages.
+std::string placed_words(const std::string &pdf)
+{
+    std::string out;
+    char line[64];
+    for (const pdf_word &w : pdf_words(pdf)) {
+        std::snprintf(line, sizeof line, " %d %.2f %.2f\n", w.page, w.x, w.y);
+        out += w.text + line;
+    }
+    return out;
+}
+
+struct DesignerUnsavedRun : ::testing::Test {
+    TemporaryFolder dir{"designer-unsaved-run"};
+    std::string sample;
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        sample = slurp(std::string(QUENDAL_SAMPLES) + "/demo.rex");
+        std::ofstream(dir.str() + "/demo.rex") << sample;
+    }
+    // The runner's batch run of the report file as it stands on disk.
+    std::string runner_pdf()
+    {
+        int status = -1;
+        run_command("env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " userid=scott/tiger@" + dir.str() +
+                        "/demo.db report=" + dir.str() + "/demo.rex destype=file desname=" + dir.str() +
+                        "/runner.pdf desformat=pdf batch=yes >/dev/null 2>&1",
+                    &status);
+        return status == 0 ? dir.str() + "/runner.pdf" : "";
+    }
+    // The report total's field, its box from (407, 280) to (580, 298) of the main window,
+    // dragged an inch right in the layout.
+    static void drag_report_total(Designer &designer)
+    {
+        run_command("xdotool mousemove --window " + designer.main + " 480 289 mousedown 1; " + kIdle +
+                    "; xdotool mousemove --window " + designer.main + " 530 289; " + kIdle +
+                    "; xdotool mousemove --window " + designer.main + " 576 289; " + kIdle + "; xdotool mouseup 1");
+        designer.idle();
+    }
+    // File > Run Report to the PDF, once the form's Run Report button took it; the PDF is
+    // removed first, so that the one read is this run's.
+    std::string run(Designer &designer)
+    {
+        const std::string pdf = dir.str() + "/out.pdf";
+        std::remove(pdf.c_str());
+        if (!designer.run_report() || !designer.run_ended())
+            return "";
+        return pdf;
+    }
+};
+
+// The report total's field dragged an inch in the layout and not saved: Run Report prints it an
+// inch right of where the runner prints the file, and the file is as it was, byte for byte. A
+// second run prints the same pages, and Exit asks about the unsaved drag (No leaves the file).
+TEST_F(DesignerUnsavedRun, ARunPrintsAnEditNotSavedAndTheFileStaysAsItWas)
+{
+    const std::string runner = runner_pdf();
+    ASSERT_FALSE(runner.empty());
+    const double saved_at = left_of_word_after(runner, "report", "total");
+    ASSERT_GT(saved_at, 0);
+    const std::string runner_words = placed_words(runner);
+
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    drag_report_total(designer);
+
+    const std::string first = run(designer);
+    ASSERT_FALSE(first.empty()) << slurp(dir.str() + "/said.txt");
+    EXPECT_NEAR(left_of_word_after(first, "report", "total") - saved_at, 72.0, 0.01);
+    const std::string first_words = placed_words(first);
+    EXPECT_NE(first_words, runner_words);
+    EXPECT_EQ(slurp(dir.str() + "/demo.rex"), sample) << "the run changed the report file";
+
+    const std::string second = run(designer);
+    ASSERT_FALSE(second.empty()) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(placed_words(second), first_words) << "the second run printed other pages";
+
+    designer.exit_without_saving();
+    EXPECT_EQ(slurp(dir.str() + "/demo.rex"), sample);
+    EXPECT_EQ(placed_words(runner_pdf()), runner_words) << "the runner's pages of the file changed";
+    EXPECT_EQ(left_in(dir), "demo.db\ndemo.rex\n") << "the run left files behind";
+}
+
+// The pay formula compiled in the interpreter after a run of the unsaved drag: the next run
+// prints what the first printed, and the runner's pages of the file are those of the file.
+TEST_F(DesignerUnsavedRun, ACompileAfterARunLeavesTheNextRunAsTheFirst)
+{
+    const std::string runner_words = placed_words(runner_pdf());
+    ASSERT_FALSE(runner_words.empty());
+
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    drag_report_total(designer);
+    const std::string first = run(designer);
+    ASSERT_FALSE(first.empty()) << slurp(dir.str() + "/said.txt");
+    const std::string first_words = placed_words(first);
+
+    ASSERT_TRUE(designer.interpreter());
+    designer.focus_console();
+    designer.type(".compile function cf_payformula");
+    designer.type("begin text_io.put_line('typed ' || to_char(6 * 7)); end;");
+    const std::string console = designer.shows("typed 42");
+    EXPECT_NE(console.find("typed 42"), std::string::npos) << console;
+    EXPECT_EQ(console.find("DEP"), std::string::npos) << console;
+    ASSERT_TRUE(designer.back_to_layout());
+
+    const std::string again = run(designer);
+    ASSERT_FALSE(again.empty()) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(placed_words(again), first_words);
+    designer.exit_without_saving();
+    EXPECT_EQ(slurp(dir.str() + "/demo.rex"), sample);
+    EXPECT_EQ(placed_words(runner_pdf()), runner_words);
+}
+
+}  // namespace
