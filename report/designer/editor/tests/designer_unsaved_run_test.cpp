@@ -182,4 +182,56 @@ TEST_F(DesignerUnsavedRun, ACompileAfterARunLeavesTheNextRunAsTheFirst)
     EXPECT_EQ(placed_words(runner_pdf()), runner_words);
 }
 
+// How many times the interpreter's console shows `text`.
+size_t times(const std::string &words, const std::string &text)
+{
+    size_t n = 0;
+    for (size_t at = words.find(text); at != std::string::npos; at = words.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+// The pay formula, compiled in the interpreter and called from a typed block, answers there
+// as it does before a run (its bind variables are the report's, which a typed block has not),
+// and the same after a run: the run's binding of them went with the run. The run prints the
+// runner's pages of the file, and Exit ends the designer with status 0.
+TEST_F(DesignerUnsavedRun, TheFormulaCalledInTheInterpreterAfterARunAnswersAsBefore)
+{
+    const std::string runner_words = placed_words(runner_pdf());
+    ASSERT_FALSE(runner_words.empty());
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.layout());
+    ASSERT_TRUE(designer.interpreter());
+    designer.focus_console();
+    designer.type(".compile function cf_payformula");
+    const std::string call = "begin text_io.put_line('pay ' || to_char(cf_payformula)); end;";
+    designer.type(call);
+    const std::string before = designer.shows("Bad bind variable 'BONUS'");
+    ASSERT_EQ(times(before, "Bad bind variable"), 2u) << before;
+    ASSERT_TRUE(designer.back_to_layout());
+
+    const std::string pdf = run(designer);
+    ASSERT_FALSE(pdf.empty()) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(placed_words(pdf), runner_words);
+
+    ASSERT_TRUE(designer.back_to_interpreter());
+    designer.focus_console();
+    designer.type(call);
+    // The typed block compiles as its keys are dealt with: a designer that did not live
+    // through it has ended by now, and has no window left to read.
+    int status = 0;
+    if (waitpid(designer.pid, &status, WNOHANG) == designer.pid) {
+        designer.pid = -1;
+        FAIL() << "the designer ended: " << slurp(dir.str() + "/said.txt");
+    }
+    const std::string after =
+        designer.shows_when([](const std::string &words) { return times(words, "Bad bind variable") >= 4; });
+    EXPECT_EQ(times(after, "Bad bind variable"), 4u) << after;
+    EXPECT_EQ(times(after, "Quarro>"), times(before, "Quarro>") + 1) << after;
+    ASSERT_TRUE(designer.back_to_layout());
+    designer.exit_without_saving();
+    EXPECT_EQ(slurp(dir.str() + "/demo.rex"), sample);
+}
+
 }  // namespace
