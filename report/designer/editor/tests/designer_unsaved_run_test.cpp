@@ -15,6 +15,7 @@
 
 #include "designer_interpreter.h"
 #include "designer_steps.h"
+#include "pdf_words.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -24,50 +25,13 @@ namespace {
 
 using namespace designer_interpreter;
 
-// The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
-struct pdf_word {
-    std::string text;
-    int page;
-    double x, y;
-};
-
-std::vector<pdf_word> pdf_words(const std::string &pdf)
-{
-    std::vector<pdf_word> words;
-    std::istringstream in(run_command("pdftotext -bbox " + pdf + " - 2>/dev/null"));
-    int page = 0;
-    for (std::string line; std::getline(in, line);) {
-        page += line.find("<page ") != std::string::npos;
-        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), end = line.find("</word>");
-        if (x == std::string::npos || y == std::string::npos || end == std::string::npos)
-            continue;
-        const size_t text = line.rfind('>', end) + 1;
-        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6), std::atof(line.c_str() + y + 6)});
-    }
-    return words;
-}
-
-// Where the first word right of the last words `a b`, on their line, starts on the page.
-double left_of_word_after(const std::string &pdf, const std::string &a, const std::string &b)
-{
-    const auto words = pdf_words(pdf);
-    double left = -1;
-    for (size_t i = 0; i + 1 < words.size(); ++i)
-        if (words[i].text == a && words[i + 1].text == b) {
-            left = -1;
-            for (const pdf_word &w : words)
-                if (w.page == words[i].page && w.y == words[i + 1].y && w.x > words[i + 1].x && (left < 0 || w.x < left))
-                    left = w.x;
-        }
-    return left;
-}
 
 // Every word of a PDF with its place, one a line, to compare two runs' pages.
 std::string placed_words(const std::string &pdf)
 {
     std::string out;
     char line[64];
-    for (const pdf_word &w : pdf_words(pdf)) {
+    for (const pdf_word &w : pdf_words_of(pdf)) {
         std::snprintf(line, sizeof line, " %d %.2f %.2f\n", w.page, w.x, w.y);
         out += w.text + line;
     }
