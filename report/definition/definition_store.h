@@ -105,6 +105,9 @@ struct defdb_load_context {
     uint32_t version = 0;       // store table version (the layout's INTERN_VER)
     int32_t error = 0;
     int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
+    // The module keeps the long-value ids it has: the store written is a copy for a run, and
+    // the ids it gives mean nothing where the module came from.
+    int32_t keep_module_ids = 0;
     // The module id was drawn for this save: no stored row carries it, so the save deletes
     // nothing before it inserts (each delete would read a whole table to find no row).
     int32_t new_module = 0;
@@ -206,9 +209,9 @@ defhandle *deffile_read_external_source(run_context *rc, const char *name);
 
 // Text definition files: the module's rows as the record store's script text, written
 // through a temporary record store (the long values) in `temp_dir`. 1 written, 0 failed
-// (message 1051).
+// (message 1051). `keep_module_ids`: the module keeps its long-value ids (a copy for a run).
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
-                               const char *temp_dir);
+                               const char *temp_dir, int32_t keep_module_ids = 0);
 // Runs a store script file against a record store: the store named (opened for writing and
 // closed again) or, without a name, the open store given. 1 done; 0 with the store's
 // status as the pending error (store kind) otherwise.

@@ -337,6 +337,7 @@ struct Writer {
     // long-value ids, and nothing is written anywhere.
     defdb_memory_rows *memory = nullptr;
 
+    bool keeps_ids() const { return memory || lc->keep_module_ids; }
     void *alloc(size_t bytes) { return memory ? memory->block(bytes) : rosmal(ctx, st, bytes); }
     void release(void *row, const rosStrcD *bd)
     {
@@ -465,7 +466,7 @@ struct Writer {
             case TLONG: {
                 uint32_t id = get_int(o + m.aux, 4);
                 ok = ok && write_long(kLongText, text, text ? std::strlen(text) : 0, &id);
-                if (!memory) put_int(o + m.aux, 4, id);
+                if (!keeps_ids()) put_int(o + m.aux, 4, id);
                 defrow_set_at(bd, row, at, id);
                 break;
             }
@@ -476,7 +477,7 @@ struct Writer {
                 uint32_t id = get_int(o + m.aux, 4);
                 const uint32_t length = h ? get_int(o + m.length, 4) : 0;
                 ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, length, &id, kind == DEFK_BOILERPLATE);
-                if (!memory) put_int(o + m.aux, 4, id);
+                if (!keeps_ids()) put_int(o + m.aux, 4, id);
                 defrow_set_at(bd, row, at, id);
                 if (m.length_column) defrow_set(bd, row, m.length_column, id ? length : 0);
                 break;
@@ -489,7 +490,7 @@ struct Writer {
                     // Many points go to a long value; the row then holds none.
                     auto *b = reinterpret_cast<defobj_boilerplate *>(o);
                     uint32_t own = b->pointslfid;
-                    uint32_t &id = memory ? own : b->pointslfid;
+                    uint32_t &id = keeps_ids() ? own : b->pointslfid;
                     if (count > kPointsInRow) {
                         ok = ok && write_long(kLongBinary, bytes.data(), bytes.size(), &id);
                         defrow_set(bd, row, "POINTSLFID", id);

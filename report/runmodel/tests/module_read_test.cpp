@@ -178,4 +178,26 @@ TEST_F(ModuleRead, TheModuleKeepsItsLongValueIds)
     defmem_unlock(run.rc, query);
 }
 
+// The temporary store a batch run writes a loaded module into leaves the module's long-value
+// ids as they were, as the view read from the module does.
+TEST_F(ModuleRead, ATemporaryStoreOfTheModuleLeavesItsLongValueIds)
+{
+    defhandle *query = named(DEFK_QUERY, "Q_EMP");
+    ASSERT_NE(query, nullptr);
+    auto *q = static_cast<defobj_query *>(defmem_lock(run.rc, query));
+    q->querylfid = 4711;
+    defmem_unlock(run.rc, query);
+    deftemp_store store;
+    ASSERT_EQ(defmod_write_temp_store(run.rc, module, &store), 1) << run.messages();
+    q = static_cast<defobj_query *>(defmem_lock(run.rc, query));
+    EXPECT_EQ(q->querylfid, 4711u);
+    const uint32_t item_id = q->h.item_id;
+    defmem_unlock(run.rc, query);
+    rtm_definition def;
+    ASSERT_EQ(rtm_definition_read(run.rc, store.ctx, store.st, nullptr, 0, def), 0) << run.messages();
+    const rtm_defobj *read = def.find(item_id);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->t("QUERY_TEXT"), nullptr);
+}
+
 }  // namespace
