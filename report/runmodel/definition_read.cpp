@@ -143,6 +143,16 @@ struct Reader {
                     break;
                 }
                 case rosTYPE_LFID:
+                    // A boilerplate of many points keeps them in a long value, not in its row.
+                    if (!std::strcmp(fd.fdnameP, "POINTSLFID")) {
+                        const uint32_t id = defrow_get_at(bd, row, f);
+                        std::vector<uint8_t> bytes;
+                        if (id && !long_binary(id, bytes))
+                            result = fail("TOOL_LRAW");
+                        else if (id)
+                            points = defdb_points_from_store(bytes.data(), static_cast<uint32_t>(bytes.size()));
+                        break;
+                    }
                     // A program unit's stored code, a boilerplate's image and its embedded
                     // object; other long binaries are not the run's. A row has one of them.
                     if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID") ||

@@ -4,6 +4,7 @@
 // and not saved is in the view, and the module keeps its own long-value ids.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -161,6 +162,36 @@ TEST_F(ModuleRead, ChangesNotSavedAreInTheViewAsTheyWouldBeInAFile)
     EXPECT_NE(after, before);
     EXPECT_EQ(after, from_file("changed.rex"));
     EXPECT_NE(after.find("QUERY_TEXT = <" + text + ">"), std::string::npos) << after;
+}
+
+// A polygon of more points than its row holds keeps them in a long value: the view of the
+// module and the view of its file both have every point.
+TEST_F(ModuleRead, APolygonOfManyPointsHasThemAllInTheView)
+{
+    defhandle *polygon = nullptr;
+    defobj_create(run.rc, module, DEFK_BOILERPLATE, &polygon);
+    ASSERT_NE(polygon, nullptr);
+    std::vector<int32_t> xy;
+    for (int32_t i = 0; i < 40; ++i)
+        xy.insert(xy.end(), {i * 100, (i % 2) * 400});
+    auto *b = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, polygon));
+    b->type = 1;
+    b->h.name = defmem_strdup(run.rc, "B_MANY_POINTS");
+    b->points = defmem_alloc(run.rc, xy.size() * 4);
+    std::memcpy(defmem_lock(run.rc, b->points), xy.data(), xy.size() * 4);
+    defmem_unlock(run.rc, b->points);
+    b->num_points = 40;
+    const uint32_t id = b->h.item_id;
+    defmem_unlock(run.rc, polygon);
+    std::string words;
+    for (int32_t v : xy)
+        words += " " + std::to_string(v);
+    const std::string file = from_file("many.rex"), memory = from_module();
+    EXPECT_EQ(memory, file);
+    const std::string wanted = "kind " + std::to_string(DEFK_BOILERPLATE) + " id " + std::to_string(id);
+    const size_t at = memory.find(wanted);
+    ASSERT_NE(at, std::string::npos) << memory;
+    EXPECT_NE(memory.find("  points" + words + "\n", at), std::string::npos) << memory.substr(at, 2000);
 }
 
 // Reading the view leaves the module's long-value ids as they were: a module from the
