@@ -146,6 +146,42 @@ TEST_F(DesignerUnsavedRun, ACompileAfterARunLeavesTheNextRunAsTheFirst)
     EXPECT_EQ(placed_words(runner_pdf()), runner_words);
 }
 
+// Q_DEPT's maximum of rows set to 1 in its query dialog (File > Data Model, its box
+// double-clicked at (98, 70) below the diagram's top, 1 typed at (175, 53), OK at (269, 304))
+// and not saved: Run Report prints the first department alone, the runner prints all five
+// from the file, which is as it was.
+TEST_F(DesignerUnsavedRun, ARunTakesAQuerysRowLimitSetInItsDialogAndNotSaved)
+{
+    const std::string runner = pdf_text(runner_pdf());
+    for (const char *department : {"ACCOUNTING", "RESEARCH", "LOGISTICS"})
+        ASSERT_NE(runner.find(department), std::string::npos) << runner;
+
+    Designer designer(dir, "demo.rex");
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.menu(20, 40, 155));
+    const int bar = model_bar(designer.main);
+    ASSERT_GT(bar, 0) << "the data model did not open";
+    run_command("xdotool mousemove --window " + designer.main + " 98 " + std::to_string(70 + bar) +
+                " click --repeat 2 --delay 80 1");
+    const std::string query = window_named("^Query", 20);
+    ASSERT_FALSE(query.empty()) << "the double click opened no query dialog";
+    ASSERT_TRUE(wait_until_idle(designer.id(query)));
+    retype(query, 175, 53, "1");
+    run_command("xdotool mousemove --window " + query + " 269 304 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    designer.idle();
+
+    const std::string pdf = run(designer);
+    ASSERT_FALSE(pdf.empty()) << slurp(dir.str() + "/said.txt");
+    const std::string printed = pdf_text(pdf);
+    EXPECT_NE(printed.find("ACCOUNTING"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("RESEARCH"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("LOGISTICS"), std::string::npos) << printed;
+    designer.exit_without_saving();
+    EXPECT_EQ(slurp(dir.str() + "/demo.rex"), sample);
+    EXPECT_EQ(pdf_text(runner_pdf()), runner);
+}
+
 // How many times the interpreter's console shows `text`.
 size_t times(const std::string &words, const std::string &text)
 {
