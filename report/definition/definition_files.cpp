@@ -158,7 +158,7 @@ int32_t deffile_run_store_script(run_context *rc, const char *script, const char
 }
 
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
-                               const char *temp_dir)
+                               const char *temp_dir, int32_t keep_module_ids)
 {
     deftemp_store temp;
     temp.make(ctx, temp_dir);
@@ -182,6 +182,7 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
     lc.script = sc;
     // The temporary store is new: long values take its own ids.
     lc.fresh_long_ids = 1;
+    lc.keep_module_ids = keep_module_ids;
     int32_t ok = defdb_save_module(rc, &lc, module);
     if (ok && roscmt(ctx, temp.st) != 1) ok = 0;
     if (rosgfcl(ctx, sc) != 1) ok = 0;

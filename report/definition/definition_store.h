@@ -105,6 +105,9 @@ struct defdb_load_context {
     uint32_t version = 0;       // store table version (the layout's INTERN_VER)
     int32_t error = 0;
     int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
+    // The module keeps the long-value ids it has: the store written is a copy for a run, and
+    // the ids it gives mean nothing where the module came from.
+    int32_t keep_module_ids = 0;
     // The module id was drawn for this save: no stored row carries it, so the save deletes
     // nothing before it inserts (each delete would read a whole table to find no row).
     int32_t new_module = 0;
@@ -206,9 +209,9 @@ defhandle *deffile_read_external_source(run_context *rc, const char *name);
 
 // Text definition files: the module's rows as the record store's script text, written
 // through a temporary record store (the long values) in `temp_dir`. 1 written, 0 failed
-// (message 1051).
+// (message 1051). `keep_module_ids`: the module keeps its long-value ids (a copy for a run).
 int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *module, const char *path,
-                               const char *temp_dir);
+                               const char *temp_dir, int32_t keep_module_ids = 0);
 // Runs a store script file against a record store: the store named (opened for writing and
 // closed again) or, without a name, the open store given. 1 done; 0 with the store's
 // status as the pending error (store kind) otherwise.
@@ -317,6 +320,31 @@ defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, ui
 // TARVEX25_TMP, else /tmp) through a text definition file, for a reader of the definition
 // tables after the module was changed for a run. 1 done, 0 failed (reported).
 int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_store *out);
+// The rows a save of a module into a new store would write, made in memory for a reader of
+// the definition tables that wants the module as it stands without a store of it: each row a
+// record of its table's descriptor, its texts and point blocks in `blocks`, its long-value
+// columns numbering the values of `longs` from 1. A run reads the module it was given through
+// these; the module keeps its own long-value ids.
+struct defdb_memory_rows {
+    struct row {
+        int32_t code;          // the kind or side-table code the row was written under
+        const rosStrcD *bd;
+        void *record;
+    };
+    std::vector<row> rows;  // in the writer's order
+    std::vector<std::vector<uint8_t>> longs;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    void *block(size_t bytes);
+    // The long value of a row's id, or null when none has that id.
+    const std::vector<uint8_t> *long_value(uint32_t id) const
+    {
+        return id && id <= longs.size() ? &longs[id - 1] : nullptr;
+    }
+};
+// Fills `out` with the module's rows of the tables a run reads (the layout, its panel
+// origins, the data model, the parameter form, every kind of object), as a save into a text
+// definition file would write them; 1 done, 0 failed (reported).
+int32_t defmod_memory_rows(run_context *rc, defhandle *module, defdb_memory_rows *out);
 // Saves a module to a store under a name; non-zero on success. A failed save leaves the
 // module where it was (name, id, owner, store and row lock). A library writes nothing and
 // gives its former module id.

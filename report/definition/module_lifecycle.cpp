@@ -216,7 +216,8 @@ int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_stor
         return 0;
     }
     const std::string text = folder + "/module.rex";
-    int32_t ok = defmod_write_text_file(rc, store_ctx(rc), module, text.c_str(), temp_dir());
+    // The store is the run's copy: the module keeps the ids of its own long values.
+    int32_t ok = defmod_write_text_file(rc, store_ctx(rc), module, text.c_str(), temp_dir(), 1);
     if (ok) {
         out->make(store_ctx(rc), temp_dir());
         if (!out->st) {

@@ -3,8 +3,8 @@
 // rewritten) and the binary definition file (a page-file record store holding one module,
 // written whole).
 //
-// Entry points: defdb_save_module, defdb_load_module, defdb_report_store_error,
-// defdb_assign_module_id, defmod_reset_marks.
+// Entry points: defdb_save_module, defdb_load_module, defmod_memory_rows,
+// defdb_report_store_error, defdb_assign_module_id, defmod_reset_marks.
 //
 // Design notes:
 //  1. Each stored kind has a map from its columns to the fields of its object record; a
@@ -333,6 +333,16 @@ struct Writer {
     defdb_load_context *lc;
     ut_context *ctx;
     ros_store *st;
+    // Rows made in memory instead of a store (defmod_memory_rows): the objects keep their
+    // long-value ids, and nothing is written anywhere.
+    defdb_memory_rows *memory = nullptr;
+
+    bool keeps_ids() const { return memory || lc->keep_module_ids; }
+    void *alloc(size_t bytes) { return memory ? memory->block(bytes) : rosmal(ctx, st, bytes); }
+    void release(void *row, const rosStrcD *bd)
+    {
+        if (!memory) rosmof(ctx, st, row, bd);
+    }
 
     int32_t write_message() const { return lc->store_kind == DEFDB_DATABASE ? 1052 : 1051; }
     // A run-only report stores the ids of its model and layout objects 729 higher.
@@ -345,7 +355,7 @@ struct Writer {
     char *store_text(const char *text)
     {
         size_t n = std::strlen(text);
-        char *copy = static_cast<char *>(rosmal(ctx, st, n + 1));
+        char *copy = static_cast<char *>(alloc(n + 1));
         if (copy) std::memcpy(copy, text, n + 1);
         return copy;
     }
@@ -356,6 +366,16 @@ struct Writer {
     // kLongPiece bytes at their offsets, the last holding the rest.
     bool write_long(const char *table, const void *bytes, size_t n, uint32_t *id, bool pieces = false)
     {
+        if (memory) {
+            if (n == 0) {
+                *id = 0;
+                return true;
+            }
+            const auto *b = static_cast<const uint8_t *>(bytes);
+            memory->longs.emplace_back(b, b + n);
+            *id = (uint32_t)memory->longs.size();
+            return true;
+        }
         // An old value that is not there any more is no failure: it is written anew. Ids
         // that are replaced by fresh ones belong to another store, and deleting them here
         // would remove values this save has just written under the same numbers.
@@ -422,7 +442,7 @@ struct Writer {
     // is row_columns of the kind and descriptor.
     void *defdb_object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd, const std::vector<int32_t> &columns)
     {
-        void *row = rosmal(ctx, st, bd->sdnbytes);
+        void *row = alloc(bd->sdnbytes);
         if (!row) {
             fail(write_message());
             return nullptr;
@@ -446,7 +466,7 @@ struct Writer {
             case TLONG: {
                 uint32_t id = get_int(o + m.aux, 4);
                 ok = ok && write_long(kLongText, text, text ? std::strlen(text) : 0, &id);
-                put_int(o + m.aux, 4, id);
+                if (!keeps_ids()) put_int(o + m.aux, 4, id);
                 defrow_set_at(bd, row, at, id);
                 break;
             }
@@ -457,7 +477,7 @@ struct Writer {
                 uint32_t id = get_int(o + m.aux, 4);
                 const uint32_t length = h ? get_int(o + m.length, 4) : 0;
                 ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, length, &id, kind == DEFK_BOILERPLATE);
-                put_int(o + m.aux, 4, id);
+                if (!keeps_ids()) put_int(o + m.aux, 4, id);
                 defrow_set_at(bd, row, at, id);
                 if (m.length_column) defrow_set(bd, row, m.length_column, id ? length : 0);
                 break;
@@ -469,15 +489,17 @@ struct Writer {
                 if (kind == DEFK_BOILERPLATE) {
                     // Many points go to a long value; the row then holds none.
                     auto *b = reinterpret_cast<defobj_boilerplate *>(o);
+                    uint32_t own = b->pointslfid;
+                    uint32_t &id = keeps_ids() ? own : b->pointslfid;
                     if (count > kPointsInRow) {
-                        ok = ok && write_long(kLongBinary, bytes.data(), bytes.size(), &b->pointslfid);
-                        defrow_set(bd, row, "POINTSLFID", b->pointslfid);
+                        ok = ok && write_long(kLongBinary, bytes.data(), bytes.size(), &id);
+                        defrow_set(bd, row, "POINTSLFID", id);
                         break;
                     }
-                    ok = ok && write_long(kLongBinary, nullptr, 0, &b->pointslfid);
+                    ok = ok && write_long(kLongBinary, nullptr, 0, &id);
                 }
                 if (bytes.empty()) break;
-                void *copy = rosmal(ctx, st, bytes.size());
+                void *copy = alloc(bytes.size());
                 if (!copy) { ok = false; break; }
                 std::memcpy(copy, bytes.data(), bytes.size());
                 defrow_set_pointer(bd, row, "POINTS", copy);
@@ -500,7 +522,7 @@ struct Writer {
         defobj_unlock_parts(rc, object);
         if (!ok) {
             fail(write_message());
-            rosmof(ctx, st, row, bd);
+            release(row, bd);
             return nullptr;
         }
         return row;
@@ -520,12 +542,16 @@ struct Writer {
             rows.push_back(row);
         }
         if (ok) ok = insert_rows(kind, bd, rows);
-        for (void *row : rows) rosmof(ctx, st, row, bd);
+        for (void *row : rows) release(row, bd);
         return ok;
     }
 
     bool insert_rows(int32_t code, const rosStrcD *bd, std::vector<void *> &rows)
     {
+        if (memory) {
+            for (void *row : rows) memory->rows.push_back({code, bd, row});
+            return true;
+        }
         // A refused table lock fails the save: the rows were not written, and a save that
         // said otherwise would lose them when the module is closed.
         if (lc->store_kind == DEFDB_DATABASE && !defdb_lock_tables(rc, code)) return false;
@@ -660,7 +686,7 @@ struct Writer {
         std::vector<void *> rows;
         bool ok = true;
         for (size_t i = 0; ok && i < count; ++i) {
-            void *row = rosmal(ctx, st, bd->sdnbytes);
+            void *row = alloc(bd->sdnbytes);
             if (!row) { ok = false; break; }
             std::memset(row, 0, bd->sdnbytes);
             rows.push_back(row);
@@ -668,7 +694,7 @@ struct Writer {
         }
         if (!ok) fail(write_message());
         if (ok && !rows.empty()) ok = insert_rows(code, bd, rows);
-        for (void *row : rows) rosmof(ctx, st, row, bd);
+        for (void *row : rows) release(row, bd);
         return ok;
     }
 
@@ -1217,6 +1243,51 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
         ok = w.defdb_write_kind(kind, kind_objects(rc, m, kind));
     }
     if (lc->store_kind == DEFDB_BINARY_FILE) rospkc(lc->ctx, lc->st);
+    deftag_resort(rc, module);
+    defmem_unlock(rc, module);
+    return ok ? 1 : 0;
+}
+
+void *defdb_memory_rows::block(size_t bytes)
+{
+    std::unique_ptr<uint8_t[]> b(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
+    if (!b) return nullptr;
+    blocks.push_back(std::move(b));
+    return blocks.back().get();
+}
+
+int32_t defmod_memory_rows(run_context *rc, defhandle *module, defdb_memory_rows *out)
+{
+    // The rows are those of a save into a new text definition file: every live object, long
+    // values by fresh ids of their own, a unit's source and not its code.
+    defdb_load_context lc;
+    lc.store_kind = DEFDB_TEXT_FILE;
+    lc.fresh_long_ids = 1;
+    lc.new_module = 1;
+    Writer w{rc, &lc, nullptr, nullptr};
+    w.memory = out;
+    auto *m = lock<defobj_module>(rc, module);
+    if (!m) return 0;
+    lc.modid = m->modid;
+    lc.module_type = m->module_type;
+    dm_renumber_group_columns(rc, module);
+    deftag_store_ids(rc, module);
+    defmod_renumber_segments(rc, module);
+    bool ok = w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
+              w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
+    // A unit's source as its editor left it, as a save takes it.
+    const qrolib_environment *env = rc->libraries;
+    if (ok && env && env->unit_source_to_object)
+        for (defhandle *h : kind_objects(rc, m, DEFK_PROGRAM_UNIT)) {
+            auto *u = lock<defobj_text>(rc, h);
+            const bool live = u->live && !(u->h.state & DEFS_DETACHED);
+            defmem_unlock(rc, h);
+            if (live && env->unit_source_to_object(rc, h) != 0) caxerclear(rc->ca);
+        }
+    for (int32_t kind : kListKinds) {
+        if (!ok) break;
+        ok = w.defdb_write_kind(kind, kind_objects(rc, m, kind));
+    }
     deftag_resort(rc, module);
     defmem_unlock(rc, module);
     return ok ? 1 : 0;

@@ -2725,6 +2725,52 @@ void prt_install_number_masks(run_context *rc)
     rc->format_number_mask = fmask_format_number_callback;
 }
 
+namespace {
+
+// The units a designer's run borrowed from its module, given back once the run's model has
+// let them go: the session forgets the run's binding of bind variables, which dies with the
+// run, and each unit is compiled again as the designer compiles it, its bind variables the
+// report's columns, so that the interpreter and the editors find them as before the run. The
+// compile is the run's own: nothing of the report is marked changed.
+struct UnitsGivenBack {
+    run_context *rc;
+    qro_model_units &units;
+    ~UnitsGivenBack()
+    {
+        qro_bridge *b = rc->bridge;
+        if (!units.module || !rc->ui_shell || !b || !b->session)
+            return;
+        const int32_t kept = caxernerrors(rc->ca);
+        qroenv_clear_runtime_binding(rc, b->session);
+        qro_host_record *host = qroenv_host_record(b->session);
+        defhandle *bound = host ? host->module : nullptr;
+        for (dep_progunit *unit : units.borrowed) {
+            deppu_request refs{};
+            refs.mask1 = 0x80000000u;
+            refs.mask2 = 0x2;
+            if (deppuget(rc->ca, unit, &refs) == 0 && refs.bind_refs)
+                while (calpnitems(rc->ca, refs.bind_refs) > 0) {
+                    depbrdestroy(rc->ca, reinterpret_cast<dep_bindref *>(calpitem(rc->ca, refs.bind_refs, -1)));
+                    calpdelete(rc->ca, refs.bind_refs, -1);
+                }
+            int32_t previous = QRO_MODE_DESIGN, ignored = 0;
+            if (qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) != 0)
+                continue;
+            qroenv_bind_module(rc, b->session, nullptr, nullptr, units.module);
+            b->run_compiling = 1;
+            deppucompile(rc->ca, unit);
+            b->run_compiling = 0;
+            qroenv_bind_module(rc, b->session, nullptr, nullptr, bound);
+            qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+        }
+        // What a compile found is the editors' to show when they compile the unit themselves.
+        while (caxernerrors(rc->ca) > kept)
+            caxerpop(rc->ca);
+    }
+};
+
+}  // namespace
+
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
     // The formatter's printer and mail output and its graphics displays reach the layers
@@ -2744,7 +2790,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     }
     const CachePrefixes cache_files;
     std::optional<WorkFolder> folder;
-    if (!request->definition_store)
+    // The designer's run reads the module it holds, as its editors left it.
+    const bool from_module = request->module_units && request->module;
+    if (!request->definition_store && !from_module)
         folder.emplace();
     if (!cache_files.made() || (folder && folder->path.empty())) {
         path_report_temp_directory(rc, scabtmpdir(), nullptr);
@@ -2754,7 +2802,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // Run control has usually imported the text definition file already; its store is read
     // again rather than the file imported a second time, or the view an earlier run read from
     // the same cached store is taken.
-    if (int32_t e = request->definition_store
+    if (int32_t e = from_module ? rtm_definition_read_module(rc, request->module, def)
+                    : request->definition_store
                         ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
                                                    request->definition_cache, def)
                         : rtm_definition_read_text(rc, report_file(rc->options->report), folder->path, def))
@@ -2777,6 +2826,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         qro_model_units units;
         if (request->module_units)
             units.module = request->module;
+        const UnitsGivenBack given_back{rc, units};
         // Under RUNDEBUG a unit stopped in its run has the callbacks in design mode, and back
         // in run mode once it goes on.
         units.debug_event = qroenv_mode_event;

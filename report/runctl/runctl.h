@@ -220,9 +220,9 @@ struct run_output_request {
     // The text definition cache's store that definition_store is, which keeps the
     // definition view read from it; null when the store is the run's own.
     deftemp_store *definition_cache;
-    // Non-zero: the run executes the units that `module`'s program-unit objects have in the
-    // run's language session (the designer's, where its breakpoints stand) instead of units
-    // compiled afresh from the definition it reads.
+    // Non-zero: the run reads its definition from `module` as it stands in memory and executes
+    // the units its program-unit objects have in the run's language session (the designer's,
+    // where its breakpoints stand) instead of units compiled afresh from a stored definition.
     int32_t module_units;
 };
 // The report's own run (formatter and output drivers): answers 0 or a message number and

@@ -20,10 +20,18 @@ struct Reader {
     const char *owner;
     uint32_t modid;
     rtm_definition &def;
+    // The module's rows made in memory, read instead of the store's.
+    const defdb_memory_rows *memory = nullptr;
     std::vector<uint8_t> code;  // the last row's stored code of a program unit
 
     bool long_binary(uint32_t id, std::vector<uint8_t> &out)
     {
+        if (memory) {
+            const std::vector<uint8_t> *v = memory->long_value(id);
+            if (v)
+                out = *v;
+            return v != nullptr;
+        }
         const long n = roslen(ctx, st, "TOOL_LRAW", static_cast<int>(modid), static_cast<int32_t>(id));
         if (n < 0)
             return false;
@@ -41,6 +49,12 @@ struct Reader {
 
     bool long_text(uint32_t id, std::string &out)
     {
+        if (memory) {
+            const std::vector<uint8_t> *v = memory->long_value(id);
+            if (v)
+                out.assign(v->begin(), std::find(v->begin(), v->end(), uint8_t(0)));
+            return v != nullptr;
+        }
         const long n = roslen(ctx, st, "TOOL_LTEXT", static_cast<int>(modid), static_cast<int32_t>(id));
         if (n < 0)
             return false;
@@ -56,6 +70,13 @@ struct Reader {
     template <typename Take>
     int32_t rows(const rosStrcD *bd, Take take)
     {
+        if (memory) {
+            std::vector<const void *> records;
+            for (const defdb_memory_rows::row &r : memory->rows)
+                if (r.bd == bd)
+                    records.push_back(r.record);
+            return convert(bd, records.data(), static_cast<long>(records.size()), take);
+        }
         rosQPred preds[2];
         // A record store made from a definition file holds one module, with no owner column:
         // every row of the table is the module's.
@@ -75,6 +96,16 @@ struct Reader {
                 rosmaf(ctx, st, arr, bd);
             return fail(bd->sdnameP);
         }
+        const int32_t result = arr ? convert(bd, const_cast<const void *const *>(arr->recP), arr->count, take) : 0;
+        if (arr)
+            rosmaf(ctx, st, arr, bd);
+        return result;
+    }
+
+    // Each row handed to `take` as name -> value maps.
+    template <typename Take>
+    int32_t convert(const rosStrcD *bd, const void *const *records, long count, Take take)
+    {
         // The table's plan, made once for all its rows: the fields by name, so that each row's
         // maps are filled in their own order, each column appended at the end.
         std::vector<uint16_t> by_name(bd->sdnflds);
@@ -88,11 +119,11 @@ struct Reader {
         std::vector<int64_t> nums(bd->sdnflds);
         std::vector<std::string> texts(bd->sdnflds);
         std::vector<uint8_t> is_text(bd->sdnflds);
-        for (long i = 0; arr && i < arr->count && !result; ++i) {
+        for (long i = 0; i < count && !result; ++i) {
             rtm_columns<int64_t>::map_type num;
             rtm_columns<std::string>::map_type text;
             std::vector<int32_t> points;
-            const void *row = arr->recP[i];
+            const void *row = records[i];
             for (uint16_t f = 0; f < bd->sdnflds; ++f) {
                 const rosFldD &fd = bd->sdfldsP[f];
                 is_text[f] = 0;
@@ -112,6 +143,16 @@ struct Reader {
                     break;
                 }
                 case rosTYPE_LFID:
+                    // A boilerplate of many points keeps them in a long value, not in its row.
+                    if (!std::strcmp(fd.fdnameP, "POINTSLFID")) {
+                        const uint32_t id = defrow_get_at(bd, row, f);
+                        std::vector<uint8_t> bytes;
+                        if (id && !long_binary(id, bytes))
+                            result = fail("TOOL_LRAW");
+                        else if (id)
+                            points = defdb_points_from_store(bytes.data(), static_cast<uint32_t>(bytes.size()));
+                        break;
+                    }
                     // A program unit's stored code, a boilerplate's image and its embedded
                     // object; other long binaries are not the run's. A row has one of them.
                     if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID") ||
@@ -168,8 +209,6 @@ struct Reader {
             }
             take(num, text, points);
         }
-        if (arr)
-            rosmaf(ctx, st, arr, bd);
         return result;
     }
 };
@@ -182,10 +221,11 @@ struct KindList {
 
 }  // namespace
 
-int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
-                            rtm_definition &def)
+namespace {
+
+int32_t read_rows(Reader &r)
 {
-    Reader r{rc, ctx, st, owner, modid, def, {}};
+    rtm_definition &def = r.def;
     const KindList kinds[] = {
         {DEFK_QUERY, &rtm_definition::queries},     {DEFK_ELEMENT, nullptr},
         {DEFK_GROUP, nullptr},                      {DEFK_COLUMN, nullptr},
@@ -368,4 +408,22 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
+                            rtm_definition &def)
+{
+    Reader r{rc, ctx, st, owner, modid, def, nullptr, {}};
+    return read_rows(r);
+}
+
+int32_t rtm_definition_read_module(run_context *rc, defhandle *module, rtm_definition &def)
+{
+    defdb_memory_rows rows;
+    if (!defmod_memory_rows(rc, module, &rows))
+        return 1058;
+    Reader r{rc, nullptr, nullptr, nullptr, 0, def, &rows, {}};
+    return read_rows(r);
 }

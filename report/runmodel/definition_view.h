@@ -19,6 +19,7 @@
 struct run_context;
 struct ut_context;
 struct ros_store;
+struct defhandle;
 
 // ---- Definition view ------------------------------------------------------------------
 // The stored columns of a report's definition objects as the run reads them, one record per
@@ -337,6 +338,10 @@ int32_t rtm_fail(run_context *rc, int32_t number, const char *arg0 = nullptr, co
 // one.
 int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, const char *owner, uint32_t modid,
                             rtm_definition &def);
+// Reads the definition view of a loaded module as it stands in memory, changed or not: the
+// rows a save would store, made without a store, read as rtm_definition_read reads a
+// store's; 0, or 1058 with the pending error set.
+int32_t rtm_definition_read_module(run_context *rc, defhandle *module, rtm_definition &def);
 
 // ---- Layout ordering and matrix expansion -------------------------------------------------
 

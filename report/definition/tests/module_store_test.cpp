@@ -470,6 +470,53 @@ TEST_P(ModuleStore, SavingAgainWritesOnlyWhatChanged)
     defmem_unlock(run.rc, run.module);
 }
 
+// A module saved in the database, then written into a run's temporary store (a run of it),
+// then saved again with its query's text changed: the query's row names a long value of its
+// own and the comment and the unit keep theirs, as sqlite3 and psql read the rows. A run that
+// gave the module its store's ids would have the save delete and overwrite another object's
+// value under the same number.
+TEST_P(ModuleStore, ARunsCopyOfTheModuleLeavesEachObjectItsLongValue)
+{
+    install_tables(*this, ctx, st);
+    // Another module stored first takes the database's first long-value id, so that the
+    // report's ids are not those a new store gives.
+    defhandle *other = defmod_new(run.rc, "OTHER", 1);
+    defhandle *other_query = nullptr;
+    defobj_create(run.rc, other, DEFK_QUERY, &other_query);
+    ASSERT_NE(other_query, nullptr);
+    set_text(other_query, offsetof(defobj_query, query_text), "select 1 from dept");
+    defdb_load_context lo = context(40);
+    ASSERT_EQ(defdb_save_module(run.rc, &lo, other), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_free(run.rc, other);
+    fill();
+    defdb_load_context lc = context(41);
+    run.rc->store_context = ctx;
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    defmod_reset_marks(run.rc, run.module, 0);
+    const std::string ids = "select (select QUERYLFID from GUQ2_QUERY where MODID = 41) || ' ' || "
+                            "(select CMTLFID_T from TOOL_COMMENT where MODID = 41) || ' ' || "
+                            "(select QROLFID_ST from TOOL_QUARRO where MODID = 41)";
+    const std::vector<std::string> saved = tool(ids);
+    ASSERT_EQ(saved.size(), 1u);
+    {
+        deftemp_store copy;
+        ASSERT_EQ(defmod_write_temp_store(run.rc, run.module, &copy), 1) << testing::PrintToString(run.messages());
+    }
+    defhandle *q = defobj_find_by_name(run.rc, run.module, DEFK_QUERY, "Q_EMP");
+    defobj_mark_modified(run.rc, q);
+    auto *query = run.at<defobj_query>(q);
+    defmem_free_clear(run.rc, &query->query_text);
+    defmem_unlock(run.rc, q);
+    set_text(q, offsetof(defobj_query, query_text), "select ename from emp");
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    EXPECT_EQ(tool(ids), saved);
+    EXPECT_EQ(tool("select count(distinct ID) from TOOL_LTEXT where MODID = 41")[0], "3");
+    run.rc->store_context = nullptr;
+}
+
 // A detached object's row goes with every long value it names: texts and binary values alike
 // (a program unit's image, a boilerplate's points and drawing).
 TEST_P(ModuleStore, DetachedObjectsTakeTheirLongValuesAlong)

@@ -328,13 +328,12 @@ int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, 
 
 namespace {
 
-// The output of a run from the editor: the module as it is in memory, written into a record
-// store of its own that the output run reads its definition tables from. The request comes
-// first, so that the run's pending output leads back to the whole record; it lives until the
-// run is dispatched or given up (with the runtime form open, until the form's Run or Cancel).
+// The output of a run from the editor: the module as it is in memory, which the output run
+// reads with its units. The request comes first, so that the run's pending output leads back
+// to the whole record; it lives until the run is dispatched or given up (with the runtime
+// form open, until the form's Run or Cancel).
 struct editor_run {
     run_output_request request{};
-    deftemp_store store;
     const run_output_request *outer = nullptr;
 };
 
@@ -428,22 +427,16 @@ void editor_run_report_command(run_context *rc, void *)
         show_and_clear(rc);
         return;
     }
-    if (!defmod_write_temp_store(rc, document->module, &run->store)) {
-        delete run;
-        show_and_clear(rc);
-        return;
-    }
     const int32_t destination = rc->options && rc->options->destype ? rc->options->destype : 22051;
     run->request.module = document->module;
-    run->request.definition_context = run->store.ctx;
-    run->request.definition_store = run->store.st;
     run->request.destype = destination;
     run->request.desname = rc->options ? rc->options->desname : nullptr;
     run->request.desformat = rc->options ? rc->options->desformat : nullptr;
     run->request.orientation = 22043;
     run->request.mode = 22043;
     run->request.copies = 1;
-    // Its units are the report's own, so that a breakpoint set in them stops the run.
+    // Its definition and units are the report's own, so that a breakpoint set in them stops
+    // the run.
     run->request.module_units = 1;
     run->outer = rc->pending_output;
     rc->pending_output = &run->request;

@@ -22,6 +22,7 @@
 
 #include "designer_steps.h"
 #include "object_servers.h"
+#include "pdf_words.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "saved_object_scripts.h"
@@ -179,42 +180,6 @@ struct Designer {
     }
 };
 
-// The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
-struct pdf_word {
-    std::string text;
-    int page;
-    double x, y;
-};
-std::vector<pdf_word> words_of(const std::string &pdf)
-{
-    std::vector<pdf_word> words;
-    std::istringstream in(run_command("pdftotext -bbox " + pdf + " -"));
-    int page = 0;
-    for (std::string line; std::getline(in, line);) {
-        page += line.find("<page ") != std::string::npos;
-        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), end = line.find("</word>");
-        if (x == std::string::npos || y == std::string::npos || end == std::string::npos)
-            continue;
-        const size_t text = line.rfind('>', end) + 1;
-        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6), std::atof(line.c_str() + y + 6)});
-    }
-    return words;
-}
-
-// Where the first word right of the last words `a b`, on their line, starts on the page.
-double left_of_word_after(const std::string &pdf, const std::string &a, const std::string &b)
-{
-    const auto words = words_of(pdf);
-    double left = -1;
-    for (size_t i = 0; i + 1 < words.size(); ++i)
-        if (words[i].text == a && words[i + 1].text == b) {
-            left = -1;
-            for (const pdf_word &w : words)
-                if (w.page == words[i].page && w.y == words[i + 1].y && w.x > words[i + 1].x && (left < 0 || w.x < left))
-                    left = w.x;
-        }
-    return left;
-}
 
 // The default-layout dialog's first `rows` columns all chosen or all left: the rows 31 pixels
 // apart from (193, 203), a chosen one drawn light on dark, a click choosing or leaving it. The
@@ -1613,7 +1578,7 @@ TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs
     // The pay is the last word of each employee's line.
     std::map<std::string, double> pay;
     {
-        const auto words = words_of(pdf);
+        const auto words = pdf_words_of(pdf);
         for (const pdf_word &w : words) {
             const pdf_word *last = &w;
             for (const pdf_word &other : words)
@@ -1962,7 +1927,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     // column by column).
     std::map<std::string, std::string> last_on_line;
     {
-        const auto words = words_of(pdf);
+        const auto words = pdf_words_of(pdf);
         for (const pdf_word &w : words) {
             const pdf_word *last = &w;
             for (const pdf_word &other : words)
@@ -2177,7 +2142,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
         const std::string pdf = brisolt_pdf(dir, "joined", std::string("min_salary=") + least);
         ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
         std::multiset<std::string> printed;
-        for (const pdf_word &w : words_of(pdf))
+        for (const pdf_word &w : pdf_words_of(pdf))
             printed.insert(w.text);
         std::istringstream rows(
             run_command("sqlite3 -separator '|' " + dir.str() + "/demo.db \"" + select + least + "\""));
@@ -2249,7 +2214,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
     std::string after_total;
     {
-        const auto words = words_of(pdf);
+        const auto words = pdf_words_of(pdf);
         for (size_t i = 0; i + 1 < words.size(); ++i)
             if (words[i].text == "report" && words[i + 1].text == "total")
                 for (const pdf_word &w : words)
