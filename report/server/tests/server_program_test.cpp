@@ -693,3 +693,40 @@ TEST(ServerProgram, AUsersProductProfilePageLimitHoldsForEveryJobOfTheLogon)
             EXPECT_EQ(pdf_pages(pdf), 4) << job;
     }
 }
+
+// The temporary folder the server's logon checked, removed between two jobs: the second job
+// names the folder and why in the log (KVX-0118), makes no file and ends; the first job's
+// PDF stands.
+TEST(ServerProgram, ATemporaryFolderRemovedBetweenJobsFailsTheNextJobNamingIt)
+{
+    TemporaryFolder scratch("cardovix_tmp_gone");
+    const std::string temporary = scratch.file("tmp");
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    // The product's own setting, which the test's folders do not follow.
+    setenv("TARVEX25_TMP", temporary.c_str(), 1);
+    {
+        Server server;
+        ASSERT_GT(server.pid, 0);
+        const std::string db = server.folder.file("demo.db");
+        int status = -1;
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+        ASSERT_EQ(status, 0);
+        const std::string log = server.folder.file("tarvex.log");
+        const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+        EXPECT_EQ(exit_code(server.request({report, "userid=scott@" + db, "desname=" + server.folder.file("one.pdf")})), 0);
+        // The first job has ended once the log has its end line.
+        while (count(read_file(log), "Job demo ended") < 1)
+            usleep(2000);
+        std::filesystem::remove_all(temporary);
+        EXPECT_EQ(exit_code(server.request({report, "userid=scott@" + db, "desname=" + server.folder.file("two.pdf"),
+                                            "exitwhenempty=Yes"})),
+                  0);
+        EXPECT_EQ(exit_code(server.pid), 0);
+        const std::string text = read_file(log);
+        EXPECT_EQ(count(text, "KVX-0118: No file can be created in the temporary directory " + temporary), 1) << text;
+        EXPECT_EQ(count(text, "Job demo ended"), 2) << text;
+        EXPECT_EQ(pdf_pages(server.folder.file("one.pdf")), 4);
+        EXPECT_FALSE(std::filesystem::exists(server.folder.file("two.pdf")));
+    }
+    unsetenv("TARVEX25_TMP");
+}
