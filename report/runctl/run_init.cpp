@@ -292,13 +292,25 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
             rc->compiled_code = depcodecachecreate();
         }
     }
-    if (tmp_check_directory(rc) != 0)
+    // A server's job runs in the folder its logon checked: a probe file made and removed for
+    // every job would be most of its start.
+    const bool set_up = parent && (sharing & RUN_SHARE_SETUP);
+    if (set_up && parent->checked_temp_directory) {
+        rc->checked_temp_directory = rmem_strdup(rc, parent->checked_temp_directory);
+        if (!rc->checked_temp_directory)
+            return fail();
+    } else if (tmp_check_directory(rc) != 0) {
         return fail();
+    }
     if (parent && (sharing & RUN_SHARE_CONNECTION)) {
         rc->database = parent->database;
         rc->connect_string = parent->connect_string;
         rc->own_logon = 0;
-        if (rc->database)
+        // The session set-up was completed when the parent logged on, as the server's one
+        // run does it once per logon.
+        if (set_up)
+            rc->page_limit = parent->page_limit;
+        else if (rc->database)
             fe_attach_session(rc);
     }
     rc->core_errors = static_cast<core_context *>(rmem_alloc(rc, sizeof(core_context)));

@@ -69,8 +69,13 @@ enum {
 enum : uint32_t {
     RUN_SHARE_TEMP_FILES = 0x01, RUN_SHARE_MEMORY = 0x02, RUN_SHARE_QUERY_MEMORY = 0x04,
     RUN_SHARE_MESSAGES = 0x08, RUN_SHARE_TOOLKIT = 0x10, RUN_SHARE_CONNECTION = 0x40,
-    RUN_KEEP_PREFERENCES = 0x80, RUN_LOG_ALWAYS = 0x10000000, RUN_SHARE_ALL = 255,
+    RUN_KEEP_PREFERENCES = 0x80, RUN_LOG_ALWAYS = 0x10000000, RUN_SHARE_SETUP = 0x20000000,
+    RUN_SHARE_ALL = 255,
 };
+// RUN_SHARE_SETUP: one more run on the parent's process-wide set-up, as a background server's
+// job is one more report of the server's own run: the temporary folder the parent checked and,
+// with RUN_SHARE_CONNECTION, the parent's completed session set-up (its product-profile page
+// limit) are taken as they stand instead of being probed and read again.
 
 // The run log every batch run appends its messages to, in the current directory.
 #define RUN_LOG_FILE_NAME "tarvex.log"

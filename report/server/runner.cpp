@@ -1,7 +1,8 @@
 // The job runner over run control. A logon is a run context of its own (program type 7)
 // holding the database connection; each job runs in a new run context of type 7 that shares
 // that connection and its record-store toolkit (whose application the logon keeps started),
-// its options parsed from the job's arguments.
+// its options parsed from the job's arguments, and what the logon set up once for its jobs:
+// the checked temporary folder and the session set-up (the product profile's page limit).
 // The running report's activity callbacks are the server's (its pump is the report's cancel
 // check, so the status window's cancel reaches it between rows; its progress is the job's
 // status); a synchronous job's run keeps its own behind them (srv_chain_pump,
@@ -125,7 +126,8 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     argv.push_back(nullptr);
     run_context *rc = nullptr;
     int32_t result = 0;
-    if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, parent, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT,
+    constexpr uint32_t kShared = RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT | RUN_SHARE_SETUP;
+    if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, parent, kShared,
                   static_cast<int32_t>(argv.size() - 1), argv.data(), &rc)) {
         result = SRV_MSG_BAD_REQUEST;
     } else if (!rc->options || !rc->options->report) {
@@ -139,7 +141,7 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     }
     if (rc)
         take_messages(state, rc);
-    run_cleanup(rc, parent, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT);
+    run_cleanup(rc, parent, kShared);
     return result;
 }
 

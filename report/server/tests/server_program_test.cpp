@@ -653,3 +653,80 @@ TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
     }
     EXPECT_EQ(read_file(log).find("KVX-"), std::string::npos) << read_file(log);
 }
+
+// The product profile's page limit is the user's for every job a kept logon runs: SCOTT's
+// three jobs (the demo report has four pages, SCOTT may print two) each end at the limit with
+// no file, ADAMS's job in between, on a logon of its own, makes all four pages, and SCOTT's
+// job after it, on a new logon, still stops.
+TEST(ServerProgram, AUsersProductProfilePageLimitHoldsForEveryJobOfTheLogon)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    run_command("sqlite3 '" + db +
+                    "' \"create table PRODUCT_USER_PROFILE (PRODUCT text, USERID text, ATTRIBUTE text, "
+                    "NUMERIC_VALUE integer); insert into PRODUCT_USER_PROFILE values ('DOLBRIN', 'SCOTT', "
+                    "'PAGE_LIMIT', 2)\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> users{"scott", "scott", "scott", "adams", "scott"};
+    const std::string log = server.folder.file("tarvex.log");
+    for (size_t job = 0; job < users.size(); ++job) {
+        std::vector<std::string> args{"report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
+                                      "userid=" + users[job] + "@" + db,
+                                      "desname=" + server.folder.file("job" + std::to_string(job) + ".pdf")};
+        if (job + 1 == users.size())
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(server.request(args)), 0);
+    }
+    EXPECT_EQ(exit_code(server.pid), 0);
+    const std::string text = read_file(log);
+    EXPECT_EQ(count(text, "KVX-1812"), 4) << text;
+    for (size_t job = 0; job < users.size(); ++job) {
+        const std::string pdf = server.folder.file("job" + std::to_string(job) + ".pdf");
+        if (users[job] == "scott")
+            EXPECT_FALSE(std::filesystem::exists(pdf)) << job;
+        else
+            EXPECT_EQ(pdf_pages(pdf), 4) << job;
+    }
+}
+
+// The temporary folder the server's logon checked, removed between two jobs: the second job
+// names the folder and why in the log (KVX-0118), makes no file and ends; the first job's
+// PDF stands.
+TEST(ServerProgram, ATemporaryFolderRemovedBetweenJobsFailsTheNextJobNamingIt)
+{
+    TemporaryFolder scratch("cardovix_tmp_gone");
+    const std::string temporary = scratch.file("tmp");
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    // The product's own setting, which the test's folders do not follow.
+    setenv("TARVEX25_TMP", temporary.c_str(), 1);
+    {
+        Server server;
+        ASSERT_GT(server.pid, 0);
+        const std::string db = server.folder.file("demo.db");
+        int status = -1;
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+        ASSERT_EQ(status, 0);
+        const std::string log = server.folder.file("tarvex.log");
+        const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+        EXPECT_EQ(exit_code(server.request({report, "userid=scott@" + db, "desname=" + server.folder.file("one.pdf")})), 0);
+        // The first job has ended once the log has its end line.
+        while (count(read_file(log), "Job demo ended") < 1)
+            usleep(2000);
+        std::filesystem::remove_all(temporary);
+        EXPECT_EQ(exit_code(server.request({report, "userid=scott@" + db, "desname=" + server.folder.file("two.pdf"),
+                                            "exitwhenempty=Yes"})),
+                  0);
+        EXPECT_EQ(exit_code(server.pid), 0);
+        const std::string text = read_file(log);
+        EXPECT_EQ(count(text, "KVX-0118: No file can be created in the temporary directory " + temporary), 1) << text;
+        EXPECT_EQ(count(text, "Job demo ended"), 2) << text;
+        EXPECT_EQ(pdf_pages(server.folder.file("one.pdf")), 4);
+        EXPECT_FALSE(std::filesystem::exists(server.folder.file("two.pdf")));
+    }
+    unsetenv("TARVEX25_TMP");
+}
