@@ -77,11 +77,16 @@ int super_destroy(ut_context *t, ui_view *outliner, vusk_superclass *s, intptr_t
 
 } // namespace
 
+// The icons the table above names that the program draws itself (langenv/ui).
+bool deuo_register_node_icons();
+
 vusk_superclass *deoscclasscreate(deu_context *ui, ui_view *outliner)
 {
     ut_context *t = deucxtoolkit(ui);
     if (vusk_superclass *found = vusksfd(t, outliner, "DE"))
         return found;
+    // Before the superclass is made: it takes each icon's size from the icon found by its name.
+    deuo_register_node_icons();
     ca_context *c = deucxsyscontext(ui);
     auto *icons = static_cast<vusk_icon *>(deo::alloc(c, kImageCount * sizeof(vusk_icon)));
     if (!icons)

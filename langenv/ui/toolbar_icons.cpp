@@ -1,6 +1,7 @@
-// The interpreter window's and the object navigator's toolbar icons, drawn as 16 x 16 pixel art
-// and added to the application's icons under the names the windows' toolbars ask for, each also
-// with the toolbars' size letter "M". '.' is transparent; k black, g green, r red, b blue, d dark grey,
+// The interpreter window's and the object navigator's toolbar icons and the outline's
+// program-unit icon, drawn as 16 x 16 pixel art and added to the application's icons under the
+// names the windows' toolbars and the navigator's node classes ask for, each also with the
+// toolbars' size letter "M". '.' is transparent; k black, g green, r red, b blue, d dark grey,
 // w white (the window system's pixel-art letters: the sixteen colours of the toolbars' icons).
 #include "resources/interp_tools.h"
 #include "kolvane.h"
@@ -79,7 +80,27 @@ picture kCollapseAll = {"kkkkkkk.........", "kwwwwwk.........", "kwkkkwk........
                         ".......kwwwwwk..", ".......kwkkkwk..", ".......kwwwwwk..", ".......kkkkkkk..",
                         "................", "................", "................", "................"};
 
+// The outline's program-unit entry: a page of text lines, 13 pixels tall as the outline lays its
+// entries' icons out, a pixel down so that it stands level with the name's capitals.
+picture kProgramUnit = {"................", "kkkkkkkkk.......", "kwwwwwwwkk......", "kwbbbbwwkwk.....", "kwwwwwwwkkkk....",
+                        "kwbbbbbbbwwk....", "kwwwwwwwwwwk....", "kwbbbbbbwwwk....", "kwwwwwwwwwwk....",
+                        "kwbbbbbbbwwk....", "kwwwwwwwwwwk....", "kwbbbbbwwwwk....", "kwwwwwwwwwwk....",
+                        "kkkkkkkkkkkk....", "................", "................"};
+
 }  // namespace
+
+bool deuo_register_node_icons()
+{
+    // The names the navigator's node classes give their icons: a headless library has no
+    // resources, so its icons are the program's, registered under the library's name.
+    const char *const name = "<elverash.dll>deopu";
+    const uint32_t module = ssuiaphi();
+    if (win_icon *known = win_load_icon(module, name, 0, 0)) {
+        win_icon_destroy(known);
+        return true;
+    }
+    return uitbzAddArtIcon(module, name, kProgramUnit);
+}
 
 bool deuiw_register_tool_icons()
 {

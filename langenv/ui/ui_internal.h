@@ -122,3 +122,5 @@ void popup_menu(ut_context *t, deu_context *ui, ui_view *view, const char *name,
 // once, before the resource window is loaded: false when one could not be added.
 bool deuiw_register_tool_icons();
 bool deuow_register_tool_icons();
+// The icons of the navigator's outline entries, added once before its first node class.
+bool deuo_register_node_icons();

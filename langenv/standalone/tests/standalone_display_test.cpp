@@ -261,8 +261,8 @@ TEST_F(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
 
 // Three units typed before the window opens: the program units' expand box, found beside the
 // heading's text on the screen, opens the heading on three indented rows as wide as their
-// names, in sorted order, before "Libraries"; a double click on a unit's icon opens the
-// program-unit editor on that unit.
+// names behind the program-unit icon, in sorted order, before "Libraries"; a double click on a
+// unit's icon opens the program-unit editor on that unit.
 TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensItsEditor)
 {
     ASSERT_EQ(test_display().error, "");
@@ -317,19 +317,32 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
         const dark_map after = dark_pixels(navigator);
         const text_row &r = laid[first + i];
         EXPECT_GT(r.left, title.left) << units[i] << " is indented under the heading";
-        // The row's own box, then its icon, then the name: the name's dark pixels after a gap.
+        // The row's own box, then its icon, then the name, each after a gap of columns with no
+        // dark pixel.
         int box_right = r.left;
         while (box_right < r.right && (after.at(box_right + 1, (r.top + r.bottom) / 2) || box_right < r.left + 6))
             ++box_right;
-        int name_left = box_right + 4;
-        for (bool found = false; !found && name_left < r.right; ++name_left)
-            for (int y = r.top; y <= r.bottom && !found; ++y)
-                found = after.at(name_left, y);
-        --name_left;
+        const auto dark_column = [&](int x) {
+            for (int y = r.top; y <= r.bottom; ++y)
+                if (after.at(x, y))
+                    return true;
+            return false;
+        };
+        int icon_left = box_right + 4;
+        while (icon_left < r.right && !dark_column(icon_left))
+            ++icon_left;
+        int icon_right = icon_left;
+        while (icon_right < r.right && dark_column(icon_right + 1))
+            ++icon_right;
+        int name_left = icon_right + 1;
+        while (name_left < r.right && !dark_column(name_left))
+            ++name_left;
+        // The program-unit icon: a page 12 pixels wide.
+        EXPECT_EQ(icon_right - icon_left + 1, 12) << units[i] << " has no program-unit icon";
         EXPECT_NEAR(r.right - name_left + 1, drawn_width(units[i], false), 3) << units[i];
         // A double click on the icon, between the box and the name, opens the unit's editor.
-        run_command("xdotool mousemove --window " + navigator + " " + std::to_string((box_right + name_left) / 2) + " " +
-                    std::to_string((r.top + r.bottom) / 2) + " click --repeat 2 --delay 80 1");
+        run_command("xdotool mousemove --window " + navigator + " " + std::to_string((icon_left + icon_right) / 2) +
+                    " " + std::to_string((r.top + r.bottom) / 2) + " click --repeat 2 --delay 80 1");
         const std::string editor = trimmed(run_command(
             "timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor \\(" + units[i] + "\\)$' 2>/dev/null | head -1"));
         EXPECT_FALSE(editor.empty()) << "no editor on " << units[i];
