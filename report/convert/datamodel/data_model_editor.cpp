@@ -624,6 +624,9 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
         } else {
             for (auto it = command->links.begin(); it != command->links.end() && !status; ++it)
                 status = dme_link_command_redo(state, &*it);
+            // The link given again is given its dialog again, as when it was made.
+            if (!status && !command->links.empty() && command->links.front().link)
+                dmd_open_object_dialog(state, command->links.front().link, nullptr);
         }
         return status;
     }

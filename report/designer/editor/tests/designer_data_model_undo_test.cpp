@@ -123,12 +123,22 @@ struct Session {
         run_command("xdotool mousemove --window " + dialog + " 110 286 click 1");
         return wait_until([] { return !shown("^Summary Column$"); }, 15) && idle();
     }
-    // The link tool dragged from a column of G_DEPT to Q_EMP.
+    // The link tool dragged from DEPT_NAME of G_DEPT to EMP_DEPT_ID of G_EMP; the new link's
+    // dialog closed.
     bool link() const
     {
         run_command("xdotool " + at(16, 80) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " +
                     at(180, 200) + "; " + kIdle + "; xdotool " + at(250, 228) + "; " + kIdle + "; xdotool mouseup 1");
-        return idle();
+        return idle() && close_link_dialog();
+    }
+    // The Data Link dialog, which opens on the link made or given again, closed by its Close.
+    bool close_link_dialog() const
+    {
+        const std::string dialog = window_named("^Data Link$", 20);
+        if (dialog.empty())
+            return false;
+        run_command("xdotool mousemove --window " + dialog + " 320 222 click 1");
+        return wait_until([] { return !shown("^Data Link$"); }, 15) && idle();
     }
     // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT.
     bool cross_product() const
@@ -144,7 +154,7 @@ struct Session {
 // make it again; the first saves it so, the second takes it back with Control+Z, gives it again
 // with Control+Y, takes it back and gives it again with Edit > Undo (the item then saying Redo)
 // and saves: the two saved reports are the same, and hold the command's mark once more than the
-// report before.
+// report before. A link made, and given again, opens its dialog.
 TEST(DesignerDataModelUndo, EachCommandUndoneAndRedoneLeavesTheSavedReportItsCommandGives)
 {
     ASSERT_EQ(test_display().error, "");
@@ -152,11 +162,12 @@ TEST(DesignerDataModelUndo, EachCommandUndoneAndRedoneLeavesTheSavedReportItsCom
         const char *name;
         bool (Session::*make)() const;
         const char *mark;  // a line the saved report holds once more with the command made
+        bool (Session::*redone)() const;  // what follows the command given again
     } commands[] = {
-        {"new query", &Session::query, "select name dname, location from dept"},
-        {"new column", &Session::summary_column, "<<\"CS_1\">>"},
-        {"data link", &Session::link, "DEFINE  GUQ2_LINK"},
-        {"cross product", &Session::cross_product, "CROSS_PROD       = 1"},
+        {"new query", &Session::query, "select name dname, location from dept", &Session::idle},
+        {"new column", &Session::summary_column, "<<\"CS_1\">>", &Session::idle},
+        {"data link", &Session::link, "DEFINE  GUQ2_LINK", &Session::close_link_dialog},
+        {"cross product", &Session::cross_product, "CROSS_PROD       = 1", &Session::idle},
     };
     for (const auto &command : commands) {
         SCOPED_TRACE(command.name);
@@ -183,8 +194,10 @@ TEST(DesignerDataModelUndo, EachCommandUndoneAndRedoneLeavesTheSavedReportItsCom
         ASSERT_TRUE((redone.*command.make)());
         ASSERT_TRUE(redone.keys("ctrl+z"));
         ASSERT_TRUE(redone.keys("ctrl+y"));
+        ASSERT_TRUE((redone.*command.redone)()) << "Control+Y: the link's dialog did not open again";
         ASSERT_TRUE(redone.edit_undo_item());
         ASSERT_TRUE(redone.edit_undo_item());
+        ASSERT_TRUE((redone.*command.redone)()) << "the Redo item: the link's dialog did not open again";
         EXPECT_EQ(differences(redone.dir, with, redone.save()), "")
             << "what was undone and redone is not what the command made";
         EXPECT_EQ(exited_cleanly(redone.main, redone.pid, redone.dir), "");

@@ -1669,10 +1669,18 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         run_command("xdotool key " + keys);
         return wait_until_idle(model_id);
     };
+    // The Data Link dialog, which opens on a link made or given again, closed by its Close.
+    const auto close_link_dialog = [&] {
+        const std::string dialog = window_named("^Data Link$", 20);
+        if (dialog.empty())
+            return false;
+        run_command("xdotool mousemove --window " + dialog + " 320 222 click 1");
+        return wait_until([] { return !shown("^Data Link$"); }, 15) && wait_until_idle(model_id);
+    };
     const auto link = [&] {
         run_command("xdotool " + at(16, 80) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 200) +
                     "; " + kIdle + "; xdotool " + at(250, 228) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until_idle(model_id);
+        return wait_until_idle(model_id) && close_link_dialog();
     };
     const auto summary = [&] {
         run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
@@ -1716,6 +1724,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         ASSERT_TRUE(command.make());
         ASSERT_TRUE(key("ctrl+z"));
         ASSERT_TRUE(key("ctrl+y"));
+        if (std::string(command.name) == "link")
+            ASSERT_TRUE(close_link_dialog()) << "the link given again opened no dialog";
         ASSERT_TRUE(save());
         const std::string redone = saved_model(edited);
         const auto count = [&](const std::string &text) {
