@@ -140,12 +140,22 @@ struct Session {
         run_command("xdotool mousemove --window " + dialog + " 320 222 click 1");
         return wait_until([] { return !shown("^Data Link$"); }, 15) && idle();
     }
-    // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT.
+    // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT; the new
+    // group's dialog closed.
     bool cross_product() const
     {
         run_command("xdotool " + at(16, 208) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " +
                     at(100, 150) + "; " + kIdle + "; xdotool " + at(172, 205) + "; " + kIdle + "; xdotool mouseup 1");
-        return idle();
+        return idle() && close_group_dialog();
+    }
+    // The Group dialog, which opens on a cross product drawn or given again, closed by its Close.
+    bool close_group_dialog() const
+    {
+        const std::string dialog = window_named("^Group$", 20);
+        if (dialog.empty())
+            return false;
+        run_command("xdotool mousemove --window " + dialog + " 298 172 click 1");
+        return wait_until([] { return !shown("^Group$"); }, 15) && idle();
     }
 };
 
@@ -154,7 +164,7 @@ struct Session {
 // make it again; the first saves it so, the second takes it back with Control+Z, gives it again
 // with Control+Y, takes it back and gives it again with Edit > Undo (the item then saying Redo)
 // and saves: the two saved reports are the same, and hold the command's mark once more than the
-// report before. A link made, and given again, opens its dialog.
+// report before. A link or a cross product made, and given again, opens its dialog.
 TEST(DesignerDataModelUndo, EachCommandUndoneAndRedoneLeavesTheSavedReportItsCommandGives)
 {
     ASSERT_EQ(test_display().error, "");
@@ -167,7 +177,7 @@ TEST(DesignerDataModelUndo, EachCommandUndoneAndRedoneLeavesTheSavedReportItsCom
         {"new query", &Session::query, "select name dname, location from dept", &Session::idle},
         {"new column", &Session::summary_column, "<<\"CS_1\">>", &Session::idle},
         {"data link", &Session::link, "DEFINE  GUQ2_LINK", &Session::close_link_dialog},
-        {"cross product", &Session::cross_product, "CROSS_PROD       = 1", &Session::idle},
+        {"cross product", &Session::cross_product, "CROSS_PROD       = 1", &Session::close_group_dialog},
     };
     for (const auto &command : commands) {
         SCOPED_TRACE(command.name);
@@ -194,10 +204,10 @@ TEST(DesignerDataModelUndo, EachCommandUndoneAndRedoneLeavesTheSavedReportItsCom
         ASSERT_TRUE((redone.*command.make)());
         ASSERT_TRUE(redone.keys("ctrl+z"));
         ASSERT_TRUE(redone.keys("ctrl+y"));
-        ASSERT_TRUE((redone.*command.redone)()) << "Control+Y: the link's dialog did not open again";
+        ASSERT_TRUE((redone.*command.redone)()) << "Control+Y: the object's dialog did not open again";
         ASSERT_TRUE(redone.edit_undo_item());
         ASSERT_TRUE(redone.edit_undo_item());
-        ASSERT_TRUE((redone.*command.redone)()) << "the Redo item: the link's dialog did not open again";
+        ASSERT_TRUE((redone.*command.redone)()) << "the Redo item: the object's dialog did not open again";
         EXPECT_EQ(differences(redone.dir, with, redone.save()), "")
             << "what was undone and redone is not what the command made";
         EXPECT_EQ(exited_cleanly(redone.main, redone.pid, redone.dir), "");
