@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datamodel.h"
+#include "dmd_dialogs.h"
 
 #include "definition.h"
 #include "kolvane.h"
@@ -259,6 +260,17 @@ defhandle *dme_new_link_definition(run_context *rc, defhandle *module, uint32_t 
     return link;
 }
 
+namespace {
+
+// A link is made to be given its clause: the dialog of the command's first link opens.
+void open_new_link_dialog(dme_state *state, dme_pending_command *command)
+{
+    if (command && !command->links.empty() && command->links.front().link)
+        dmd_open_object_dialog(state, command->links.front().link, nullptr);
+}
+
+}  // namespace
+
 int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link)
 {
     // The tool's release began command 19; each link it makes is one more of its records.
@@ -312,13 +324,14 @@ int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point p)
             err_set_pending(rc, ERR_KIND_REPORT, 556);
             return pending_code(rc);
         }
-        dme_begin_command(state, 19);
+        dme_pending_command *command = dme_begin_command(state, 19);
         for (defhandle *link : links) {
             if (rc->ui_shell && rc->ui_shell->listeners)
                 shell_listeners_fire(rc, rc->ui_shell->listeners, 8, link);
             if (int32_t status = dme_run_create_link_command(rc, state, link))
                 return status;
         }
+        open_new_link_dialog(state, command);
         return 0;
     }
     if (!hit || hit->cls != DME_GROUP || started.start_kind != 1 || !started.allowed)
@@ -353,6 +366,9 @@ int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point p)
         return pending_code(rc);
     if (rc->ui_shell && rc->ui_shell->listeners)
         shell_listeners_fire(rc, rc->ui_shell->listeners, 8, link);
-    dme_begin_command(state, 19);
-    return dme_run_create_link_command(rc, state, link);
+    dme_pending_command *command = dme_begin_command(state, 19);
+    if (int32_t status = dme_run_create_link_command(rc, state, link))
+        return status;
+    open_new_link_dialog(state, command);
+    return 0;
 }

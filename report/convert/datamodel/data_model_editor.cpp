@@ -624,6 +624,9 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
         } else {
             for (auto it = command->links.begin(); it != command->links.end() && !status; ++it)
                 status = dme_link_command_redo(state, &*it);
+            // The link given again is given its dialog again, as when it was made.
+            if (!status && !command->links.empty() && command->links.front().link)
+                dmd_open_object_dialog(state, command->links.front().link, nullptr);
         }
         return status;
     }
@@ -632,9 +635,15 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
     case 33:
         return undo ? dme_cmd_move_columns_undo(state, &command->moved) : dme_cmd_move_columns_redo(state, &command->moved);
     case 34:
-        if (command->created.definition)
-            return undo ? dme_cmd_create_cross_product_undo(state, &command->created)
-                        : dme_cmd_create_cross_product_redo(state, &command->created);
+        if (command->created.definition) {
+            if (undo)
+                return dme_cmd_create_cross_product_undo(state, &command->created);
+            const int32_t status = dme_cmd_create_cross_product_redo(state, &command->created);
+            // The cross product given again is given its dialog again, as when it was drawn.
+            if (!status && command->created.cross_product && command->created.box)
+                dmd_open_object_dialog(state, command->created.box, nullptr);
+            return status;
+        }
         // A query or report-level column made goes as a delete takes it, and comes back so.
         if (undo) {
             command->deleted = dme_delete_command{};

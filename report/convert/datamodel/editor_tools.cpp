@@ -204,8 +204,9 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
             else
                 command->objects.push_back(box);
         }
-        // A query is made to be given its statement: its dialog opens.
-        if (box && tool == DME_TOOL_QUERY && !(rc->pending_flags & ERR_PENDING_SET))
+        // A query is made to be given its statement, a cross product its settings: its
+        // dialog opens.
+        if (box && (tool == DME_TOOL_QUERY || tool == DME_TOOL_CROSS_PRODUCT) && !(rc->pending_flags & ERR_PENDING_SET))
             dmd_open_object_dialog(state, box, nullptr);
     }
     settle(rc);

@@ -1634,10 +1634,18 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         run_command("xdotool key " + keys);
         return wait_until_idle(model_id);
     };
+    // The Data Link dialog, which opens on a link made or given again, closed by its Close.
+    const auto close_link_dialog = [&] {
+        const std::string dialog = window_named("^Data Link$", 20);
+        if (dialog.empty())
+            return false;
+        run_command("xdotool mousemove --window " + dialog + " 320 222 click 1");
+        return wait_until([] { return !shown("^Data Link$"); }, 15) && wait_until_idle(model_id);
+    };
     const auto link = [&] {
         run_command("xdotool " + at(16, 80) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 200) +
                     "; " + kIdle + "; xdotool " + at(250, 228) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until_idle(model_id);
+        return wait_until_idle(model_id) && close_link_dialog();
     };
     const auto summary = [&] {
         run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
@@ -1681,6 +1689,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         ASSERT_TRUE(command.make());
         ASSERT_TRUE(key("ctrl+z"));
         ASSERT_TRUE(key("ctrl+y"));
+        if (std::string(command.name) == "link")
+            ASSERT_TRUE(close_link_dialog()) << "the link given again opened no dialog";
         ASSERT_TRUE(save());
         const std::string redone = saved_model(edited);
         const auto count = [&](const std::string &text) {
@@ -1715,8 +1725,9 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
 // in the layout; Undo with the layout in front takes the drag back, and with the data model in
 // front the cross product, the item then offering
 // Redo with its key Control+Z, which typed in the diagram gives it again, as the layout's
-// Control+Z does. The saved report keeps the field where it was and one cross product more; a
-// second cross product undone from the menu leaves none more.
+// Control+Z does (the cross product given again opens its Group dialog, as when it was drawn).
+// The saved report keeps the field where it was and one cross product more; a second drawn
+// round the same group is refused, and Undo from the menu then leaves none more.
 TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
 {
     const std::string edited = dir.str() + "/edited.rex";
@@ -1757,12 +1768,21 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
             ++n;
         return n;
     };
+    // The Group dialog, which opens on a cross product drawn or given again, closed by its Close.
+    const auto close_group_dialog = [&] {
+        const std::string dialog = window_named("^Group$", 20);
+        if (dialog.empty())
+            return false;
+        run_command("xdotool mousemove --window " + dialog + " 298 172 click 1");
+        return wait_until([] { return !shown("^Group$"); }, 15) && wait_until_idle(model_id);
+    };
     // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
-    // connector to Q_DEPT.
-    const auto cross_product = [&] {
+    // connector to Q_DEPT; the new group's dialog closed when one is made (none is round a
+    // group that is already a member of one).
+    const auto cross_product = [&](bool made) {
         run_command("xdotool " + at(16, 208) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " + at(100, 150) +
                     "; " + kIdle + "; xdotool " + at(172, 205) + "; " + kIdle + "; xdotool mouseup 1");
-        return wait_until_idle(model_id);
+        return wait_until_idle(model_id) && (!made || close_group_dialog());
     };
     // Edit > Undo of the main window's bar, the item saying Undo or Redo.
     const auto undo = [&] { return designer.menu(54, 70, 31) && wait_until_idle(model_id); };
@@ -1771,7 +1791,7 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     const long field_x = stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X");
     ASSERT_GT(field_x, 0);
 
-    ASSERT_TRUE(cross_product());
+    ASSERT_TRUE(cross_product(true));
     // The report total's field dragged with the layout in front.
     ASSERT_TRUE(other_in_front(true)) << "Control+F6 did not bring the layout to the front";
     designer.drag_report_total();
@@ -1786,13 +1806,14 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     EXPECT_NE(redo_item.find("RedoControl+Z"), std::string::npos) << redo_item;
     run_command("xdotool " + at(600, 400) + " click 1 key ctrl+z");
     ASSERT_TRUE(wait_until_idle(model_id));
+    ASSERT_TRUE(close_group_dialog()) << "the cross product given again opened no dialog";
     const std::string undo_item = designer.pull_down_words(54, png);
     EXPECT_NE(undo_item.find("UndoControl+Z"), std::string::npos) << undo_item;
     ASSERT_TRUE(save());
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_FIELD", "F_REPORT_PAY", "X"), field_x) << "the layout's drag was kept";
     EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the redone cross product was not saved";
 
-    ASSERT_TRUE(cross_product());
+    ASSERT_TRUE(cross_product(false));
     ASSERT_TRUE(undo());
     ASSERT_TRUE(save());
     EXPECT_EQ(count("CROSS_PROD       = 1"), products + 1) << "the undone cross product was saved";
