@@ -14,20 +14,24 @@
 
 struct vusk_item_rect;
 
+// Every refresh walks the whole tree twice (measure, then place), so what those walks read and
+// write comes first: the links they follow, the state, both rectangles and the first items share
+// the node's first cache lines, and a tree larger than the cache streams fewer lines a refresh.
 struct vusk_node {
+    vusk_node *next, *first_child;
     vusk_class *node_class;
-    vusk_node *next, *previous, *parent, *first_child, *last_child;
+    uint32_t state;
+    uint8_t level;
+    uint8_t font_index;
+    vusk_rect bounds;
+    vusk_rect subtree;
+    int32_t item_count;
+    vusk_item items[VUSK_ITEMS];
+    vusk_node *previous, *parent, *last_child;
     vusk_node *next_selected, *previous_selected;
     int32_t selected;
     vusk_node *next_pending, *previous_pending;
-    uint8_t level;
-    uint8_t font_index;
     intptr_t user_data;
-    vusk_rect subtree;
-    vusk_rect bounds;
-    uint32_t state;
-    int32_t item_count;
-    vusk_item items[VUSK_ITEMS];
     ui_string *values;
     int32_t value_count;
     int32_t value_index;
