@@ -664,8 +664,9 @@ TEST(ConverterProgram, LogfileAndRunLogAreAppendedToAndAnUnopenableLogfileIsGive
         SCOPED_TRACE(c.logfile);
         TemporaryFolder folder{"dunmarr-logfile"};
         const std::string dir = folder.str();
-        if (c.folder)
+        if (c.folder) {
             ASSERT_EQ(mkdir((dir + "/" + c.logfile).c_str(), 0700), 0);
+        }
         for (int run = 1; run <= 2; ++run) {
             int status = -1;
             const std::string out = run_command("cd '" + dir + "' && env -i PATH=/usr/bin:/bin '" +

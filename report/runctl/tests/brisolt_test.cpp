@@ -243,8 +243,9 @@ TEST(Brisolt, BatchMessagesGoToTheRunLogWhateverLogfileNames)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.logfile);
         Runner r;
-        if (c.folder)
+        if (c.folder) {
             ASSERT_EQ(mkdir(r.dir.file(c.logfile).c_str(), 0700), 0);
+        }
         const std::string line = "KVX-1057: The definition file " + r.dir.file("nothere") +
                                  ".rep is missing or cannot be read.\n";
         for (int run = 1; run <= 2; ++run) {
