@@ -145,6 +145,11 @@ function(quendal_fuzz_instrumentation_test)
     if(excluded)
       continue()
     endif()
+    # The sanitizers' settings are built with no sanitizer at all (the runtime reads them
+    # before it is set up): two functions that return a text, with nothing to guide a fuzzer.
+    if(target STREQUAL "quendal_sanitizer_options")
+      continue()
+    endif()
     if(type STREQUAL "OBJECT_LIBRARY")
       list(APPEND files "$<TARGET_OBJECTS:${target}>")
     elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")

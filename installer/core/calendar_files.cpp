@@ -5,6 +5,7 @@
 #include "data_files.h"
 #include "msb_format.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -69,7 +70,9 @@ bool era_from_file(const CalendarRecord *calendar, int32_t k, EraFetch *out)
     }
     out->first_day = get_signed(record + 100);
     out->last_day = get_signed(record + 104);
-    return true;
+    // The era before this one ends on the day before it begins: the lowest day number has
+    // none, so it is damage like a text past its slot.
+    return out->first_day != INT32_MIN;
 }
 
 }  // namespace

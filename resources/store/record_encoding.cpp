@@ -372,8 +372,10 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
         }
         case rosTYPE_BINARYP: case rosTYPE_LTEXTP: case rosTYPE_LBINARYP: {
             long cnt = rorbfl(nullptr, bd, rec, i);
-            if (cnt <= 0 || len == 0) { set_ptr(rec, f.fdoffs, nullptr); break; }
-            cnt = std::min<long>(cnt, len);
+            if (cnt <= 0) { set_ptr(rec, f.fdoffs, nullptr); break; }
+            // The writer stores every byte its count names: a count past the stored bytes is
+            // a damaged record, and its readers would take the count for the block's size.
+            if (cnt > len) { set_ptr(rec, f.fdoffs, nullptr); return rosINVALID; }
             uint8_t *s = static_cast<uint8_t *>(store_alloc(ps, cnt + 1));
             if (!s) return rosNOMEM;
             std::memcpy(s, src, cnt);

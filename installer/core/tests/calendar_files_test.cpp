@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -99,6 +100,13 @@ TEST_F(CalendarFiles, DamagedFilesAreIgnored)
     write(good.substr(0, good.size() - 1));
     EraFetch e;
     EXPECT_FALSE(fetch_era(&kCalendar, 3, &e)) << "a file one byte short";
+
+    // No day comes before the lowest day number, so the last built-in era cannot end on it.
+    const EraRecord first_day_lowest[] = {{"Four", "4", "", "", INT32_MIN, 0}};
+    write(calendar_file_bytes(first_day_lowest, 1, nullptr, 0));
+    EXPECT_FALSE(fetch_era(&kCalendar, 3, &e)) << "an era beginning on the lowest day number";
+    ASSERT_TRUE(fetch_era(&kCalendar, 2, &e));
+    EXPECT_EQ(e.last_day, 0) << "the last built-in era keeps its own end";
 }
 
 TEST(LunarDays, CycleSplit)

@@ -22,10 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     if (size > 512)
         return 0;
-    std::string pattern;
+    // NUL bytes go first: dots they separated would otherwise meet again as "..".
+    std::string bytes;
     for (size_t i = 0; i < size; ++i)
-        if (data[i] && !(data[i] == '.' && i + 1 < size && data[i + 1] == '.'))
-            pattern += char(data[i]);
+        if (data[i])
+            bytes += char(data[i]);
+    std::string pattern;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '.' && i + 1 < bytes.size() && bytes[i + 1] == '.'))
+            pattern += bytes[i];
     yvmmctx *context = yvmmst();
     yvnsspace *space = yvnsmk(context, nullptr, 57);
     void *list = yvlsmk(context);
