@@ -1611,6 +1611,11 @@ struct PopChoice {
     bool told;           // whether the node class hears the new value
 };
 
+void PrintTo(const PopChoice &c, std::ostream *out)
+{
+    *out << (c.editor == 0x400 ? "combo box" : "pop list") << ", entry " << c.chosen;
+}
+
 class OutlinerPopChoice : public OutlinerEdit, public ::testing::WithParamInterface<PopChoice> {};
 
 TEST_P(OutlinerPopChoice, ChoosingAnEntryFreesItsTextAndTellsTheClassOnlyOfAChange)
@@ -1636,11 +1641,9 @@ TEST_P(OutlinerPopChoice, ChoosingAnEntryFreesItsTextAndTellsTheClassOnlyOfAChan
         p.mask = 0x2;
         p.valueindex = c.chosen;
         ASSERT_EQ(uipls(context, list, &p), 0);
-        ui_event chosen{};
-        chosen.word[0] = UIEV_POPLIST_VALUE;
-        chosen.word[1] = reinterpret_cast<uintptr_t>(list);
-        chosen.word[2] = uintptr_t(c.chosen);
-        uiedvw(context, list, &chosen);
+        // the list announces its value through the event loop, as a pick in the list does
+        ASSERT_EQ(uiplno(context, list), 0);
+        drain();
         EXPECT_EQ(g_blocks, blocks) << "choice " << again;
         EXPECT_EQ(a->value_index, c.chosen);
         EXPECT_EQ(heard_code(heard, 0x8014), c.told && again == 0) << "choice " << again;
