@@ -565,9 +565,10 @@ int vuskepe(ut_context *context, ui_event *event, vusk_outliner *o)
         int32_t index = -1;
         ui_string entry{};
         uiplci(context, list, &index, &entry);
+        // taken before anything else: the text is ours to free even when nothing changed
+        const std::string text = take_entry(context, &entry);
         if (!n || index == n->value_index)
             return 0;
-        const std::string text = take_entry(context, &entry);
         n->value_index = index;
         if (index == -1) {
             o->combo_text = text;

@@ -1603,6 +1603,62 @@ TEST_F(OutlinerEdit, EnterInThePopListStepsToTheNextEntryAndWrapsToTheFirst)
     vuskef(context, view, 0, 1);
 }
 
+// Choosing an entry hands its text over in application memory whether or not the choice
+// changed anything; the close() check of the block count shows each one was freed.
+struct PopChoice {
+    uint32_t editor;     // 0x200 pop list, 0x400 combo box
+    int32_t chosen;      // the entry the person picks
+    bool told;           // whether the node class hears the new value
+};
+
+void PrintTo(const PopChoice &c, std::ostream *out)
+{
+    *out << (c.editor == 0x400 ? "combo box" : "pop list") << ", entry " << c.chosen;
+}
+
+class OutlinerPopChoice : public OutlinerEdit, public ::testing::WithParamInterface<PopChoice> {};
+
+TEST_P(OutlinerPopChoice, ChoosingAnEntryFreesItsTextAndTellsTheClassOnlyOfAChange)
+{
+    const PopChoice c = GetParam();
+    make(4);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | c.editor;
+    char red[] = "red", green[] = "green", blue[] = "blue";
+    ui_string values[3] = {{red, 3, 0}, {green, 5, 0}, {blue, 4, 0}};
+    vusk_node_attrs na{};
+    na.mask = 0x80 | 0x100;
+    na.values = values;
+    na.value_count = 3;
+    na.value_index = 1;
+    ASSERT_EQ(vusknsa(context, view, a, &na), 0);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *list = c.editor == 0x400 ? record()->panes[0].combo : record()->panes[0].poplist;
+    ASSERT_NE(list, nullptr);
+    const long blocks = g_blocks;
+    for (int again = 0; again < 3; ++again) {
+        heard.events.clear();
+        ui_poplist_attrs p{};
+        p.mask = 0x2;
+        p.valueindex = c.chosen;
+        ASSERT_EQ(uipls(context, list, &p), 0);
+        // the list announces its value through the event loop, as a pick in the list does
+        ASSERT_EQ(uiplno(context, list), 0);
+        drain();
+        EXPECT_EQ(g_blocks, blocks) << "choice " << again;
+        EXPECT_EQ(a->value_index, c.chosen);
+        EXPECT_EQ(heard_code(heard, 0x8014), c.told && again == 0) << "choice " << again;
+    }
+    vuskef(context, view, 0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OutlinerPopChoice,
+                         ::testing::Values(PopChoice{0x200, 1, false}, PopChoice{0x200, 2, true},
+                                           PopChoice{0x400, 1, false}, PopChoice{0x400, 0, true}),
+                         [](const ::testing::TestParamInfo<PopChoice> &i) {
+                             return std::string(i.param.editor == 0x400 ? "Combo" : "PopList") +
+                                    (i.param.told ? "AnotherEntry" : "TheSameEntry");
+                         });
+
 // ---- Path list, search and filter ---------------------------------------------------------
 
 namespace {
