@@ -906,7 +906,7 @@ int32_t iqfint_replay_window(pifgc c, const char *form, const char *window, int3
     // On the screen the window hears the event as it heard the operator's; without one the
     // event's trigger is noted for the engine directly.
     if (iwwn_replay_window_event(c, run->form, number, action, width, height) != 0) {
-        static const int32_t kCodes[4] = {8197, 8198, 8199, 4120};
+        static const int32_t kCodes[4] = {UIEV_WIN_ACTIVATED, UIEV_WIN_DEACTIVATED, UIEV_WIN_CLOSED, UIEV_RESIZE};
         if (action >= 1 && action <= 4) ifztma_note_window_event(c, kCodes[action - 1], number);
     }
     nothing_to_hand_on(c);

@@ -176,46 +176,46 @@ int32_t ifrg_dispatch_view_event(void *view, ui_event *event, pifgc c)
         if (toolkit) uiwsqu(toolkit);
     };
     switch (code) {
-    case 3:
+    case IFRG_EVENT_COMMAND:
         command_event(c, 32770);
         leave_loop();
         return 1;
-    case 7:
+    case IFRG_EVENT_COMMAND_VALUE:
         command_event(c, int32_t(event->word[2]));
         leave_loop();
         return 1;
-    case 4:
+    case UIEV_WS_HELP:
         c->pending_kind = 3;
-        c->pending_code = 30;
+        c->pending_code = IFMI_HELP;
         leave_loop();
         return 1;
-    case 5:
-    case 33176:
+    case UIEV_WS_QUIT:
+    case IFRG_EVENT_QUIT:
         itcn_set_message_text(c->common, "", 0, 0);
         c->pending_kind = 3;
-        c->pending_code = 32;
+        c->pending_code = IFMI_EXIT;
         if (toolkit) ssuiapds(toolkit);
         leave_loop();
         return 1;
-    case 8:
-    case 9:
+    case UIEV_WS_KEY:
+    case IFRG_EVENT_KEY_STROKE:
         // While one of the runtime's questions is up a key pressed on the form does nothing:
         // ending the toolkit's loop would take the question down unanswered.
         if (c->common->icgc_flg & ICGC_MODAL_UP) return 1;
         ifrg_translate_key(c, event, 0);
         leave_loop();
         return 1;
-    case 4140:
+    case UIEV_MENU_HELP_END:
         return 0;
-    case 8205:
+    case IFRG_EVENT_WINDOW_COMMAND:
         if (!own_window(c, view)) return 0;
         command_event(c, int32_t(event->word[2]));
         leave_loop();
         return 1;
-    case 4120:
-    case 8197:
-    case 8198:
-    case 8199:
+    case UIEV_RESIZE:
+    case UIEV_WIN_ACTIVATED:
+    case UIEV_WIN_DEACTIVATED:
+    case UIEV_WIN_CLOSED:
         // The window layer's report of a window event while triggers ran.
         ifztma_note_window_event(c, int32_t(code), int32_t(event->word[2]));
         return 1;
