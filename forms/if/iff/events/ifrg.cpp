@@ -109,12 +109,12 @@ int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
     int32_t code = -2, result = 1, consumed = 0;
     if (b && b->kind == ITBT_FUNCTION) {
         switch (b->code) {
-        case 1000: code = 36; break;
-        case 1001: code = 33; break;
-        case 1002: code = 32; break;
-        case 1003: code = 35; break;
-        case 1004: code = 30; break;
-        case 1005: code = 31; break;
+        case ITTB_FN_ACCEPT: code = IFMI_COMMIT; break;
+        case ITTB_FN_CANCEL: code = 33; break;
+        case ITTB_FN_EXIT: code = IFMI_EXIT; break;
+        case ITTB_FN_KEY_LIST: code = IFMI_SHOW_KEYS; break;
+        case ITTB_FN_HELP: code = IFMI_HELP; break;
+        case ITTB_FN_REDISPLAY: code = IFMI_REDISPLAY; break;
         default: code = b->code; break;
         }
         consumed = 1;
