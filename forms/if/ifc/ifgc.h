@@ -398,6 +398,15 @@ struct ifgc_window_entry {
     intptr_t words[6];
 };
 
+// The kinds of the operator action posted for the engine (ifgc::pending_kind).
+enum : int32_t {
+    IFGC_ACTION_NONE_YET = 0,  // nothing posted since the context was made
+    IFGC_ACTION_NOTHING = 2,   // nothing to hand on: the last action was taken, or a timer expired
+    IFGC_ACTION_OPERATOR = 3,  // a key, a command or a replayed event with its function code
+    IFGC_ACTION_MENU = 5,      // a command of the form's menu module, handed to the menu runtime
+    IFGC_ACTION_STOP = 6,      // a stop request
+};
+
 struct ifksq;
 
 struct ifgc {
@@ -429,7 +438,7 @@ struct ifgc {
     iffm *first_form_ref;
     iffm *second_form_ref;
     void *ifgc_ttl;
-    int32_t pending_kind, pending_code;  // the posted command
+    int32_t pending_kind, pending_code;  // the posted command: an IFGC_ACTION_* kind and its code
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built
     struct ifkdb_state *database;      // engine cursors, the last query, the transaction

@@ -124,7 +124,7 @@ int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
         if (from_item) event->word[7] = 1;
         result = 0;
     }
-    c->pending_kind = 3;
+    c->pending_kind = IFGC_ACTION_OPERATOR;
     c->pending_code = code;
     if (from_item && consumed) event->word[7] = 1;
     if ((c->ifgc_flg & IFGC_RECORDING) && code > 0) {
@@ -156,7 +156,7 @@ void command_event(pifgc c, int32_t code)
     // The operator's menu choice goes into the event file as the menu statement (a replayed
     // one is written by the replay).
     if ((c->ifgc_flg & IFGC_RECORDING) && !(c->ifgc_flg & IFGC_PLAYING)) iqmint_record_menu_event(c, code);
-    c->pending_kind = 3;
+    c->pending_kind = IFGC_ACTION_OPERATOR;
     c->pending_code = code == 1000 ? IFMI_EXIT : code;
     // An entry of the form's menu module: the menu runtime carries it out and posts what it
     // hands the engine itself.
@@ -185,14 +185,14 @@ int32_t ifrg_dispatch_view_event(void *view, ui_event *event, pifgc c)
         leave_loop();
         return 1;
     case UIEV_WS_HELP:
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = IFMI_HELP;
         leave_loop();
         return 1;
     case UIEV_WS_QUIT:
     case IFRG_EVENT_QUIT:
         itcn_set_message_text(c->common, "", 0, 0);
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = IFMI_EXIT;
         if (toolkit) ssuiapds(toolkit);
         leave_loop();
@@ -261,7 +261,8 @@ void iftbf_refresh_and_poll(pifgc c, void *)
         iqffi_replay_event(c);
         if (c->ifgc_flg & IFGC_PLAYING) {
             // A replayed event that hands nothing on ends this wait; the engine looks again.
-            if (c->pending_kind == 0 || c->pending_kind == 2) c->pending_kind = 3, c->pending_code = -3;
+            if (c->pending_kind == IFGC_ACTION_NONE_YET || c->pending_kind == IFGC_ACTION_NOTHING)
+                c->pending_kind = IFGC_ACTION_OPERATOR, c->pending_code = -3;
             return;
         }
     }
@@ -287,10 +288,10 @@ int32_t ifz_post_command(pifgc c, int32_t code)
     if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP))
         uiwsqu(toolkit);
     if (code == 28 || code >= 11000) {
-        c->pending_kind = 5;
+        c->pending_kind = IFGC_ACTION_MENU;
         c->pending_code = code;
     } else {
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = code >= 10001 && code <= 10091 ? code - 9940 : code;
     }
     return 0;

@@ -689,7 +689,7 @@ int32_t ifztma_next_action(pifgc c)
         ifztma_run_pending_events(c, &run->pending_events);
         return -3;
     }
-    if (c->pending_kind == 0 || c->pending_kind == 2) {
+    if (c->pending_kind == IFGC_ACTION_NONE_YET || c->pending_kind == IFGC_ACTION_NOTHING) {
         // The default menu's entries follow the mode the operator acts in.
         ifz_refresh_after_menu(c);
         iftbf_request_status_update(c, IFTBF_QUERY);
@@ -699,18 +699,18 @@ int32_t ifztma_next_action(pifgc c)
         if (run && run->pending_events) return -3;
     }
     const int32_t kind = c->pending_kind, code = c->pending_code;
-    c->pending_kind = 2;
+    c->pending_kind = IFGC_ACTION_NOTHING;
     switch (kind) {
-    case 0:
-    case 2:
+    case IFGC_ACTION_NONE_YET:
+    case IFGC_ACTION_NOTHING:
         // Headless, a wait that ends with nothing to hand on means the scripted input ran out.
         return IFMI_FORM_ABORTED;
-    case 3:
+    case IFGC_ACTION_OPERATOR:
         // A key passed on, one that is no function and one taken as a mnemonic hand on nothing.
         return code == 0 || code == -1 || code == -2 ? IFMI_NULL : code;
-    case 5:
+    case IFGC_ACTION_MENU:
         return run && run->query_state ? -5 : IFMI_NULL;
-    case 6:
+    case IFGC_ACTION_STOP:
         return IFMI_FORM_ABORTED;
     default:
         IFZ_CHECK(!"pending action kind", kSource);
