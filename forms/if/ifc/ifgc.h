@@ -547,6 +547,21 @@ using pifgc = ifgc *;
 
 int32_t ifgc_create(pifgc *out, hicgc common);
 void ifgc_destroy(pifgc context);
+// The kinds of the fields ifgc_get_pointer and ifgc_set_pointer reach.
+enum : int32_t {
+    IFGC_KIND_COMMON = 1,           // the common-services context
+    IFGC_KIND_LANGUAGE = 2,         // the language-integration context
+    IFGC_KIND_CURRENT_IMAGE = 3,    // the common-services context's current module image
+    IFGC_KIND_MENU = 14,            // the menu runtime context
+    IFGC_KIND_SLOT_6 = 15,          // slot 6
+    IFGC_KIND_INTEGRATION = 16,     // the tool-integration context
+    IFGC_KIND_DISPLAY = 33,         // the display buffer's address
+    IFGC_KIND_MESSAGE_BUFFER = 34,  // the message buffer
+    IFGC_KIND_MESSAGE_FILE = 37,    // the engine message file
+    IFGC_KIND_LAST_ERROR = 50,      // the last error text's address
+    IFGC_KIND_LAST_MESSAGE = 51,    // the last message text's address
+    IFGC_KIND_PARAMETERS = 59,      // the command-line parameter list
+};
 void *ifgc_get_pointer(pifgc context, int32_t kind);
 void ifgc_set_pointer(pifgc context, int32_t kind, void *value);
 
