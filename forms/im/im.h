@@ -478,6 +478,20 @@ enum : int32_t {
     IMGC_ATTR_FSP = 86,    // top index of `imgc_fst`
     IMGC_ATTR_FST = 87,    // small stack of saved values of the command loop's callbacks
 };
+// The full-screen record's attribute codes (imtofs_get_pointer, imtofs_get_int and their
+// setters), named after the field.
+enum : int32_t {
+    IMFS_ATTR_CNT = 1,   // number of entries, separators included
+    IMFS_ATTR_ENT = 2,   // array of the entries
+    IMFS_ATTR_MEM = 3,   // services context whose memory holds the labels
+    IMFS_ATTR_CUR = 4,   // current entry
+    IMFS_ATTR_FST = 5,   // position of the first enabled entry
+    IMFS_ATTR_WID = 6,   // width of the entry list in columns
+    IMFS_ATTR_XTR = 7,   // the extra record
+    IMFS_ATTR_CHG = 8,   // 1 after the choice changed
+    IMFS_ATTR_LST = 9,   // position of the last enabled entry
+    IMFS_ATTR_SEP = 10,  // number of separator entries
+};
 // The menu element's attribute codes (imme_get_field, imme_set_field).
 enum : int32_t {
     IMME_ATTR_NAME = 1,      // address of the inline menu name
