@@ -218,6 +218,56 @@ icstat icgc_set_connect_strings(hicgc context, const char *user, const char *pas
 int32_t icgc_sql_register(hicgc context, ifgc *engine, const sql_host_callbacks *callbacks);
 void icgc_sql_unregister(hicgc context);
 
+// The kind numbers of the fields those readers and writers reach; slots the runtime keeps
+// without reading them are named by their number.
+enum : int32_t {
+    ICGC_KIND_NOTIFICATION = 1,            // the notification callback (object, read only)
+    ICGC_KIND_MAIN_WINDOW = 2,             // the main window
+    ICGC_KIND_CONSOLE = 3,                 // the console record in force (object)
+    ICGC_KIND_CELL_WIDTH = 4,              // character cell width
+    ICGC_KIND_CELL_HEIGHT = 5,             // character cell height
+    ICGC_KIND_SLOT_A = 6,                  // object slot A
+    ICGC_KIND_LANGUAGE = 7,                // the language handle
+    ICGC_KIND_MESSAGE_FILE = 8,            // the engine's message file (object, read only)
+    ICGC_KIND_PLATFORM_KIND = 11,          // the platform kind
+    ICGC_KIND_GRAPHICAL = 12,              // 1 when the platform is graphical
+    ICGC_KIND_NODE_POOL = 13,              // the pool of 24-byte cells (object)
+    ICGC_KIND_APPLICATION = 14,            // the toolkit application
+    ICGC_KIND_SLOT_B = 15,                 // slot B
+    ICGC_KIND_USER_NAME = 16,              // the user name
+    ICGC_KIND_PASSWORD = 17,               // the password (read only)
+    ICGC_KIND_CONNECTION_GENERATION = 18,  // the connection generation
+    ICGC_KIND_COLOUR_1 = 19,               // the first of the two colours (read only)
+    ICGC_KIND_COLOUR_2 = 20,               // the second of the two colours (read only)
+    ICGC_KIND_DISPLAY_METRIC_1 = 21,       // the first display measure
+    ICGC_KIND_DISPLAY_METRIC_2 = 22,       // the second display measure
+    ICGC_KIND_RESOURCE_PATH = 30,          // the resource file
+    ICGC_KIND_ALWAYS_32 = 42,              // always 32 (read only)
+    ICGC_KIND_COMMON_AREA = 46,            // the common-area context (read only)
+    ICGC_KIND_SLOT_47 = 47,
+    ICGC_KIND_LAST_GROUP_ID = 48,          // the last record-group id
+    ICGC_KIND_LAST_FAILURE = 49,           // the last failure code
+    ICGC_KIND_TYPE_CODE = 51,              // the context type code
+    ICGC_KIND_ENVIRONMENT = 53,            // the environment record (read only)
+    ICGC_KIND_ENGINE = 56,                 // the engine context
+    ICGC_KIND_WIDEST_WIDTH = 60,           // the widest character
+    ICGC_KIND_DEFAULT_FONT = 62,           // the default font
+    ICGC_KIND_DATABASE_KIND = 63,          // the database kind record (read only)
+    ICGC_KIND_FONT1 = 64,                  // the fonts after the default one, 64 to 67
+    ICGC_KIND_FONT2 = 65,
+    ICGC_KIND_FONT3 = 66,
+    ICGC_KIND_FONT4 = 67,
+    ICGC_KIND_SLOT_69 = 69,
+    ICGC_KIND_COUNTER_1 = 71,              // the first of two counters
+    ICGC_KIND_COUNTER_2 = 73,              // the second of two counters
+    ICGC_KIND_SLOT_74 = 74,
+    ICGC_KIND_SLOT_76 = 76,
+    ICGC_KIND_SLOT_84 = 84,
+    ICGC_KIND_DISPLAY_FLAGS = 85,          // the display flags
+    ICGC_KIND_CHART_OPTION = 87,           // the chart option
+    ICGC_KIND_CONNECT_STRING = 88,         // the connect string (read only)
+    ICGC_KIND_SCRATCH = 89,                // the scratch buffer (read only)
+};
 // Fields by kind number: object slots, pointers and values (an unknown kind is a programming
 // error).
 void *icgc_get_object(hicgc context, int32_t kind);

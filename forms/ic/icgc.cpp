@@ -437,11 +437,11 @@ void icgc_sql_unregister(hicgc c)
 void *icgc_get_object(hicgc c, int32_t kind)
 {
     switch (kind) {
-    case 1: return c->notification;
-    case 3: return c->console_record;
-    case 6: return c->slot_a;
-    case 8: return c->message_file;
-    case 13: return c->node_pool;
+    case ICGC_KIND_NOTIFICATION: return c->notification;
+    case ICGC_KIND_CONSOLE: return c->console_record;
+    case ICGC_KIND_SLOT_A: return c->slot_a;
+    case ICGC_KIND_MESSAGE_FILE: return c->message_file;
+    case ICGC_KIND_NODE_POOL: return c->node_pool;
     default: IFZ_CHECK(!"kind of an object slot", kSource); return nullptr;
     }
 }
@@ -449,9 +449,9 @@ void *icgc_get_object(hicgc c, int32_t kind)
 void icgc_set_object(hicgc c, int32_t kind, void *value)
 {
     switch (kind) {
-    case 3: c->console_record = value; break;
-    case 6: c->slot_a = value; break;
-    case 13: c->node_pool = static_cast<ic_cellpool *>(value); break;
+    case ICGC_KIND_CONSOLE: c->console_record = value; break;
+    case ICGC_KIND_SLOT_A: c->slot_a = value; break;
+    case ICGC_KIND_NODE_POOL: c->node_pool = static_cast<ic_cellpool *>(value); break;
     default: IFZ_CHECK(!"kind of an object slot", kSource); break;
     }
 }
@@ -459,24 +459,24 @@ void icgc_set_object(hicgc c, int32_t kind, void *value)
 void *icgc_get_pointer(hicgc c, int32_t kind)
 {
     switch (kind) {
-    case 2: return c->main_window;
-    case 7: return &c->language;
-    case 14: return c->application;
-    case 15: return c->slot_b;
-    case 16: return c->user_name;
-    case 17: return c->password;
-    case 30: return c->resource_path;
-    case 46: return c->common_area;
-    case 53: return c->environment;
-    case 56: return c->engine;
-    case 62: return c->fonts[0];
-    case 63: return c->database_kind;
-    case 64: case 65: case 66: case 67: return c->fonts[kind - 63];
-    case 74: return c->slot74;
-    case 76: return c->slot76;
-    case 84: return c->slot84;
-    case 88: return c->connect_string;
-    case 89: return c->scratch;
+    case ICGC_KIND_MAIN_WINDOW: return c->main_window;
+    case ICGC_KIND_LANGUAGE: return &c->language;
+    case ICGC_KIND_APPLICATION: return c->application;
+    case ICGC_KIND_SLOT_B: return c->slot_b;
+    case ICGC_KIND_USER_NAME: return c->user_name;
+    case ICGC_KIND_PASSWORD: return c->password;
+    case ICGC_KIND_RESOURCE_PATH: return c->resource_path;
+    case ICGC_KIND_COMMON_AREA: return c->common_area;
+    case ICGC_KIND_ENVIRONMENT: return c->environment;
+    case ICGC_KIND_ENGINE: return c->engine;
+    case ICGC_KIND_DEFAULT_FONT: return c->fonts[0];
+    case ICGC_KIND_DATABASE_KIND: return c->database_kind;
+    case ICGC_KIND_FONT1: case ICGC_KIND_FONT2: case ICGC_KIND_FONT3: case ICGC_KIND_FONT4: return c->fonts[kind - 63];
+    case ICGC_KIND_SLOT_74: return c->slot74;
+    case ICGC_KIND_SLOT_76: return c->slot76;
+    case ICGC_KIND_SLOT_84: return c->slot84;
+    case ICGC_KIND_CONNECT_STRING: return c->connect_string;
+    case ICGC_KIND_SCRATCH: return c->scratch;
     default: IFZ_CHECK(!"kind of a pointer", kSource); return nullptr;
     }
 }
@@ -484,17 +484,17 @@ void *icgc_get_pointer(hicgc c, int32_t kind)
 void icgc_set_pointer(hicgc c, int32_t kind, void *value)
 {
     switch (kind) {
-    case 2: c->main_window = value; break;
-    case 14: c->application = static_cast<ut_context *>(value); break;
-    case 15: c->slot_b = value; break;
-    case 16: c->user_name = static_cast<char *>(value); break;
-    case 30: c->resource_path = static_cast<char *>(value); break;
-    case 56: c->engine = static_cast<ifgc *>(value); break;
-    case 62: c->fonts[0] = value; break;
-    case 64: case 65: case 66: case 67: c->fonts[kind - 63] = value; break;
-    case 74: c->slot74 = value; break;
-    case 76: c->slot76 = value; break;
-    case 84: c->slot84 = value; break;
+    case ICGC_KIND_MAIN_WINDOW: c->main_window = value; break;
+    case ICGC_KIND_APPLICATION: c->application = static_cast<ut_context *>(value); break;
+    case ICGC_KIND_SLOT_B: c->slot_b = value; break;
+    case ICGC_KIND_USER_NAME: c->user_name = static_cast<char *>(value); break;
+    case ICGC_KIND_RESOURCE_PATH: c->resource_path = static_cast<char *>(value); break;
+    case ICGC_KIND_ENGINE: c->engine = static_cast<ifgc *>(value); break;
+    case ICGC_KIND_DEFAULT_FONT: c->fonts[0] = value; break;
+    case ICGC_KIND_FONT1: case ICGC_KIND_FONT2: case ICGC_KIND_FONT3: case ICGC_KIND_FONT4: c->fonts[kind - 63] = value; break;
+    case ICGC_KIND_SLOT_74: c->slot74 = value; break;
+    case ICGC_KIND_SLOT_76: c->slot76 = value; break;
+    case ICGC_KIND_SLOT_84: c->slot84 = value; break;
     default: IFZ_CHECK(!"kind of a pointer", kSource); break;
     }
 }
@@ -502,26 +502,26 @@ void icgc_set_pointer(hicgc c, int32_t kind, void *value)
 intptr_t icgc_get_value(hicgc c, int32_t kind)
 {
     switch (kind) {
-    case 4: return c->cell_width;
-    case 5: return c->cell_height;
-    case 11: return c->platform_kind;
-    case 12: return c->platform_kind != 5 && c->platform_kind != 6;
-    case 18: return c->connection_generation;
-    case 19: return c->colours[0];
-    case 20: return c->colours[1];
-    case 21: return c->display_metrics[0];
-    case 22: return c->display_metrics[1];
-    case 42: return 32;
-    case 47: return c->slot47;
-    case 48: return c->last_group_id;
-    case 49: return c->last_failure;
-    case 51: return c->type_code;
-    case 60: return c->widest_width;
-    case 69: return c->slot69;
-    case 71: return c->counters[0];
-    case 73: return c->counters[1];
-    case 85: return c->display_flags;
-    case 87: return c->chart_option;
+    case ICGC_KIND_CELL_WIDTH: return c->cell_width;
+    case ICGC_KIND_CELL_HEIGHT: return c->cell_height;
+    case ICGC_KIND_PLATFORM_KIND: return c->platform_kind;
+    case ICGC_KIND_GRAPHICAL: return c->platform_kind != 5 && c->platform_kind != 6;
+    case ICGC_KIND_CONNECTION_GENERATION: return c->connection_generation;
+    case ICGC_KIND_COLOUR_1: return c->colours[0];
+    case ICGC_KIND_COLOUR_2: return c->colours[1];
+    case ICGC_KIND_DISPLAY_METRIC_1: return c->display_metrics[0];
+    case ICGC_KIND_DISPLAY_METRIC_2: return c->display_metrics[1];
+    case ICGC_KIND_ALWAYS_32: return 32;
+    case ICGC_KIND_SLOT_47: return c->slot47;
+    case ICGC_KIND_LAST_GROUP_ID: return c->last_group_id;
+    case ICGC_KIND_LAST_FAILURE: return c->last_failure;
+    case ICGC_KIND_TYPE_CODE: return c->type_code;
+    case ICGC_KIND_WIDEST_WIDTH: return c->widest_width;
+    case ICGC_KIND_SLOT_69: return c->slot69;
+    case ICGC_KIND_COUNTER_1: return c->counters[0];
+    case ICGC_KIND_COUNTER_2: return c->counters[1];
+    case ICGC_KIND_DISPLAY_FLAGS: return c->display_flags;
+    case ICGC_KIND_CHART_OPTION: return c->chart_option;
     default: IFZ_CHECK(!"kind of a value", kSource); return 0;
     }
 }
@@ -529,21 +529,21 @@ intptr_t icgc_get_value(hicgc c, int32_t kind)
 void icgc_set_value(hicgc c, int32_t kind, intptr_t value)
 {
     switch (kind) {
-    case 4: c->cell_width = int16_t(value); break;
-    case 5: c->cell_height = int16_t(value); break;
-    case 18: c->connection_generation = int32_t(value); break;
-    case 21: c->display_metrics[0] = int16_t(value); break;
-    case 22: c->display_metrics[1] = int16_t(value); break;
-    case 47: c->slot47 = int32_t(value); break;
-    case 48: c->last_group_id = int32_t(value); break;
-    case 49: c->last_failure = int32_t(value); break;
-    case 51: c->type_code = uint8_t(value); break;
-    case 60: c->widest_width = int16_t(value); break;
-    case 69: c->slot69 = int32_t(value); break;
-    case 71: c->counters[0] = int32_t(value); break;
-    case 73: c->counters[1] = int32_t(value); break;
-    case 85: c->display_flags = int32_t(value); break;
-    case 87: c->chart_option = int32_t(value); break;
+    case ICGC_KIND_CELL_WIDTH: c->cell_width = int16_t(value); break;
+    case ICGC_KIND_CELL_HEIGHT: c->cell_height = int16_t(value); break;
+    case ICGC_KIND_CONNECTION_GENERATION: c->connection_generation = int32_t(value); break;
+    case ICGC_KIND_DISPLAY_METRIC_1: c->display_metrics[0] = int16_t(value); break;
+    case ICGC_KIND_DISPLAY_METRIC_2: c->display_metrics[1] = int16_t(value); break;
+    case ICGC_KIND_SLOT_47: c->slot47 = int32_t(value); break;
+    case ICGC_KIND_LAST_GROUP_ID: c->last_group_id = int32_t(value); break;
+    case ICGC_KIND_LAST_FAILURE: c->last_failure = int32_t(value); break;
+    case ICGC_KIND_TYPE_CODE: c->type_code = uint8_t(value); break;
+    case ICGC_KIND_WIDEST_WIDTH: c->widest_width = int16_t(value); break;
+    case ICGC_KIND_SLOT_69: c->slot69 = int32_t(value); break;
+    case ICGC_KIND_COUNTER_1: c->counters[0] = int32_t(value); break;
+    case ICGC_KIND_COUNTER_2: c->counters[1] = int32_t(value); break;
+    case ICGC_KIND_DISPLAY_FLAGS: c->display_flags = int32_t(value); break;
+    case ICGC_KIND_CHART_OPTION: c->chart_option = int32_t(value); break;
     default: IFZ_CHECK(!"kind of a value", kSource); break;
     }
 }

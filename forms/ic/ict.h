@@ -20,6 +20,20 @@ enum : uint8_t { ICT_CLASS_TEXT = 1, ICT_CLASS_NUMBER = 2, ICT_CLASS_DAY = 3, IC
 
 // Conversion modes.
 enum : int32_t { ICT_MODE_DISPLAY = 1, ICT_MODE_PROGRAM = 2, ICT_MODE_CANONICAL = 4 };
+// Mask kinds: the masks a date datatype answers; reading tries the input masks of its mode in turn.
+enum : int32_t {
+    ICT_MASK_IN_ERROR = 1,           // the mask the conversion error message names
+    ICT_MASK_DISPLAY = 10,           // display mask
+    ICT_MASK_DISPLAY_INPUT_1 = 11,   // first display input mask
+    ICT_MASK_DISPLAY_INPUT_2 = 12,   // second display input mask
+    ICT_MASK_PROGRAM = 20,           // program mask
+    ICT_MASK_PROGRAM_INPUT_1 = 21,   // first program input mask
+    ICT_MASK_PROGRAM_INPUT_2 = 22,   // second program input mask
+    ICT_MASK_PROGRAM_INPUT_3 = 23,   // third program input mask
+    ICT_MASK_CANONICAL = 30,         // canonical mask
+    ICT_MASK_CANONICAL_OUTPUT = 31,  // canonical mask, the one writing in canonical mode uses
+    ICT_MASK_WIDTH = 40,             // width template
+};
 
 using ict_parse_fn = int32_t (*)(hicgc, int32_t type, const char *text, long length, void *destination, size_t size,
                                  const char *mask, int32_t mode);

@@ -114,7 +114,10 @@ int32_t read_uint32(const void *p)
     return v;
 }
 
-int32_t first_read_kind(int32_t mode) { return (mode & 1) ? 11 : (mode & 2) ? 21 : 0; }
+int32_t first_read_kind(int32_t mode)
+{
+    return (mode & 1) ? ICT_MASK_DISPLAY_INPUT_1 : (mode & 2) ? ICT_MASK_PROGRAM_INPUT_1 : 0;
+}
 
 } // namespace
 
@@ -123,11 +126,13 @@ int32_t first_read_kind(int32_t mode) { return (mode & 1) ? 11 : (mode & 2) ? 21
 const char *ictd_date_masks(hicgc c, int32_t, int32_t kind)
 {
     switch (kind) {
-    case 1: return error_matches(c, 412) ? cached(c, ICT_DATE, 1) : nullptr;
-    case 10: case 40: return cached(c, ICT_DATE, 1);
-    case 11: return cached(c, ICT_DATE, 0);
-    case 20: case 21: return builtin(c) ? builtin(c) : "DD-MON-YY";
-    case 22: case 30: case 31: return "DD-MM-SYYYY HH24:MI:SS";
+    case ICT_MASK_IN_ERROR: return error_matches(c, 412) ? cached(c, ICT_DATE, 1) : nullptr;
+    case ICT_MASK_DISPLAY: case ICT_MASK_WIDTH: return cached(c, ICT_DATE, 1);
+    case ICT_MASK_DISPLAY_INPUT_1: return cached(c, ICT_DATE, 0);
+    case ICT_MASK_PROGRAM: case ICT_MASK_PROGRAM_INPUT_1: return builtin(c) ? builtin(c) : "DD-MON-YY";
+    case ICT_MASK_PROGRAM_INPUT_2:
+    case ICT_MASK_CANONICAL:
+    case ICT_MASK_CANONICAL_OUTPUT: return "DD-MM-SYYYY HH24:MI:SS";
     default: return nullptr;
     }
 }
@@ -135,11 +140,13 @@ const char *ictd_date_masks(hicgc c, int32_t, int32_t kind)
 const char *ictd_date4_masks(hicgc c, int32_t, int32_t kind)
 {
     switch (kind) {
-    case 1: return error_matches(c, 426) ? cached(c, ICT_DATE4, 0) : nullptr;
-    case 10: case 40: return cached(c, ICT_DATE4, 0);
-    case 11: return cached(c, ICT_DATE4, 1);
-    case 20: case 21: return builtin(c) ? builtin(c) : "DD-MON-YYYY";
-    case 22: case 30: case 31: return "DD-MM-SYYYY HH24:MI:SS";
+    case ICT_MASK_IN_ERROR: return error_matches(c, 426) ? cached(c, ICT_DATE4, 0) : nullptr;
+    case ICT_MASK_DISPLAY: case ICT_MASK_WIDTH: return cached(c, ICT_DATE4, 0);
+    case ICT_MASK_DISPLAY_INPUT_1: return cached(c, ICT_DATE4, 1);
+    case ICT_MASK_PROGRAM: case ICT_MASK_PROGRAM_INPUT_1: return builtin(c) ? builtin(c) : "DD-MON-YYYY";
+    case ICT_MASK_PROGRAM_INPUT_2:
+    case ICT_MASK_CANONICAL:
+    case ICT_MASK_CANONICAL_OUTPUT: return "DD-MM-SYYYY HH24:MI:SS";
     default: return nullptr;
     }
 }
@@ -147,14 +154,16 @@ const char *ictd_date4_masks(hicgc c, int32_t, int32_t kind)
 const char *ictd_datetime_masks(hicgc c, int32_t, int32_t kind)
 {
     switch (kind) {
-    case 1: return error_matches(c, 425) ? cached(c, ICT_DATETIME, 0) : nullptr;
-    case 10: return cached(c, ICT_DATETIME, 3);
-    case 40: return cached(c, ICT_DATETIME, 4);
-    case 11: return cached(c, ICT_DATETIME, 1);
-    case 12: return cached(c, ICT_DATETIME, 2);
-    case 20: case 21: return builtin(c) ? builtin(c) : "DD-MON-YYYY HH24:MI:SS";
-    case 22: return "DD-MON-YYYY HH24:MI";
-    case 23: case 30: case 31: return "DD-MM-SYYYY HH24:MI:SS";
+    case ICT_MASK_IN_ERROR: return error_matches(c, 425) ? cached(c, ICT_DATETIME, 0) : nullptr;
+    case ICT_MASK_DISPLAY: return cached(c, ICT_DATETIME, 3);
+    case ICT_MASK_WIDTH: return cached(c, ICT_DATETIME, 4);
+    case ICT_MASK_DISPLAY_INPUT_1: return cached(c, ICT_DATETIME, 1);
+    case ICT_MASK_DISPLAY_INPUT_2: return cached(c, ICT_DATETIME, 2);
+    case ICT_MASK_PROGRAM: case ICT_MASK_PROGRAM_INPUT_1: return builtin(c) ? builtin(c) : "DD-MON-YYYY HH24:MI:SS";
+    case ICT_MASK_PROGRAM_INPUT_2: return "DD-MON-YYYY HH24:MI";
+    case ICT_MASK_PROGRAM_INPUT_3:
+    case ICT_MASK_CANONICAL:
+    case ICT_MASK_CANONICAL_OUTPUT: return "DD-MM-SYYYY HH24:MI:SS";
     default: return nullptr;
     }
 }
@@ -162,11 +171,14 @@ const char *ictd_datetime_masks(hicgc c, int32_t, int32_t kind)
 const char *ictd_time_masks(hicgc c, int32_t, int32_t kind)
 {
     switch (kind) {
-    case 1: return error_matches(c, 422) ? "HH24:MI[:SS]" : nullptr;
-    case 10: case 20: case 30: case 31: return "HH24:MI:SS";
-    case 11: case 21: return "FXFMHH24:MI";
-    case 12: case 22: return "FXFMHH24:MI:SS";
-    case 40: return "24:MI:SS";
+    case ICT_MASK_IN_ERROR: return error_matches(c, 422) ? "HH24:MI[:SS]" : nullptr;
+    case ICT_MASK_DISPLAY:
+    case ICT_MASK_PROGRAM:
+    case ICT_MASK_CANONICAL:
+    case ICT_MASK_CANONICAL_OUTPUT: return "HH24:MI:SS";
+    case ICT_MASK_DISPLAY_INPUT_1: case ICT_MASK_PROGRAM_INPUT_1: return "FXFMHH24:MI";
+    case ICT_MASK_DISPLAY_INPUT_2: case ICT_MASK_PROGRAM_INPUT_2: return "FXFMHH24:MI:SS";
+    case ICT_MASK_WIDTH: return "24:MI:SS";
     default: return nullptr;
     }
 }
@@ -174,9 +186,13 @@ const char *ictd_time_masks(hicgc c, int32_t, int32_t kind)
 const char *ictd_jdate_masks(hicgc c, int32_t, int32_t kind)
 {
     switch (kind) {
-    case 1: return error_matches(c, 421) ? "MM/DD/YY" : nullptr;
-    case 10: case 20: case 30: case 31: case 40: return "MM/DD/YY";
-    case 11: case 21: return "FXFMMM/DD/YY";
+    case ICT_MASK_IN_ERROR: return error_matches(c, 421) ? "MM/DD/YY" : nullptr;
+    case ICT_MASK_DISPLAY:
+    case ICT_MASK_PROGRAM:
+    case ICT_MASK_CANONICAL:
+    case ICT_MASK_CANONICAL_OUTPUT:
+    case ICT_MASK_WIDTH: return "MM/DD/YY";
+    case ICT_MASK_DISPLAY_INPUT_1: case ICT_MASK_PROGRAM_INPUT_1: return "FXFMMM/DD/YY";
     default: return nullptr;
     }
 }
@@ -184,9 +200,13 @@ const char *ictd_jdate_masks(hicgc c, int32_t, int32_t kind)
 const char *ictd_edate_masks(hicgc c, int32_t, int32_t kind)
 {
     switch (kind) {
-    case 1: return error_matches(c, 423) ? "DD/MM/YY" : nullptr;
-    case 10: case 20: case 30: case 31: case 40: return "DD/MM/YY";
-    case 11: case 21: return "FXFMDD/MM/YY";
+    case ICT_MASK_IN_ERROR: return error_matches(c, 423) ? "DD/MM/YY" : nullptr;
+    case ICT_MASK_DISPLAY:
+    case ICT_MASK_PROGRAM:
+    case ICT_MASK_CANONICAL:
+    case ICT_MASK_CANONICAL_OUTPUT:
+    case ICT_MASK_WIDTH: return "DD/MM/YY";
+    case ICT_MASK_DISPLAY_INPUT_1: case ICT_MASK_PROGRAM_INPUT_1: return "FXFMDD/MM/YY";
     default: return nullptr;
     }
 }
@@ -239,7 +259,7 @@ void ictd_map_date_error(hicgc c, int32_t type, int32_t core_error, const char *
     case 1831: case 1841: c->error_number = 403; return;
     case 1832: case 1834: case 1839: case 1847: c->error_number = 404; return;
     case 1833: case 1843: {
-        const char *first = ict_default_mask(c, type, 11);
+        const char *first = ict_default_mask(c, type, ICT_MASK_DISPLAY_INPUT_1);
         c->error_number = first && std::strstr(first, "MON") ? 411 : 402;
         return;
     }
@@ -383,7 +403,7 @@ int32_t icts_text_to_date(hicgc c, const char *text, size_t length, const char *
 
 int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, const uint8_t *internal, int32_t type)
 {
-    const char *m = mask ? mask : ict_default_mask(c, type, 10);
+    const char *m = mask ? mask : ict_default_mask(c, type, ICT_MASK_DISPLAY);
     const uint8_t *compiled = m && size ? compile(c, m, std::strlen(m)) : nullptr;
     if (!compiled)
         return CORE_VALUE_ERROR;
@@ -392,7 +412,7 @@ int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, co
 
 int32_t icts_compile_date_mask(hicgc c, const char *mask, int32_t type, uint8_t *compiled)
 {
-    const char *m = mask ? mask : ict_default_mask(c, type, 10);
+    const char *m = mask ? mask : ict_default_mask(c, type, ICT_MASK_DISPLAY);
     const uint8_t *form = m ? compile(c, m, std::strlen(m)) : nullptr;
     if (!form)
         return CORE_VALUE_ERROR;

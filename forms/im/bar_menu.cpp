@@ -123,10 +123,10 @@ int32_t imzlts_bar_menu_key(void *owner, const ui_event *event)
     case 4: return 1403;
     case 5: return 1404;
     case 6: return 1405;
-    case 7: case 26: case 27: case 36: case 1000: return 1000;
+    case 7: case 26: case 27: case 36: case ITTB_FN_ACCEPT: return ITTB_FN_ACCEPT;
     case 16: return 1406;
-    case 28: case 32: case 1001: case 1002: case 1005: case 11004: return 1002;
-    case 1003:
+    case 28: case 32: case ITTB_FN_CANCEL: case ITTB_FN_EXIT: case ITTB_FN_REDISPLAY: case 11004: return ITTB_FN_EXIT;
+    case ITTB_FN_KEY_LIST:
         ittb_key_list_window(services, 4, 0, imad_filter_key_list, c, 0);
         return 1400;
     default:

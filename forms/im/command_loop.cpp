@@ -246,7 +246,7 @@ int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int
     case ITTB_KEY_PREFIX: *used = 1; return 0;  // the key starts a sequence: the next one ends it
     default: return 0;
     }
-    if (bound == 1003) {
+    if (bound == ITTB_FN_KEY_LIST) {
         ittb_key_list_window(services, group, 0, imad_filter_key_list, c, c->imgc_vst ? 1 : 0);
         *used = 1;
         return 0;
@@ -265,9 +265,9 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
 {
     // Engine key functions typed in a menu window stand for the menu's own commands.
     if (code < 11000 || code > 11049 || (code == 11004 && (c->imgc_flg & IMGC_NO_BAR))) {
-        if (code == 1000) code = 36;
-        else if (code == 1002) code = 24;
-        else if (code == 1004) code = 30;
+        if (code == ITTB_FN_ACCEPT) code = 36;
+        else if (code == ITTB_FN_EXIT) code = 24;
+        else if (code == ITTB_FN_HELP) code = 30;
         else return 0;
     }
     // EXIT and ACCEPT end the menu's own window first: the dialog is cancelled or accepted,

@@ -8,6 +8,7 @@
 
 #include "ic.h"
 #include "im.h"
+#include "it.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 
@@ -86,7 +87,7 @@ int imma_help_text_event(ut_context *, ui_event *event, void *data)
         int32_t code = 0, used = 0;
         imma_dialog_key_event(c, event, &code, 4, &used);
         if (!code) return used;
-        if (code == 32 || code == 36 || code == 1000 || code == 1002) {
+        if (code == 32 || code == 36 || code == ITTB_FN_ACCEPT || code == ITTB_FN_EXIT) {
             imma_close_help_window(c);
             return 1;
         }

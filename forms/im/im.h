@@ -409,6 +409,133 @@ enum : uint32_t {
     IMGC_NO_ROLES = 0x4000000, IMGC_HINT = 0x8000000, IMGC_NO_COMMAND = 0x10000000,
     IMGC_START_FROM_MODULE = 0x20000000, IMGC_HANDED_OVER = 0x40000000,
 };
+// The context's attribute codes: the numbers under which imgc_get_int, imgc_get_pointer,
+// imgc_get_address and their setters reach a field, named after the field.
+enum : int32_t {
+    IMGC_ATTR_DST = 1,     // style of the menus now displayed
+    IMGC_ATTR_KFM = 2,     // module instance for which the key list was last filtered
+    IMGC_ATTR_ALN = 3,     // entry nodes of the application list as displayed
+    IMGC_ATTR_ALM = 4,     // display record of the application list
+    IMGC_ATTR_TMU = 9,     // the module's first shown menu element (the starting menu)
+    IMGC_ATTR_RSV = 11,    // cleared at creation, not used further
+    IMGC_ATTR_APL = 19,    // current application name
+    IMGC_ATTR_MOD = 20,    // name of the menu module being run (at most 512 characters)
+    IMGC_ATTR_SMN = 21,    // starting menu name (at most 60 characters)
+    IMGC_ATTR_CAP = 22,    // module record of the chosen application
+    IMGC_ATTR_RS2 = 23,    // not used by the menu runtime
+    IMGC_ATTR_ROL = 24,    // role list
+    IMGC_ATTR_STATE = 25,  // state 1..7 of the command loop
+    IMGC_ATTR_CODE = 26,   // current function code
+    IMGC_ATTR_DEP = 27,    // depth of the menu stack (0 = the application list)
+    IMGC_ATTR_STK = 28,    // menu stack
+    IMGC_ATTR_BGM = 29,    // the module's background menu (menu named "BGM"), null when there is none
+    IMGC_ATTR_CMU = 30,    // current menu record
+    IMGC_ATTR_APR = 31,    // application list root
+    IMGC_ATTR_PMU = 32,    // the menu the current stack started from (target of MAIN_MENU)
+    IMGC_ATTR_WRK = 33,    // work record of the parameter dialogs
+    IMGC_ATTR_ENT = 34,    // a spare application-entry record created with the context
+    IMGC_ATTR_FL2 = 35,    // not used by the menu runtime
+    IMGC_ATTR_LPA = 36,    // parameters asked at logon
+    IMGC_ATTR_SPA = 37,    // parameters collected for a substitution
+    IMGC_ATTR_UN = 38,     // value of parameter UN (user name)
+    IMGC_ATTR_PW = 39,     // value of parameter PW (password)
+    IMGC_ATTR_SO = 40,     // value of parameter SO, the choice field
+    IMGC_ATTR_TT = 41,     // value of parameter TT (terminal)
+    IMGC_ATTR_CIF = 42,    // parameter record of the current input field
+    IMGC_ATTR_PRM = 43,    // the six menu parameter records UN, SO, LN, TT, AD, PW
+    IMGC_ATTR_PR1 = 44,    // working words of the parameter dialogs
+    IMGC_ATTR_PR2 = 45,    // working words of the parameter dialogs
+    IMGC_ATTR_PR3 = 46,    // working words of the parameter dialogs
+    IMGC_ATTR_CHN = 47,    // chosen entry number (1-based)
+    IMGC_ATTR_FLG = 48,    // the flag word (IMGC_DEBUG and the bits beside it)
+    IMGC_ATTR_QUE = 49,    // command queue
+    IMGC_ATTR_CDN = 51,    // 1 after a queued command was taken, 0 while none was
+    IMGC_ATTR_MSG = 52,    // message buffer
+    IMGC_ATTR_LGN = 53,    // logon attempts
+    IMGC_ATTR_XTX = 54,    // argument text of EXIT_MENU
+    IMGC_ATTR_OTX = 55,    // command text of OS_COMMAND
+    IMGC_ATTR_OTY = 56,    // output type of OS_COMMAND
+    IMGC_ATTR_PTX = 57,    // command text of the entry waiting for its parameters
+    IMGC_ATTR_PTY = 58,    // command kind of that entry
+    IMGC_ATTR_FTX = 59,    // text named in failure messages
+    IMGC_ATTR_MFL = 64,    // the menu message file (facility "FMM")
+    IMGC_ATTR_R66 = 66,    // an entry node remembered by the command loop
+    IMGC_ATTR_MST = 67,    // menu stack list
+    IMGC_ATTR_NSP = 68,    // language namespace of the module's code
+    IMGC_ATTR_PRV = 69,    // the context that was current before this one
+    IMGC_ATTR_WIN = 70,    // the menu runtime's own toolkit window
+    IMGC_ATTR_FRM = 71,    // form context of a form run from the menu
+    IMGC_ATTR_VST = 72,    // state of the command output window 0..3
+    IMGC_ATTR_SAV = 73,    // chain of saved states
+    IMGC_ATTR_R75 = 75,    // not used by the menu runtime
+    IMGC_ATTR_TYP = 79,    // context type code, always 3
+    IMGC_ATTR_IFC = 80,    // form engine context `ifgc` that started this menu runtime
+    IMGC_ATTR_ICC = 81,    // runtime services context
+    IMGC_ATTR_VW2 = 82,    // the command output window
+    IMGC_ATTR_MDI = 83,    // the loaded module instance
+    IMGC_ATTR_HP = 84,     // heap of the loaded module image
+    IMGC_ATTR_IPC = 85,    // language-integration context (the form's)
+    IMGC_ATTR_FSP = 86,    // top index of `imgc_fst`
+    IMGC_ATTR_FST = 87,    // small stack of saved values of the command loop's callbacks
+};
+// The full-screen record's attribute codes (imtofs_get_pointer, imtofs_get_int and their
+// setters), named after the field.
+enum : int32_t {
+    IMFS_ATTR_CNT = 1,   // number of entries, separators included
+    IMFS_ATTR_ENT = 2,   // array of the entries
+    IMFS_ATTR_MEM = 3,   // services context whose memory holds the labels
+    IMFS_ATTR_CUR = 4,   // current entry
+    IMFS_ATTR_FST = 5,   // position of the first enabled entry
+    IMFS_ATTR_WID = 6,   // width of the entry list in columns
+    IMFS_ATTR_XTR = 7,   // the extra record
+    IMFS_ATTR_CHG = 8,   // 1 after the choice changed
+    IMFS_ATTR_LST = 9,   // position of the last enabled entry
+    IMFS_ATTR_SEP = 10,  // number of separator entries
+};
+// The menu element's attribute codes (imme_get_field, imme_set_field).
+enum : int32_t {
+    IMME_ATTR_NAME = 1,      // address of the inline menu name
+    IMME_ATTR_DISPLAY = 2,   // the display data held by the element's display holder
+    IMME_ATTR_COMMANDS = 3,  // third word of the element
+    IMME_ATTR_NEXT = 4,      // next element
+    IMME_ATTR_FIRST = 5,     // the menu's item list
+    IMME_ATTR_LAST = 6,      // last word of the element
+};
+// The module instance's and its module record's attribute codes (imad_get_module_int and the
+// functions beside it); the words the runtime keeps without reading them are named by place.
+enum : int32_t {
+    IMAD_ATTR_MENU_RECORDS = 1,         // instance: menu record list
+    IMAD_ATTR_USER_PARAMETERS = 2,      // instance: user parameter list
+    IMAD_ATTR_TEXT_CHUNKS = 3,          // instance: chunks of texts kept with the entries
+    IMAD_ATTR_PROGRAM_UNITS = 4,        // instance: program-unit list
+    IMAD_ATTR_MENU_ELEMENTS = 5,        // module record: menu element array
+    IMAD_ATTR_ENTRY_NODES = 6,          // module record: entry node list
+    IMAD_ATTR_INSTANCE_WORD7 = 7,       // instance: seventh word
+    IMAD_ATTR_ROLE_NAMES = 8,           // module record: role name table
+    IMAD_ATTR_MENU_COUNT = 9,           // instance: pointer to the menu count
+    IMAD_ATTR_ZERO = 10,                // always 0
+    IMAD_ATTR_IMAGE_HANDLE = 11,        // module record: the module image handle, through its cell
+    IMAD_ATTR_SHARING = 12,             // module record's thirteenth word, kept as the sharing word
+    IMAD_ATTR_INSTANCE_WORD10 = 14,     // instance: tenth word
+    IMAD_ATTR_INSTANCE_WORD9 = 15,      // instance: ninth word
+    IMAD_ATTR_MODULE_WORD6 = 16,        // module record: sixth word
+    IMAD_ATTR_INSTANCE_WORD11 = 17,     // instance: eleventh word
+    IMAD_ATTR_ROLE_BYTE = 18,           // instance: byte after the role-security word
+    IMAD_ATTR_INSTANCE_WORD12 = 19,     // instance: twelfth word
+    IMAD_ATTR_MODULE_WORD5 = 20,        // module record: fifth word
+    IMAD_ATTR_MODULE_WORD7 = 21,        // module record: seventh word
+    IMAD_ATTR_ROLE_SECURITY = 22,       // instance: role-security word
+    IMAD_ATTR_INSTANCE_WORD8 = 23,      // instance: eighth word
+    IMAD_ATTR_MODULE_WORD8 = 24,        // module record: eighth word
+    IMAD_ATTR_MODULE_WORD9 = 25,        // module record: ninth word
+    IMAD_ATTR_MODULE_WORD10 = 26,       // module record: tenth word
+    IMAD_ATTR_MODULE_WORD11 = 27,       // module record: eleventh word
+    IMAD_ATTR_MODULE_WORD12 = 28,       // module record: twelfth word
+    IMAD_ATTR_TEXT_CHUNK_FIELD = 29,    // instance: address of the text-chunk field
+    IMAD_ATTR_SPECIAL4 = 30,            // module record: stored command number of special item 4
+    IMAD_ATTR_SPECIAL6 = 31,            // module record: stored command number of special item 6
+    IMAD_ATTR_INSTANCE_LAST_WORD = 32,  // instance: last word
+};
 // Parameter indexes of imgc_prm.
 enum { IMPRM_UN = 0, IMPRM_SO = 1, IMPRM_LN = 2, IMPRM_TT = 3, IMPRM_AD = 4, IMPRM_PW = 5 };
 // Command kinds of entries.

@@ -224,24 +224,24 @@ int32_t imad_window_system_text2(pimgc c, const char *text) { return imad_window
 int32_t imgc_get_int(pimgc c, int32_t code)
 {
     switch (code) {
-    case 1: return c->imgc_dst;
-    case 25: return c->imgc_state;
-    case 26: return c->imgc_code;
-    case 27: return c->imgc_dep;
-    case 35: return c->imgc_fl2;
-    case 44: return c->imgc_pr1;
-    case 45: return c->imgc_pr2;
-    case 46: return c->imgc_pr3;
-    case 47: return c->imgc_chn;
-    case 48: return int32_t(c->imgc_flg);
-    case 51: return c->imgc_cdn;
-    case 53: return c->imgc_lgn;
-    case 56: return c->imgc_oty;
-    case 58: return c->imgc_pty;
-    case 72: return c->imgc_vst;
-    case 75: return c->imgc_r75;
-    case 79: return c->imgc_typ;
-    case 86: return c->imgc_fsp;
+    case IMGC_ATTR_DST: return c->imgc_dst;
+    case IMGC_ATTR_STATE: return c->imgc_state;
+    case IMGC_ATTR_CODE: return c->imgc_code;
+    case IMGC_ATTR_DEP: return c->imgc_dep;
+    case IMGC_ATTR_FL2: return c->imgc_fl2;
+    case IMGC_ATTR_PR1: return c->imgc_pr1;
+    case IMGC_ATTR_PR2: return c->imgc_pr2;
+    case IMGC_ATTR_PR3: return c->imgc_pr3;
+    case IMGC_ATTR_CHN: return c->imgc_chn;
+    case IMGC_ATTR_FLG: return int32_t(c->imgc_flg);
+    case IMGC_ATTR_CDN: return c->imgc_cdn;
+    case IMGC_ATTR_LGN: return c->imgc_lgn;
+    case IMGC_ATTR_OTY: return c->imgc_oty;
+    case IMGC_ATTR_PTY: return c->imgc_pty;
+    case IMGC_ATTR_VST: return c->imgc_vst;
+    case IMGC_ATTR_R75: return c->imgc_r75;
+    case IMGC_ATTR_TYP: return c->imgc_typ;
+    case IMGC_ATTR_FSP: return c->imgc_fsp;
     default: assert(!"imgc: no such integer attribute"); return 0;
     }
 }
@@ -249,24 +249,24 @@ int32_t imgc_get_int(pimgc c, int32_t code)
 void imgc_set_int(pimgc c, int32_t code, int32_t value)
 {
     switch (code) {
-    case 1: c->imgc_dst = value; break;
-    case 25: c->imgc_state = value; break;
-    case 26: c->imgc_code = value; break;
-    case 27: c->imgc_dep = value; break;
-    case 35: c->imgc_fl2 = value; break;
-    case 44: c->imgc_pr1 = value; break;
-    case 45: c->imgc_pr2 = value; break;
-    case 46: c->imgc_pr3 = value; break;
-    case 47: c->imgc_chn = value; break;
-    case 48: c->imgc_flg = uint32_t(value); break;
-    case 51: c->imgc_cdn = value; break;
-    case 53: c->imgc_lgn = value; break;
-    case 56: c->imgc_oty = value; break;
-    case 58: c->imgc_pty = value; break;
-    case 72: c->imgc_vst = value; break;
-    case 75: c->imgc_r75 = value; break;
-    case 79: c->imgc_typ = value; break;
-    case 86: c->imgc_fsp = value; break;
+    case IMGC_ATTR_DST: c->imgc_dst = value; break;
+    case IMGC_ATTR_STATE: c->imgc_state = value; break;
+    case IMGC_ATTR_CODE: c->imgc_code = value; break;
+    case IMGC_ATTR_DEP: c->imgc_dep = value; break;
+    case IMGC_ATTR_FL2: c->imgc_fl2 = value; break;
+    case IMGC_ATTR_PR1: c->imgc_pr1 = value; break;
+    case IMGC_ATTR_PR2: c->imgc_pr2 = value; break;
+    case IMGC_ATTR_PR3: c->imgc_pr3 = value; break;
+    case IMGC_ATTR_CHN: c->imgc_chn = value; break;
+    case IMGC_ATTR_FLG: c->imgc_flg = uint32_t(value); break;
+    case IMGC_ATTR_CDN: c->imgc_cdn = value; break;
+    case IMGC_ATTR_LGN: c->imgc_lgn = value; break;
+    case IMGC_ATTR_OTY: c->imgc_oty = value; break;
+    case IMGC_ATTR_PTY: c->imgc_pty = value; break;
+    case IMGC_ATTR_VST: c->imgc_vst = value; break;
+    case IMGC_ATTR_R75: c->imgc_r75 = value; break;
+    case IMGC_ATTR_TYP: c->imgc_typ = value; break;
+    case IMGC_ATTR_FSP: c->imgc_fsp = value; break;
     default: assert(!"imgc: no such integer attribute");
     }
 }
@@ -274,20 +274,20 @@ void imgc_set_int(pimgc c, int32_t code, int32_t value)
 void *imgc_get_address(pimgc c, int32_t code)
 {
     switch (code) {
-    case 19: return c->imgc_apl;
-    case 20: return c->imgc_mod;
-    case 21: return c->imgc_smn;
-    case 28: return c->imgc_stk;
-    case 36: return c->imgc_lpa;
-    case 37: return c->imgc_spa;
-    case 38: return c->imgc_un;
-    case 39: return c->imgc_pw;
-    case 40: return c->imgc_so;
-    case 41: return c->imgc_tt;
-    case 43: return c->imgc_prm;
-    case 52: return c->imgc_msg;
-    case 59: return c->imgc_ftx;
-    case 87: return c->imgc_fst;
+    case IMGC_ATTR_APL: return c->imgc_apl;
+    case IMGC_ATTR_MOD: return c->imgc_mod;
+    case IMGC_ATTR_SMN: return c->imgc_smn;
+    case IMGC_ATTR_STK: return c->imgc_stk;
+    case IMGC_ATTR_LPA: return c->imgc_lpa;
+    case IMGC_ATTR_SPA: return c->imgc_spa;
+    case IMGC_ATTR_UN: return c->imgc_un;
+    case IMGC_ATTR_PW: return c->imgc_pw;
+    case IMGC_ATTR_SO: return c->imgc_so;
+    case IMGC_ATTR_TT: return c->imgc_tt;
+    case IMGC_ATTR_PRM: return c->imgc_prm;
+    case IMGC_ATTR_MSG: return c->imgc_msg;
+    case IMGC_ATTR_FTX: return c->imgc_ftx;
+    case IMGC_ATTR_FST: return c->imgc_fst;
     default: assert(!"imgc: no such address attribute"); return nullptr;
     }
 }
@@ -295,11 +295,11 @@ void *imgc_get_address(pimgc c, int32_t code)
 int32_t imad_get_module_int(imin *m, int32_t code)
 {
     switch (code) {
-    case 10: return 0;
-    case 12: return int32_t(m->sharing);
-    case 22: return int32_t(m->role_security);
-    case 30: return m->module ? m->module->special4 : 0;
-    case 31: return m->module ? m->module->special6 : 0;
+    case IMAD_ATTR_ZERO: return 0;
+    case IMAD_ATTR_SHARING: return int32_t(m->sharing);
+    case IMAD_ATTR_ROLE_SECURITY: return int32_t(m->role_security);
+    case IMAD_ATTR_SPECIAL4: return m->module ? m->module->special4 : 0;
+    case IMAD_ATTR_SPECIAL6: return m->module ? m->module->special6 : 0;
     default: assert(!"imad: no such module attribute"); return 0;
     }
 }
@@ -311,28 +311,28 @@ namespace {
 uintptr_t *spare_word(imin *m, int32_t code)
 {
     switch (code) {
-    case 3: return &m->words[3];
-    case 4: return &m->words[4];
-    case 7: return &m->words[7];
-    case 14: return &m->words[10];
-    case 15: return &m->words[9];
-    case 17: return &m->words[11];
-    case 19: return &m->words[12];
-    case 23: return &m->words[8];
-    case 32: return &m->words[15];
+    case IMAD_ATTR_TEXT_CHUNKS: return &m->words[3];
+    case IMAD_ATTR_PROGRAM_UNITS: return &m->words[4];
+    case IMAD_ATTR_INSTANCE_WORD7: return &m->words[7];
+    case IMAD_ATTR_INSTANCE_WORD10: return &m->words[10];
+    case IMAD_ATTR_INSTANCE_WORD9: return &m->words[9];
+    case IMAD_ATTR_INSTANCE_WORD11: return &m->words[11];
+    case IMAD_ATTR_INSTANCE_WORD12: return &m->words[12];
+    case IMAD_ATTR_INSTANCE_WORD8: return &m->words[8];
+    case IMAD_ATTR_INSTANCE_LAST_WORD: return &m->words[15];
     default: break;
     }
     if (!m->module) return nullptr;
     switch (code) {
-    case 12: return &m->module->words[13];
-    case 16: return &m->module->words[6];
-    case 20: return &m->module->words[5];
-    case 21: return &m->module->words[7];
-    case 24: return &m->module->words[8];
-    case 25: return &m->module->words[9];
-    case 26: return &m->module->words[10];
-    case 27: return &m->module->words[11];
-    case 28: return &m->module->words[12];
+    case IMAD_ATTR_SHARING: return &m->module->words[13];
+    case IMAD_ATTR_MODULE_WORD6: return &m->module->words[6];
+    case IMAD_ATTR_MODULE_WORD5: return &m->module->words[5];
+    case IMAD_ATTR_MODULE_WORD7: return &m->module->words[7];
+    case IMAD_ATTR_MODULE_WORD8: return &m->module->words[8];
+    case IMAD_ATTR_MODULE_WORD9: return &m->module->words[9];
+    case IMAD_ATTR_MODULE_WORD10: return &m->module->words[10];
+    case IMAD_ATTR_MODULE_WORD11: return &m->module->words[11];
+    case IMAD_ATTR_MODULE_WORD12: return &m->module->words[12];
     default: return nullptr;
     }
 }
@@ -342,17 +342,17 @@ uintptr_t *spare_word(imin *m, int32_t code)
 void *imad_get_module_pointer(imin *m, int32_t code)
 {
     switch (code) {
-    case 1: return m->menus;
-    case 2: return m->params;
-    case 5: return m->module ? m->module->menus : nullptr;
-    case 6: return m->module ? m->module->nodes : nullptr;
-    case 8: return m->module ? &m->module->role_names : nullptr;
-    case 9: return &m->menu_count;
-    case 11: return m->module ? m->module->heap_cell : nullptr;
-    case 29: return &m->words[3];
+    case IMAD_ATTR_MENU_RECORDS: return m->menus;
+    case IMAD_ATTR_USER_PARAMETERS: return m->params;
+    case IMAD_ATTR_MENU_ELEMENTS: return m->module ? m->module->menus : nullptr;
+    case IMAD_ATTR_ENTRY_NODES: return m->module ? m->module->nodes : nullptr;
+    case IMAD_ATTR_ROLE_NAMES: return m->module ? &m->module->role_names : nullptr;
+    case IMAD_ATTR_MENU_COUNT: return &m->menu_count;
+    case IMAD_ATTR_IMAGE_HANDLE: return m->module ? m->module->heap_cell : nullptr;
+    case IMAD_ATTR_TEXT_CHUNK_FIELD: return &m->words[3];
     default: break;
     }
-    if (code == 12 || code == 22 || code == 30 || code == 31 || code == 18 || code == 10)
+    if (code == IMAD_ATTR_SHARING || code == IMAD_ATTR_ROLE_SECURITY || code == IMAD_ATTR_SPECIAL4 || code == IMAD_ATTR_SPECIAL6 || code == IMAD_ATTR_ROLE_BYTE || code == IMAD_ATTR_ZERO)
         return reinterpret_cast<void *>(uintptr_t(imad_get_module_int(m, code)));
     uintptr_t *word = spare_word(m, code);
     assert(word && "imad: no such module attribute");
@@ -364,13 +364,13 @@ uintptr_t imad_get_module_word(imin *m, int32_t code) { return reinterpret_cast<
 void imad_set_module_pointer(imin *m, int32_t code, void *value)
 {
     switch (code) {
-    case 2: m->params = static_cast<impr *>(value); return;
-    case 5: if (m->module) m->module->menus = static_cast<imme *>(value); return;
-    case 6: if (m->module) m->module->nodes = static_cast<imen *>(value); return;
-    case 11: if (m->module) m->module->heap_cell = value; return;
-    case 12: case 18: case 22: case 30: case 31:
-        imad_set_module_int(m, code, int32_t(reinterpret_cast<uintptr_t>(value)));
-        return;
+    case IMAD_ATTR_USER_PARAMETERS: m->params = static_cast<impr *>(value); return;
+    case IMAD_ATTR_MENU_ELEMENTS: if (m->module) m->module->menus = static_cast<imme *>(value); return;
+    case IMAD_ATTR_ENTRY_NODES: if (m->module) m->module->nodes = static_cast<imen *>(value); return;
+    case IMAD_ATTR_IMAGE_HANDLE: if (m->module) m->module->heap_cell = value; return;
+    case IMAD_ATTR_SHARING: case IMAD_ATTR_ROLE_BYTE: case IMAD_ATTR_ROLE_SECURITY:
+    case IMAD_ATTR_SPECIAL4: case IMAD_ATTR_SPECIAL6:
+        imad_set_module_int(m, code, int32_t(reinterpret_cast<uintptr_t>(value))); return;
     default: break;
     }
     uintptr_t *word = spare_word(m, code);
@@ -383,11 +383,11 @@ void imad_set_module_word(imin *m, int32_t code, uintptr_t value) { imad_set_mod
 void imad_set_module_int(imin *m, int32_t code, int32_t value)
 {
     switch (code) {
-    case 12: m->sharing = uint32_t(value); return;
-    case 18: m->role_byte = uint8_t(value); return;
-    case 22: m->role_security = uint32_t(value); return;
-    case 30: if (m->module) m->module->special4 = uint16_t(value); return;
-    case 31: if (m->module) m->module->special6 = uint16_t(value); return;
+    case IMAD_ATTR_SHARING: m->sharing = uint32_t(value); return;
+    case IMAD_ATTR_ROLE_BYTE: m->role_byte = uint8_t(value); return;
+    case IMAD_ATTR_ROLE_SECURITY: m->role_security = uint32_t(value); return;
+    case IMAD_ATTR_SPECIAL4: if (m->module) m->module->special4 = uint16_t(value); return;
+    case IMAD_ATTR_SPECIAL6: if (m->module) m->module->special6 = uint16_t(value); return;
     default: imad_set_module_pointer(m, code, reinterpret_cast<void *>(uintptr_t(uint32_t(value))));
     }
 }
@@ -419,21 +419,21 @@ int32_t imad_menu_state_size() { return 64; }
 void *imgc_get_pointer(pimgc c, int32_t code)
 {
     switch (code) {
-    case 2: return c->imgc_kfm;
-    case 3: return c->imgc_aln;
-    case 4: return c->imgc_alm;
-    case 9: return c->imgc_tmu;
-    case 29: return c->imgc_bgm;
-    case 30: return c->imgc_cmu;
-    case 31: return c->imgc_apr;
-    case 32: return c->imgc_pmu;
-    case 34: return c->imgc_ent;
-    case 42: return c->imgc_cif;
-    case 66: return c->imgc_r66;
-    case 71: return c->imgc_frm;
-    case 81: return c->imgc_icc;
-    case 83: return c->imgc_mdi;
-    case 85: return c->imgc_ipc;
+    case IMGC_ATTR_KFM: return c->imgc_kfm;
+    case IMGC_ATTR_ALN: return c->imgc_aln;
+    case IMGC_ATTR_ALM: return c->imgc_alm;
+    case IMGC_ATTR_TMU: return c->imgc_tmu;
+    case IMGC_ATTR_BGM: return c->imgc_bgm;
+    case IMGC_ATTR_CMU: return c->imgc_cmu;
+    case IMGC_ATTR_APR: return c->imgc_apr;
+    case IMGC_ATTR_PMU: return c->imgc_pmu;
+    case IMGC_ATTR_ENT: return c->imgc_ent;
+    case IMGC_ATTR_CIF: return c->imgc_cif;
+    case IMGC_ATTR_R66: return c->imgc_r66;
+    case IMGC_ATTR_FRM: return c->imgc_frm;
+    case IMGC_ATTR_ICC: return c->imgc_icc;
+    case IMGC_ATTR_MDI: return c->imgc_mdi;
+    case IMGC_ATTR_IPC: return c->imgc_ipc;
     default: assert(!"imgc: no such pointer attribute"); return nullptr;
     }
 }
@@ -441,21 +441,21 @@ void *imgc_get_pointer(pimgc c, int32_t code)
 void imgc_set_pointer(pimgc c, int32_t code, void *value)
 {
     switch (code) {
-    case 2: c->imgc_kfm = static_cast<imin *>(value); break;
-    case 3: c->imgc_aln = static_cast<imen *>(value); break;
-    case 4: c->imgc_alm = static_cast<imme *>(value); break;
-    case 9: c->imgc_tmu = static_cast<imme *>(value); break;
-    case 29: c->imgc_bgm = static_cast<imme *>(value); break;
-    case 30: c->imgc_cmu = static_cast<imme *>(value); break;
-    case 31: c->imgc_apr = static_cast<imapl *>(value); break;
-    case 32: c->imgc_pmu = static_cast<imme *>(value); break;
-    case 34: c->imgc_ent = static_cast<imapl_entry *>(value); break;
-    case 42: c->imgc_cif = static_cast<impr *>(value); break;
-    case 66: c->imgc_r66 = static_cast<imen *>(value); break;
-    case 71: c->imgc_frm = value; break;
-    case 81: c->imgc_icc = static_cast<hicgc>(value); break;
-    case 83: c->imgc_mdi = static_cast<imin *>(value); break;
-    case 85: c->imgc_ipc = value; break;
+    case IMGC_ATTR_KFM: c->imgc_kfm = static_cast<imin *>(value); break;
+    case IMGC_ATTR_ALN: c->imgc_aln = static_cast<imen *>(value); break;
+    case IMGC_ATTR_ALM: c->imgc_alm = static_cast<imme *>(value); break;
+    case IMGC_ATTR_TMU: c->imgc_tmu = static_cast<imme *>(value); break;
+    case IMGC_ATTR_BGM: c->imgc_bgm = static_cast<imme *>(value); break;
+    case IMGC_ATTR_CMU: c->imgc_cmu = static_cast<imme *>(value); break;
+    case IMGC_ATTR_APR: c->imgc_apr = static_cast<imapl *>(value); break;
+    case IMGC_ATTR_PMU: c->imgc_pmu = static_cast<imme *>(value); break;
+    case IMGC_ATTR_ENT: c->imgc_ent = static_cast<imapl_entry *>(value); break;
+    case IMGC_ATTR_CIF: c->imgc_cif = static_cast<impr *>(value); break;
+    case IMGC_ATTR_R66: c->imgc_r66 = static_cast<imen *>(value); break;
+    case IMGC_ATTR_FRM: c->imgc_frm = value; break;
+    case IMGC_ATTR_ICC: c->imgc_icc = static_cast<hicgc>(value); break;
+    case IMGC_ATTR_MDI: c->imgc_mdi = static_cast<imin *>(value); break;
+    case IMGC_ATTR_IPC: c->imgc_ipc = value; break;
     default: assert(!"imgc: no such pointer attribute");
     }
 }
@@ -463,27 +463,27 @@ void imgc_set_pointer(pimgc c, int32_t code, void *value)
 void imgc_set_pointer2(pimgc c, int32_t code, void *value)
 {
     switch (code) {
-    case 11: c->imgc_rsv = int32_t(reinterpret_cast<uintptr_t>(value)); break;
-    case 22: c->imgc_cap = static_cast<imapp *>(value); break;
-    case 23: c->imgc_rs2 = value; break;
-    case 24: c->imgc_rol = static_cast<imrole *>(value); break;
-    case 33: c->imgc_wrk = static_cast<char *>(value); break;
-    case 49: c->imgc_que = static_cast<imad_command_list *>(value); break;
-    case 54: c->imgc_xtx = static_cast<char *>(value); break;
-    case 55: c->imgc_otx = static_cast<char *>(value); break;
-    case 57: c->imgc_ptx = static_cast<char *>(value); break;
-    case 64: c->imgc_mfl = static_cast<ic_msgfile *>(value); break;
-    case 67: c->imgc_mst = static_cast<imsc_stack *>(value); break;
-    case 68: c->imgc_nsp = value; break;
-    case 69: c->imgc_prv = static_cast<pimgc>(value); break;
-    case 70: c->imgc_win = static_cast<ui_window *>(value); break;
-    case 71: c->imgc_frm = value; break;
-    case 73: c->imgc_sav = static_cast<imad_saved_state *>(value); break;
-    case 80: c->imgc_ifc = value; break;
-    case 81: c->imgc_icc = static_cast<hicgc>(value); break;
-    case 82: c->imgc_vw2 = value; break;
-    case 84: c->imgc_hp = static_cast<sif_image *>(value); break;
-    case 85: c->imgc_ipc = value; break;
+    case IMGC_ATTR_RSV: c->imgc_rsv = int32_t(reinterpret_cast<uintptr_t>(value)); break;
+    case IMGC_ATTR_CAP: c->imgc_cap = static_cast<imapp *>(value); break;
+    case IMGC_ATTR_RS2: c->imgc_rs2 = value; break;
+    case IMGC_ATTR_ROL: c->imgc_rol = static_cast<imrole *>(value); break;
+    case IMGC_ATTR_WRK: c->imgc_wrk = static_cast<char *>(value); break;
+    case IMGC_ATTR_QUE: c->imgc_que = static_cast<imad_command_list *>(value); break;
+    case IMGC_ATTR_XTX: c->imgc_xtx = static_cast<char *>(value); break;
+    case IMGC_ATTR_OTX: c->imgc_otx = static_cast<char *>(value); break;
+    case IMGC_ATTR_PTX: c->imgc_ptx = static_cast<char *>(value); break;
+    case IMGC_ATTR_MFL: c->imgc_mfl = static_cast<ic_msgfile *>(value); break;
+    case IMGC_ATTR_MST: c->imgc_mst = static_cast<imsc_stack *>(value); break;
+    case IMGC_ATTR_NSP: c->imgc_nsp = value; break;
+    case IMGC_ATTR_PRV: c->imgc_prv = static_cast<pimgc>(value); break;
+    case IMGC_ATTR_WIN: c->imgc_win = static_cast<ui_window *>(value); break;
+    case IMGC_ATTR_FRM: c->imgc_frm = value; break;
+    case IMGC_ATTR_SAV: c->imgc_sav = static_cast<imad_saved_state *>(value); break;
+    case IMGC_ATTR_IFC: c->imgc_ifc = value; break;
+    case IMGC_ATTR_ICC: c->imgc_icc = static_cast<hicgc>(value); break;
+    case IMGC_ATTR_VW2: c->imgc_vw2 = value; break;
+    case IMGC_ATTR_HP: c->imgc_hp = static_cast<sif_image *>(value); break;
+    case IMGC_ATTR_IPC: c->imgc_ipc = value; break;
     default: assert(!"imgc: no such pointer attribute");
     }
 }
@@ -491,19 +491,19 @@ void imgc_set_pointer2(pimgc c, int32_t code, void *value)
 void *imme_get_field(imme *e, int32_t code)
 {
     switch (code) {
-    case 1: case 2: return imme_get_name_or_display(e, code);
-    case 3: return e->commands;
-    case 4: return e->next;
-    case 5: return e->first;
-    case 6: return imme_get_last(e, code);
+    case IMME_ATTR_NAME: case IMME_ATTR_DISPLAY: return imme_get_name_or_display(e, code);
+    case IMME_ATTR_COMMANDS: return e->commands;
+    case IMME_ATTR_NEXT: return e->next;
+    case IMME_ATTR_FIRST: return e->first;
+    case IMME_ATTR_LAST: return imme_get_last(e, code);
     default: imme_no_field(e, code);
     }
 }
 
 void *imme_get_name_or_display(imme *e, int32_t code)
 {
-    if (code == 1) return e->name;
-    if (code != 2) imme_no_field(e, code);
+    if (code == IMME_ATTR_NAME) return e->name;
+    if (code != IMME_ATTR_DISPLAY) imme_no_field(e, code);
     if (!e->idy) return nullptr;
     if (e->idy->mnu) return e->idy->mnu;
     return e->idy->items.empty() ? nullptr : e->idy->items.data();
@@ -511,24 +511,24 @@ void *imme_get_name_or_display(imme *e, int32_t code)
 
 void *imme_get_last(imme *e, int32_t code)
 {
-    if (code != 6) imme_no_field(e, code);
+    if (code != IMME_ATTR_LAST) imme_no_field(e, code);
     return e->last;
 }
 
 void imme_set_field(imme *e, int32_t code, void *value)
 {
     switch (code) {
-    case 2: imme_set_display(e, code, value); break;
-    case 3: e->commands = static_cast<imcm *>(value); break;
-    case 4: e->next = static_cast<imme *>(value); break;
-    case 5: e->first = static_cast<imen *>(value); break;
+    case IMME_ATTR_DISPLAY: imme_set_display(e, code, value); break;
+    case IMME_ATTR_COMMANDS: e->commands = static_cast<imcm *>(value); break;
+    case IMME_ATTR_NEXT: e->next = static_cast<imme *>(value); break;
+    case IMME_ATTR_FIRST: e->first = static_cast<imen *>(value); break;
     default: imme_no_field(e, code);
     }
 }
 
 void imme_set_display(imme *e, int32_t code, void *value)
 {
-    if (code != 2) imme_no_field(e, code);
+    if (code != IMME_ATTR_DISPLAY) imme_no_field(e, code);
     if (e->idy) e->idy->mnu = static_cast<imfs *>(value);
 }
 

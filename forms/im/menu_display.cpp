@@ -712,9 +712,9 @@ imme *imad_enter_menu_by_name(pimgc c, const char *name)
 void *imtofs_get_pointer(pimgc, imfs *r, int32_t code)
 {
     switch (code) {
-    case 2: return r->imfs_ent;
-    case 3: return r->imfs_mem;
-    case 7: return r->imfs_xtr;
+    case IMFS_ATTR_ENT: return r->imfs_ent;
+    case IMFS_ATTR_MEM: return r->imfs_mem;
+    case IMFS_ATTR_XTR: return r->imfs_xtr;
     default: assert(!"imtofs: no such pointer attribute"); return nullptr;
     }
 }
@@ -722,9 +722,9 @@ void *imtofs_get_pointer(pimgc, imfs *r, int32_t code)
 void imtofs_set_pointer(pimgc, imfs *r, int32_t code, void *value)
 {
     switch (code) {
-    case 2: r->imfs_ent = static_cast<imfs_entry *>(value); break;
-    case 3: r->imfs_mem = static_cast<hicgc>(value); break;
-    case 7: r->imfs_xtr = value; break;
+    case IMFS_ATTR_ENT: r->imfs_ent = static_cast<imfs_entry *>(value); break;
+    case IMFS_ATTR_MEM: r->imfs_mem = static_cast<hicgc>(value); break;
+    case IMFS_ATTR_XTR: r->imfs_xtr = value; break;
     default: assert(!"imtofs: no such pointer attribute");
     }
 }
@@ -732,13 +732,13 @@ void imtofs_set_pointer(pimgc, imfs *r, int32_t code, void *value)
 int32_t imtofs_get_int(pimgc, imfs *r, int32_t code)
 {
     switch (code) {
-    case 1: return r->imfs_cnt;
-    case 4: return r->imfs_cur;
-    case 5: return r->imfs_fst;
-    case 6: return r->imfs_wid;
-    case 8: return r->imfs_chg;
-    case 9: return r->imfs_lst;
-    case 10: return r->imfs_sep;
+    case IMFS_ATTR_CNT: return r->imfs_cnt;
+    case IMFS_ATTR_CUR: return r->imfs_cur;
+    case IMFS_ATTR_FST: return r->imfs_fst;
+    case IMFS_ATTR_WID: return r->imfs_wid;
+    case IMFS_ATTR_CHG: return r->imfs_chg;
+    case IMFS_ATTR_LST: return r->imfs_lst;
+    case IMFS_ATTR_SEP: return r->imfs_sep;
     default: assert(!"imtofs: no such integer attribute"); return 0;
     }
 }
@@ -746,13 +746,13 @@ int32_t imtofs_get_int(pimgc, imfs *r, int32_t code)
 void imtofs_set_int(pimgc, imfs *r, int32_t code, int32_t value)
 {
     switch (code) {
-    case 1: r->imfs_cnt = value; break;
-    case 4: r->imfs_cur = value; break;
-    case 5: r->imfs_fst = value; break;
-    case 6: r->imfs_wid = value; break;
-    case 8: r->imfs_chg = value; break;
-    case 9: r->imfs_lst = value; break;
-    case 10: r->imfs_sep = value; break;
+    case IMFS_ATTR_CNT: r->imfs_cnt = value; break;
+    case IMFS_ATTR_CUR: r->imfs_cur = value; break;
+    case IMFS_ATTR_FST: r->imfs_fst = value; break;
+    case IMFS_ATTR_WID: r->imfs_wid = value; break;
+    case IMFS_ATTR_CHG: r->imfs_chg = value; break;
+    case IMFS_ATTR_LST: r->imfs_lst = value; break;
+    case IMFS_ATTR_SEP: r->imfs_sep = value; break;
     default: assert(!"imtofs: no such integer attribute");
     }
 }

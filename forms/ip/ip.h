@@ -83,6 +83,37 @@ using ipgch = ipgc *;
 // Frees the dispatcher's call states of a context that is destroyed (forms/ib/dispatcher.cpp).
 void ibfrun_free_states(ipgch context);
 
+// The property codes of the ipgc_get_* and ipgc_set_* calls, named after the field they reach.
+enum : int32_t {
+    IPGC_PROP_RESERVED = 1,
+    IPGC_PROP_SERVICES = 2,
+    IPGC_PROP_TYPE = 4,
+    IPGC_PROP_SPARE_4 = 5,
+    IPGC_PROP_SESSION = 6,
+    IPGC_PROP_FORM = 8,
+    IPGC_PROP_MENU = 9,
+    IPGC_PROP_SPARE_1 = 10,
+    IPGC_PROP_SPARE_2 = 11,
+    IPGC_PROP_SPARE_3 = 12,
+    IPGC_PROP_SPARE_5 = 13,
+    IPGC_PROP_MENU_NAMESPACE = 14,
+    IPGC_PROP_FORM_NAMESPACE = 15,
+    IPGC_PROP_SPARE_7 = 18,
+    IPGC_PROP_REPEAT = 19,
+    IPGC_PROP_SMALL_AREA_1 = 20,  // the small area's three words, 20 to 22
+    IPGC_PROP_SMALL_AREA_2 = 21,
+    IPGC_PROP_SMALL_AREA_3 = 22,
+    IPGC_PROP_LARGE_AREA = 23,    // the large area's address
+    IPGC_PROP_SMALL_AREA = 24,    // the small area's address
+    IPGC_PROP_COMMON_AREA = 25,
+    IPGC_PROP_SESSION_CONTEXT = 26,
+    IPGC_PROP_DEBUGGER = 27,
+    IPGC_PROP_SPARE_6 = 28,
+    IPGC_PROP_SPARE_8 = 29,
+    IPGC_PROP_LIBRARY_LIST = 30,
+    IPGC_PROP_SPARE_9 = 31,
+};
+
 // 0, or 7 with out untouched.
 int32_t ipgc_create(void **out, hicgc services);
 void ipgc_destroy(void *context);

@@ -13,12 +13,12 @@ namespace {
 int spare_slot(int32_t code)
 {
     switch (code) {
-    case 10: return 0;
-    case 11: return 1;
-    case 12: return 2;
-    case 5: return 3;
-    case 13: return 4;
-    case 28: return 5;
+    case IPGC_PROP_SPARE_1: return 0;
+    case IPGC_PROP_SPARE_2: return 1;
+    case IPGC_PROP_SPARE_3: return 2;
+    case IPGC_PROP_SPARE_4: return 3;
+    case IPGC_PROP_SPARE_5: return 4;
+    case IPGC_PROP_SPARE_6: return 5;
     default: return -1;
     }
 }
@@ -26,12 +26,14 @@ int spare_slot(int32_t code)
 uint32_t *word_of(ipgch c, int32_t code)
 {
     switch (code) {
-    case 4: return &c->type;
-    case 18: return &c->spare_words[0];
-    case 19: return &c->repeat;
-    case 20: case 21: case 22: return &c->small_area[code - 20];
-    case 29: return &c->spare_words[1];
-    case 31: return &c->spare_words[2];
+    case IPGC_PROP_TYPE: return &c->type;
+    case IPGC_PROP_SPARE_7: return &c->spare_words[0];
+    case IPGC_PROP_REPEAT: return &c->repeat;
+    case IPGC_PROP_SMALL_AREA_1:
+    case IPGC_PROP_SMALL_AREA_2:
+    case IPGC_PROP_SMALL_AREA_3: return &c->small_area[code - IPGC_PROP_SMALL_AREA_1];
+    case IPGC_PROP_SPARE_8: return &c->spare_words[1];
+    case IPGC_PROP_SPARE_9: return &c->spare_words[2];
     default: return nullptr;
     }
 }
@@ -40,14 +42,14 @@ void **pointer_of(ipgch c, int32_t code)
 {
     if (const int slot = spare_slot(code); slot >= 0) return &c->spare[slot];
     switch (code) {
-    case 6: return &c->session;
-    case 8: return &c->form;
-    case 9: return &c->menu;
-    case 14: return &c->menu_namespace;
-    case 15: return &c->form_namespace;
-    case 25: return &c->common_area;
-    case 26: return &c->session_context;
-    case 27: return &c->debugger;
+    case IPGC_PROP_SESSION: return &c->session;
+    case IPGC_PROP_FORM: return &c->form;
+    case IPGC_PROP_MENU: return &c->menu;
+    case IPGC_PROP_MENU_NAMESPACE: return &c->menu_namespace;
+    case IPGC_PROP_FORM_NAMESPACE: return &c->form_namespace;
+    case IPGC_PROP_COMMON_AREA: return &c->common_area;
+    case IPGC_PROP_SESSION_CONTEXT: return &c->session_context;
+    case IPGC_PROP_DEBUGGER: return &c->debugger;
     default: return nullptr;
     }
 }
@@ -91,17 +93,17 @@ uint32_t ipgc_get_word(ipgch c, int32_t code)
 uintptr_t ipgc_get_handle(ipgch c, int32_t code)
 {
     if (!c) ifz_check_failed("hipgc != (ipgch)0", "ipgc");
-    if (code == 1) return c->reserved;
-    if (code == 2) return reinterpret_cast<uintptr_t>(c->services);
+    if (code == IPGC_PROP_RESERVED) return c->reserved;
+    if (code == IPGC_PROP_SERVICES) return reinterpret_cast<uintptr_t>(c->services);
     unknown_code();
 }
 
 void *ipgc_get_pointer(ipgch c, int32_t code)
 {
     if (!c) ifz_check_failed("hipgc != (ipgch)0", "ipgc");
-    if (code == 23) return c->large_area;
-    if (code == 24) return c->small_area;
-    if (code == 30) return c->library_list;
+    if (code == IPGC_PROP_LARGE_AREA) return c->large_area;
+    if (code == IPGC_PROP_SMALL_AREA) return c->small_area;
+    if (code == IPGC_PROP_LIBRARY_LIST) return c->library_list;
     void **slot = pointer_of(c, code);
     if (!slot) unknown_code();
     return *slot;

@@ -755,7 +755,7 @@ int32_t find_item(pifgc c, const char *form_name, const char *block_name, const 
 
 void nothing_to_hand_on(pifgc c)
 {
-    c->pending_kind = 2;
+    c->pending_kind = IFGC_ACTION_NOTHING;
     c->pending_code = -3;
 }
 
@@ -906,7 +906,7 @@ int32_t iqfint_replay_window(pifgc c, const char *form, const char *window, int3
     // On the screen the window hears the event as it heard the operator's; without one the
     // event's trigger is noted for the engine directly.
     if (iwwn_replay_window_event(c, run->form, number, action, width, height) != 0) {
-        static const int32_t kCodes[4] = {8197, 8198, 8199, 4120};
+        static const int32_t kCodes[4] = {UIEV_WIN_ACTIVATED, UIEV_WIN_DEACTIVATED, UIEV_WIN_CLOSED, UIEV_RESIZE};
         if (action >= 1 && action <= 4) ifztma_note_window_event(c, kCodes[action - 1], number);
     }
     nothing_to_hand_on(c);
@@ -927,7 +927,7 @@ int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, co
         if (iftmnu_menu_command(c, &code, menu, entry) != 0) return IQ_LOCATION;
         itcn_set_message_text(c->common, "", 0, 0);
         if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = code == 1000 ? IFMI_EXIT : code;
         return IQ_OK;
     }
@@ -945,7 +945,7 @@ int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, co
         if (!code) return IQ_LOCATION;
         itcn_set_message_text(c->common, "", 0, 0);
         if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = -3;
         iftmnu_form_event(c, code);
         return IQ_OK;
@@ -958,12 +958,12 @@ int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, co
     if (!code) return IQ_LOCATION;
     itcn_set_message_text(c->common, "", 0, 0);
     if (code == 32779) {
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = 32;
         if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
         return IQ_OK;
     }
-    c->pending_kind = 5;
+    c->pending_kind = IFGC_ACTION_MENU;
     c->pending_code = code;
     return IQ_OK;
 }

@@ -361,9 +361,9 @@ int itlm_bar_menu_proc(ut_context *tk, ui_event *event, void *data)
     case UIEV_KEY + 1: {
         itcn_clear_message(m->context);
         switch (m->key_callback(m->owner, event)) {
-        case 1000: confirm(m, m->current); break;
-        case 1001:
-        case 1002: finish(m, -8); break;
+        case ITTB_FN_ACCEPT: confirm(m, m->current); break;
+        case ITTB_FN_CANCEL:
+        case ITTB_FN_EXIT: finish(m, -8); break;
         case 1402: itlm_bar_menu_mnemonic(m, uint32_t(event->word[4])); break;
         case 1403: step_item(m, -1); break;
         case 1404: step_item(m, 1); break;

@@ -479,10 +479,12 @@ void run_function(itbt_editor_dialog *d, int32_t function)
             d->flags |= MODIFIED;
         }
         break;
-    case 1000: accept_or_beep(d); break;
-    case 1001:
-    case 1002: close_dialog(d, false); break;
-    case 1003: ittb_key_list_window(d->context, d->key_group, d->modal, nullptr, nullptr, int32_t(d->flag_word)); break;
+    case ITTB_FN_ACCEPT: accept_or_beep(d); break;
+    case ITTB_FN_CANCEL:
+    case ITTB_FN_EXIT: close_dialog(d, false); break;
+    case ITTB_FN_KEY_LIST:
+        ittb_key_list_window(d->context, d->key_group, d->modal, nullptr, nullptr, int32_t(d->flag_word));
+        break;
     case 1200:
         if (d->modal) open_search_window(d);
         break;

@@ -88,9 +88,9 @@ int list_proc(ut_context *, ui_event *event, void *data)
         const int32_t match = ittb_keymap_lookup(l->context, l->binding_group, &key, &function);
         if (match == ITTB_KEY_PREFIX) return 1;
         if (match != ITTB_KEY_BOUND) return 0;
-        if (function >= 1000 && function <= 1002) {
+        if (function >= ITTB_FN_ACCEPT && function <= ITTB_FN_EXIT) {
             accept_close(l);
-        } else if (function == 1003) {
+        } else if (function == ITTB_FN_KEY_LIST) {
             ittb_key_list_window(l->context, l->binding_group, 1, nullptr, nullptr, l->flags);
         }
         event->word[7] = 1;

@@ -15,6 +15,16 @@ struct icrg_group;
 // ---- key bindings (it/key_maps.cpp)
 
 enum : int32_t { ITTB_KEY_BOUND = 8000, ITTB_KEY_PREFIX = 8001, ITTB_KEY_UNBOUND = 8002 };
+// Bound codes that stand for the same function in every window: a dialog accepts, cancels or
+// lists the keys; a form commits, exits or shows the keys.
+enum : int32_t {
+    ITTB_FN_ACCEPT = 1000,     // accept; a form's Commit_form
+    ITTB_FN_CANCEL = 1001,     // cancel
+    ITTB_FN_EXIT = 1002,       // cancel; a form's Exit
+    ITTB_FN_KEY_LIST = 1003,   // the key help list; a form's Show_keys
+    ITTB_FN_HELP = 1004,       // a form's Help
+    ITTB_FN_REDISPLAY = 1005,  // a form's redisplay
+};
 inline constexpr int32_t ITTB_GROUPS = 8;
 
 // Per context, one slot per binding group: the loaded table, the group's name, the search

@@ -194,7 +194,8 @@ int32_t itbt_binding_keys(hicgc c, int32_t group, const char *action, ut_key *ke
 
 int32_t itbt_key_binding_text(hicgc c, int32_t group, int32_t code, char **buffer, int32_t *length)
 {
-    static const int32_t kMapped[][2] = {{30, 1004}, {31, 1005}, {32, 1002}, {33, 1001}, {35, 1003}, {36, 1000}};
+    static const int32_t kMapped[][2] = {{30, ITTB_FN_HELP},   {31, ITTB_FN_REDISPLAY}, {32, ITTB_FN_EXIT},
+                                         {33, ITTB_FN_CANCEL}, {35, ITTB_FN_KEY_LIST},  {36, ITTB_FN_ACCEPT}};
     for (const auto &m : kMapped)
         if (m[0] == code) code = m[1];
     const int32_t size = *length;

@@ -433,7 +433,7 @@ int content_proc(ut_context *, ui_event *event, void *data)
             break;
         case 1306: itlm_list_move(l->context, l, 1, 1); notify(l, 33027); break;
         case 1307: itlm_list_move(l->context, l, 1, 2); notify(l, 33028); break;
-        case 1000:
+        case ITTB_FN_ACCEPT:
         case 27: {
             redraw(l);
             bool consumed = false;

@@ -685,7 +685,7 @@ int criteria_proc(ut_context *, ui_event *event, void *data)
         const int32_t match = ittb_keymap_lookup(c, 2, &key, &function);
         if (match == ITTB_KEY_PREFIX) return event->word[7] = 1, 1;
         if (match == ITTB_KEY_BOUND) {
-            if (function == 1000) {
+            if (function == ITTB_FN_ACCEPT) {
                 w->flags |= SKIP_FIND_ON_LEAVE;
                 itbt_list_window_find(c, w);
             } else if (function == 1308) {
@@ -876,9 +876,9 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
         if (match == ITTB_KEY_BOUND) {
             switch (function) {
             case 29:
-            case 1001:
-            case 1002: itbt_list_window_cancel(c, w); break;
-            case 1000: itbt_list_window_accept(c, w); break;
+            case ITTB_FN_CANCEL:
+            case ITTB_FN_EXIT: itbt_list_window_cancel(c, w); break;
+            case ITTB_FN_ACCEPT: itbt_list_window_accept(c, w); break;
             case 1300: itbt_list_window_backspace(c, w); break;
             case 1308:
             case 1309: return 0;

@@ -108,8 +108,9 @@ int window_event(ut_context *tk, ui_event *event, void *data)
         const ut_key k = ittb_event_key(key.word);
         int32_t function = 0;
         if (ittb_keymap_lookup(c, t->key_group, &k, &function) == ITTB_KEY_BOUND) {
-            if (function >= 1000 && function <= 1002) hide(t);
-            else if (function == 1003) ittb_key_list_window(c, t->key_group, 1, nullptr, nullptr, int32_t(t->flags));
+            if (function >= ITTB_FN_ACCEPT && function <= ITTB_FN_EXIT) hide(t);
+            else if (function == ITTB_FN_KEY_LIST)
+                ittb_key_list_window(c, t->key_group, 1, nullptr, nullptr, int32_t(t->flags));
         }
         event->word[7] = 1;
         return 1;

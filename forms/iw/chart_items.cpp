@@ -253,7 +253,12 @@ int32_t iwca_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
     }
     if (code != IFFI_PROP_ITEM_TYPE) {
-        static const int32_t generic[] = {1, 3, 4, 5, 6, 8, 10, 18, 20, 25, 27, 28, 40, 41, 43, 811};
+        static const int32_t generic[] = {IFFI_PROP_ITEM_NAME, IFFI_PROP_X_POS, IFFI_PROP_Y_POS, IFFI_PROP_WIDTH,
+                                          IFFI_PROP_HEIGHT, IFFI_PROP_DISPLAYED, IFFI_PROP_HINT_TEXT,
+                                          IFFI_PROP_VISUAL_ATTRIBUTE, IFFI_PROP_ITEM_CANVAS, IFFI_PROP_BORDER_BEVEL,
+                                          IFFI_PROP_NEXTFIELD, IFFI_PROP_PREVIOUSFIELD, IFFI_PROP_NEXT_NAVIGATION_ITEM,
+                                          IFFI_PROP_PREVIOUS_NAVIGATION_ITEM, IFFI_PROP_RECORDS_DISPLAYED,
+                                          IFFI_PROP_CURRENT_RECORD_ATTRIBUTE};
         for (int32_t g : generic)
             if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);
         if (text && length && *length) text[0] = '\0';
@@ -266,7 +271,11 @@ int32_t iwca_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
 int32_t iwca_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
                           int32_t first, int32_t second)
 {
-    static const int32_t generic[] = {3, 4, 5, 6, 8, 18, 31, 32, 40, 41, 64, 811};
+    static const int32_t generic[] = {IFFI_PROP_X_POS, IFFI_PROP_Y_POS, IFFI_PROP_WIDTH, IFFI_PROP_HEIGHT,
+                                      IFFI_PROP_DISPLAYED, IFFI_PROP_VISUAL_ATTRIBUTE, IFFI_PROP_POSITION,
+                                      IFFI_PROP_ITEM_SIZE, IFFI_PROP_NEXT_NAVIGATION_ITEM,
+                                      IFFI_PROP_PREVIOUS_NAVIGATION_ITEM, IFFI_PROP_DISPLAYED_PLUS,
+                                      IFFI_PROP_CURRENT_RECORD_ATTRIBUTE};
     for (int32_t g : generic)
         if (g == code) return iffix_set_item_property(c, item, code, flag, text, length, first, second);
     return 9005;

@@ -366,7 +366,7 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     const auto go_over = [&] {
         if (!cross) return;
         if (!queued) {
-            c->pending_kind = 3;
+            c->pending_kind = IFGC_ACTION_OPERATOR;
             c->pending_code = -3;
         }
         push_go_form(c, now, own);

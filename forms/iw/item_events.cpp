@@ -115,7 +115,7 @@ int32_t iw_slot_record_number(pifgc c, const iw_slot &slot)
 
 void iw_leave_loop(pifgc c)
 {
-    c->pending_kind = 3;
+    c->pending_kind = IFGC_ACTION_OPERATOR;
     c->pending_code = -3;
     if (c->common && (c->common->icgc_flg & IW_KEEP_LOOP)) return;
     if (ut_context *tk = toolkit(c)) uiwsqu(tk);
@@ -315,7 +315,7 @@ void iw_key_event(pifgc c, ui_event *event, iffi_item *item, int32_t all_platfor
     // The translation answers whether the toolkit still has the key; a key that became an
     // engine function must reach the engine too, or a widget that takes its own keys (an OLE
     // container) would hold every function key of the form in the toolkit's loop.
-    const bool queued = c->pending_kind == 3 && c->pending_code > 0;
+    const bool queued = c->pending_kind == IFGC_ACTION_OPERATOR && c->pending_code > 0;
     if (take || queued)
         if (ut_context *tk = toolkit(c)) uiwsqu(tk);
     const bool print_without_trigger =

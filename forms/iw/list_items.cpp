@@ -467,9 +467,22 @@ int32_t iwls_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
     }
     if (code != IFFI_PROP_ITEM_TYPE) {
-        static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17,
-                                          18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38,
-                                          39, 40, 41, 43, 50, 51, 52, 53, 54, 61, 62, 63, 315, 811};
+        static const int32_t generic[] = {IFFI_PROP_ITEM_NAME, IFFI_PROP_RING_POSITION, IFFI_PROP_X_POS,
+                                          IFFI_PROP_Y_POS, IFFI_PROP_WIDTH, IFFI_PROP_HEIGHT, IFFI_PROP_ENTERABLE,
+                                          IFFI_PROP_DISPLAYED, IFFI_PROP_AUTO_HINT, IFFI_PROP_HINT_TEXT,
+                                          IFFI_PROP_BASE_TABLE, IFFI_PROP_PRIMARY_KEY, IFFI_PROP_UPDATEABLE,
+                                          IFFI_PROP_QUERYABLE, IFFI_PROP_REQUIRED, IFFI_PROP_ENABLED,
+                                          IFFI_PROP_VISUAL_ATTRIBUTE, IFFI_PROP_BLOCK_NAME, IFFI_PROP_ITEM_CANVAS,
+                                          IFFI_PROP_DATATYPE, IFFI_PROP_MAX_LENGTH, IFFI_PROP_AUTO_NAVIGATE,
+                                          IFFI_PROP_BORDER_BEVEL, IFFI_PROP_NAVIGABLE, IFFI_PROP_NEXTFIELD,
+                                          IFFI_PROP_PREVIOUSFIELD, IFFI_PROP_NOT_WRITTEN_1, IFFI_PROP_QUERY_ONLY,
+                                          IFFI_PROP_UPDATE_ALLOWED, IFFI_PROP_UPDATE_PERMISSION,
+                                          IFFI_PROP_INSERT_ALLOWED, IFFI_PROP_ITEM_IS_VALID, IFFI_PROP_UPDATE_COLUMN,
+                                          IFFI_PROP_NEXT_NAVIGATION_ITEM, IFFI_PROP_PREVIOUS_NAVIGATION_ITEM,
+                                          IFFI_PROP_RECORDS_DISPLAYED, IFFI_PROP_NEXTITEM, IFFI_PROP_PREVIOUSITEM,
+                                          IFFI_PROP_PAGE, IFFI_PROP_DISPLAY_WIDTH, IFFI_PROP_DATABASE_VALUE,
+                                          IFFI_PROP_DIRECTION, IFFI_PROP_ALTERABLE_PLUS, IFFI_PROP_ENTERABLE_PLUS,
+                                          IFFI_PROP_ITEM_DEFAULT_VALUE, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE};
         for (int32_t g : generic)
             if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);
         if (text && length && *length) text[0] = '\0';
@@ -488,8 +501,17 @@ int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         if (d) d->wanted |= SET_DIRECTION;
         return iwwn_mark_item_refresh(c, item);
     }
-    static const int32_t generic[] = {3,  4,  5,  6,  8,  9,  12, 13, 14, 15, 17, 18, 23,  26,  31, 32,
-                                      33, 34, 35, 36, 37, 38, 39, 40, 41, 62, 63, 64, 305, 324, 811};
+    static const int32_t generic[] = {IFFI_PROP_X_POS, IFFI_PROP_Y_POS, IFFI_PROP_WIDTH, IFFI_PROP_HEIGHT,
+                                      IFFI_PROP_DISPLAYED, IFFI_PROP_AUTO_HINT, IFFI_PROP_PRIMARY_KEY,
+                                      IFFI_PROP_UPDATEABLE, IFFI_PROP_QUERYABLE, IFFI_PROP_REQUIRED, IFFI_PROP_ENABLED,
+                                      IFFI_PROP_VISUAL_ATTRIBUTE, IFFI_PROP_AUTO_NAVIGATE, IFFI_PROP_NAVIGABLE,
+                                      IFFI_PROP_POSITION, IFFI_PROP_ITEM_SIZE, IFFI_PROP_NOT_WRITTEN_1,
+                                      IFFI_PROP_QUERY_ONLY, IFFI_PROP_UPDATE_ALLOWED, IFFI_PROP_UPDATE_PERMISSION,
+                                      IFFI_PROP_INSERT_ALLOWED, IFFI_PROP_ITEM_IS_VALID, IFFI_PROP_UPDATE_COLUMN,
+                                      IFFI_PROP_NEXT_NAVIGATION_ITEM, IFFI_PROP_PREVIOUS_NAVIGATION_ITEM,
+                                      IFFI_PROP_ALTERABLE_PLUS, IFFI_PROP_ENTERABLE_PLUS, IFFI_PROP_DISPLAYED_PLUS,
+                                      IFFI_PROP_CASE_INSENSITIVE_QUERY, IFFI_PROP_LOCK_RECORD_ON_CHANGE,
+                                      IFFI_PROP_CURRENT_RECORD_ATTRIBUTE};
     for (int32_t g : generic) {
         if (g != code) continue;
         const int32_t status = iffix_set_item_property(c, item, code, flag, text, length, first, second);

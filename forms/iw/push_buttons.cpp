@@ -229,7 +229,14 @@ int32_t iwpb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         return iffix_get_item_property(c, item, iwit_query_mode(c, item) ? IFFI_PROP_QUERYABLE : IFFI_PROP_NAVIGABLE,
                                        text, length, label, label_size);
     default: {
-        static const int32_t generic[] = {1, 3, 4, 5, 6, 8, 9, 10, 17, 18, 20, 23, 25, 27, 28, 31, 40, 41, 43, 61, 811};
+        static const int32_t generic[] = {IFFI_PROP_ITEM_NAME, IFFI_PROP_X_POS, IFFI_PROP_Y_POS, IFFI_PROP_WIDTH,
+                                          IFFI_PROP_HEIGHT, IFFI_PROP_DISPLAYED, IFFI_PROP_AUTO_HINT,
+                                          IFFI_PROP_HINT_TEXT, IFFI_PROP_ENABLED, IFFI_PROP_VISUAL_ATTRIBUTE,
+                                          IFFI_PROP_ITEM_CANVAS, IFFI_PROP_AUTO_NAVIGATE, IFFI_PROP_BORDER_BEVEL,
+                                          IFFI_PROP_NEXTFIELD, IFFI_PROP_PREVIOUSFIELD, IFFI_PROP_POSITION,
+                                          IFFI_PROP_NEXT_NAVIGATION_ITEM, IFFI_PROP_PREVIOUS_NAVIGATION_ITEM,
+                                          IFFI_PROP_RECORDS_DISPLAYED, IFFI_PROP_DIRECTION,
+                                          IFFI_PROP_CURRENT_RECORD_ATTRIBUTE};
         for (int32_t g : generic)
             if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);
         return 9005;
@@ -274,7 +281,13 @@ int32_t iwpb_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         return iffix_set_item_property(c, item, iwit_query_mode(c, item) ? IFFI_PROP_QUERYABLE : IFFI_PROP_NAVIGABLE,
                                        flag, text, length, first, second);
     default: {
-        static const int32_t generic[] = {3, 4, 5, 6, 7, 8, 9, 17, 18, 23, 27, 28, 31, 32, 40, 41, 64, 811};
+        static const int32_t generic[] = {IFFI_PROP_X_POS, IFFI_PROP_Y_POS, IFFI_PROP_WIDTH, IFFI_PROP_HEIGHT,
+                                          IFFI_PROP_ENTERABLE, IFFI_PROP_DISPLAYED, IFFI_PROP_AUTO_HINT,
+                                          IFFI_PROP_ENABLED, IFFI_PROP_VISUAL_ATTRIBUTE, IFFI_PROP_AUTO_NAVIGATE,
+                                          IFFI_PROP_NEXTFIELD, IFFI_PROP_PREVIOUSFIELD, IFFI_PROP_POSITION,
+                                          IFFI_PROP_ITEM_SIZE, IFFI_PROP_NEXT_NAVIGATION_ITEM,
+                                          IFFI_PROP_PREVIOUS_NAVIGATION_ITEM, IFFI_PROP_DISPLAYED_PLUS,
+                                          IFFI_PROP_CURRENT_RECORD_ATTRIBUTE};
         for (int32_t g : generic)
             if (g == code) return iffix_set_item_property(c, item, code, flag, text, length, first, second);
         return 9005;

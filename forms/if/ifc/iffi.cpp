@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ca_check.h"
+#include "ict.h"
 #include "ifz.h"
 
 namespace {
@@ -202,7 +203,7 @@ const char *iffi_item_text(pifgc c, const iffi_item *item, int32_t kind)
         // Only text items carry a list definition.
         if (item->kind_word != 2) return nullptr;
         const char *text = own_text(item, kind);
-        return text ? text : ict_default_mask(c->common, item->datatype, 10);
+        return text ? text : ict_default_mask(c->common, item->datatype, ICT_MASK_DISPLAY);
     }
     case 34: return reinterpret_cast<const char *>(item->definition);
     case 42: return reinterpret_cast<const char *>(&item->counter);

@@ -73,18 +73,18 @@ void ifgc_destroy(pifgc c)
 void *ifgc_get_pointer(pifgc c, int32_t kind)
 {
     switch (kind) {
-    case 1: return c->common;
-    case 2: return c->language;
-    case 3: return ifz_current_image(c->common);
-    case 14: return c->menu;
-    case 15: return c->slot6;
-    case 16: return c->integration;
-    case 33: return c->display;
-    case 34: return c->message_buffer;
-    case 37: return c->message_file;
-    case 50: return c->last_error;
-    case 51: return c->last_message;
-    case 59: return c->parameters;
+    case IFGC_KIND_COMMON: return c->common;
+    case IFGC_KIND_LANGUAGE: return c->language;
+    case IFGC_KIND_CURRENT_IMAGE: return ifz_current_image(c->common);
+    case IFGC_KIND_MENU: return c->menu;
+    case IFGC_KIND_SLOT_6: return c->slot6;
+    case IFGC_KIND_INTEGRATION: return c->integration;
+    case IFGC_KIND_DISPLAY: return c->display;
+    case IFGC_KIND_MESSAGE_BUFFER: return c->message_buffer;
+    case IFGC_KIND_MESSAGE_FILE: return c->message_file;
+    case IFGC_KIND_LAST_ERROR: return c->last_error;
+    case IFGC_KIND_LAST_MESSAGE: return c->last_message;
+    case IFGC_KIND_PARAMETERS: return c->parameters;
     default: IFZ_CHECK(!"kind of ifgc_get_pointer", kSource); return nullptr;
     }
 }
@@ -92,14 +92,14 @@ void *ifgc_get_pointer(pifgc c, int32_t kind)
 void ifgc_set_pointer(pifgc c, int32_t kind, void *value)
 {
     switch (kind) {
-    case 1: c->common = static_cast<hicgc>(value); break;
-    case 2: c->language = value; break;
-    case 3: ifz_set_current_image(c->common, static_cast<sif_image *>(value)); break;
-    case 14: c->menu = value; break;
-    case 15: c->slot6 = value; break;
-    case 16: c->integration = value; break;
-    case 37: c->message_file = static_cast<ic_msgfile *>(value); break;
-    case 59: c->parameters = static_cast<nnpm_list *>(value); break;
+    case IFGC_KIND_COMMON: c->common = static_cast<hicgc>(value); break;
+    case IFGC_KIND_LANGUAGE: c->language = value; break;
+    case IFGC_KIND_CURRENT_IMAGE: ifz_set_current_image(c->common, static_cast<sif_image *>(value)); break;
+    case IFGC_KIND_MENU: c->menu = value; break;
+    case IFGC_KIND_SLOT_6: c->slot6 = value; break;
+    case IFGC_KIND_INTEGRATION: c->integration = value; break;
+    case IFGC_KIND_MESSAGE_FILE: c->message_file = static_cast<ic_msgfile *>(value); break;
+    case IFGC_KIND_PARAMETERS: c->parameters = static_cast<nnpm_list *>(value); break;
     default: IFZ_CHECK(!"kind of ifgc_set_pointer", kSource); break;
     }
 }

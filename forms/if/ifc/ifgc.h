@@ -398,6 +398,15 @@ struct ifgc_window_entry {
     intptr_t words[6];
 };
 
+// The kinds of the operator action posted for the engine (ifgc::pending_kind).
+enum : int32_t {
+    IFGC_ACTION_NONE_YET = 0,  // nothing posted since the context was made
+    IFGC_ACTION_NOTHING = 2,   // nothing to hand on: the last action was taken, or a timer expired
+    IFGC_ACTION_OPERATOR = 3,  // a key, a command or a replayed event with its function code
+    IFGC_ACTION_MENU = 5,      // a command of the form's menu module, handed to the menu runtime
+    IFGC_ACTION_STOP = 6,      // a stop request
+};
+
 struct ifksq;
 
 struct ifgc {
@@ -429,7 +438,7 @@ struct ifgc {
     iffm *first_form_ref;
     iffm *second_form_ref;
     void *ifgc_ttl;
-    int32_t pending_kind, pending_code;  // the posted command
+    int32_t pending_kind, pending_code;  // the posted command: an IFGC_ACTION_* kind and its code
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built
     struct ifkdb_state *database;      // engine cursors, the last query, the transaction
@@ -538,6 +547,21 @@ using pifgc = ifgc *;
 
 int32_t ifgc_create(pifgc *out, hicgc common);
 void ifgc_destroy(pifgc context);
+// The kinds of the fields ifgc_get_pointer and ifgc_set_pointer reach.
+enum : int32_t {
+    IFGC_KIND_COMMON = 1,           // the common-services context
+    IFGC_KIND_LANGUAGE = 2,         // the language-integration context
+    IFGC_KIND_CURRENT_IMAGE = 3,    // the common-services context's current module image
+    IFGC_KIND_MENU = 14,            // the menu runtime context
+    IFGC_KIND_SLOT_6 = 15,          // slot 6
+    IFGC_KIND_INTEGRATION = 16,     // the tool-integration context
+    IFGC_KIND_DISPLAY = 33,         // the display buffer's address
+    IFGC_KIND_MESSAGE_BUFFER = 34,  // the message buffer
+    IFGC_KIND_MESSAGE_FILE = 37,    // the engine message file
+    IFGC_KIND_LAST_ERROR = 50,      // the last error text's address
+    IFGC_KIND_LAST_MESSAGE = 51,    // the last message text's address
+    IFGC_KIND_PARAMETERS = 59,      // the command-line parameter list
+};
 void *ifgc_get_pointer(pifgc context, int32_t kind);
 void ifgc_set_pointer(pifgc context, int32_t kind, void *value);
 

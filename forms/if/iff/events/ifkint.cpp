@@ -56,7 +56,7 @@ int32_t ifkint_key_name(pifgc c, int32_t code, char **text)
 int32_t ifkint_replay_key(pifgc c, const char *name)
 {
     ifxc *run = c->current_run;
-    c->pending_kind = 3;
+    c->pending_kind = IFGC_ACTION_OPERATOR;
     c->pending_code = -3;
     if (!run || !run->frames) return 0;
     ifmi *cursor = run->frames->hifmi_head;

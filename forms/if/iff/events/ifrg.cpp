@@ -109,12 +109,12 @@ int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
     int32_t code = -2, result = 1, consumed = 0;
     if (b && b->kind == ITBT_FUNCTION) {
         switch (b->code) {
-        case 1000: code = 36; break;
-        case 1001: code = 33; break;
-        case 1002: code = 32; break;
-        case 1003: code = 35; break;
-        case 1004: code = 30; break;
-        case 1005: code = 31; break;
+        case ITTB_FN_ACCEPT: code = IFMI_COMMIT; break;
+        case ITTB_FN_CANCEL: code = 33; break;
+        case ITTB_FN_EXIT: code = IFMI_EXIT; break;
+        case ITTB_FN_KEY_LIST: code = IFMI_SHOW_KEYS; break;
+        case ITTB_FN_HELP: code = IFMI_HELP; break;
+        case ITTB_FN_REDISPLAY: code = IFMI_REDISPLAY; break;
         default: code = b->code; break;
         }
         consumed = 1;
@@ -124,7 +124,7 @@ int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
         if (from_item) event->word[7] = 1;
         result = 0;
     }
-    c->pending_kind = 3;
+    c->pending_kind = IFGC_ACTION_OPERATOR;
     c->pending_code = code;
     if (from_item && consumed) event->word[7] = 1;
     if ((c->ifgc_flg & IFGC_RECORDING) && code > 0) {
@@ -156,7 +156,7 @@ void command_event(pifgc c, int32_t code)
     // The operator's menu choice goes into the event file as the menu statement (a replayed
     // one is written by the replay).
     if ((c->ifgc_flg & IFGC_RECORDING) && !(c->ifgc_flg & IFGC_PLAYING)) iqmint_record_menu_event(c, code);
-    c->pending_kind = 3;
+    c->pending_kind = IFGC_ACTION_OPERATOR;
     c->pending_code = code == 1000 ? IFMI_EXIT : code;
     // An entry of the form's menu module: the menu runtime carries it out and posts what it
     // hands the engine itself.
@@ -176,46 +176,46 @@ int32_t ifrg_dispatch_view_event(void *view, ui_event *event, pifgc c)
         if (toolkit) uiwsqu(toolkit);
     };
     switch (code) {
-    case 3:
+    case IFRG_EVENT_COMMAND:
         command_event(c, 32770);
         leave_loop();
         return 1;
-    case 7:
+    case IFRG_EVENT_COMMAND_VALUE:
         command_event(c, int32_t(event->word[2]));
         leave_loop();
         return 1;
-    case 4:
-        c->pending_kind = 3;
-        c->pending_code = 30;
+    case UIEV_WS_HELP:
+        c->pending_kind = IFGC_ACTION_OPERATOR;
+        c->pending_code = IFMI_HELP;
         leave_loop();
         return 1;
-    case 5:
-    case 33176:
+    case UIEV_WS_QUIT:
+    case IFRG_EVENT_QUIT:
         itcn_set_message_text(c->common, "", 0, 0);
-        c->pending_kind = 3;
-        c->pending_code = 32;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
+        c->pending_code = IFMI_EXIT;
         if (toolkit) ssuiapds(toolkit);
         leave_loop();
         return 1;
-    case 8:
-    case 9:
+    case UIEV_WS_KEY:
+    case IFRG_EVENT_KEY_STROKE:
         // While one of the runtime's questions is up a key pressed on the form does nothing:
         // ending the toolkit's loop would take the question down unanswered.
         if (c->common->icgc_flg & ICGC_MODAL_UP) return 1;
         ifrg_translate_key(c, event, 0);
         leave_loop();
         return 1;
-    case 4140:
+    case UIEV_MENU_HELP_END:
         return 0;
-    case 8205:
+    case IFRG_EVENT_WINDOW_COMMAND:
         if (!own_window(c, view)) return 0;
         command_event(c, int32_t(event->word[2]));
         leave_loop();
         return 1;
-    case 4120:
-    case 8197:
-    case 8198:
-    case 8199:
+    case UIEV_RESIZE:
+    case UIEV_WIN_ACTIVATED:
+    case UIEV_WIN_DEACTIVATED:
+    case UIEV_WIN_CLOSED:
         // The window layer's report of a window event while triggers ran.
         ifztma_note_window_event(c, int32_t(code), int32_t(event->word[2]));
         return 1;
@@ -261,7 +261,8 @@ void iftbf_refresh_and_poll(pifgc c, void *)
         iqffi_replay_event(c);
         if (c->ifgc_flg & IFGC_PLAYING) {
             // A replayed event that hands nothing on ends this wait; the engine looks again.
-            if (c->pending_kind == 0 || c->pending_kind == 2) c->pending_kind = 3, c->pending_code = -3;
+            if (c->pending_kind == IFGC_ACTION_NONE_YET || c->pending_kind == IFGC_ACTION_NOTHING)
+                c->pending_kind = IFGC_ACTION_OPERATOR, c->pending_code = -3;
             return;
         }
     }
@@ -287,10 +288,10 @@ int32_t ifz_post_command(pifgc c, int32_t code)
     if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP))
         uiwsqu(toolkit);
     if (code == 28 || code >= 11000) {
-        c->pending_kind = 5;
+        c->pending_kind = IFGC_ACTION_MENU;
         c->pending_code = code;
     } else {
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = code >= 10001 && code <= 10091 ? code - 9940 : code;
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "ic.h"
 #include "icrg.h"
 #include "ifzmac.h"
+#include "it.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ namespace {
 int32_t function_of(int32_t code)
 {
     switch (code) {
-    case 1004: return 30;
-    case 1000: return 36;
-    case 1002: return 32;
-    case 1003: return 35;
-    case 1005: return 31;
+    case ITTB_FN_HELP: return IFMI_HELP;
+    case ITTB_FN_ACCEPT: return IFMI_COMMIT;
+    case ITTB_FN_EXIT: return IFMI_EXIT;
+    case ITTB_FN_KEY_LIST: return IFMI_SHOW_KEYS;
+    case ITTB_FN_REDISPLAY: return IFMI_REDISPLAY;
     default: return code;
     }
 }

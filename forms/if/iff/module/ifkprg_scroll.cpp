@@ -89,7 +89,7 @@ int ifkprg_scroll_bar_event(ut_context *toolkit, ui_event *event, void *data)
     c->scroll_block = bar->block;
     if (queued && !(c->common->icgc_flg & ICGC_MODAL_UP)) {
         if (bar->block->scroll_bar_definition) bar->block->scroll_bar_definition->flags |= kBarMade;
-        c->pending_kind = 3;
+        c->pending_kind = IFGC_ACTION_OPERATOR;
         c->pending_code = -3;
         if (toolkit) uiwsqu(toolkit);
     }

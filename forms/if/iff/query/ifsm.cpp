@@ -370,7 +370,7 @@ int32_t criterion(pifgc c, ifbk *block, iffi_item *item, const iffr_value &cell,
             const char *mask = item->datatype == ICT_JDATE   ? "DATE"
                                : item->datatype == ICT_EDATE ? "EDATE"
                                : item->mask                  ? item->mask
-                                                             : ict_default_mask(c->common, item->datatype, 10);
+                                                             : ict_default_mask(c->common, item->datatype, ICT_MASK_DISPLAY);
             append_quoted(c, mask, std::strlen(mask), 0);
             ifksql_append(c, "')");
         } else {

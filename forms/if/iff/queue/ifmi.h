@@ -111,6 +111,7 @@ enum ifmi_command : int32_t {
     IFMI_EDIT = 22,
     IFMI_REFRESH_MENU = 28,
     IFMI_LIST_VALUES = 29,
+    IFMI_HELP = 30,
     IFMI_REDISPLAY = 31,
     IFMI_EXIT = 32,
     IFMI_SHOW_KEYS = 35,

@@ -118,7 +118,7 @@ void iftm_timer_expired(const ittla *expiry)
 {
     auto c = static_cast<pifgc>(expiry->data);
     if (!c) return;
-    c->pending_kind = 2;
+    c->pending_kind = IFGC_ACTION_NOTHING;
     c->pending_code = 0;
     ut_context *toolkit = c->common ? c->common->application : nullptr;
     if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP))

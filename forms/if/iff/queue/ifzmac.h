@@ -87,6 +87,7 @@ enum : int32_t {
     IFTK_ON_LOGON = 53,
     IFTK_ON_LOGOUT = 54,
     IFTK_ON_SEQUENCE_NUMBER = 60,
+    IFTK_WHEN_CUSTOM_ITEM_EVENT = 66,
     IFTK_POST_FORM = 67,
     IFTK_POST_LOGON = 70,
     IFTK_POST_LOGOUT = 71,
@@ -101,7 +102,9 @@ enum : int32_t {
     IFTK_WHEN_NEW_RECORD_INSTANCE = 103,
     IFTK_WHEN_RADIO_CHANGED = 104,
     IFTK_WHEN_VALIDATE_ITEM = 110,
-    IFTK_WHEN_WINDOW_CLOSED = 112,   // the first of the four window triggers
+    IFTK_WHEN_WINDOW_CLOSED = 112,  // the first of the four window triggers
+    IFTK_WHEN_WINDOW_ACTIVATED = 113,
+    IFTK_WHEN_WINDOW_DEACTIVATED = 114,
     IFTK_WHEN_WINDOW_RESIZED = 115,  // the last of them
 };
 
@@ -216,9 +219,9 @@ int32_t ifzexe_sync_form(pifgc context, iffm *form);
 
 struct ifztma_event {
     ifztma_event *next;
-    int32_t code;      // 4120, 8197, 8198, 8199, 4208
+    int32_t code;      // UIEV_RESIZE, UIEV_WIN_ACTIVATED, _DEACTIVATED, _CLOSED, IWVB_NAMED_EVENT
     int32_t window;    // the window's identifier
-    iffi_item *item;   // 4208, and the item of a trigger kind
+    iffi_item *item;   // IWVB_NAMED_EVENT, and the item of a trigger kind
     int32_t values[2];
     int32_t trigger_kind;  // a trigger to run at the item, block or form (0: by the code)
 };
@@ -229,6 +232,14 @@ int32_t ifztma_note_window_event(pifgc context, int32_t code, int32_t window);
 
 // ---- view events and key translation
 
+// The event codes the runtime's windows are sent besides the toolkit's own (UIEV_*).
+enum : uintptr_t {
+    IFRG_EVENT_COMMAND = 3,              // a command, taken as command 32770
+    IFRG_EVENT_COMMAND_VALUE = 7,        // a command whose number the event carries
+    IFRG_EVENT_KEY_STROKE = 9,           // a key stroke, as UIEV_WS_KEY
+    IFRG_EVENT_WINDOW_COMMAND = 8205,    // a menu or toolbar command of a window
+    IFRG_EVENT_QUIT = 33176,             // handled as UIEV_WS_QUIT
+};
 int32_t ifrg_dispatch_view_event(void *view, ui_event *event, pifgc context);
 int32_t ifrg_translate_key(pifgc context, ui_event *event, int32_t from_item);
 // The toolkit's callback over ifrg_dispatch_view_event (user data: the engine context).

@@ -15,6 +15,8 @@
 #include "iffix.h"
 #include "it.h"
 #include "iw.h"
+#include "kolvane.h"
+#include "media_items.h"
 #include "im.h"
 #include "ip.h"
 #include "ifzmac.h"
@@ -649,11 +651,11 @@ void ifztma_run_pending_events(pifgc c, ifztma_event **list)
         *list = e->next;
         int32_t kind = -1;
         switch (e->code) {
-        case 4120: kind = 115; break;
-        case 8197: kind = 113; break;
-        case 8198: kind = 114; break;
-        case 8199: kind = 112; break;
-        case 4208: kind = 66; break;
+        case UIEV_RESIZE: kind = IFTK_WHEN_WINDOW_RESIZED; break;
+        case UIEV_WIN_ACTIVATED: kind = IFTK_WHEN_WINDOW_ACTIVATED; break;
+        case UIEV_WIN_DEACTIVATED: kind = IFTK_WHEN_WINDOW_DEACTIVATED; break;
+        case UIEV_WIN_CLOSED: kind = IFTK_WHEN_WINDOW_CLOSED; break;
+        case IWVB_NAMED_EVENT: kind = IFTK_WHEN_CUSTOM_ITEM_EVENT; break;
         default: break;
         }
         const ifzmac_trigger_entry *t = nullptr;
@@ -665,8 +667,9 @@ void ifztma_run_pending_events(pifgc c, ifztma_event **list)
             if (!t && block) t = iffm_find_trigger_entry(c, block->triggers, block->trigger_count, e->trigger_kind, query);
             if (!t && run && run->form)
                 t = iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, e->trigger_kind, query);
-        } else if (kind == 66 && e->item)
-            t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, 66, run->query_state);
+        } else if (kind == IFTK_WHEN_CUSTOM_ITEM_EVENT && e->item)
+            t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, IFTK_WHEN_CUSTOM_ITEM_EVENT,
+                                        run->query_state);
         else if (kind >= 0)
             t = run->form ? iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, kind, 0) : nullptr;
         if (t) {
@@ -686,7 +689,7 @@ int32_t ifztma_next_action(pifgc c)
         ifztma_run_pending_events(c, &run->pending_events);
         return -3;
     }
-    if (c->pending_kind == 0 || c->pending_kind == 2) {
+    if (c->pending_kind == IFGC_ACTION_NONE_YET || c->pending_kind == IFGC_ACTION_NOTHING) {
         // The default menu's entries follow the mode the operator acts in.
         ifz_refresh_after_menu(c);
         iftbf_request_status_update(c, IFTBF_QUERY);
@@ -696,18 +699,18 @@ int32_t ifztma_next_action(pifgc c)
         if (run && run->pending_events) return -3;
     }
     const int32_t kind = c->pending_kind, code = c->pending_code;
-    c->pending_kind = 2;
+    c->pending_kind = IFGC_ACTION_NOTHING;
     switch (kind) {
-    case 0:
-    case 2:
+    case IFGC_ACTION_NONE_YET:
+    case IFGC_ACTION_NOTHING:
         // Headless, a wait that ends with nothing to hand on means the scripted input ran out.
         return IFMI_FORM_ABORTED;
-    case 3:
+    case IFGC_ACTION_OPERATOR:
         // A key passed on, one that is no function and one taken as a mnemonic hand on nothing.
         return code == 0 || code == -1 || code == -2 ? IFMI_NULL : code;
-    case 5:
+    case IFGC_ACTION_MENU:
         return run && run->query_state ? -5 : IFMI_NULL;
-    case 6:
+    case IFGC_ACTION_STOP:
         return IFMI_FORM_ABORTED;
     default:
         IFZ_CHECK(!"pending action kind", kSource);

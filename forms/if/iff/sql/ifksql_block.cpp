@@ -110,7 +110,7 @@ bool date_class(int32_t datatype)
 
 const char *item_mask(hicgc c, const iffi_item *item)
 {
-    return item->mask ? item->mask : ict_default_mask(c, item->datatype, 10);
+    return item->mask ? item->mask : ict_default_mask(c, item->datatype, ICT_MASK_DISPLAY);
 }
 
 } // namespace

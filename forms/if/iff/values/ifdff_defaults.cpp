@@ -147,7 +147,7 @@ int32_t date_default(pifgc c, int32_t subkind, int32_t datatype, const char *mas
         as = subkind == 2 || subkind == 5 ? ICT_TIME : subkind == 3 || subkind == 6 ? ICT_DATETIME : ICT_DATE;
         use = nullptr;
     }
-    if (!use) use = ict_default_mask(c->common, as, 10);
+    if (!use) use = ict_default_mask(c->common, as, ICT_MASK_DISPLAY);
     if (!use || !format_date(c, value, use, as, buffer, size)) return ifzmsg_issue(c, 74, name), 1;
     *length = std::strlen(buffer);
     return 0;
