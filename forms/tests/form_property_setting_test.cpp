@@ -150,7 +150,10 @@ void expect_settings(const std::string &output, const std::vector<setting_case> 
         ASSERT_NE(at, std::string::npos) << k.label << "\n" << output;
         const size_t end = output.find('\n', at);
         EXPECT_EQ(output.substr(at + label.size(), end - at - label.size()), k.expected) << k.label << "\n" << output;
-        if (k.message) EXPECT_NE(output.substr(from, at - from).find(k.message), std::string::npos) << k.label << "\n" << output;
+        if (k.message) {
+            EXPECT_NE(output.substr(from, at - from).find(k.message), std::string::npos) << k.label << "\n"
+                                                                                        << output;
+        }
         from = end;
     }
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
