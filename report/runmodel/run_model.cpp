@@ -191,6 +191,11 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
         return e;
     if (source == 2 || source == 3) {
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
+        // Room for width letters of the session's character set, for whoever sizes a copy of
+        // the value by the column's buffer.
+        const uint32_t letter = c->value_type == 1 && b.rc->ca && b.rc->ca->langp ? b.rc->ca->langp->max_char_bytes : 1;
+        if (letter > 1 && c->width < (0x7FFFFFFEu - 1) / letter)
+            c->buffer_size = c->width * letter + 1;
         // The run's parameter values are query manager values by name (a character value).
         const ros_column *p = s.parameters ? reinterpret_cast<const ros_column *>(
                                                  cauplsget(b.rc->ca, s.parameters, rtm_upper_name(d.name).c_str()))
