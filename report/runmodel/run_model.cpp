@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "ca_cmdline.h"
+#include "ca_context.h"
 #include "core.h"
 #include "definition.h"
 #include "run_model.h"
@@ -155,14 +156,28 @@ rtm_column *column_from_definition(Build &b, const rtm_defobj &d, uint8_t owner_
 // A column's null value or a parameter's text in the column's type. A text that is not a
 // value of that type (a number column's NULL_VALUE "abc") stops the build with a message that
 // names the column and the text, unless the conversion has said what failed itself.
-int32_t convert_value(Build &b, const rtm_defobj &d, const char *text, rtm_column *c, std::vector<uint8_t> &out)
+int32_t convert_value(Build &b, const rtm_defobj &d, const char *text, rtm_column *c, std::vector<uint8_t> &out,
+                      uint32_t buffer_size)
 {
     const uint32_t pending = b.rc->pending_flags & ERR_PENDING_SET;
-    const int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, c->width + 1,
+    const int32_t e = rtcol_convert_initial_value(b.rc, text, d.t("INPUT_MASK"), c->value_type, buffer_size,
                                                   b.m.current_date, out);
     if (e && !pending && !(b.rc->pending_flags & ERR_PENDING_SET))
         return rtm_fail(b.rc, K25_COLUMN_VALUE_IS_NOT_VALUE_OF, d.name.c_str(), text);
     return e;
+}
+
+// A parameter's width counts letters, as its field on the form and the check of a value given
+// on the command line count them: its value holds that many letters of the session's character
+// set, whatever their bytes, so that a value let in is never cut.
+uint32_t parameter_buffer_size(run_context *rc, const rtm_column *c, const char *text)
+{
+    const size_t length = strlen(text);
+    if (c->value_type != 1 || !rc->ca || !rc->ca->langp || c->width >= 0x7FFFFFFE || length <= c->width)
+        return c->width + 1;
+    esv_iter it;
+    esv_iter_open(text, static_cast<uint32_t>(std::min<size_t>(length, 0xFFFFFFFEu)), &it, rc->ca->langp);
+    return std::max<uint32_t>(esv_iter_word_length(&it, c->width, &rc->ca->global), c->width) + 1;
 }
 
 int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_settings &s)
@@ -172,10 +187,15 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
     const char *null_text = d.t("NULL_VALUE");
     if (source == 3 && null_text && strcasecmp(null_text, "&date") == 0)
         c->null_value.assign(s.current_date, s.current_date + 7);
-    else if (int32_t e = convert_value(b, d, null_text, c, c->null_value))
+    else if (int32_t e = convert_value(b, d, null_text, c, c->null_value, c->width + 1))
         return e;
     if (source == 2 || source == 3) {
         c->kind = source == 3 ? RTM_COL_USER_PARAM : RTM_COL_SYSTEM_PARAM;
+        // Room for width letters of the session's character set, for whoever sizes a copy of
+        // the value by the column's buffer.
+        const uint32_t letter = c->value_type == 1 && b.rc->ca && b.rc->ca->langp ? b.rc->ca->langp->max_char_bytes : 1;
+        if (letter > 1 && c->width < (0x7FFFFFFEu - 1) / letter)
+            c->buffer_size = c->width * letter + 1;
         // The run's parameter values are query manager values by name (a character value).
         const ros_column *p = s.parameters ? reinterpret_cast<const ros_column *>(
                                                  cauplsget(b.rc->ca, s.parameters, rtm_upper_name(d.name).c_str()))
@@ -196,7 +216,7 @@ int32_t rtm_build_report_columns(Build &b, const rtm_defobj &d, const rtm_build_
             c->value_length = 7;
             c->null_indicator = 0;
         } else if (text) {
-            if (int32_t e = convert_value(b, d, text, c, c->value))
+            if (int32_t e = convert_value(b, d, text, c, c->value, parameter_buffer_size(b.rc, c, text)))
                 return e;
             c->value_length = static_cast<uint32_t>(c->value.size());
             c->null_indicator = c->value.empty() ? 255 : 0;
@@ -427,7 +447,7 @@ int32_t rtcol_create_group_column(Build &b, const rtm_defobj &d, rtm_group *g)
 {
     rtm_column *c = column_from_definition(b, d, RTM_OWNER_GROUP, g);
     g->columns.push_back(c);
-    if (int32_t e = convert_value(b, d, d.t("NULL_VALUE"), c, c->null_value))
+    if (int32_t e = convert_value(b, d, d.t("NULL_VALUE"), c, c->null_value, c->width + 1))
         return e;
     take_null_value(c);
     const int64_t source = d.n("SOURCE");
@@ -1875,7 +1895,21 @@ int32_t rtcol_convert_initial_value(run_context *rc, const char *text, const cha
     }
     if (!buffer_size)
         return 0;
-    const size_t n = std::min<size_t>(strlen(text), buffer_size - 1);
+    // The buffer holds width bytes; a letter of several bytes that does not fit whole is left
+    // out rather than cut, which would leave bytes that are no letter at all.
+    const size_t length = strlen(text);
+    size_t n = std::min<size_t>(length, buffer_size - 1);
+    if (n < length && rc && rc->ca && rc->ca->langp) {
+        esv_iter it;
+        esv_iter_open(text, static_cast<uint32_t>(std::min<size_t>(length, 0xFFFFFFFEu)), &it, rc->ca->langp);
+        size_t whole = 0;
+        while (const uint32_t bytes = esv_iter_advance(&it, &rc->ca->global)) {
+            if (whole + bytes > n)
+                break;
+            whole += bytes;
+        }
+        n = whole;
+    }
     value.assign(text, text + n);
     value.push_back(0);
     return 0;

@@ -83,6 +83,9 @@ void make_report(const std::string &dir, bool list, int width)
     for (const letters_case &c : kCases)
         for (const char *employee : c.employees)
             jobs += "update emp set job = '" + std::string(c.job) + "' where name = '" + employee + "'; ";
+    // Jobs of the first letters of the cases: a value cut short finds these employees instead.
+    jobs += "update emp set job = '\u6771' where name = 'DAVIS1'; update emp set job = '\u0141' where name = 'EVANS1'; "
+            "update emp set job = '\u20AC' where name = 'FORD1'; ";
     run_command("sqlite3 " + dir + "/demo.db \"" + jobs + "\"", &status);
     ASSERT_EQ(status, 0);
     std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
@@ -153,12 +156,25 @@ TEST_P(LettersOnTheForm, TheJobTypedSelectsTheEmployeesWithThatJob)
     only_the_employees_of(dir, k.job);
 }
 
+// Whether the PDF's page holds exactly the employees sqlite3 finds with the job `kept`.
+void the_rows_sqlite3_finds_for(const std::string &dir, const std::string &kept)
+{
+    const std::string pdf = run_command("pdftotext -layout " + dir + "/jobs.pdf -");
+    const std::string wanted =
+        "\n" + run_command("sqlite3 " + dir + "/demo.db \"select name from emp where job = '" + kept + "'\"");
+    std::istringstream all(run_command("sqlite3 " + dir + "/demo.db \"select name from emp\""));
+    int found = 0;
+    for (std::string name; std::getline(all, name);) {
+        const bool kept_one = wanted.find("\n" + name + "\n") != std::string::npos;
+        found += kept_one;
+        EXPECT_EQ(pdf.find(" " + name + " ") != std::string::npos, kept_one) << name << " for '" << kept << "'\n" << pdf;
+    }
+    EXPECT_EQ(found > 0, !kept.empty()) << "the fixture gives every kept job somebody";
+}
+
 // A field's width counts letters, not bytes: in P_JOB's field of 2 characters, the third
-// letter of "東京都" typed there is refused and the run looks for 東京 (6 bytes in UTF-8). The
-// form holds the two letters; the run model then cuts the parameter's value at its width in
-// bytes, as a batch run with p_job=東京 shows, and finds nobody; the test is off until the run
-// counts letters too.
-TEST(LettersOnTheFormsField, DISABLED_TheWidthCountsLettersOfSeveralBytesOnce)
+// letter of "東京都" typed there is refused and the run looks for 東京 (6 bytes in UTF-8), whole.
+TEST(LettersOnTheFormsField, TheWidthCountsLettersOfSeveralBytesOnce)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder folder("form-letters-width");
@@ -166,6 +182,49 @@ TEST(LettersOnTheFormsField, DISABLED_TheWidthCountsLettersOfSeveralBytesOnce)
     ASSERT_NO_FATAL_FAILURE(make_report(dir, false, 2));
     ASSERT_EQ(run_typing(dir, false, "\u6771\u4EAC\u90FD"), "0\n") << slurp(dir + "/run.out");
     only_the_employees_of(dir, "\u6771\u4EAC");
+    the_rows_sqlite3_finds_for(dir, "\u6771\u4EAC");
+}
+
+struct width_case {
+    int width;
+    const char *given;
+    bool let_in;  // no more letters than the width
+};
+
+// brisolt in batch, P_JOB given on its command line in a UTF-8 session with nothing else set: a
+// value of no more letters than the width reaches the query whole, however many bytes they
+// take; a longer one is refused, the run's status and message say so, and no PDF is written.
+TEST(LettersInABatchRun, TheWidthCountsLettersOfSeveralBytesOnce)
+{
+    const std::vector<width_case> cases = {
+        {2, "\u6771\u4EAC", true},               // 6 bytes in a width of 2
+        {1, "\u6771", true},
+        {2, "\u6771\u4EAC\u90FD", false},       // one letter too many
+        {4, "\u0141\u00F3d\u017A", true},       // letters of 2 bytes and 1
+        {3, "\u0141\u00F3d\u017A", false},
+        {3, "\u20AC 5", true},                   // a letter of 3 bytes, then plain ones
+        {20, "\u6771\u4EAC", true},              // room to spare
+    };
+    for (const width_case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + " '" + k.given + "'");
+        TemporaryFolder folder("batch-letters-width");
+        const std::string dir = folder.str();
+        ASSERT_NO_FATAL_FAILURE(make_report(dir, false, k.width));
+        int status = -1;
+        const std::string out = run_command("cd " + dir + " && env -i PATH=/usr/bin:/bin NLS_LANG=AMERICAN_AMERICA.UTF8 " +
+                                                std::string(BRISOLT) +
+                                                " report=jobs.rex userid=scott@demo.db destype=file desformat=PDF"
+                                                " desname=jobs.pdf batch=yes 'p_job=" + k.given + "' 2>&1",
+                                            &status);
+        if (!k.let_in) {
+            EXPECT_NE(status, 0) << out;
+            EXPECT_NE(out.find("KVX-0091: Value of parameter P_JOB is not valid."), std::string::npos) << out;
+            EXPECT_NE(run_command("test -e " + dir + "/jobs.pdf && echo written"), "written\n");
+            continue;
+        }
+        ASSERT_EQ(status, 0) << out;
+        the_rows_sqlite3_finds_for(dir, k.given);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, LettersOnTheForm, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
