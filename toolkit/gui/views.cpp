@@ -1447,6 +1447,11 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
             return 1;
         view->font = attrs->font;
         view->flags |= VW_FONT;
+        // A platform control draws in the font it was last sent, and it was sent the one its
+        // view held when it was made: a font set later must reach it too.
+        if (view->system && view->saved_proc)
+            if (const ui_font *font = static_cast<const ui_font *>(attrs->font); font->native)
+                win_send(view->system, WIN_SETFONT, reinterpret_cast<uintptr_t>(font->native), 1);
     }
     if ((mask & 0x100000) && attrs->border_style != view->border_style) {
         view->border_style = attrs->border_style;

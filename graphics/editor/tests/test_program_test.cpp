@@ -570,10 +570,11 @@ TEST(TestProgram, TheLayersDialogStaysOpenAndListsTheLayersAnImportBrings) {
     const std::string layers = window_named("Layers");
     ASSERT_FALSE(layers.empty()) << slurp(run.out);
     settle();
-    // The darkest red level in the list below its first rows (of 19 pixels each).
+    // The darkest red level in the list below its first rows (of 14 pixels each, from y 9, in the
+    // list's face).
     const auto below_rows = [&](int rows) {
-        return std::atoi(run_command("import -window " + layers + " -crop 180x" + std::to_string(190 - 19 * rows) +
-                                     "+20+" + std::to_string(20 + 19 * rows) +
+        return std::atoi(run_command("import -window " + layers + " -crop 180x" + std::to_string(190 - 14 * rows) +
+                                     "+20+" + std::to_string(10 + 14 * rows) +
                                      " +repage -format '%[fx:int(255*minima.r)]' info: 2>/dev/null")
                              .c_str());
     };
@@ -845,7 +846,7 @@ TEST(TestProgram, APaneWhoseActiveLayerWasDeletedAsksForOne) {
     int lx = 0, ly = 0;
     origin(layers, &lx, &ly);
     const auto press = [&](int x, int y) { act("mousemove " + std::to_string(lx + x) + " " + std::to_string(ly + y) + " click 1"); };
-    constexpr int kNew = 21, kDelete = 49, kActivate = 77, kRight = 375, kClose = 301, kSecondRow = 38;
+    constexpr int kNew = 21, kDelete = 49, kActivate = 77, kRight = 375, kClose = 301, kSecondRow = 30;
     press(kRight, kNew);
     press(100, kSecondRow); // layer0, below the new layer1
     press(kRight, kDelete);
@@ -865,7 +866,7 @@ TEST(TestProgram, APaneWhoseActiveLayerWasDeletedAsksForOne) {
     ASSERT_GE(refused.x, 0) << "Close is refused while the pane has no active layer";
     act("mousemove " + std::to_string(refused.x + 198) + " " + std::to_string(refused.y + 88) + " click 1");
     ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
-    press(100, 19); // layer1, the only one left
+    press(100, 16); // layer1, the only one left
     press(kRight, kActivate);
     press(kRight, kClose);
     ASSERT_TRUE(once_idle([&] { return other_windows(main).find("440x330") == std::string::npos; }))

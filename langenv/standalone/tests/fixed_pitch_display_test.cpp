@@ -50,11 +50,9 @@ void type_lines(const std::string &window, const std::vector<std::string> &lines
                     " Return");
 }
 
-// Both panes are given the toolkit's fixed-pitch face when they are made, but the toolkit keeps a
-// font set on a text-edit view from the edit control that draws it, which goes on drawing in
-// the default proportional face: the three columns below then differ by 8 to 18 pixels. To be
-// enabled with the toolkit change that hands a view's new font to its control.
-TEST_F(FixedPitchOnADisplay, DISABLED_SourceLinesAndConsoleInputStandInColumns)
+// Both panes are given the toolkit's fixed-pitch face after their edit controls are made: when
+// the new font did not reach the control, the three columns below differed by 8 to 18 pixels.
+TEST_F(FixedPitchOnADisplay, SourceLinesAndConsoleInputStandInColumns)
 {
     TemporaryFolder folder{"qdenv-columns"};
     bare_environment qdenv(folder);

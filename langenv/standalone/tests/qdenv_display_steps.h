@@ -140,6 +140,18 @@ inline int drawn_width(const std::string &text, bool bold)
     return width;
 }
 
+// The width of a text in the fixed-pitch face the console and source panes draw in.
+inline int drawn_fixed_width(const std::string &text)
+{
+    int width = 0;
+    std::sscanf(run_command("convert +antialias -background white -fill black -font "
+                            "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf -pointsize 16 'label:" +
+                            text + "' -trim -format '%w' info:")
+                    .c_str(),
+                "%d", &width);
+    return width;
+}
+
 // Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
 template <typename F> bool screen_until(const std::string &window, F done, int threshold = 40)
 {

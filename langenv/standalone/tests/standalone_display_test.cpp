@@ -809,7 +809,7 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
         rows = rows_of(map, 0);
         height = map.height;
         // Scrolled: the console's top row no longer holds the first prompt's line.
-        return rows.size() >= 8 && rows.back().right - rows.back().left + 1 <= drawn_width("Quarro>", false) + 4;
+        return rows.size() >= 8 && rows.back().right - rows.back().left + 1 <= drawn_fixed_width("Quarro>") + 4;
     });
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + interpreter + " png:" + keep);
@@ -886,11 +886,12 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
     dark_map chosen = highlighted_pixels(interpreter);
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + interpreter + " png:" + keep);
-    // a character is at most 10 pixels wide in the console's font: the boundary nearest a point
-    // is within half of one
+    // a character is at most 10 pixels wide in the console's fixed-pitch face: the boundary
+    // nearest a point is within half of one, and a highlight covers its last letter's whole cell,
+    // which stands up to half a letter right of the letter's ink
     std::pair<int, int> first = highlight_across(chosen, rows[0]), second = highlight_across(chosen, rows[1]);
     EXPECT_NEAR(first.first, press, 6) << "the highlight does not start at the press";
-    EXPECT_NEAR(first.second, rows[0].right, 3) << "the highlight does not reach the first line's end";
+    EXPECT_NEAR(first.second, rows[0].right, 6) << "the highlight does not reach the first line's end";
     EXPECT_LE(second.first, rows[1].left + 1) << "the next line's highlight does not start at its start";
     EXPECT_NEAR(second.second, release, 6) << "the highlight does not end at the release";
     for (size_t r = 2; r < rows.size(); ++r)
@@ -909,16 +910,16 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
     run_command("xdotool key --window " + interpreter + " shift+Left shift+Left shift+Left shift+Left" + idle);
     chosen = highlighted_pixels(interpreter);
     std::pair<int, int> end = highlight_across(chosen, rows[3]);
-    EXPECT_NEAR(end.second, rows[3].right, 3) << "Shift+Left did not choose the line's last letters";
+    EXPECT_NEAR(end.second, rows[3].right, 6) << "Shift+Left did not choose the line's last letters";
     EXPECT_GT(end.first, rows[3].right - 40) << "Shift+Left chose more than four letters";
     EXPECT_LT(end.first, rows[3].right - 10) << "Shift+Left chose fewer than four letters";
     for (size_t r : {size_t(0), size_t(1), size_t(2), size_t(4)})
         EXPECT_EQ(highlight_across(chosen, rows[r]).first, -1) << "row " << r << " is highlighted after Shift+Left";
     run_command("xdotool key --window " + interpreter + " shift+Up" + idle);
     chosen = highlighted_pixels(interpreter);
-    EXPECT_NEAR(highlight_across(chosen, rows[2]).second, rows[2].right, 3) << "Shift+Up did not reach the line above";
+    EXPECT_NEAR(highlight_across(chosen, rows[2]).second, rows[2].right, 6) << "Shift+Up did not reach the line above";
     EXPECT_LE(highlight_across(chosen, rows[3]).first, rows[3].left + 1) << "the line left by Shift+Up is not chosen";
-    EXPECT_NEAR(highlight_across(chosen, rows[3]).second, rows[3].right, 3);
+    EXPECT_NEAR(highlight_across(chosen, rows[3]).second, rows[3].right, 6);
 }
 
 // qdenv started with nothing set on a command file that connects, its navigator window found.
@@ -969,7 +970,7 @@ struct connected_environment {
 constexpr int kBar = 20;
 // The trigger editor's places: the trigger list's button and its second row, the body's text
 // line, Apply and Close, the INSERT check box.
-constexpr int kTriggerListX = 620, kTriggerListY = kBar + 16, kSecondTriggerY = kBar + 58, kBodyX = 300,
+constexpr int kTriggerListX = 620, kTriggerListY = kBar + 16, kSecondTriggerY = kBar + 50, kBodyX = 300,
               kBodyY = kBar + 322;
 constexpr int kApplyX = 132, kApplyY = kBar + 445, kCloseX = 384, kInsertX = 80, kInsertY = kBar + 78;
 
@@ -1090,9 +1091,9 @@ TEST_F(StandaloneOnADisplay, AStoredSqlFunctionEditedInTheEditorIsStoredBackAsSq
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
     const std::string units = qdenv.open_from_file_menu(3, 1, "^Quendal Pravik - Stored Program Units: QUENDAL.ADD_ONE$");
     ASSERT_FALSE(units.empty()) << "the stored program unit editor did not open on the function";
-    // Its lines: the heading, "BEGIN ATOMIC", "select x+1;" (19 pixels apart), "END;"; the third
+    // Its lines: the heading, "BEGIN ATOMIC", "select x+1;" (14 pixels apart in the fixed-pitch face), "END;"; the third
     // line's "1;" typed again as "2;", then Store (the toolbar's second button).
-    qdenv.retype_end(units, 30, kBar + 80, 2, "2;");
+    qdenv.retype_end(units, 30, kBar + 67, 2, "2;");
     qdenv.click(units, 95, kBar + 16);
     const std::string sf = psql(name, "\\sf add_one");
     EXPECT_NE(sf.find(" LANGUAGE sql\nAS $function$select x+2;$function$"), std::string::npos) << sf;
@@ -1119,7 +1120,7 @@ TEST_F(StandaloneOnADisplay, TheCommandFilesOutputEndsInViewAboveThePrompt)
     const std::string interpreter = trimmed(run_command(
         "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
     ASSERT_FALSE(interpreter.empty());
-    const int prompt = drawn_width("Quarro>", false);
+    const int prompt = drawn_fixed_width("Quarro>");
     std::vector<text_row> rows;
     const bool shown = screen_until(interpreter, [&](const dark_map &map) {
         rows = rows_of(map, 0);

@@ -111,12 +111,12 @@ struct Designer {
         return !editor.empty() && wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10))) ? editor : "";
     }
 
-    // A line typed into the editor on its trigger's line between "begin" and "return" (30, 110),
+    // A line typed into the editor on its trigger's line between "begin" and "return" (30, 97),
     // after the keys `before` ("End Return": a line of its own): true once the editor has dealt
     // with it.
     bool type_in_trigger(const std::string &editor, const std::string &line, const std::string &before = "")
     {
-        run_command("xdotool mousemove --window " + editor + " 30 110 click 1; " + kIdle + "; xdotool " +
+        run_command("xdotool mousemove --window " + editor + " 30 97 click 1; " + kIdle + "; xdotool " +
                     (before.empty() ? std::string() : "key " + before + " ") + "type --delay 5 '" + line + "'");
         return wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10)));
     }
@@ -1535,7 +1535,7 @@ TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs
     const auto holds = [](const std::string &file, const std::string &line) {
         return run_command("grep -c -F -e '" + line + "' " + file + " 2>/dev/null") == "1\n";
     };
-    // The new trigger's empty line between "begin" and "return" at y 110.
+    // The new trigger's empty line between "begin" and "return" at y 97.
     ASSERT_TRUE(designer.type_in_trigger(editor, saved_line));
     ASSERT_TRUE(designer.file(92));
     ASSERT_TRUE(wait_until([&] { return holds(edited, saved_line); }, 20))
@@ -1553,7 +1553,7 @@ TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs
 
     // The editor's category list at (310, 46), Formulas at (240, 105) of its pull-down; the
     // object list at (530, 46), CF_PAY at (470, 79) below "(None)". The formula's return line
-    // at y 110: its ";" goes, and " + 1000;" is typed after it.
+    // at y 97: its ";" goes, and " + 1000;" is typed after it.
     run_command("xdotool mousemove --window " + editor + " 310 46 click 1");
     ASSERT_TRUE(wait_until_idle(editor_id));
     run_command("xdotool mousemove --window " + editor + " 240 105 click 1");
@@ -1565,7 +1565,7 @@ TEST_F(DesignerKeepsEdits, WhatIsTypedInAnOpenUnitEditorIsWrittenBySaveAndSaveAs
         return run_command("xdotool getwindowname " + editor).find("CF_PAYFORMULA") != std::string::npos;
     })) << "CF_PAY's formula was not chosen: " << run_command("xdotool getwindowname " + editor);
     ASSERT_TRUE(wait_until_idle(editor_id));
-    run_command("xdotool mousemove --window " + editor + " 300 110 click 1; " + kIdle +
+    run_command("xdotool mousemove --window " + editor + " 300 97 click 1; " + kIdle +
                 "; xdotool key BackSpace type --delay 5 ' + 1000;'");
     ASSERT_TRUE(wait_until_idle(editor_id));
     ASSERT_TRUE(designer.file(92));

@@ -107,8 +107,9 @@ TEST(DesignerLetters, LettersOfAnyScriptTypedIntoTheTitleReachTheFileAndTheDatab
 
 // The same letters typed into the program-unit editor's text, a line of F_PAY's new format
 // trigger (the layout's F_PAY at (540, 157), Tools > Program Unit Editor..., the line between
-// "begin" and "return" at (30, 110)), with Control and a letter pressed between them: those
-// keys are not text, so File > Save writes the line as the letters alone.
+// "begin" and "return" at (30, 97), rows of 14 pixels in the editor's fixed-pitch face), with
+// Control and a letter pressed between them: those keys are not text, so File > Save writes the
+// line as the letters alone.
 TEST(DesignerLetters, ControlLettersTypeNothingAndLettersOfAnyScriptReachTheSavedUnit)
 {
     ASSERT_EQ(test_display().error, "");
@@ -137,7 +138,7 @@ TEST(DesignerLetters, ControlLettersTypeNothingAndLettersOfAnyScriptReachTheSave
     ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     const uint32_t editor_id = uint32_t(std::stoul(editor));
     ASSERT_TRUE(wait_until_idle(editor_id));
-    run_command("xdotool mousemove --window " + editor + " 30 110 click 1");
+    run_command("xdotool mousemove --window " + editor + " 30 97 click 1");
     ASSERT_TRUE(wait_until_idle(editor_id));
     const std::vector<std::string> controls = {"ctrl+a", "ctrl+b", "ctrl+e", "ctrl+g"};
     for (size_t i = 0; i < pieces.size(); ++i) {

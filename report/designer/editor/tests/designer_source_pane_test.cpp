@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -103,7 +104,12 @@ TEST_F(DesignerSourcePane, ADoubleClickedLineStopsTheRunOnceForEachRecord)
     designer.double_click(line.first, line.second);
     const std::string set = designer.shows("Breakpoint 1 is set at line 3 of CF_PAYFORMULA");
     ASSERT_NE(set.find("Breakpoint 1 is set at line 3 of CF_PAYFORMULA"), std::string::npos) << set;
-    EXPECT_NE(set.find("B("), std::string::npos) << "the line shows no breakpoint mark: " << set;
+    // The mark "B( 1)" stands left of the line's text in the fixed-pitch face, where tesseract
+    // reads its "B(" as often as not as "Be" or "BC", but its "1)" as it is.
+    const auto mark = designer.where("1)");
+    EXPECT_GE(mark.first, 0) << "the line shows no breakpoint mark: " << designer.read;
+    EXPECT_LT(mark.first, line.first) << "the breakpoint mark is not left of the line: " << designer.read;
+    EXPECT_LE(std::abs(mark.second - line.second), 6) << "the breakpoint mark is not on the line: " << designer.read;
 
     ASSERT_TRUE(designer.back_to_layout());
     ASSERT_TRUE(designer.run_report());

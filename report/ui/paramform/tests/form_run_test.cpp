@@ -148,7 +148,7 @@ TEST_F(FormRun, ThreeValuesTypedAndChosenFromAQueryListSelectTheRowsOfTheRun)
     replace_once(text, "from emp\">>", "from emp where salary >= :p_min and job = :p_job and dept_id = :p_dept\">>");
     std::ofstream(dir + "/three.rex") << text;
     // The rows from 111 down by 32 pixels: P_MIN, P_JOB, then P_DEPT, whose opened list shows
-    // the five departments one under the other from 195, a line of the default font (19 pixels)
+    // the five departments one under the other from 188, a line of the form's font (14 pixels)
     // each; SALES is the third.
     const std::string script =
         "cd " + dir + "; (QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " timeout 90 " + std::string(BRISOLT) +
@@ -159,7 +159,7 @@ TEST_F(FormRun, ThreeValuesTypedAndChosenFromAQueryListSelectTheRowsOfTheRun)
         "xdotool mousemove --window $W 240 111 click 1; $I $W; xdotool type 1500; $I $W; "
         "xdotool mousemove --window $W 240 143 click 1; $I $W; xdotool type CLERK; $I $W; "
         "xdotool mousemove --window $W 240 175 click 1; $I $W; import -window $W " + dir + "/open.png; "
-        "xdotool mousemove --window $W 200 242 click 1; $I $W; import -window $W " + dir + "/chosen.png; "
+        "xdotool mousemove --window $W 200 223 click 1; $I $W; import -window $W " + dir + "/chosen.png; "
         "xdotool mousemove --window $W 225 11 click 1; "
         "for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
