@@ -270,11 +270,33 @@ TEST(RuntimeObjects, CrossProductQueryMakesItsComponentsAndRefusesOtherInstanceC
     EXPECT_EQ(report.query_components[x],
               (std::vector<rge_query *>{static_cast<rge_query *>(made[0]), static_cast<rge_query *>(made[1])}));
     EXPECT_EQ(static_cast<rge_query *>(other)->cross_owner, nullptr);
+    // An instance of the cross-product query comes with one of each component, every one with
+    // its cursor records opened (440): no cursor, nothing to do at any part.
+    report.index_depths.resize(1);
+    ru_reply crossing{};
+    ASSERT_EQ(ru_send(run.rc, cross, &make, 420, &crossing), 0) << run.shown();
+    auto *xi = reinterpret_cast<rge_query_instance *>(crossing.value);
+    const std::vector<rge_query_instance *> components = report.component_instances[xi];
+    ASSERT_EQ(components.size(), 2u);
+    std::vector<ru_object *> opened{xi};
+    for (rge_query_instance *c : components) {
+        EXPECT_EQ(c->cross_link, xi);
+        opened.push_back(c);
+    }
+    for (ru_object *o : opened) {
+        auto *qi = static_cast<rge_query_instance *>(o);
+        ASSERT_NE(qi->part_states, nullptr);
+        EXPECT_EQ(*qi->part_states, std::vector<uint8_t>(qi->part_states->size(), 2));
+        EXPECT_EQ(qi->cursor, nullptr);
+    }
     ru_message destroy{};
-    for (ru_object *o : {reinterpret_cast<ru_object *>(instance.value), other, made[1], made[0], cross})
+    for (ru_object *o : {static_cast<ru_object *>(components[1]), static_cast<ru_object *>(components[0]),
+                         static_cast<ru_object *>(xi), reinterpret_cast<ru_object *>(instance.value), other, made[1],
+                         made[0], cross})
         ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
     EXPECT_TRUE(report.registry.live.empty());
     EXPECT_TRUE(report.query_components.empty());
+    EXPECT_TRUE(report.instances.empty());
 }
 
 // A group takes a reference on every summary it accumulates (1011) and gives it back (1012); a
