@@ -2006,8 +2006,8 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             return rutree(rc, i, m, code, reply);
         }
     case 146: {
-        // The clone holds the instance's counters and a cursor of its own at its query
-        // instance's position.
+        // The clone holds the instance's counters and its group's values; the query instance's
+        // cursor is in the query instance's own clone (149).
         if (int32_t r = rutree(rc, i, m, code, reply))
             return r;
         auto *c = reinterpret_cast<rge_instance *>(reply->value);
@@ -2170,6 +2170,7 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (int32_t e = rdqi_snapshot_cursors(rc, q, &c->cursor, &c->pending)) {
             free_clone(c);
             reply->kind = RUR_NOTHING;
+            reply->value = 0;
             return e;
         }
         return 0;
