@@ -317,13 +317,20 @@ struct rge_instance : ru_tree {
     rge_instance *driving_child;
     std::vector<rge_query_instance *> *query_instances;  // the query instances it moves, first first
     rge_instance *cross_instance;  // a dimension's or a cell's cross-product instance
+    // An instance of a group whose save group is set: the nearest cross-product instance above
+    // it (message 554), whose keys and record number key its saved results.
+    rge_instance *enclosing;
     rge_instance *fetch_ancestor;  // rggrp_find_fetch_ancestor's answer, once asked
     // Its group's filter unit's columns' supplying instances (rgtrig_collect_sources), found
     // at its first filtered record; a copy finds its own.
     std::vector<rge_instance *> *filter_sources;
-    // In a snapshot clone (message 146): a copy of its query instance's cursor and pending flag.
-    cadc_cursor *saved_cursor;
-    uint8_t saved_pending;
+    // In a clone (message 50) of an instance inside a cross product: the cross-product
+    // instance's state, record number and records since release then, which an assignment from
+    // the clone (70) gives back to that instance.
+    struct {
+        uint8_t taken, state;
+        int32_t record_number, records_since_release;
+    } state_copy;
     // Its own saved column values (message 620, put back by 640): the values of its group's
     // columns and a copy of each summary's running state. A copy (100) holds copies of its own.
     struct rge_saved_values *saved_values;

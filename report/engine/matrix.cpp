@@ -90,10 +90,14 @@ rge_instance *dimension_at(rge_report *r, rge_instance *x, size_t position)
 }
 
 // The cross-product instance a summary is asked at, or null when the field is not one of
-// its summaries.
+// its summaries: a cell's is the one it lies in (message 554), a dimension's the one it was
+// made with.
 rge_instance *cross_of(rge_cache_field *field, rge_instance *instance)
 {
-    rge_instance *x = !instance ? nullptr : instance->type == RUC_CROSS_INSTANCE ? instance : instance->cross_instance;
+    rge_instance *x = !instance                             ? nullptr
+                      : instance->type == RUC_CROSS_INSTANCE ? instance
+                      : instance->enclosing                  ? instance->enclosing
+                                                             : instance->cross_instance;
     if (!x || x->group != field->owner || field->column->computation < 0 || !field->source)
         return nullptr;
     return x;

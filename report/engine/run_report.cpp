@@ -276,11 +276,15 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *data, c
                     if (rge_cache_field *f = rge_field_of_column(r.get(), k.column))
                         r->dimension_keys[g].push_back(f);
         }
-        if (g->parent_group) {
+        // A dimension hangs on its cross product as a component only (810 below), not as a
+        // child: the cross product's children are the groups of its cells, which take it as
+        // their save group.
+        const bool component = g->cross && g->parent_group == g->cross;
+        if (g->parent_group && !component) {
             ru_message add{};
             add.object = g;
             ru_send(rc, g->parent_group, &add, 310);
-        } else {
+        } else if (!g->parent_group) {
             r->top_groups.push_back(g);
         }
         r->groups.push_back(g);
@@ -408,8 +412,12 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *data, c
         for (uint16_t k : *g->evaluated)
             g->last_step = std::max(g->last_step, r->fields[k]->step);
     }
-    // Every object learns which queries' rows go into the cache whole and which keep plain keys.
-    for (uint16_t code : {uint16_t(1014), uint16_t(1016)}) {
+    // Every object learns which queries' rows go into the cache whole and which keep plain keys;
+    // before that, the groups of a matrix's cells take their cross product as their save group.
+    std::vector<uint16_t> events{1014, 1016};
+    if (model->has_cross_products)
+        events.insert(events.begin(), 553);
+    for (uint16_t code : events) {
         const std::vector<ru_object *> live = r->registry.live;
         for (ru_object *o : live) {
             ru_message m{};
@@ -514,6 +522,10 @@ int32_t make_instance(rge_report *report, rge_group *group, rge_instance *parent
     bind.object = i->query_instance;
     if (int32_t e = ru_send(report->rc, i, &bind, 690))
         return e;
+    // An instance of a matrix's cells remembers the cross-product instance it lies in.
+    ru_message enclose{};
+    if (int32_t e = ru_send(report->rc, i, &enclose, 554))
+        return e;
     *out = i;
     return 0;
 }
@@ -565,6 +577,10 @@ void rge_query_instance_walks(rge_report *report, rge_group *group, rge_query_in
     q->index = static_cast<size_t>(group->index) < depths.size() ? group->index : 0;
     const uint16_t depth = depths.empty() ? 0 : depths[static_cast<size_t>(q->index)];
     q->record_level = static_cast<uint8_t>(depth ? depth - 1 : 0);
+    // Its cursor records were opened for the index its query made it on: one part state for
+    // each part of the index it walks.
+    if (q->part_states)
+        q->part_states->resize(static_cast<size_t>(rdqi_part_count(q)), 2);
 }
 
 rge_instance *rge_dimension_instance(rge_report *report, rge_instance *cross, size_t d)

@@ -89,38 +89,52 @@ ru_object *copy_snapshot(const ru_object *s, ru_object *owner)
     return c;
 }
 
+bool is_group(const ru_object *o)
+{
+    return o->type == RUC_GROUP || o->type == RUC_CROSS_GROUP || o->type == RUC_GROUP2;
+}
+
 bool is_group_instance(const ru_object *o)
 {
     return o->type == RUC_GROUP_INSTANCE || o->type == RUC_CROSS_INSTANCE || o->type == RUC_GROUP2_INSTANCE;
 }
 
-// Frees a one-object clone of a subtree snapshot and the cursor a group instance's holds.
+bool is_query_instance(const ru_object *o)
+{
+    return o->type == RUC_QUERY_INSTANCE || o->type == RUC_CROSS_QUERY_INSTANCE;
+}
+
+// Frees a one-object clone of a subtree snapshot and what it holds: a group instance's saved
+// values and stamps, a query instance's cursor.
 void free_clone(ru_object *c)
 {
     if (!c)
         return;
     if (is_group_instance(c)) {
         auto *i = reinterpret_cast<rge_instance *>(c);
-        rdqi_free_snapshot_cursors(i->saved_cursor);
         rggi_free_column_values(i->saved_values);
         rggi_free_stamps(i->stamps);
+    } else if (is_query_instance(c)) {
+        rdqi_free_snapshot_cursors(reinterpret_cast<rge_query_instance *>(c)->cursor);
     }
     std::free(c);
 }
 
-// A copy of a one-object clone of a subtree snapshot, with a cursor of its own.
+// A copy of a one-object clone of a subtree snapshot, with values and a cursor of its own.
 ru_object *copy_clone(const ru_object *s, ru_object *origin)
 {
     ru_object *c = copy_snapshot(s, origin);
-    if (!c || !is_group_instance(s))
-        return c;
-    auto *i = reinterpret_cast<rge_instance *>(c);
-    i->saved_values = rggi_dup_column_values(i->saved_values);
-    i->stamps = rggi_copy_stamps(i->stamps);
-    if (i->saved_cursor && cadcfcpcurs(i->saved_cursor->cache, i->saved_cursor, &i->saved_cursor)) {
-        i->saved_cursor = nullptr;
-        free_clone(c);
-        return nullptr;
+    if (c && is_group_instance(s)) {
+        auto *i = reinterpret_cast<rge_instance *>(c);
+        i->saved_values = rggi_dup_column_values(i->saved_values);
+        i->stamps = rggi_copy_stamps(i->stamps);
+    } else if (c && is_query_instance(s)) {
+        auto *q = reinterpret_cast<rge_query_instance *>(c);
+        if (q->cursor && cadcfcpcurs(q->cursor->cache, q->cursor, &q->cursor)) {
+            q->cursor = nullptr;
+            free_clone(c);
+            return nullptr;
+        }
     }
     return c;
 }
@@ -211,11 +225,19 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 70: {
         if (!m->object)
             return rge_routine_fail(rc, nullptr, "ruobje", 2);
-        ru_message release{};
-        if (int32_t r = ru_send(rc, o, &release, 90))
-            return r;
+        // The object takes another's values, it does not go: its release does not take it off
+        // the lists of live objects.
         ru_registry *reg = o->registry;
+        o->registry = nullptr;
+        ru_message release{};
+        const int32_t released = ru_send(rc, o, &release, 90);
+        o->registry = reg;
+        if (released)
+            return released;
+        // It stays the object it was: under its own id in the registry.
+        const int32_t id = o->id;
         std::memcpy(static_cast<void *>(o), m->object, size);
+        o->id = id;
         o->registry = reg;
         ru_message fix{};
         return ru_send(rc, o, &fix, 100);
@@ -462,6 +484,35 @@ void free_subtree_snapshot(run_context *rc, ru_subtree_snapshot *list)
     delete list;
 }
 
+// Copy values (messages 60 and 202) into node N from node M of a tree of the same shape: a
+// nested call (second flag) takes N's following siblings first, then the children, then N is
+// assigned from M keeping its links (70); with peers, N's next peer from M's next one.
+int32_t copy_values(run_context *rc, ru_tree *n, ru_tree *from, uint16_t code, bool peers, bool nested)
+{
+    if (!from)
+        return rge_routine_fail(rc, nullptr, "ruobje", 2);
+    auto send = [&](ru_tree *to, ru_tree *source, bool inner) -> int32_t {
+        if (!to || !source)
+            return 0;
+        ru_message again{};
+        again.object = source;
+        again.with_peers = peers ? 1 : 0;
+        again.second_flag = inner ? 1 : 0;
+        return ru_send(rc, to, &again, code);
+    };
+    ru_tree *sibling = n->next_sibling, *child = n->first_child, *peer = n->next_peer;
+    if (nested)
+        if (int32_t r = send(sibling, from->next_sibling, true))
+            return r;
+    if (int32_t r = send(child, from->first_child, true))
+        return r;
+    ru_message assign{};
+    assign.object = from;
+    if (int32_t r = ru_send(rc, n, &assign, 70))
+        return r;
+    return peers ? send(peer, from->next_peer, false) : 0;
+}
+
 int32_t plain_object(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     reply->kind = RUR_NOTHING;
@@ -527,6 +578,9 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             return r;
         return object_reply(copy);
     }
+    case 60:
+    case 202:
+        return copy_values(rc, t, static_cast<ru_tree *>(m->object), code, m->with_peers != 0, m->second_flag != 0);
     case 70: {
         ru_tree keep = *t;
         if (int32_t r = ruobje(rc, o, m, code, reply))
@@ -1046,6 +1100,9 @@ int32_t rdqrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         auto *i = static_cast<rge_query_instance *>(made);
         table.put(i, m->index);
         i->query = q;
+        ru_message open{};
+        if (int32_t r = ru_send(rc, i, &open, 440))
+            return r;
         if (!q->break_marks && q->report) {
             const size_t indexes = q->report->index_depths[q->thread].size();
             q->break_marks = new std::vector<int16_t>(std::max<size_t>(indexes, 1), RGE_UNMARKED);
@@ -1313,6 +1370,9 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             g->fetch_status = static_cast<uint8_t>(m->value);
             return 0;
         case 108:
+            // A member of a cross product keeps its results with the cross product itself.
+            if (m->object && g->cross)
+                return rge_routine_fail(rc, nullptr, "rggrtr", 12);
             g->save_group = static_cast<rge_group *>(m->object);
             return 0;
         case 110: {
@@ -1384,6 +1444,30 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
     case 660:
         return instance_for_context(rc, g, m, reply);
+    case 400:
+        // A member of a cross product stands below it though no tree link leads there.
+        if (g->cross)
+            return ru_send(rc, g->cross, m, 400, reply);
+        return rutree(rc, g, m, code, reply);
+    case 550: {
+        if (int32_t r = rutree(rc, g, m, code, reply))
+            return r;
+        auto *asked = static_cast<rge_group *>(m->object);
+        if (reply->value || !asked || asked == g || !asked->cross || !is_group(asked))
+            return 0;
+        ru_message again = *m;
+        again.object = asked->cross;
+        return ru_send(rc, g, &again, 550, reply);
+    }
+    case 551:
+        // A component's parent is its cross product.
+        if (int32_t r = rutree(rc, g, m, code, reply))
+            return r;
+        if (!reply->value && g->cross) {
+            reply->kind = RUR_OBJECT;
+            reply->value = reinterpret_cast<uintptr_t>(g->cross);
+        }
+        return 0;
     case 1013: {
         // A saved summary of the group's own database columns is complete as soon as its
         // record is reached: it is accumulated and stored then, not when the record is left.
@@ -1473,6 +1557,16 @@ int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     enter(m, code, reply);
     auto *g = static_cast<rge_group *>(o);
     switch (code) {
+    case 553: {
+        // The groups of its cells keep their results in its store.
+        if (!g->first_child)
+            return 0;
+        ru_message save{};
+        save.index = 108;
+        save.object = g;
+        save.second_flag = 1;
+        return ru_send(rc, g->first_child, &save, 80);
+    }
     case 1011:
     case 1012: {
         // The cross product's own summaries, then those of every group taking part in it.
@@ -1520,7 +1614,7 @@ int32_t rggi_record_from_history(run_context *rc, rge_instance *i)
     rge_group *g = i->group;
     if (!g)
         return -1;
-    const auto *x = i->cross_instance;
+    const auto *x = i->enclosing ? i->enclosing : i->cross_instance;
     const auto *anchor = x ? (x->parent ? static_cast<const rge_instance *>(x->parent) : x)
                            : static_cast<const rge_instance *>(i->parent);
     if (!g->kept_history.data || !anchor) {
@@ -1629,6 +1723,7 @@ int32_t rggi_rebind_copy(run_context *rc, rge_instance *from, rge_instance *copy
         now->parent_instance = mapped(was->parent_instance);
         now->driving_child = mapped(was->driving_child);
         now->cross_instance = mapped(was->cross_instance);
+        now->enclosing = mapped(was->enclosing);
     }
     return 0;
 }
@@ -1677,6 +1772,38 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         auto *copy = reinterpret_cast<rge_instance *>(reply->value);
         return copy && !copy->previous_peer ? rggi_rebind_copy(rc, i, copy, m->with_peers) : 0;
     }
+    case 50: {
+        // The clone keeps its group's values as they stand in buffers of its own and, inside
+        // a cross product, the cross-product instance's state, which an assignment from the
+        // clone gives back.
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        auto *c = reinterpret_cast<rge_instance *>(reply->value);
+        c->state_copy = {};
+        ru_message save{};
+        if (int32_t r = i->group && i->group->report ? ru_send(rc, c, &save, 620) : 0) {
+            ru_message release{};
+            ru_send(rc, c, &release, 90);
+            std::free(c);
+            reply->kind = RUR_NOTHING;
+            reply->value = 0;
+            return r;
+        }
+        if (const rge_instance *x = i->cross_instance; x && x != i)
+            c->state_copy = {1, x->state, x->record_number, x->records_since_release};
+        return 0;
+    }
+    case 60: {
+        // The query instance it moves takes the source's position first.
+        auto *from = static_cast<rge_instance *>(m->object);
+        if (from && i->query_instance && from->query_instance && from->query_instance != i->query_instance) {
+            ru_message position{};
+            position.object = from->query_instance;
+            if (int32_t r = ru_send(rc, i->query_instance, &position, 60))
+                return r;
+        }
+        return rutree(rc, i, m, code, reply);
+    }
     case 100:
         // A copy lists the same query instances in a list of its own, holds its own copies
         // of the saved values and record stamps, and finds its own fetch ancestor (the
@@ -1689,14 +1816,32 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         i->filter_sources = nullptr;
         return rutree(rc, i, m, code, reply);
     case 70: {
-        // The assignment takes the source's whole record; the fields holding this
-        // instance's record hold it still.
+        // The assignment takes the source's whole record but for the query instances this
+        // instance moves and its own state copy; the fields holding this instance's record
+        // hold it still, and a state copy of the source's goes back to the cross-product
+        // instance.
         std::vector<rge_cache_field *> noted;
         for (uint8_t kind = 0; kind < 3 && noted.empty(); ++kind)
             noted = rggi_note_stamps(i, kind);
-        if (int32_t r = rutree(rc, i, m, code, reply))
+        rge_query_instance *moved = i->query_instance;
+        std::vector<rge_query_instance *> *moves = i->query_instances;
+        i->query_instances = nullptr;
+        const auto own_copy = i->state_copy;
+        const auto *from = static_cast<const rge_instance *>(m->object);
+        const auto source_copy = from ? from->state_copy : own_copy;
+        const int32_t r = rutree(rc, i, m, code, reply);
+        delete i->query_instances;
+        i->query_instance = moved;
+        i->query_instances = moves;
+        i->state_copy = own_copy;
+        if (r)
             return r;
         rggi_restamp(i, noted);
+        if (rge_instance *x = i->cross_instance; x && x != i && source_copy.taken) {
+            x->state = source_copy.state;
+            x->record_number = source_copy.record_number;
+            x->records_since_release = source_copy.records_since_release;
+        }
         return 0;
     }
     case 620:
@@ -1727,6 +1872,22 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return rggrp_release_records(rc, i);
     case 706:
         return rggi_record_from_history(rc, i);
+    case 554: {
+        // Its group keeps its results with a cross product: the nearest cross-product instance
+        // above it must be that cross product's.
+        rge_group *save = i->group ? i->group->save_group : nullptr;
+        if (!save)
+            return 0;
+        ru_tree *up = i->parent;
+        while (up && up->type != RUC_CROSS_INSTANCE)
+            up = up->parent;
+        if (!up)
+            return rge_routine_fail(rc, nullptr, "rggctr", 3);
+        if (static_cast<rge_instance *>(up)->group != save)
+            return rge_routine_fail(rc, nullptr, "rggctr", 4);
+        i->enclosing = static_cast<rge_instance *>(up);
+        return 0;
+    }
     case 702: {
         auto *list = static_cast<std::vector<rge_stamp> *>(m->object);
         if (list)
@@ -1845,8 +2006,8 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             return rutree(rc, i, m, code, reply);
         }
     case 146: {
-        // The clone holds the instance's counters and a cursor of its own at its query
-        // instance's position.
+        // The clone holds the instance's counters and its group's values; the query instance's
+        // cursor is in the query instance's own clone (149).
         if (int32_t r = rutree(rc, i, m, code, reply))
             return r;
         auto *c = reinterpret_cast<rge_instance *>(reply->value);
@@ -1856,19 +2017,12 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         c->registry = nullptr;
         c->query_instances = nullptr;
         c->filter_sources = nullptr;
-        c->saved_cursor = nullptr;
-        c->saved_pending = 0;
         c->saved_values = nullptr;
         c->stamps = rggi_copy_stamps(i->stamps);
         if (int32_t e = rggi_save_column_values(rc, c)) {
             free_clone(c);
             return e;
         }
-        if (rge_query_instance *qi = i->query_instance)
-            if (int32_t e = rdqi_snapshot_cursors(rc, qi, &c->saved_cursor, &c->saved_pending)) {
-                free_clone(c);
-                return e;
-            }
         return 0;
     }
     case 147: {
@@ -1881,9 +2035,6 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         i->parent_record = c->parent_record;
         i->records_since_release = c->records_since_release;
         i->creation_flag = c->creation_flag;
-        if (rge_query_instance *qi = i->query_instance)
-            if (int32_t e = rdqi_restore_cursors(rc, qi, c->saved_cursor, c->saved_pending))
-                return e;
         if (m->second_flag)
             if (int32_t e = rggi_restore_column_values(rc, c))
                 return e;
@@ -1894,6 +2045,24 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 148:
         free_clone(static_cast<ru_object *>(m->object));
         return 0;
+    case 149: {
+        // The query instance it moves is taken once per snapshot, before the instances that
+        // move it; none for a dimension of a cross product (a cell, which lies in one, takes
+        // its own).
+        auto *list = static_cast<ru_subtree_snapshot *>(m->object);
+        rge_query_instance *qi = i->query_instance;
+        const bool dimension = i->cross_instance && i->group && i->group->cross;
+        if (list && qi && !dimension &&
+            std::none_of(list->clones->begin(), list->clones->end(),
+                         [qi](const ru_object *c) { return is_query_instance(c) && c->id == qi->id; })) {
+            ru_message take{};
+            ru_reply made{};
+            if (int32_t r = ru_send(rc, qi, &take, 146, &made))
+                return r;
+            list->clones->push_back(reinterpret_cast<ru_object *>(made.value));
+        }
+        return rutree(rc, i, m, code, reply);
+    }
     case 670:
         reply->kind = RUR_OBJECT;
         reply->value = reinterpret_cast<uintptr_t>(find_instance(rc, i, static_cast<rge_group *>(m->object)));
@@ -1993,6 +2162,26 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return 0;
     case 440:
         return rdqi_open_cursor_records(rc, q);
+    case 146: {
+        // The clone holds a copy of the cursor where it stands.
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        auto *c = reinterpret_cast<rge_query_instance *>(reply->value);
+        if (int32_t e = rdqi_snapshot_cursors(rc, q, &c->cursor, &c->pending)) {
+            free_clone(c);
+            reply->kind = RUR_NOTHING;
+            reply->value = 0;
+            return e;
+        }
+        return 0;
+    }
+    case 147: {
+        auto *c = static_cast<rge_query_instance *>(m->object);
+        return c ? rdqi_restore_cursors(rc, q, c->cursor, c->pending) : 0;
+    }
+    case 148:
+        free_clone(static_cast<ru_object *>(m->object));
+        return 0;
     case 90:
         rdqi_free_cursor_records(rc, q);
         if (q->query && q->registry)
@@ -2038,6 +2227,19 @@ int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     auto *x = static_cast<rge_query_instance *>(o);
     switch (code) {
     case 390:
+        return 0;
+    case 440:
+        // Its own cursor records, then those of each component instance.
+        if (int32_t r = rdqctr(rc, o, m, code, reply))
+            return r;
+        if (x->query && x->query->report) {
+            const std::vector<rge_query_instance *> components = x->query->report->component_instances[x];
+            for (rge_query_instance *c : components) {
+                ru_message again = *m;
+                if (int32_t r = ru_send(rc, c, &again, 440))
+                    return r;
+            }
+        }
         return 0;
     case 90:
         if (x->query && x->query->report)

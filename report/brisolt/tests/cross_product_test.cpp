@@ -146,79 +146,110 @@ std::vector<std::vector<std::string>> lines_of(const std::string &text)
     return out;
 }
 
-class CrossProduct : public DbTest {};
+// The object tree's matrix over one query with its sums restarting as the three-query one's do:
+// the cells at each department, the year totals at each year.
+std::string one_query_matrix()
+{
+    Definition d{slurp(kMatrix)};
+    const bool made = d.set("GUQ2_COLUMN", 114, "RESET_ID", "106") && d.set("GUQ2_COLUMN", 115, "RESET_ID", "106") &&
+                      d.set("GUQ2_COLUMN", 116, "RESET_ID", "105");
+    return made ? d.text : "";
+}
+
+class CrossProduct : public DbTest {
+protected:
+    // The sales and the departments (one with no sales) the matrices are run over.
+    void fill(Session &db)
+    {
+        db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2))");
+        db.exec("create table depts (dept numeric(4))");
+        const struct {
+            const char *item;
+            int year, dept, amount;
+        } sales[] = {{"a", 2020, 10, 120}, {"b", 2020, 20, 35}, {"c", 2021, 10, 7},  {"d", 2021, 20, 410},
+                     {"e", 2021, 20, 16},  {"f", 2022, 10, 9},  {"g", 2020, 10, 64}, {"h", 2022, 20, 3}};
+        for (const auto &s : sales)
+            db.exec("insert into sales values ('" + std::string(s.item) + "', " + std::to_string(s.year) + ", " +
+                    std::to_string(s.dept) + ", " + std::to_string(s.amount) + ")");
+        for (int dept : {10, 20, 30})
+            db.exec("insert into depts values (" + std::to_string(dept) + ")");
+        db.exec("commit");
+    }
+
+    // Runs the matrix to PDF and in character mode and reads back what the database says: a
+    // department's line holds its sum in each year that has one, then its total; the last line
+    // the years' totals. `departments` lists the departments that have a line.
+    void check(Session &db, const std::string &report, const std::string &departments)
+    {
+        TemporaryFolder dir("cross-product");
+        ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kMatrix;
+        std::ofstream(dir.str() + "/linked.rex") << report;
+        std::vector<std::string> years;
+        for (auto &r : db.rows("select distinct yr from sales order by yr"))
+            years.push_back(r[0]);
+        std::map<std::string, std::vector<std::string>> expected;
+        for (auto &r : db.rows(departments))
+            expected[r[0]] = {r[0]};
+        for (auto &r : db.rows("select dept, yr, sum(amount) from sales group by dept, yr order by dept, yr"))
+            expected[r[0]].push_back(std::to_string(std::stoi(r[2])));
+        for (auto &r : db.rows("select dept, sum(amount) from sales group by dept"))
+            expected[r[0]].push_back(std::to_string(std::stoi(r[1])));
+        std::vector<std::string> year_totals;
+        for (auto &r : db.rows("select yr, sum(amount) from sales group by yr order by yr"))
+            year_totals.push_back(std::to_string(std::stoi(r[1])));
+
+        std::vector<std::string> header = {"Year"};
+        header.insert(header.end(), years.begin(), years.end());
+
+        // The page as pdftotext lays it out, and the character-mode page as the file holds it.
+        const struct {
+            const char *arguments;
+            const char *output;
+            const char *read;
+        } cases[] = {
+            {"desformat=PDF", "linked.pdf", "pdftotext -layout linked.pdf -"},
+            {"mode=character", "linked.txt", "cat linked.txt"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.arguments);
+            int status = -1;
+            const std::string said =
+                run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
+                                " report=linked.rex 'userid=" + connect() + "' destype=file desname=" + c.output +
+                                " " + c.arguments + " paramform=no batch=yes 2>&1",
+                            &status);
+            ASSERT_EQ(status, 0) << said;
+            EXPECT_EQ(said, "");
+            const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
+            ASSERT_EQ(status, 0) << text;
+            const std::vector<std::vector<std::string>> lines = lines_of(text);
+            ASSERT_GE(lines.size(), 2 + expected.size() + 1) << text;
+            EXPECT_EQ(lines[0], header) << text;
+            size_t at = 2;
+            for (const auto &[dept, row] : expected)
+                EXPECT_EQ(lines[at++], row) << "department " << dept << "\n" << text;
+            EXPECT_EQ(lines[at], year_totals) << text;
+        }
+    }
+};
 
 TEST_P(CrossProduct, AMatrixOverThreeQueriesPrintsTheDatabasesSumsWhereItsDimensionsCross)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
-    db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2))");
-    db.exec("create table depts (dept numeric(4))");
-    const struct {
-        const char *item;
-        int year, dept, amount;
-    } sales[] = {{"a", 2020, 10, 120}, {"b", 2020, 20, 35}, {"c", 2021, 10, 7},  {"d", 2021, 20, 410},
-                 {"e", 2021, 20, 16},  {"f", 2022, 10, 9},  {"g", 2020, 10, 64}, {"h", 2022, 20, 3}};
-    for (const auto &s : sales)
-        db.exec("insert into sales values ('" + std::string(s.item) + "', " + std::to_string(s.year) + ", " +
-                std::to_string(s.dept) + ", " + std::to_string(s.amount) + ")");
-    for (int dept : {10, 20, 30})
-        db.exec("insert into depts values (" + std::to_string(dept) + ")");
-    db.exec("commit");
+    fill(db);
+    check(db, three_query_matrix(), "select dept from depts order by dept");
+}
 
-    TemporaryFolder dir("cross-product");
-    const std::string report = three_query_matrix();
-    ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kMatrix;
-    std::ofstream(dir.str() + "/linked.rex") << report;
-
-    // What the database says: a department's line holds its sum in each year that has one,
-    // then its total; the last line the years' totals.
-    std::vector<std::string> years;
-    for (auto &r : db.rows("select distinct yr from sales order by yr"))
-        years.push_back(r[0]);
-    std::map<std::string, std::vector<std::string>> expected;
-    for (auto &r : db.rows("select dept from depts order by dept"))
-        expected[r[0]] = {r[0]};
-    for (auto &r : db.rows("select dept, yr, sum(amount) from sales group by dept, yr order by dept, yr"))
-        expected[r[0]].push_back(std::to_string(std::stoi(r[2])));
-    for (auto &r : db.rows("select dept, sum(amount) from sales group by dept"))
-        expected[r[0]].push_back(std::to_string(std::stoi(r[1])));
-    std::vector<std::string> year_totals;
-    for (auto &r : db.rows("select yr, sum(amount) from sales group by yr order by yr"))
-        year_totals.push_back(std::to_string(std::stoi(r[1])));
-
-    std::vector<std::string> header = {"Year"};
-    header.insert(header.end(), years.begin(), years.end());
-
-    // The page as pdftotext lays it out, and the character-mode page as the file holds it.
-    const struct {
-        const char *arguments;
-        const char *output;
-        const char *read;
-    } cases[] = {
-        {"desformat=PDF", "linked.pdf", "pdftotext -layout linked.pdf -"},
-        {"mode=character", "linked.txt", "cat linked.txt"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.arguments);
-        int status = -1;
-        const std::string said =
-            run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
-                            " report=linked.rex 'userid=" + connect() + "' destype=file desname=" + c.output + " " +
-                            c.arguments + " paramform=no batch=yes 2>&1",
-                        &status);
-        ASSERT_EQ(status, 0) << said;
-        EXPECT_EQ(said, "");
-        const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
-        ASSERT_EQ(status, 0) << text;
-        const std::vector<std::vector<std::string>> lines = lines_of(text);
-        ASSERT_GE(lines.size(), 2 + expected.size() + 1) << text;
-        EXPECT_EQ(lines[0], header) << text;
-        size_t at = 2;
-        for (const auto &[dept, row] : expected)
-            EXPECT_EQ(lines[at++], row) << "department " << dept << "\n" << text;
-        EXPECT_EQ(lines[at], year_totals) << text;
-    }
+// Over one query the departments are those with sales. The cells' group is the cross product's
+// child, the dimensions its components only: the cells keep their results with the cross
+// product, which no dimension may.
+TEST_P(CrossProduct, AMatrixOverOneQueryPrintsTheDatabasesSumsWhereItsDimensionsCross)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    fill(db);
+    check(db, one_query_matrix(), "select distinct dept from sales order by dept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

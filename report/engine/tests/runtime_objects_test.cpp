@@ -270,11 +270,33 @@ TEST(RuntimeObjects, CrossProductQueryMakesItsComponentsAndRefusesOtherInstanceC
     EXPECT_EQ(report.query_components[x],
               (std::vector<rge_query *>{static_cast<rge_query *>(made[0]), static_cast<rge_query *>(made[1])}));
     EXPECT_EQ(static_cast<rge_query *>(other)->cross_owner, nullptr);
+    // An instance of the cross-product query comes with one of each component, every one with
+    // its cursor records opened (440): no cursor, nothing to do at any part.
+    report.index_depths.resize(1);
+    ru_reply crossing{};
+    ASSERT_EQ(ru_send(run.rc, cross, &make, 420, &crossing), 0) << run.shown();
+    auto *xi = reinterpret_cast<rge_query_instance *>(crossing.value);
+    const std::vector<rge_query_instance *> components = report.component_instances[xi];
+    ASSERT_EQ(components.size(), 2u);
+    std::vector<ru_object *> opened{xi};
+    for (rge_query_instance *c : components) {
+        EXPECT_EQ(c->cross_link, xi);
+        opened.push_back(c);
+    }
+    for (ru_object *o : opened) {
+        auto *qi = static_cast<rge_query_instance *>(o);
+        ASSERT_NE(qi->part_states, nullptr);
+        EXPECT_EQ(*qi->part_states, std::vector<uint8_t>(qi->part_states->size(), 2));
+        EXPECT_EQ(qi->cursor, nullptr);
+    }
     ru_message destroy{};
-    for (ru_object *o : {reinterpret_cast<ru_object *>(instance.value), other, made[1], made[0], cross})
+    for (ru_object *o : {static_cast<ru_object *>(components[1]), static_cast<ru_object *>(components[0]),
+                         static_cast<ru_object *>(xi), reinterpret_cast<ru_object *>(instance.value), other, made[1],
+                         made[0], cross})
         ASSERT_EQ(ru_send(run.rc, o, &destroy, 30), 0);
     EXPECT_TRUE(report.registry.live.empty());
     EXPECT_TRUE(report.query_components.empty());
+    EXPECT_TRUE(report.instances.empty());
 }
 
 // A group takes a reference on every summary it accumulates (1011) and gives it back (1012); a
@@ -871,4 +893,231 @@ TEST(RuntimeObjects, SubtreeSnapshotOutlivesTheNodesItWasTakenOf)
     destroy(run.rc, child);
     destroy(run.rc, parent);
     EXPECT_TRUE(reg.live.empty());
+}
+
+namespace {
+
+// Sends a message with an index, an object, a value and the flags; the status and the reply.
+std::pair<int32_t, uintptr_t> send_message(run_context *rc, ru_object *to, uint16_t code, ru_object *object = nullptr,
+                                           int32_t index = 0, uint8_t peers = 0, uint8_t second_flag = 0)
+{
+    ru_message m{};
+    m.object = object;
+    m.index = index;
+    m.with_peers = peers;
+    m.second_flag = second_flag;
+    ru_reply reply{};
+    const int32_t r = ru_send(rc, to, &m, code, &reply);
+    return {r, reply.value};
+}
+
+ru_object *instance_of(run_context *rc, ru_object *group)
+{
+    return reinterpret_cast<ru_object *>(send_message(rc, group, 420, nullptr, -1).second);
+}
+
+}  // namespace
+
+// A matrix's dimensions are components of its cross product and not its children: each
+// stands below it (551, 400, 550) though no tree link leads there. Its children are the
+// groups of its cells, which take it as their save group (553) while a member refuses one
+// (rggrtr 12); an instance of such a group finds the cross-product instance it lies in (554),
+// and has none (rggctr 3) or another group's (rggctr 4) refused.
+TEST(RuntimeObjects, DimensionsHangOnTheirCrossProductAndItsCellsKeepTheirResultsWithIt)
+{
+    EngineRun run;
+    rge_report report;
+    ru_object *cross, *other, *year, *dept, *cells, *below;
+    for (auto [o, type] : {std::pair{&cross, RUC_CROSS_GROUP}, {&other, RUC_CROSS_GROUP}, {&year, RUC_GROUP},
+                           {&dept, RUC_GROUP}, {&cells, RUC_GROUP}, {&below, RUC_GROUP}}) {
+        ASSERT_EQ(ruonew(run.rc, &report.registry, type, 1, -1, o), 0);
+        static_cast<rge_group *>(*o)->report = &report;
+    }
+    run_context *rc = run.rc;
+    ASSERT_EQ(send_message(rc, year, 310, dept).first, 0);
+    ASSERT_EQ(send_message(rc, cross, 810, year).first, 0);
+    ASSERT_EQ(send_message(rc, cross, 310, cells).first, 0);
+    ASSERT_EQ(send_message(rc, cells, 310, below).first, 0);
+    auto object = [](uintptr_t v) { return reinterpret_cast<ru_object *>(v); };
+    EXPECT_EQ(object(send_message(rc, year, 551).second), cross);
+    EXPECT_EQ(object(send_message(rc, dept, 551).second), year);
+    EXPECT_EQ(object(send_message(rc, dept, 400).second), cross);
+    EXPECT_EQ(object(send_message(rc, dept, 206).second), year);
+    EXPECT_EQ(static_cast<ru_tree *>(cross)->first_child, static_cast<ru_tree *>(cells));
+    for (const auto &[above, of, yes] : {std::tuple{cross, dept, true}, {cross, year, true}, {cross, below, true},
+                                         {year, dept, true}, {other, dept, false}, {dept, year, false}})
+        EXPECT_EQ(send_message(rc, above, 550, of).second, yes ? 1u : 0u);
+
+    ASSERT_EQ(send_message(rc, cross, 553).first, 0) << run.shown();
+    for (const auto &[g, save] : {std::pair{cells, cross}, {below, cross}, {year, nullptr}, {dept, nullptr},
+                                  {cross, nullptr}})
+        EXPECT_EQ(static_cast<rge_group *>(g)->save_group, static_cast<rge_group *>(save));
+    EXPECT_EQ(send_message(rc, dept, 390, cross, 108, 0, 1).first, ERRFR_ROUTINE_ONLY);
+    EXPECT_NE(run.shown().find("rggrtr-12"), std::string::npos) << run.shown();
+    caxerclear(rc->ca);
+    EXPECT_EQ(static_cast<rge_group *>(dept)->save_group, nullptr);
+
+    ru_object *x = instance_of(rc, cross), *y = instance_of(rc, other), *cell = instance_of(rc, cells),
+              *under = instance_of(rc, below), *alone = instance_of(rc, cells), *elsewhere = instance_of(rc, cells),
+              *dimension = instance_of(rc, year);
+    ASSERT_EQ(x->type, RUC_CROSS_INSTANCE);
+    ASSERT_EQ(send_message(rc, x, 310, cell).first, 0);
+    ASSERT_EQ(send_message(rc, cell, 310, under).first, 0);
+    ASSERT_EQ(send_message(rc, y, 310, elsewhere).first, 0);
+    for (ru_object *i : {cell, under, dimension}) {
+        ASSERT_EQ(send_message(rc, i, 554).first, 0) << run.shown();
+        EXPECT_EQ(static_cast<rge_instance *>(i)->enclosing, i == dimension ? nullptr : static_cast<rge_instance *>(x));
+    }
+    for (const auto &[i, frame] : {std::pair{alone, "rggctr-3"}, {elsewhere, "rggctr-4"}}) {
+        EXPECT_EQ(send_message(rc, i, 554).first, ERRFR_ROUTINE_ONLY);
+        EXPECT_NE(run.shown().find(frame), std::string::npos) << run.shown();
+        EXPECT_EQ(static_cast<rge_instance *>(i)->enclosing, nullptr);
+        caxerclear(rc->ca);
+    }
+    for (ru_object *o : {dimension, elsewhere, alone, under, cell, y, x, below, cells, dept, year, other, cross})
+        destroy(rc, o);
+    EXPECT_TRUE(report.registry.live.empty());
+}
+
+// Copy values (60, 202) from a tree of the same shape: every node, its children and, with
+// peers, its later peers take the source's values and keep their own links; a group instance's
+// query instance takes its source's position and stays the one it moves. The nodes stay live
+// objects of the run: the release an assignment does first does not take them off its lists.
+TEST(RuntimeObjects, CopyValuesTakeASameShapedTreesValuesAndKeepTheirLinks)
+{
+    for (const auto &[code, peers] : {std::pair<uint16_t, uint8_t>{60, 1}, {202, 0}}) {
+        EngineRun run;
+        run_context *rc = run.rc;
+        rge_report report;
+        ru_object *g = nullptr, *q = nullptr;
+        ASSERT_EQ(ruonew(rc, &report.registry, RUC_GROUP, 1, -1, &g), 0);
+        ASSERT_EQ(ruonew(rc, &report.registry, RUC_QUERY, 1, -1, &q), 0);
+        static_cast<rge_group *>(g)->report = &report;
+        // Two trees alike: a top instance with two children and a peer.
+        struct Tree {
+            ru_object *top, *first, *second, *peer, *query;
+        } to{}, from{};
+        for (Tree *t : {&to, &from}) {
+            for (ru_object **o : {&t->top, &t->first, &t->second, &t->peer})
+                *o = instance_of(rc, g);
+            t->query = reinterpret_cast<ru_object *>(send_message(rc, q, 420, nullptr, -1).second);
+            ASSERT_EQ(send_message(rc, t->top, 310, t->first).first, 0);
+            ASSERT_EQ(send_message(rc, t->top, 310, t->second).first, 0);
+            ASSERT_EQ(send_message(rc, t->top, 530, t->peer).first, 0);
+            static_cast<rge_instance *>(t->top)->query_instance = static_cast<rge_query_instance *>(t->query);
+        }
+        int32_t n = 1;
+        for (ru_object *o : {from.top, from.first, from.second, from.peer})
+            static_cast<rge_instance *>(o)->record_number = 10 * n++;
+        static_cast<rge_query_instance *>(from.query)->cursor_state = 2;
+        static_cast<rge_query_instance *>(from.query)->pending = 1;
+
+        ASSERT_EQ(send_message(rc, to.top, code, from.top, 0, peers).first, 0) << run.shown();
+        n = 1;
+        for (ru_object *o : {to.top, to.first, to.second, to.peer})
+            EXPECT_EQ(static_cast<rge_instance *>(o)->record_number, o == to.peer && !peers ? 0 : 10 * n++) << code;
+        auto *top = static_cast<rge_instance *>(to.top);
+        EXPECT_EQ(top->first_child, static_cast<ru_tree *>(to.first));
+        EXPECT_EQ(top->first_child->next_sibling, static_cast<ru_tree *>(to.second));
+        EXPECT_EQ(top->next_peer, static_cast<ru_tree *>(to.peer));
+        EXPECT_EQ(static_cast<ru_tree *>(to.second)->parent, static_cast<ru_tree *>(to.top));
+        EXPECT_EQ(top->query_instance, static_cast<rge_query_instance *>(to.query));
+        EXPECT_EQ(top->query_instance->cursor_state, code == 60 ? 2 : 0);
+        EXPECT_EQ(top->query_instance->pending, code == 60 ? 1 : 0);
+        for (ru_object *o : {to.top, to.first, to.second, to.peer})
+            EXPECT_NE(std::find(report.instances.begin(), report.instances.end(), o), report.instances.end());
+        for (const Tree *t : {&to, &from})
+            for (ru_object *o : {t->peer, t->second, t->first, t->top, t->query})
+                destroy(rc, o);
+        destroy(rc, q);
+        destroy(rc, g);
+        EXPECT_TRUE(report.registry.live.empty());
+        EXPECT_TRUE(report.instances.empty());
+    }
+}
+
+// A clone (50) holds its group's values in buffers of its own and, inside a cross product,
+// the cross-product instance's state as it stood; an assignment from the clone (70) gives
+// that state back to the cross-product instance.
+TEST(RuntimeObjects, ACloneInACrossProductGivesItsCrossProductInstanceItsStateBack)
+{
+    EngineRun run;
+    run_context *rc = run.rc;
+    rge_report report;
+    ru_object *cross = nullptr, *g = nullptr;
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_CROSS_GROUP, 1, -1, &cross), 0);
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_GROUP, 1, -1, &g), 0);
+    for (ru_object *o : {cross, g})
+        static_cast<rge_group *>(o)->report = &report;
+    auto *x = static_cast<rge_instance *>(instance_of(rc, cross));
+    auto *i = static_cast<rge_instance *>(instance_of(rc, g));
+    i->cross_instance = x;
+    x->state = 1;
+    x->record_number = 4;
+    x->records_since_release = 2;
+    i->record_number = 3;
+    const auto [made, value] = send_message(rc, i, 50);
+    ASSERT_EQ(made, 0) << run.shown();
+    auto *clone = reinterpret_cast<rge_instance *>(value);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->saved_values, nullptr);
+    EXPECT_EQ(clone->state_copy.taken, 1);
+    x->state = 0;
+    x->record_number = 9;
+    x->records_since_release = 0;
+    i->record_number = 8;
+    ASSERT_EQ(send_message(rc, i, 70, clone).first, 0) << run.shown();
+    EXPECT_EQ(i->record_number, 3);
+    EXPECT_EQ(i->state_copy.taken, 0);
+    EXPECT_EQ(std::tuple(x->state, x->record_number, x->records_since_release), std::tuple(1, 4, 2));
+    destroy(rc, clone);
+    for (ru_object *o : {static_cast<ru_object *>(i), static_cast<ru_object *>(x), g, cross})
+        destroy(rc, o);
+    EXPECT_TRUE(report.registry.live.empty());
+}
+
+// A snapshot of a subtree (140) takes the query instance that several of its instances move
+// once, before them, and none for the dimensions of a cross product; applying it (141) puts
+// the query instance's cursor state back.
+TEST(RuntimeObjects, ASubtreeSnapshotTakesEachQueryInstanceOnceAndPutsItBack)
+{
+    EngineRun run;
+    run_context *rc = run.rc;
+    rge_report report;
+    ru_object *g = nullptr, *q = nullptr, *cross = nullptr;
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_GROUP, 1, -1, &g), 0);
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_QUERY, 1, -1, &q), 0);
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_CROSS_GROUP, 1, -1, &cross), 0);
+    for (ru_object *o : {g, cross})
+        static_cast<rge_group *>(o)->report = &report;
+    auto *x = static_cast<rge_instance *>(instance_of(rc, cross));
+    auto *qi = reinterpret_cast<rge_query_instance *>(send_message(rc, q, 420, nullptr, -1).second);
+    ASSERT_NE(qi, nullptr);
+    auto *top = static_cast<rge_instance *>(instance_of(rc, g));
+    auto *child = static_cast<rge_instance *>(instance_of(rc, g));
+    ASSERT_EQ(send_message(rc, top, 310, child).first, 0);
+    top->query_instance = child->query_instance = qi;
+    for (bool in_cross : {false, true}) {
+        top->cross_instance = child->cross_instance = in_cross ? x : nullptr;
+        static_cast<rge_group *>(g)->cross = in_cross ? static_cast<rge_group *>(cross) : nullptr;
+        qi->pending = 1;
+        const auto [taken, value] = send_message(rc, top, 140);
+        ASSERT_EQ(taken, 0) << run.shown();
+        auto *list = reinterpret_cast<ru_subtree_snapshot *>(value);
+        std::vector<ru_object *> origins;
+        for (ru_object *c : *list->clones)
+            origins.push_back(c->origin);
+        EXPECT_EQ(origins, in_cross ? (std::vector<ru_object *>{top, child})
+                                    : (std::vector<ru_object *>{qi, top, child}));
+        qi->pending = 0;
+        ASSERT_EQ(send_message(rc, top, 141).first, 0) << run.shown();
+        EXPECT_EQ(qi->pending, in_cross ? 0 : 1);
+        ASSERT_EQ(send_message(rc, top, 142).first, 0);
+    }
+    top->cross_instance = child->cross_instance = nullptr;
+    static_cast<rge_group *>(g)->cross = nullptr;
+    for (ru_object *o : {static_cast<ru_object *>(child), static_cast<ru_object *>(top), static_cast<ru_object *>(qi),
+                         static_cast<ru_object *>(x), q, g, cross})
+        destroy(rc, o);
+    EXPECT_TRUE(report.registry.live.empty());
 }
