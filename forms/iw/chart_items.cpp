@@ -495,13 +495,13 @@ uint32_t iwca_value_write(vg_context *, iwca_value *value, const void *source, u
 int32_t iwca_value_write_end(vg_context *g, iwca_value *value, iwca_pool *pool)
 {
     if (!pool) return 1;
+    // A load that could not read the drawing whole leaves none; a warning (a hidden object that
+    // has no box to work out, say) comes with the whole drawing, which the value takes.
     vg_object *drawing = nullptr;
-    const bool read = pool->record.first &&
-                      (vg_load(&pool->ctx, pool->record.first->data + pool->root, g, &drawing, 5) & 0xC0000000u) == 0 &&
-                      drawing;
+    if (pool->record.first) vg_load(&pool->ctx, pool->record.first->data + pool->root, g, &drawing, 5);
     vg_pool_release(&pool->ctx);
     delete pool;
-    if (!read) return 1;
+    if (!drawing) return 1;
     iwca_value_free(g, nullptr, value);
     value->drawing = drawing;
     return 0;

@@ -678,6 +678,40 @@ TEST_F(ChartItems, ADrawingStreamsAsBlocksOfSixtyFourThousandBytes)
     iwca_value_free(g, nullptr, &drawing);
 }
 
+// A turned line that is hidden has no box to work out when it is read back, which the
+// graphics library reports as a warning: the drawing read is whole and the value takes it.
+TEST_F(ChartItems, ADrawingThatReadsBackWithAWarningIsTaken)
+{
+    load({chart_item("CHART")});
+    vg_context *g = iwca_graphics(c, item("CHART"));
+    ASSERT_NE(g, nullptr);
+    iwca_value drawing = drawing_of(g, 1);
+    vgol_record r{};
+    r.header.base.mask = 0x80 | 0x100;
+    r.header.base.cls = VG_CLASS_LINE;
+    r.header.base.flag[0] = 1;
+    r.header.mask = 0x2;
+    r.header.angle = 2880;
+    r.mask = 0x1 | 0x2;
+    r.p1 = {0, 0};
+    r.p2 = {2048, 1024};
+    vg_object *line = nullptr;
+    // Made hidden, it has no box to work out either: a warning, not an error.
+    ASSERT_EQ(vg_create(g, &line, &r) & 0x80000000u, 0u);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(vgogsa(g, drawing.drawing, &line, 1, 0), 0u);
+    std::string stream;
+    ASSERT_EQ(iwca_stream_of_drawing(g, &drawing, &stream), 0);
+    iwca_value again;
+    ASSERT_EQ(iwca_drawing_from_stream(g, &again, stream), 0);
+    ASSERT_NE(again.drawing, nullptr);
+    std::string second;
+    ASSERT_EQ(iwca_stream_of_drawing(g, &again, &second), 0);
+    EXPECT_EQ(second, stream);
+    iwca_value_free(g, nullptr, &again);
+    iwca_value_free(g, nullptr, &drawing);
+}
+
 TEST_F(ChartItems, AChartIsNeverEnteredAndTakesOnlyAnEmptyValue)
 {
     form_item_desc desc = chart_item("CHART");

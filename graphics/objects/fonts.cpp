@@ -342,7 +342,10 @@ vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *o, uint
     int32_t last_free = -1;
     for (uint16_t j = 0; j < other->count; ++j) {
         const vg_font_entry &theirs = other->entries[j];
-        const bool blank = !theirs.font && !theirs.description.face.text;
+        // An entry no object uses is a free one, whatever name it still holds: appended, it
+        // keeps no name, since a free entry's name is never released.
+        const bool unused = theirs.uses <= 0;
+        const bool blank = unused || (!theirs.font && !theirs.description.face.text);
         int32_t found = -1;
         for (uint16_t i = 0; i < t->count && found < 0; ++i) {
             vg_font_entry &ours = t->entries[i];
@@ -363,12 +366,14 @@ vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *o, uint
             t->entries = static_cast<vg_font_entry *>(e);
             vg_font_entry &added = t->entries[t->count];
             std::memset(&added, 0, sizeof added);
-            added.font = theirs.font;
-            added.uses = theirs.uses;
             found = t->count++;
-            if (merge(acc, vgfncfa(ctx, &theirs.description, &added.description))) {
-                vg_free(ctx, m);
-                return acc;
+            if (!unused) {
+                added.font = theirs.font;
+                added.uses = theirs.uses;
+                if (merge(acc, vgfncfa(ctx, &theirs.description, &added.description))) {
+                    vg_free(ctx, m);
+                    return acc;
+                }
             }
         }
         m[j] = uint16_t(found);

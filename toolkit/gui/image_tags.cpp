@@ -1,7 +1,9 @@
 // The image-tags clipboard format: an image's tag set as one block of big-endian numbers
 // (header: format word, 1, the count field's size, the count, the entry header's size; then
 // each entry's id, type, count, value size and values). Tag values are kept as big-endian
-// bytes in memory too, so an entry's values are copied as they stand.
+// bytes in memory too, each in its type's own size: a block from another program may give
+// its values another size, so they are converted as they are read, and every decoded value
+// array holds count values of its type's size, whatever the block said.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,34 @@ void put(std::vector<uint8_t> &out, uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A number of `bytes` bytes, most significant first, written into `size` bytes the same way:
+// a longer number loses its top bytes, a shorter one gains zero bytes.
+void convert(const uint8_t *from, size_t bytes, uint8_t *to, size_t size)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        v = v << 8 | from[i];
+    for (size_t i = 0; i < size; ++i)
+        to[i] = uint8_t(v >> (8 * (size - 1 - i)));
+}
+
+// One value of `bytes` bytes from the block into its type's own size: a rational is two
+// numbers of half that size each, numerator first; a type not known is not read.
+void read_value(int32_t type, const uint8_t *from, size_t bytes, uint8_t *to)
+{
+    switch (type) {
+    case 1: case 2: case 3: case 4:
+        convert(from, bytes, to, value_size(type));
+        break;
+    case 5:
+        convert(from, bytes / 2, to, 4);
+        convert(from + bytes / 2, bytes / 2, to + 4, 4);
+        break;
+    default:
+        break;
+    }
 }
 
 // A reader that refuses to step past the end of the block.
@@ -140,12 +170,16 @@ int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *blo
         tags->count = i + 1;
         if (c == 0)
             continue;
-        t.value = uiapcal(context, c * s);
+        const size_t own = value_size(t.type);
+        t.value = uiapcal(context, c * own);
         if (!t.value) {
             uiimzFreeTags(context, tags);
             return 12;
         }
-        std::memcpy(t.value, block + in.at, c * s);
+        auto *values = static_cast<uint8_t *>(t.value);
+        std::memset(values, 0, c * own);
+        for (uint32_t k = 0; k < c; ++k)
+            read_value(t.type, block + in.at + k * s, s, values + k * own);
         in.skip(c * s);
     }
     tags->count = count;

@@ -161,6 +161,39 @@ TEST_F(TextObjects, MergedFontsShareEntriesAndRemapTheRuns) {
     vgfnde(&theirs);
 }
 
+// A pasted font list may name fonts that none of the pasted objects uses: such an entry
+// joins ours as a free one, taking a free entry of ours or appended without its name (a free
+// entry's name is never released; the counted allocator sees it left over).
+TEST_F(TextObjects, AMergedFontThatNoObjectUsesJoinsAsAFreeEntry) {
+    ui_font *arial = font("Arial", 1200), *courier = font("Courier New", 1000);
+    ASSERT_TRUE(arial && courier);
+    vg_font_description da = described("Arial", 1200);
+    uint16_t index = 0;
+    ASSERT_EQ(vgfnae(&ctx, arial, &da, &index), 0u);   // ours: [Arial]
+
+    vg_font_entry entries[] = {{courier, described("Courier New", 1000), 0}, {arial, da, 2},
+                               {courier, described("Courier New", 1000), 0}};
+    vg_font_table theirs{entries, 3};
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgfnmp(&ctx, &theirs, nullptr, &map), 0u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map[0], 1);   // appended free
+    EXPECT_EQ(map[1], 0);   // Arial shared
+    EXPECT_EQ(map[2], 1);   // takes the free entry
+    vg_free(&ctx, map);
+    ASSERT_EQ(ctx.fonts->count, 2);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 3);
+    EXPECT_EQ(ctx.fonts->entries[1].uses, 0);
+    EXPECT_EQ(ctx.fonts->entries[1].font, nullptr);
+    EXPECT_EQ(ctx.fonts->entries[1].description.face.text, nullptr);
+
+    // The next font added takes the free entry.
+    vg_font_description dc = described("Courier New", 1000);
+    ASSERT_EQ(vgfnae(&ctx, courier, &dc, &index), 0u);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(ctx.fonts->count, 2);
+}
+
 TEST_F(TextObjects, SplittingPlainTextAndJoiningItBack) {
     const struct { const char *text; std::vector<std::string> lines; } cases[] = {
         {"ab\ncd", {"ab\n", "cd"}}, {"ab\n", {"ab\n"}}, {"", {}}, {"\n\nx", {"\n", "\n", "x"}},

@@ -1,6 +1,8 @@
 // Fuzz target: random property texts (quotes, blanks, "=", line ends) set on a control; when
 // the control gives a command line, the runner's parser must split it into exactly the
-// keywords and values the properties hold, every time.
+// keywords and values the properties hold, every time. The one exception is the runner's
+// own: a value that is only "?" or "-?" asks for its keyword list, however it is quoted
+// (the runner quotes every value it is given, so that `report=?` lists the keywords).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,8 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (line.empty())
         return 0;
     std::map<std::string, std::vector<std::string>> words;
-    if (!runner_split(line, &words))
-        std::abort();
+    uint32_t refusal = 0;
+    if (!runner_split(line, &words, &refusal)) {
+        std::vector<std::string> items;
+        control.BuildRunItems(items, nullptr);
+        bool asks_for_help = false;
+        for (const std::string &item : items) {
+            std::string value = item.substr(item.find('=') + 1);
+            if (value.size() >= 2 && (value[0] == '\'' || value[0] == '"') && value.back() == value[0])
+                value = value.substr(1, value.size() - 2);
+            asks_for_help = asks_for_help || value == "?" || value == "-?";
+        }
+        if (refusal != CACL_ERR_HELP || !asks_for_help)
+            std::abort();
+        return 0;
+    }
     auto one = [&](const char *keyword, const std::string &value) {
         const auto at = words.find(keyword);
         if (value.empty() ? at != words.end() : (at == words.end() || at->second != std::vector<std::string>{value}))

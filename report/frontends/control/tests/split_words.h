@@ -17,8 +17,10 @@ inline const char *const kRunnerKeywords[] = {
     "orientation", "background", "mode", "printjob", "hfkname", "tracefile", "tracemode", "traceopts",
     "autocommit", "nonblocksql", "server", "jobname", "schedule", "tolerance", "roles", "module"};
 
-// Keyword (lower case) -> its values; false when the parser refuses the line.
-inline bool runner_split(const std::string &line, std::map<std::string, std::vector<std::string>> *out)
+// Keyword (lower case) -> its values; false when the parser refuses the line, with the
+// parser's error code in `refusal` when one is asked for (0 when the line is taken).
+inline bool runner_split(const std::string &line, std::map<std::string, std::vector<std::string>> *out,
+                         uint32_t *refusal = nullptr)
 {
     static ca_context *ca = caxcreate(nullptr);
     ca_list *list = calpcreate(ca, 0, nullptr);
@@ -36,6 +38,8 @@ inline bool runner_split(const std::string &line, std::map<std::string, std::vec
     }
     ca_parse_error *error = caclps(ca, line.c_str(), list, 0);
     bool ok = error == nullptr;
+    if (refusal)
+        *refusal = error ? error->code : 0;
     if (error)
         cacledestroy(ca, error);
     out->clear();
