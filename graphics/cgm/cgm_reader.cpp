@@ -443,7 +443,9 @@ vg_status vgbgoea(reader &r, bool close, int32_t length) {
     int16_t angles[2] = {static_cast<int16_t>((r.y_up ? beta : alpha) - rho),
                          static_cast<int16_t>((r.y_up ? alpha : beta) - rho)};
     vgoaad(&angles[0], &angles[1]);
-    const int32_t h = (2 * e.a) / 2, k = (2 * e.b) / 2;
+    // Half the box's width and height (2a and 2b): the axes themselves, which may be as large as
+    // a coordinate can be, so the box's sides are never worked out in 32 bits.
+    const int32_t h = e.a, k = e.b;
     for (int16_t &g : angles) {
         int32_t x = 0, y = 0;
         vgehfk(&s, vguctc(k, g, &x));

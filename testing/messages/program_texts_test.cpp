@@ -36,10 +36,9 @@ const program_case kPrograms[] = {
     {HASQUEL_DRAW, "--help", "", "usage: hasquel_draw"},
     {HASQUEL_EDIT, "--help", "", "usage: hasquel_edit"},
     // The first-generation compiler's semantic analysis gives 204 a meaning of its own.
-    // The queue manager has no usage text: with no display it starts, finds nothing to show and
-    // ends without a fault.
-    {CRAVELT, "--help", "", ""},
-    {EMBROSK, "--help", "", ""},
+    // The queue manager has no usage text: with no display it says it cannot show its window.
+    {CRAVELT, "--help", "", "cravelt: the queue window cannot be shown: DISPLAY is not set", 1},
+    {EMBROSK, "--help", "", "embrosk: the queue window cannot be shown: DISPLAY is not set", 1},
     // The server and the designer start their windows when given nothing; what they cannot
     // take ends them before that, with their usage or the keyword's fault.
     {CARDOVIX, "--help", "", "Usage: cardovix [KEYWORD=value ...]", 3},

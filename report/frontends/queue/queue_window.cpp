@@ -24,6 +24,7 @@
 #include "queue_dialogs.h"
 #include "queue_document.h"
 #include "queue_window.h"
+#include "win.h"
 #include "ut_context.h"
 #include "win.h"
 #include "win_dialogs.h"
@@ -1524,6 +1525,13 @@ ui_view_attrs placed(int x, int y, int width, int height)
 
 int main_window::Run()
 {
+    // Nobody could use the queue's window without a display: say so rather than end with
+    // nothing said.
+    char why[256] = "";
+    if (win_display_reachable(why, sizeof why) < 0) {
+        std::fprintf(stderr, "%s: the queue window cannot be shown: %s\n", program_.c_str(), why);
+        return 1;
+    }
     tk_ = utcnc();
     // The queue manager is a top-level window of its own: the toolkit's root stands for the
     // desktop and shows no frame beside it.
