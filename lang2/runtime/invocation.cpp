@@ -207,7 +207,7 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
 // The kernel's instantiation that `get` asks for and, with `body` (the flags of kgiinb plus 1),
 // that of its body: null when the kernel refuses either, or when the body is asked for and
 // there is none (status 9). A refusal the run raises 6508 for leaves what the kernel recorded
-// of it under that error, to say why; a missing body is no error of the run's.
+// or signalled of it under that error, to say why; a missing body is no error of the run's.
 template <class Get>
 kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Get get)
 {
@@ -223,8 +223,6 @@ kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Ge
                     o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
             },
             [](int) {}) != 0) {
-        kgeres(k);
-        kgeces(k);
         *status = 1;
         return nullptr;
     }

@@ -601,6 +601,31 @@ std::string created_name(const std::vector<std::string> &w)
     return at + 1 < w.size() ? w[at + 1] : "";
 }
 
+// The text of the innermost 6510: the unit the exception was raised in, an anonymous block named
+// as the kernel's call-stack lines name one.
+std::string user_exception_text(kg_context *ctx)
+{
+    int is_text = 0;
+    uint32_t length = 0;
+    const char *name = nullptr;
+    for (int32_t n = 1; kgegec(ctx, n) != 0; ++n) {
+        if (kgegec(ctx, n) != 6510)
+            continue;
+        if (!kgegep(ctx, n, 1, &is_text, &length, &name) || !is_text || !length || !name) {
+            name = "anonymous block";
+            length = static_cast<uint32_t>(std::strlen(name));
+        }
+        break;
+    }
+    char text[512];
+    const size_t n = kgemem1(ctx, text, sizeof text, ctx->default_facility, 6510, 1, static_cast<int>(length),
+                             name ? name : "");
+    // FACILITY-NNNNN: text, as the stack's lines read.
+    const std::string line(text, std::min(n, sizeof text - 1));
+    const size_t colon = line.find(": ");
+    return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
 // What the kernel's error stack says of an unhandled error: ": " and the error's own text, then
 // "; " and each message recorded under it (why a unit could not be instantiated), the lines
 // that only place the error in the code left out; empty when the stack holds no text for it.
@@ -620,7 +645,7 @@ std::string error_texts(kg_context *ctx, int32_t error)
         if (number == 6512 || text.find(" not found;") != std::string::npos)
             continue;
         if (number == error && own.empty())
-            own = text;
+            own = number == 6510 ? user_exception_text(ctx) : text;
         else
             recorded += "; " + text;
     }
@@ -717,7 +742,10 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         return 1;
     }
     const uint32_t status = peicnt(&e.ectx, ictx);
-    const int32_t pending = ictx->pending_error;
+    // A user-defined exception is no error number of the run's: the kernel knows it as 6510,
+    // raised in the unit that recorded it, and an anonymous block has no name to give.
+    const bool user_defined = status == PEI_UNHANDLED && ictx->pending_error == 0 && ictx->exception_id;
+    const int32_t pending = user_defined ? 6510 : static_cast<int32_t>(ictx->pending_error);
     const std::string why = status == PEI_UNHANDLED ? error_texts(&e.host.ctx, pending) : std::string();
     peidcs(&e.ectx, ictx);
     if (block_pin)

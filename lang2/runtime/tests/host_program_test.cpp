@@ -770,6 +770,7 @@ TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
     const std::string body =
         "create package body pk is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
     const std::string table = "create table t (a number)\n/\n";
+    const std::string caller = "create procedure q(r out number) is begin r := pk.next; end;\n/\n";
     const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
                                 "package body \"PK\" can no longer be pinned and is not rebuilt; "
                                 "package body \"PK\" cannot be pinned\n";
@@ -795,6 +796,22 @@ TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
         {package + body + "begin :a := pk.next; end;\n/\n" + body +
              "begin :a := pk.next; exception when others then :e := sqlcode; end;\n/\nbegin :b := 1 / 0; end;\n",
          ":a = 1\n:e = -6508\n", "unhandled error 1476: divisor is equal to zero\n"},
+        // A stored procedure instantiates the package by its name, not by a dependency's number.
+        {package + body + caller + "declare v number; begin q(v); :a := v; end;\n/\n" + package +
+             "declare v number; begin q(v); :a := v; end;\n",
+         ":a = 1\n", "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
+                      "package \"PK\" can no longer be pinned and is not rebuilt; package \"PK\" cannot be pinned\n"},
+        {package + body + caller + "declare v number; begin q(v); :a := v; end;\n/\n" + package +
+             "declare v number; begin q(v); exception when others then :e := sqlcode; end;\n/\n"
+             "begin :b := 1 / 0; end;\n",
+         ":a = 1\n:e = -6508\n", "unhandled error 1476: divisor is equal to zero\n"},
+        // A user-defined exception is the kernel's 6510, raised in the unit that did not handle it.
+        {"declare e exception; begin raise e; end;", "",
+         "unhandled error 6510: user-defined exception raised in anonymous block\n"},
+        {"create procedure p is oops exception; begin raise oops; end;\n/\nbegin p; end;", "",
+         "unhandled error 6510: user-defined exception raised in P\n"},
+        {"create package pe is e exception; end;\n/\nbegin raise pe.e; end;", "",
+         "unhandled error 6510: user-defined exception raised in anonymous block\n"},
     };
     for (const auto &c : cases) {
         const HostRun r = run({c.units}, "sqlite:" + folder.file("errors" + std::to_string(files) + ".db"));
