@@ -492,15 +492,23 @@ void free_kept(psi_engine_context *ectx, state_object *home)
     state_free(ectx, home, k, "package state");
 }
 
+// Whether an instantiation's variables pass the window of state addresses one instantiation
+// has: such a state stays in the kernel object between runs, and each run works on a copy of it
+// in its own memory.
+bool copied_state(const pmc_instantiation &n) { return n.variables_size >= 1u << PMC_STATE_SHIFT; }
+
 // From now until the run ends, instantiation i reads and writes its package variables in the
-// state its kernel object holds: the one kept from an earlier run when `reuse` and it is this
-// code's, else a new one. The object is in use meanwhile, so that the kernel does not delete it.
+// state its kernel object holds (in place, or in the run's copy of a state too large for its
+// window): the one kept from an earlier run when `reuse` and it is this code's, else a new one.
+// The object is in use meanwhile, so that the kernel does not delete it.
 void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_instantiation &n = ictx->memory.instantiations[i];
-    const uint32_t base = pmc_state_address(i);
-    if (n.state_home || n.variables_size >= 1u << PMC_STATE_SHIFT)
+    const bool copied = copied_state(n);
+    const uint32_t base = copied ? n.variables : pmc_state_address(i);
+    uint8_t *cells = ictx->memory.bytes + n.variables;
+    if (n.state_home)
         return;
     kept_state *k = home->state;
     const bool same = k && k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size;
@@ -522,24 +530,27 @@ void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
         k->code_source = n.code_source;
         k->size = n.variables_size;
         k->variables = base;
-        std::memcpy(k->bytes, ictx->memory.bytes + n.variables, n.variables_size);
+        std::memcpy(k->bytes, cells, n.variables_size);
         home->state = k;
     } else {
-        take_cursors(ictx, n, k, k->bytes, base);
+        if (copied)
+            std::memcpy(cells, k->bytes, n.variables_size);
+        take_cursors(ictx, n, k, copied ? cells : k->bytes, base);
         k->variables = base;
     }
     home->ectx = ectx;
     ++home->object.level;
     n.kernel_object = &home->object;
-    n.state_cells = k->bytes;
+    n.state_cells = copied ? nullptr : k->bytes;
     n.state_home = home;
     n.initialised = k->initialised;
-    point_variables(ictx, n, base);
+    if (!copied)
+        point_variables(ictx, n, base);
 }
 
-// The run's end for the states it held in place: each keeps whether its package was
-// initialised and the cursors its run left open; the objects are no longer in use, and the
-// variables' table points into the memory again.
+// The run's end for the states it held: each keeps its cells (a copied one takes them back from
+// the run's memory), whether its package was initialised and the cursors its run left open; the
+// objects are no longer in use, and the variables' table points into the memory again.
 void unmap_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
@@ -549,7 +560,11 @@ void unmap_states(pei_context *ictx)
         auto *home = static_cast<state_object *>(n.state_home);
         if (!home)
             continue;
-        if (kept_state *k = home->state; k && k->bytes == n.state_cells) {
+        kept_state *k = home->state;
+        const bool copied = copied_state(n) && k && k->size == n.variables_size;
+        if (copied)
+            std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
+        if (k && (copied || k->bytes == n.state_cells)) {
             k->initialised = n.initialised;
             kept_cursor *earlier = k->cursors;
             k->cursors = hold_cursors(ictx, n, k->bytes, earlier, home);

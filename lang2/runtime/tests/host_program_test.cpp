@@ -502,6 +502,37 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
+// A package's state is kept from block to block however large its variables are: one of 300
+// texts of 32,767 characters (past 8 MB) keeps its counter, its texts and its cursor's place as
+// one of 3 does, and loses them all when its body is compiled again. What the last block read is
+// written to the database and read back with sqlite3.
+TEST_F(HostProgram, APackageKeepsItsStateFromBlockToBlockWhateverTheSizeOfItsVariables)
+{
+    for (const int texts : {3, 300}) {
+        std::string package = "create package big is\n  n number := 0;\n";
+        for (int i = 0; i < texts; ++i)
+            package += "  v" + std::to_string(i) + " varchar2(32767);\n";
+        package += "  cursor c is select a from t order by a;\n  function next return number;\nend;\n/\n";
+        const std::string body =
+            "create package body big is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
+        const std::string last = "big.v" + std::to_string(texts - 1);
+        const std::string units =
+            "create table t (a number)\n/\ninsert into t values (1)\n/\ninsert into t values (2)\n/\n"
+            "create table seen (n number, v varchar(10), x number)\n/\n" + package + body +
+            "declare x number; begin :a := big.next; " + last + " := 'kept'; open big.c; fetch big.c into x; end;\n/\n"
+            "declare x number; begin :a := big.next; fetch big.c into x;\n"
+            "  insert into seen values (big.n, " + last + ", x); commit; end;\n/\n" +
+            body + "begin :a := big.next; end;\n/\n"
+            "declare x number; begin :a := big.next; :v := " + last + "; open big.c; fetch big.c into x; :x := x; end;\n";
+        const std::string db = folder.file("big" + std::to_string(texts) + ".db");
+        const HostRun r = run({units}, "sqlite:" + db);
+        EXPECT_EQ(r.status, 1) << texts << "\n" << r.err;
+        EXPECT_EQ(r.out, ":a = 1\n:a = 2\n:a = 1\n:v is null\n:x = 1\n") << texts << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6508"), std::string::npos) << texts << "\n" << r.err;
+        EXPECT_EQ(run_command("sqlite3 " + quoted(db) + " 'select n, v, x from seen'"), "2|kept|2\n") << texts;
+    }
+}
+
 // Two packages that call each other in one block read and write one state: what one adds the
 // other sees in the same block; an exception that unwinds the block keeps what it added before;
 // after a body compiled again between blocks the first block to bind it fails (6508) and the
