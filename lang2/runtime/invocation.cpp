@@ -555,7 +555,7 @@ void unmap_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
-    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+    for (uint32_t i = 0; i < m.instantiation_count; ++i) {
         pmc_instantiation &n = m.instantiations[i];
         auto *home = static_cast<state_object *>(n.state_home);
         if (!home)
@@ -981,6 +981,62 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
             map_state(ictx, handle - 1, s, false);
     }
     return status;
+}
+
+int pmc_instantiate_remote(psi_engine_context *ectx, const char *owner, uint32_t owner_length, const char *name,
+                           uint32_t name_length, void *check_word, uint32_t (*check)(void *, kgl_handle *),
+                           kgi_object **object, kgl_handle **handle, int32_t *error)
+{
+    *object = nullptr;
+    *handle = nullptr;
+    *error = 0;
+    if (!kernel_keeps(ectx))
+        return -1;
+    kgl_name n{};
+    n.name = name;
+    n.name_length = name_length;
+    n.owner = owner ? owner : "";
+    n.owner_length = static_cast<uint8_t>(owner_length);
+    kg_context *k = ectx->kctx;
+    kgi_object *o = nullptr;
+    uint32_t word = 0;
+    if (kge_protected(k, [&] { o = kgiinr(k, state_kind(k), 0, &n, &word, check_word, check); }, [](int) {}) != 0 ||
+        !o) {
+        *error = kgegec(k, 1) ? kgegec(k, 1) : 1;
+        return 0;
+    }
+    reinterpret_cast<state_object *>(o)->ectx = ectx;
+    *object = o;
+    *handle = o->handle;
+    return 1;
+}
+
+uint32_t pmc_serve_package(pei_context *ictx, kgi_object *specification, uint16_t entry)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    pmc_instantiation &n = ictx->memory.instantiations[0];
+    if (!specification || !kernel_keeps(ectx) || !n.unit || n.unit->kind != 11)
+        return PEI_FINISHED;
+    int status = 0;
+    auto *body = reinterpret_cast<state_object *>(
+        instantiate_with(ectx, 1, &status, [&](kg_context *, uint8_t) { return specification; }));
+    if (!body) {
+        ictx->pending_error = 6508;
+        return PEI_UNHANDLED;
+    }
+    body->ectx = ectx;
+    n.kernel_object = &body->object;
+    if (n.code_source && cells_only(ectx, n.unit))
+        map_state(ictx, 0, body, true);
+    if (n.initialised)
+        return PEI_FINISHED;
+    n.initialised = 1;
+    set_up_entry(ictx, n.unit, 1);
+    ictx->state = PEI_READY;
+    const uint32_t run = pmc_run(ictx);
+    if (run == PEI_FINISHED)
+        set_up_entry(ictx, n.unit, entry);
+    return run;
 }
 
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)

@@ -533,6 +533,50 @@ TEST_F(HostProgram, APackageKeepsItsStateFromBlockToBlockWhateverTheSizeOfItsVar
     }
 }
 
+// A unit calls stored subprograms over a database link, which the program serves from its own
+// session: IN, OUT and IN OUT numbers and texts, a function's result, a package's subprograms on
+// the package's state (kept from call to call and block to block, and discarded with 4061 when
+// the package is compiled again), and the callee's exceptions raised at the call, a handler's or
+// reported; the rows the remote procedure wrote are read with the database's own tool.
+TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
+{
+    const std::string t = "remote_" + std::to_string(getpid());
+    const std::string package = "create package cnt is\n  n number := 0;\n  function next(k number) return number;\nend;\n/\n";
+    const std::string units =
+        "create table " + t + " (n number, s varchar(20))\n/\n"
+        "create procedure add_row(n number, s varchar2) is begin insert into " + t + " values (n, s); end;\n/\n"
+        "create function greet(who varchar2) return varchar2 is begin return 'hello ' || who; end;\n/\n"
+        "create procedure split(s in varchar2, head out varchar2, n in out number) is\n"
+        "begin head := substr(s, 1, 1); n := n + length(s); end;\n/\n"
+        "create procedure refuse(n number) is oops exception;\n"
+        "begin if n = 1 then raise no_data_found; elsif n = 2 then raise oops; end if; end;\n/\n" +
+        package +
+        "create package body cnt is\n  calls number := 0;\n"
+        "  function next(k number) return number is begin n := n + k; calls := calls + 1; return n * 100 + calls; end;\n"
+        "end;\n/\n"
+        "declare h varchar2(5); k number := 1;\nbegin\n  add_row@far(1, 'one'); add_row@far(2, null);\n"
+        "  :g := greet@far('you');\n  split@far('hello', h, k); :h := h; :k := k;\n"
+        "  :a := cnt.next@far(5); :b := cnt.next@far(2);\n"
+        "  begin refuse@far(1); exception when no_data_found then :caught := 'yes'; end;\n"
+        "  begin refuse@far(2); exception when others then :code := sqlcode; end;\n  commit;\nend;\n/\n"
+        "begin :c := cnt.next@far(1); end;\n/\n" + package +
+        "begin :d := cnt.next@far(1); end;\n/\nbegin :e := cnt.next@far(1); end;\n/\nbegin refuse@far(2); end;\n";
+    on_both_databases("remote.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":g = hello you\n:h = h\n:k = 6\n:a = 501\n:b = 702\n:caught = yes\n:code = 1\n:c = 803\n"
+                         ":e = 101\n")
+            << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(":41: unhandled error 4061: package \"CNT\" can no longer be pinned and is not rebuilt\n"),
+                  std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(":45: unhandled error 6510: user-defined exception raised in REFUSE\n"), std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, case when s is null then 1 else 0 end, s from " + t + " order by n"), "1|0|one\n2|1|\n")
+            << kind;
+    });
+}
+
 // Two packages that call each other in one block read and write one state: what one adds the
 // other sees in the same block; an exception that unwinds the block keeps what it added before;
 // after a body compiled again between blocks the first block to bind it fails (6508) and the
