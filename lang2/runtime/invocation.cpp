@@ -109,6 +109,7 @@ struct kept_state {
     uint32_t variables;          // the address the cells lay at in the last run that held them
     kept_cursor *cursors;
     uint8_t initialised;         // the package's initialisation has run
+    uint32_t generation;         // the session's state generation when a run last left it
     alignas(8) uint8_t bytes[1];
 };
 
@@ -538,12 +539,15 @@ void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
         take_cursors(ictx, n, k, copied ? cells : k->bytes, base);
         k->variables = base;
     }
+    // A run of the session that holds the state now (one waiting on a call the session serves)
+    // bound the package, and binding initialises it.
+    const bool held = home->object.level > 0;
     home->ectx = ectx;
     ++home->object.level;
     n.kernel_object = &home->object;
     n.state_cells = copied ? nullptr : k->bytes;
     n.state_home = home;
-    n.initialised = k->initialised;
+    n.initialised = k->initialised || (held && same && reuse);
     if (!copied)
         point_variables(ictx, n, base);
 }
@@ -566,6 +570,8 @@ void unmap_states(pei_context *ictx)
             std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
         if (k && (copied || k->bytes == n.state_cells)) {
             k->initialised = n.initialised;
+            if (ectx->session)
+                k->generation = ++ectx->session->state_generation;
             kept_cursor *earlier = k->cursors;
             k->cursors = hold_cursors(ictx, n, k->bytes, earlier, home);
             while (earlier) {
@@ -685,6 +691,7 @@ void take_package_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
+    ictx->states_seen = ectx->session ? ectx->session->state_generation : 0;
     // Every cursor the session holds open keeps its number from this run's own cursors, and
     // one the kernel holds its object and its number there.
     const auto hold = [&](const kept_state *k, kgi_object *object) {
@@ -977,8 +984,9 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
     if (handle > 1 && handle <= m.instantiation_count) {
         pmc_instantiation &n = m.instantiations[handle - 1];
         n.kernel_object = &s->object;
+        // A state a run made meanwhile is the one to go on with.
         if (!n.state_home && n.code_source && cells_only(ectx, n.unit))
-            map_state(ictx, handle - 1, s, false);
+            map_state(ictx, handle - 1, s, s->state && s->state->generation > ictx->states_seen);
     }
     return status;
 }

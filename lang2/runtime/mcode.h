@@ -334,6 +334,7 @@ typedef struct pei_context {
     uint8_t debug_call_depth;    // 1 or 2 while a debugger drives a remote call
     uint8_t debug_waiting;       // a debugger-driven remote call waits for the debugger
     uint8_t in_remote_call;
+    uint32_t states_seen;        // the session's state generation when the run took its states
     void *remote_state;          // an independent context's remote-call state (remote.h)
     void *debug_remote_record;   // the remote-call record of a debugger-driven call
     // What the string built-ins last learned of the session's language handle, kept while

@@ -535,9 +535,9 @@ TEST_F(HostProgram, APackageKeepsItsStateFromBlockToBlockWhateverTheSizeOfItsVar
 
 // A unit calls stored subprograms over a database link, which the program serves from its own
 // session: IN, OUT and IN OUT numbers and texts, a function's result, a package's subprograms on
-// the package's state (kept from call to call and block to block, and discarded with 4061 when
-// the package is compiled again), and the callee's exceptions raised at the call, a handler's or
-// reported; the rows the remote procedure wrote are read with the database's own tool.
+// the package's state (kept from call to call and block to block, the one the block's own calls
+// see, and discarded with 4061 when the package is compiled again), and the callee's exceptions
+// raised at the call, a handler's or reported; the rows the remote procedure wrote are read with the database's own tool.
 TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
 {
     const std::string t = "remote_" + std::to_string(getpid());
@@ -559,17 +559,18 @@ TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
         "  :a := cnt.next@far(5); :b := cnt.next@far(2);\n"
         "  begin refuse@far(1); exception when no_data_found then :caught := 'yes'; end;\n"
         "  begin refuse@far(2); exception when others then :code := sqlcode; end;\n  commit;\nend;\n/\n"
-        "begin :c := cnt.next@far(1); end;\n/\n" + package +
+        "begin :c := cnt.next@far(1); end;\n/\n"
+        "begin :l := cnt.next(1); :r := cnt.next@far(1); :m := cnt.next(1); end;\n/\n" + package +
         "begin :d := cnt.next@far(1); end;\n/\nbegin :e := cnt.next@far(1); end;\n/\nbegin refuse@far(2); end;\n";
     on_both_databases("remote.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 1) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":g = hello you\n:h = h\n:k = 6\n:a = 501\n:b = 702\n:caught = yes\n:code = 1\n:c = 803\n"
-                         ":e = 101\n")
+                         ":l = 904\n:r = 1005\n:m = 1106\n:e = 101\n")
             << kind << "\n" << r.err;
-        EXPECT_NE(r.err.find(":41: unhandled error 4061: package \"CNT\" can no longer be pinned and is not rebuilt\n"),
+        EXPECT_NE(r.err.find(":43: unhandled error 4061: package \"CNT\" can no longer be pinned and is not rebuilt\n"),
                   std::string::npos)
             << kind << "\n" << r.err;
-        EXPECT_NE(r.err.find(":45: unhandled error 6510: user-defined exception raised in REFUSE\n"), std::string::npos)
+        EXPECT_NE(r.err.find(":47: unhandled error 6510: user-defined exception raised in REFUSE\n"), std::string::npos)
             << kind << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
         EXPECT_EQ(read("select n, case when s is null then 1 else 0 end, s from " + t + " order by n"), "1|0|one\n2|1|\n")
