@@ -148,6 +148,10 @@ typedef struct psi_session_record {
     // The package variables runs of the session left, kept for its later runs (the machine's
     // own list, runtime/invocation.cpp).
     void *package_states;
+    // Raised each time a run leaves a package state it held in place: a state kept at a higher
+    // count than a run found when it began was left by a run made meanwhile (a remote call the
+    // session served for it).
+    uint32_t state_generation;
     // The host cursor numbers the kernel's instantiation cursors hold, open or cached (bit n - 1
     // for number n), so that no run gives one out twice.
     uint32_t host_cursors;

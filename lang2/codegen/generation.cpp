@@ -840,12 +840,16 @@ bool relational(const std::string &op)
 // The unit's own function a name calls, or null.
 subprogram *external_subprogram(gen_t *g, uint32_t name);
 subprogram *standalone_subprogram(gen_t *g, uint32_t name);
+item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure);
 void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name);
 
 subprogram *local_subprogram(gen_t *g, uint32_t name);
 
 subprogram *function_named(gen_t *g, uint32_t name)
 {
+    // A function over a database link is typed by its declaration here.
+    if (kind(g, name) == Q_LINK)
+        return function_named(g, at(g, name, A_NAME));
     if (kind(g, name) == D_S_ED) {
         subprogram *f = external_subprogram(g, name);
         return f && f->result ? f : nullptr;
@@ -1604,6 +1608,10 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
         break;
     }
     case D_APPLY: {
+        if (kind(g, at(g, node, A_NAME)) == Q_LINK) {
+            v = remote_call(g, node, at(g, node, A_NAME), false);
+            break;
+        }
         subprogram *f = function_named(g, at(g, node, A_NAME));
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
@@ -1653,6 +1661,10 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
     case D_F_CALL: {
         if (const uint32_t m = table_method_of(g, node)) {
             v = table_method(g, node, m, false);
+            break;
+        }
+        if (kind(g, at(g, node, A_NAME)) == Q_LINK) {
+            v = remote_call(g, node, at(g, node, A_NAME), false);
             break;
         }
         if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
@@ -3199,6 +3211,116 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
 
 item *vector_word(gen_t *g, uint32_t k, ty type);
 
+// A scalar formal's argument word as the callee's signature record holds it: the type code, its
+// cell's size and its mode.
+uint32_t argument_word(const item *formal, uint32_t mode)
+{
+    uint32_t code = 3;
+    if (formal->type == ty::number)
+        code = 2;
+    else if (formal->type == ty::character)
+        code = formal->padded ? 96 : 1;
+    else if (formal->type == ty::date)
+        code = 12;
+    return code << 24 | (formal->size & 0xfffff) << 4 | mode;
+}
+
+// A call of a stored subprogram over a database link (RCAL): the call's descriptor, a constant
+// of the unit (the owner, unit and subprogram names and the signature the other side checks the
+// call against, the entry number first), and one argument slot per formal at FP[4] holding its
+// cell's address; OUT values come back into the cells, and a function's result into the cell
+// behind its formals, which is answered.
+item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
+{
+    const uint32_t name = at(g, linked, A_NAME);
+    subprogram *sub = kind(g, name) == D_S_ED ? external_subprogram(g, name) : standalone_subprogram(g, name);
+    const std::vector<uint32_t> actuals = normal_arguments(g, call);
+    if (!sub || actuals.size() != sub->formals.size() || procedure != !sub->result)
+        fail(g, CALL_SHAPE, call);
+    std::vector<item *> formals = sub->formals;
+    if (sub->result)
+        formals.push_back(sub->result);
+    // The call vector holds 16 words.
+    if (formals.size() > 16)
+        fail(g, CALL_SHAPE, call);
+    const uint32_t defn = at(g, kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name, S_DEFN);
+    const pl_library_unit *unit = pk_unit_of_node(g->ectx, defn);
+    const std::string owner = unit && unit->owner ? unit->owner : "", unit_name = unit && unit->name ? unit->name : "";
+    // The entry is named as the callee's declaration spells it, as its signature record names it.
+    const std::string entry_name = text(g, defn);
+    // The head: the format, the flags (bit 0: a remote call), the names' four lengths.
+    std::vector<uint8_t> d = {1, 0, 0, 0, 0, 0, 0, 1};
+    put_le(d, owner.size(), 2);
+    put_le(d, unit_name.size(), 2);
+    put_le(d, entry_name.size(), 2);
+    d.resize(20, 0);
+    const std::string names = owner + unit_name + entry_name;
+    d.insert(d.end(), names.begin(), names.end());
+    d.resize(((names.size() + 3) & ~size_t{3}) + 24, 0);
+    put_le(d, sub->entry, 4);
+    put_le(d, 3 + formals.size(), 4);
+    put_le(d, sub->formals.size(), 4);
+    // Each slot holds its cell's address. The value of a text formal without a maximum comes
+    // back in a text the transfer makes, whose address it leaves in the slot.
+    std::vector<item *> cells(formals.size(), nullptr);
+    std::vector<std::pair<item *, item *>> copy_back;
+    for (size_t i = 0; i < formals.size(); ++i) {
+        item *formal = formals[i];
+        const uint32_t mode = formal == sub->result ? 2 : formal->mode;
+        // Cursor variables cross a link only as the engine's own callers hand them over.
+        if (formal->type == ty::cursor)
+            fail(g, CALL_SHAPE, call);
+        put_le(d, argument_word(formal, mode), 4);
+        const bool by_address = formal->type == ty::character && formal->size == 4;
+        item *cell = nullptr;
+        if (i < actuals.size() && (mode & 1)) {
+            if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
+                fail(g, CALL_SHAPE, call);
+            cell = temp(g, formal->type, formal->max_length);
+            cell->precision = formal->precision;
+            cell->scale = formal->scale;
+            cell->padded = formal->padded;
+            move(g, pdt_gen_value(g, actuals[i], formal->type), cell);
+        } else if (!by_address) {
+            cell = temp(g, formal->type, formal->max_length);
+            initialise(g, cell);
+        }
+        cells[i] = cell;
+        if (!(mode & 2))
+            continue;
+        item *back = cell;
+        if (by_address) {
+            back = vector_word(g, static_cast<uint32_t>(i), ty::character);
+            back->indirect = true;
+        }
+        if (formal == sub->result) {
+            copy_back.push_back({back, nullptr});
+            continue;
+        }
+        if (kind(g, actuals[i]) != DI_U_NAM)
+            fail(g, CALL_SHAPE, actuals[i]);
+        copy_back.push_back({back, pdt_gen_name(g, actuals[i])});
+    }
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i])
+            emit(g, PMC_MOVA, {val(cells[i]), val(vector_word(g, static_cast<uint32_t>(i), ty::integer))});
+    std::string k = "rcal";
+    for (uint8_t b : d)
+        k += static_cast<char>(b);
+    emit(g, PMC_RCAL, {val(constant(g, k, ty::none, d))});
+    // The values are taken out before another call can fill the slots again.
+    item *result = nullptr;
+    for (auto &c : copy_back) {
+        if (!c.second) {
+            result = temp(g, c.first->type, c.first->max_length);
+            move(g, c.first, result);
+            continue;
+        }
+        move(g, pdt_convert_fetched(g, c.second, c.first), c.second);
+    }
+    return result;
+}
+
 // GREATEST_LB and LEAST_UB of STANDARD, called by name.
 bool label_builtin(gen_t *g, uint32_t name)
 {
@@ -4183,6 +4305,10 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         return;
     }
     const uint32_t name = at(g, call, A_NAME);
+    if (kind(g, name) == Q_LINK) {
+        remote_call(g, call, name, true);
+        return;
+    }
     if (kind(g, name) == D_S_ED) {
         subprogram *p = external_subprogram(g, name);
         if (!p || p->result)

@@ -510,7 +510,7 @@ kgi_object *kgiinb(kg_context *ctx, uint8_t type, uint32_t flags, kgi_object *sp
 }
 
 static kgi_object *by_name(kg_context *ctx, uint8_t type, uint32_t flags, const kgl_name *given, bool may_be_remote,
-                           uint32_t check_word, uint32_t (*check)(uint32_t, kgl_handle *))
+                           void *check_word, uint32_t (*check)(void *, kgl_handle *))
 {
     const char *local = nullptr;
     const uint32_t local_length = kgl_local_name(ctx, &local);
@@ -604,7 +604,7 @@ static kgi_object *by_name(kg_context *ctx, uint8_t type, uint32_t flags, const 
 }
 
 kgi_object *kgiinr(kg_context *ctx, uint8_t type, uint32_t flags, const kgl_name *name, uint32_t *word_out,
-                   uint32_t check_word, uint32_t (*check)(uint32_t, kgl_handle *))
+                   void *check_word, uint32_t (*check)(void *, kgl_handle *))
 {
     if (word_out)
         *word_out = 0;
@@ -613,7 +613,7 @@ kgi_object *kgiinr(kg_context *ctx, uint8_t type, uint32_t flags, const kgl_name
 
 kgi_object *kgiinl(kg_context *ctx, uint8_t type, uint32_t flags, const kgl_name *name)
 {
-    return by_name(ctx, type, flags, name, false, 0, nullptr);
+    return by_name(ctx, type, flags, name, false, nullptr, nullptr);
 }
 
 void kgidel(kg_context *ctx, kgi_object *o)

@@ -110,8 +110,10 @@ void kgisin(kg_context *ctx, uint32_t unused, kgi_session_list *list);
 kgi_object *kgiins(kg_context *ctx, uint8_t type, uint32_t unused, kgl_handle *handle, kgl_lock *lock);
 kgi_object *kgiind(kg_context *ctx, uint8_t type, uint32_t flags, kgi_object *parent, uint16_t number, int *status);
 kgi_object *kgiinb(kg_context *ctx, uint8_t type, uint32_t flags, kgi_object *spec, int *status);
+// The check word is the caller's own, handed to the check routine as it was given (a remote
+// caller's state, say), so it is a pointer here.
 kgi_object *kgiinr(kg_context *ctx, uint8_t type, uint32_t flags, const kgl_name *name, uint32_t *word_out,
-                   uint32_t check_word, uint32_t (*check)(uint32_t word, kgl_handle *handle));
+                   void *check_word, uint32_t (*check)(void *word, kgl_handle *handle));
 kgi_object *kgiinl(kg_context *ctx, uint8_t type, uint32_t flags, const kgl_name *name);
 void kgidel(kg_context *ctx, kgi_object *object);
 void kgidei(kg_context *ctx, kgl_handle *handle);

@@ -1354,8 +1354,11 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
     reg[PMC_TP] = ictx->registers[PMC_TP];
     ictx->in_remote_call = 0;
     ictx->debug_call_depth = 0;
-    if (error)
+    // The error is the instruction's own: the handlers that cover the RCAL take it.
+    if (error) {
+        reg[PMC_PC] = at;
         raise(static_cast<uint32_t>(error));
+    }
 }
 
 void machine::illegal()

@@ -109,6 +109,7 @@ struct kept_state {
     uint32_t variables;          // the address the cells lay at in the last run that held them
     kept_cursor *cursors;
     uint8_t initialised;         // the package's initialisation has run
+    uint32_t generation;         // the session's state generation when a run last left it
     alignas(8) uint8_t bytes[1];
 };
 
@@ -207,7 +208,7 @@ state_object *scan_states(psi_engine_context *ectx, Visit visit)
 // The kernel's instantiation that `get` asks for and, with `body` (the flags of kgiinb plus 1),
 // that of its body: null when the kernel refuses either, or when the body is asked for and
 // there is none (status 9). A refusal the run raises 6508 for leaves what the kernel recorded
-// of it under that error, to say why; a missing body is no error of the run's.
+// or signalled of it under that error, to say why; a missing body is no error of the run's.
 template <class Get>
 kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Get get)
 {
@@ -223,8 +224,6 @@ kgi_object *instantiate_with(psi_engine_context *ectx, int body, int *status, Ge
                     o = kgiinb(k, kind, static_cast<uint32_t>(body - 1), o, status);
             },
             [](int) {}) != 0) {
-        kgeres(k);
-        kgeces(k);
         *status = 1;
         return nullptr;
     }
@@ -494,15 +493,23 @@ void free_kept(psi_engine_context *ectx, state_object *home)
     state_free(ectx, home, k, "package state");
 }
 
+// Whether an instantiation's variables pass the window of state addresses one instantiation
+// has: such a state stays in the kernel object between runs, and each run works on a copy of it
+// in its own memory.
+bool copied_state(const pmc_instantiation &n) { return n.variables_size >= 1u << PMC_STATE_SHIFT; }
+
 // From now until the run ends, instantiation i reads and writes its package variables in the
-// state its kernel object holds: the one kept from an earlier run when `reuse` and it is this
-// code's, else a new one. The object is in use meanwhile, so that the kernel does not delete it.
+// state its kernel object holds (in place, or in the run's copy of a state too large for its
+// window): the one kept from an earlier run when `reuse` and it is this code's, else a new one.
+// The object is in use meanwhile, so that the kernel does not delete it.
 void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_instantiation &n = ictx->memory.instantiations[i];
-    const uint32_t base = pmc_state_address(i);
-    if (n.state_home || n.variables_size >= 1u << PMC_STATE_SHIFT)
+    const bool copied = copied_state(n);
+    const uint32_t base = copied ? n.variables : pmc_state_address(i);
+    uint8_t *cells = ictx->memory.bytes + n.variables;
+    if (n.state_home)
         return;
     kept_state *k = home->state;
     const bool same = k && k->unit == n.unit && k->code_source == n.code_source && k->size == n.variables_size;
@@ -524,35 +531,47 @@ void map_state(pei_context *ictx, uint32_t i, state_object *home, bool reuse)
         k->code_source = n.code_source;
         k->size = n.variables_size;
         k->variables = base;
-        std::memcpy(k->bytes, ictx->memory.bytes + n.variables, n.variables_size);
+        std::memcpy(k->bytes, cells, n.variables_size);
         home->state = k;
     } else {
-        take_cursors(ictx, n, k, k->bytes, base);
+        if (copied)
+            std::memcpy(cells, k->bytes, n.variables_size);
+        take_cursors(ictx, n, k, copied ? cells : k->bytes, base);
         k->variables = base;
     }
+    // A run of the session that holds the state now (one waiting on a call the session serves)
+    // bound the package, and binding initialises it.
+    const bool held = home->object.level > 0;
     home->ectx = ectx;
     ++home->object.level;
     n.kernel_object = &home->object;
-    n.state_cells = k->bytes;
+    n.state_cells = copied ? nullptr : k->bytes;
     n.state_home = home;
-    n.initialised = k->initialised;
-    point_variables(ictx, n, base);
+    n.initialised = k->initialised || (held && same && reuse);
+    if (!copied)
+        point_variables(ictx, n, base);
 }
 
-// The run's end for the states it held in place: each keeps whether its package was
-// initialised and the cursors its run left open; the objects are no longer in use, and the
-// variables' table points into the memory again.
+// The run's end for the states it held: each keeps its cells (a copied one takes them back from
+// the run's memory), whether its package was initialised and the cursors its run left open; the
+// objects are no longer in use, and the variables' table points into the memory again.
 void unmap_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
-    for (uint32_t i = 1; i < m.instantiation_count; ++i) {
+    for (uint32_t i = 0; i < m.instantiation_count; ++i) {
         pmc_instantiation &n = m.instantiations[i];
         auto *home = static_cast<state_object *>(n.state_home);
         if (!home)
             continue;
-        if (kept_state *k = home->state; k && k->bytes == n.state_cells) {
+        kept_state *k = home->state;
+        const bool copied = copied_state(n) && k && k->size == n.variables_size;
+        if (copied)
+            std::memcpy(k->bytes, m.bytes + n.variables, n.variables_size);
+        if (k && (copied || k->bytes == n.state_cells)) {
             k->initialised = n.initialised;
+            if (ectx->session)
+                k->generation = ++ectx->session->state_generation;
             kept_cursor *earlier = k->cursors;
             k->cursors = hold_cursors(ictx, n, k->bytes, earlier, home);
             while (earlier) {
@@ -672,6 +691,7 @@ void take_package_states(pei_context *ictx)
 {
     psi_engine_context *ectx = ictx->ectx;
     pmc_memory &m = ictx->memory;
+    ictx->states_seen = ectx->session ? ectx->session->state_generation : 0;
     // Every cursor the session holds open keeps its number from this run's own cursors, and
     // one the kernel holds its object and its number there.
     const auto hold = [&](const kept_state *k, kgi_object *object) {
@@ -964,10 +984,67 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
     if (handle > 1 && handle <= m.instantiation_count) {
         pmc_instantiation &n = m.instantiations[handle - 1];
         n.kernel_object = &s->object;
+        // A state a run made meanwhile is the one to go on with.
         if (!n.state_home && n.code_source && cells_only(ectx, n.unit))
-            map_state(ictx, handle - 1, s, false);
+            map_state(ictx, handle - 1, s, s->state && s->state->generation > ictx->states_seen);
     }
     return status;
+}
+
+int pmc_instantiate_remote(psi_engine_context *ectx, const char *owner, uint32_t owner_length, const char *name,
+                           uint32_t name_length, void *check_word, uint32_t (*check)(void *, kgl_handle *),
+                           kgi_object **object, kgl_handle **handle, int32_t *error)
+{
+    *object = nullptr;
+    *handle = nullptr;
+    *error = 0;
+    if (!kernel_keeps(ectx))
+        return -1;
+    kgl_name n{};
+    n.name = name;
+    n.name_length = name_length;
+    n.owner = owner ? owner : "";
+    n.owner_length = static_cast<uint8_t>(owner_length);
+    kg_context *k = ectx->kctx;
+    kgi_object *o = nullptr;
+    uint32_t word = 0;
+    if (kge_protected(k, [&] { o = kgiinr(k, state_kind(k), 0, &n, &word, check_word, check); }, [](int) {}) != 0 ||
+        !o) {
+        *error = kgegec(k, 1) ? kgegec(k, 1) : 1;
+        return 0;
+    }
+    reinterpret_cast<state_object *>(o)->ectx = ectx;
+    *object = o;
+    *handle = o->handle;
+    return 1;
+}
+
+uint32_t pmc_serve_package(pei_context *ictx, kgi_object *specification, uint16_t entry)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    pmc_instantiation &n = ictx->memory.instantiations[0];
+    if (!specification || !kernel_keeps(ectx) || !n.unit || n.unit->kind != 11)
+        return PEI_FINISHED;
+    int status = 0;
+    auto *body = reinterpret_cast<state_object *>(
+        instantiate_with(ectx, 1, &status, [&](kg_context *, uint8_t) { return specification; }));
+    if (!body) {
+        ictx->pending_error = 6508;
+        return PEI_UNHANDLED;
+    }
+    body->ectx = ectx;
+    n.kernel_object = &body->object;
+    if (n.code_source && cells_only(ectx, n.unit))
+        map_state(ictx, 0, body, true);
+    if (n.initialised)
+        return PEI_FINISHED;
+    n.initialised = 1;
+    set_up_entry(ictx, n.unit, 1);
+    ictx->state = PEI_READY;
+    const uint32_t run = pmc_run(ictx);
+    if (run == PEI_FINISHED)
+        set_up_entry(ictx, n.unit, entry);
+    return run;
 }
 
 void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit)

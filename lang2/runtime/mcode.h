@@ -89,6 +89,18 @@ void pmc_forget_package_state(psi_engine_context *ectx, pl_library_unit *unit);
 int pmc_instantiate(struct pei_context *ictx, pl_library_unit *unit, int body, uint32_t handle, uint32_t parent,
                     uint16_t dependency);
 void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
+// A run of a package body's entry for a remote caller, the package found by name as
+// `specification`: with the host's library cache the body's variables are the session's state
+// of the package, initialised by its first such run or binding, after which the run is set up
+// at `entry` again. The initialisation's run status (PEI_FINISHED when there was nothing to do),
+// or PEI_UNHANDLED when the kernel refuses the body (6508).
+uint32_t pmc_serve_package(struct pei_context *ictx, struct kgi_object *specification, uint16_t entry);
+// A unit named the remote way (owner and name), found or made by the kernel's instantiation by
+// name with the caller's check routine and word: 1 with the object and its handle, 0 with the
+// kernel's error (its messages left on the error stack), -1 when the host keeps no library cache.
+int pmc_instantiate_remote(psi_engine_context *ectx, const char *owner, uint32_t owner_length, const char *name,
+                           uint32_t name_length, void *check_word, uint32_t (*check)(void *, struct kgl_handle *),
+                           struct kgi_object **object, struct kgl_handle **handle, int32_t *error);
 
 // A fixed part of the unit's m-code part set that holds bytes, or null.
 const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part);
@@ -322,6 +334,7 @@ typedef struct pei_context {
     uint8_t debug_call_depth;    // 1 or 2 while a debugger drives a remote call
     uint8_t debug_waiting;       // a debugger-driven remote call waits for the debugger
     uint8_t in_remote_call;
+    uint32_t states_seen;        // the session's state generation when the run took its states
     void *remote_state;          // an independent context's remote-call state (remote.h)
     void *debug_remote_record;   // the remote-call record of a debugger-driven call
     // What the string built-ins last learned of the session's language handle, kept while

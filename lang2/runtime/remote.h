@@ -54,6 +54,7 @@ typedef struct per_remote_state {
     psi_engine_context *ectx;
     pei_context *ictx;
     pl_library_unit *unit;          // the served unit (its instantiation is the session's)
+    struct kgi_object *instantiation;   // the kernel's object of it, when found by name through the kernel
     const uint8_t *descriptor;      // the caller's RCAL descriptor
     uint32_t host_remote_handle;
     // The signature: word 1 the number of words, word 2 the parameter count, then one word

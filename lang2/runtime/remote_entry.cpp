@@ -9,6 +9,7 @@
 #include "remote.h"
 #include "internal_errors.h"
 
+#include "instantiation.h"
 #include "narbolt.h"
 
 #include <cstring>
@@ -128,6 +129,45 @@ uint32_t element_words(const uint32_t *words, uint32_t at)
     const uint32_t element = words[at + 1];
     const uint32_t n = 1 + (type_of(element) == PRI_GROUP ? count_of(element) : 0);
     return at + 1 + n <= words[1] ? n : words[1] - at - 1;
+}
+
+// The unit whose code serves a remote name among the session's own, owner and name as the
+// caller gave them: the latest of the name, and for a package its latest body, whose entries
+// are the package's subprograms.
+pl_library_unit *session_unit(psi_session_record *session, const pri_name_record &record)
+{
+    pl_library_unit *unit = nullptr;
+    for (uint32_t i = 0; session && i < session->unit_count; ++i) {
+        pl_library_unit *u = session->units[i];
+        if (u && u->name && u->kind != 11 && std::strlen(u->name) == record.second_length &&
+            std::memcmp(u->name, record.second, record.second_length) == 0 &&
+            (!record.first_length || (u->owner && std::strlen(u->owner) == record.first_length &&
+                                      std::memcmp(u->owner, record.first, record.first_length) == 0)))
+            unit = u;
+    }
+    if (unit && unit->kind == 9) {
+        pl_library_unit *spec = unit;
+        for (uint32_t i = 0; i < session->unit_count; ++i)
+            if (session->units[i] && session->units[i]->specification == spec && session->units[i] != spec)
+                unit = session->units[i];
+    }
+    return unit;
+}
+
+// The kernel's check of a unit it found by a remote name: whether it is the one the caller
+// compiled against (0), another time stamp (1) or another signature (2).
+struct named_call {
+    per_remote_state *state;
+    const pri_name_record *record;
+};
+
+// The kernel's handle names the unit; its code is the session's latest unit of that name (a
+// host's object need not hold the unit itself).
+uint32_t name_check(void *word, kgl_handle *)
+{
+    const auto *call = static_cast<const named_call *>(word);
+    pl_library_unit *unit = session_unit(call->state->ectx->session, *call->record);
+    return unit ? static_cast<uint32_t>(per_name_check(call->state, unit)) : 2;
 }
 
 } // namespace
@@ -500,11 +540,21 @@ int32_t per_run_remote_call(psi_engine_context *ectx, per_remote_state *s, uint3
     int32_t result = 1;
     pei_context *ictx = nullptr;
     uint32_t ref_cursors[20] = {};
+    // A call served while one of the session's own runs waits on it (the caller is this session)
+    // leaves that run the active one again.
+    void *active = ectx->invocation;
     const int code = guarded(ectx, [&] {
-        ictx = peicrc(ectx, s->unit, nullptr, nullptr, static_cast<uint16_t>(s->entry), PEI_KIND_RUN, 0);
+        // A unit the kernel found by name runs on its handle: the run's instantiation depends
+        // on the session's instantiations of what the unit names, which stay when it ends.
+        ictx = peicrc(ectx, s->unit, s->instantiation ? s->instantiation->handle : nullptr, nullptr,
+                      static_cast<uint16_t>(s->entry), PEI_KIND_RUN, 0);
         if (!ictx)
             return;
         s->ictx = ictx;
+        // A package's body serves its subprograms on the session's state of the package.
+        result = static_cast<int32_t>(pmc_serve_package(ictx, s->instantiation, static_cast<uint16_t>(s->entry)));
+        if (result != PEI_FINISHED)
+            return;
         per_setup_remote_entry(ectx, s);
         s->ref_cursors = ref_cursors;
         s->ref_count = 0;
@@ -536,6 +586,7 @@ int32_t per_run_remote_call(psi_engine_context *ectx, per_remote_state *s, uint3
         s->error = ictx->pending_error;
         peidcs(ectx, ictx);
     }
+    ectx->invocation = active;
     s->ictx = nullptr;
     return result;
 }
@@ -633,27 +684,28 @@ uint32_t prient(psi_engine_context *ectx, uint32_t host_remote_handle, char *nam
     s.entry = call_record[0];
     s.signature = request ? request->signature : nullptr;
     s.signature_flags = s.signature ? 1 : 0;
-    uint32_t result = NO_SUCH_UNIT;
-    // The unit by name among the session's, owner and name as the caller gave them.
+    uint32_t result = 0;
+    int32_t error = 0;
     pl_library_unit *unit = nullptr;
-    for (uint32_t i = 0; session && i < session->unit_count; ++i) {
-        pl_library_unit *u = session->units[i];
-        if (u && u->name && std::strlen(u->name) == record.second_length &&
-            std::memcmp(u->name, record.second, record.second_length) == 0 &&
-            (!record.first_length || (u->owner && std::strlen(u->owner) == record.first_length &&
-                                      std::memcmp(u->owner, record.first, record.first_length) == 0)))
-            unit = u;
+    named_call check{&s, &record};
+    kgl_handle *handle = nullptr;
+    const int through_kernel = pmc_instantiate_remote(ectx, record.first, record.first_length, record.second,
+                                                      record.second_length, &check, name_check, &s.instantiation,
+                                                      &handle, &error);
+    if (through_kernel > 0)
+        unit = session_unit(session, record);
+    if (through_kernel < 0) {
+        // Without a library cache the session's own units answer, checked the same way.
+        unit = session_unit(session, record);
+        error = !unit ? NO_SUCH_UNIT : per_name_check(&s, unit) != 0 ? CHANGED_UNIT : 0;
     }
-    if (unit) {
-        const int32_t check = per_name_check(&s, unit);
-        if (check == 0) {
-            s.unit = unit;
-            result = static_cast<uint32_t>(per_run_remote_call(ectx, &s, protocol, status, request));
-            if (request)
-                request->error = s.error;
-        } else {
-            result = CHANGED_UNIT;
-        }
+    if (!error && unit) {
+        s.unit = unit;
+        result = static_cast<uint32_t>(per_run_remote_call(ectx, &s, protocol, status, request));
+        if (request)
+            request->error = s.error;
+    } else {
+        result = static_cast<uint32_t>(error ? error : NO_SUCH_UNIT);
     }
     if (was_one)
         session->session_mode = 1;
@@ -665,16 +717,14 @@ pl_library_unit *peiinr(psi_engine_context *ectx, const char *first, uint32_t fi
 {
     pri_name_record record;
     pri2nm(0, first, first_length, second, second_length, third, third_length, time_stamp, &record);
-    psi_session_record *session = ectx->session;
-    for (uint32_t i = 0; session && i < session->unit_count; ++i) {
-        pl_library_unit *u = session->units[i];
-        if (u && u->name && std::strlen(u->name) == record.second_length &&
-            std::memcmp(u->name, record.second, record.second_length) == 0 &&
-            (!record.first_length || (u->owner && std::strlen(u->owner) == record.first_length &&
-                                      std::memcmp(u->owner, record.first, record.first_length) == 0)))
-            return u;
-    }
-    return nullptr;
+    kgi_object *object = nullptr;
+    kgl_handle *handle = nullptr;
+    int32_t error = 0;
+    const int through_kernel = pmc_instantiate_remote(ectx, record.first, record.first_length, record.second,
+                                                      record.second_length, nullptr, nullptr, &object, &handle, &error);
+    if (through_kernel == 0)
+        return nullptr;
+    return session_unit(ectx->session, record);
 }
 
 } // extern "C"

@@ -25,6 +25,8 @@
 // file and the line its unit starts on; an unhandled error with its text and the reasons the
 // kernel recorded under it, from the kernel's message file.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
+// A call over a database link is served by the session itself (remote_call_slot): the program
+// is its own remote database.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
 // The session's units are objects of a library cache of the program's own (each block an
 // anonymous one while it runs), each recording the units its code numbers as dependencies, on
@@ -39,6 +41,7 @@
 #include "builtins.h"
 #include "istrond.h"
 #include "mcode.h"
+#include "remote.h"
 
 #include "kg_test_host.h"
 #include "library_cache.h"
@@ -136,6 +139,113 @@ intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *d
     std::fflush(stdout);
     return 0;
 }
+
+// A unit's call over a database link (slot 23). The program is its own remote database: every
+// link leads back to its session, which serves the call through the remote entry by name (the
+// kernel instantiating the called unit as for any caller of the session), the IN values
+// handed over in the request stream the transfer callback writes and the OUT values read back
+// from it. The remote name comes encoded (unit, owner, a fourth text, the qualifier, each closed
+// by a double quote) with the called subprogram's name behind it; the served entry is named
+// owner"unit"subprogram".
+struct remote_exchange {
+    psi_engine_context *ectx;
+    std::string name;
+    const uint32_t *signature;
+    std::vector<uint8_t> answer;
+    bool exchanged = false;
+    int32_t failed = 0;
+};
+
+int32_t serve_remote(kptr_stream *stream, void *user)
+{
+    auto *x = static_cast<remote_exchange *>(user);
+    if (x->exchanged)
+        return x->failed ? x->failed : KPTR_ERR_END;
+    x->exchanged = true;
+    x->answer.assign(stream->data, stream->data + stream->length);
+    x->answer.resize(stream->capacity);
+    kptr_stream in{x->answer.data(), x->answer.size(), stream->length, 0, 0, 0, nullptr, nullptr};
+    per_request request{};
+    request.stream = &in;
+    request.signature = x->signature;
+    const uint32_t call_record[16] = {x->signature[0]};
+    uint32_t status = 0;
+    const uint32_t answer = prient(x->ectx, 0, x->name.data(), static_cast<uint32_t>(x->name.size()), nullptr, 0,
+                                   call_record, 0, 2, &status, &request);
+    std::memcpy(stream->data, in.data, in.length);
+    stream->length = in.length;
+    stream->position = 0;
+    stream->piece_left = 0;
+    if (request.error)
+        return x->failed = static_cast<int32_t>(request.error);
+    // A run no handler ended with error 0 left a user-defined exception: the kernel's 6510.
+    if (answer == PEI_UNHANDLED)
+        return x->failed = 6510;
+    if (answer)
+        return x->failed = static_cast<int32_t>(answer);
+    return 0;
+}
+
+intptr_t remote_call_slot(psi_engine_context *ectx, uint32_t zero, ...)
+{
+    va_list ap;
+    va_start(ap, zero);
+    const uint32_t handle = va_arg(ap, uint32_t);
+    const char *names = va_arg(ap, const char *);
+    va_arg(ap, uint32_t);
+    const uint32_t third_length = va_arg(ap, uint32_t);
+    const uint32_t third_position = va_arg(ap, uint32_t);
+    const uint32_t *signature = va_arg(ap, const uint32_t *);
+    va_arg(ap, uint32_t);
+    auto transfer = va_arg(ap, int32_t (*)(uint32_t, per_remote_state *));
+    auto *state = va_arg(ap, per_remote_state *);
+    va_arg(ap, uint32_t *);
+    char *error_text = va_arg(ap, char *);
+    uint32_t *error_length = va_arg(ap, uint32_t *);
+    va_arg(ap, uint32_t);
+    va_arg(ap, uint32_t);
+    va_arg(ap, uint32_t *);
+    uint32_t *carried_out = va_arg(ap, uint32_t *);
+    va_end(ap);
+    std::vector<std::string> parts;
+    std::string part;
+    for (uint32_t i = 0; i < third_position; ++i) {
+        if (names[i] == '\'' && i + 1 < third_position) {
+            part += names[++i];
+        } else if (names[i] == '"') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += names[i];
+        }
+    }
+    if (parts.size() < 2)
+        return 6514;
+    remote_exchange x{ectx, parts[1] + "\"" + parts[0] + "\"" + std::string(names + third_position, third_length) + "\"",
+                      signature, {}};
+    std::vector<uint8_t> buffer(1 << 16);
+    kptr_stream stream{buffer.data(), buffer.size(), 0, 0, 0, 0, serve_remote, &x};
+    state->stream = &stream;
+    int32_t r = transfer(handle, state);
+    if (!r && !x.exchanged) {
+        r = serve_remote(&stream, &x);
+        if (!r)
+            r = transfer(handle, state);
+    }
+    *carried_out = x.exchanged;
+    const int32_t answer = x.failed ? x.failed : r;
+    // The served run's error goes back as its text; this session's stack forgets it.
+    if (answer && error_text && error_length) {
+        const size_t n = kgebem(ectx->kctx, 0, error_text, *error_length);
+        *error_length = static_cast<uint32_t>(std::min<size_t>(n, *error_length));
+    }
+    kgeres(ectx->kctx);
+    return answer;
+}
+
+// The program serves the calls its own units make: a unit's signature decides whether it is the
+// one the caller compiled against.
+intptr_t signatures_decide(psi_engine_context *, uint32_t, ...) { return 2; }
 
 // The words of a unit's text with its comments and strings left out, upper-cased; binds
 // (":name") are collected in the order they first stand, as the analysis numbers them.
@@ -418,6 +528,8 @@ struct engine {
             return false;
         reg.version = 2;
         callbacks[1] = message_slot;
+        callbacks[23] = remote_call_slot;
+        callbacks[49] = signatures_decide;
         callbacks[40] = reinterpret_cast<psi_host_callback>(ph2_describe_bind_fn{&describe_bind});
         callbacks[41] = psi_slot_of<&fetch_bind>();
         callbacks[42] = psi_slot_of<&store_bind>();
@@ -601,6 +713,30 @@ std::string created_name(const std::vector<std::string> &w)
     return at + 1 < w.size() ? w[at + 1] : "";
 }
 
+// The text of the innermost 6510 when it names no unit (the exception left an anonymous block,
+// named as the kernel's call-stack lines name one); empty when it names one or came whole from a
+// remote call.
+std::string user_exception_text(kg_context *ctx)
+{
+    int is_text = 0;
+    uint32_t length = 0;
+    const char *name = nullptr;
+    int32_t at = 1;
+    while (kgegec(ctx, at) != 0 && kgegec(ctx, at) != 6510)
+        ++at;
+    if (kgegec(ctx, at) != 6510 || !kgegep(ctx, at, 1, &is_text, &length, &name) || !is_text || length)
+        return std::string();
+    name = "anonymous block";
+    length = static_cast<uint32_t>(std::strlen(name));
+    char text[512];
+    const size_t n = kgemem1(ctx, text, sizeof text, ctx->default_facility, 6510, 1, static_cast<int>(length),
+                             name ? name : "");
+    // FACILITY-NNNNN: text, as the stack's lines read.
+    const std::string line(text, std::min(n, sizeof text - 1));
+    const size_t colon = line.find(": ");
+    return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
 // What the kernel's error stack says of an unhandled error: ": " and the error's own text, then
 // "; " and each message recorded under it (why a unit could not be instantiated), the lines
 // that only place the error in the code left out; empty when the stack holds no text for it.
@@ -620,7 +756,7 @@ std::string error_texts(kg_context *ctx, int32_t error)
         if (number == 6512 || text.find(" not found;") != std::string::npos)
             continue;
         if (number == error && own.empty())
-            own = text;
+            own = number == 6510 && !user_exception_text(ctx).empty() ? user_exception_text(ctx) : text;
         else
             recorded += "; " + text;
     }
@@ -717,7 +853,10 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         return 1;
     }
     const uint32_t status = peicnt(&e.ectx, ictx);
-    const int32_t pending = ictx->pending_error;
+    // A user-defined exception is no error number of the run's: the kernel knows it as 6510,
+    // raised in the unit that recorded it, and an anonymous block has no name to give.
+    const bool user_defined = status == PEI_UNHANDLED && ictx->pending_error == 0 && ictx->exception_id;
+    const int32_t pending = user_defined ? 6510 : static_cast<int32_t>(ictx->pending_error);
     const std::string why = status == PEI_UNHANDLED ? error_texts(&e.host.ctx, pending) : std::string();
     peidcs(&e.ectx, ictx);
     if (block_pin)

@@ -130,7 +130,7 @@ TEST_F(Instantiation, BodiesAndNamesAndTheLeakCheck)
 {
     kgl_name n = name(pkg, scott);
     uint32_t word = 9;
-    kgi_object *spec = kgiinr(ctx, static_cast<uint8_t>(kind), 0, &n, &word, 0, nullptr);
+    kgi_object *spec = kgiinr(ctx, static_cast<uint8_t>(kind), 0, &n, &word, nullptr, nullptr);
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(word, 0u);
     EXPECT_EQ(spec->object_type, 9);

@@ -502,6 +502,82 @@ TEST_F(HostProgram, APackagesStateLastsForTheSessionAndARecompiledBodyStartsAfre
     EXPECT_EQ(second.out, ":a = 1\n:b = 2\n:inits = 1\n") << second.err;
 }
 
+// A package's state is kept from block to block however large its variables are: one of 300
+// texts of 32,767 characters (past 8 MB) keeps its counter, its texts and its cursor's place as
+// one of 3 does, and loses them all when its body is compiled again. What the last block read is
+// written to the database and read back with sqlite3.
+TEST_F(HostProgram, APackageKeepsItsStateFromBlockToBlockWhateverTheSizeOfItsVariables)
+{
+    for (const int texts : {3, 300}) {
+        std::string package = "create package big is\n  n number := 0;\n";
+        for (int i = 0; i < texts; ++i)
+            package += "  v" + std::to_string(i) + " varchar2(32767);\n";
+        package += "  cursor c is select a from t order by a;\n  function next return number;\nend;\n/\n";
+        const std::string body =
+            "create package body big is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
+        const std::string last = "big.v" + std::to_string(texts - 1);
+        const std::string units =
+            "create table t (a number)\n/\ninsert into t values (1)\n/\ninsert into t values (2)\n/\n"
+            "create table seen (n number, v varchar(10), x number)\n/\n" + package + body +
+            "declare x number; begin :a := big.next; " + last + " := 'kept'; open big.c; fetch big.c into x; end;\n/\n"
+            "declare x number; begin :a := big.next; fetch big.c into x;\n"
+            "  insert into seen values (big.n, " + last + ", x); commit; end;\n/\n" +
+            body + "begin :a := big.next; end;\n/\n"
+            "declare x number; begin :a := big.next; :v := " + last + "; open big.c; fetch big.c into x; :x := x; end;\n";
+        const std::string db = folder.file("big" + std::to_string(texts) + ".db");
+        const HostRun r = run({units}, "sqlite:" + db);
+        EXPECT_EQ(r.status, 1) << texts << "\n" << r.err;
+        EXPECT_EQ(r.out, ":a = 1\n:a = 2\n:a = 1\n:v is null\n:x = 1\n") << texts << "\n" << r.err;
+        EXPECT_NE(r.err.find("unhandled error 6508"), std::string::npos) << texts << "\n" << r.err;
+        EXPECT_EQ(run_command("sqlite3 " + quoted(db) + " 'select n, v, x from seen'"), "2|kept|2\n") << texts;
+    }
+}
+
+// A unit calls stored subprograms over a database link, which the program serves from its own
+// session: IN, OUT and IN OUT numbers and texts, a function's result, a package's subprograms on
+// the package's state (kept from call to call and block to block, the one the block's own calls
+// see, and discarded with 4061 when the package is compiled again), and the callee's exceptions
+// raised at the call, a handler's or reported; the rows the remote procedure wrote are read with the database's own tool.
+TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
+{
+    const std::string t = "remote_" + std::to_string(getpid());
+    const std::string package = "create package cnt is\n  n number := 0;\n  function next(k number) return number;\nend;\n/\n";
+    const std::string units =
+        "create table " + t + " (n number, s varchar(20))\n/\n"
+        "create procedure add_row(n number, s varchar2) is begin insert into " + t + " values (n, s); end;\n/\n"
+        "create function greet(who varchar2) return varchar2 is begin return 'hello ' || who; end;\n/\n"
+        "create procedure split(s in varchar2, head out varchar2, n in out number) is\n"
+        "begin head := substr(s, 1, 1); n := n + length(s); end;\n/\n"
+        "create procedure refuse(n number) is oops exception;\n"
+        "begin if n = 1 then raise no_data_found; elsif n = 2 then raise oops; end if; end;\n/\n" +
+        package +
+        "create package body cnt is\n  calls number := 0;\n"
+        "  function next(k number) return number is begin n := n + k; calls := calls + 1; return n * 100 + calls; end;\n"
+        "end;\n/\n"
+        "declare h varchar2(5); k number := 1;\nbegin\n  add_row@far(1, 'one'); add_row@far(2, null);\n"
+        "  :g := greet@far('you');\n  split@far('hello', h, k); :h := h; :k := k;\n"
+        "  :a := cnt.next@far(5); :b := cnt.next@far(2);\n"
+        "  begin refuse@far(1); exception when no_data_found then :caught := 'yes'; end;\n"
+        "  begin refuse@far(2); exception when others then :code := sqlcode; end;\n  commit;\nend;\n/\n"
+        "begin :c := cnt.next@far(1); end;\n/\n"
+        "begin :l := cnt.next(1); :r := cnt.next@far(1); :m := cnt.next(1); end;\n/\n" + package +
+        "begin :d := cnt.next@far(1); end;\n/\nbegin :e := cnt.next@far(1); end;\n/\nbegin refuse@far(2); end;\n";
+    on_both_databases("remote.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":g = hello you\n:h = h\n:k = 6\n:a = 501\n:b = 702\n:caught = yes\n:code = 1\n:c = 803\n"
+                         ":l = 904\n:r = 1005\n:m = 1106\n:e = 101\n")
+            << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(":43: unhandled error 4061: package \"CNT\" can no longer be pinned and is not rebuilt\n"),
+                  std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(":47: unhandled error 6510: user-defined exception raised in REFUSE\n"), std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, case when s is null then 1 else 0 end, s from " + t + " order by n"), "1|0|one\n2|1|\n")
+            << kind;
+    });
+}
+
 // Two packages that call each other in one block read and write one state: what one adds the
 // other sees in the same block; an exception that unwinds the block keeps what it added before;
 // after a body compiled again between blocks the first block to bind it fails (6508) and the
@@ -770,6 +846,7 @@ TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
     const std::string body =
         "create package body pk is\n  function next return number is begin n := n + 1; return n; end;\nend;\n/\n";
     const std::string table = "create table t (a number)\n/\n";
+    const std::string caller = "create procedure q(r out number) is begin r := pk.next; end;\n/\n";
     const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
                                 "package body \"PK\" can no longer be pinned and is not rebuilt; "
                                 "package body \"PK\" cannot be pinned\n";
@@ -795,6 +872,22 @@ TEST_F(HostProgram, AnUnhandledErrorIsReportedWithItsTextAndTheKernelsReasons)
         {package + body + "begin :a := pk.next; end;\n/\n" + body +
              "begin :a := pk.next; exception when others then :e := sqlcode; end;\n/\nbegin :b := 1 / 0; end;\n",
          ":a = 1\n:e = -6508\n", "unhandled error 1476: divisor is equal to zero\n"},
+        // A stored procedure instantiates the package by its name, not by a dependency's number.
+        {package + body + caller + "declare v number; begin q(v); :a := v; end;\n/\n" + package +
+             "declare v number; begin q(v); :a := v; end;\n",
+         ":a = 1\n", "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
+                      "package \"PK\" can no longer be pinned and is not rebuilt; package \"PK\" cannot be pinned\n"},
+        {package + body + caller + "declare v number; begin q(v); :a := v; end;\n/\n" + package +
+             "declare v number; begin q(v); exception when others then :e := sqlcode; end;\n/\n"
+             "begin :b := 1 / 0; end;\n",
+         ":a = 1\n:e = -6508\n", "unhandled error 1476: divisor is equal to zero\n"},
+        // A user-defined exception is the kernel's 6510, raised in the unit that did not handle it.
+        {"declare e exception; begin raise e; end;", "",
+         "unhandled error 6510: user-defined exception raised in anonymous block\n"},
+        {"create procedure p is oops exception; begin raise oops; end;\n/\nbegin p; end;", "",
+         "unhandled error 6510: user-defined exception raised in P\n"},
+        {"create package pe is e exception; end;\n/\nbegin raise pe.e; end;", "",
+         "unhandled error 6510: user-defined exception raised in anonymous block\n"},
     };
     for (const auto &c : cases) {
         const HostRun r = run({c.units}, "sqlite:" + folder.file("errors" + std::to_string(files) + ".db"));
