@@ -799,16 +799,18 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        // The named visual attribute: the current-record attribute (the item's, else the form's)
-        // on the row of the block's current record, else the item's own.
+        // The named visual attribute: the current-record attribute (the item's, else the block's,
+        // else the form's) on the row of the block's current record, else the item's own.
         const char *name = item->visual_attribute;
         const char *current_attribute = item->current_record_attribute;
+        if (!current_attribute && block) current_attribute = block->current_record_attribute;
         if (!current_attribute && c->ifgc_cfm) current_attribute = c->ifgc_cfm->current_record_attribute;
         if (current_attribute && record && block && block->runtime && block->runtime->current == record)
             name = current_attribute;
         r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
+        r.defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
         if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || new_attribute || r.look != r.look_applied ||
-            r.named != r.named_applied)
+            r.named != r.named_applied || r.defined != r.defined_applied)
             iwei_apply_look(c, item, r);
         if ((r.flags ^ r.applied) & IWEI_ROW_PROTECTED || chg_eln || all) {
             if (multi_line(d)) {
@@ -877,9 +879,12 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         // The terminal's attribute the record gives the item, where it names a colour.
         v.foreground = given && (given->mask & 0x4) ? given->foreground : uiwsfc(tk, 0, 0, 0);
         v.background = given && (given->mask & 0x8) ? given->background : white;
+        // The form's own definition of the item's attribute: its colours, pattern and font.
+        if (r.look <= 0 && r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
     }
     r.look_applied = r.look;
     r.named_applied = r.named;
+    r.defined_applied = r.defined;
     uivws(tk, r.view, &v);
     if (r.scroll_bar) uivws(tk, r.scroll_bar, &v);
 }

@@ -1,0 +1,114 @@
+// A visual attribute of the form given to the current record by form code, as an operator sees
+// it: the row of the current record takes the attribute's background colour from the form's
+// colour table, the other rows keep their own, and the colour moves with the current record.
+#include "operator_run.h"
+
+#include "forms/form_code_compiler.h"
+#include "forms/module_writer.h"
+#include "ifkzqn.h"
+
+namespace {
+
+// The attribute's background, a colour nothing else on the window has: red 0, green 128, blue 255.
+bool highlight(uint32_t pixel)
+{
+    const int r = int(pixel >> 16), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+    return r < 16 && std::abs(g - 0x80) < 16 && b > 0xF0;
+}
+
+// Along a column through the item's four rows (22 pixels each from y 10), the tops of the runs
+// of highlighted pixels and the number of runs of white ones (a row's inside).
+struct rows_seen {
+    std::vector<int> highlighted;
+    int white = 0;
+};
+rows_seen rows_in(const std::string &window, const std::string &shot)
+{
+    rows_seen seen;
+    forms_shell("import -window " + window + " " + shot);
+    picture p;
+    if (!p.load(shot)) return seen;
+    bool in_highlight = false, in_white = false;
+    for (int y = 11; y < 10 + 4 * 22 && y < p.height; ++y) {
+        const uint32_t pixel = p.at(60, y);
+        const bool lit = highlight(pixel), white = pixel == 0xFFFFFF;
+        if (lit && !in_highlight) seen.highlighted.push_back(y);
+        if (white && !in_white) ++seen.white;
+        in_highlight = lit, in_white = white;
+    }
+    return seen;
+}
+
+// A form of four rows of orders over three orders whose Execute_query key gives the current
+// record the attribute HILITE, through the block's property or the form's, and queries.
+std::string highlight_form(forms_scratch &scratch, const std::string &setter)
+{
+    form_code_compiler compiler;
+    if (!compiler.ready()) return {};
+    compiler.block = "ORDERS";
+    std::string errors;
+    const std::vector<unsigned char> code = compiler.compile("BEGIN\n" + setter + "\nMERROW40.EXECUTE_QUERY;\nEND;", &errors);
+    EXPECT_FALSE(code.empty()) << errors;
+    if (code.empty()) return {};
+    form_desc desc;
+    desc.name = "HIGHLIGHT";
+    desc.windows = {{"ROOT_WINDOW", "Highlight", 0x800 | 0x2000, 0, 0, 300, 160}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 160, 1}};
+    desc.colours = {{0, 0, 0}, {0x0000, 0x8080, 0xFFFF}};
+    form_visual_attribute_desc hilite;
+    hilite.name = "HILITE", hilite.foreground = 0, hilite.background = 1;
+    desc.visual_attributes = {hilite};
+    form_block_desc orders;
+    orders.name = "ORDERS", orders.table = "orders", orders.records_displayed = 4;
+    form_item_desc id;
+    id.name = "ORDER_ID", id.column = "order_id", id.datatype = 2, id.width = 6;
+    id.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x1 | 0x8000;
+    id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 100, id.display_height = 22;
+    orders.items = {id};
+    desc.blocks = {orders};
+    const int32_t key_execute_query = 13;
+    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}}}};
+    desc.binds = compiler.binds;
+    return module_writer().form(desc).write(scratch.path("highlight.fmx"));
+}
+
+class CurrentRecordAttributeOnADisplay : public ::testing::TestWithParam<const char *> {};
+
+// The query's first record is current and highlighted, the other rows white; Next_record moves
+// the highlight one row down.
+TEST_P(CurrentRecordAttributeOnADisplay, TheCurrentRecordsRowTakesTheAttributesColour)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("shop.db");
+    ASSERT_EQ(forms_shell("sqlite3 '" + db + "' 'create table orders (order_id integer primary key); "
+                          "insert into orders values (11), (12), (13)' && echo ok"),
+              "ok");
+    const std::string module = highlight_form(scratch, GetParam());
+    ASSERT_FALSE(module.empty());
+    operator_run run(scratch, "scott/tiger@" + db, module, "Highlight");
+    ASSERT_FALSE(run.window.empty());
+    const std::string shot = scratch.path("highlight.png");
+    EXPECT_TRUE(rows_in(run.window, shot).highlighted.empty()) << shot;
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    rows_seen seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = rows_in(run.window, shot)).highlighted.size() == 1; })) << shot;
+    ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
+    const int first = seen.highlighted[0];
+    EXPECT_EQ(seen.white, 3) << "the other three rows keep their own look: " << shot;
+    ASSERT_TRUE(run.press("F5", "Next_record"));
+    EXPECT_TRUE(wait_until([&] {
+        seen = rows_in(run.window, shot);
+        return seen.highlighted.size() == 1 && seen.highlighted[0] > first + 10;
+    })) << shot;
+    EXPECT_EQ(seen.white, 3) << shot;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setters, CurrentRecordAttributeOnADisplay,
+    ::testing::Values("MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('ORDERS'), MERROW40.CURRENT_RECORD_ATTRIBUTE, "
+                      "'hilite');",
+                      "MERROW40.SET_FORM_PROPERTY(MERROW40.FIND_FORM('HIGHLIGHT'), MERROW40.CURRENT_RECORD_ATTRIBUTE, "
+                      "'HILITE');"));
+
+}  // namespace
