@@ -792,9 +792,11 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
                             (record->values[size_t(item->iffi_fdn)].iffr_flg & IFFR_SHOWN_INVALID);
         r.flags = uint16_t(failed ? (r.flags | IWEI_ROW_FAILED) : (r.flags & ~IWEI_ROW_FAILED));
         r.look = 0;
+        int32_t record_defined = 0;  // the form's visual attribute DISPLAY_ITEM gave the value
         if (record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()) {
             const iffr_value &shown = record->values[size_t(item->iffi_fdn)];
             if (shown.attribute && (shown.iffr_flg & IFFR_LOGICAL_ATTRIBUTE)) r.look = shown.attribute;
+            else if (shown.attribute) record_defined = shown.attribute;
         }
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
@@ -809,6 +811,8 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
             name = current_attribute;
         r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
         r.defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
+        // DISPLAY_ITEM's attribute of the record wins over the item's named one.
+        if (record_defined) r.named = 0, r.defined = record_defined;
         if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || new_attribute || r.look != r.look_applied ||
             r.named != r.named_applied || r.defined != r.defined_applied)
             iwei_apply_look(c, item, r);

@@ -39,15 +39,15 @@ rows_seen rows_in(const std::string &window, const std::string &shot)
     return seen;
 }
 
-// A form of four rows of orders over three orders whose Execute_query key gives the current
-// record the attribute HILITE, through the block's property or the form's, and queries.
-std::string highlight_form(forms_scratch &scratch, const std::string &setter)
+// A form of four rows of orders over three orders, with the visual attribute HILITE, whose
+// form-level trigger of the kind runs the code.
+std::string highlight_form(forms_scratch &scratch, int32_t kind, const std::string &source)
 {
     form_code_compiler compiler;
     if (!compiler.ready()) return {};
     compiler.block = "ORDERS";
     std::string errors;
-    const std::vector<unsigned char> code = compiler.compile("BEGIN\n" + setter + "\nMERROW40.EXECUTE_QUERY;\nEND;", &errors);
+    const std::vector<unsigned char> code = compiler.compile(source, &errors);
     EXPECT_FALSE(code.empty()) << errors;
     if (code.empty()) return {};
     form_desc desc;
@@ -66,25 +66,35 @@ std::string highlight_form(forms_scratch &scratch, const std::string &setter)
     id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 100, id.display_height = 22;
     orders.items = {id};
     desc.blocks = {orders};
-    const int32_t key_execute_query = 13;
-    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}}}};
+    desc.trigger_lists = {{"", "", {{kind, 0x02, "", {}, code}}}};
     desc.binds = compiler.binds;
     return module_writer().form(desc).write(scratch.path("highlight.fmx"));
 }
 
+// The orders of the database the form runs over.
+std::string orders_database(forms_scratch &scratch)
+{
+    const std::string db = scratch.path("shop.db");
+    if (forms_shell("sqlite3 '" + db + "' 'create table orders (order_id integer primary key); "
+                    "insert into orders values (11), (12), (13)' && echo ok") != "ok")
+        return {};
+    return db;
+}
+
 class CurrentRecordAttributeOnADisplay : public ::testing::TestWithParam<const char *> {};
 
-// The query's first record is current and highlighted, the other rows white; Next_record moves
-// the highlight one row down.
+// The Execute_query key gives the current record the attribute through the block's property or
+// the form's, and queries: the first record is current and highlighted, the other rows white;
+// Next_record moves the highlight one row down.
 TEST_P(CurrentRecordAttributeOnADisplay, TheCurrentRecordsRowTakesTheAttributesColour)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("shop.db");
-    ASSERT_EQ(forms_shell("sqlite3 '" + db + "' 'create table orders (order_id integer primary key); "
-                          "insert into orders values (11), (12), (13)' && echo ok"),
-              "ok");
-    const std::string module = highlight_form(scratch, GetParam());
+    const std::string db = orders_database(scratch);
+    ASSERT_FALSE(db.empty());
+    const int32_t key_execute_query = 13;
+    const std::string module =
+        highlight_form(scratch, key_execute_query, std::string("BEGIN\n") + GetParam() + "\nMERROW40.EXECUTE_QUERY;\nEND;");
     ASSERT_FALSE(module.empty());
     operator_run run(scratch, "scott/tiger@" + db, module, "Highlight");
     ASSERT_FALSE(run.window.empty());
@@ -110,5 +120,35 @@ INSTANTIATE_TEST_SUITE_P(
                       "'hilite');",
                       "MERROW40.SET_FORM_PROPERTY(MERROW40.FIND_FORM('HIGHLIGHT'), MERROW40.CURRENT_RECORD_ATTRIBUTE, "
                       "'HILITE');"));
+
+// DISPLAY_ITEM gives one fetched record's value the attribute: that record's row is
+// highlighted wherever the current record is.
+TEST(CurrentRecordAttributeOnADisplay, ARecordsValueGivenTheAttributeKeepsIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = orders_database(scratch);
+    ASSERT_FALSE(db.empty());
+    const int32_t post_query = 72;
+    const std::string module = highlight_form(
+        scratch, post_query,
+        "BEGIN\nIF :ORDERS.ORDER_ID = 12 THEN MERROW40.DISPLAY_ITEM(MERROW40.FIND_ITEM('ORDERS.ORDER_ID'), 'HILITE'); END IF;\nEND;");
+    ASSERT_FALSE(module.empty());
+    operator_run run(scratch, "scott/tiger@" + db, module, "Highlight");
+    ASSERT_FALSE(run.window.empty());
+    const std::string shot = scratch.path("highlight.png");
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    rows_seen seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = rows_in(run.window, shot)).highlighted.size() == 1; })) << shot;
+    ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
+    // The second row, 22 pixels below the first.
+    EXPECT_NEAR(seen.highlighted[0], 10 + 22, 3) << shot;
+    EXPECT_EQ(seen.white, 3) << shot;
+    ASSERT_TRUE(run.press("F5", "Next_record"));
+    ASSERT_TRUE(run.press("F5", "Next_record"));
+    seen = rows_in(run.window, shot);
+    ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
+    EXPECT_NEAR(seen.highlighted[0], 10 + 22, 3) << shot;
+}
 
 }  // namespace
