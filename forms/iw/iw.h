@@ -321,6 +321,10 @@ int32_t iwwn_visual_attr_number(pifgc c, const iffm *form, const char *name);
 // (its logical attribute in character mode, else its colours, pattern and font): 0, or 1 when
 // there is no such attribute.
 int32_t iwwn_form_visual_attr_look(pifgc c, const iffm *form, int32_t number, ui_view_attrs *record);
+// The name of the visual attribute a row showing the record takes: in the row of the block's
+// current record the item's current-record attribute, else the block's, else the form's; else,
+// and in every other row, the item's own (none: the default).
+const char *iwwn_row_attribute_name(pifgc c, const iffi_item *item, const struct ifrc_record *record);
 // A stored editor of the form: its run-time block (the item editor's, made while the editor
 // is used), the next editor, the stored record and the addresses of its other references
 // (stored at bytes 8, 12, 20, 28 and 56; none where the module names nothing).

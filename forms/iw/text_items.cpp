@@ -758,7 +758,6 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
     const bool new_attribute = item->iffi_flg & IFFI_ATTRIBUTE_CHANGED;
     item->iffi_flg &= ~uint32_t(IFFI_ATTRIBUTE_CHANGED);
-    ifbk *block = iffix_item_block(c, item);
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
@@ -801,14 +800,8 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        // The named visual attribute: the current-record attribute (the item's, else the block's,
-        // else the form's) on the row of the block's current record, else the item's own.
-        const char *name = item->visual_attribute;
-        const char *current_attribute = item->current_record_attribute;
-        if (!current_attribute && block) current_attribute = block->current_record_attribute;
-        if (!current_attribute && c->ifgc_cfm) current_attribute = c->ifgc_cfm->current_record_attribute;
-        if (current_attribute && record && block && block->runtime && block->runtime->current == record)
-            name = current_attribute;
+        // The named visual attribute of the row (the current record's, else the item's own).
+        const char *name = iwwn_row_attribute_name(c, item, record);
         r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
         r.defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
         // DISPLAY_ITEM's attribute of the record wins over the item's named one.

@@ -276,6 +276,16 @@ int32_t iwwn_form_visual_attr_look(pifgc c, const iffm *form, int32_t number, ui
                                   int32_t(v->definitions.size()), shown ? made->colour_indexes : nullptr, record);
 }
 
+const char *iwwn_row_attribute_name(pifgc c, const iffi_item *item, const ifrc_record *record)
+{
+    const ifbk *block = iffix_item_block(c, item);
+    const char *current = item->current_record_attribute;
+    if (!current && block) current = block->current_record_attribute;
+    if (!current && c->ifgc_cfm) current = c->ifgc_cfm->current_record_attribute;
+    if (current && record && block && block->runtime && block->runtime->current == record) return current;
+    return item->visual_attribute;
+}
+
 int32_t iwwn_relocate_chain(pifgc, iffm *form, const sif_image *image, uint32_t first)
 {
     if (!form || !image || iffix_names_nothing(image, first)) return 0;

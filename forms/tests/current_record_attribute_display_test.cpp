@@ -5,6 +5,7 @@
 
 #include "forms/form_code_compiler.h"
 #include "forms/module_writer.h"
+#include "iffix.h"
 #include "ifkzqn.h"
 
 namespace {
@@ -16,13 +17,13 @@ bool highlight(uint32_t pixel)
     return r < 16 && std::abs(g - 0x80) < 16 && b > 0xF0;
 }
 
-// Along a column through the item's four rows (22 pixels each from y 10), the tops of the runs
-// of highlighted pixels and the number of runs of white ones (a row's inside).
+// Along a column at x through the items' four rows (22 pixels each from y 10), the tops of the
+// runs of highlighted pixels and the number of runs of white ones (a text item row's inside).
 struct rows_seen {
     std::vector<int> highlighted;
     int white = 0;
 };
-rows_seen rows_in(const std::string &window, const std::string &shot)
+rows_seen rows_in(const std::string &window, const std::string &shot, int x = 60)
 {
     rows_seen seen;
     forms_shell("import -window " + window + " " + shot);
@@ -30,7 +31,7 @@ rows_seen rows_in(const std::string &window, const std::string &shot)
     if (!p.load(shot)) return seen;
     bool in_highlight = false, in_white = false;
     for (int y = 11; y < 10 + 4 * 22 && y < p.height; ++y) {
-        const uint32_t pixel = p.at(60, y);
+        const uint32_t pixel = p.at(x, y);
         const bool lit = highlight(pixel), white = pixel == 0xFFFFFF;
         if (lit && !in_highlight) seen.highlighted.push_back(y);
         if (white && !in_white) ++seen.white;
@@ -39,7 +40,8 @@ rows_seen rows_in(const std::string &window, const std::string &shot)
     return seen;
 }
 
-// A form of four rows of orders over three orders, with the visual attribute HILITE, whose
+// A form of four rows of orders over three orders (a text item, at x 10 to 110, and a display
+// item of the same column beside it, at x 130 to 230), with the visual attribute HILITE, whose
 // form-level trigger of the kind runs the code.
 std::string highlight_form(forms_scratch &scratch, int32_t kind, const std::string &source)
 {
@@ -64,7 +66,11 @@ std::string highlight_form(forms_scratch &scratch, int32_t kind, const std::stri
     id.name = "ORDER_ID", id.column = "order_id", id.datatype = 2, id.width = 6;
     id.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | 0x1 | 0x8000;
     id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 100, id.display_height = 22;
-    orders.items = {id};
+    form_item_desc shown;
+    shown.name = "SHOWN", shown.kind = IFFI_DISPLAY_ITEM, shown.column = "order_id", shown.width = 6;
+    shown.flags |= IFFI_BASE_TABLE | 0x1;
+    shown.canvas = "MAIN", shown.x = 130, shown.y = 10, shown.display_width = 100, shown.display_height = 22;
+    orders.items = {id, shown};
     desc.blocks = {orders};
     desc.trigger_lists = {{"", "", {{kind, 0x02, "", {}, code}}}};
     desc.binds = compiler.binds;
@@ -106,12 +112,20 @@ TEST_P(CurrentRecordAttributeOnADisplay, TheCurrentRecordsRowTakesTheAttributesC
     ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
     const int first = seen.highlighted[0];
     EXPECT_EQ(seen.white, 3) << "the other three rows keep their own look: " << shot;
+    // The display item's row of the current record has the attribute's colour too (it has no
+    // frame, so its colour starts a pixel higher).
+    const auto beside = [&](int top) {
+        const std::vector<int> lit = rows_in(run.window, shot, 180).highlighted;
+        return lit.size() == 1 && std::abs(lit[0] - top) <= 2;
+    };
+    EXPECT_TRUE(beside(first)) << shot;
     ASSERT_TRUE(run.press("F5", "Next_record"));
     EXPECT_TRUE(wait_until([&] {
         seen = rows_in(run.window, shot);
         return seen.highlighted.size() == 1 && seen.highlighted[0] > first + 10;
     })) << shot;
     EXPECT_EQ(seen.white, 3) << shot;
+    EXPECT_TRUE(beside(seen.highlighted.empty() ? -10 : seen.highlighted[0])) << shot;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,9 +155,10 @@ TEST(CurrentRecordAttributeOnADisplay, ARecordsValueGivenTheAttributeKeepsIt)
     rows_seen seen;
     EXPECT_TRUE(wait_until([&] { return (seen = rows_in(run.window, shot)).highlighted.size() == 1; })) << shot;
     ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
-    // The second row, 22 pixels below the first.
+    // The second row, 22 pixels below the first; the display item shows another value.
     EXPECT_NEAR(seen.highlighted[0], 10 + 22, 3) << shot;
     EXPECT_EQ(seen.white, 3) << shot;
+    EXPECT_TRUE(rows_in(run.window, shot, 180).highlighted.empty()) << shot;
     ASSERT_TRUE(run.press("F5", "Next_record"));
     ASSERT_TRUE(run.press("F5", "Next_record"));
     seen = rows_in(run.window, shot);
