@@ -876,8 +876,10 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         // The terminal's attribute the record gives the item, where it names a colour.
         v.foreground = given && (given->mask & 0x4) ? given->foreground : uiwsfc(tk, 0, 0, 0);
         v.background = given && (given->mask & 0x8) ? given->background : white;
-        // The form's own definition of the item's attribute: its colours, pattern and font.
+        // The form's own definition of the item's attribute: its colours (a row keeps its font
+        // and fill, which a row losing the attribute could not get back).
         if (r.look <= 0 && r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
+        v.mask = 0x4000 | 0x8000;
     }
     r.look_applied = r.look;
     r.named_applied = r.named;
