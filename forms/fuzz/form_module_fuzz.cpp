@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)std::strlen(form->window_definitions[i].name);
             if (form->window_definitions[i].title) (void)std::strlen(form->window_definitions[i].title);
         }
+        // The visual attributes' names end inside their pieces.
+        for (int32_t i = 0; i < form->visual_attribute_count; ++i) (void)std::strlen(form->visual_attributes[i]);
         // A chain of stored bind reference descriptions at the start of piece 3.
         ifrff_reference *head = nullptr, *tail = nullptr;
         f->engine->ifgc_cfm = form;

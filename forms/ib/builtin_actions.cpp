@@ -621,7 +621,12 @@ int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun
     size_t length = 0;
     int32_t s = 0;
     if (code == 142) {
-        s = ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(), selector, text, &length);
+        // By name only the first and last block and the cursor and savepoint modes are read:
+        // any other property is no selector, and the built-in fails with its report.
+        const bool named = selector == IFZGCH_FORM_FIRST_BLOCK || selector == IFZGCH_FORM_LAST_BLOCK ||
+                           selector == IFZGCH_FORM_CURSOR_MODE || selector == IFZGCH_FORM_SAVEPOINT_MODE;
+        s = ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(), named ? selector : -1, text,
+                                         &length);
     } else {
         iffm *form = form_with_id(e, in[0].integer);
         if (!form) return ifzmsg_issue(e, 212), 1;

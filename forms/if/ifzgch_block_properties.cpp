@@ -228,8 +228,9 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
                    : "";
         break;
     case IFZGCH_BLOCK_QUERY_ALLOWED: text = truth(!(rt && (rt->permissions & 0x10))); break;
-    // A block has no current-record attribute of its own: its items carry theirs.
-    case IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE: text = "DEFAULT"; break;
+    case IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE:
+        text = block->current_record_attribute ? block->current_record_attribute : "DEFAULT";
+        break;
     case IFZGCH_BLOCK_KEY_MODE:
         if (!rt || ifzgch_key_mode_text(rt->key_mode, &text))
             return 1;
@@ -387,6 +388,19 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
         if (value < 0 || value > 2) return bad_value();
         block->navigation_style = value;
         return 0;
+    case IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE: {
+        const char *attribute = nullptr;
+        // As for the form: an unknown attribute is reported and changes nothing, yet the call succeeds.
+        if (!c->ifgc_cfm || !form_attribute(c, c->ifgc_cfm, text, length, &attribute)) {
+            const std::string named(text ? text : "", text ? length : 0);
+            return ifzmsg_issue(c, 102, block->name ? block->name : "", named.c_str()), 0;
+        }
+        if (attribute == block->current_record_attribute) return 0;
+        block->current_record_attribute = attribute;
+        // Every row of the block is drawn again, the current record's with its new look.
+        ifxc_list_block(c, block, 0x8000);
+        return 0;
+    }
     case IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS:
         if (!rt) return 1;
         if (value == IFZGCH_BLOCK_PROPERTY_ON)
@@ -430,8 +444,10 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
     switch (selector) {
     case IFZGCH_FORM_FIRST_BLOCK: answer_text = block_end(false); break;
     case IFZGCH_FORM_LAST_BLOCK: answer_text = block_end(true); break;
-    case IFZGCH_FORM_VALIDATION_UNIT:
-        switch (form->validation_unit) {
+    case IFZGCH_FORM_VALIDATION_UNIT: {
+        // The unit the run validates by: the module's, or the default the run took for none.
+        const ifxc *run = form_run(c, form);
+        switch (run && run->validation_unit ? run->validation_unit : form->validation_unit) {
         case 1: answer_text = "ITEM_SCOPE"; break;
         case 2: answer_text = "RECORD_SCOPE"; break;
         case 3: answer_text = "BLOCK_SCOPE"; break;
@@ -439,6 +455,7 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
         default: return 1;
         }
         break;
+    }
     case IFZGCH_FORM_FIRST_NAVIGATION_BLOCK:
         answer_text = form->first_navigation && form->first_navigation->name ? form->first_navigation->name : "";
         break;
@@ -511,15 +528,21 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
                                  size_t length)
 {
     switch (selector) {
-    case IFZGCH_FORM_VALIDATION_UNIT:
+    case IFZGCH_FORM_VALIDATION_UNIT: {
+        int32_t unit = 0;
         switch (value) {
-        case IFZGCH_FORM_ITEM_SCOPE: form->validation_unit = 1; return 0;
-        case IFZGCH_FORM_RECORD_SCOPE: form->validation_unit = 2; return 0;
-        case IFZGCH_FORM_BLOCK_SCOPE: form->validation_unit = 3; return 0;
-        case IFZGCH_FORM_FORM_SCOPE: form->validation_unit = 4; return 0;
-        case IFZGCH_FORM_DEFAULT_SCOPE: form->validation_unit = c->common->platform_kind == 6 ? 3 : 1; return 0;
+        case IFZGCH_FORM_ITEM_SCOPE: unit = 1; break;
+        case IFZGCH_FORM_RECORD_SCOPE: unit = 2; break;
+        case IFZGCH_FORM_BLOCK_SCOPE: unit = 3; break;
+        case IFZGCH_FORM_FORM_SCOPE: unit = 4; break;
+        case IFZGCH_FORM_DEFAULT_SCOPE: unit = c->common->platform_kind == 6 ? 3 : 1; break;
         default: return ifzmsg_issue(c, 28), 1;
         }
+        // The run validates by its own unit, so the change reaches it.
+        form->validation_unit = unit;
+        if (ifxc *run = form_run(c, form)) run->validation_unit = unit;
+        return 0;
+    }
     case IFZGCH_FORM_FIRST_NAVIGATION_BLOCK: {
         if (!text || length == 0) {
             form->first_navigation = nullptr;
@@ -568,7 +591,8 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
         }
         if (attribute == form->current_record_attribute) return 0;
         form->current_record_attribute = attribute;
-        if (ifxc *run = form_run(c, form)) run->flags |= IFXC_REDISPLAY;
+        // Every block's rows are drawn again, the current records' with the new look.
+        if (ifxc *run = form_run(c, form)) run->flags |= IFXC_REDISPLAY | IFXC_SYNC_ALL_BLOCKS;
         return 0;
     }
     case IFZGCH_FORM_DIRECTION: {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "icvbaf.h"
 #include "item_events.h"
 #include "kolvane.h"
 #include "kolvane_utility.h"
@@ -225,7 +226,7 @@ int32_t itcn_apply_visual_attr(hicgc c, const itcn_visual_def *def, int32_t numb
             else default_terminal_attribute(record, default_attribute);
         } else {
             record->mask |= 0x4000 | 0x8000 | 0x10000;
-            if ((c->icgc_flg & 0x4) && colours) {
+            if ((c->display_flags & ICVBAF_COLOUR_DISPLAY) && colours) {
                 record->foreground = colours[def->foreground];
                 record->background = colours[def->background];
             } else {

@@ -27,6 +27,11 @@ struct iwdi_row {
     uint8_t flags = 0, applied = 0, status = 0;
     ui_view *view = nullptr;
     iw_slot slot;
+    // The form's visual attribute whose colours the row shows (0 none) and the one applied,
+    // and the view's own colours, kept when one is first applied.
+    int32_t defined = 0, defined_applied = 0;
+    bool own_kept = false;
+    int32_t own_foreground = 0, own_background = 0;
 };
 // Change requests: bit 0 direction, bit 1 alignment.
 struct iwdi_data {
@@ -109,6 +114,40 @@ void iwdi_invalidate_all(pifgc c, iffih item)
     iffix_mark_item_pending(c, item);
 }
 
+namespace {
+
+// The row's colours: those of the form's visual attribute DISPLAY_ITEM gave the record's value,
+// else of the one the row takes (the current record's, else the item's own), else the view's own.
+void apply_colours(pifgc c, iffi_item *item, iwdi_row &r, const ifrc_record *record, bool all)
+{
+    ut_context *tk = toolkit(c);
+    const char *name = iwwn_row_attribute_name(c, item, record);
+    r.defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
+    if (record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()) {
+        const iffr_value &shown = record->values[size_t(item->iffi_fdn)];
+        if (shown.attribute && !(shown.iffr_flg & IFFR_LOGICAL_ATTRIBUTE)) r.defined = shown.attribute;
+    }
+    // A row that never showed an attribute keeps the view's colours untouched.
+    if ((r.defined == r.defined_applied && !(all && r.defined)) || (!r.defined && !r.own_kept)) return;
+    if (!r.own_kept) {
+        ui_view_attrs own{};
+        own.mask = 0x4000 | 0x8000;
+        if (uivwg(tk, r.view, &own) == 0) r.own_foreground = own.foreground, r.own_background = own.background;
+        uivwf(tk, &own);
+        r.own_kept = true;
+    }
+    ui_view_attrs v{};
+    v.foreground = r.own_foreground;
+    v.background = r.own_background;
+    if (r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
+    // Only the colours: a display item keeps its own font and fill.
+    v.mask = 0x4000 | 0x8000;
+    uivws(tk, r.view, &v);
+    r.defined_applied = r.defined;
+}
+
+}  // namespace
+
 void iwdisw_set_widget(pifgc c, iffih item)
 {
     iwdi_data *d = data_of(item);
@@ -132,8 +171,10 @@ void iwdisw_set_widget(pifgc c, iffih item)
             a.alignment = settings_of(item, false).alignment;
             uifis(tk, r.view, &a);
         }
+        const ifrc_record *record = iwit_row_record(c, item, row);
+        apply_colours(c, item, r, record, all);
         if (!all && !(r.flags & ROW_RELOAD)) continue;
-        const std::string text = iwit_value_text(iwit_row_record(c, item, row), item);
+        const std::string text = iwit_value_text(record, item);
         // A line feed turns the row into a text edit; a value without one gives it back its field.
         const bool edit = text.find('\n') != std::string::npos;
         if (edit != bool(r.flags & ROW_EDIT)) iwdisw_recreate_widget(c, item, r, edit);

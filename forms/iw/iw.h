@@ -19,6 +19,8 @@
 
 #include "ifgc.h"
 
+struct ui_view_attrs;
+
 struct sif_image;
 struct ui_window;
 struct ui_view;
@@ -308,6 +310,21 @@ struct iwwn_drawing {
 int32_t iwwn_load_form_visuals(pifgc c, iffm *form);
 // Frees the form's font entries and colour indexes; the drawing context keeps none of them.
 void iwwn_free_form_visuals(pifgc c, iffm *form);
+// Reads the form's visual attribute definitions and their names from its module: 0, or
+// SIF_WRONG_FILE for a table that is damaged (a colour outside the form's colour table
+// included), SIF_NO_MEMORY. iwwn_free_visual_attrs lets them go.
+int32_t iwwn_relocate_visual_attrs(pifgc c, iffm *form, const sif_image *image);
+void iwwn_free_visual_attrs(iffm *form);
+// The 1-based number of the form's visual attribute of a name (language-aware); 0 none.
+int32_t iwwn_visual_attr_number(pifgc c, const iffm *form, const char *name);
+// Fills a view attribute record with the look of the form's visual attribute of that number
+// (its logical attribute in character mode, else its colours, pattern and font): 0, or 1 when
+// there is no such attribute.
+int32_t iwwn_form_visual_attr_look(pifgc c, const iffm *form, int32_t number, ui_view_attrs *record);
+// The name of the visual attribute a row showing the record takes: in the row of the block's
+// current record the item's current-record attribute, else the block's, else the form's; else,
+// and in every other row, the item's own (none: the default).
+const char *iwwn_row_attribute_name(pifgc c, const iffi_item *item, const struct ifrc_record *record);
 // A stored editor of the form: its run-time block (the item editor's, made while the editor
 // is used), the next editor, the stored record and the addresses of its other references
 // (stored at bytes 8, 12, 20, 28 and 56; none where the module names nothing).

@@ -758,7 +758,6 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
     const bool new_attribute = item->iffi_flg & IFFI_ATTRIBUTE_CHANGED;
     item->iffi_flg &= ~uint32_t(IFFI_ATTRIBUTE_CHANGED);
-    ifbk *block = iffix_item_block(c, item);
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
@@ -792,23 +791,23 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
                             (record->values[size_t(item->iffi_fdn)].iffr_flg & IFFR_SHOWN_INVALID);
         r.flags = uint16_t(failed ? (r.flags | IWEI_ROW_FAILED) : (r.flags & ~IWEI_ROW_FAILED));
         r.look = 0;
+        int32_t record_defined = 0;  // the form's visual attribute DISPLAY_ITEM gave the value
         if (record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()) {
             const iffr_value &shown = record->values[size_t(item->iffi_fdn)];
             if (shown.attribute && (shown.iffr_flg & IFFR_LOGICAL_ATTRIBUTE)) r.look = shown.attribute;
+            else if (shown.attribute) record_defined = shown.attribute;
         }
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        // The named visual attribute: the current-record attribute (the item's, else the form's)
-        // on the row of the block's current record, else the item's own.
-        const char *name = item->visual_attribute;
-        const char *current_attribute = item->current_record_attribute;
-        if (!current_attribute && c->ifgc_cfm) current_attribute = c->ifgc_cfm->current_record_attribute;
-        if (current_attribute && record && block && block->runtime && block->runtime->current == record)
-            name = current_attribute;
+        // The named visual attribute of the row (the current record's, else the item's own).
+        const char *name = iwwn_row_attribute_name(c, item, record);
         r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
+        r.defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
+        // DISPLAY_ITEM's attribute of the record wins over the item's named one.
+        if (record_defined) r.named = 0, r.defined = record_defined;
         if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || new_attribute || r.look != r.look_applied ||
-            r.named != r.named_applied)
+            r.named != r.named_applied || r.defined != r.defined_applied)
             iwei_apply_look(c, item, r);
         if ((r.flags ^ r.applied) & IWEI_ROW_PROTECTED || chg_eln || all) {
             if (multi_line(d)) {
@@ -877,9 +876,14 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         // The terminal's attribute the record gives the item, where it names a colour.
         v.foreground = given && (given->mask & 0x4) ? given->foreground : uiwsfc(tk, 0, 0, 0);
         v.background = given && (given->mask & 0x8) ? given->background : white;
+        // The form's own definition of the item's attribute: its colours (a row keeps its font
+        // and fill, which a row losing the attribute could not get back).
+        if (r.look <= 0 && r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
+        v.mask = 0x4000 | 0x8000;
     }
     r.look_applied = r.look;
     r.named_applied = r.named;
+    r.defined_applied = r.defined;
     uivws(tk, r.view, &v);
     if (r.scroll_bar) uivws(tk, r.scroll_bar, &v);
 }

@@ -46,6 +46,8 @@ struct iweirw {
     // The terminal's logical attribute the item's visual attribute names for this row (its
     // current-record attribute on the block's current record), 0 none, and the one applied.
     int32_t named = 0, named_applied = -1;
+    // The form's visual attribute that name is (its number, 0 none), and the one applied.
+    int32_t defined = 0, defined_applied = -1;
 };
 
 struct iwei_data {

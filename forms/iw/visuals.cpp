@@ -8,11 +8,22 @@
 // form word 0x70 (a count, then 48-byte font records: mask, a word the toolkit fills, the face
 // name's reference, then size, style, weight, width, two unsupported-face words, substitution,
 // synthesis and character set). Editors are a chain of 60-byte records at form word 0x48.
+//
+// The form's visual attributes are at form word 0x7C: a count, then 72-byte definitions (a word
+// for the runtime's cache, the name, the name of the terminal's logical attribute that stands
+// for it in character mode, foreground and background as numbers of the form's colour table,
+// the fill pattern, the font's face, size, style, weight and spacing, a flag word, and six
+// words nothing reads). They are read with the module, display or none, since form code names
+// them; their look is made only when a row is drawn with one.
 #include <cstring>
+#include <new>
 #include <set>
+#include <vector>
 
+#include "icvbaf.h"
 #include "iffix.h"
 #include "ifz.h"
+#include "it.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -22,7 +33,7 @@ namespace {
 
 constexpr uint32_t kNoMemory = 0xDFFF06A5u;
 constexpr uint32_t kColourRecord = 24, kFontRecord = 48, kEditorRecord = 0x3C;
-constexpr uint32_t kColourTable = 0x68, kFontTable = 0x70;
+constexpr uint32_t kColourTable = 0x68, kFontTable = 0x70, kVisualAttributes = 0x7C, kVisualAttribute = 72;
 // The editor record's references beside the run-time block (0) and the next editor (4).
 constexpr uint32_t kEditorReferences[] = {8, 12, 20, 28, 56};
 
@@ -183,6 +194,96 @@ void iwwn_free_form_visuals(pifgc c, iffm *form)
     sif_free(v->colour_indexes);
     sif_free(v);
     form->visuals = nullptr;
+}
+
+// The definitions the form record names, their caches and their names, owned by the form.
+struct iwwn_visual_attrs {
+    std::vector<itcn_visual_def> definitions;
+    std::vector<itcn_visual_cache> caches;
+    std::vector<const char *> names;
+};
+
+int32_t iwwn_relocate_visual_attrs(pifgc, iffm *form, const sif_image *image)
+{
+    uint32_t count = 0, colours = 0;
+    const unsigned char *records = nullptr, *colour_records = nullptr;
+    if (!table(image, form, kVisualAttributes, kVisualAttribute, &count, &records) ||
+        !table(image, form, kColourTable, kColourRecord, &colours, &colour_records))
+        return SIF_WRONG_FILE;
+    if (!count) return 0;
+    auto *v = new (std::nothrow) iwwn_visual_attrs;
+    if (!v) return SIF_NO_MEMORY;
+    v->definitions.resize(count);
+    v->caches.resize(count);
+    v->names.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char *r = records + i * kVisualAttribute;
+        itcn_visual_def &d = v->definitions[i];
+        d.cache = &v->caches[i];
+        const auto word = [r](uint32_t at) { return iffix_word(r + at); };
+        // A colour is a number of the form's own table: one past it is a damaged module.
+        const bool texts = iffix_resolve_text(image, word(4), &d.name) &&
+                           iffix_resolve_text(image, word(8), &d.logical_name) &&
+                           iffix_resolve_text(image, word(24), &d.font_name);
+        if (!texts || word(12) >= colours || word(16) >= colours) {
+            delete v;
+            return SIF_WRONG_FILE;
+        }
+        d.foreground = int32_t(word(12));
+        d.background = int32_t(word(16));
+        d.pattern = int32_t(word(20) > 255 ? 255 : word(20));
+        d.font_size = int32_t(word(28));
+        d.font_style = int32_t(word(32));
+        d.font_weight = int32_t(word(36));
+        d.font_spacing = int32_t(word(40));
+        d.flags = word(44);
+        // An attribute without a name is one form code cannot name.
+        v->names[i] = d.name ? d.name : "";
+    }
+    form->visual_definitions = v;
+    form->visual_attributes = v->names.data();
+    form->visual_attribute_count = int32_t(count);
+    return 0;
+}
+
+void iwwn_free_visual_attrs(iffm *form)
+{
+    if (!form || !form->visual_definitions) return;
+    delete form->visual_definitions;
+    form->visual_definitions = nullptr;
+    form->visual_attributes = nullptr;
+    form->visual_attribute_count = 0;
+}
+
+int32_t iwwn_visual_attr_number(pifgc c, const iffm *form, const char *name)
+{
+    if (!form || !form->visual_definitions || !name) return 0;
+    const iwwn_visual_attrs *v = form->visual_definitions;
+    return itcn_lookup_name(c->common, v->definitions.data(), name, int32_t(v->definitions.size()));
+}
+
+int32_t iwwn_form_visual_attr_look(pifgc c, const iffm *form, int32_t number, ui_view_attrs *record)
+{
+    if (!form || !form->visual_definitions || number <= 0) return 1;
+    const iwwn_visual_attrs *v = form->visual_definitions;
+    const itcn_visual_def *d = itcn_entry_at(v->definitions.data(), number, int32_t(v->definitions.size()));
+    if (!d) return 1;
+    // The display's indexes of the form's colours, when it made every one the definition names.
+    const iwwn_visuals *made = form->visuals;
+    const bool shown = made && d->foreground < made->colour_count && d->background < made->colour_count &&
+                       made->colour_indexes[d->foreground] >= 0 && made->colour_indexes[d->background] >= 0;
+    return itcn_apply_visual_attr(c->common, d, 0, 0, 0, nullptr, 0, v->definitions.data(),
+                                  int32_t(v->definitions.size()), shown ? made->colour_indexes : nullptr, record);
+}
+
+const char *iwwn_row_attribute_name(pifgc c, const iffi_item *item, const ifrc_record *record)
+{
+    const ifbk *block = iffix_item_block(c, item);
+    const char *current = item->current_record_attribute;
+    if (!current && block) current = block->current_record_attribute;
+    if (!current && c->ifgc_cfm) current = c->ifgc_cfm->current_record_attribute;
+    if (current && record && block && block->runtime && block->runtime->current == record) return current;
+    return item->visual_attribute;
 }
 
 int32_t iwwn_relocate_chain(pifgc, iffm *form, const sif_image *image, uint32_t first)

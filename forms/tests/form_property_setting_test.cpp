@@ -28,9 +28,10 @@ std::vector<unsigned char> compiled(const std::string &source)
 
 constexpr int32_t kKeyNextKey = 30;
 
-// A form of a queried block ORDERS (column order_id of table orders) and a control block, whose
-// KEY-NXTKEY trigger runs `code`.
-std::string orders_form(forms_scratch &scratch, const std::string &name, const std::string &code)
+// A form of a queried block ORDERS (column order_id of table orders; with `remark`, a second
+// item REMARK of no column) and a control block, whose KEY-NXTKEY trigger runs `code`.
+std::string orders_form(forms_scratch &scratch, const std::string &name, const std::string &code,
+                        bool remark = false)
 {
     form_desc desc;
     desc.name = name;
@@ -40,6 +41,11 @@ std::string orders_form(forms_scratch &scratch, const std::string &name, const s
     id.name = "ORDER_ID", id.column = "order_id", id.datatype = 2, id.width = 6;
     id.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
     orders.items = {id};
+    if (remark) {
+        form_item_desc other;
+        other.name = "REMARK";
+        orders.items.push_back(other);
+    }
     control.name = "CONTROL";
     form_item_desc note;
     note.name = "NOTE";
@@ -122,6 +128,58 @@ TEST(QueryAllowed, ABlockThatDoesNotAllowQueriesRefusesThem)
         EXPECT_EQ(output.find(kRefusal) != std::string::npos, r.refused) << r.label << output;
         EXPECT_EQ(orders_state(log), r.shown) << r.label << log;
         EXPECT_EQ(log.find("ENTQUERY   TRUE"), std::string::npos) << r.label << log;
+        EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+    }
+}
+
+// A block refuses a record it may not take and a query without its master's record, each with
+// the engine's text: inserts switched off by form code, and a detail whose relation prevents
+// masterless operation while the master holds only a new record.
+TEST(BlockRefusals, ARecordOrQueryTheBlockCannotTakeIsRefusedWithItsText)
+{
+    struct row {
+        const char *label, *keys, *text;
+    } rows[] = {
+        {"insert", "KEY Next_key\nKEY Create_record\n", "The block does not allow inserts."},
+        {"masterless query", "KEY Next_block\nKEY Execute_query\n",
+         "The block cannot be queried without a master record."},
+        {"masterless record", "KEY Next_block\nKEY Create_record\n",
+         "The block cannot take a new record without a master record."},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.label);
+        forms_scratch scratch;
+        const std::string db = orders_database(scratch);
+        ASSERT_FALSE(db.empty());
+        ASSERT_EQ(forms_shell("sqlite3 '" + db + "' 'create table lines (order_id integer)' && echo ok"), "ok");
+        form_desc desc;
+        desc.name = "SHOP";
+        form_block_desc orders, lines;
+        orders.name = "ORDERS", orders.table = "orders", orders.records_displayed = 4;
+        form_item_desc id;
+        id.name = "ORDER_ID", id.column = "order_id", id.datatype = 2, id.width = 6;
+        id.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
+        orders.items = {id};
+        orders.relations = {{"ORDERS_LINES", "LINES", 2, 0x4}};
+        lines.name = "LINES", lines.table = "lines", lines.records_displayed = 3;
+        form_item_desc line_order = id;
+        line_order.name = "LINE_ORDER";
+        line_order.flags &= ~IFFI_PRIMARY_KEY;
+        lines.items = {line_order};
+        form_block_desc control;
+        control.name = "CONTROL";
+        control.items = {form_item_desc{}};
+        control.items[0].name = "NOTE";
+        desc.blocks = {orders, lines, control};
+        const std::vector<unsigned char> trigger = compiled(
+            "BEGIN MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('ORDERS'), MERROW40.INSERT_ALLOWED, "
+            "MERROW40.PROPERTY_OFF); END;");
+        ASSERT_FALSE(trigger.empty());
+        desc.trigger_lists = {{"", "", {{kKeyNextKey, 0x02, "", {}, trigger}}}};
+        const std::string module = module_writer().form(desc).write(scratch.path("shop.fmx"));
+        ASSERT_FALSE(module.empty());
+        const std::string output = play(scratch, module, db, std::string(r.keys) + "KEY Exit\nALERT No\nKEY Exit\n");
+        EXPECT_NE(output.find(r.text), std::string::npos) << output;
         EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
     }
 }
@@ -238,9 +296,9 @@ TEST(SetFormProperty, ACalledFormReachesTheFormThatCalledIt)
 {
     const std::vector<setting_case> cases = {
         {"ids differ", "IF caller = called THEN t := 'no'; ELSE t := 'yes'; END IF;", "t", "yes"},
-        {"caller by name", "NULL;", "MERROW40.GET_FORM_PROPERTY('caller', MERROW40.FORM_NAME)", "CALLER"},
+        {"caller by name", "NULL;", "MERROW40.GET_FORM_PROPERTY('caller', MERROW40.LAST_BLOCK)", "CONTROL"},
         {"caller by id", "NULL;", "MERROW40.GET_FORM_PROPERTY(caller, MERROW40.FORM_NAME)", "CALLER"},
-        {"caller file", "NULL;", "SUBSTR(MERROW40.GET_FORM_PROPERTY('CALLER', MERROW40.FILE_NAME), -11)", "/CALLER.fmx"},
+        {"caller file", "NULL;", "SUBSTR(MERROW40.GET_FORM_PROPERTY(caller, MERROW40.FILE_NAME), -11)", "/CALLER.fmx"},
         {"caller first block", "NULL;", "MERROW40.GET_FORM_PROPERTY('CALLER', MERROW40.FIRST_BLOCK)", "ORDERS"},
         {"set by name", "MERROW40.SET_FORM_PROPERTY('CALLER', MERROW40.CURSOR_MODE, MERROW40.CLOSE_AT_COMMIT);",
          "MERROW40.GET_FORM_PROPERTY('CALLER', MERROW40.CURSOR_MODE) || ' ' || "
@@ -250,7 +308,7 @@ TEST(SetFormProperty, ACalledFormReachesTheFormThatCalledIt)
          "MERROW40.GET_FORM_PROPERTY(caller, MERROW40.VALIDATION) || ' ' || "
          "MERROW40.GET_FORM_PROPERTY(called, MERROW40.VALIDATION)",
          "FALSE TRUE"},
-        {"no such form", "NULL;", "NVL(MERROW40.GET_FORM_PROPERTY('NOSUCH', MERROW40.FORM_NAME), 'none')", "none"},
+        {"no such form", "NULL;", "NVL(MERROW40.GET_FORM_PROPERTY('NOSUCH', MERROW40.FIRST_BLOCK), 'none')", "none"},
     };
     forms_scratch scratch;
     const std::string db = orders_database(scratch);
@@ -292,6 +350,45 @@ TEST(SetFormProperty, ValidationSwitchedOffLetsTheCursorLeaveAnUncheckedItem)
         const std::string log = forms_shell("cat '" + scratch.path("state.log") + "'");
         std::string field;
         // The item the cursor was in last before the run ended.
+        for (size_t at = 0; (at = log.find("CURFIELD   ", at)) != std::string::npos; at += 11)
+            if (const std::string f = log.substr(at + 11, log.find('\n', at) - at - 11); f != "<null>") field = f;
+        EXPECT_EQ(field, r.field) << output << log;
+        EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+    }
+}
+
+// The validation unit form code sets is the one the run validates by: at item scope the cursor
+// cannot leave an item holding a value it refuses for the next item of its record, at record
+// scope it can (the record is checked when the cursor leaves it); the reader answers the
+// unit, also the default one of a module that names none.
+TEST(SetFormProperty, TheValidationUnitSetIsTheOneTheRunValidatesBy)
+{
+    struct row {
+        const char *setting, *unit, *field;
+    } rows[] = {{nullptr, "ITEM_SCOPE", "ORDER_ID"}, {"ITEM_SCOPE", "ITEM_SCOPE", "ORDER_ID"},
+                {"RECORD_SCOPE", "RECORD_SCOPE", "REMARK"}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.unit);
+        forms_scratch scratch;
+        const std::string db = orders_database(scratch);
+        ASSERT_FALSE(db.empty());
+        const std::string set = r.setting ? std::string("MERROW40.SET_FORM_PROPERTY(f, MERROW40.VALIDATION_UNIT, MERROW40.") +
+                                                r.setting + ");"
+                                          : std::string();
+        const std::string module =
+            orders_form(scratch, "SHOP",
+                        "DECLARE f QRO_INTEGER := MERROW40.FIND_FORM('SHOP');\nBEGIN " + set +
+                            " MERROW40.MESSAGE('unit=' || MERROW40.GET_FORM_PROPERTY(f, MERROW40.VALIDATION_UNIT)); END;",
+                        true);
+        ASSERT_FALSE(module.empty());
+        const std::string output = play(scratch, module, db,
+                                        "KEY Next_key\nVALUE SHOP ORDERS ORDER_ID 1 \"abc\"\nKEY Next_item\n"
+                                        "KEY Exit\nALERT No\nKEY Exit\nALERT No\n");
+        EXPECT_NE(output.find(std::string("unit=") + r.unit + "\n"), std::string::npos) << output;
+        std::string log = forms_shell("cat '" + scratch.path("state.log") + "'");
+        // The item the cursor was in when Exit asked its question (leaving the record checks it).
+        log = log.substr(0, log.find("- ALERT"));
+        std::string field;
         for (size_t at = 0; (at = log.find("CURFIELD   ", at)) != std::string::npos; at += 11)
             if (const std::string f = log.substr(at + 11, log.find('\n', at) - at - 11); f != "<null>") field = f;
         EXPECT_EQ(field, r.field) << output << log;

@@ -1774,11 +1774,12 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
     form.instance.unit = 3;  // inches, in thousandths
     form.instance.scale = 1000;
     f.engine->ifgc_cfm = &form;
+    // By name the form answers its blocks and modes only.
     ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_FORM_PROPERTY('orders', MERROW40.FIRST_BLOCK) || ' ' ||\n"
-                  "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.VALIDATION_UNIT) || ' ' ||\n"
-                  "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.CURRENT_RECORD_ATTRIBUTE)); END;"),
+                  "NVL(MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.VALIDATION_UNIT), 'none') || ' ' ||\n"
+                  "NVL(MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.CURRENT_RECORD_ATTRIBUTE), 'none')); END;"),
               0);
-    EXPECT_EQ(last_message(), "EMP RECORD_SCOPE DEFAULT");
+    EXPECT_EQ(last_message(), "EMP none none");
     ename.iffi_own = &block;
     ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'),\n"
                   "MERROW40.ITEM_NAME)); END;"),

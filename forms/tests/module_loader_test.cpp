@@ -14,6 +14,7 @@
 #include "ifrlf.h"
 #include "iftmnu_menus.h"
 #include "ifzmac.h"
+#include "iw.h"
 #include "iwed.h"
 #include "jorvane.h"
 
@@ -332,6 +333,42 @@ TEST_F(Loader, AlertsComeFromTheModulesChain)
     writer.put_word(1, (first >> 8) + 0x04, module_writer::reference(2, uint32_t(writer.pieces[2].size() - 1)));
     ifxc damaged{};
     EXPECT_EQ(load(writer.write(scratch.path("alerts.fmx")), damaged), 31);
+}
+
+// The form's visual attributes come from the table at form word 0x7C with their names; a
+// definition whose colour is not in the form's colour table, or a count past the piece,
+// refuses the module.
+TEST_F(Loader, VisualAttributesComeWithTheirNames)
+{
+    form_desc desc;
+    desc.colours = {{0, 0, 0}, {0xFFFF, 0, 0}};
+    form_visual_attribute_desc warn, quiet;
+    warn.name = "WARN", warn.logical = "Status-Message", warn.foreground = 0, warn.background = 1;
+    quiet.name = "QUIET";
+    desc.visual_attributes = {warn, quiet};
+    ifxc run{};
+    ASSERT_EQ(load(module_writer().form(desc).write(scratch.path("attributes.fmx")), run), 0);
+    ASSERT_EQ(form->visual_attribute_count, 2);
+    EXPECT_STREQ(form->visual_attributes[0], "WARN");
+    EXPECT_STREQ(form->visual_attributes[1], "QUIET");
+    EXPECT_EQ(iwwn_visual_attr_number(f.engine, form, "quiet"), 2);
+    EXPECT_EQ(iwwn_visual_attr_number(f.engine, form, "LOUD"), 0);
+    EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    const auto word = [](const module_writer &w, uint32_t at) {
+        return w.pieces[1][at] | w.pieces[1][at + 1] << 8 | w.pieces[1][at + 2] << 16 | uint32_t(w.pieces[1][at + 3]) << 24;
+    };
+    struct damage {
+        const char *what;
+        uint32_t offset, value;  // from the table's count word
+    } cases[] = {{"background past the colours", 4 + 16, 2}, {"count past the piece", 0, 1000}};
+    for (const damage &d : cases) {
+        module_writer writer;
+        writer.form(desc);
+        writer.put_word(1, (word(writer, 0x7C) >> 8) + d.offset, d.value);
+        ifxc damaged{};
+        EXPECT_EQ(load(writer.write(scratch.path("attributes.fmx")), damaged), 31) << d.what;
+        EXPECT_EQ(damaged.form, nullptr) << d.what;
+    }
 }
 
 TEST_F(Loader, PassedParametersMeetTheFormsParameters)

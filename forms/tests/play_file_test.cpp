@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -543,7 +544,8 @@ std::string property_form(forms_scratch &scratch, const std::vector<property_cas
 {
     std::string code = "DECLARE o QRO_INTEGER := MERROW40.FIND_BLOCK('ORDERS');\n"
                        "  l QRO_INTEGER := MERROW40.FIND_BLOCK('LINES');\n"
-                       "  c QRO_INTEGER := MERROW40.FIND_BLOCK('CONTROL');\nBEGIN\n" +
+                       "  c QRO_INTEGER := MERROW40.FIND_BLOCK('CONTROL');\n"
+                       "  f QRO_INTEGER := MERROW40.FIND_FORM('SHOP');\nBEGIN\n" +
                        before;
     for (const property_case &k : cases)
         code += std::string("MERROW40.MESSAGE('") + k.label + "=' || " + k.call + ");\n";
@@ -658,17 +660,17 @@ TEST(PropertyReaders, FormPropertiesAnswerAsTheFormStands)
     const std::vector<property_case> cases = {
         {"cursor", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CURSOR_MODE)", "OPEN_AT_COMMIT"},
         {"savepoints", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.SAVEPOINT_MODE)", "PROPERTY_ON"},
-        {"set", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_CHARACTER_SET)", "WE8ISO8859P1"},
-        {"setting", "MERROW40.GET_FORM_PROPERTY('shop', MERROW40.MODULE_NLS_LANG)", "ENGLISH_UNITED KINGDOM.WE8ISO8859P1"},
-        {"language", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANGUAGE)", "ENGLISH"},
-        {"territory", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_TERRITORY)", "UNITED KINGDOM"},
-        {"notification", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.ERROR_NOTIFICATION)", "NO_EXCEPTION"},
-        {"validation", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.VALIDATION)", "TRUE"},
-        {"deferred", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DEFER_REQUIRED_ENFORCEMENT)", "FALSE"},
-        {"coordinates", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.COORDINATE_SYSTEM)", "PIXELS"},
-        {"cell width", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_WIDTH)", "7"},
-        {"cell height", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_HEIGHT)", "15"},
-        {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "DEFAULT"},
+        {"set", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_CHARACTER_SET)", "WE8ISO8859P1"},
+        {"setting", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_LANG)", "ENGLISH_UNITED KINGDOM.WE8ISO8859P1"},
+        {"language", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_LANGUAGE)", "ENGLISH"},
+        {"territory", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_TERRITORY)", "UNITED KINGDOM"},
+        {"notification", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.ERROR_NOTIFICATION)", "NO_EXCEPTION"},
+        {"validation", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.VALIDATION)", "TRUE"},
+        {"deferred", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.DEFER_REQUIRED_ENFORCEMENT)", "FALSE"},
+        {"coordinates", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.COORDINATE_SYSTEM)", "PIXELS"},
+        {"cell width", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CHARACTER_CELL_WIDTH)", "7"},
+        {"cell height", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CHARACTER_CELL_HEIGHT)", "15"},
+        {"direction", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.DIRECTION)", "DEFAULT"},
     };
     expect_answers(run_property_form(scratch, cases), cases);
 }
@@ -677,17 +679,58 @@ TEST(PropertyReaders, AFormWithoutSettingsOfItsOwnAnswersEmptyOrItsStoredDirecti
 {
     forms_scratch scratch;
     const std::vector<property_case> cases = {
-        {"setting", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANG)", ""},
-        {"set", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_CHARACTER_SET)", ""},
-        {"language", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_LANGUAGE)", ""},
-        {"territory", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.MODULE_NLS_TERRITORY)", ""},
-        {"cell width", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.CHARACTER_CELL_WIDTH)", ""},
-        {"direction", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.DIRECTION)", "RIGHT_TO_LEFT"},
+        {"setting", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_LANG)", ""},
+        {"set", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_CHARACTER_SET)", ""},
+        {"language", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_LANGUAGE)", ""},
+        {"territory", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.MODULE_NLS_TERRITORY)", ""},
+        {"cell width", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.CHARACTER_CELL_WIDTH)", ""},
+        {"direction", "MERROW40.GET_FORM_PROPERTY(f, MERROW40.DIRECTION)", "RIGHT_TO_LEFT"},
     };
     module_settings settings;
     settings.language.clear();
     settings.direction = 2, settings.cell_width = settings.cell_height = 0;
     expect_answers(run_property_form(scratch, cases, "", settings), cases);
+}
+
+// By the form's name only its first and last block and its cursor and savepoint modes are
+// read (the name in any case); every other property is refused with the built-in's failure
+// message and no answer, where the form's id reads it.
+TEST(PropertyReaders, ByNameAFormAnswersOnlyItsBlocksAndModes)
+{
+    forms_scratch scratch;
+    std::vector<property_case> cases = {
+        {"first block", "MERROW40.GET_FORM_PROPERTY('shop', MERROW40.FIRST_BLOCK)", "ORDERS"},
+        {"last block", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.LAST_BLOCK)", "CONTROL"},
+        {"cursor", "MERROW40.GET_FORM_PROPERTY('Shop', MERROW40.CURSOR_MODE)", "OPEN_AT_COMMIT"},
+        {"savepoints", "MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40.SAVEPOINT_MODE)", "PROPERTY_ON"},
+    };
+    struct refused {
+        const char *property, *by_id;
+    };
+    const refused others[] = {
+        {"VALIDATION_UNIT", "ITEM_SCOPE"},        {"FIRST_NAVIGATION_BLOCK", ""},
+        {"FORM_NAME", "SHOP"},                   {"MODULE_NLS_LANG", "ENGLISH_UNITED KINGDOM.WE8ISO8859P1"},
+        {"ERROR_NOTIFICATION", "NO_EXCEPTION"},  {"VALIDATION", "TRUE"},
+        {"COORDINATE_SYSTEM", "PIXELS"},         {"CURRENT_RECORD_ATTRIBUTE", "DEFAULT"},
+        {"DIRECTION", "DEFAULT"},
+    };
+    std::vector<std::string> texts;
+    for (const refused &r : others) {
+        texts.push_back(std::string(r.property) + " by name");
+        texts.push_back("NVL(MERROW40.GET_FORM_PROPERTY('SHOP', MERROW40." + std::string(r.property) + "), 'none')");
+        texts.push_back(std::string(r.property) + " by id");
+        texts.push_back("MERROW40.GET_FORM_PROPERTY(f, MERROW40." + std::string(r.property) + ")");
+    }
+    for (size_t k = 0; k < std::size(others); ++k) {
+        cases.push_back({texts[4 * k].c_str(), texts[4 * k + 1].c_str(), "none"});
+        cases.push_back({texts[4 * k + 2].c_str(), texts[4 * k + 3].c_str(), others[k].by_id});
+    }
+    const std::string output = run_property_form(scratch, cases);
+    expect_answers(output, cases);
+    size_t failures = 0;
+    for (size_t at = 0; (at = output.find("GET_FORM_PROPERTY/FORM_CHARACTERISTIC failed.", at)) != std::string::npos; ++at)
+        ++failures;
+    EXPECT_EQ(failures, std::size(others)) << output;
 }
 
 }  // namespace

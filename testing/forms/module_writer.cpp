@@ -2,8 +2,10 @@
 #include "module_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "sif.h"
 
@@ -341,6 +343,25 @@ module_writer &module_writer::form(const form_desc &desc)
             put_word(1, r + 20, uint32_t(desc.fonts[k].weight));
         }
         put_word(1, record + 0x70, reference(1, at));
+    }
+    // The visual attributes at form word 0x7C: a count, then 18-word definitions (a word the
+    // runtime's cache takes, the name, the logical attribute's name, foreground, background,
+    // pattern, the font's face, size, style, weight and spacing, the flags).
+    if (!desc.visual_attributes.empty()) {
+        std::vector<std::array<uint32_t, 3>> texts;
+        for (const form_visual_attribute_desc &v : desc.visual_attributes)
+            texts.push_back({text_or_nothing(v.name), text_or_nothing(v.logical), text_or_nothing(v.font)});
+        const uint32_t at = append_zeros(1, 4 + 72 * desc.visual_attributes.size());
+        put_word(1, at, uint32_t(desc.visual_attributes.size()));
+        for (size_t k = 0; k < desc.visual_attributes.size(); ++k) {
+            const form_visual_attribute_desc &v = desc.visual_attributes[k];
+            const uint32_t r = at + 4 + 72 * uint32_t(k);
+            const uint32_t words[] = {texts[k][0],       texts[k][1],        v.foreground,        v.background,
+                                      v.pattern,         texts[k][2],        uint32_t(v.size),    uint32_t(v.style),
+                                      uint32_t(v.weight), uint32_t(v.spacing), v.flags};
+            for (size_t w = 0; w < std::size(words); ++w) put_word(1, r + 4 + 4 * uint32_t(w), words[w]);
+        }
+        put_word(1, record + 0x7C, reference(1, at));
     }
     // Editors in a chain of 15-word records at form word 0x48.
     std::vector<uint32_t> editors;

@@ -139,6 +139,16 @@ struct form_font_desc {
     std::string face;
     int32_t size = 1000, weight = 4;
 };
+// A visual attribute: its name, the terminal's logical attribute it takes in character mode,
+// its colours as numbers of the form's colour table, its fill pattern (255 none), its font
+// (face, size, style, weight, spacing) and flags (0x1 swaps the default colours).
+struct form_visual_attribute_desc {
+    std::string name, logical;
+    uint32_t foreground = 0, background = 0, pattern = 255;
+    std::string font;
+    int32_t size = 0, style = 0, weight = 0, spacing = 0;
+    uint32_t flags = 0;
+};
 // An editor: name and title (its further references name nothing).
 struct form_editor_desc {
     std::string name, title;
@@ -158,6 +168,7 @@ struct form_desc {
     std::vector<form_alert_desc> alerts;
     std::vector<form_colour_desc> colours;
     std::vector<form_font_desc> fonts;
+    std::vector<form_visual_attribute_desc> visual_attributes;
     std::vector<form_editor_desc> editors;
     std::string menu_module, menu_start, menu_group;
     uint32_t menu_type = 0;

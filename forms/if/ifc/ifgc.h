@@ -141,6 +141,9 @@ struct ifbk {
     uint32_t pending_state = 0;
     int32_t refreshed = 0;  // how often the block was brought in line
     iffi_item *attribute_items = nullptr;  // the items with a current-record attribute
+    // The visual attribute form code gave the block's current record (one of the form's
+    // names; none: the form's, else the items' own).
+    const char *current_record_attribute = nullptr;
     int32_t records_buffered = 0;           // RECORDS_BUFFERED, 0: records displayed + 1
     // The relations in which the block is master (a chain), and those in which it is detail
     // (an array ended by none).
@@ -230,9 +233,11 @@ struct iffm {
     struct iw_screen *screen;  // the windows and canvases on the screen, when a toolkit runs
     struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
     ifbk *pending_blocks;                       // blocks waiting for synchronisation
-    // The names of the form's visual attributes.
+    // The names of the form's visual attributes, and their definitions as the module gives
+    // them (owned, iw.h).
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
+    struct iwwn_visual_attrs *visual_definitions = nullptr;
     // The attribute form code gave the rows of current records (one of the names above; none: the items' own).
     const char *current_record_attribute = nullptr;
     struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module

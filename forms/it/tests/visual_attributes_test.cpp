@@ -149,8 +149,8 @@ TEST_F(Attributes, AFormsDefinitionsAreFoundByNameAndGiveTheirColoursAndPattern)
     for (const row &r : {row{1, true, 13, 15, "gray50"}, row{1, false, 100, 200, "gray50"},
                          row{2, false, 200, 100, "transparent"}, row{3, false, 100, 200, "weave3"}}) {
         SCOPED_TRACE(r.number);
-        if (r.colour_display) c->icgc_flg |= 0x4;
-        else c->icgc_flg &= ~0x4u;
+        if (r.colour_display) c->display_flags |= ICVBAF_COLOUR_DISPLAY;
+        else c->display_flags &= ~ICVBAF_COLOUR_DISPLAY;
         ui_view_attrs record{};
         ASSERT_EQ(itcn_apply_visual_attr(c, nullptr, r.number, 0, 0, nullptr, 0, defs, 3, table, &record), 0);
         EXPECT_EQ(record.mask & (0x4000u | 0x8000u | 0x10000u), 0x4000u | 0x8000u | 0x10000u);

@@ -119,6 +119,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     if (const int32_t status = iwvc_relocate_alerts(c, form, image, le32(record + 0x44))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, image, le32(record + 0x48))) return status;
     if (const int32_t status = ifkupd_relocate_lov_records(c, form, image, le32(record + 0x4C))) return status;
+    if (const int32_t status = iwwn_relocate_visual_attrs(c, form, image)) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
 
@@ -228,6 +229,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         ifzmac_release_trigger_lists(c, form);
         free_code_chains(form);
         ifkupd_free_definitions(c, form);
+        iwwn_free_visual_attrs(form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
             sif_free(form->runtime);
@@ -257,6 +259,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         ifzmac_release_trigger_lists(c, form);
         free_code_chains(form);
         ifkupd_free_definitions(c, form);
+        iwwn_free_visual_attrs(form);
         sif_free(form->runtime->module_name);
         sif_free(form->runtime);
         free_parameters(parameters);
@@ -309,6 +312,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     iwwn_free_form_visuals(c, form);
     free_item_types(c, form);
     ifkupd_free_definitions(c, form);
+    iwwn_free_visual_attrs(form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");
     sif_image *owner = nullptr;
