@@ -1064,7 +1064,7 @@ void draw_shown(win_window *window, win_dc *dc, win_font *font, const std::vecto
             win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
             win_dc_rectangle(dc, x, highlight_top, x + width + 1, highlight_bottom);
         }
-        draw_text(dc, font, piece, x, top, height, chosen ? WIN_COLOUR_HIGHLIGHT_TEXT : colour);
+        draw_text(dc, font, piece, x, top, height, chosen ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : colour);
         x += width;
     }
 }
