@@ -264,6 +264,8 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
     if ((kind & (0x4 | 0x800)) && limit > 0 && int32_t(copy.size()) > limit)
         copy.resize(size_t(limit));
     o->edit_length = int32_t(copy.size());
+    // A person types a value of any length the caller allows, not only as long as the old one.
+    o->edit_limit = limit > 0 ? limit : 0;
     o->select_all = select_all;
     for (int i = 0; i < o->pane_count; ++i) {
         ui_view *field = editor_of(context, o, i, kind);
@@ -319,7 +321,7 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
             fv.font = reinterpret_cast<void *>(font);
             uivws(context, field, &fv);
         }
-        set_field_text(context, field, copy, o->edit_length, select_all);
+        set_field_text(context, field, copy, o->edit_limit, select_all);
         show_field(context, field, 1);
         if (kind & 0x800) {
             if (ui_view *button = button_of(context, o, i)) {
@@ -359,11 +361,16 @@ int vuskval(ut_context *context, ui_view *view)
             n->value_index = index;
             if (index == -1)
                 o->combo_text = text;
-            int32_t answer = 1;
-            const intptr_t params[3] = {index, reinterpret_cast<intptr_t>(text.c_str()), intptr_t(text.size())};
-            dispatch(context, o, 0x8014, n, 0, 0, 0, nullptr, 0, 1, &answer, params, 3);
-            if (answer == 0)
-                result = 1;
+            // an entry already handed over (chosen, stepped to, or typed and taken) is not
+            // edited again when the edit ends
+            const int32_t item = o->edited_item >= 0 && o->edited_item < n->item_count ? o->edited_item : -1;
+            if (item < 0 || item_text(n->items[item]) != text) {
+                int32_t answer = 1;
+                const intptr_t params[3] = {index, reinterpret_cast<intptr_t>(text.c_str()), intptr_t(text.size())};
+                dispatch(context, o, 0x8014, n, 0, 0, 0, nullptr, 0, 1, &answer, params, 3);
+                if (answer == 0)
+                    result = 1;
+            }
         }
         field = nullptr;
     }
@@ -423,7 +430,7 @@ int vusksev(ut_context *context, vusk_outliner *o)
     const std::string text = item_text(n->items[o->edited_item]);
     for (int i = 0; i < o->pane_count; ++i)
         if (o->panes[i].field)
-            set_field_text(context, o->panes[i].field, text, o->edit_length, 0);
+            set_field_text(context, o->panes[i].field, text, o->edit_limit, 0);
     return 0;
 }
 
@@ -439,7 +446,7 @@ int vusket(ut_context *context, ui_event *event, vusk_outliner *o)
     case UIEV_FOCUS_PATH_IN:
         o->current_pane = pane;
         if (o->select_all) {
-            set_field_text(context, field, field_text(context, field), o->edit_length, 1);
+            set_field_text(context, field, field_text(context, field), o->edit_limit, 1);
             o->select_all = 0;
         }
         return 0;

@@ -175,6 +175,7 @@ struct vusk_outliner {
     vusk_node *edited_node = nullptr;
     uint32_t edit_kind = 0;
     int32_t requested_item = 7, edited_item = 7, edit_length = 0, select_all = 0;
+    int32_t edit_limit = 0;   // the text field's length limit in characters (0: none)
     int32_t edit_x = 0, edit_y = 0;
     int16_t button_width = 16;
     std::string combo_text;   // the text last typed into the combo box (value index -1)

@@ -35,6 +35,22 @@ bool takes_part(const vusk_outliner *o, const vusk_node *c, int level)
     return !(c->state & 0x2) && !beyond_level(o, level);
 }
 
+// Each shown item's extent, the distance to the next shown item, the last one's its own width:
+// the last shown item, or -1 for none.
+int32_t set_extents(vusk_node *n)
+{
+    int32_t last = -1;
+    for (int32_t i = 0; i < n->item_count; ++i)
+        if (n->items[i].flags & 0x1) {
+            if (last >= 0)
+                n->items[last].extent = n->items[i].rel_x - n->items[last].rel_x;
+            last = i;
+        }
+    if (last >= 0)
+        n->items[last].extent = n->items[last].width;
+    return last;
+}
+
 int measure(ut_context *context, vusk_outliner *o, vusk_node *n, int level, extent2 *out)
 {
     *out = {};
@@ -114,10 +130,14 @@ int measure(ut_context *context, vusk_outliner *o, vusk_node *n, int level, exte
                 first_child = false;
             }
         }
-        // Placing has no default handling: a class without a handler has nothing to hear.
+        // Placing has no default handling: a class without a handler has nothing to hear. A
+        // class that moved the items (the property inspector's value column) has the separator
+        // lines after them drawn where the items now end.
         for (vusk_node *c = n->first_child; c; c = c->next)
-            if (takes_part(o, c, level + 1) && c->node_class && c->node_class->handler)
+            if (takes_part(o, c, level + 1) && c->node_class && c->node_class->handler) {
                 node_dispatch(context, o, VUSK_PLACED, c, 0, nullptr);
+                set_extents(c);
+            }
     }
     if (bw || bh) {
         switch (k) {
@@ -322,18 +342,9 @@ void default_measure(ut_context *context, vusk_outliner *o, vusk_node *n)
         running += advance;
         R = std::max(R, share);
     }
-    int32_t last = -1;
-    for (int32_t i = 0; i < n->item_count; ++i) {
-        vusk_item &it = n->items[i];
-        it.rel_y = (R - it.height) / 2;
-        if (it.flags & 0x1) {
-            if (last >= 0)
-                n->items[last].extent = it.rel_x - n->items[last].rel_x;
-            last = i;
-        }
-    }
-    if (last >= 0) {
-        n->items[last].extent = n->items[last].width;
+    for (int32_t i = 0; i < n->item_count; ++i)
+        n->items[i].rel_y = (R - n->items[i].height) / 2;
+    if (const int32_t last = set_extents(n); last >= 0) {
         n->bounds.width = n->items[last].rel_x + n->items[last].width;
         n->bounds.height = R;
     } else {

@@ -11,6 +11,8 @@
 // the coloured dots and signs), in the box size the layout gives them.
 #include "outliner_internal.h"
 
+#include "win.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -337,6 +339,16 @@ void vuskedp(ut_context *context, vusk_outliner *o, int pane, const ui_rect *dam
         return;
     const ui_point at{damage->x, damage->y};
     uiopm(context, o->pixmap, damage, &at);
+    // The picture covers the editors standing over the pane: while an edit is open they draw
+    // themselves again on top of it, so that a row repainted under its field keeps showing the
+    // text being edited.
+    if (!o->editing)
+        return;
+    const vusk_pane &p = o->panes[pane];
+    for (ui_view *editor : {p.field, p.poplist, p.combo, p.button})
+        if (editor)
+            if (auto *system = static_cast<win_window *>(ui0mgvh(context, editor)); system && win_is_visible(system))
+                win_invalidate(system);
 }
 
 vusk_node *vuskglk(ut_context *, vusk_outliner *o, vusk_node *n)

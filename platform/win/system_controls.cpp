@@ -1035,6 +1035,40 @@ bool drawn_in_lines(win_window *window, control_state *state, uint32_t style)
            ((style & WIN_ES_AUTOVSCROLL) || line_starts(window, state, win_get_text(window)).size() > 1);
 }
 
+// A line's characters as they are shown, in the order the bidirectional algorithm places them
+// (the paragraph read right to left in a control with the right-to-left reading mark), drawn
+// from x: pieces of the line that stand together on the screen and are all chosen, or all not
+// (characters [from, to) of the line are), each from where the one to its left ends, the chosen
+// ones on the highlight (top to bottom). A line in the order it was typed, as Latin is, is drawn
+// as its before, chosen and after parts.
+void draw_shown(win_window *window, win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, size_t from,
+                size_t to, int x, int top, int height, int highlight_top, int highlight_bottom, uint32_t colour)
+{
+    std::vector<size_t> shown(codes.size());
+    for (size_t i = 0; i < codes.size(); ++i)
+        shown[i] = i;
+    std::vector<uint32_t> order(codes.size());
+    const bool rtl = (win_get_ex_style(window) & WIN_EXSTYLE_RTLREADING) != 0;
+    if (!codes.empty() && win_character_placement(codes.data(), codes.size(), rtl ? 1 : 0, order.data(), nullptr) == 0)
+        for (size_t i = 0; i < codes.size(); ++i)
+            if (order[i] < codes.size())
+                shown[order[i]] = i;
+    for (size_t at = 0; at < shown.size();) {
+        const bool chosen = shown[at] >= from && shown[at] < to;
+        std::vector<uint32_t> piece;
+        for (; at < shown.size() && (shown[at] >= from && shown[at] < to) == chosen; ++at)
+            piece.push_back(codes[shown[at]]);
+        const int width = text_width(font, piece);
+        if (chosen) {
+            win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+            win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
+            win_dc_rectangle(dc, x, highlight_top, x + width + 1, highlight_bottom);
+        }
+        draw_text(dc, font, piece, x, top, height, chosen ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : colour);
+        x += width;
+    }
+}
+
 // A focused control's selection is drawn line by line as the single-line control draws it: the
 // chosen characters of each line in the highlight's colours.
 void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
@@ -1053,20 +1087,10 @@ void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t 
             break;
         const size_t start = starts[line], end = line_end(text, starts, line);
         const size_t chosen_from = std::clamp(from, start, end), chosen_to = std::clamp(to, start, end);
-        if (chosen_from == chosen_to) {
-            draw_text(dc, font, text_codes(wide, text, start, end), 2, top, row, colour);
-            continue;
-        }
-        std::vector<uint32_t> before = text_codes(wide, text, start, chosen_from);
-        std::vector<uint32_t> chosen = text_codes(wide, text, chosen_from, chosen_to);
-        std::vector<uint32_t> after = text_codes(wide, text, chosen_to, end);
-        int left = 2 + text_width(font, before), right = left + text_width(font, chosen);
-        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
-        win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
-        win_dc_rectangle(dc, left, top, right + 1, top + row + 1);
-        draw_text(dc, font, before, 2, top, row, colour);
-        draw_text(dc, font, chosen, left, top, row, WIN_COLOUR_HIGHLIGHT_TEXT);
-        draw_text(dc, font, after, right, top, row, colour);
+        const size_t first = text_codes(wide, text, start, chosen_from).size();
+        const size_t last = first + text_codes(wide, text, chosen_from, chosen_to).size();
+        draw_shown(window, dc, font, text_codes(wide, text, start, end), first, last, 2, top, row, top, top + row + 1,
+                   colour);
     }
 }
 
@@ -1110,23 +1134,14 @@ void paint_edit(win_window *window, control_state *state)
     int text_span = text_width(font, codes);
     int x = (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - text_span
             : (style & WIN_ES_CENTER) ? (width - text_span) / 2 : 1 + state->left_margin;
+    size_t first = 0, last = 0;
     if (state->focused && state->selection_start != state->selection_end) {
-        size_t from = std::min(state->selection_start, state->selection_end);
-        size_t to = std::max(state->selection_start, state->selection_end);
-        std::vector<uint32_t> before = text_codes(wide, text, 0, from, masked);
-        std::vector<uint32_t> chosen = text_codes(wide, text, from, to, masked);
-        std::vector<uint32_t> after = text_codes(wide, text, to, text.size(), masked);
-        int left = x + text_width(font, before), right = left + text_width(font, chosen);
-        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
-        win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
-        win_dc_rectangle(dc, left, 2, right + 1, height - 1);
         // The chosen characters in the highlight's own text colour, readable on it.
-        draw_text(dc, font, before, x, 0, height, text_colour);
-        draw_text(dc, font, chosen, left, 0, height, WIN_COLOUR_HIGHLIGHT_TEXT);
-        draw_text(dc, font, after, right, 0, height, text_colour);
-    } else {
-        draw_text(dc, font, codes, x, 0, height, text_colour);
+        const auto [from, to] = edit_range(state, text.size());
+        first = text_codes(wide, text, 0, from, masked).size();
+        last = first + text_codes(wide, text, from, to, masked).size();
     }
+    draw_shown(window, dc, font, codes, first, last, x, 0, height, 2, height - 1, text_colour);
     win_release_dc(window, dc);
 }
 

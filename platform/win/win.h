@@ -254,7 +254,7 @@ int win_is_visible(win_window *window);
 uint32_t win_get_style(win_window *window);
 void win_set_style(win_window *window, uint32_t style);
 // The extended style word (0 at creation): of its bits only the right-aligned and right-to-left
-// reading marks are kept, and nothing here draws by them.
+// reading marks are kept; an edit control reads its lines right to left with the second.
 enum { WIN_EXSTYLE_RIGHT = 0x1000, WIN_EXSTYLE_RTLREADING = 0x2000 };
 // A window with a modal dialog's frame (kept like the two above).
 enum { WIN_EXSTYLE_DLGMODALFRAME = 0x1 };

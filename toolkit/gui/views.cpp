@@ -385,9 +385,12 @@ intptr_t uivrzMswWndProc(win_window *system, uint32_t message, uintptr_t wparam,
         return 0;
     case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
     case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP:
-        if (message != WIN_MOUSEMOVE && view->window && (view->flags & VW_FOCUSABLE) &&
-            view->window->focus != view)
-            uifst(context, view);   // a click gives the keyboard focus, as the platform does
+        // A press gives the keyboard focus, as the platform does; a release does not take it back
+        // from where the press sent it.
+        if ((message == WIN_LBUTTONDOWN || message == WIN_LBUTTONDBLCLK || message == WIN_RBUTTONDOWN ||
+             message == WIN_MBUTTONDOWN) &&
+            view->window && (view->flags & VW_FOCUSABLE) && view->window->focus != view)
+            uifst(context, view);
         mouse_message(context, view, message, lparam);
         // The platform turns a right release into the request for a context menu; a view in
         // instance mode has already made it its context click.
