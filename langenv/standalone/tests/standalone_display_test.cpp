@@ -1392,6 +1392,9 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             // before it replaces the unit.
             const std::string question = shown_window("^Quarro$");
             ASSERT_FALSE(question.empty()) << "Duplicate asked nothing";
+            // Shown is not yet drawn: its words are read once the program has dealt with
+            // everything before a ping.
+            run_command(std::string(QUENDAL_WAIT_IDLE) + " " + question);
             const std::string words = window_words(question, folder.file("asks.png"));
             EXPECT_NE(words.find(m.title), std::string::npos) << words;
             break;
