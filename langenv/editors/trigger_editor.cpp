@@ -1038,8 +1038,11 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
     ui_view *content = uiwngc(t, window);
     if (deuwnloadsubviews(ui, content, &e->common, kSubviews) != 0)
         return fail();
+    // The body is source, read and written in columns as the other editors' source is.
     if (ui_view *body = sub(e, V_BODY)) {
         e->body = deue::client_view(t, body);
+        if (e->body && deuvwmonofont(c, t, e->body) != 0)
+            return fail();
     }
     if (int status = remuwse(t, window, 0, deutgeventproc, e)) {
         toolkit_failed(c, status);

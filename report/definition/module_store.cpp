@@ -1269,7 +1269,9 @@ int32_t defmod_memory_rows(run_context *rc, defhandle *module, defdb_memory_rows
     auto *m = lock<defobj_module>(rc, module);
     if (!m) return 0;
     lc.modid = m->modid;
-    lc.module_type = m->module_type;
+    // A run-only report's stores keep its model and layout ids shifted; rows in memory are no
+    // store's and keep every id as the module has it, as their reader takes them.
+    lc.module_type = m->module_type == 5 ? 1 : m->module_type;
     dm_renumber_group_columns(rc, module);
     deftag_store_ids(rc, module);
     defmod_renumber_segments(rc, module);

@@ -685,6 +685,9 @@ struct qro_model_units {
 struct rtm_unit_ref;
 qro_formula_run *qroenv_unit_run(const rtm_unit_ref *ref);
 rtm_unit_compiler qroenv_model_unit_compiler(qro_model_units *units);
+// Drops the bind references a unit's last compile gave it, so that its next compile numbers
+// its bind variables by the binding then in force (the run's, or the designer's again).
+void qrounit_forget_bind_references(run_context *rc, dep_progunit *unit);
 // Compiles the unit of an object (unit kind 2 a group filter, 4 a formula of type
 // `type_name`, 5 a format trigger, 7 to 9 a report trigger, 13 a button action) from its
 // stored code when there is some (qrounit_unit_for_session; compiled here when it comes back

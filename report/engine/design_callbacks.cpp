@@ -11,6 +11,7 @@
 #include "core.h"
 #include "numdate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -111,13 +112,36 @@ void binary_form(const Column &c, const std::string &text, qro_bridge::design_va
     }
 }
 
+// The bytes of a parameter's first `width` letters in the session's character set: the width
+// counts letters, as the form's field and the run model count them, so that a letter of
+// several bytes is kept whole or left out, never cut in two.
+uint32_t letters_bytes(run_context *rc, const uint8_t *value, uint32_t length, uint32_t width)
+{
+    if (!width || length <= width)
+        return length;
+    if (!rc->ca || !rc->ca->langp)
+        return width;
+    // Opened by its length alone: the value has no NUL after it.
+    esv_iter it;
+    esv_iter_init(value, length, &it, rc->ca->langp, nullptr, 0);
+    return std::min(length, esv_iter_word_length(&it, width, &rc->ca->global));
+}
+
+// A parameter's room in bytes for `width` letters of the session's character set.
+uint32_t letters_room(run_context *rc, uint32_t width)
+{
+    const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    const uint32_t letter = lang && lang->max_char_bytes > 1 ? lang->max_char_bytes : 1;
+    return width > 32767 / letter ? 32767 : width * letter;
+}
+
 // A value the language gives back as the parameter's text: numbers under the input mask
 // (or the default format), dates under the input mask, characters cut to the width.
 bool text_form(run_context *rc, const Column &c, const uint8_t *value, uint32_t length, std::string *out)
 {
     out->clear();
     if (is_character(c.type)) {
-        out->assign(reinterpret_cast<const char *>(value), length < c.width || !c.width ? length : c.width);
+        out->assign(reinterpret_cast<const char *>(value), letters_bytes(rc, value, length, c.width));
         return true;
     }
     if (c.type == 1) {
@@ -172,7 +196,11 @@ int32_t bind_info(ca_context *c, dep_session *s, uintptr_t data, int32_t number,
         caxer0push(c, kNoSuchNumber);
         return static_cast<int32_t>(kNoSuchNumber);
     }
-    // Parameters take values; the report's other columns are only read.
+    // Parameters take values; the report's other columns are only read. A character
+    // parameter's width counts letters, so its room takes that many of the widest.
+    Column col;
+    if (column_of(h->rc, module, number, &col) && col.parameter() && is_character(col.type))
+        length = std::max(length, letters_room(h->rc, col.width));
     *type = t;
     *capacity = length;
     *attribute = static_cast<uint32_t>(mode);
@@ -326,7 +354,7 @@ int32_t bind_fetch_define(ca_context *c, dep_session *s, uintptr_t data, int32_t
         return 1418;
     }
     qro_bridge::design_value &room = room_of(rc, number);
-    const uint32_t size = col.type == 1 ? 23 : col.type == 2 ? 7 : col.width > 32767 ? 32767 : col.width;
+    const uint32_t size = col.type == 1 ? 23 : col.type == 2 ? 7 : letters_room(rc, col.width);
     room.bytes.assign(size, 0);
     room.returned = 0;
     room.indicator = 0;

@@ -6,7 +6,8 @@
 // bind references, with those of the units it calls. The engine's formulas and filters and
 // the layout's format triggers then run the units compiled here.
 //
-// Entry points: qroenv_model_unit_compiler, qrounit_compile_object_unit, qroenv_unit_run.
+// Entry points: qroenv_model_unit_compiler, qrounit_compile_object_unit, qrounit_forget_bind_references,
+// qroenv_unit_run.
 #include "bridge.h"
 #include "definition.h"
 #include "engine.h"
@@ -178,14 +179,7 @@ uint32_t module_unit(run_context *rc, defhandle *module, const rtm_unit_ref &ref
     dep_progunit *unit = module_live_unit(rc, module, ref.definition->item_id);
     if (!unit)
         return (rc->pending_flags & ERR_PENDING_SET) ? (rc->pending_code ? rc->pending_code : 1) : 0;
-    deppu_request refs{};
-    refs.mask1 = 0x80000000u;
-    refs.mask2 = 0x2;
-    if (deppuget(rc->ca, unit, &refs) == 0 && refs.bind_refs)
-        while (calpnitems(rc->ca, refs.bind_refs) > 0) {
-            depbrdestroy(rc->ca, reinterpret_cast<dep_bindref *>(calpitem(rc->ca, refs.bind_refs, -1)));
-            calpdelete(rc->ca, refs.bind_refs, -1);
-        }
+    qrounit_forget_bind_references(rc, unit);
     int32_t previous = QRO_MODE_DESIGN, ignored = 0;
     uint32_t e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous);
     if (!e) {
@@ -264,6 +258,18 @@ void release(void *data, run_context *rc, rtm_unit_ref &ref)
 }
 
 }  // namespace
+
+void qrounit_forget_bind_references(run_context *rc, dep_progunit *unit)
+{
+    deppu_request refs{};
+    refs.mask1 = 0x80000000u;
+    refs.mask2 = 0x2;
+    if (deppuget(rc->ca, unit, &refs) == 0 && refs.bind_refs)
+        while (calpnitems(rc->ca, refs.bind_refs) > 0) {
+            depbrdestroy(rc->ca, reinterpret_cast<dep_bindref *>(calpitem(rc->ca, refs.bind_refs, -1)));
+            calpdelete(rc->ca, refs.bind_refs, -1);
+        }
+}
 
 uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *owner, const char *type_name,
                                      const char *body, const std::vector<uint8_t> *code,

@@ -1,7 +1,7 @@
 // The report's own run behind run control's output seam. In order:
 //   1. the definition view is read back from the record store run control imported the
-//      report's text definition file into, or the file is run into a store in a private
-//      folder first (rtm_definition_read_text);
+//      report's text definition file into, or else from the module run control loaded, as it
+//      stands in memory (rtm_definition_read_module);
 //   2. the run-time model is built over the run's own logon, so that ONSUCCESS and ONFAILURE
 //      end the transaction the report's queries ran in;
 //   3. the engine's run-time report is made; formula columns and group filters run their
@@ -25,7 +25,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,28 +232,6 @@ std::string run_leftover_stem()
     return stem;
 }
 
-// A private folder for the record store of a text definition, removed with the run; none when
-// the temporary folder (TARVEX25_TMP, else TMPDIR, else the system's) takes no folder.
-struct WorkFolder {
-    std::string path;
-    WorkFolder()
-    {
-        const std::filesystem::path temporary = scabtmpdir();
-        std::string pattern = (temporary / (run_leftover_stem() + "XXXXXX")).string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~WorkFolder()
-    {
-        // The record store removes its files as it closes, so the folder is most often empty
-        // and goes without a listing.
-        if (!path.empty() && rmdir(path.c_str()) != 0) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
-
 // The names the data cache's two files start with, in the temporary folder (scabtmpdir) and new
 // to it: the cache adds a number that makes each name free and makes each file only where no
 // file or link of that name is, and removes its files as it closes. A folder of the run's own
@@ -276,14 +253,6 @@ struct CachePrefixes {
     }
     bool made() const { return !data.empty(); }
 };
-
-std::string report_file(const char *name)
-{
-    std::string file = name ? name : "";
-    if (!std::filesystem::exists(file) && std::filesystem::exists(file + ".rex"))
-        file += ".rex";
-    return file;
-}
 
 // ---- Records ----------------------------------------------------------------------------
 // A group's summaries complete only once its record's children are drained, after the
@@ -2745,14 +2714,7 @@ struct UnitsGivenBack {
         qro_host_record *host = qroenv_host_record(b->session);
         defhandle *bound = host ? host->module : nullptr;
         for (dep_progunit *unit : units.borrowed) {
-            deppu_request refs{};
-            refs.mask1 = 0x80000000u;
-            refs.mask2 = 0x2;
-            if (deppuget(rc->ca, unit, &refs) == 0 && refs.bind_refs)
-                while (calpnitems(rc->ca, refs.bind_refs) > 0) {
-                    depbrdestroy(rc->ca, reinterpret_cast<dep_bindref *>(calpitem(rc->ca, refs.bind_refs, -1)));
-                    calpdelete(rc->ca, refs.bind_refs, -1);
-                }
+            qrounit_forget_bind_references(rc, unit);
             int32_t previous = QRO_MODE_DESIGN, ignored = 0;
             if (qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous) != 0)
                 continue;
@@ -2789,24 +2751,20 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         request = &shown;
     }
     const CachePrefixes cache_files;
-    std::optional<WorkFolder> folder;
-    // The designer's run reads the module it holds, as its editors left it.
-    const bool from_module = request->module_units && request->module;
-    if (!request->definition_store && !from_module)
-        folder.emplace();
-    if (!cache_files.made() || (folder && folder->path.empty())) {
+    if (!cache_files.made()) {
         path_report_temp_directory(rc, scabtmpdir(), nullptr);
         return 118;
     }
     rtm_definition def;
-    // Run control has usually imported the text definition file already; its store is read
+    // Run control has imported a text definition file into a store already; the store is read
     // again rather than the file imported a second time, or the view an earlier run read from
-    // the same cached store is taken.
-    if (int32_t e = from_module ? rtm_definition_read_module(rc, request->module, def)
-                    : request->definition_store
+    // the same cached store is taken. Any other report is the module as loaded (from a binary
+    // file or the database, or converted from character cells), or as the designer's editors
+    // left it: its rows are made in memory.
+    if (int32_t e = request->definition_store
                         ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
                                                    request->definition_cache, def)
-                        : rtm_definition_read_text(rc, report_file(rc->options->report), folder->path, def))
+                        : rtm_definition_read_module(rc, request->module, def))
         return fail(rc, e);
 
     // The model's queries run on the run's own logon, which the run logs off itself.

@@ -188,33 +188,10 @@ int32_t layout_unit(run_context *rc, defhandle *module)
     return unit;
 }
 
-// The loaded module in a record store of its own; 0, or the message that ends the run
-// (reported).
-int32_t definition_store_of(run_context *rc, defhandle *module, deftemp_store &store)
-{
-    // A run-only report's store keeps its model and layout ids shifted, and the tables the run
-    // reads take ids as they are: the store the run reads is written as the report's.
-    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
-    const int32_t type = m->module_type;
-    if (type == 5)
-        m->module_type = 1;
-    const int32_t written = defmod_write_temp_store(rc, module, &store);
-    m->module_type = type;
-    defmem_unlock(rc, module);
-    if (written)
-        return 0;
-    // The definition model has reported its own failures; a store's is shown here.
-    if (rc->pending_kind == ERR_KIND_REPORT && rc->pending_code)
-        return static_cast<int32_t>(rc->pending_code);
-    err_report_pending(rc);
-    return 1051;
-}
-
 // A report kept in character cells runs on a bitmap device on a page in inches: its layout
-// and parameter form are converted with every object, and the module so converted is written
-// into a store of its own, from which the output run reads its definition tables. 0, or the
-// message that ends the run (reported).
-int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store &converted)
+// and parameter form are converted with every object, in the module as loaded, from which the
+// output run then reads its definition.
+void leave_character_cells(run_context *rc, defhandle *module)
 {
     if (rc->options->rundebug) {
         err_set_message_arg(rc, 0, rc->options->report, 1);
@@ -231,7 +208,6 @@ int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store 
         defmem_unlock(rc, m->param_form);
     defmem_unlock(rc, m->layout);
     defmem_unlock(rc, module);
-    return definition_store_of(rc, module, converted);
 }
 
 // A report named with the text definition file's extension is read from that text.
@@ -304,30 +280,24 @@ int32_t run_report(run_context *rc)
         rc->program->number_masks(rc);
     int32_t result = 0;
     const bool cells = layout_unit(rc, module) == DEFUNIT_CHAR;
-    deftemp_store converted;
-    if (cells && rc->mode_value == 1 && (result = leave_character_cells(rc, module, converted)) != 0) {
-        run_set_current_module_parts(rc, nullptr);
-        defmod_close(rc, module);
-        return result;
-    }
-    // The output run reads the definition tables of a record store: a binary or run-only
-    // report's loaded module is written into one of its own, as a text file is imported.
-    if (!text && !converted.st && (result = definition_store_of(rc, module, converted)) != 0) {
-        run_set_current_module_parts(rc, nullptr);
-        defmod_close(rc, module);
-        return result;
-    }
+    const bool converted = cells && rc->mode_value == 1;
+    if (converted)
+        leave_character_cells(rc, module);
     run_param_build_list(rc, module);
     run_param_apply_system_params(rc, module);
     if (unknown_keywords(rc, module))
         result = 158;
     else if (o->batch != 2)
         result = settle_parameters(rc, module);
+    // The output run reads the store a text file was imported into, unless the module was
+    // converted since; every other report it reads from the module as loaded.
     run_output_request request{};
     request.module = module;
-    request.definition_context = converted.st ? converted.ctx : text_store.ctx;
-    request.definition_store = converted.st ? converted.st : text_store.st;
-    request.definition_cache = converted.st ? nullptr : text_store.lent.get();
+    if (!converted) {
+        request.definition_context = text_store.ctx;
+        request.definition_store = text_store.st;
+        request.definition_cache = text_store.lent.get();
+    }
     bool said = false;
     if (!result) {
         static const int32_t destypes[] = {22052, 22053, 22054, 22055, 22051, 22056};

@@ -213,7 +213,8 @@ struct run_output_request {
     defhandle *module;
     // The record store a text definition file was read into, still open, so that the run
     // reads the definition tables from it instead of importing the file again; null for
-    // another kind of module.
+    // another kind of module, or one changed since it was read, which the run reads as it
+    // stands in memory.
     ut_context *definition_context;
     ros_store *definition_store;
     int32_t destype;            // 22051 to 22056
@@ -225,9 +226,9 @@ struct run_output_request {
     // The text definition cache's store that definition_store is, which keeps the
     // definition view read from it; null when the store is the run's own.
     deftemp_store *definition_cache;
-    // Non-zero: the run reads its definition from `module` as it stands in memory and executes
-    // the units its program-unit objects have in the run's language session (the designer's,
-    // where its breakpoints stand) instead of units compiled afresh from a stored definition.
+    // Non-zero: the run executes the units the program-unit objects of `module` have in the
+    // run's language session (the designer's, where its breakpoints stand) instead of units
+    // compiled afresh from the definition it reads.
     int32_t module_units;
 };
 // The report's own run (formatter and output drivers): answers 0 or a message number and

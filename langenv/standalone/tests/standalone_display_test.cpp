@@ -922,50 +922,6 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
     EXPECT_NEAR(highlight_across(chosen, rows[3]).second, rows[3].right, 6);
 }
 
-// qdenv started with nothing set on a command file that connects, its navigator window found.
-struct connected_environment {
-    bare_environment qdenv;
-    std::string navigator;
-    connected_environment(const TemporaryFolder &folder, const std::string &connect)
-        : qdenv(connection_file(folder, connect), "'files=(connect)'"), navigator(started_navigator())
-    {
-    }
-    static const TemporaryFolder &connection_file(const TemporaryFolder &folder, const std::string &connect)
-    {
-        std::ofstream(folder.file("connect.qrd")) << ".connect db \"" << connect << "\"\n";
-        return folder;
-    }
-    // The window the File menu's entry opens (entries and separators above it), idle.
-    std::string open_from_file_menu(int entries_before, int separators_before, const std::string &title) const
-    {
-        if (!choose_in_file_menu(navigator, entries_before, separators_before))
-            return {};
-        const std::string window = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
-                                                       "' 2>/dev/null | head -1"));
-        if (!window.empty())
-            idle(window);
-        return window;
-    }
-    static void idle(const std::string &window) { run_command(std::string(QUENDAL_WAIT_IDLE) + " " + window); }
-    static void click(const std::string &window, int x, int y)
-    {
-        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1");
-        idle(window);
-    }
-    // Clicks into a line of text, goes to its end and types over its last `erase` characters.
-    static void retype_end(const std::string &window, int x, int y, int erase, const std::string &text)
-    {
-        click(window, x, y);
-        std::string keys = "End";
-        for (int i = 0; i < erase; ++i)
-            keys += " BackSpace";
-        run_command("xdotool key --window " + window + " " + keys + " && xdotool type --window " + window + " '" +
-                    text + "'");
-        idle(window);
-    }
-};
-
 // The stand-alone program's editors carry the main menu's bar above their own contents.
 constexpr int kBar = 20;
 // The trigger editor's places: the trigger list's button and its second row, the body's text
@@ -1436,6 +1392,9 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             // before it replaces the unit.
             const std::string question = shown_window("^Quarro$");
             ASSERT_FALSE(question.empty()) << "Duplicate asked nothing";
+            // Shown is not yet drawn: its words are read once the program has dealt with
+            // everything before a ping.
+            run_command(std::string(QUENDAL_WAIT_IDLE) + " " + question);
             const std::string words = window_words(question, folder.file("asks.png"));
             EXPECT_NE(words.find(m.title), std::string::npos) << words;
             break;

@@ -22,6 +22,7 @@
 #include "bridge.h"
 #include "db.h"
 #include "engine.h"
+#include "esv.h"
 #include "deu.h"
 #include "kolvane.h"
 #include "db_fixture.h"
@@ -2970,6 +2971,31 @@ TEST(DesignCallbacks, UnitsReachTheModulesParametersByTheirOwnBindNumbers)
     EXPECT_NE(p.messages().find("NOTHING is not a column or parameter of the report"), std::string::npos);
     EXPECT_NE(p.r.compile_messages(unknown).find("Bad bind variable"), std::string::npos);
     EXPECT_EQ(number(name), 1u);
+}
+
+// In mode 1 a CHAR parameter holds its width in letters of the session's character set: in
+// UTF-8, 東京 (six bytes) given to a parameter two wide is kept whole, and of 東京x the width's
+// two letters are.
+TEST(DesignCallbacks, AValueGivenToAParameterKeepsEveryLetterOfItsWidthWhole)
+{
+    Parameters p;
+    ASSERT_TRUE(esv_lang_set(p.r.rc->ca->langp, ESV_CHARSET_UTF8, 79, 0, &p.r.rc->ca->global));
+    defhandle *city = p.add("P_CITY", 100, 0, nullptr);
+    static_cast<defobj_column *>(defmem_lock(p.r.rc, city))->width = 2;
+    defmem_unlock(p.r.rc, city);
+    run_param_build_list(p.r.rc, p.module);
+    ASSERT_EQ(qroenv_bind_module(p.r.rc, p.r.session(), nullptr, nullptr, p.module), 0u);
+    int32_t previous = 0;
+    ASSERT_EQ(qroenv_switch_callbacks(p.r.rc, p.r.session(), QRO_MODE_EDIT, &previous), 0u);
+    uint8_t answer = 0;
+    dep_progunit *longer = p.r.compile("PROCEDURE t IS BEGIN :p_city := '\u6771\u4EACx'; END;");
+    EXPECT_EQ(qroenv_run_trigger(p.r.rc, longer, "T", &answer), 0u) << p.messages();
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_CITY"), "\u6771\u4EAC");
+    dep_progunit *same = p.r.compile("PROCEDURE s IS BEGIN :p_city := '\u6771\u4EAC'; END;");
+    EXPECT_EQ(qroenv_run_trigger(p.r.rc, same, "S", &answer), 0u) << p.messages();
+    EXPECT_STREQ(run_param_get(p.r.rc, p.module, "P_CITY"), "\u6771\u4EAC");
+    EXPECT_EQ(p.messages(), "");
+    qroenv_switch_callbacks(p.r.rc, p.r.session(), previous, &previous);
 }
 
 // The run's own start of its language environment keeps the session the validation made.

@@ -68,10 +68,11 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
         const char *tag_name;
         int32_t fill_pattern;
     } cases[] = {
-        {1, "default", 0, DEFUNIT_INCH, 8704, 17408, true, "KVX-20121", "character", 0},
+        // A binary report's module reaches the output run as it stands in memory, converted or
+        // as it is, with no store of its own.
+        {1, "default", 0, DEFUNIT_INCH, 8704, 17408, false, "KVX-20121", "character", 0},
         {0, "bitmap", K25_CHARACTER_MODE_REPORT_CANNOT_RUN_IN, 0, 0, 0, false, "KVX-0194", "", -1},
-        // A binary report's module reaches the output run in a store of its own, as it is.
-        {0, "character", 0, DEFUNIT_CHAR, 10, 20, true, nullptr, "-", 9},
+        {0, "character", 0, DEFUNIT_CHAR, 10, 20, false, nullptr, "-", 9},
     };
     const run_program_services program{look, nullptr, nullptr, nullptr};
     for (const auto &c : cases) {
