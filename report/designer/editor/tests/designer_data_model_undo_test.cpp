@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "designer_steps.h"
@@ -18,17 +17,6 @@
 #include "xvfb_server.h"
 
 namespace {
-
-// The saved report without the lines every Save changes (the date, the next free item id).
-std::string saved_model(const std::string &file)
-{
-    std::istringstream in(slurp(file));
-    std::string out;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
-            out += line + "\n";
-    return out;
-}
 
 // What diff says between two saved reports, "" when they are the same.
 std::string differences(const TemporaryFolder &dir, const std::string &expected, const std::string &saved)

@@ -774,17 +774,6 @@ TEST_F(DesignerKeepsEdits, TheDataModelScrollsAndABoxDraggedThereIsSavedWhereItW
     }, 10)) << png << ": the diagram did not move a page up";
 }
 
-// The saved report without the lines every Save changes (the date, the next free item id).
-std::string saved_model(const std::string &file)
-{
-    std::istringstream in(slurp(file));
-    std::string out;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
-            out += line + "\n";
-    return out;
-}
-
 // The buttons of the data model's own toolbar do what their menu items do, the outcome read in
 // the saved report: Properties with the query box Q_DEPT marked opens its query dialog (its
 // Maximum rows set to 5), Report Properties the report's dialog (its Title set).
