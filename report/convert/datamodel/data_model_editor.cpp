@@ -679,7 +679,7 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
             for (auto it = command->links.begin(); it != command->links.end() && !status; ++it)
                 status = dme_link_command_redo(state, &*it);
             // The link given again is given its dialog again, as when it was made.
-            if (!status && !command->links.empty() && command->links.front().link)
+            if (!status && !command->links.empty() && command->links.front().link && dme_define_after_create(state))
                 dmd_open_object_dialog(state, command->links.front().link, nullptr);
         }
         return status;
@@ -694,7 +694,7 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
                 return dme_cmd_create_cross_product_undo(state, &command->created);
             const int32_t status = dme_cmd_create_cross_product_redo(state, &command->created);
             // The cross product given again is given its dialog again, as when it was drawn.
-            if (!status && command->created.cross_product && command->created.box)
+            if (!status && command->created.cross_product && command->created.box && dme_define_after_create(state))
                 dmd_open_object_dialog(state, command->created.box, nullptr);
             return status;
         }

@@ -553,6 +553,9 @@ struct dme_tool_gesture {
 // The smallest drag, in drawing units, that moves a box or columns.
 constexpr int32_t DME_DRAG_THRESHOLD = 200;
 constexpr int32_t DME_PALETTE_WIDTH = 32;
+// Whether a new object's dialog opens once it is made (and made again by Redo): not while the
+// designer's preference "suppress_define" is set.
+bool dme_define_after_create(dme_state *state);
 // The tool of the palette cell at a height of the palette (pixels), -1 below the last cell.
 int32_t dme_palette_tool_at(int32_t y);
 // The palette on the toolkit's current surface, the current tool's cell pressed.

@@ -4,11 +4,11 @@
 // point it is released on (out with Shift) and stays the tool, the query and cross-product
 // tools make the box drawn, a column tool a column in the group box pressed (or a report-level
 // column where no group is), the link tool a data link between the groups joined. A new
-// object's dialog opens at once.
+// object's dialog opens at once, unless the designer's preference "suppress_define" is set.
 //
-// Entry points: dme_palette_tool_at, dme_palette_draw, dme_tool_event, dme_column_tool_event,
-// dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change, dme_link_line_finish,
-// dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
+// Entry points: dme_define_after_create, dme_palette_tool_at, dme_palette_draw, dme_tool_event,
+// dme_column_tool_event, dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change,
+// dme_link_line_finish, dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
 #include <algorithm>
 #include <string>
 
@@ -22,6 +22,7 @@
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "ymbdlg.h"
 #include "ymbsh.h"
 
 namespace {
@@ -101,6 +102,11 @@ void settle(run_context *rc)
 
 }  // namespace
 
+bool dme_define_after_create(dme_state *state)
+{
+    return !(prefs_flags(state->rc) & 0x8);
+}
+
 int32_t dme_palette_tool_at(int32_t y)
 {
     const int32_t cell = y / kCellSize;
@@ -167,7 +173,7 @@ int32_t dme_column_tool_event(dme_state *state, int32_t tool, int32_t event, dme
             dme_begin_command(state, 34)->objects.push_back(box);
         }
     }
-    if (column)
+    if (column && dme_define_after_create(state))
         dmd_open_object_dialog(state, nullptr, column);
     return 0;
 }
@@ -221,7 +227,8 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
         }
         // A query is made to be given its statement, a cross product its settings: its
         // dialog opens.
-        if (box && (tool == DME_TOOL_QUERY || tool == DME_TOOL_CROSS_PRODUCT) && !(rc->pending_flags & ERR_PENDING_SET))
+        if (box && (tool == DME_TOOL_QUERY || tool == DME_TOOL_CROSS_PRODUCT) && !(rc->pending_flags & ERR_PENDING_SET) &&
+            dme_define_after_create(state))
             dmd_open_object_dialog(state, box, nullptr);
     }
     settle(rc);
