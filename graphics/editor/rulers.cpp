@@ -72,6 +72,7 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
     // Right to left the page runs from the right: the horizontal ruler counts from its right
     // end, and the vertical one, at the pane's right side, has its ticks and numbers mirrored.
     const bool mirrored = right_to_left(vgil_context(lv));
+    const bool reads_right_to_left = mirrored && (vgil_context(lv)->direction->flags & 0x10);
     int32_t start = span[0] + base, end = (span[1] < page ? span[1] : page) + span[0] + base;
     if (mirrored && horizontal) {
         const int32_t from = page - end, to = page - start;
@@ -102,6 +103,10 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
         char text[12];
         std::snprintf(text, sizeof text, "%d", int(((i % 1000) + 1000) % 1000));
         const int32_t width = mirrored ? uitxma(tk, text, int32_t(std::strlen(text)), font, 0, 0) : 0;
+        // Mirrored, a label reads right to left when the direction record's reading bit says so.
+        const int32_t reading = uigrge(tk);
+        if (reads_right_to_left)
+            uigrse(tk, 2);
         if (horizontal) {
             line(tk, at, 5, at, rw);
             uiotxs(tk, text, -1, int16_t(mirrored ? at - width - 2 : at + 2), 12);
@@ -112,6 +117,8 @@ void draw_ruler(ut_context *tk, vgi_layout_view *lv, int horizontal, const int16
             line(tk, 5, at, rw, at);
             uiotxs(tk, text, -1, 2, int16_t(at + metrics.ascent));
         }
+        if (reads_right_to_left)
+            uigrse(tk, reading);
         // A tick across the ruler from a share of its width; mirrored, from the other side.
         const auto tick = [&](int32_t p, int32_t share) {
             const int32_t from = rw * share / 100;

@@ -126,8 +126,15 @@ int binary_digits(int32_t v) {
 void split_press(ut_context *tk, vgi_layout_view *lv, ui_event *event, int horizontal, int32_t &rubber_out) {
     ui_view_attrs size = view_request(0x10);
     uivrg(tk, lv->layout, &size);
-    rubber_out = horizontal ? size.height - lv->scroll_bar_width + int16_t(event->word[3])
-                            : size.width - lv->scroll_bar_width + int16_t(event->word[2]);
+    if (horizontal) {
+        rubber_out = size.height - lv->scroll_bar_width + int16_t(event->word[3]);
+    } else if (right_to_left(lv->ctx)) {
+        // Right to left the vertical box stands mirrored in the pane's left corner, 6 pixels
+        // wide: the mirror of the left-to-right position, which keeps the line under the pointer.
+        rubber_out = lv->scroll_bar_width - 6 + int16_t(event->word[2]);
+    } else {
+        rubber_out = size.width - lv->scroll_bar_width + int16_t(event->word[2]);
+    }
 }
 
 int split_box(ut_context *tk, ui_event *event, vgi_layout_view *lv, int horizontal) {
@@ -463,7 +470,8 @@ void vgil_split_feedback(ut_context *tk, vgi_layout_view *lv, int16_t position, 
         a.bordered = 1;
         a.border_style = 1;
         if (horizontal) {
-            a.x = int16_t(at.x + at.width - lv->scroll_bar_width);
+            // Over the vertical scroll bar, which right to left stands at the pane's left edge.
+            a.x = int16_t(right_to_left(lv->ctx) ? at.x : at.x + at.width - lv->scroll_bar_width);
             a.y = 0;
             a.width = lv->scroll_bar_width;
             a.height = size.height;

@@ -58,6 +58,9 @@ inline void *take(vg_context *ctx, vg_status &acc, size_t size) {
 // The context's bidirectional support, and its storage of texts in visual order.
 inline bool bidi_on(const vg_context *ctx) { return ctx->direction && (ctx->direction->flags & 1); }
 inline bool visual_storage(const vg_context *ctx) { return bidi_on(ctx) && (ctx->direction->flags & 0x10); }
+// The page runs from the right: the pane draws it mirrored against the direction record's
+// view width, while the views laid over it keep the pane's own left-to-right places.
+inline bool mirrored_page(const vg_context *ctx) { return bidi_on(ctx) && ctx->direction->layout == 2; }
 // The buffer's effective direction is right to left (only with bidirectional support).
 bool paragraph_rtl(vg_context *ctx, const vg_text_buffer *b);
 

@@ -93,10 +93,23 @@ vg_status apply_current_font(vg_context *ctx, vg_text_edit_state *state) {
     return acc;
 }
 
-// How far, in drawing units, a right-to-left edit's view has moved left from where its box
-// started: the view grows to the left as text is typed, and the text stays where it is shown.
-int32_t moved_left(vg_context *ctx, vg_text_edit_state *state) {
-    if (!bidi_on(ctx) || !paragraph_rtl(ctx, &state->buffer) || !state->edit_view)
+// The scroll origin of the view the edit view lies in: the edit view takes its place in that
+// view's window, whose content is drawn moved by it.
+ui_point scrolled_by(ut_context *tk, ui_view *content) {
+    ui_view_attrs a{};
+    a.mask = 0x80;
+    if (!content || uivrg(tk, content, &a) != 0)
+        return ui_point{0, 0};
+    return ui_point{a.scroll_x, a.scroll_y};
+}
+
+// How far, in drawing units, the text's left edge as the edit view shows it lies right of the
+// box it started from (negative: left of it). A right-to-left edit's view grows to the left as
+// text is typed, and the text stays where it is shown. On a mirrored page the drawing's x runs
+// from the right, so the text's drawing x is its right edge as shown: the box's x less the
+// text's width, plus however far that edge lies left of where the box started.
+int32_t shown_shift(vg_context *ctx, vg_text_edit_state *state, int32_t width) {
+    if (!bidi_on(ctx) || !state->edit_view)
         return 0;
     ui_view_attrs now{};
     now.mask = 0x4;
@@ -104,13 +117,15 @@ int32_t moved_left(vg_context *ctx, vg_text_edit_state *state) {
     const vg_point box{state->box_x, state->box_y};
     if (uivwg(ctx->util.toolkit, state->edit_view, &now) != 0 || vgucpt(&state->transform, &box, &start, 1) != 0)
         return 0;
-    const int32_t moved = start.x - (now.x + state->buffer.box_x + 1);
+    const ui_point scroll = scrolled_by(ctx->util.toolkit, uivwgp(ctx->util.toolkit, state->edit_view));
+    const int32_t left = now.x - scroll.x + state->buffer.box_x + 1;
+    const bool mirrored = mirrored_page(ctx);
+    const int32_t pixels = mirrored ? ctx->direction->view_width - start.x - left : left - start.x;
     const vg_view_transform &t = state->transform;
     int32_t units = 0;
-    if (moved <= 0 || vgunsc(moved, t.x_denominator, t.x_numerator, int16_t(-int16_t(t.scale_exponent & 0xFFFF)),
-                             &units) != 0)
+    if (vgunsc(pixels, t.x_denominator, t.x_numerator, int16_t(-int16_t(t.scale_exponent & 0xFFFF)), &units) != 0)
         return 0;
-    return units;
+    return mirrored ? units - width : units;
 }
 
 } // namespace
@@ -127,7 +142,7 @@ vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
     merge(acc, vgttwh(ctx, state, b, &width, &height));
     r->mask = 0xFFFF;
     r->colour = -1;
-    int32_t x = state->box_x - moved_left(ctx, state), y = state->box_y;
+    int32_t x = state->box_x + shown_shift(ctx, state, width), y = state->box_y;
     switch (ctx->default_halign) {
     case 1: x += width / 2; break;
     case 2: x += width; break;
@@ -182,7 +197,7 @@ vg_status vgttsv(vg_context *ctx, vg_text_edit_state *state, void *record) {
         int32_t width = 0, height = 0;
         merge(acc, vgttwh(ctx, state, b, &width, &height));
         r->mask |= 0x0202;
-        r->anchor = vg_point{now.anchor.x - moved_left(ctx, state), now.anchor.y};
+        r->anchor = vg_point{now.anchor.x + shown_shift(ctx, state, width), now.anchor.y};
         r->wrap_width = width;
         r->wrap_height = height;
         vgttoc(ctx, state, r);
@@ -211,6 +226,10 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     vg_rect view_box{};
     if (merge(acc, vgucrt(&transform, &box, &view_box)))
         return acc;
+    // The edit view lies over the pane where the mirrored page shows the box.
+    const bool mirrored = mirrored_page(ctx);
+    if (mirrored)
+        view_box.x = ctx->direction->view_width - view_box.x - view_box.width;
     vg_text_edit_state *state = nullptr;
     if (merge(acc, vgt::allocate(ctx, &state)) || !state) {
         vgt::end_gesture(ctx);
@@ -259,6 +278,8 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     if (object) {
         vg_point v{};
         vgucpt(&transform, &click, &v, 1);
+        if (mirrored)
+            v.x = ctx->direction->view_width - v.x;
         const int16_t cx = int16_t(std::max<int32_t>(0, v.x - view_box.x)), cy = int16_t(std::max<int32_t>(0, v.y - view_box.y));
         state->caret = vgttcm(ctx, state, b, cx, cy, 1);
         vgttuf(ctx, state, b);
@@ -285,6 +306,9 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     if (bidi_on(ctx) && paragraph_rtl(ctx, b))
         va.x = int16_t(view_box.x + view_box.width - b->box_x - b->box_width - 1); // grows to the left
     va.y = int16_t(view_box.y - b->box_y - 1);
+    const ui_point scroll = scrolled_by(tk, te->content_view);
+    va.x = int16_t(va.x + scroll.x);
+    va.y = int16_t(va.y + scroll.y);
     va.width = b->box_width;
     va.height = int16_t(std::max(b->box_height, b->fixed_height) + 1);
     va.focusable = 1;

@@ -265,7 +265,7 @@ namespace {
 // A link is made to be given its clause: the dialog of the command's first link opens.
 void open_new_link_dialog(dme_state *state, dme_pending_command *command)
 {
-    if (command && !command->links.empty() && command->links.front().link)
+    if (command && !command->links.empty() && command->links.front().link && dme_define_after_create(state))
         dmd_open_object_dialog(state, command->links.front().link, nullptr);
 }
 

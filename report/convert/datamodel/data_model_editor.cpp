@@ -161,6 +161,37 @@ dme_point drawing_point(const dme_state *state, const ui_event *event)
             static_cast<int32_t>(int64_t(y) * v.den / v.num) + v.origin_y};
 }
 
+// The diagram shown at a zoom power (2 to the power of it, up to 16 times) with a point of the
+// diagram at the view's middle as far as the diagram reaches; the fonts follow on the next
+// paint.
+void show_zoomed(dme_state *state, int32_t zoom, dme_point focus)
+{
+    ut_context *tk = toolkit(state->rc);
+    dme_view &v = state->transform;
+    v.num = 96 << std::max(0, zoom);
+    v.den = 8192 << std::max(0, -zoom);
+    state->zoom = zoom;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (state->view && uivwg(tk, state->view, &size) == 0) {
+        v.origin_x = focus.x - static_cast<int32_t>(int64_t(size.width / 2) * v.den / v.num);
+        v.origin_y = focus.y - static_cast<int32_t>(int64_t(size.height / 2) * v.den / v.num);
+    }
+    update_scroll_bars(tk, state);
+    if (state->view)
+        uivwad(tk, state->view, nullptr);
+}
+
+// Whether the whole diagram already fits in the view at the current zoom.
+bool diagram_fits(dme_state *state)
+{
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (!state->view || uivwg(toolkit(state->rc), state->view, &size) != 0)
+        return false;
+    const dme_view &v = state->transform;
+    return int64_t(kExtentWidth) * v.num / v.den < size.width && int64_t(kExtentHeight) * v.num / v.den < size.height;
+}
 
 editor_modes *modes_of(dme_state *state)
 {
@@ -595,6 +626,17 @@ void dme_commit_command(dme_state *state)
     purge_removed(state);
 }
 
+int32_t dme_zoom_command(dme_state *state, int32_t out, dme_point focus)
+{
+    dme_pending_command *command = dme_begin_command(state, out ? 28 : 27);
+    command->zoom = {focus, state->zoom, {state->transform.origin_x, state->transform.origin_y}};
+    // At the limits the step does nothing; the command stands all the same, and its undo
+    // takes the view back to where it was.
+    if (out ? !diagram_fits(state) : state->zoom <= 3)
+        show_zoomed(state, state->zoom + (out ? -1 : 1), focus);
+    return 0;
+}
+
 namespace {
 
 // One step of the pending command: undo (1) or redo (2).
@@ -602,6 +644,18 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
 {
     const bool undo = kind == 1;
     switch (command->code) {
+    case 27: case 28: {
+        const dme_zoom_record &z = command->zoom;
+        if (undo) {
+            show_zoomed(state, z.zoom_before, {});
+            state->transform.origin_x = z.origin_before.x;
+            state->transform.origin_y = z.origin_before.y;
+            update_scroll_bars(toolkit(state->rc), state);
+        } else if (command->code == 28 ? !diagram_fits(state) : state->zoom <= 3) {
+            show_zoomed(state, state->zoom + (command->code == 28 ? -1 : 1), z.focus);
+        }
+        return 0;
+    }
     case 8:
         if (undo)
             return dme_delete_undo(state, &command->deleted);
@@ -625,7 +679,7 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
             for (auto it = command->links.begin(); it != command->links.end() && !status; ++it)
                 status = dme_link_command_redo(state, &*it);
             // The link given again is given its dialog again, as when it was made.
-            if (!status && !command->links.empty() && command->links.front().link)
+            if (!status && !command->links.empty() && command->links.front().link && dme_define_after_create(state))
                 dmd_open_object_dialog(state, command->links.front().link, nullptr);
         }
         return status;
@@ -640,7 +694,7 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
                 return dme_cmd_create_cross_product_undo(state, &command->created);
             const int32_t status = dme_cmd_create_cross_product_redo(state, &command->created);
             // The cross product given again is given its dialog again, as when it was drawn.
-            if (!status && command->created.cross_product && command->created.box)
+            if (!status && command->created.cross_product && command->created.box && dme_define_after_create(state))
                 dmd_open_object_dialog(state, command->created.box, nullptr);
             return status;
         }
@@ -657,6 +711,8 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
     }
 }
 
+bool zooms(const dme_pending_command *command) { return command->code == 27 || command->code == 28; }
+
 }  // namespace
 
 int32_t dme_undo_command(dme_state *state)
@@ -668,7 +724,9 @@ int32_t dme_undo_command(dme_state *state)
     const int32_t status = step(state, command, 1);
     put_rectangles(state, command->before);
     command->state = 1;
-    state->changed = 1;
+    // A zoom changes the view, not the report.
+    if (!zooms(command))
+        state->changed = 1;
     dme_clear_selection_marks(state);
     return status;
 }
@@ -681,7 +739,8 @@ int32_t dme_redo_command(dme_state *state)
     const int32_t status = step(state, command, 2);
     put_rectangles(state, command->after);
     command->state = 2;
-    state->changed = 1;
+    if (!zooms(command))
+        state->changed = 1;
     return status;
 }
 

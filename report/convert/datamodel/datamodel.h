@@ -156,6 +156,7 @@ struct dme_state {
             *formula_font = nullptr, *parameter_font = nullptr, *emphasised_font = nullptr;
     int32_t font_zoom = -1;                 // the zoom power the fonts were looked up for (-1 none)
     int32_t zoom = 0;
+    ui_font *palette_font = nullptr;        // the column font at zoom 0: the palette keeps its size
     dme_object *autoscroll = nullptr;       // the group being auto-scrolled
     void *scroll_request = nullptr;         // its pending timer's request
     int32_t scroll_delay = 0;               // the delay of the step last started, in ms
@@ -447,9 +448,16 @@ struct dme_removal_entry {
 struct dme_delete_command {
     std::vector<dme_removal_entry> entries;
 };
+// A zoom step of the magnifier: the point it was given and the view before it.
+struct dme_zoom_record {
+    dme_point focus{};
+    int32_t zoom_before = 0;
+    dme_point origin_before{};
+};
 // The editor's pending command: the last one a person gave, which Undo takes back and Redo
 // gives again until the next command commits it. Code 8 delete, 9 a box moved, 19 data links,
-// 32, 35 and 36 a group's new column, 33 columns moved, 34 an object drawn with a creation tool.
+// 27 and 28 a zoom in and out, 32, 35 and 36 a group's new column, 33 columns moved, 34 an
+// object drawn with a creation tool.
 struct dme_pending_command {
     int32_t code = 0;
     int32_t state = 0;                     // 0 done, 1 undone, 2 redone
@@ -460,6 +468,7 @@ struct dme_pending_command {
     dme_new_column_record column;          // 32, 35, 36
     dme_move_columns_command moved;        // 33
     dme_cross_product_record created;      // 34 for a cross-product group
+    dme_zoom_record zoom;                  // 27, 28
     // The boxes' rectangles before the do and before the undo: an undo leaves the diagram as
     // the do found it (a query keeps the height a link row gave it otherwise), a redo as it was.
     std::vector<std::pair<dme_object *, dme_rect>> before, after;
@@ -533,7 +542,7 @@ void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom);
 
 // ---- The editor's tools (editor_tools.cpp) ----------------------------------------------------
 // The modes the palette offers, by their rows of the mode list.
-enum { DME_TOOL_SELECT = 12, DME_TOOL_QUERY = 36, DME_TOOL_LINK = 37, DME_TOOL_SUMMARY = 38,
+enum { DME_TOOL_SELECT = 12, DME_TOOL_MAGNIFY = 18, DME_TOOL_QUERY = 36, DME_TOOL_LINK = 37, DME_TOOL_SUMMARY = 38,
        DME_TOOL_CROSS_PRODUCT = 40, DME_TOOL_FORMULA = 41, DME_TOOL_PLACEHOLDER = 42 };
 // A drawing tool's drag from its press to the pointer, in drawing units.
 struct dme_tool_gesture {
@@ -544,6 +553,9 @@ struct dme_tool_gesture {
 // The smallest drag, in drawing units, that moves a box or columns.
 constexpr int32_t DME_DRAG_THRESHOLD = 200;
 constexpr int32_t DME_PALETTE_WIDTH = 32;
+// Whether a new object's dialog opens once it is made (and made again by Redo): not while the
+// designer's preference "suppress_define" is set.
+bool dme_define_after_create(dme_state *state);
 // The tool of the palette cell at a height of the palette (pixels), -1 below the last cell.
 int32_t dme_palette_tool_at(int32_t y);
 // The palette on the toolkit's current surface, the current tool's cell pressed.
@@ -570,6 +582,11 @@ dme_point dme_link_line_constrain(dme_point start, dme_point point, int32_t cons
 // cross-product group takes its members along except those `selected` (moved by themselves).
 int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset,
                              const std::vector<dme_object *> *selected = nullptr);
+// The magnifier's release at a point of the diagram: command 27, one zoom step in (up to 16
+// times), or with `out` command 28, one step out (none once the whole diagram fits in the
+// view); the point is brought to the view's middle as far as the diagram reaches. Undone and
+// redone like any command, and no change of the report.
+int32_t dme_zoom_command(dme_state *state, int32_t out, dme_point focus);
 // The editor window's palette view, and its current tool.
 ui_view *dme_palette_view(dme_state *state);
 int32_t dme_current_tool(dme_state *state);

@@ -1,13 +1,14 @@
-// The data-model editor's tools: the palette at the window's left edge (selection, query, link,
-// summary, formula and placeholder columns, cross product, in the palette's slot order) and
-// what a drawing tool does with a press, a drag and the release: the query and cross-product
+// The data-model editor's tools: the palette at the window's left edge (selection, magnifier,
+// query, link, summary, formula and placeholder columns, cross product, in the palette's slot
+// order) and what a tool does with a press, a drag and the release: the magnifier zooms at the
+// point it is released on (out with Shift) and stays the tool, the query and cross-product
 // tools make the box drawn, a column tool a column in the group box pressed (or a report-level
 // column where no group is), the link tool a data link between the groups joined. A new
-// object's dialog opens at once.
+// object's dialog opens at once, unless the designer's preference "suppress_define" is set.
 //
-// Entry points: dme_palette_tool_at, dme_palette_draw, dme_tool_event, dme_column_tool_event,
-// dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change, dme_link_line_finish,
-// dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
+// Entry points: dme_define_after_create, dme_palette_tool_at, dme_palette_draw, dme_tool_event,
+// dme_column_tool_event, dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change,
+// dme_link_line_finish, dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
 #include <algorithm>
 #include <string>
 
@@ -15,19 +16,22 @@
 
 #include "datamodel.h"
 #include "dmd_dialogs.h"
+#include "layout_editor.h"
 
 #include "definition.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "ymbdlg.h"
+#include "ymbsh.h"
 
 namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
 
 // The palette's cells in slot order: the mode each makes current.
-constexpr int32_t kCells[] = {DME_TOOL_SELECT, DME_TOOL_QUERY, DME_TOOL_LINK, DME_TOOL_SUMMARY,
-                              DME_TOOL_FORMULA, DME_TOOL_PLACEHOLDER, DME_TOOL_CROSS_PRODUCT};
+constexpr int32_t kCells[] = {DME_TOOL_SELECT,  DME_TOOL_MAGNIFY,  DME_TOOL_QUERY,     DME_TOOL_LINK,
+                              DME_TOOL_SUMMARY, DME_TOOL_FORMULA, DME_TOOL_PLACEHOLDER, DME_TOOL_CROSS_PRODUCT};
 constexpr int32_t kCellSize = 32;
 
 void frame_rect(ut_context *tk, int x, int y, int w, int h)
@@ -53,6 +57,7 @@ void draw_picture(ut_context *tk, int32_t tool, int x, int y)
         uiofpg(tk, arrow, 7);
         break;
     }
+    case DME_TOOL_MAGNIFY: lay_palette_picture(tk, uint8_t(DME_TOOL_MAGNIFY), x, y); break;
     case DME_TOOL_QUERY: {
         const ui_rect r{int16_t(x + 2), int16_t(y + 6), 20, 12};
         const ui_corner c{6, 6};
@@ -97,6 +102,11 @@ void settle(run_context *rc)
 
 }  // namespace
 
+bool dme_define_after_create(dme_state *state)
+{
+    return !(prefs_flags(state->rc) & 0x8);
+}
+
 int32_t dme_palette_tool_at(int32_t y)
 {
     const int32_t cell = y / kCellSize;
@@ -112,8 +122,13 @@ void dme_palette_draw(dme_state *state, int32_t tool, int32_t width, int32_t hei
     uigrsf(tk, state->pixels[1]);
     const ui_rect all{0, 0, int16_t(width), int16_t(height)};
     uiofrt(tk, &all);
-    if (state->column_font)
-        uigrsn(tk, state->column_font);
+    // The palette's letters keep their size whatever the diagram's zoom.
+    if (!state->palette_font)
+        state->palette_font = state->zoom == 0 && state->font_zoom == 0
+                                  ? state->column_font
+                                  : shell_lookup_resource_font(state->rc, "ymbf_column", 0, nullptr);
+    if (state->palette_font)
+        uigrsn(tk, state->palette_font);
     for (size_t i = 0; i < std::size(kCells); ++i) {
         const int y = static_cast<int>(i) * kCellSize;
         const bool current = kCells[i] == tool;
@@ -158,7 +173,7 @@ int32_t dme_column_tool_event(dme_state *state, int32_t tool, int32_t event, dme
             dme_begin_command(state, 34)->objects.push_back(box);
         }
     }
-    if (column)
+    if (column && dme_define_after_create(state))
         dmd_open_object_dialog(state, nullptr, column);
     return 0;
 }
@@ -167,6 +182,12 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
 {
     run_context *rc = state->rc;
     const int32_t code = static_cast<int32_t>(event->word[0]);
+    if (tool == DME_TOOL_MAGNIFY) {
+        if (code == UIEV_BUTTON_UP)
+            dme_zoom_command(state, (uint32_t(event->word[6]) & 1u) != 0, point);
+        settle(rc);
+        return 0;
+    }
     if (tool == DME_TOOL_LINK) {
         // The link tool draws a rubber line from its press to the pointer; with Shift held
         // the line keeps to the nearest of the horizontal, the vertical and the diagonals.
@@ -206,7 +227,8 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
         }
         // A query is made to be given its statement, a cross product its settings: its
         // dialog opens.
-        if (box && (tool == DME_TOOL_QUERY || tool == DME_TOOL_CROSS_PRODUCT) && !(rc->pending_flags & ERR_PENDING_SET))
+        if (box && (tool == DME_TOOL_QUERY || tool == DME_TOOL_CROSS_PRODUCT) && !(rc->pending_flags & ERR_PENDING_SET) &&
+            dme_define_after_create(state))
             dmd_open_object_dialog(state, box, nullptr);
     }
     settle(rc);

@@ -58,7 +58,7 @@
 //   layout_tools.cpp       lay_mode_list, lh_tool_create_finish, lh_tool_default_layout_finish,
 //                          lh_object_line_box, lh_box_contains, lh_objects_inside_frame,
 //                          lh_collect_moving_objects, lh_view_drawing_info, lay_palette_cells,
-//                          lay_palette_mode_at, lay_palette_draw
+//                          lay_palette_mode_at, lay_palette_draw, lay_palette_picture
 //   default_layout_dialog.cpp dflt_open_dialog, dflt_dialog_load_rows, dflt_dialog_create_rows,
 //                          dflt_dialog_layout_group_rows, dflt_dialog_layout_column_rows,
 //                          dflt_dialog_set_scrollbars, dflt_dialog_event, dflt_dialog_free
@@ -595,6 +595,9 @@ const lay_palette_cell *lay_palette_cells(int32_t *count);
 // The mode of the cell at a height of the palette, -1 for none.
 int32_t lay_palette_mode_at(int32_t y);
 void lay_palette_draw(ut_context *toolkit, lay_editor *editor, int16_t width, int16_t height);
+// The picture of a mode's palette cell in a 24-pixel square at (x, y) of the current surface
+// (the data model's palette shares the magnifier's).
+void lay_palette_picture(ut_context *toolkit, uint8_t mode, int x, int y);
 
 // ---- Default-layout dialog (default_layout_dialog.cpp) ---------------------------------------
 

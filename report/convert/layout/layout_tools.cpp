@@ -546,8 +546,9 @@ void frame_rect(ut_context *tk, int x, int y, int w, int h)
     uiort(tk, &r);
 }
 
-// Each cell's picture, drawn in a 24-pixel square at (x, y).
-void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
+}  // namespace
+
+void lay_palette_picture(ut_context *tk, uint8_t mode, int x, int y)
 {
     switch (mode) {
     case 13: {  // the pointer
@@ -695,8 +696,6 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
     }
 }
 
-}  // namespace
-
 const lay_palette_cell *lay_palette_cells(int32_t *count)
 {
     *count = int32_t(sizeof kCells / sizeof kCells[0]);
@@ -729,7 +728,7 @@ void lay_palette_draw(ut_context *tk, lay_editor *e, int16_t width, int16_t heig
         uiofrt(tk, &cell);
         uigrsf(tk, current ? int32_t(e->pixels[1]) : int32_t(e->pixels[0]));
         uigrsb(tk, current ? e->colours[8] : int32_t(e->pixels[1]));
-        draw_picture(tk, cells[i].mode, (width - 24) / 2, y + (LAY_PALETTE_CELL - 24) / 2);
+        lay_palette_picture(tk, cells[i].mode, (width - 24) / 2, y + (LAY_PALETTE_CELL - 24) / 2);
         uigrsf(tk, e->colours[8]);
         uiolin(tk, 0, int16_t(y + LAY_PALETTE_CELL - 1), int16_t(width), int16_t(y + LAY_PALETTE_CELL - 1));
     }

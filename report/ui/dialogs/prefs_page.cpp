@@ -129,6 +129,13 @@ run_preferences *prefs_of_run(run_context *rc)
     return p;
 }
 
+uint32_t prefs_flags(run_context *rc)
+{
+    std::lock_guard<std::mutex> hold(registry_lock);
+    const auto found = registry().find(rc);
+    return found != registry().end() && found->second ? found->second->flags : 0;
+}
+
 int32_t prefs_load(run_context *rc)
 {
     run_preferences *p = prefs_of_run(rc);
@@ -295,8 +302,12 @@ int check_box_event(ut_context *tk, ui_event *event, void *data)
 void prefs_page_attach_rules(run_context *rc, dlg_state *state)
 {
     auto *panel = static_cast<dlg_panel *>(state->data);
-    for (int32_t i : {6, 7, 8, 9})
+    // The rule takes the place of the dialog's tracking of these boxes, which lets go of its
+    // records first: the dialog's end frees only the records it finds in front.
+    for (int32_t i : {6, 7, 8, 9}) {
+        dlg_untrack_item(toolkit(rc), panel->bindings[i]->view);
         item_view_set_callback(rc, panel->bindings[i]->view, check_box_event, state);
+    }
 }
 
 int32_t prefs_page_validate(run_context *rc, dlg_panel *panel)

@@ -12,8 +12,8 @@
 //   settings.cpp        dlg_runtime_settings, dlg_runtime_settings_fill,
 //                       dlg_runtime_settings_accept, dlg_preferences
 //   prefs_page.cpp      prefs_page_create_bindings, prefs_page_validate, prefs_page_apply,
-//                       prefs_page_attach_rules, prefs_page_free, prefs_of_run, prefs_load,
-//                       prefs_release
+//                       prefs_page_attach_rules, prefs_page_free, prefs_of_run, prefs_flags,
+//                       prefs_load, prefs_release
 //   trace_settings.cpp  dlg_trace_settings, dlg_trace_settings_fill, dlg_trace_settings_refresh
 //   about_help.cpp      dlg_about, dlg_about_item_handler, dlg_help_open, dlg_help_close,
 //                       dlg_about_database_text, help_show_topic,
@@ -174,6 +174,9 @@ enum : uint32_t { PREFS_CHANGED = 0x400000 };
 // The run's preference fields: made empty on first use, filled by prefs_load, written by
 // prefs_release when they changed.
 run_preferences *prefs_of_run(run_context *rc);
+// The run's preference flags as they stand, without making the fields: 0 for a run that never
+// read or set any.
+uint32_t prefs_flags(run_context *rc);
 // Reads the user's stored preferences (keys 11000 to 11024) into the run's fields: 1, or 0 when
 // the preference store could not be opened.
 int32_t prefs_load(run_context *rc);

@@ -393,6 +393,21 @@ void dlg_untrack_item_changes(ut_context *tk, ui_view *dialog)
             uiapcfr(tk, own);
 }
 
+void dlg_untrack_item(ut_context *tk, ui_view *item)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    if (!item || uivwg(tk, item, &attrs) != 0 || attrs.callback != change_event)
+        return;
+    auto *t = static_cast<change_tracking *>(attrs.user_data);
+    ui_view_attrs set{};
+    set.mask = 0x1;
+    set.callback = t->previous;
+    set.user_data = t->previous_data;
+    if (uivws(tk, item, &set) == 0)
+        uiapcfr(tk, t);
+}
+
 void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
 {
     if (!view)

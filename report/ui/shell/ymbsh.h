@@ -18,6 +18,7 @@
 //                         shell_open_window, shell_run_dialog, shell_window_title, fe_object_display_name
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
 //                         item_field_select_all, dlg_track_item_changes, dlg_untrack_item_changes,
+//                         dlg_untrack_item,
 //                         item_enable_button_group,
 //                         item_set_enabled, item_is_enabled, item_set_default,
 //                         item_view_set_event_proc, dlg_group_radio_buttons
@@ -290,6 +291,9 @@ void dlg_track_item_changes(ut_context *toolkit, ui_view *dialog, ui_view *a, ui
 // dialog's tracking behind a handler put in front of it since (a tab control's in front of its
 // parent's) is freed too, so the caller lets go of the callbacks before any event comes.
 void dlg_untrack_item_changes(ut_context *toolkit, ui_view *dialog);
+// That tracking taken off one item of a dialog still tracked, its record freed, so that
+// another callback can take the item's place.
+void dlg_untrack_item(ut_context *toolkit, ui_view *item);
 void item_enable_button_group(ut_context *toolkit, ui_view *a, ui_view *b, ui_view *c);
 void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);
 int32_t item_is_enabled(ut_context *toolkit, ui_view *view);

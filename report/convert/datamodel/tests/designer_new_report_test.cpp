@@ -30,6 +30,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "layout_editor.h"
+#include "model_palette.h"
 #include "ros.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -154,7 +155,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     defhandle *module = document->module;
     ASSERT_NE(module, nullptr);
 
-    // Data Model, and the query tool (the palette's second cell) across the diagram.
+    // Data Model, and the query tool across the diagram.
     menu_dispatch(rc, 306, nullptr);
     pump(tk);
     auto *state = static_cast<dme_state *>(document->editor_words[0]);
@@ -165,9 +166,9 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     const dme_view &v = state->transform;
     auto px = [&](int32_t ux) { return int((int64_t(ux) - v.origin_x) * v.num / v.den); };
     auto py = [&](int32_t uy) { return int((int64_t(uy) - v.origin_y) * v.num / v.den); };
-    auto click_tool = [&](int32_t slot) {
-        win_mouse_input(palette, WIN_LBUTTONDOWN, 16, slot * 32 + 16);
-        win_mouse_input(palette, WIN_LBUTTONUP, 16, slot * 32 + 16);
+    auto click_tool = [&](model_tool tool) {
+        win_mouse_input(palette, WIN_LBUTTONDOWN, model_tool_x(), model_tool_y(tool));
+        win_mouse_input(palette, WIN_LBUTTONUP, model_tool_x(), model_tool_y(tool));
         pump(tk);
     };
     auto click = [&](int x, int y) {
@@ -182,7 +183,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
         win_mouse_input(view, WIN_LBUTTONUP, x1, y1);
         pump(tk);
     };
-    click_tool(1);
+    click_tool(model_tool::query);
     drag(20, 40, 140, 70);
     defhandle *query = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_1");
     ASSERT_NE(query, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
@@ -207,7 +208,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     groups = query_groups(rc, query);
     ASSERT_EQ(groups.size(), 2u) << ::testing::PrintToString(drain_run_messages(rc));
 
-    // The summary tool (the fourth cell) on the DNAME group, then in empty space; each new
+    // The summary tool on the DNAME group, then in empty space; each new
     // summary's dialog made the sum of SALARY, reset at the department or at the report.
     auto fill_summary = [&](defhandle *column, const std::string &reset) {
         ui_window *w = shell_find_window(rc, 4, column);
@@ -237,12 +238,12 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     };
     dme_object *departments = dme_find_box_by_item_id(state, dme_item_id(rc, groups[0]));
     ASSERT_NE(departments, nullptr);
-    click_tool(3);
+    click_tool(model_tool::summary);
     click(px(departments->rect.x + departments->rect.w / 3), py(departments->rect.y + 1555 + lh / 2));
     defhandle *department_sum = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_1");
     ASSERT_NE(department_sum, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
     ASSERT_NO_FATAL_FAILURE(fill_summary(department_sum, name_of(rc, groups[0])));
-    click_tool(3);
+    click_tool(model_tool::summary);
     drag(40, 300, 120, 320);
     defhandle *total = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_2");
     ASSERT_NE(total, nullptr) << ::testing::PrintToString(drain_run_messages(rc));

@@ -17,6 +17,7 @@
 #include "definition.h"
 #include "definition_store.h"
 #include "fresh_process.h"
+#include "model_palette.h"
 #include "png_pixels.h"
 #include "window_bar.h"
 #include "run_command.h"
@@ -290,7 +291,7 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
         const std::string empty = shot(id, "empty");
         const std::string w = "xdotool mousemove --window " + id + " ";
         // The query tool, then a drag across the diagram.
-        run_command(w + place(16, 48) + " click 1");
+        run_command(w + place(model_tool_x(), model_tool_y(model_tool::query)) + " click 1");
         settled(id);
         for (const std::string &step : {place(52, 40) + " mousedown 1", place(110, 55), place(172, 70)}) {
             run_command(w + step);
@@ -316,7 +317,7 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
             // The group box with its four column rows stands below the query.
             EXPECT_GT(dark_in(described, 80, 110 + bar, 220, 240 + bar), dark_in(empty, 80, 110 + bar, 220, 240 + bar) + 300);
             // The summary tool on the group's first row: the new summary's dialog.
-            run_command(w + place(16, 112) + " click 1");
+            run_command(w + place(model_tool_x(), model_tool_y(model_tool::summary)) + " click 1");
             settled(id);
             run_command(w + place(130, 143) + " click 1");
             const std::string summary = run_command("timeout 10 xdotool search --sync --onlyvisible --name "

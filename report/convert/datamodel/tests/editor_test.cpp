@@ -15,6 +15,7 @@
 #include "definition.h"
 #include "definition_store.h"
 #include "kolvane.h"
+#include "model_palette.h"
 #include "png_pixels.h"
 #include "temporary_folder.h"
 #include "win.h"
@@ -655,9 +656,9 @@ TEST_P(NewReportInTheEditor, IsDrawnWithThePalettesToolsAndTheDialogs)
     const dme_view &v = state->transform;
     auto px = [&](int32_t ux) { return int((int64_t(ux) - v.origin_x) * v.num / v.den); };
     auto py = [&](int32_t uy) { return int((int64_t(uy) - v.origin_y) * v.num / v.den); };
-    auto click_tool = [&](int32_t slot) {
-        win_mouse_input(palette, WIN_LBUTTONDOWN, 16, slot * 32 + 16);
-        win_mouse_input(palette, WIN_LBUTTONUP, 16, slot * 32 + 16);
+    auto click_tool = [&](model_tool tool) {
+        win_mouse_input(palette, WIN_LBUTTONDOWN, model_tool_x(), model_tool_y(tool));
+        win_mouse_input(palette, WIN_LBUTTONUP, model_tool_x(), model_tool_y(tool));
         pump(tk);
     };
     auto drag = [&](int x0, int y0, int x1, int y1) {
@@ -728,8 +729,8 @@ TEST_P(NewReportInTheEditor, IsDrawnWithThePalettesToolsAndTheDialogs)
         defmod_free(rc, reread);
     };
 
-    // The query tool (the second cell) across the diagram: the query and its dialog.
-    click_tool(1);
+    // The query tool across the diagram: the query and its dialog.
+    click_tool(model_tool::query);
     EXPECT_EQ(dme_current_tool(state), DME_TOOL_QUERY);
     drag(20, 40, 140, 70);
     EXPECT_EQ(dme_current_tool(state), DME_TOOL_SELECT) << "the palette goes back to the selection";
@@ -765,10 +766,10 @@ TEST_P(NewReportInTheEditor, IsDrawnWithThePalettesToolsAndTheDialogs)
     EXPECT_EQ(group_names(groups[0]), (std::vector<std::string>{"DNAME"}));
     EXPECT_EQ(group_names(groups[1]), (std::vector<std::string>{"JOB", "ENAME", "SALARY"}));
 
-    // The summary tool (the fourth cell) on the DNAME group: the new summary's dialog.
+    // The summary tool on the DNAME group: the new summary's dialog.
     dme_object *departments = dme_find_box_by_item_id(state, dme_item_id(rc, groups[0]));
     ASSERT_NE(departments, nullptr);
-    click_tool(3);
+    click_tool(model_tool::summary);
     const int sx = px(departments->rect.x + departments->rect.w / 3), sy = py(departments->rect.y + 1555 + lh / 2);
     win_mouse_input(view, WIN_LBUTTONDOWN, sx, sy);
     win_mouse_input(view, WIN_LBUTTONUP, sx, sy);
@@ -815,7 +816,7 @@ TEST_P(NewReportInTheEditor, IsDrawnWithThePalettesToolsAndTheDialogs)
     EXPECT_EQ(dme_stored(rc, sum, "RESET_ID"), dme_item_id(rc, groups[0]));
 
     // The summary tool in empty space: a report-level sum, reset at the report.
-    click_tool(3);
+    click_tool(model_tool::summary);
     drag(40, 300, 120, 320);
     defhandle *total = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_2");
     ASSERT_NE(total, nullptr) << ::testing::PrintToString(drain_run_messages(rc));

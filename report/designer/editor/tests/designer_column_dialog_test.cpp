@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "designer_steps.h"
+#include "model_palette.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -58,7 +59,7 @@ struct Designer {
     std::string draw_query(int right)
     {
         if (!wait_until([&] {
-                run_command("xdotool " + at(16, 48) + " click 1 " + at(52 + right, 40) + " mousedown 1; " + kIdle +
+                run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(52 + right, 40) + " mousedown 1; " + kIdle +
                             "; xdotool " + at(110 + right, 55) + "; " + kIdle + "; xdotool " + at(172 + right, 70) +
                             "; " + kIdle + "; xdotool mouseup 1");
                 return wait_until([] { return shown("^Query"); }, 3);
@@ -85,7 +86,7 @@ struct Designer {
         const std::string query = draw_query(0);
         if (query.empty() || !query_ok(query))
             return "";
-        run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::formula)) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
         return find_window("^Formula Column$", 20000);
     }
     std::string words;  // what the last message box read said

@@ -7,27 +7,16 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "designer_steps.h"
+#include "model_palette.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
-
-// The saved report without the lines every Save changes (the date, the next free item id).
-std::string saved_model(const std::string &file)
-{
-    std::istringstream in(slurp(file));
-    std::string out;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
-            out += line + "\n";
-    return out;
-}
 
 // What diff says between two saved reports, "" when they are the same.
 std::string differences(const TemporaryFolder &dir, const std::string &expected, const std::string &saved)
@@ -101,7 +90,7 @@ struct Session {
     bool query() const
     {
         const bool open = wait_until([&] {
-            run_command("xdotool " + at(16, 48) + " click 1 " + at(400, 300) + " mousedown 1; " + kIdle + "; xdotool " +
+            run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(400, 300) + " mousedown 1; " + kIdle + "; xdotool " +
                         at(450, 320) + "; " + kIdle + "; xdotool " + at(520, 340) + "; " + kIdle + "; xdotool mouseup 1");
             return wait_until([] { return shown("^Query"); }, 3);
         });
@@ -116,7 +105,7 @@ struct Session {
     // The summary-column tool clicked into G_EMP's box; its dialog's OK.
     bool summary_column() const
     {
-        run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::summary)) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
         const std::string dialog = window_named("^Summary Column$", 20);
         if (dialog.empty())
             return false;
@@ -127,7 +116,7 @@ struct Session {
     // dialog closed.
     bool link() const
     {
-        run_command("xdotool " + at(16, 80) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::link)) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " +
                     at(180, 200) + "; " + kIdle + "; xdotool " + at(250, 228) + "; " + kIdle + "; xdotool mouseup 1");
         return idle() && close_link_dialog();
     }
@@ -144,7 +133,7 @@ struct Session {
     // group's dialog closed.
     bool cross_product() const
     {
-        run_command("xdotool " + at(16, 208) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::cross_product)) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " +
                     at(100, 150) + "; " + kIdle + "; xdotool " + at(172, 205) + "; " + kIdle + "; xdotool mouseup 1");
         return idle() && close_group_dialog();
     }

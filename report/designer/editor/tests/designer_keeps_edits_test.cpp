@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "designer_steps.h"
+#include "model_palette.h"
 #include "object_servers.h"
 #include "pdf_words.h"
 #include "png_pixels.h"
@@ -608,7 +609,7 @@ TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
         ASSERT_GT(bar, 0) << "the data model did not come to the front";
         const std::string png = dir.str() + "/model.png";
         int width = 0, height = 0;
-        // Below the seven cells (32 pixels each) and left of the palette's edge line: white.
+        // Below the palette's cells and left of its edge line: white.
         ASSERT_TRUE(wait_until([&] {
             run_command("import -window " + designer.main + " " + png);
             const auto pixels = read_png(png);
@@ -616,7 +617,7 @@ TEST_F(DesignerKeepsEdits, TheDataModelCoversTheMainWindowsClientArea)
                 width = std::max(width, at.first + 1);
                 height = std::max(height, at.second + 1);
             }
-            return dark_in(png, 0, bar + 7 * 32 + 2, 31, height) == 0;
+            return dark_in(png, 0, bar + model_palette_end() + 2, 31, height) == 0;
         }, 10)) << png << ": something shows below the data model's palette";
         ASSERT_TRUE(designer.file(92));
         ASSERT_TRUE(wait_until([&] { return data_model_field(slurp(edited), "WINDOW_WD") > 0; }))
@@ -771,17 +772,6 @@ TEST_F(DesignerKeepsEdits, TheDataModelScrollsAndABoxDraggedThereIsSavedWhereItW
         run_command("import -window " + model + " " + png);
         return dark_in(png, 33, bar + 2, width - 20, height - 20) == 0;
     }, 10)) << png << ": the diagram did not move a page up";
-}
-
-// The saved report without the lines every Save changes (the date, the next free item id).
-std::string saved_model(const std::string &file)
-{
-    std::istringstream in(slurp(file));
-    std::string out;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
-            out += line + "\n";
-    return out;
 }
 
 // The buttons of the data model's own toolbar do what their menu items do, the outcome read in
@@ -1643,12 +1633,12 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         return wait_until([] { return !shown("^Data Link$"); }, 15) && wait_until_idle(model_id);
     };
     const auto link = [&] {
-        run_command("xdotool " + at(16, 80) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 200) +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::link)) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 200) +
                     "; " + kIdle + "; xdotool " + at(250, 228) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id) && close_link_dialog();
     };
     const auto summary = [&] {
-        run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::summary)) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
         const std::string dialog = window_named("^Summary Column$", 20);
         if (dialog.empty())
             return false;
@@ -1657,7 +1647,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
     };
     const auto query = [&] {
         const bool open = wait_until([&] {
-            run_command("xdotool " + at(16, 48) + " click 1 " + at(400, 300) + " mousedown 1; " + kIdle + "; xdotool " + at(450, 320) +
+            run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(400, 300) + " mousedown 1; " + kIdle + "; xdotool " + at(450, 320) +
                         "; " + kIdle + "; xdotool " + at(520, 340) + "; " + kIdle + "; xdotool mouseup 1");
             return wait_until([] { return shown("^Query"); }, 3);
         });
@@ -1776,11 +1766,11 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
         run_command("xdotool mousemove --window " + dialog + " 298 172 click 1");
         return wait_until([] { return !shown("^Group$"); }, 15) && wait_until_idle(model_id);
     };
-    // The cross-product tool (the palette's seventh cell) drawn round G_DEPT's box and its
-    // connector to Q_DEPT; the new group's dialog closed when one is made (none is round a
-    // group that is already a member of one).
+    // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT; the new
+    // group's dialog closed when one is made (none is round a group that is already a member
+    // of one).
     const auto cross_product = [&](bool made) {
-        run_command("xdotool " + at(16, 208) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " + at(100, 150) +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::cross_product)) + " click 1 " + at(35, 72) + " mousedown 1; " + kIdle + "; xdotool " + at(100, 150) +
                     "; " + kIdle + "; xdotool " + at(172, 205) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until_idle(model_id) && (!made || close_group_dialog());
     };
@@ -1845,7 +1835,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
     };
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
                     "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
@@ -1855,9 +1845,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
                 select + "'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
-    // The palette's formula tool at (16, 144), clicked into the group's box below its rows;
+    // The palette's formula tool, clicked into the group's box below its rows;
     // the dialog's Edit... at (391, 194).
-    run_command("xdotool " + at(16, 144) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
+    run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::formula)) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
     const std::string column = window_named("^Formula Column$", 20);
     ASSERT_FALSE(column.empty()) << "the formula tool opened no dialog";
     run_command("xdotool mousemove --window " + column + " 391 194 click 1");
@@ -1984,7 +1974,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     ASSERT_TRUE(designer.file(155));
     const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open";
-    // The query tool at (16, 48) of the palette, then a drag across the diagram.
+    // The palette's query tool, then a drag across the diagram.
     // Places in the diagram and its palette, below the window's toolbar.
     const int bar = model_bar(model);
     ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
@@ -1992,7 +1982,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
     };
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
                     "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
@@ -2049,7 +2039,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
     };
     ASSERT_TRUE(wait_until([&] {
-        run_command("xdotool " + at(16, 48) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) +
                     "; " + kIdle + "; xdotool " + at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
         return wait_until([] { return shown("^Query"); }, 3);
     })) << "the query dialog did not open";
@@ -2081,8 +2071,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
         run_command("import -window " + model + " " + diagram);
         return dark_in(diagram, 253, 110 + bar, 352, 121 + bar) > 600;
     })) << "no break group made";
-    // The palette's summary tool at (16, 112), clicked into G_2: the summary column's dialog.
-    run_command("xdotool " + at(16, 112) + " click 1 sleep 0.3 " + at(300, 118) + " click 1");
+    // The palette's summary tool, clicked into G_2: the summary column's dialog.
+    run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::summary)) + " click 1 sleep 0.3 " + at(300, 118) + " click 1");
     const std::string summary = window_named("^Summary Column$", 20);
     ASSERT_FALSE(summary.empty()) << "the summary tool opened no dialog";
     // A pop list of the dialog opened by its button, one of its entries chosen and the list

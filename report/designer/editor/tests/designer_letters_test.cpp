@@ -4,9 +4,6 @@
 // file and, by sqlite3, from the definition tables.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,25 +15,6 @@
 #include "xvfb_server.h"
 
 namespace {
-
-// The designer in its folder, logged on to the sample database there, in a UTF-8 session.
-pid_t launch_in_utf8(const TemporaryFolder &dir)
-{
-    const std::string display = test_display().name;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "a", stderr))
-            _exit(126);
-        const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
-        const std::string shown = "DISPLAY=" + display;
-        char *const env[] = {const_cast<char *>("PATH=/usr/bin:/bin"), const_cast<char *>(shown.c_str()),
-                             const_cast<char *>("NLS_LANG=AMERICAN_AMERICA.UTF8"), nullptr};
-        char *const argv[] = {const_cast<char *>("designer"), const_cast<char *>(userid.c_str()), nullptr};
-        execve(DESIGNER, argv, env);
-        _exit(127);
-    }
-    return pid;
-}
 
 std::string hex_of(const std::string &text)
 {
@@ -67,7 +45,7 @@ TEST(DesignerLetters, LettersOfAnyScriptTypedIntoTheTitleReachTheFileAndTheDatab
     const std::string title = "Pay \u20AC \u0141\u00F3d\u017A \u6771\u4EAC";
     ASSERT_TRUE(put_characters_on_keyboard(title));
 
-    pid_t pid = launch_in_utf8(dir);
+    pid_t pid = launch_designer(dir, {}, {"NLS_LANG=AMERICAN_AMERICA.UTF8"});
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the sample report did not open";
@@ -123,7 +101,7 @@ TEST(DesignerLetters, ControlLettersTypeNothingAndLettersOfAnyScriptReachTheSave
         line += piece;
     ASSERT_TRUE(put_characters_on_keyboard(line));
 
-    pid_t pid = launch_in_utf8(dir);
+    pid_t pid = launch_designer(dir, {}, {"NLS_LANG=AMERICAN_AMERICA.UTF8"});
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     const uint32_t main_id = uint32_t(std::stoul(main));

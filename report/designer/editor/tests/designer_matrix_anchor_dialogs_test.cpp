@@ -41,26 +41,16 @@ long field_of(const std::string &block, const std::string &field)
     return f == std::string::npos ? -1 : std::atol(block.c_str() + block.find('=', f) + 1);
 }
 
-struct DesignerMatrixAnchorDialogs : ::testing::Test {
-    TemporaryFolder dir{"designer-matrix-anchor"};
-    std::string report = dir.str() + "/sales.rex";
-    pid_t pid = -1;
-    std::string main;
+struct DesignerMatrixAnchorDialogs : MatrixLayoutFixture<::testing::Test> {
+    DesignerMatrixAnchorDialogs() : MatrixLayoutFixture("designer-matrix-anchor") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(make_sample_database(dir));
-        ASSERT_TRUE(write_matrix_anchor_report(report)) << "the matrix report is not as the anchor's edit expects";
-        pid = launch_designer(dir);
-        main = window_named("^Tarvex Designer$");
-        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the report did not open";
-        ASSERT_TRUE(choose_from_menu(main, 20, 40, 172)) << "File > Layout was not taken";
-        ASSERT_TRUE(layout_drawn(main, dir.str() + "/layout.png")) << "the layout did not draw";
+        MatrixLayoutFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(idle(main));
     }
-    void TearDown() override { end_designer(pid); }
 
     // The dialog a double click at (x, y) of the layout opens, named by `title`, once it is
     // idle; empty when none opened.

@@ -92,9 +92,11 @@ inline std::string window_named(const std::string &pattern, int seconds = 30)
 }
 
 // The designer started in its folder, with the sample database there, as a person starts it: its
-// own binary, an environment of PATH and DISPLAY alone, the user id and then `args` on its
-// command line, what it says to stderr kept in said.txt.
-inline pid_t launch_designer(const TemporaryFolder &dir, const std::vector<std::string> &args = {})
+// own binary, an environment of PATH and DISPLAY alone (and `settings`, the further variables a
+// person sets: "NLS_LANG=AMERICAN_AMERICA.UTF8"), the user id and then `args` on its command
+// line, what it says to stderr kept in said.txt.
+inline pid_t launch_designer(const TemporaryFolder &dir, const std::vector<std::string> &args = {},
+                             const std::vector<std::string> &settings = {})
 {
     const std::string display = test_display().name;
     const pid_t pid = fork();
@@ -103,12 +105,15 @@ inline pid_t launch_designer(const TemporaryFolder &dir, const std::vector<std::
             _exit(126);
         const std::string userid = "userid=scott/tiger@" + dir.str() + "/demo.db";
         const std::string path = "PATH=/usr/bin:/bin", shown = "DISPLAY=" + display;
-        char *const env[] = {const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str()), nullptr};
+        std::vector<char *> env{const_cast<char *>(path.c_str()), const_cast<char *>(shown.c_str())};
+        for (const std::string &setting : settings)
+            env.push_back(const_cast<char *>(setting.c_str()));
+        env.push_back(nullptr);
         std::vector<char *> argv{const_cast<char *>("designer"), const_cast<char *>(userid.c_str())};
         for (const std::string &arg : args)
             argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
-        execve(DESIGNER, argv.data(), env);
+        execve(DESIGNER, argv.data(), env.data());
         _exit(127);
     }
     return pid;
@@ -207,6 +212,17 @@ inline std::string saved_by_file_save(const std::string &main, const std::string
         return "";
     wait_until([&] { return slurp(report).find("\nEND") != std::string::npos; });
     return slurp(report);
+}
+
+// A saved report without the lines every Save changes (the date, the next free item id).
+inline std::string saved_model(const std::string &file)
+{
+    std::istringstream in(slurp(file));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("MOD_DATE") == std::string::npos && line.find("NEXT_ITEMID") == std::string::npos)
+            out += line + "\n";
+    return out;
 }
 
 // File > Exit (286) in the main window: "" when the designer ended with nothing to ask and

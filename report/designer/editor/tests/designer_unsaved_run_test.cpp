@@ -60,6 +60,15 @@ struct DesignerUnsavedRun : ::testing::Test {
                     &status);
         return status == 0 ? dir.str() + "/runner.pdf" : "";
     }
+    // What the runner prints of the file as it stands, its words with their places (none is a
+    // failure), and the designer's layout opened on the report.
+    void open_layout(Designer &designer, std::string *runner_words)
+    {
+        *runner_words = placed_words(runner_pdf());
+        ASSERT_FALSE(runner_words->empty());
+        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+        ASSERT_TRUE(designer.layout());
+    }
     // The report total's field, its box from (407, 280) to (580, 298) of the main window,
     // dragged an inch right in the layout.
     static void drag_report_total(Designer &designer)
@@ -118,12 +127,9 @@ TEST_F(DesignerUnsavedRun, ARunPrintsAnEditNotSavedAndTheFileStaysAsItWas)
 // prints what the first printed, and the runner's pages of the file are those of the file.
 TEST_F(DesignerUnsavedRun, ACompileAfterARunLeavesTheNextRunAsTheFirst)
 {
-    const std::string runner_words = placed_words(runner_pdf());
-    ASSERT_FALSE(runner_words.empty());
-
     Designer designer(dir, "demo.rex");
-    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.layout());
+    std::string runner_words;
+    ASSERT_NO_FATAL_FAILURE(open_layout(designer, &runner_words));
     drag_report_total(designer);
     const std::string first = run(designer);
     ASSERT_FALSE(first.empty()) << slurp(dir.str() + "/said.txt");
@@ -197,11 +203,9 @@ size_t times(const std::string &words, const std::string &text)
 // runner's pages of the file, and Exit ends the designer with status 0.
 TEST_F(DesignerUnsavedRun, TheFormulaCalledInTheInterpreterAfterARunAnswersAsBefore)
 {
-    const std::string runner_words = placed_words(runner_pdf());
-    ASSERT_FALSE(runner_words.empty());
     Designer designer(dir, "demo.rex");
-    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(designer.layout());
+    std::string runner_words;
+    ASSERT_NO_FATAL_FAILURE(open_layout(designer, &runner_words));
     ASSERT_TRUE(designer.interpreter());
     designer.focus_console();
     designer.type(".compile function cf_payformula");

@@ -48,10 +48,11 @@ inline bool write_matrix_anchor_report(const std::string &to)
     return slurp(to) == text;
 }
 
-template <class Case>
-class MatrixLayout : public ::testing::TestWithParam<Case> {
+// The fixture over a plain test or over a test of a table of cases (MatrixLayout below).
+template <class Test>
+class MatrixLayoutFixture : public Test {
 protected:
-    explicit MatrixLayout(const char *folder) : dir{folder} {}
+    explicit MatrixLayoutFixture(const char *folder) : dir{folder} {}
 
     TemporaryFolder dir;
     std::string report = dir.str() + "/sales.rex";
@@ -79,4 +80,10 @@ protected:
         run_command("xdotool mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                     then + "; " + kIdle);
     }
+};
+
+template <class Case>
+class MatrixLayout : public MatrixLayoutFixture<::testing::TestWithParam<Case>> {
+protected:
+    explicit MatrixLayout(const char *folder) : MatrixLayoutFixture<::testing::TestWithParam<Case>>(folder) {}
 };

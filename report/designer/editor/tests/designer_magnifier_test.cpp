@@ -1,0 +1,87 @@
+// The data model's magnifier, the palette's second tool, through the designer's windows: a click
+// with it zooms the diagram in a step about the point clicked, Shift and a click a step out, and
+// Control+Z takes the last zoom back. Measured on the screen with ImageMagick: the straight top
+// edge of the query box Q_DEPT, its longest run of dark pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "designer_steps.h"
+#include "model_palette.h"
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+// The longest run of dark pixels along a row inside a box of a picture.
+int longest_run(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    const std::map<std::pair<int, int>, uint32_t> pixels = read_png(png);
+    int longest = 0;
+    for (int y = y1; y < y2; ++y) {
+        int run = 0;
+        for (int x = x1; x < x2; ++x) {
+            const auto found = pixels.find({x, y});
+            const bool dark = found != pixels.end() && (found->second & 0xFF) < 96 && ((found->second >> 8) & 0xFF) < 96;
+            run = dark ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+TEST(DesignerMagnifier, AClickZoomsTheDiagramInAndShiftAClickOutAndUndoTakesTheZoomBack)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-magnifier");
+    const std::string report = dir.str() + "/demo.rex";
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(make_sample_database(dir));
+    pid_t pid = launch_designer(dir, {"report=" + report});
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(choose_from_menu(main, 20, 40, 155)) << "File > Data Model was not taken";
+    const int bar = model_bar(main);
+    ASSERT_GT(bar, 0) << "the data model did not open";
+    const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
+    const std::string png = dir.str() + "/model.png";
+    // Q_DEPT's box spans (57, 62) to (141, 80) below the palette's top at the diagram's first
+    // zoom, left of Q_EMP's box; twice as large it stands in the rows below, left of Q_EMP's.
+    const auto top_edge = [&](bool doubled) {
+        run_command("import -window " + main + " " + png);
+        return doubled ? longest_run(png, 33, bar + 110, 330, bar + 180) : longest_run(png, 33, bar + 50, 200, bar + 90);
+    };
+    const int first = top_edge(false);
+    ASSERT_GT(first, 40) << png << ": no box edge where Q_DEPT's box stands";
+
+    run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::magnify)) + " click 1; " + kIdle + "; xdotool " +
+                at(98, 71) + " click 1");
+    ASSERT_TRUE(wait_until_idle(id));
+    const int doubled = top_edge(true);
+    EXPECT_NEAR(doubled, 2 * first, 4) << png << ": the magnifier's click did not zoom the diagram in";
+
+    run_command("xdotool keydown shift " + at(300, 300) + " click 1 keyup shift");
+    ASSERT_TRUE(wait_until_idle(id));
+    EXPECT_NEAR(top_edge(false), first, 2) << png << ": Shift and a click did not zoom it out again";
+
+    run_command("xdotool key ctrl+z");
+    ASSERT_TRUE(wait_until_idle(id));
+    EXPECT_NEAR(top_edge(true), doubled, 2) << png << ": Control+Z did not take the zoom out back";
+
+    // A zoom changes how the diagram is shown, not the report: Exit asks nothing.
+    EXPECT_EQ(exited_cleanly(main, pid, dir), "");
+    end_designer(pid);
+}
+
+}  // namespace
