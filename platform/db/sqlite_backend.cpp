@@ -188,7 +188,6 @@ public:
         forget_idle();
         for (auto &k : fixed_) sqlite3_finalize(k.second);
         sqlite3_finalize(schema_check_);
-        sqlite3_finalize(schema_query_);
         sqlite3_finalize(session_objects_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -221,23 +220,24 @@ public:
     // two statements); inside one it is read once, and only once the transaction has read
     // or written: a read at its start would pin its snapshot before its write lock.
     // SQLite compiles a statement against the schema the connection last read, which after
-    // another connection's change is the old one until a statement that checks it runs: the
-    // check runs first, so that what is prepared next sees the version given back.
+    // another connection's change is the old one until a statement that checks it runs. One
+    // statement reads the schema table, which brings the connection's schema up to date, and
+    // the version in the same read, so that what is prepared next sees the version given back
+    // and the file is locked once for both.
     int64_t schema_version() {
         const bool in_transaction = !sqlite3_get_autocommit(db_);
         if (in_transaction && schema_known_) return schema_;
         if (in_transaction && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE) return -1;
         if (schema_check_ == nullptr &&
-            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sqlite_schema LIMIT 1", -1, &schema_check_, nullptr) != SQLITE_OK)
+            sqlite3_prepare_v2(db_,
+                               "SELECT (SELECT schema_version FROM pragma_schema_version), "
+                               "EXISTS (SELECT 1 FROM main.sqlite_schema)",
+                               -1, &schema_check_, nullptr) != SQLITE_OK)
             return -1;
-        if (schema_query_ == nullptr &&
-            sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_query_, nullptr) != SQLITE_OK)
-            return -1;
-        const int checked = sqlite3_step(schema_check_);
+        const bool read = sqlite3_step(schema_check_) == SQLITE_ROW &&
+                          sqlite3_column_type(schema_check_, 0) == SQLITE_INTEGER;
+        const int64_t version = read ? sqlite3_column_int64(schema_check_, 0) : -1;
         sqlite3_reset(schema_check_);
-        if (checked != SQLITE_ROW && checked != SQLITE_DONE) return -1;
-        int64_t version = sqlite3_step(schema_query_) == SQLITE_ROW ? sqlite3_column_int64(schema_query_, 0) : -1;
-        sqlite3_reset(schema_query_);
         schema_ = version;
         schema_known_ = in_transaction && version >= 0;
         return version;
@@ -275,20 +275,43 @@ public:
                 return prepare(replaced, out, err);
             }
         }
+        // A kept query is taken again only while the schema has the version it was made against.
+        int64_t schema = -1;
+        bool checked = false;
         auto kept = idle_.find(rw.sql);
         if (kept != idle_.end()) {
             const Kept k = kept->second;
             idle_.erase(kept);
-            if (sqlite3_column_count(k.stmt) == 0 || k.schema == schema_version()) {
+            if (sqlite3_column_count(k.stmt) == 0 || k.schema == (schema = schema_version())) {
                 out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema);
                 return 0;
             }
+            checked = true;
             sqlite3_finalize(k.stmt);
         }
-        // Read before the statement is made: the version names the schema it is made against.
-        const int64_t schema = schema_version();
+        // Only a query's columns depend on the schema being current when it is made: SQLite
+        // makes any statement again that runs after a change, and checks the schema itself
+        // before it refuses a text naming what it does not know. So the check comes after the
+        // statement is made, and only for a query: when the version is the one the last check
+        // brought the connection's schema up to date with, nothing has changed since and the
+        // query was made against that version; otherwise the check has brought the schema up
+        // to date and the query is made again. Before any check the schema is brought up to
+        // date first.
+        const int64_t before = schema_;
+        if (!checked && before < 0) {
+            schema = schema_version();
+            checked = true;
+        }
         sqlite3_stmt *stmt = nullptr;
         int rc = prepare_text(rw.sql, &stmt);
+        if (rc == SQLITE_OK && stmt != nullptr && !checked && sqlite3_column_count(stmt) > 0) {
+            schema = schema_version();
+            if (schema >= 0 && schema != before) {
+                sqlite3_finalize(stmt);
+                stmt = nullptr;
+                rc = prepare_text(rw.sql, &stmt);
+            }
+        }
         if (rc != SQLITE_OK) {
             set_error(err, db_, rc);
             return err.code;
@@ -654,8 +677,7 @@ private:
         int64_t schema;  // a query's schema version when it was prepared
     };
     std::multimap<std::string, Kept> idle_;
-    sqlite3_stmt *schema_check_ = nullptr;  // a read that brings the connection's schema up to date
-    sqlite3_stmt *schema_query_ = nullptr;  // PRAGMA main.schema_version, kept reset
+    sqlite3_stmt *schema_check_ = nullptr;  // the schema's version, read as it is brought up to date; kept reset
     int64_t schema_ = -1;
     bool schema_known_ = false;  // schema_ holds this transaction's version
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset

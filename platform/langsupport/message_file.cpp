@@ -10,8 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace langsupport {
 
@@ -140,6 +143,35 @@ static bool plain_name(const char *name)
 // Message files larger than this are taken as damaged rather than read into memory.
 constexpr std::streamoff kLargestFile = 16 << 20;
 
+using texts_map = std::map<uint32_t, std::string>;
+
+// What a message file's stat told when it was opened: a file read before is read again
+// only when one of these has changed.
+struct file_stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const file_stamp &) const = default;
+};
+
+// The texts of the message files read so far, in each character set they were read for,
+// kept for the process: a program that opens a file again (each job of a background
+// server, each language session) takes them instead of reading the file again.
+struct kept_texts {
+    std::mutex lock;
+    std::map<std::tuple<std::string, uint16_t, uint16_t, uint16_t>, std::pair<file_stamp, std::shared_ptr<const texts_map>>>
+        files;
+};
+
+kept_texts &kept()
+{
+    // Never destroyed: a program may still read a message while its statics are torn down.
+    static kept_texts *texts = new kept_texts;
+    return *texts;
+}
+
 } // namespace langsupport
 
 using namespace langsupport;
@@ -150,7 +182,8 @@ struct ls_msgfile {
     ls_env *env;
     int error = LS_MSG_OK;
     bool loaded = false;
-    std::map<uint32_t, std::string> texts;
+    file_stamp stamp;
+    std::shared_ptr<const texts_map> texts;
 };
 
 extern "C" ls_msgfile *ls_msg_open_at(const char *dir, const char *product, const char *facility,
@@ -177,6 +210,7 @@ extern "C" ls_msgfile *ls_msg_open_at(const char *dir, const char *product, cons
     file->path = std::move(path);
     file->handle = *handle;
     file->env = env;
+    file->stamp = {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
     if (size)
         *size = static_cast<size_t>(info.st_size);
     *status = LS_MSG_OK;
@@ -196,7 +230,7 @@ extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, co
     return ls_msg_open_at(dir, product, facility, handle, env, status, size);
 }
 
-static int load(ls_msgfile *file)
+static int read_file(ls_msgfile *file)
 {
     std::ifstream in(file->path, std::ios::binary);
     if (!in)
@@ -232,8 +266,27 @@ static int load(ls_msgfile *file)
         converted.resize(n);
         text = std::move(converted);
     }
-    file->texts = std::move(texts);
+    file->texts = std::make_shared<const texts_map>(std::move(texts));
     return LS_MSG_OK;
+}
+
+static int load(ls_msgfile *file)
+{
+    const auto key = std::make_tuple(file->path, file->handle.language, file->handle.territory, file->handle.charset);
+    kept_texts &k = kept();
+    {
+        std::lock_guard<std::mutex> hold(k.lock);
+        if (auto found = k.files.find(key); found != k.files.end() && found->second.first == file->stamp) {
+            file->texts = found->second.second;
+            return LS_MSG_OK;
+        }
+    }
+    const int status = read_file(file);
+    if (status == LS_MSG_OK) {
+        std::lock_guard<std::mutex> hold(k.lock);
+        k.files[key] = {file->stamp, file->texts};
+    }
+    return status;
 }
 
 extern "C" int ls_msg_load(ls_msgfile *file)
@@ -249,7 +302,7 @@ extern "C" int ls_msg_load(ls_msgfile *file)
     file->error = status;
     file->loaded = status == LS_MSG_OK;
     if (!file->loaded)
-        file->texts.clear();
+        file->texts.reset();
     return status;
 }
 
@@ -262,8 +315,8 @@ extern "C" const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size
 {
     if (!file || file->error != LS_MSG_OK || !file->loaded)
         return nullptr;
-    auto found = file->texts.find(number);
-    if (found == file->texts.end())
+    auto found = file->texts->find(number);
+    if (found == file->texts->end())
         return nullptr;
     if (length)
         *length = found->second.size();

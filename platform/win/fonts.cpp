@@ -15,6 +15,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -484,6 +485,42 @@ FT_Library configured_library()
 
 std::mutex face_lock;
 
+// A font file's bytes, mapped once for the process (under face_lock): a run makes several
+// fonts of one face (sizes, the page and the screen), and each would otherwise open and map
+// the file again. A file whose identity, size or time has changed is mapped anew; fonts made
+// from the old bytes keep them.
+struct mapped_font_file {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    const FT_Byte *bytes = nullptr;
+};
+std::map<std::string, mapped_font_file> g_font_files;
+
+const mapped_font_file *font_file_bytes(const std::string &file)
+{
+    struct stat now;
+    if (stat(file.c_str(), &now) != 0 || now.st_size <= 0)
+        return nullptr;
+    mapped_font_file &kept = g_font_files[file];
+    if (kept.bytes && kept.device == now.st_dev && kept.inode == now.st_ino && kept.size == now.st_size &&
+        kept.changed.tv_sec == now.st_mtim.tv_sec && kept.changed.tv_nsec == now.st_mtim.tv_nsec)
+        return &kept;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &now) != 0 || now.st_size <= 0) {
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    void *bytes = mmap(nullptr, size_t(now.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (bytes == MAP_FAILED)
+        return nullptr;
+    kept = {now.st_dev, now.st_ino, now.st_size, now.st_mtim, static_cast<const FT_Byte *>(bytes)};
+    return &kept;
+}
+
 // The font file fontconfig offers for the request; false when it offers none.
 bool match_font(const char *face, int weight, bool italic, match_result *out)
 {
@@ -801,7 +838,8 @@ win_font *win_font_create(const win_logfont *lf, int resolution)
     auto *font = new win_font;
     font->file = matched.file;
     font->family = matched.family;
-    if (font->file.empty() || FT_New_Face(lib, font->file.c_str(), matched.index, &font->face) != 0) {
+    const mapped_font_file *bytes = font->file.empty() ? nullptr : font_file_bytes(font->file);
+    if (!bytes || FT_New_Memory_Face(lib, bytes->bytes, FT_Long(bytes->size), matched.index, &font->face) != 0) {
         delete font;
         return nullptr;
     }

@@ -775,13 +775,13 @@ TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
 
 // A query closed by its cursor may be kept for the next parse of its text: when another
 // session has made its table again with other columns in the meantime, the next parse
-// describes and fetches the new columns, outside a transaction and at the start of one.
+// describes and fetches the new columns, outside a transaction and at the start of one, as
+// does the first parse of another text naming the table.
 TEST_P(DbTest, AQueryParsedAgainAfterAnotherSessionRemadeItsTableHasTheNewColumns) {
     Session a, b;
     ASSERT_EQ(a.logon(connect()), 0) << a.error();
     ASSERT_EQ(b.logon(connect()), 0) << b.error();
-    const char *text = "SELECT * FROM reshaped";
-    auto columns = [&] {
+    auto columns = [&](const char *text = "SELECT * FROM reshaped") {
         int c = 0, n = 0;
         EXPECT_EQ(upiopn(&a.lda, &c, -1), 0);
         EXPECT_EQ(upiosq(&a.lda, c, text, -1), 0) << a.error();
@@ -820,6 +820,12 @@ TEST_P(DbTest, AQueryParsedAgainAfterAnotherSessionRemadeItsTableHasTheNewColumn
     ASSERT_EQ(upicom(&b.lda), 0) << b.error();
     a.exec("INSERT INTO other VALUES (2)");
     EXPECT_EQ(columns(), (Names{"SOLO"}));
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    // A text the first session parses for the first time after the change.
+    b.exec("DROP TABLE reshaped");
+    b.exec("CREATE TABLE reshaped (p VARCHAR2(10), q NUMBER(4))");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    EXPECT_EQ(columns("SELECT * FROM reshaped WHERE 1 = 1"), (Names{"P", "Q"}));
     ASSERT_EQ(upicom(&a.lda), 0) << a.error();
 }
 

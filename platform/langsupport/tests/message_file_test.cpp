@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +85,49 @@ TEST(MessageFile, MissingAndBrokenFiles)
     EXPECT_EQ(ls_msg_error(file), LS_MSG_BAD_FILE);
     EXPECT_EQ(ls_msg_text(file, 1, nullptr), nullptr) << "a broken file gives no texts";
     ls_msg_close(file);
+}
+
+// A file read before is taken again as it was read while it stays as it was: rewritten, or
+// broken, the next open reads what it holds now; a file opened earlier keeps its texts.
+TEST(MessageFile, AFileChangedSinceItWasReadIsReadAgain)
+{
+    char folder[] = "/tmp/langsupport_msg.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string product = std::string(folder) + "/ZQTEST";
+    ASSERT_EQ(mkdir(product.c_str(), 0700), 0);
+    const std::string path = product + "/chg.msg";
+    auto write = [&](const char *text) {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    MessageDir dir(folder);
+    Env e("AMERICAN_AMERICA.UTF8");
+    const ls_handle *h = ls_env_default_handle(e.env);
+    auto open_loaded = [&](int expected) {
+        ls_msgfile *file = ls_msg_open("ZQTEST", "chg", h, e.env, nullptr, nullptr);
+        EXPECT_NE(file, nullptr);
+        EXPECT_EQ(ls_msg_load(file), expected);
+        return file;
+    };
+    write("1, First text\n");
+    ls_msgfile *first = open_loaded(LS_MSG_OK);
+    ls_msgfile *again = open_loaded(LS_MSG_OK);
+    EXPECT_STREQ(ls_msg_text(again, 1, nullptr), "First text");
+    ls_msg_close(again);
+    write("1, The second, longer text\n");
+    ls_msgfile *second = open_loaded(LS_MSG_OK);
+    EXPECT_STREQ(ls_msg_text(second, 1, nullptr), "The second, longer text");
+    EXPECT_STREQ(ls_msg_text(first, 1, nullptr), "First text");
+    write("not a message line at all\n");
+    ls_msgfile *broken = open_loaded(LS_MSG_BAD_FILE);
+    EXPECT_EQ(ls_msg_text(broken, 1, nullptr), nullptr);
+    for (ls_msgfile *file : {first, second, broken})
+        ls_msg_close(file);
+    std::remove(path.c_str());
+    rmdir(product.c_str());
+    rmdir(folder);
 }
 
 TEST(MessageFile, BadArgumentsAreRefused)

@@ -654,6 +654,47 @@ TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
     EXPECT_EQ(read_file(log).find("KVX-"), std::string::npos) << read_file(log);
 }
 
+// The view a report's query selects all columns of, made again between two jobs of one logon
+// with one column more: the second job describes its query anew and stops, as a run of its
+// own would, on the column its report does not have (KVX-0498), with no file; the first
+// job's PDF stands.
+TEST(ServerProgram, AViewMadeAgainBetweenJobsIsDescribedWithItsNewColumns)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db +
+                    "' >/dev/null && sqlite3 '" + db +
+                    "' 'create view staff as select dept_id, job, name, salary, bonus from emp'",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::string text = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string query = "<<\"select dept_id, job, name, salary, bonus from emp\">>";
+    ASSERT_NE(text.find(query), std::string::npos);
+    text.replace(text.find(query), query.size(), "<<\"select * from staff\">>");
+    const std::string report = server.folder.file("staff.rex");
+    std::ofstream(report, std::ios::binary) << text;
+
+    const std::string log = server.folder.file("tarvex.log");
+    EXPECT_EQ(exit_code(server.request({"report=" + report, "userid=scott@" + db,
+                                        "desname=" + server.folder.file("one.pdf")})),
+              0);
+    while (count(read_file(log), "Job staff ended") < 1)
+        usleep(2000);
+    run_command("sqlite3 '" + db +
+                    "' 'drop view staff; create view staff as select dept_id, job, name, salary, bonus, emp_id from emp'",
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(exit_code(server.request({"report=" + report, "userid=scott@" + db,
+                                        "desname=" + server.folder.file("two.pdf"), "exitwhenempty=Yes"})),
+              0);
+    EXPECT_EQ(exit_code(server.pid), 0);
+    EXPECT_NE(pdf_text(server.folder.file("one.pdf")).find("ADAMS1"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(server.folder.file("two.pdf")));
+    EXPECT_EQ(count(read_file(log), "KVX-0498: The query selects 6 items"), 1) << read_file(log);
+}
+
 // The product profile's page limit is the user's for every job a kept logon runs: SCOTT's
 // three jobs (the demo report has four pages, SCOTT may print two) each end at the limit with
 // no file, ADAMS's job in between, on a logon of its own, makes all four pages, and SCOTT's
