@@ -103,20 +103,26 @@ constexpr bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || ascii_alph
 struct KeywordIndex {
     const char *const *table;
     std::vector<uint8_t> by_letter[26];
+    std::vector<size_t> lengths;
     KeywordIndex(const char *const *words, int count) : table(words)
     {
-        for (int k = 0; k < count; k++) by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
+        for (int k = 0; k < count; k++) {
+            by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
+            lengths.push_back(std::strlen(words[k]));
+        }
     }
-    // The keyword (upper case) that a name equals without regard to case, or -1.
+    // The keyword (upper case) that a name equals without regard to case, or -1. Only a
+    // keyword of the name's length is compared.
     int find(std::string_view name) const
     {
         const char first = ascii_upper(name[0]);
         if (first < 'A' || first > 'Z') return -1;
         for (uint8_t k : by_letter[first - 'A']) {
+            if (lengths[k] != name.size()) continue;
             const char *keyword = table[k];
             size_t i = 1;
-            while (i < name.size() && keyword[i] && ascii_upper(name[i]) == keyword[i]) i++;
-            if (i == name.size() && !keyword[i]) return k;
+            while (i < name.size() && ascii_upper(name[i]) == keyword[i]) i++;
+            if (i == name.size()) return k;
         }
         return -1;
     }
