@@ -237,12 +237,15 @@ bool held_column(int32_t kind, const char *column)
 }
 
 // Which fields of one kind's table go where, looked up once for all the table's rows: the
-// fields the object does not hold, and the field of each mapped column and of its length
-// column (-1 where the table has none).
+// fields the object does not hold, the field of each mapped column and of its length column,
+// and those of the item id and of a boilerplate's points (-1 where the table has none).
 struct RowPlan {
     std::vector<uint16_t> kept;
     std::vector<int32_t> header, header_length, mine, mine_length;
+    int32_t item_id, points, num_points, points_lfid;
     RowPlan(int32_t kind, const rosStrcD *bd)
+        : item_id(defdb_column_index(bd, "ITEMID")), points(defdb_column_index(bd, "POINTS")),
+          num_points(defdb_column_index(bd, "NUM_POINTS")), points_lfid(defdb_column_index(bd, "POINTSLFID"))
     {
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
             if (!held_column(kind, bd->sdfldsP[i].fdnameP)) kept.push_back(i);
@@ -427,20 +430,9 @@ struct Writer {
         return ok;
     }
 
-    // The descriptor's index of each column of the header and of the kind's own columns, in
-    // that order, and of ITEMID last: looked up once for all the rows of a kind.
-    std::vector<int32_t> row_columns(int32_t kind, const rosStrcD *bd)
-    {
-        std::vector<int32_t> at;
-        for (const ColumnMap &m : kHeader) at.push_back(defdb_column_index(bd, m.column));
-        for (const ColumnMap &m : kind_map(kind)) at.push_back(defdb_column_index(bd, m.column));
-        at.push_back(defdb_column_index(bd, "ITEMID"));
-        return at;
-    }
-
-    // One object as a row record in store memory; null after a failure (reported). columns
-    // is row_columns of the kind and descriptor.
-    void *defdb_object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd, const std::vector<int32_t> &columns)
+    // One object as a row record in store memory; null after a failure (reported). plan is
+    // row_plan of the kind and descriptor.
+    void *defdb_object_to_row(int32_t kind, defhandle *object, const rosStrcD *bd, const RowPlan &plan)
     {
         void *row = alloc(bd->sdnbytes);
         if (!row) {
@@ -450,7 +442,7 @@ struct Writer {
         std::memset(row, 0, bd->sdnbytes);
         auto *o = static_cast<uint8_t *>(defobj_lock_parts(rc, object));
         bool ok = true;
-        auto one = [&](const ColumnMap &m, int32_t at) {
+        auto one = [&](const ColumnMap &m, int32_t at, int32_t length_at) {
             if (at < 0 && m.how != POINTS) return;
             defhandle *h = m.how == INT ? nullptr : handle_at(o, m.offset);
             const char *text = h ? static_cast<const char *>(h->mapped) : nullptr;
@@ -479,7 +471,7 @@ struct Writer {
                 ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, length, &id, kind == DEFK_BOILERPLATE);
                 if (!keeps_ids()) put_int(o + m.aux, 4, id);
                 defrow_set_at(bd, row, at, id);
-                if (m.length_column) defrow_set(bd, row, m.length_column, id ? length : 0);
+                if (m.length_column) defrow_set_at(bd, row, length_at, id ? length : 0);
                 break;
             }
             case POINTS: {
@@ -493,7 +485,7 @@ struct Writer {
                     uint32_t &id = keeps_ids() ? own : b->pointslfid;
                     if (count > kPointsInRow) {
                         ok = ok && write_long(kLongBinary, bytes.data(), bytes.size(), &id);
-                        defrow_set(bd, row, "POINTSLFID", id);
+                        defrow_set_at(bd, row, plan.points_lfid, id);
                         break;
                     }
                     ok = ok && write_long(kLongBinary, nullptr, 0, &id);
@@ -502,8 +494,8 @@ struct Writer {
                 void *copy = alloc(bytes.size());
                 if (!copy) { ok = false; break; }
                 std::memcpy(copy, bytes.data(), bytes.size());
-                defrow_set_pointer(bd, row, "POINTS", copy);
-                defrow_set(bd, row, "NUM_POINTS", (uint32_t)bytes.size());
+                defrow_set_pointer_at(bd, row, plan.points, copy);
+                defrow_set_at(bd, row, plan.num_points, (uint32_t)bytes.size());
                 break;
             }
             }
@@ -511,10 +503,17 @@ struct Writer {
         auto *header = reinterpret_cast<defobj_header *>(o);
         if (header->stored_columns) ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row);
         size_t n = 0;
-        for (const ColumnMap &m : kHeader) one(m, columns[n++]);
-        for (const ColumnMap &m : kind_map(kind)) one(m, columns[n++]);
-        if (columns[n] >= 0)
-            defrow_set_at(bd, row, columns[n], stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
+        for (const ColumnMap &m : kHeader) {
+            one(m, plan.header[n], plan.header_length[n]);
+            ++n;
+        }
+        n = 0;
+        for (const ColumnMap &m : kind_map(kind)) {
+            one(m, plan.mine[n], plan.mine_length[n]);
+            ++n;
+        }
+        if (plan.item_id >= 0)
+            defrow_set_at(bd, row, plan.item_id, stored_id(kind, reinterpret_cast<defobj_header *>(o)->item_id));
         if (kind == DEFK_LAYOUT) {
             defrow_set(bd, row, "INTERN_VER", kStoreTableVersion);
             defrow_set(bd, row, "INTERN_VER2", lc->charset);
@@ -535,9 +534,9 @@ struct Writer {
         const rosStrcD *bd = write_descriptor(kind, lc->store_kind);
         std::vector<void *> rows;
         bool ok = true;
-        const std::vector<int32_t> columns = row_columns(kind, bd);
+        const RowPlan &plan = row_plan(kind, bd);
         for (defhandle *o : objects) {
-            void *row = defdb_object_to_row(kind, o, bd, columns);
+            void *row = defdb_object_to_row(kind, o, bd, plan);
             if (!row) { ok = false; break; }
             rows.push_back(row);
         }
@@ -899,7 +898,7 @@ struct Writer {
         }
         defmem_unlock(rc, module);
         bool ok = true;
-        if (lc->store_kind == DEFDB_DATABASE) {
+        if (lc->store_kind == DEFDB_DATABASE && !lc->new_module) {
             // The module row is found by its own OWNER and MODID columns.
             struct ModuleKey {
                 const uint8_t *owner;

@@ -94,29 +94,35 @@ std::string upper(std::string s)
 
 // The script's words are ASCII whatever the run's character set: its names and keywords are
 // told apart by these tests, which the tokenizer makes for every character it reads.
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || ascii_alpha(c); }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+constexpr bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || ascii_alpha(c); }
 
 // The keywords of a table by their first letter, so that a name, which most often is no
 // keyword, is held against the few that begin as it does.
 struct KeywordIndex {
     const char *const *table;
     std::vector<uint8_t> by_letter[26];
+    std::vector<size_t> lengths;
     KeywordIndex(const char *const *words, int count) : table(words)
     {
-        for (int k = 0; k < count; k++) by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
+        for (int k = 0; k < count; k++) {
+            by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
+            lengths.push_back(std::strlen(words[k]));
+        }
     }
-    // The keyword (upper case) that a name equals without regard to case, or -1.
+    // The keyword (upper case) that a name equals without regard to case, or -1. Only a
+    // keyword of the name's length is compared.
     int find(std::string_view name) const
     {
         const char first = ascii_upper(name[0]);
         if (first < 'A' || first > 'Z') return -1;
         for (uint8_t k : by_letter[first - 'A']) {
+            if (lengths[k] != name.size()) continue;
             const char *keyword = table[k];
             size_t i = 1;
-            while (i < name.size() && keyword[i] && ascii_upper(name[i]) == keyword[i]) i++;
-            if (i == name.size() && !keyword[i]) return k;
+            while (i < name.size() && ascii_upper(name[i]) == keyword[i]) i++;
+            if (i == name.size()) return k;
         }
         return -1;
     }
@@ -132,7 +138,16 @@ bool same_word(std::string_view text, std::string_view word)
     return true;
 }
 
-bool is_plain_name_char(char c) { return ascii_alnum(c) || c == '_' || c == '.'; }
+// Names make up most of a script's characters: each is told by one look-up.
+struct PlainNameChars {
+    bool in[256] = {};
+    constexpr PlainNameChars()
+    {
+        for (int c = 0; c < 256; c++) in[c] = ascii_alnum((char)c) || c == '_' || c == '.';
+    }
+};
+constexpr PlainNameChars plain_name_chars;
+bool is_plain_name_char(char c) { return plain_name_chars.in[(unsigned char)c]; }
 
 bool is_integral(uint32_t t)
 {
@@ -518,12 +533,12 @@ int Reader::next()
         size_t start = sc_->pos;
         sc_->pos += 2;
         while (std::isxdigit((unsigned char)cur())) sc_->pos++;
-        return set(TK_HEX, sc_->buf.substr(start, sc_->pos - start));
+        return set_text(TK_HEX, std::string_view(sc_->buf).substr(start, sc_->pos - start));
     }
     if (std::isdigit((unsigned char)c) || c == '+' || c == '-') {
         size_t start = sc_->pos++;
         while (std::isdigit((unsigned char)cur()) || std::strchr("+-.Ee", cur())) sc_->pos++;
-        return set(TK_NUMBER, sc_->buf.substr(start, sc_->pos - start));
+        return set_text(TK_NUMBER, std::string_view(sc_->buf).substr(start, sc_->pos - start));
     }
     sc_->pos++;
     return set_text(TK_OTHER, one);
@@ -931,11 +946,12 @@ bool Reader::long_value(const rosFldD &f, void *rec, const std::vector<uint8_t> 
 // Reads `attribute = [(TYPE)] value` after the attribute's name; false ends the instance.
 bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, std::vector<bool> &done, bool &ok)
 {
-    std::string attr = sc_->token;
-    int idx = -1;
-    for (int i = 0; i < bd->sdnflds; i++)
-        if (const char *name = bd->sdfldsP[i].fdnameP; name && name[0] == attr[0] && std::strcmp(name, attr.c_str()) == 0)
-            idx = i;
+    // The last field of the name: a class that names an attribute twice keeps the later one.
+    const std::string &attr = sc_->token;
+    int idx = bd->sdnflds - 1;
+    for (; idx >= 0; idx--)
+        if (const char *name = bd->sdfldsP[idx].fdnameP; name && name[0] == attr[0] && std::strcmp(name, attr.c_str()) == 0)
+            break;
     if (idx < 0) {
         ok = false;
         return fail(-22);
@@ -1002,7 +1018,7 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
     }
     std::string value = sc_->token;
     // Most scripts use no mappings: no key is made for a table that has none.
-    auto used = usage_.empty() ? usage_.end() : usage_.find(cls + "." + attr);
+    auto used = usage_.empty() ? usage_.end() : usage_.find(cls + "." + f.fdnameP);
     if (used != usage_.end() && is_name(t)) {
         const std::string &map = used->second;
         if (t == TK_BARNAME) {
