@@ -103,7 +103,7 @@ int32_t ifbkf_locking_delayed(pifgc, ifbk *block)
     return 0;
 }
 
-int32_t ifbkf_locking_mode(pifgc, const ifbk *block) { return block->runtime && block->runtime->delayed ? 3 : 2; }
+int32_t ifbkf_locking_mode(pifgc, const ifbk *block) { return block->runtime && block->runtime->delayed ? IFBK_LOCKING_DELAYED : IFBK_LOCKING_IMMEDIATE; }
 
 int32_t ifbk_block_position(pifgc c, const ifbk *block)
 {

@@ -16,7 +16,7 @@ int32_t ifbkf_key_mode_primary(pifgc c, ifbk *block, int32_t updateable);
 int32_t ifbkf_key_mode_word(pifgc c, const ifbk *block);
 int32_t ifbkf_locking_immediate(pifgc c, ifbk *block);
 int32_t ifbkf_locking_delayed(pifgc c, ifbk *block);
-int32_t ifbkf_locking_mode(pifgc c, const ifbk *block);  // 2 IMMEDIATE, 3 DELAYED
+int32_t ifbkf_locking_mode(pifgc c, const ifbk *block);  // IFBK_LOCKING_IMMEDIATE or _DELAYED
 int32_t ifbk_block_position(pifgc c, const ifbk *block);
 // A block part by number: 31 the number of the WHERE clause's bind references, 40 the WHERE
 // text (as analysed when it was, with positional names), 41 the ORDER BY text, 44 the query's
