@@ -104,16 +104,16 @@ int32_t block_selector(int32_t property)
 int32_t block_value(int32_t value)
 {
     switch (value) {
-    case 4: return IFZGCH_BLOCK_PROPERTY_ON;
-    case 5: return IFZGCH_BLOCK_PROPERTY_OFF;
-    case 66: return IFZGCH_BLOCK_IMMEDIATE;
-    case 67: return IFZGCH_BLOCK_DELAYED;
-    case 65: return IFZGCH_BLOCK_UNIQUE_KEY;
-    case 77: return IFZGCH_BLOCK_UPDATEABLE_PRIMARY_KEY;
-    case 78: return IFZGCH_BLOCK_NON_UPDATEABLE_PRIMARY_KEY;
-    case 161: case 193: return 1;
-    case 163: case 194: return 2;
-    case 192: return 0;
+    case IBPC_PROPERTY_ON: return IFZGCH_BLOCK_PROPERTY_ON;
+    case IBPC_PROPERTY_OFF: return IFZGCH_BLOCK_PROPERTY_OFF;
+    case IBPC_IMMEDIATE: return IFZGCH_BLOCK_IMMEDIATE;
+    case IBPC_DELAYED: return IFZGCH_BLOCK_DELAYED;
+    case IBPC_UNIQUE_KEY: return IFZGCH_BLOCK_UNIQUE_KEY;
+    case IBPC_UPDATEABLE_PRIMARY_KEY: return IFZGCH_BLOCK_UPDATEABLE_PRIMARY_KEY;
+    case IBPC_NON_UPDATEABLE_PRIMARY_KEY: return IFZGCH_BLOCK_NON_UPDATEABLE_PRIMARY_KEY;
+    case IBPC_COORDINATED: case IBPC_CHANGE_RECORD: return 1;
+    case IBPC_NON_COORDINATED: case IBPC_CHANGE_BLOCK: return 2;
+    case IBPC_SAME_RECORD: return 0;
     default: return -1;
     }
 }
@@ -184,7 +184,7 @@ int32_t set_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value
     iflvh *l = lov_at(e, in[0].integer);
     if (!l) return ifzmsg_issue(e, 315), 1;
     switch (in[1].integer) {
-    case 143: {  // GROUP_NAME
+    case IBPC_GROUP_NAME: {
         icrg_group *g = nullptr;
         if (e->ifgc_cfm) {
             if (!in[2].null)
@@ -198,17 +198,17 @@ int32_t set_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value
         l->populated = false;
         return 0;
     }
-    case 144:  // LOV_SIZE
+    case IBPC_LOV_SIZE:
         l->width = form_units(e, in[3].real), l->height = form_units(e, in[4].real);
         return 0;
-    case 1402:  // POSITION
+    case IBPC_POSITION:
         l->x = form_units(e, in[3].real), l->y = form_units(e, in[4].real);
         return 0;
-    case 145:  // AUTO_REFRESH: PROPERTY_ON or PROPERTY_OFF
+    case IBPC_AUTO_REFRESH:  // PROPERTY_ON or PROPERTY_OFF
         if (in[3].null || (in[3].real != 4 && in[3].real != 5)) return ifzmsg_issue(e, 280), 1;
         l->flags = in[3].real == 4 ? (l->flags | IFLV_REFRESH) : (l->flags & ~IFLV_REFRESH);
         return 0;
-    case 1412:  // TITLE: an empty text removes it
+    case IBPC_TITLE:  // an empty text removes it
         l->runtime_title = in[5].null ? std::string() : in[5].text;
         if (l->runtime_title.empty()) l->title = nullptr;
         return 0;
@@ -243,7 +243,8 @@ int32_t show_lov(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *o
     auto *record = run ? static_cast<ifrc_record *>(const_cast<void *>(run->record)) : nullptr;
     ifmc_show_working(e, nullptr);
     const int32_t x = l->x, y = l->y;
-    if (code == 215 && !in[1].null && !in[2].null) l->x = form_units(e, in[1].real), l->y = form_units(e, in[2].real);
+    if (code == IBFRUN_SHOW_LOV_IFF && !in[1].null && !in[2].null)
+        l->x = form_units(e, in[1].real), l->y = form_units(e, in[2].real);
     std::string saved;
     int32_t answer = iweil_populate_lov(e, l, &saved, 0, nullptr, 0, item);
     if (answer == 0) answer = iweil_run_lov(e, record, item, 0, l, 0, 0, e->ifgc_cfm, "");
@@ -263,26 +264,26 @@ int32_t show_lov(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *o
 int32_t application_selector(int32_t property)
 {
     switch (property) {
-    case 47: case 309: return 1;   // CURRENT_FORM, FILE_NAME
-    case 48: return 2;             // CALLING_FORM
-    case 72: return 3;             // SAVEPOINT_NAME
-    case 73: return 4;             // USERNAME
-    case 74: return 5;             // PASSWORD
-    case 75: return 6;             // CONNECT_STRING
-    case 84: return 11;            // TIMER_NAME
-    case 251: return 22;           // OPERATING_SYSTEM
-    case 252: return 23;           // USER_INTERFACE
-    case 253: return 24;           // DATASOURCE
-    case 254: return 25;           // VERSION
-    case 255: return 27;           // DISPLAY_WIDTH
-    case 256: return 28;           // DISPLAY_HEIGHT
-    case 257: case 308: return 29; // CURRENT_FORM_NAME, FORM_NAME
-    case 259: return 32;           // USER_NLS_CHARACTER_SET
-    case 260: return 33;           // USER_NLS_LANG
-    case 261: return 34;           // USER_NLS_LANGUAGE
-    case 262: return 35;           // USER_NLS_TERRITORY
-    case 1537: return 46;          // APPLICATION_INSTANCE
-    case 263: return 47;           // CURSOR_STYLE
+    case IBPC_CURRENT_FORM: case IBPC_FILE_NAME: return 1;
+    case IBPC_CALLING_FORM: return 2;
+    case IBPC_SAVEPOINT_NAME: return 3;
+    case IBPC_USERNAME: return 4;
+    case IBPC_PASSWORD: return 5;
+    case IBPC_CONNECT_STRING: return 6;
+    case IBPC_TIMER_NAME: return 11;
+    case IBPC_OPERATING_SYSTEM: return 22;
+    case IBPC_USER_INTERFACE: return 23;
+    case IBPC_DATASOURCE: return 24;
+    case IBPC_VERSION: return 25;
+    case IBPC_DISPLAY_WIDTH: return 27;
+    case IBPC_DISPLAY_HEIGHT: return 28;
+    case IBPC_CURRENT_FORM_NAME: case IBPC_FORM_NAME: return 29;
+    case IBPC_USER_NLS_CHARACTER_SET: return 32;
+    case IBPC_USER_NLS_LANG: return 33;
+    case IBPC_USER_NLS_LANGUAGE: return 34;
+    case IBPC_USER_NLS_TERRITORY: return 35;
+    case IBPC_APPLICATION_INSTANCE: return 46;
+    case IBPC_CURSOR_STYLE: return 47;
     default: return -1;
     }
 }
@@ -290,8 +291,8 @@ int32_t application_selector(int32_t property)
 int32_t host(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
     int32_t screen = 1, prompt = 1;
-    if (code == 92 && in[1].integer == kNoScreen) screen = prompt = 0;
-    else if (code == 92 && in[1].integer == kNoPrompt) prompt = 0;
+    if (code == IBFRUN_HOST_CN && in[1].integer == kNoScreen) screen = prompt = 0;
+    else if (code == IBFRUN_HOST_CN && in[1].integer == kNoPrompt) prompt = 0;
     // The command text goes in a zero-filled block one byte longer than the text; running
     // the operator's command under the shell is the job.
     const size_t length = in[0].null ? 0 : in[0].text.size();
@@ -307,7 +308,7 @@ int32_t host(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
 // USER_EXIT (command), (command, failure text)
 int32_t user_exit(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
-    const bool failure = code == 83 && !in[1].null;
+    const bool failure = code == IBFRUN_USER_EXIT_CC && !in[1].null;
     const int32_t result = ibf_call_user_exit(c, in[0].null ? nullptr : in[0].text.data(),
                                               in[0].null ? 0 : int32_t(in[0].text.size()),
                                               failure ? in[1].text.data() : nullptr,
@@ -320,9 +321,9 @@ int32_t copy(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
     // The engine's copy step, at once, so the code reads the value back in the same trigger;
     // DEFAULT_VALUE fills only a destination that holds no value yet.
-    const ibfrun_value &value = in[code == 80 ? 0 : 1], &where = in[code == 80 ? 1 : 0];
+    const ibfrun_value &value = in[code == IBFRUN_COPY ? 0 : 1], &where = in[code == IBFRUN_COPY ? 1 : 0];
     return ifrg_copy_to_reference(e, value.null ? "" : value.text.data(), value.null ? 0 : value.text.size(),
-                                  where.text.data(), where.text.size(), code == 81)
+                                  where.text.data(), where.text.size(), code == IBFRUN_DEFAULT_VALUE)
                ? 1
                : 0;
 }
@@ -355,7 +356,7 @@ int32_t list_values(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *)
 int32_t ohost(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
     return ibf_push_host(c, ibfrun_descriptors[code].key_code, in[0].null ? "" : in[0].text.data(),
-                         in[0].null ? 0 : int32_t(in[0].text.size()), code == 96 ? in[1].integer : 0)
+                         in[0].null ? 0 : int32_t(in[0].text.size()), code == IBFRUN_OHOST_CN ? in[1].integer : 0)
                ? 1
                : 2014;
 }
@@ -472,12 +473,12 @@ int32_t new_form(ipgch c, pifgc, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
     // The engine knows these modes only: another would stop it, so it is refused here.
     auto known = [](int32_t mode) { return mode == 56 || mode == 57 || mode == 59 || mode == 501 || mode == 502; };
-    if (!known(in[1].integer) || (code == 101 && !known(in[2].integer))) return kBadValue;
+    if (!known(in[1].integer) || (code == IBFRUN_NEW_FORM_CNNI && !known(in[2].integer))) return kBadValue;
     const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, in[1].integer, nullptr, 0},
         s2{0, in[2].integer, nullptr, 0};
     const int32_t key = ibfrun_descriptors[code].key_code;
-    return (code == 93 ? ibf_push_command2(c, key, 4, &name, 3, &s1)
-                       : ibf_push_command3(c, key, 4, &name, 3, &s1, 3, &s2))
+    return (code == IBFRUN_NEW_FORM_CN ? ibf_push_command2(c, key, 4, &name, 3, &s1)
+                                       : ibf_push_command3(c, key, 4, &name, 3, &s1, 3, &s2))
                ? 1
                : 2014;
 }
@@ -529,7 +530,7 @@ int32_t set_block_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfru
     if (!block) return ifzmsg_issue(e, 228), 1;
     const int32_t selector = block_selector(in[1].integer);
     if (!selector) return ifzmsg_issue(e, 22), 1;
-    if (code == 160) {
+    if (code == IBFRUN_SET_BLOCK_PROPERTY_INN) {
         const bool counted = selector == IFZGCH_BLOCK_QUERY_HITS;
         const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
         if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
@@ -571,20 +572,20 @@ int32_t form_selector(int32_t property)
 int32_t form_value(int32_t value)
 {
     switch (value) {
-    case 4: return IFZGCH_FORM_PROPERTY_ON;
-    case 5: return IFZGCH_FORM_PROPERTY_OFF;
-    case 70: return IFZGCH_FORM_OPEN_AT_COMMIT;
-    case 71: return IFZGCH_FORM_CLOSE_AT_COMMIT;
-    case 301: return IFZGCH_FORM_DEFAULT_SCOPE;
-    case 302: return IFZGCH_FORM_FORM_SCOPE;
-    case 303: return IFZGCH_FORM_BLOCK_SCOPE;
-    case 304: return IFZGCH_FORM_RECORD_SCOPE;
-    case 305: return IFZGCH_FORM_ITEM_SCOPE;
-    case 317: return IFZGCH_FORM_NO_EXCEPTION;
-    case 316: return IFZGCH_FORM_GENERAL_EXCEPTION;
-    case 318: return IFZGCH_FORM_SPECIFIC_EXCEPTION;
-    case 576: return 1;
-    case 577: return 2;
+    case IBPC_PROPERTY_ON: return IFZGCH_FORM_PROPERTY_ON;
+    case IBPC_PROPERTY_OFF: return IFZGCH_FORM_PROPERTY_OFF;
+    case IBPC_OPEN_AT_COMMIT: return IFZGCH_FORM_OPEN_AT_COMMIT;
+    case IBPC_CLOSE_AT_COMMIT: return IFZGCH_FORM_CLOSE_AT_COMMIT;
+    case IBPC_DEFAULT_SCOPE: return IFZGCH_FORM_DEFAULT_SCOPE;
+    case IBPC_FORM_SCOPE: return IFZGCH_FORM_FORM_SCOPE;
+    case IBPC_BLOCK_SCOPE: return IFZGCH_FORM_BLOCK_SCOPE;
+    case IBPC_RECORD_SCOPE: return IFZGCH_FORM_RECORD_SCOPE;
+    case IBPC_ITEM_SCOPE: return IFZGCH_FORM_ITEM_SCOPE;
+    case IBPC_NO_EXCEPTION: return IFZGCH_FORM_NO_EXCEPTION;
+    case IBPC_GENERAL_EXCEPTION: return IFZGCH_FORM_GENERAL_EXCEPTION;
+    case IBPC_SPECIFIC_EXCEPTION: return IFZGCH_FORM_SPECIFIC_EXCEPTION;
+    case IBPC_LEFT_TO_RIGHT: return 1;
+    case IBPC_RIGHT_TO_LEFT: return 2;
     default: return 0;
     }
 }
@@ -620,7 +621,7 @@ int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun
     char text[512];
     size_t length = 0;
     int32_t s = 0;
-    if (code == 142) {
+    if (code == IBFRUN_GET_FORM_PROPERTY_CN) {
         // By name only the first and last block and the cursor and savepoint modes are read:
         // any other property is no selector, and the built-in fails with its report.
         const bool named = selector == IFZGCH_FORM_FIRST_BLOCK || selector == IFZGCH_FORM_LAST_BLOCK ||
@@ -642,7 +643,7 @@ int32_t get_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun
 // SET_FORM_PROPERTY by name (the cursor and savepoint modes only), by id with a value, by id with a text
 int32_t set_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
-    if (code == 161) {
+    if (code == IBFRUN_SET_FORM_PROPERTY_CNN) {
         const int32_t property = in[1].integer;
         const int32_t selector = property == 68 ? IFZGCH_FORM_CURSOR_MODE : property == 69 ? IFZGCH_FORM_SAVEPOINT_MODE : -1;
         return ifzgch_set_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(), selector,
@@ -665,7 +666,8 @@ int32_t set_form_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun
     case IFZGCH_FORM_DIRECTION: break;
     default: return ifzmsg_issue(e, 298), 1;
     }
-    if (code == 168) return ifzgch_set_form_property(e, form, selector, form_value(in[2].integer), nullptr, 0) ? 1 : 0;
+    if (code == IBFRUN_SET_FORM_PROPERTY_INN)
+        return ifzgch_set_form_property(e, form, selector, form_value(in[2].integer), nullptr, 0) ? 1 : 0;
     return ifzgch_set_form_property(e, form, selector, 0, in[2].null ? nullptr : in[2].text.data(),
                                     in[2].null ? 0 : in[2].text.size())
                ? 1
@@ -685,7 +687,10 @@ int32_t read_image_file(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun
     iffi_item *item = ibm_item_from_id(c, in[2].integer);
     if (!item) return 1;
     const char *name = in[0].null ? "" : in[0].text.c_str(), *type = in[1].null ? "" : in[1].text.c_str();
-    return (code == 195 ? iwimeh_read_image(e, item, name, type) : iwimeh_write_image(e, item, name, type)) ? 1 : 0;
+    return (code == IBFRUN_READ_IMAGE_FILE ? iwimeh_read_image(e, item, name, type)
+                                           : iwimeh_write_image(e, item, name, type))
+               ? 1
+               : 0;
 }
 
 int32_t get_item_property(ipgch c, pifgc, int32_t, ibfrun_value *in, ibfrun_value *out)
@@ -727,7 +732,7 @@ int32_t get_canvas_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfr
     if (!canvas) return ifzmsg_issue(e, 225), 1;
     if (in[1].integer == 1508) out[0].text = coordinate_text(e, canvas->width);
     else if (in[1].integer == 1509) out[0].text = coordinate_text(e, canvas->height);
-    else return ifzmsg_issue(e, code == 159 ? 295 : 294), 1;
+    else return ifzmsg_issue(e, code == IBFRUN_GET_CANVAS_PROPERTY ? 295 : 294), 1;
     return 0;
 }
 
@@ -1146,100 +1151,100 @@ struct handler_row {
 // Each built-in code this group answers and its handler; one handler may serve the variants
 // of a built-in, which it tells apart by the code.
 constexpr handler_row handler_rows[] = {
-    {4, get_record_property},
-    {60, set_record_property},
-    {61, call_query},
-    {65, host},
-    {66, macro},
-    {70, user_exit},
-    {71, set_window_property},
-    {74, ohost},
-    {80, copy},
-    {81, copy},
-    {82, display_item},
-    {83, user_exit},
-    {84, list_values},
-    {86, find_menu},
-    {90, get_lov_property},
-    {91, set_lov_property},
-    {92, host},
-    {93, new_form},
-    {94, close_query},
-    {95, get_radio_button_property},
-    {96, ohost},
-    {97, find_alert},
-    {99, find_block},
-    {100, call_query},
-    {101, new_form},
-    {103, set_alert_button_property},
-    {104, find_canvas},
-    {105, checkbox_checked},
-    {107, set_radio_button_property},
-    {109, find_lov},
-    {117, find_editor},
-    {118, clear_message},
-    {119, get_message},
-    {124, find_menu_item},
-    {128, get_block_property},
-    {140, block_characteristic},
-    {142, get_form_property},
-    {144, get_item_property},
-    {145, get_menu_item_property},
-    {148, show_alert},
-    {149, show_editor},
-    {150, show_editor},
-    {151, name_in},
-    {152, find_canvas},
-    {153, set_item_property},
-    {155, change_alert_message},
-    {157, convert_other_value},
-    {159, get_canvas_property},
-    {160, set_block_property},
-    {161, set_form_property},
-    {165, find_form},
-    {166, delete_timer},
-    {167, get_form_property},
-    {168, set_form_property},
-    {169, call_form},
-    {170, get_canvas_property},
-    {174, set_form_property},
-    {176, merrow_ddl},
-    {177, go_item},
-    {179, image_add},
-    {183, image_add},
-    {185, image_add},
-    {186, validate},
-    {187, image_add},
-    {188, image_zoom},
-    {189, set_alert_property},
-    {193, set_block_property},
-    {195, read_image_file},
-    {209, set_lov_column_property},
-    {210, set_menu_item_property},
-    {212, set_timer},
-    {214, show_lov},
-    {215, show_lov},
-    {216, read_image_file},
-    {220, get_application_property},
-    {221, show_document},
-    {230, edit_field},
-    {231, find_ole_verb},
-    {232, get_verb_count},
-    {233, get_verb_name},
-    {234, exec_verb},
-    {235, server_active},
-    {236, close_server},
-    {251, add_list_element},
-    {252, get_list_element_label},
-    {253, get_list_element_value},
-    {254, get_list_element_count},
-    {255, delete_list_element},
-    {256, populate_list},
-    {257, retrieve_list},
-    {258, clear_list},
-    {261, check_record_uniqueness},
-    {268, set_application_property},
-    {276, create_timer},
+    {IBFRUN_GET_RECORD_PROPERTY, get_record_property},
+    {IBFRUN_SET_RECORD_PROPERTY, set_record_property},
+    {IBFRUN_CALL_QUERY, call_query},
+    {IBFRUN_HOST_C, host},
+    {IBFRUN_MACRO, macro},
+    {IBFRUN_USER_EXIT_C, user_exit},
+    {IBFRUN_SET_WINDOW_PROPERTY, set_window_property},
+    {IBFRUN_OHOST_C, ohost},
+    {IBFRUN_COPY, copy},
+    {IBFRUN_DEFAULT_VALUE, copy},
+    {IBFRUN_DISPLAY_ITEM, display_item},
+    {IBFRUN_USER_EXIT_CC, user_exit},
+    {IBFRUN_LIST_VALUES, list_values},
+    {IBFRUN_FIND_MENU, find_menu},
+    {IBFRUN_GET_LOV_PROPERTY, get_lov_property},
+    {IBFRUN_SET_LOV_PROPERTY, set_lov_property},
+    {IBFRUN_HOST_CN, host},
+    {IBFRUN_NEW_FORM_CN, new_form},
+    {IBFRUN_CLOSE_QUERY, close_query},
+    {IBFRUN_GET_RADIO_BUTTON_PROPERTY, get_radio_button_property},
+    {IBFRUN_OHOST_CN, ohost},
+    {IBFRUN_FIND_ALERT, find_alert},
+    {IBFRUN_FIND_BLOCK, find_block},
+    {IBFRUN_CALL, call_query},
+    {IBFRUN_NEW_FORM_CNNI, new_form},
+    {IBFRUN_SET_ALERT_BUTTON_PROPERTY, set_alert_button_property},
+    {IBFRUN_FIND_CANVAS, find_canvas},
+    {IBFRUN_CHECKBOX_CHECKED, checkbox_checked},
+    {IBFRUN_SET_RADIO_BUTTON_PROPERTY, set_radio_button_property},
+    {IBFRUN_FIND_LOV, find_lov},
+    {IBFRUN_FIND_EDITOR, find_editor},
+    {IBFRUN_CLEAR_MESSAGE, clear_message},
+    {IBFRUN_GET_MESSAGE, get_message},
+    {IBFRUN_FIND_MENU_ITEM, find_menu_item},
+    {IBFRUN_GET_BLOCK_PROPERTY, get_block_property},
+    {IBFRUN_BLOCK_CHARACTERISTIC, block_characteristic},
+    {IBFRUN_GET_FORM_PROPERTY_CN, get_form_property},
+    {IBFRUN_GET_ITEM_PROPERTY, get_item_property},
+    {IBFRUN_GET_MENU_ITEM_PROPERTY, get_menu_item_property},
+    {IBFRUN_SHOW_ALERT, show_alert},
+    {IBFRUN_SHOW_EDITOR_IC, show_editor},
+    {IBFRUN_SHOW_EDITOR_ICFF, show_editor},
+    {IBFRUN_NAME_IN, name_in},
+    {IBFRUN_FIND_VIEW, find_canvas},
+    {IBFRUN_SET_ITEM_PROPERTY, set_item_property},
+    {IBFRUN_CHANGE_ALERT_MESSAGE, change_alert_message},
+    {IBFRUN_CONVERT_OTHER_VALUE, convert_other_value},
+    {IBFRUN_GET_CANVAS_PROPERTY, get_canvas_property},
+    {IBFRUN_SET_BLOCK_PROPERTY_INN, set_block_property},
+    {IBFRUN_SET_FORM_PROPERTY_CNN, set_form_property},
+    {IBFRUN_FIND_FORM, find_form},
+    {IBFRUN_DELETE_TIMER, delete_timer},
+    {IBFRUN_GET_FORM_PROPERTY_IN, get_form_property},
+    {IBFRUN_SET_FORM_PROPERTY_INN, set_form_property},
+    {IBFRUN_CALL_FORM, call_form},
+    {IBFRUN_GET_VIEW_PROPERTY, get_canvas_property},
+    {IBFRUN_SET_FORM_PROPERTY_INC, set_form_property},
+    {IBFRUN_MERROW_DDL, merrow_ddl},
+    {IBFRUN_GO_ITEM, go_item},
+    {IBFRUN_IMAGE_ADD, image_add},
+    {IBFRUN_IMAGE_AND, image_add},
+    {IBFRUN_IMAGE_SUBTRACT, image_add},
+    {IBFRUN_VALIDATE, validate},
+    {IBFRUN_IMAGE_XOR, image_add},
+    {IBFRUN_IMAGE_ZOOM, image_zoom},
+    {IBFRUN_SET_ALERT_PROPERTY, set_alert_property},
+    {IBFRUN_SET_BLOCK_PROPERTY_INC, set_block_property},
+    {IBFRUN_READ_IMAGE_FILE, read_image_file},
+    {IBFRUN_SET_LOV_COLUMN_PROPERTY, set_lov_column_property},
+    {IBFRUN_SET_MENU_ITEM_PROPERTY, set_menu_item_property},
+    {IBFRUN_SET_TIMER, set_timer},
+    {IBFRUN_SHOW_LOV_I, show_lov},
+    {IBFRUN_SHOW_LOV_IFF, show_lov},
+    {IBFRUN_WRITE_IMAGE_FILE, read_image_file},
+    {IBFRUN_GET_APPLICATION_PROPERTY, get_application_property},
+    {IBFRUN_SHOW_DOCUMENT, show_document},
+    {IBFRUN_EDIT_FIELD_FFFF, edit_field},
+    {IBFRUN_FIND_OLE_VERB, find_ole_verb},
+    {IBFRUN_GET_VERB_COUNT, get_verb_count},
+    {IBFRUN_GET_VERB_NAME, get_verb_name},
+    {IBFRUN_EXEC_VERB, exec_verb},
+    {IBFRUN_SERVER_ACTIVE, server_active},
+    {IBFRUN_CLOSE_SERVER, close_server},
+    {IBFRUN_ADD_LIST_ELEMENT, add_list_element},
+    {IBFRUN_GET_LIST_ELEMENT_LABEL, get_list_element_label},
+    {IBFRUN_GET_LIST_ELEMENT_VALUE, get_list_element_value},
+    {IBFRUN_GET_LIST_ELEMENT_COUNT, get_list_element_count},
+    {IBFRUN_DELETE_LIST_ELEMENT, delete_list_element},
+    {IBFRUN_POPULATE_LIST, populate_list},
+    {IBFRUN_RETRIEVE_LIST, retrieve_list},
+    {IBFRUN_CLEAR_LIST, clear_list},
+    {IBFRUN_CHECK_RECORD_UNIQUENESS, check_record_uniqueness},
+    {IBFRUN_SET_APPLICATION_PROPERTY, set_application_property},
+    {IBFRUN_CREATE_TIMER, create_timer},
 };
 
 constexpr std::array<builtin_handler, IBFRUN_CODES> handlers = [] {

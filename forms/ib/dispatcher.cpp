@@ -317,8 +317,10 @@ bool read_arguments(call_state &s, int32_t *null_position)
 bool reads_outcome(int32_t code)
 {
     switch (code) {
-    case 11: case 55: case 56: case 57: case 102: case 171: case 180: case 181: case 182: case 190: case 191:
-    case 200:
+    case IBFRUN_DISPLAY_ERROR: case IBFRUN_MESSAGE_CODE: case IBFRUN_MESSAGE_TEXT: case IBFRUN_MESSAGE_TYPE:
+    case IBFRUN_DBMS_ERROR_CODE: case IBFRUN_DBMS_ERROR_TEXT: case IBFRUN_FORM_FAILURE: case IBFRUN_FORM_FATAL:
+    case IBFRUN_FORM_SUCCESS: case IBFRUN_ERROR_TEXT: case IBFRUN_ERROR_TYPE:
+    case IBFRUN_ERROR_CODE:
         return true;
     default:
         return false;
@@ -347,16 +349,16 @@ int32_t act(call_state &s, int32_t code)
     int32_t n = 0;
     const char *t = nullptr;
     switch (code) {
-    case 180: s.out[0].integer = ipfbv_form_failure(e); return 0;
-    case 181: s.out[0].integer = ipfbv_form_fatal(e); return 0;
-    case 182: s.out[0].integer = ipfbv_form_success(e); return 0;
-    case 200: ipfbv_error_code(e, &s.out[0].integer); return 0;
-    case 55: ipfbv_message_code(e, &s.out[0].integer); return 0;
-    case 190: ipfbv_error_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
-    case 191: ipfbv_error_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
-    case 56: ipfbv_message_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
-    case 57: ipfbv_message_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
-    case 102: case 171: {
+    case IBFRUN_FORM_FAILURE: s.out[0].integer = ipfbv_form_failure(e); return 0;
+    case IBFRUN_FORM_FATAL: s.out[0].integer = ipfbv_form_fatal(e); return 0;
+    case IBFRUN_FORM_SUCCESS: s.out[0].integer = ipfbv_form_success(e); return 0;
+    case IBFRUN_ERROR_CODE: ipfbv_error_code(e, &s.out[0].integer); return 0;
+    case IBFRUN_MESSAGE_CODE: ipfbv_message_code(e, &s.out[0].integer); return 0;
+    case IBFRUN_ERROR_TEXT: ipfbv_error_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case IBFRUN_ERROR_TYPE: ipfbv_error_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case IBFRUN_MESSAGE_TEXT: ipfbv_message_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case IBFRUN_MESSAGE_TYPE: ipfbv_message_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case IBFRUN_DBMS_ERROR_CODE: case IBFRUN_DBMS_ERROR_TEXT: {
         // The database's own code and message of the session's last refused call, read from
         // the common context's error record; a text longer than the receiving variable is cut.
         const size_t room = size_t(s.out[0].maximum > 0 ? s.out[0].maximum : 0);
@@ -364,32 +366,37 @@ int32_t act(call_state &s, int32_t code)
         size_t length = 0;
         int32_t number = 0;
         const int32_t cut = icv_last_db_error(static_cast<pifgc>(e)->common, text.data(), room, &length, &number);
-        if (code == 102) {
+        if (code == IBFRUN_DBMS_ERROR_CODE) {
             s.out[0].integer = number;
             return 0;
         }
         text_result(s.out[0], text.data(), int32_t(length));
         return cut;
     }
-    case 108:
+    case IBFRUN_FIND_ITEM:
         // FIND_ITEM: the form's own lookup, asked straight, as triggers call it in loops.
         if (ibm_find_item(c, s.engine, s.in[0].text.data(), s.in[0].text.size(), &s.out[0].integer)) {
             s.out[0].null = 1;
             return 1;
         }
         return 0;
-    case 67: case 137:
+    case IBFRUN_MESSAGE_C: case IBFRUN_MESSAGE_CN:
         // MESSAGE shows its text on the message line and keeps it as the last message.
         ifzmsg_show_text(s.engine, s.in[0].text.c_str(), 1);
         ifzmsg_keep_text(s.engine, s.in[0].text.c_str(), 1);
         return 0;
-    case 62: case 63: case 64: case 69: case 72:
-    case 114: case 115: case 116: case 123: case 130: case 131: case 132: case 260: {
+    case IBFRUN_ERASE: case IBFRUN_GO_BLOCK: case IBFRUN_GO_FIELD: case IBFRUN_EXECUTE_TRIGGER: case IBFRUN_DO_KEY:
+    case IBFRUN_GO_RECORD: case IBFRUN_HIDE_PAGE: case IBFRUN_SHOW_PAGE: case IBFRUN_EXIT_FORM: case IBFRUN_ANCHOR_VIEW:
+    case IBFRUN_MOVE_VIEW: case IBFRUN_RESIZE_VIEW: case IBFRUN_DISPLAY_PAGE: {
         // An engine command with its arguments as nodes: text s0 (ERASE, GO_BLOCK, GO_FIELD,
         // EXECUTE_TRIGGER, DO_KEY), number s0 (GO_RECORD, HIDE_PAGE, SHOW_PAGE), numbers s0
         // and s1 (EXIT_FORM's commit and rollback modes), s0 to s2 (the view commands), or
         // number s0 and text s1 (DISPLAY_PAGE).
-        const char *kinds = code <= 72 ? "4" : code <= 116 ? "3" : code == 123 ? "33" : code == 260 ? "34" : "333";
+        const char *kinds = code <= IBFRUN_DO_KEY          ? "4"
+                            : code <= IBFRUN_SHOW_PAGE    ? "3"
+                            : code == IBFRUN_EXIT_FORM    ? "33"
+                            : code == IBFRUN_DISPLAY_PAGE ? "34"
+                                                          : "333";
         ibfrun_slot args[3]{};
         const int32_t n = int32_t(std::strlen(kinds));
         for (int32_t k = 0; k < n; ++k)
@@ -400,13 +407,14 @@ int32_t act(call_state &s, int32_t code)
                                         : ibf_push_command3(c, key, 3, &args[0], 3, &args[1], 3, &args[2]);
         if (status) {
             // A key that cannot be queued is a fatal failure of the code that pressed it.
-            if (code == 72) return kNoAction;
+            if (code == IBFRUN_DO_KEY) return kNoAction;
             return 1;
         }
         s.queued = true;
         return 0;
     }
-    case 113: case 121: case 133: case 110: case 122: case 112: case 120: case 134: {
+    case IBFRUN_EXECUTE_QUERY_N: case IBFRUN_EXECUTE_QUERY_NN: case IBFRUN_EXECUTE_QUERY_NNN: case IBFRUN_CLEAR_BLOCK:
+    case IBFRUN_CLEAR_FORM: case IBFRUN_ENTER_QUERY_N: case IBFRUN_ENTER_QUERY_NN: case IBFRUN_ENTER_QUERY_NNN: {
         const int32_t arity = s.arity;
         const int32_t m1 = arity > 0 ? s.in[0].integer : 0, m2 = arity > 1 ? s.in[1].integer : 0,
                       m3 = arity > 2 ? s.in[2].integer : 0;

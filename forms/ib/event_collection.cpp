@@ -60,14 +60,14 @@ int32_t point_event(pifgc e, int32_t kind, int32_t event, const std::string &com
 int32_t ibev_run_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
     switch (code) {
-    case 237: return zizo::collect(e, in[0].integer);
-    case 238: return zizo::add_class(e, in[0].integer, in[1].text, &out[0].integer);
-    case 239: return zizo::add_event(e, in[0].integer, in[1].integer, in[2].text, &out[0].integer);
-    case 240: return zizo::enable_class(e, in[0].integer, in[1].integer);
-    case 241: return zizo::disable_class(e, in[0].integer, in[1].integer);
-    case 242: return zizo::start_event(e, in[0].integer, in[1].integer, in[2].text, &out[0].integer);
-    case 243: return zizo::end_event(e, in[0].integer, in[1].integer, in[2].integer);
-    case 244: return zizo::point_event(e, in[0].integer, in[1].integer, in[2].text);
+    case IBFRUN_COLLECT: return zizo::collect(e, in[0].integer);
+    case IBFRUN_ADD_CLASS: return zizo::add_class(e, in[0].integer, in[1].text, &out[0].integer);
+    case IBFRUN_ADD_EVENT: return zizo::add_event(e, in[0].integer, in[1].integer, in[2].text, &out[0].integer);
+    case IBFRUN_ENABLE_CLASS: return zizo::enable_class(e, in[0].integer, in[1].integer);
+    case IBFRUN_DISABLE_CLASS: return zizo::disable_class(e, in[0].integer, in[1].integer);
+    case IBFRUN_START_EVENT: return zizo::start_event(e, in[0].integer, in[1].integer, in[2].text, &out[0].integer);
+    case IBFRUN_END_EVENT: return zizo::end_event(e, in[0].integer, in[1].integer, in[2].integer);
+    case IBFRUN_POINT_EVENT: return zizo::point_event(e, in[0].integer, in[1].integer, in[2].text);
     default: return 2;
     }
 }

@@ -89,7 +89,7 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
 {
     hicgc c = e->common;
     switch (code) {
-    case 106: {  // FIND_GROUP
+    case IBFRUN_FIND_GROUP: {
         icrg_group **head = chain_of(e);
         icrg_group *g = nullptr;
         if (!head || ic_find_group_by_name(c, in[0].text.c_str(), in[0].text.size(), *head, &g)) {
@@ -98,7 +98,7 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         }
         return icrg_get_id(c, g, &out[0].integer);
     }
-    case 98: {  // FIND_COLUMN
+    case IBFRUN_FIND_COLUMN_C_TO_I: {
         const size_t dot = in[0].text.find('.');
         icrg_group **head = chain_of(e);
         icrg_group *g = nullptr;
@@ -112,30 +112,30 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         out[0].integer = int32_t(uint32_t(g->id) << 16) + position;
         return 0;
     }
-    case 88: case 89: {  // CREATE_GROUP, CREATE_GROUP_FROM_QUERY
+    case IBFRUN_CREATE_GROUP: case IBFRUN_CREATE_GROUP_FROM_QUERY: {
         if (!chain_of(e) || !name_free(e, in[0].text)) return fail(e, 245, in[0].text.c_str());
         const std::string name = upper(e, in[0].text);
         icrg_group *g = nullptr;
-        const int32_t s = code == 88 ? icrg_create(c, name.c_str(), name.size(), &g)
-                                     : ifpfu_create_query_group(e, name.c_str(), name.size(), &g,
-                                                                in[1].text.c_str(), in[1].text.size());
+        const int32_t s = code == IBFRUN_CREATE_GROUP ? icrg_create(c, name.c_str(), name.size(), &g)
+                                                      : ifpfu_create_query_group(e, name.c_str(), name.size(), &g,
+                                                                                 in[1].text.c_str(), in[1].text.size());
         if (s != 0) return fail(e, 245, in[0].text.c_str());
         append(e, g);
         out[0].integer = g->id;
         return 0;
     }
-    case 163: {  // DELETE_GROUP
+    case IBFRUN_DELETE_GROUP: {
         icrg_group *g = in[0].integer > 0 ? nullptr : by_id(e, in[0].integer);
         if (!g) return fail(e, 248);
         ifpfu_delete_group(e, g, 1);
         return 0;
     }
-    case 146: case 147: {  // POPULATE_GROUP, POPULATE_GROUP_WITH_QUERY
+    case IBFRUN_POPULATE_GROUP: case IBFRUN_POPULATE_GROUP_WITH_QUERY: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g) return fail(e, 249);
-        return populate(e, g, out, code == 147 ? &in[1].text : nullptr);
+        return populate(e, g, out, code == IBFRUN_POPULATE_GROUP_WITH_QUERY ? &in[1].text : nullptr);
     }
-    case 79: {  // ADD_GROUP_COLUMN (id, type, name, width)
+    case IBFRUN_ADD_GROUP_COLUMN: {  // (id, type, name, width)
         icrg_group *g = by_id(e, in[0].integer);
         if (!g || in[2].text.size() > 30) return fail(e, 252);
         int32_t kind, width;
@@ -154,7 +154,7 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         out[0].integer = int32_t(uint32_t(g->id) << 16) + g->icrg_col;
         return 0;
     }
-    case 87: {  // ADD_GROUP_ROW
+    case IBFRUN_ADD_GROUP_ROW: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g) return fail(e, 253);
         const int32_t row = in[1].integer == -2 ? g->row_count + 1 : in[1].integer;
@@ -162,7 +162,7 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         ifkr_group_flag4_set(g, 1);
         return 0;
     }
-    case 164: {  // DELETE_GROUP_ROW
+    case IBFRUN_DELETE_GROUP_ROW: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g) return fail(e, 250);
         const int32_t s = in[1].integer == -1 ? icrg_delete_rows(c, g) : icrg_delete_row(c, g, in[1].integer);
@@ -170,41 +170,44 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         ifkr_group_flag4_set(g, 1);
         return 0;
     }
-    case 139: {  // GET_GROUP_ROW_COUNT
+    case IBFRUN_GET_GROUP_ROW_COUNT: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g) return fail(e, 258);
         out[0].integer = icrg_row_count(c, g);
         return 0;
     }
-    case 198: {  // RESET_GROUP_SELECTION
+    case IBFRUN_RESET_GROUP_SELECTION: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g) return fail(e, 251);
         icrg_clear_marks(c, g);
         return 0;
     }
-    case 208: case 178: {  // SET_GROUP_SELECTION, UNSET_GROUP_SELECTION
+    case IBFRUN_SET_GROUP_SELECTION: case IBFRUN_UNSET_GROUP_SELECTION: {
         icrg_group *g = by_id(e, in[0].integer);
-        const int32_t row = code == 208 ? 261 : 333;
+        const int32_t row = code == IBFRUN_SET_GROUP_SELECTION ? 261 : 333;
         if (!g) return fail(e, row);
-        if ((code == 208 ? icrg_mark_row : icrg_unmark_row)(c, g, in[1].integer)) return fail(e, row);
+        if ((code == IBFRUN_SET_GROUP_SELECTION ? icrg_mark_row : icrg_unmark_row)(c, g, in[1].integer))
+            return fail(e, row);
         return 0;
     }
-    case 85: {  // GET_GROUP_SELECTION_COUNT
+    case IBFRUN_GET_GROUP_SELECTION_COUNT: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g) return fail(e, 259);
         out[0].integer = icrg_mark_count(c, g);
         return 0;
     }
-    case 143: {  // GET_GROUP_SELECTION
+    case IBFRUN_GET_GROUP_SELECTION: {
         icrg_group *g = by_id(e, in[0].integer);
         if (!g || icrg_marked_row(c, g, in[1].integer, &out[0].integer)) return fail(e, 260);
         return 0;
     }
-    case 135: case 136: case 138: {  // GET_GROUP_CHAR_CELL, _DATE_, _NUMBER_
+    case IBFRUN_GET_GROUP_CHAR_CELL: case IBFRUN_GET_GROUP_DATE_CELL: case IBFRUN_GET_GROUP_NUMBER_CELL: {
         int32_t position = 0;
         icrg_group *g = column_group(e, in[0].integer, &position);
         if (!g) return fail(e, 257);
-        int32_t kind = code == 135 ? ICRG_CHAR : code == 136 ? ICRG_DATE : ICRG_NUMBER;
+        int32_t kind = code == IBFRUN_GET_GROUP_CHAR_CELL   ? ICRG_CHAR
+                       : code == IBFRUN_GET_GROUP_DATE_CELL ? ICRG_DATE
+                                                            : ICRG_NUMBER;
         icrg_column *col = position >= 1 && position <= g->icrg_col ? icrg_column_at(c, g, position) : nullptr;
         if (kind == ICRG_CHAR && col && col->datatype == ICRG_LONG) kind = ICRG_LONG;
         const void *value = nullptr;
@@ -231,17 +234,17 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         }
         return 0;
     }
-    case 204: case 205: case 207: {  // SET_GROUP_CHAR_CELL, Set_Group_Date_Cell, SET_GROUP_NUMBER_CELL
+    case IBFRUN_SET_GROUP_CHAR_CELL: case IBFRUN_SET_GROUP_DATE_CELL: case IBFRUN_SET_GROUP_NUMBER_CELL: {
         int32_t position = 0;
         icrg_group *g = column_group(e, in[0].integer, &position);
         if (!g) return 1;
         icrg_column *col = position >= 1 && position <= g->icrg_col ? icrg_column_at(c, g, position) : nullptr;
         int32_t s;
-        if (code == 204) {
+        if (code == IBFRUN_SET_GROUP_CHAR_CELL) {
             const int32_t kind = col && col->datatype == ICRG_LONG ? ICRG_LONG : ICRG_CHAR;
             s = icrg_set_cell_value(c, g, position, in[1].integer, in[2].text.data(), kind,
                                     in[2].null ? 0 : in[2].text.size());
-        } else if (code == 205) {
+        } else if (code == IBFRUN_SET_GROUP_DATE_CELL) {
             s = icrg_set_cell_value(c, g, position, in[1].integer, in[2].date, ICRG_DATE, in[2].null ? 0 : 7);
         } else {
             s = icrg_set_cell_value(c, g, position, in[1].integer, in[2].number, ICRG_NUMBER,
@@ -251,17 +254,18 @@ int32_t ibrg_run_group_builtin(ipgch, pifgc e, int32_t code, ibfrun_value *in, i
         ifkr_group_flag4_set(g, 1);
         return 0;
     }
-    case 217: case 218: case 219: {  // GET_GROUP_RECORD_NUMBER by date, text, number
+    case IBFRUN_GET_GROUP_RECORD_NUMBER_ID: case IBFRUN_GET_GROUP_RECORD_NUMBER_IC:
+    case IBFRUN_GET_GROUP_RECORD_NUMBER_IO: {
         int32_t position = 0;
         icrg_group *g = column_group(e, in[0].integer, &position);
         if (!g) return 1;
         icrg_column *col = position >= 1 && position <= g->icrg_col ? icrg_column_at(c, g, position) : nullptr;
         int32_t s;
-        if (code == 218) {
+        if (code == IBFRUN_GET_GROUP_RECORD_NUMBER_IC) {
             const int32_t kind = col && col->datatype == ICRG_LONG ? ICRG_LONG : ICRG_CHAR;
             s = icrg_find_row(c, g, position, in[1].text.data(), kind, in[1].null ? 0 : in[1].text.size(),
                               &out[0].integer);
-        } else if (code == 217) {
+        } else if (code == IBFRUN_GET_GROUP_RECORD_NUMBER_ID) {
             s = icrg_find_row(c, g, position, in[1].date, ICRG_DATE, in[1].null ? 0 : 7, &out[0].integer);
         } else {
             s = icrg_find_row(c, g, position, in[1].number, ICRG_NUMBER, in[1].null ? 0 : in[1].number_length,

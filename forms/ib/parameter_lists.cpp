@@ -400,14 +400,14 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
 int32_t ibpl_run_list_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
     switch (code) {
-    case 271: return ibfrun_create_parameter_list(c, e, in, out);
-    case 126: return ibfrun_get_parameter_list(c, e, in, out);
-    case 273: return ibfrun_destroy_parameter_list(c, e, in, out);
-    case 272: return ibfrun_add_parameter(c, e, in, out);
-    case 3: return ibfrun_delete_parameter(c, e, in, out);
-    case 172: return ibfrun_get_parameter_attr(c, e, in, out);
-    case 173: return ibfrun_set_parameter_attr(c, e, in, out);
-    case 162: return ibfrun_run_product(c, e, in, out);
+    case IBFRUN_CREATE_PARAMETER_LIST: return ibfrun_create_parameter_list(c, e, in, out);
+    case IBFRUN_GET_PARAMETER_LIST: return ibfrun_get_parameter_list(c, e, in, out);
+    case IBFRUN_DESTROY_PARAMETER_LIST: return ibfrun_destroy_parameter_list(c, e, in, out);
+    case IBFRUN_ADD_PARAMETER: return ibfrun_add_parameter(c, e, in, out);
+    case IBFRUN_DELETE_PARAMETER: return ibfrun_delete_parameter(c, e, in, out);
+    case IBFRUN_GET_PARAMETER_ATTR: return ibfrun_get_parameter_attr(c, e, in, out);
+    case IBFRUN_SET_PARAMETER_ATTR: return ibfrun_set_parameter_attr(c, e, in, out);
+    case IBFRUN_RUN_PRODUCT: return ibfrun_run_product(c, e, in, out);
     default: return kNoAction;
     }
 }

@@ -166,6 +166,13 @@ int32_t ictd_parse_with_masks(hicgc c, int32_t type, const char *text, size_t le
                               const char *mask, int32_t first_kind);
 int32_t ictd_parse_one_mask(hicgc c, const char *text, size_t length, uint8_t *internal, const char *mask,
                             size_t mask_length);
+// The core library's date errors that the error map knows besides those it raises itself
+// (numdate's EVD_*), named by the message each maps to.
+enum : int32_t {
+    ICTD_CORE_INVALID_YEAR = 1841, ICTD_CORE_INVALID_MONTH = 1843, ICTD_CORE_INVALID_DAY = 1847,
+    ICTD_CORE_INVALID_HOUR = 1849, ICTD_CORE_INVALID_HOUR_OF_DAY = 1850, ICTD_CORE_INVALID_MINUTES = 1851,
+    ICTD_CORE_INVALID_SECONDS = 1852,
+};
 void ictd_map_date_error(hicgc c, int32_t type, int32_t core_error, const char *mask);
 int32_t icts_text_to_date(hicgc c, const char *text, size_t length, const char *mask, uint8_t *internal);
 int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, const uint8_t *internal, int32_t type);

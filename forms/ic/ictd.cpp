@@ -256,16 +256,18 @@ void ictd_map_date_error(hicgc c, int32_t type, int32_t core_error, const char *
         return;
     }
     switch (core_error) {
-    case 1831: case 1841: c->error_number = 403; return;
-    case 1832: case 1834: case 1839: case 1847: c->error_number = 404; return;
-    case 1833: case 1843: {
+    case numdate::EVD_YEAR_CONFLICTS_JULIAN: case ICTD_CORE_INVALID_YEAR: c->error_number = 403; return;
+    case numdate::EVD_DAY_OF_YEAR_CONFLICTS: case numdate::EVD_DAY_CONFLICTS: case numdate::EVD_DAY_PAST_MONTH_END:
+    case ICTD_CORE_INVALID_DAY: c->error_number = 404; return;
+    case numdate::EVD_MONTH_CONFLICTS: case ICTD_CORE_INVALID_MONTH: {
         const char *first = ict_default_mask(c, type, ICT_MASK_DISPLAY_INPUT_1);
         c->error_number = first && std::strstr(first, "MON") ? 411 : 402;
         return;
     }
-    case 1836: case 1849: case 1850: c->error_number = 417; return;
-    case 1851: c->error_number = 418; return;
-    case 1852: c->error_number = 419; return;
+    case numdate::EVD_HOUR_CONFLICTS: case ICTD_CORE_INVALID_HOUR: case ICTD_CORE_INVALID_HOUR_OF_DAY:
+        c->error_number = 417; return;
+    case ICTD_CORE_INVALID_MINUTES: c->error_number = 418; return;
+    case ICTD_CORE_INVALID_SECONDS: c->error_number = 419; return;
     default: break;
     }
     IFZ_CHECK(core_error != 1803, "ic/ictd");

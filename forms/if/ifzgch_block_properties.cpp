@@ -137,9 +137,9 @@ ifbk *block_named(pifgc c, const char *name, size_t length)
 int32_t ifzgch_key_mode_text(int32_t mode, std::string *text)
 {
     switch (mode) {
-    case 0: *text = "UNIQUE_KEY"; return 0;
-    case 1: *text = "UPDATEABLE_PRIMARY_KEY"; return 0;
-    case 8: *text = "NON_UPDATEABLE_PRIMARY_KEY"; return 0;
+    case IFBK_UNIQUE_KEY: *text = "UNIQUE_KEY"; return 0;
+    case IFBK_PRIMARY_KEY: *text = "UPDATEABLE_PRIMARY_KEY"; return 0;
+    case IFBK_NON_UPDATEABLE_PRIMARY_KEY: *text = "NON_UPDATEABLE_PRIMARY_KEY"; return 0;
     default: return 1;
     }
 }
@@ -147,8 +147,8 @@ int32_t ifzgch_key_mode_text(int32_t mode, std::string *text)
 int32_t ifzgch_locking_mode_text(int32_t mode, std::string *text)
 {
     switch (mode) {
-    case 2: *text = "IMMEDIATE"; return 0;
-    case 3: *text = "DELAYED"; return 0;
+    case IFBK_LOCKING_IMMEDIATE: *text = "IMMEDIATE"; return 0;
+    case IFBK_LOCKING_DELAYED: *text = "DELAYED"; return 0;
     default: return 1;
     }
 }
@@ -156,8 +156,8 @@ int32_t ifzgch_locking_mode_text(int32_t mode, std::string *text)
 int32_t ifzgch_cursor_mode_text(int32_t mode, std::string *text)
 {
     switch (mode) {
-    case 4: *text = "OPEN_AT_COMMIT"; return 0;
-    case 5: *text = "CLOSE_AT_COMMIT"; return 0;
+    case IFXC_OPEN_AT_COMMIT: *text = "OPEN_AT_COMMIT"; return 0;
+    case IFXC_CLOSE_AT_COMMIT: *text = "CLOSE_AT_COMMIT"; return 0;
     default: return 1;
     }
 }
@@ -165,8 +165,8 @@ int32_t ifzgch_cursor_mode_text(int32_t mode, std::string *text)
 int32_t ifzgch_savepoint_mode_text(int32_t mode, std::string *text)
 {
     switch (mode) {
-    case 6: *text = "PROPERTY_ON"; return 0;
-    case 7: *text = "PROPERTY_OFF"; return 0;
+    case IFXC_SAVEPOINTS_ON: *text = "PROPERTY_ON"; return 0;
+    case IFXC_SAVEPOINTS_OFF: *text = "PROPERTY_OFF"; return 0;
     default: return 1;
     }
 }
@@ -236,7 +236,7 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
             return 1;
         break;
     case IFZGCH_BLOCK_LOCKING_MODE:
-        if (!rt || ifzgch_locking_mode_text(rt->delayed ? 3 : 2, &text))
+        if (!rt || ifzgch_locking_mode_text(rt->delayed ? IFBK_LOCKING_DELAYED : IFBK_LOCKING_IMMEDIATE, &text))
             return 1;
         break;
     case IFZGCH_BLOCK_QUERY_HITS:

@@ -76,7 +76,7 @@ int32_t ipfbv_free_all_block_cursors(void *engine_context, int32_t only_close_at
         ifxc *run = open->form;
         iffm *form = run ? run->form : nullptr;
         if (!form || !form->code || !form->code->cached) continue;
-        if (only_close_at_commit && run->cursor_mode != 5) continue;
+        if (only_close_at_commit && run->cursor_mode != IFXC_CLOSE_AT_COMMIT) continue;
         // Each call frees one cursor; the runtime says when none is left.
         while (ipfbv_free_block_cursor_code(c, form->code) == 0) {
         }

@@ -110,14 +110,14 @@ int32_t iwvc_view_geometry(pifgc c, const iwvch *v, int32_t kind)
 {
     const iffm *form = v->iwvc_wnd ? v->iwvc_wnd->iwwn_par : nullptr;
     switch (kind) {
-    case 1: return v->x_on_canvas;
-    case 2: return v->y_on_canvas;
-    case 3: return v->canvas_height;
-    case 4: return v->canvas_width;
-    case 5: return kind_of(v) == IWVC_STACKED ? v->display_x : 0;
-    case 6: return kind_of(v) == IWVC_STACKED ? v->display_y : 0;
-    case 7:
-    case 8:
+    case IWVC_X_POS_ON_CANVAS: return v->x_on_canvas;
+    case IWVC_Y_POS_ON_CANVAS: return v->y_on_canvas;
+    case IWVC_CANVAS_HEIGHT: return v->canvas_height;
+    case IWVC_CANVAS_WIDTH: return v->canvas_width;
+    case IWVC_DISPLAY_X_POS: return kind_of(v) == IWVC_STACKED ? v->display_x : 0;
+    case IWVC_DISPLAY_Y_POS: return kind_of(v) == IWVC_STACKED ? v->display_y : 0;
+    case IWVC_VIEW_HEIGHT:
+    case IWVC_VIEW_WIDTH:
         if (kind_of(v) == IWVC_CONTENT && v->iwvc_wnd && form) {
             int32_t w = v->iwvc_wnd->width, h = v->iwvc_wnd->height;
             if (v->iwvc_wnd->window) {
@@ -128,12 +128,12 @@ int32_t iwvc_view_geometry(pifgc c, const iwvch *v, int32_t kind)
                     h = iw_unscale(c, form, a.height, 1);
                 }
             }
-            return kind == 7 ? h : w;
+            return kind == IWVC_VIEW_HEIGHT ? h : w;
         }
-        return kind == 7 ? v->view_height : v->view_width;
-    case 9: return 0;
-    case 10: return 0;
-    case 11: return v->direction;
+        return kind == IWVC_VIEW_HEIGHT ? v->view_height : v->view_width;
+    case IWVC_CONTEXT_WORD: return 0;
+    case IWVC_DRAWING_PIECES: return 0;
+    case IWVC_DIRECTION: return v->direction;
     default: IFZ_CHECK(!"canvas geometry kind", "iwvc.cpp"); return 0;
     }
 }

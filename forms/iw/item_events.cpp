@@ -627,10 +627,10 @@ int32_t iwwnxo_queue_window_trigger(pifgc c, int32_t kind, int32_t window)
     if (!form || !run) return 0;
     int32_t code = 0;
     switch (kind) {
-    case 112: code = UIEV_WIN_CLOSED; break;
-    case 113: code = UIEV_WIN_ACTIVATED; break;
-    case 114: code = UIEV_WIN_DEACTIVATED; break;
-    case 115: code = UIEV_RESIZE; break;
+    case IFTK_WHEN_WINDOW_CLOSED: code = UIEV_WIN_CLOSED; break;
+    case IFTK_WHEN_WINDOW_ACTIVATED: code = UIEV_WIN_ACTIVATED; break;
+    case IFTK_WHEN_WINDOW_DEACTIVATED: code = UIEV_WIN_DEACTIVATED; break;
+    case IFTK_WHEN_WINDOW_RESIZED: code = UIEV_RESIZE; break;
     default:
         std::fprintf(stderr, "iw/item_events: assertion failed: window trigger kind %d\n", int(kind));
         std::abort();

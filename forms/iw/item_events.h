@@ -158,7 +158,7 @@ int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t item_type, int3
 // Draws the canvas's graphics layer where an expose event of its view asks: 1 drawn, 0 for a
 // canvas without a layer or a rectangle that does not convert.
 int32_t iw_draw_canvas_graphics(pifgc c, iwvch *canvas, const ui_event *event);
-// Queues a window trigger (112 closed, 113 activated, 114 deactivated, 115 resized): 1 queued.
+// Queues a window trigger (IFTK_WHEN_WINDOW_CLOSED to IFTK_WHEN_WINDOW_RESIZED): 1 queued.
 int32_t iwwnxo_queue_window_trigger(pifgc c, int32_t kind, int32_t window);
 // An item's editor record: a 16-bit flag word and its parts by kind (1-3 sub-records, 4 name,
 // 5 title, 6 a second text, 7 geometry, 8-10 numbers).

@@ -200,6 +200,12 @@ int32_t iwvc_find_view_by_name(const iffm *form, const char *name, size_t length
 int32_t iwvc_view_has_flags(const iwvch *canvas, uint16_t mask);
 void iwvc_view_set_flags(iwvch *canvas, uint16_t mask);
 void iwvc_view_clear_flags(iwvch *canvas, uint16_t mask);
+// The geometry values of a canvas by kind, in form units.
+enum : int32_t {
+    IWVC_X_POS_ON_CANVAS = 1, IWVC_Y_POS_ON_CANVAS = 2, IWVC_CANVAS_HEIGHT = 3, IWVC_CANVAS_WIDTH = 4,
+    IWVC_DISPLAY_X_POS = 5, IWVC_DISPLAY_Y_POS = 6, IWVC_VIEW_HEIGHT = 7, IWVC_VIEW_WIDTH = 8,
+    IWVC_CONTEXT_WORD = 9, IWVC_DRAWING_PIECES = 10, IWVC_DIRECTION = 11,
+};
 int32_t iwvc_view_geometry(pifgc c, const iwvch *canvas, int32_t kind);
 int32_t iwvc_view_attr(pifgc c, const iwvch *canvas, int32_t kind);
 ui_view *iwvc_draw_view(const iwvch *canvas);

@@ -323,6 +323,10 @@ enum : uint32_t {
     IFXC2_NO_COMMIT_QUESTION = 0x800,  // the save-changes question of a run without commits
 };
 
+// A run's cursor mode and savepoint (on/off) mode words, numbered on from the block modes
+// (IFBK_UNIQUE_KEY to IFBK_LOCKING_DELAYED) as the mode texts read them.
+enum : int32_t { IFXC_OPEN_AT_COMMIT = 4, IFXC_CLOSE_AT_COMMIT = 5, IFXC_SAVEPOINTS_ON = 6, IFXC_SAVEPOINTS_OFF = 7 };
+
 // The run state of one form run (the execution context's fields that this part uses).
 struct ifxc {
     ifxc *parent;
@@ -391,8 +395,8 @@ struct ifxc {
     int32_t menu_type;
     void *menu_state;       // the menu state kept while another form runs (owned)
     int32_t keeps_caller_menu;  // called to show its caller's menu (NO_REPLACE)
-    int32_t cursor_mode;    // 4 OPEN_AT_COMMIT, 5 CLOSE_AT_COMMIT (0: open)
-    int32_t savepoint_mode; // 6 PROPERTY_ON, 7 PROPERTY_OFF (0: on)
+    int32_t cursor_mode;    // IFXC_OPEN_AT_COMMIT or IFXC_CLOSE_AT_COMMIT (0: open)
+    int32_t savepoint_mode; // IFXC_SAVEPOINTS_ON or IFXC_SAVEPOINTS_OFF (0: on)
     // Where the list of values was last offered on entering an item.
     iffi_item *lov_offered_item;
     const void *lov_offered_record;

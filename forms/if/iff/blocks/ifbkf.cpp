@@ -103,7 +103,10 @@ int32_t ifbkf_locking_delayed(pifgc, ifbk *block)
     return 0;
 }
 
-int32_t ifbkf_locking_mode(pifgc, const ifbk *block) { return block->runtime && block->runtime->delayed ? 3 : 2; }
+int32_t ifbkf_locking_mode(pifgc, const ifbk *block)
+{
+    return block->runtime && block->runtime->delayed ? IFBK_LOCKING_DELAYED : IFBK_LOCKING_IMMEDIATE;
+}
 
 int32_t ifbk_block_position(pifgc c, const ifbk *block)
 {
@@ -207,14 +210,14 @@ intptr_t ifbk_block_part(pifgc c, const ifbk *block, int32_t part)
 {
     const ifbk_runtime *rt = block->runtime;
     switch (part) {
-    case 31: return rt ? rt->where_reference_count : 0;
-    case 40:
+    case IFBK_PART_WHERE_REFERENCE_COUNT: return rt ? rt->where_reference_count : 0;
+    case IFBK_PART_WHERE:
         if (!rt) return 0;
         if (rt->persistent & IFBK_WHERE_ANALYSED) return reinterpret_cast<intptr_t>(rt->analysed_where.c_str());
         return reinterpret_cast<intptr_t>(rt->default_where);
-    case 41: return rt ? reinterpret_cast<intptr_t>(rt->order_by) : 0;
-    case 44: return rt ? reinterpret_cast<intptr_t>(&rt->binds) : 0;
-    case 49: return rt ? reinterpret_cast<intptr_t>(rt->where_references) : 0;
+    case IFBK_PART_ORDER_BY: return rt ? reinterpret_cast<intptr_t>(rt->order_by) : 0;
+    case IFBK_PART_BINDS: return rt ? reinterpret_cast<intptr_t>(&rt->binds) : 0;
+    case IFBK_PART_WHERE_REFERENCES: return rt ? reinterpret_cast<intptr_t>(rt->where_references) : 0;
     default:
         (void)c;
         IFZ_CHECK(false, "if/iff/ifbk");
@@ -226,10 +229,10 @@ int32_t ifbkf_where_text_named(pifgc c, const ifbk *block, char *buffer, size_t 
 {
     *length = 0;
     if (size) buffer[0] = '\0';
-    const char *where = reinterpret_cast<const char *>(ifbk_block_part(c, block, 40));
+    const char *where = reinterpret_cast<const char *>(ifbk_block_part(c, block, IFBK_PART_WHERE));
     if (!where || !*where) return 0;
     std::string out;
-    auto *ref = reinterpret_cast<ifrff_reference *>(ifbk_block_part(c, block, 49));
+    auto *ref = reinterpret_cast<ifrff_reference *>(ifbk_block_part(c, block, IFBK_PART_WHERE_REFERENCES));
     const std::string text = where;
     size_t at = 0;
     for (int32_t n = 1; ref && at < text.size(); ++n, ref = ref->instance->next) {
@@ -265,13 +268,13 @@ int32_t ifbkf_where_text_named(pifgc c, const ifbk *block, char *buffer, size_t 
 const void *ifcm_list_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part)
 {
     switch (part) {
-    case 1: {
+    case IFCM_PART_NEXT: {
         const size_t next = size_t(mapping - list->mappings.data()) + 1;
         return next < list->mappings.size() ? &list->mappings[next] : nullptr;
     }
-    case 4: return mapping->column;
-    case 8: return mapping->title;
-    case 6: return mapping->target;
+    case IFCM_PART_COLUMN: return mapping->column;
+    case IFCM_PART_TITLE: return mapping->title;
+    case IFCM_PART_TARGET: return mapping->target;
     default: IFZ_CHECK(false, "if/iff/ifcm"); return nullptr;
     }
 }
@@ -279,15 +282,15 @@ const void *ifcm_list_part(const iflvh *list, const iflvh_mapping *mapping, int3
 int32_t ifcm_number_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part)
 {
     switch (part) {
-    case 7: return mapping->width;
-    case 5: return int32_t(mapping - list->mappings.data()) + 1;
+    case IFCM_PART_WIDTH: return mapping->width;
+    case IFCM_PART_PLACE: return int32_t(mapping - list->mappings.data()) + 1;
     default: IFZ_CHECK(false, "if/iff/ifcm"); return 0;
     }
 }
 
 intptr_t ifcm_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part)
 {
-    if (part == 7 || part == 5) return ifcm_number_part(list, mapping, part);
+    if (part == IFCM_PART_WIDTH || part == IFCM_PART_PLACE) return ifcm_number_part(list, mapping, part);
     return reinterpret_cast<intptr_t>(ifcm_list_part(list, mapping, part));
 }
 

@@ -16,11 +16,15 @@ int32_t ifbkf_key_mode_primary(pifgc c, ifbk *block, int32_t updateable);
 int32_t ifbkf_key_mode_word(pifgc c, const ifbk *block);
 int32_t ifbkf_locking_immediate(pifgc c, ifbk *block);
 int32_t ifbkf_locking_delayed(pifgc c, ifbk *block);
-int32_t ifbkf_locking_mode(pifgc c, const ifbk *block);  // 2 IMMEDIATE, 3 DELAYED
+int32_t ifbkf_locking_mode(pifgc c, const ifbk *block);  // IFBK_LOCKING_IMMEDIATE or _DELAYED
 int32_t ifbk_block_position(pifgc c, const ifbk *block);
-// A block part by number: 31 the number of the WHERE clause's bind references, 40 the WHERE
-// text (as analysed when it was, with positional names), 41 the ORDER BY text, 44 the query's
-// bind slots, 49 the WHERE clause's bind references.
+// A block part by number: the number of the WHERE clause's bind references, the WHERE text (as
+// analysed when it was, with positional names), the ORDER BY text, the query's bind slots and the
+// WHERE clause's bind references.
+enum : int32_t {
+    IFBK_PART_WHERE_REFERENCE_COUNT = 31, IFBK_PART_WHERE = 40, IFBK_PART_ORDER_BY = 41, IFBK_PART_BINDS = 44,
+    IFBK_PART_WHERE_REFERENCES = 49,
+};
 intptr_t ifbk_block_part(pifgc c, const ifbk *block, int32_t part);
 // The WHERE text with each positional name shown as the colon and the reference's owner and
 // name (":B.I"); 0, or 3 when cut to the buffer.
@@ -34,8 +38,13 @@ int32_t ifbk_set_failure_position(pifgc c, const void *record, iffi_item *item, 
 // item and its value in the failing record, the error text, the database code and the message
 // text (the database's, when no message was kept); the pending state is reset.
 int32_t ifbk_record_failure(pifgc c);
-// Parts of a list of values' column mapping by number: 1 the next mapping (none after the
-// last), 4 its column, 8 its title, 6 the item it fills; 7 its display width, 5 its place.
+// Parts of a list of values' column mapping by number: the next mapping (none after the last),
+// its column, its title, the item it fills (ifcm_list_part); its display width and its place
+// (ifcm_number_part).
+enum : int32_t {
+    IFCM_PART_NEXT = 1, IFCM_PART_COLUMN = 4, IFCM_PART_PLACE = 5, IFCM_PART_TARGET = 6, IFCM_PART_WIDTH = 7,
+    IFCM_PART_TITLE = 8,
+};
 const void *ifcm_list_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part);
 int32_t ifcm_number_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part);
 intptr_t ifcm_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part);

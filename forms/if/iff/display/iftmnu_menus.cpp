@@ -453,15 +453,18 @@ void iftmnu_help(pifgc c)
 
 void iftmnu_print(pifgc c) { c->common->icgc_flg |= 0x40; }
 
-int32_t iftmnu_cursor_mode_open(pifgc, ifxc *run) { return run->cursor_mode = 4, 0; }
-int32_t iftmnu_cursor_mode_close(pifgc, ifxc *run) { return run->cursor_mode = 5, 0; }
+int32_t iftmnu_cursor_mode_open(pifgc, ifxc *run) { return run->cursor_mode = IFXC_OPEN_AT_COMMIT, 0; }
+int32_t iftmnu_cursor_mode_close(pifgc, ifxc *run) { return run->cursor_mode = IFXC_CLOSE_AT_COMMIT, 0; }
 const char *iftmnu_cursor_mode(pifgc, const ifxc *run)
 {
-    return run->cursor_mode == 5 ? "CLOSE_AT_COMMIT" : "OPEN_AT_COMMIT";
+    return run->cursor_mode == IFXC_CLOSE_AT_COMMIT ? "CLOSE_AT_COMMIT" : "OPEN_AT_COMMIT";
 }
-int32_t iftmnu_form_switch_on(pifgc, ifxc *run) { return run->savepoint_mode = 6, 0; }
-int32_t iftmnu_form_switch_off(pifgc, ifxc *run) { return run->savepoint_mode = 7, 0; }
-const char *iftmnu_form_switch(pifgc, const ifxc *run) { return run->savepoint_mode == 7 ? "PROPERTY_OFF" : "PROPERTY_ON"; }
+int32_t iftmnu_form_switch_on(pifgc, ifxc *run) { return run->savepoint_mode = IFXC_SAVEPOINTS_ON, 0; }
+int32_t iftmnu_form_switch_off(pifgc, ifxc *run) { return run->savepoint_mode = IFXC_SAVEPOINTS_OFF, 0; }
+const char *iftmnu_form_switch(pifgc, const ifxc *run)
+{
+    return run->savepoint_mode == IFXC_SAVEPOINTS_OFF ? "PROPERTY_OFF" : "PROPERTY_ON";
+}
 
 int32_t iftmnu_set_mode_property(pifgc c, ifxc *run, int32_t value)
 {

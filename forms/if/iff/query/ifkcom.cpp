@@ -46,8 +46,8 @@ void posted(ifrc_record *record)
 bool savepoints_on(pifgc c, const ifkcom_state *s)
 {
     if (!s) return false;
-    if (c->current_run) return c->current_run->savepoint_mode != 7;
-    return s->savepoint_mode == 6;
+    if (c->current_run) return c->current_run->savepoint_mode != IFXC_SAVEPOINTS_OFF;
+    return s->savepoint_mode == IFXC_SAVEPOINTS_ON;
 }
 
 } // namespace

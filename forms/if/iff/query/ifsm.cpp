@@ -413,7 +413,7 @@ int32_t default_where(pifgc c, ifbk *block, int32_t *bind)
     if ((!(rt.persistent & IFBK_WHERE_ANALYSED) || rt.analysed_source != rt.default_where) &&
         ifkupd_set_block_where(c, block, rt.default_where) != 0)
         return 2000;
-    const char *text = reinterpret_cast<const char *>(ifbk_block_part(c, block, 40));
+    const char *text = reinterpret_cast<const char *>(ifbk_block_part(c, block, IFBK_PART_WHERE));
     const size_t n = text ? std::strlen(text) : 0;
     for (size_t i = 0; i < n;) {
         if (text[i] == '\'') {

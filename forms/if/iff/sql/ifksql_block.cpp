@@ -436,8 +436,8 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
     if (s->ifkr_flg & IFKR_QUERY_BINDS) {
         // The DEFAULT_WHERE's references first, then the criteria in the order of their
         // placeholders.
-        for (auto *ref = reinterpret_cast<ifrff_reference *>(ifbk_block_part(c, block, 49)); ref;
-             ref = ref->instance->next) {
+        for (auto *ref = reinterpret_cast<ifrff_reference *>(ifbk_block_part(c, block, IFBK_PART_WHERE_REFERENCES));
+             ref; ref = ref->instance->next) {
             const uint16_t kind = ref->instance->ifrf_flg;
             if (kind & (IFRF_GLOBAL | IFRF_SYSTEM)) {
                 // A variable's value is the one it has now, not the one it had when the

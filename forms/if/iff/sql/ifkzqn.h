@@ -164,6 +164,9 @@ inline constexpr uint32_t IFRC_POSTED = 0x10000;
 inline constexpr int32_t IFBK_UNIQUE_KEY = 0;
 inline constexpr int32_t IFBK_PRIMARY_KEY = 1;
 inline constexpr int32_t IFBK_NON_UPDATEABLE_PRIMARY_KEY = 8;
+// A block's locking mode, numbered on from the key modes (a form's run continues the
+// numbering with its cursor and savepoint modes, IFXC_*).
+enum : int32_t { IFBK_LOCKING_IMMEDIATE = 2, IFBK_LOCKING_DELAYED = 3 };
 inline constexpr uint32_t IFBK_CONTROL = 0x1;
 inline constexpr uint32_t IFBK_CHECKS_KEY = 0x8;
 inline constexpr uint32_t IFBK_DATABASE = 0x40;
@@ -637,7 +640,7 @@ ifrc_marked_unit *ifrc_unit_state(pifgc c);
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {
     uint32_t marks = 0;          // 0x20 rollback failed, 0x200 posted, 0x800/0x1000 posting refused
-    int32_t savepoint_mode = 6;  // 6 savepoints, 7 none
+    int32_t savepoint_mode = IFXC_SAVEPOINTS_ON;
     int32_t no_savepoint = 0;
     ifbk *failed_block = nullptr;
     ifrc_record *failed_record = nullptr;
