@@ -227,6 +227,9 @@ struct syntax_pass_state {
     int32_t state_word;
     char *work_buffer;      // 1001 bytes of the unit heap
     ph1_token *tokens[2];   // two token records of the unit heap
+    // The last cell of lists the actions appended to lately, by their first cell: a list
+    // grows an element at a time and would be walked whole for each. Cleared by ph1_parse.
+    lis_cell *append_heads[8], *append_tails[8];
 };
 
 // ---- Compile interface and phase drivers

@@ -259,7 +259,10 @@ void part_init_paged(runtime_session *, paged_part *p, uint8_t **pages, uint32_t
 
 static uint32_t pages_for(uint64_t bytes) { return static_cast<uint32_t>((bytes + BPH_PAGE - 1) / BPH_PAGE); }
 
-// Page growth to c pages.
+// Page growth to c pages. A part growing a page at a time takes, with the page it needs, as
+// many more as it has (up to the end of its page table's block), so that a part of n pages
+// costs about log n allocations rather than n; those pages wait in the table, which this
+// keeps zeroed past the pages made. A new page is zero, a waiting one included.
 static void grow_pages(runtime_session *s, paged_part *p, uint32_t c)
 {
     uint32_t in_use = pages_for(p->write);
@@ -268,15 +271,27 @@ static void grow_pages(runtime_session *s, paged_part *p, uint32_t c)
     uint32_t blocks = (c + BPH_TABLE_BLOCK - 1) / BPH_TABLE_BLOCK;
     uint32_t have = (in_use + BPH_TABLE_BLOCK - 1) / BPH_TABLE_BLOCK;
     uint32_t entry = sizeof(uint8_t *);
-    if (!p->pages)
+    if (!p->pages) {
         p->pages = static_cast<uint8_t **>(hepnew(s, p->heap, blocks * BPH_TABLE_BLOCK * entry, 1));
-    else if (have < blocks)
+        std::memset(p->pages, 0, blocks * BPH_TABLE_BLOCK * entry);
+    } else if (have < blocks) {
         p->pages = static_cast<uint8_t **>(
             heprlc(s, p->heap, p->pages, have * BPH_TABLE_BLOCK * entry, blocks * BPH_TABLE_BLOCK * entry));
-    auto *bytes = static_cast<uint8_t *>(hepnew(s, p->heap, (c - in_use) * BPH_PAGE, 1));
-    std::memset(bytes, 0, (c - in_use) * BPH_PAGE);
-    for (uint32_t i = in_use; i < c; ++i)
-        p->pages[i] = bytes + (i - in_use) * BPH_PAGE;
+        std::memset(p->pages + have * BPH_TABLE_BLOCK, 0, (blocks - have) * BPH_TABLE_BLOCK * entry);
+    }
+    uint32_t made = c - in_use;
+    if (made == 1) {
+        if (uint8_t *waiting = p->pages[in_use]) {
+            std::memset(waiting, 0, BPH_PAGE);
+            return;
+        }
+        uint32_t room = blocks * BPH_TABLE_BLOCK - in_use;
+        made = in_use == 0 ? 1 : in_use < room ? in_use : room;
+    }
+    auto *bytes = static_cast<uint8_t *>(hepnew(s, p->heap, made * BPH_PAGE, 1));
+    std::memset(bytes, 0, made * BPH_PAGE);
+    for (uint32_t i = 0; i < made; ++i)
+        p->pages[in_use + i] = bytes + i * BPH_PAGE;
 }
 
 void bphchk_any(runtime_session *s, paged_part *p, uint32_t n)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,7 +149,23 @@ lis_cell *cons(syntax_pass_state *st, value_t a, value_t l)
     return lisins(st->context, &st->symbols->cells, a, as_list(l));
 }
 lis_cell *cat(syntax_pass_state *st, value_t a, value_t b) { return lisapp(st->context, as_list(a), as_list(b)); }
-lis_cell *append(syntax_pass_state *st, value_t l, value_t a) { return cat(st, l, of_list(list1(st, a))); }
+// As cat(l, list1(a)), going to the end of l from its last cell remembered when it is still
+// last: no action takes cells off a list, so a list's last cell stays in it.
+lis_cell *append(syntax_pass_state *st, value_t l, value_t a)
+{
+    lis_cell *head = as_list(l), *cell = list1(st, a);
+    if (!head)
+        return cell;
+    size_t way = (reinterpret_cast<uintptr_t>(head) / sizeof(lis_cell)) % std::size(st->append_heads);
+    lis_cell *&last = st->append_tails[way];
+    if (st->append_heads[way] == head && !last->next)
+        last->next = cell;
+    else
+        lisapp(st->context, head, cell);
+    st->append_heads[way] = head;
+    last = cell;
+    return head;
+}
 
 } // namespace
 

@@ -1104,6 +1104,7 @@ char *ph1_parse(const char *, syntax_pass_state *state, uint8_t mode, ph1_alloca
     stack->start_symbol = 0;
     run r{stack, state, scanner, thread_memo(), {}};
     scanner->syntax = state;
+    std::memset(state->append_heads, 0, sizeof state->append_heads);
     if (start_name) {
         const named_start *s = named_starts;
         while (s->symbol != -1 && std::strcmp(s->name, start_name) != 0)

@@ -259,6 +259,33 @@ TEST_F(Heaps, GrowingARunMatchesGrowingItElementByElement)
             }
 }
 
+// A part grown a page at a time takes pages ahead; each page it takes into use reads as
+// zero, also one it had used before it was cut back, and every page keeps its own bytes.
+TEST_F(Heaps, PagesTakenIntoUseReadAsZeroAndKeepTheirBytes)
+{
+    mark_heap h;
+    hepcre(s, &h, 100, 100);
+    hepmar(s, &h);
+    paged_part p;
+    bpanew(s, &p, &h, 1);
+    auto grow_to = [&](uint32_t end, uint8_t mark) {
+        while (p.write < end) {
+            bphchk(s, &p, 1);
+            uint8_t *at = bphba(&p, p.write);
+            ASSERT_EQ(*at, 0) << p.write;
+            *at = static_cast<uint8_t>(mark ^ p.write % 251);
+            ++p.write;
+        }
+    };
+    const uint32_t end = 40 * BPH_PAGE;  // past the page table's first block
+    grow_to(end, 0x5A);
+    p.length = p.write = 3 * BPH_PAGE;
+    grow_to(end, 0xA5);
+    for (uint32_t i = 0; i < end; ++i)
+        ASSERT_EQ(*bphba(&p, i), static_cast<uint8_t>((i < 3 * BPH_PAGE ? 0x5A : 0xA5) ^ i % 251)) << i;
+    hepdes(s, &h);
+}
+
 TEST_F(Heaps, ProgramTooLargeEndsTheCall)
 {
     paged_part p{};
