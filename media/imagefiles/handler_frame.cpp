@@ -2,6 +2,7 @@
 // the source and sink callbacks that forward to the reader and writer objects, colour tables,
 // bit copies and codec look-ups. See handler_frame.h for the order in which they are called.
 #include "handler_frame.h"
+#include "kolvane.h"
 
 #include <algorithm>
 #include <new>
@@ -292,19 +293,11 @@ void PropertyList::free_tags(ut_context *context, ui_image_tags *tags)
 
 namespace {
 
+// Sized as the toolkit sizes them, so that a tag taken from another source (a rational from
+// the clipboard) is kept whole and never read past when handed on.
 size_t value_bytes(const ui_image_tag &t)
 {
-    if (t.count <= 0)
-        return 0;
-    switch (t.type) {
-    case 3:
-        return size_t(t.count) * 2;
-    case 4:
-    case 5:
-        return size_t(t.count) * 4;
-    default:
-        return size_t(t.count);
-    }
+    return t.count > 0 ? size_t(t.count) * uiimzTagValueSize(t.type) : 0;
 }
 
 } // namespace

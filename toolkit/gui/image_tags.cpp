@@ -12,16 +12,6 @@
 
 namespace {
 
-uint32_t value_size(int32_t type)
-{
-    switch (type) {
-    case 3: return 2;
-    case 4: return 4;
-    case 5: return 8;
-    default: return 1;
-    }
-}
-
 void put(std::vector<uint8_t> &out, uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
@@ -45,7 +35,7 @@ void read_value(int32_t type, const uint8_t *from, size_t bytes, uint8_t *to)
 {
     switch (type) {
     case 1: case 2: case 3: case 4:
-        convert(from, bytes, to, value_size(type));
+        convert(from, bytes, to, uiimzTagValueSize(type));
         break;
     case 5:
         convert(from, bytes / 2, to, 4);
@@ -86,6 +76,16 @@ struct reader {
 
 extern "C" {
 
+uint32_t uiimzTagValueSize(int32_t type)
+{
+    switch (type) {
+    case 3: return 2;
+    case 4: return 4;
+    case 5: return 8;
+    default: return 1;
+    }
+}
+
 int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **block, size_t *size)
 {
     if (!tags || !block || !size)
@@ -98,7 +98,7 @@ int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **bl
     put(out, 7, 2);
     for (int32_t i = 0; i < tags->count; ++i) {
         const ui_image_tag &t = tags->tags[i];
-        uint32_t s = value_size(t.type);
+        uint32_t s = uiimzTagValueSize(t.type);
         put(out, t.group, 2);
         put(out, uint32_t(t.type), 1);
         put(out, uint32_t(t.count), 4);
@@ -170,7 +170,7 @@ int uiimzDecodeTags(ut_context *context, ui_image_tags *tags, const uint8_t *blo
         tags->count = i + 1;
         if (c == 0)
             continue;
-        const size_t own = value_size(t.type);
+        const size_t own = uiimzTagValueSize(t.type);
         t.value = uiapcal(context, c * own);
         if (!t.value) {
             uiimzFreeTags(context, tags);

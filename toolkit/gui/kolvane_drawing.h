@@ -573,6 +573,9 @@ int uiclzIsOpen(ut_context *context);
 int uiclzHasFormat(ut_context *context, uint32_t format);
 
 // ---- Image tags on the clipboard (image_tags.cpp) ---------------------------------------------
+// The bytes one value of a tag type takes, in a tag set and in the block alike: 2 for 16-bit
+// numbers, 4 for 32-bit ones, 8 for a rational (two 32-bit numbers), 1 for bytes, text and any other type.
+uint32_t uiimzTagValueSize(int32_t type);
 // The tag set as the image-tags block (application allocator, freed with uiapcfr); a block read back into a tag set whose arrays come from the
 // application allocator (uiimzFreeTags releases them). Decoding refuses a block that ends early.
 int uiimzEncodeTags(ut_context *context, const ui_image_tags *tags, uint8_t **block, size_t *size);
