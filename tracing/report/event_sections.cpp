@@ -543,6 +543,10 @@ int32_t end_record(Run &run, const uint8_t *record, size_t length)
     Event *e = event_of(run, record, &status);
     if (!e)
         return status;
+    // Only a duration event has an end laid out; an end record of another event is damage
+    // and is passed over, as a record of no known kind is.
+    if (e->eve.type != FDF_EVE)
+        return 1;
     if (!report_for(run, *e, get32(record, 4)))
         return 1;
     if (run.options & PER_PROCESS) {
