@@ -17,7 +17,6 @@
 
 #include "ca_list.h"
 #include "definition.h"
-#include "definition_store.h"
 #include "definition_view.h"
 #include "objtree.h"
 #include "ymbsh.h"
@@ -509,12 +508,10 @@ int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle
     if (!clear_only && !pending(rc)) {
         shell_busy_set(rc);
         const uint32_t options = o->class_options ? o->class_options(tk, view->handle, "SuperClass:Tarvex") : 0;
-        // The layout as the formatter orders it, read from the module written as it stands.
-        deftemp_store store;
+        // The layout as the formatter orders it, read from the module as it stands in memory,
+        // unsaved edits included.
         rtm_definition def;
-        int32_t status = defmod_write_temp_store(rc, module, &store) ? 0 : 1;
-        if (status == 0)
-            status = rtm_definition_read(rc, store.ctx, store.st, nullptr, 0, def);
+        int32_t status = rtm_definition_read_module(rc, module, def);
         if (status == 0)
             status = dm_build_group_hierarchy(rc, def, 0);
         if (status == 0)

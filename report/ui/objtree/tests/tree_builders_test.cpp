@@ -326,6 +326,28 @@ TEST_F(TreeBuilders, TheLayoutStructureFollowsTheLayoutOrdering)
     EXPECT_FALSE(pending());
 }
 
+// The ordering reads the module in memory: with the temporary folder gone since the start,
+// the structure is still built as it was.
+TEST_F(TreeBuilders, TheLayoutStructureNeedsNoTemporaryFolder)
+{
+    for (uint8_t kind : {26, 62, 63, 88, 89, 90, 91})
+        ASSERT_NE(objtree_add_node(rc, &view, module, kind, nullptr), nullptr) << int(kind);
+    const char *was = std::getenv("TARVEX25_TMP");
+    const std::string kept = was ? was : "";
+    setenv("TARVEX25_TMP", (folder + "/gone").c_str(), 1);
+    const int32_t built = objtree_build_report_tree(rc, &view, module, 0, 1);
+    if (was)
+        setenv("TARVEX25_TMP", kept.c_str(), 1);
+    else
+        unsetenv("TARVEX25_TMP");
+    EXPECT_EQ(built, 1);
+    EXPECT_FALSE(pending());
+    EXPECT_FALSE(heading(63)->data.flags & OBJTREE_NODE_PENDING);
+    EXPECT_EQ(listed(rc, heading(90)), (std::vector<std::string>{"Repeating Frame:Tarvex R_DEPT",
+                                                                 "Field:Tarvex F_REPORT_PAY",
+                                                                 "Text Boilerplate:Tarvex B_REPORT_PAY"}));
+}
+
 // A group removed from the data model loses its node and the nested Group heading is built
 // again without it; the object-tree table forgets the node.
 TEST_F(TreeBuilders, ARemovedGroupLeavesTheTreeAndTheGroupHeadingIsBuiltAgain)
