@@ -98,7 +98,7 @@ TEST_P(CharsetOnADisplay, TypedTextIsStoredInUtf8AndShownAgainInTheOperatorsSet)
         std::string rub_out = "xdotool key --delay 40 End";
         for (int i = 0; i < 16; ++i) rub_out += " BackSpace";
         forms_shell(rub_out);
-        run.type(k.typed);
+        ASSERT_TRUE(run.type(k.typed));
         ASSERT_TRUE(run.press("F8", "Commit_form"));
         EXPECT_TRUE(wait_until([&] { return db.stored_hex() == hex_of(k.stored); }))
             << db.stored_hex() << " for " << hex_of(k.stored);

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "forms/test_host.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 inline const std::string kSamples = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
@@ -116,12 +117,21 @@ struct operator_run {
         forms_shell("xdotool key --delay 60 " + keys);
         return wait_until([&] { return count("^KEY " + function + "$") > before; });
     }
-    void type(const std::string &text) { forms_shell("xdotool type --delay 60 " + quoted(text)); }
+    // Types the text and waits until the form has taken every key of it. Its letters past ASCII
+    // go on keys of their own first, and the form hears of the new map before the first press:
+    // xdotool would otherwise lend one spare key to each such letter in turn, and a form that
+    // reads a press after the key was lent again takes it as the next letter, or as none.
+    bool type(const std::string &text)
+    {
+        const uint32_t form = uint32_t(std::stoul(window));
+        if (!put_characters_on_keyboard(text) || !wait_until_idle(form)) return false;
+        forms_shell("xdotool type --delay 60 " + quoted(text));
+        return wait_until_idle(form);
+    }
     // Enter_query, Next_item to the customer's name, the criterion typed there, Execute_query.
     bool query(const std::string &criterion)
     {
-        if (!press("F2", "Enter_query") || !press("Tab", "Next_item")) return false;
-        type(criterion);
+        if (!press("F2", "Enter_query") || !press("Tab", "Next_item") || !type(criterion)) return false;
         return press("F3", "Execute_query");
     }
     // The first order of the customer the query finds changed to `amount` on screen, then Exit:
@@ -130,8 +140,7 @@ struct operator_run {
     {
         if (!query(criterion) || !press("F4", "Next_block") || !press("Tab Tab Tab", "Next_item")) return "";
         forms_shell("xdotool key --delay 60 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-        type(amount);
-        return press("F9", "Exit") ? question() : "";
+        return type(amount) && press("F9", "Exit") ? question() : "";
     }
     // Exit, and the run ends; a query that found nothing leaves enter-query mode first, by Exit.
     bool leave(bool found)

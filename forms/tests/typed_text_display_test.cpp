@@ -34,7 +34,7 @@ TEST_P(TypedTextOnADisplay, TheTableHoldsWhatTheOperatorTyped)
     std::string rub_out = "xdotool key --delay 40 End";
     for (int i = 0; i < 16; ++i) rub_out += " BackSpace";
     forms_shell(rub_out);
-    run.type(k.typed);
+    ASSERT_TRUE(run.type(k.typed));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
     const auto stored = [&] {
         return forms_shell("sqlite3 " + db + " 'select name from customers where customer_id = 1'");
