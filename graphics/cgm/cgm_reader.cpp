@@ -11,7 +11,8 @@
 //   2. No colour index that the reader stores or hands out passes 215 or the last record of
 //      the colour table.
 //   3. Every VDC value becomes a drawing coordinate through `to_drawing`, which keeps it inside
-//      32 bits whatever the metafile's extent says.
+//      31 bits whatever the metafile's extent says, so that the sum or difference of any two
+//      coordinates still fits in 32.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,11 +73,12 @@ struct reader {
 };
 
 int32_t to_drawing(double v) {
+    constexpr double limit = 1073741823.0;
     v = std::trunc(v);
-    if (!(v > -2147483647.0))
-        return -2147483647;
-    if (v > 2147483647.0)
-        return 2147483647;
+    if (!(v > -limit))
+        return -1073741823;
+    if (v > limit)
+        return 1073741823;
     return static_cast<int32_t>(v);
 }
 

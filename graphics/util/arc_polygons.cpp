@@ -9,6 +9,7 @@
 // Curve points come from the table sine (vguctc, vgucts) so that they round like everything
 // else; only the step between them is floating point.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "context_helpers.h"
@@ -135,6 +136,11 @@ vg_status vgup2a(graphics_context *ctx, const vg_arc *arc, vg_point **points, in
     const vg_rect &r = arc->rect;
     const float s_deg = static_cast<float>(arc->start_angle) / 64.0f;
     const float e_deg = static_cast<float>(arc->end_angle) / 64.0f;
+    // A box whose far side lies past the 32-bit drawing space (a damaged metafile's ellipse)
+    // has points that cannot be written down: there is nothing to draw.
+    auto inside = [](int64_t v) { return v > INT32_MIN + 1 && v < INT32_MAX - 1; };
+    if (!inside(int64_t{r.x} + r.width) || !inside(int64_t{r.y} + r.height))
+        return VG_NOTHING_TO_DRAW;
     const int32_t a = static_cast<int32_t>(r.width / 2.0), b = static_cast<int32_t>(r.height / 2.0);
     vg_status status = 0;
     if (a == 0 && b == 0) {
