@@ -437,6 +437,32 @@ TEST_P(StandaloneOnServer, AStoredFunctionLoadsRunsAndIsStoredBack)
     EXPECT_EQ(psql("SELECT add_one(1)"), "2\n");
 }
 
+// A library granted and renamed at the prompt is granted and renamed on the server once the
+// program has quit: the server's own tool reads the access list and the new name.
+TEST_P(StandaloneOnServer, AGrantAndARenameTypedAtThePromptAreOnTheServerAfterQuit)
+{
+    int status = -1;
+    const std::string said =
+        run_command(std::string(DEFINITION_TABLES) + " userid=" + shell_quoted(connect()) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    const fs::path dir = fs::temp_directory_path() / ("qdenv-grant-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "make.qrd") << "FUNCTION twice(n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;\n";
+    std::ofstream(dir / "input") << ".connect db \"" << connect() << "\"\n"
+                                 << ".create library tools filesystem source make\n"
+                                    ".save library tools as dbtools db noconfirm\n"
+                                    ".close library dbtools\n"
+                                    ".grant library dbtools user scott\n"
+                                    ".rename library dbtools to newtools\n"
+                                    ".quit noconfirm\n";
+    const std::string out =
+        run_command("cd " + shell_quoted(dir.string()) + " && " + QDENV_PATH + " mode=line < input 2>&1", &status);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(psql("SELECT upper(GRANTEE) FROM TOOL_ACCESS"), "SCOTT\n") << out;
+    EXPECT_EQ(psql("SELECT upper(MODNAME) FROM TOOL_MODULE"), "NEWTOOLS\n") << out;
+}
+
 // A SQL-language function made with psql is listed as a block of SQL statements the
 // interpreter takes as one unit; the listing typed back with a statement changed is stored as
 // the same SQL function with the new statement (psql's \sf and a call).
