@@ -943,11 +943,12 @@ int32_t copy_listed(run_context *rc, const std::vector<Node *> &from, std::vecto
 }
 
 // An assignment to a cross-product object: its own nodes take the values of the source's at
-// the same places (202, with peers) and stay its own. The whole-record copy in between gives
-// it copies of the source's, which go again.
+// the same places (202, with peers) and stay its own, standing under it (`link`), not under
+// the source. The whole-record copy in between gives it copies of the source's, which go
+// again.
 template <typename Node>
 int32_t assign_keeping_list(run_context *rc, ru_object *o, ru_message *m, std::map<Node *, std::vector<Node *>> &lists,
-                            const std::function<int32_t()> &assign)
+                            Node *Node::*link, const std::function<int32_t()> &assign)
 {
     auto *self = static_cast<Node *>(o);
     std::vector<Node *> own = listed(lists, self);
@@ -964,9 +965,46 @@ int32_t assign_keeping_list(run_context *rc, ru_object *o, ru_message *m, std::m
         r = assign();
     destroy_copies(rc, listed(lists, self));
     lists.erase(self);
+    for (Node *n : own)
+        n->*link = self;
     if (!own.empty())
         lists[self] = std::move(own);
     return r;
+}
+
+// The fix-up of a copy of a cross-product object (100, its object argument the source): deep
+// copies of the source's nodes, standing under the copy, then its parent class's fix-up; on a
+// failure it keeps none.
+template <typename Node>
+int32_t take_copies(run_context *rc, ru_object *o, ru_message *m, std::map<Node *, std::vector<Node *>> &lists,
+                    Node *Node::*link, const std::function<int32_t()> &fix)
+{
+    auto *self = static_cast<Node *>(o);
+    std::vector<Node *> copies;
+    if (m->object)
+        if (int32_t e = copy_listed(rc, listed(lists, static_cast<Node *>(m->object)), &copies))
+            return e;
+    for (Node *c : copies)
+        c->*link = self;
+    if (!copies.empty())
+        lists[self] = copies;
+    if (int32_t e = fix()) {
+        destroy_copies(rc, copies);
+        lists.erase(self);
+        return e;
+    }
+    return 0;
+}
+
+// A cross-product object released (90): a copy's nodes go with it; those of one the run made
+// go with the run.
+template <typename Node>
+void release_listed(run_context *rc, ru_object *o, std::map<Node *, std::vector<Node *>> &lists)
+{
+    auto *self = static_cast<Node *>(o);
+    if (!o->registry)
+        destroy_copies(rc, listed(lists, self));
+    lists.erase(self);
 }
 
 // A query's matrix flag: some group of it belongs to a cross product.
@@ -2263,35 +2301,15 @@ int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
                 return 0;
             }
         break;
-    case 70: {
-        const int32_t e =
-            assign_keeping_list(rc, o, m, r->dimensions, [&] { return rggctr(rc, o, m, code, reply); });
-        // Its dimensions stand under it still, not under the source.
-        for (rge_instance *d : listed(r->dimensions, x))
-            d->cross_instance = x;
-        return e;
-    }
+    case 70:
+        return assign_keeping_list(rc, o, m, r->dimensions, &rge_instance::cross_instance,
+                                   [&] { return rggctr(rc, o, m, code, reply); });
     case 90:
-        if (!x->registry)
-            destroy_copies(rc, dimensions);
-        r->dimensions.erase(x);
+        release_listed(rc, o, r->dimensions);
         return rggctr(rc, o, m, code, reply);
-    case 100: {
-        std::vector<rge_instance *> copies;
-        if (m->object)
-            if (int32_t e = copy_listed(rc, listed(r->dimensions, static_cast<rge_instance *>(m->object)), &copies))
-                return e;
-        for (rge_instance *c : copies)
-            c->cross_instance = x;
-        if (!copies.empty())
-            r->dimensions[x] = copies;
-        if (int32_t e = rggctr(rc, o, m, code, reply)) {
-            destroy_copies(rc, copies);
-            r->dimensions.erase(x);
-            return e;
-        }
-        return 0;
-    }
+    case 100:
+        return take_copies(rc, o, m, r->dimensions, &rge_instance::cross_instance,
+                           [&] { return rggctr(rc, o, m, code, reply); });
     case 390:
     case 391:
         if (int32_t e = rggctr(rc, o, m, code, reply))
@@ -2450,35 +2468,15 @@ int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (int32_t e = rdqctr(rc, o, m, code, reply))
             return e;
         return send_each(rc, listed(r->component_instances, x), *m, code);
-    case 70: {
-        const int32_t e =
-            assign_keeping_list(rc, o, m, r->component_instances, [&] { return rdqctr(rc, o, m, code, reply); });
-        for (rge_query_instance *c : listed(r->component_instances, x))
-            c->cross_link = x;
-        return e;
-    }
+    case 70:
+        return assign_keeping_list(rc, o, m, r->component_instances, &rge_query_instance::cross_link,
+                                   [&] { return rdqctr(rc, o, m, code, reply); });
     case 90:
-        if (!x->registry)
-            destroy_copies(rc, listed(r->component_instances, x));
-        r->component_instances.erase(x);
+        release_listed(rc, o, r->component_instances);
         return rdqctr(rc, o, m, code, reply);
-    case 100: {
-        std::vector<rge_query_instance *> copies;
-        if (m->object)
-            if (int32_t e = copy_listed(
-                    rc, listed(r->component_instances, static_cast<rge_query_instance *>(m->object)), &copies))
-                return e;
-        for (rge_query_instance *c : copies)
-            c->cross_link = x;
-        if (!copies.empty())
-            r->component_instances[x] = copies;
-        if (int32_t e = rdqctr(rc, o, m, code, reply)) {
-            destroy_copies(rc, copies);
-            r->component_instances.erase(x);
-            return e;
-        }
-        return 0;
-    }
+    case 100:
+        return take_copies(rc, o, m, r->component_instances, &rge_query_instance::cross_link,
+                           [&] { return rdqctr(rc, o, m, code, reply); });
     default:
         return rdqctr(rc, o, m, code, reply);
     }

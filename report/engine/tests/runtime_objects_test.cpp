@@ -1222,64 +1222,62 @@ TEST(RuntimeObjects, ACrossProductInstancesDimensionsGoWithItAndItsCopiesOwnThei
 // clone; an assignment gives its own the source's cursor state and keeps them.
 TEST(RuntimeObjects, ACrossProductQueryInstancesComponentsGoWithItAndItsCopiesOwnTheirs)
 {
-    {
-        EngineRun run;
-        run_context *rc = run.rc;
-        rge_report report;
-        report.index_depths.resize(1);
-        ru_object *top = nullptr, *cross = nullptr;
-        ASSERT_EQ(ruonew(rc, &report.registry, RUC_QUERY, 1, -1, &top), 0);
-        ASSERT_EQ(ruonew(rc, &report.registry, RUC_CROSS_QUERY, 1, -1, &cross), 0);
-        static_cast<rge_query *>(cross)->report = &report;
-        ASSERT_EQ(send_message(rc, top, 310, cross).first, 0);
-        std::vector<ru_object *> components;
-        for (int n = 0; n < 2; ++n)
-            components.push_back(reinterpret_cast<ru_object *>(send_message(rc, cross, 800, nullptr, RUC_QUERY).second));
-        EXPECT_EQ(collected(rc, top), (std::vector<ru_object *>{top, cross, components[0], components[1]}));
-        auto *xi = reinterpret_cast<rge_query_instance *>(send_message(rc, cross, 420, nullptr, -1).second);
-        auto *xj = reinterpret_cast<rge_query_instance *>(send_message(rc, cross, 420, nullptr, -1).second);
-        ASSERT_NE(xi, nullptr);
-        ASSERT_NE(xj, nullptr);
-        const std::vector<rge_query_instance *> own = report.component_instances[xi];
-        ASSERT_EQ(own.size(), 2u);
-        for (rge_query_instance *c : report.component_instances[xj]) {
-            c->cursor_state = 2;
-            c->pending = 1;
-            (*c->part_states)[0] = 0;
-        }
-        ASSERT_EQ(send_message(rc, xi, 70, xj).first, 0) << run.shown();
-        EXPECT_EQ(report.component_instances[xi], own);
-        for (rge_query_instance *c : own) {
-            EXPECT_EQ(c->cross_link, xi);
-            EXPECT_EQ(c->cursor_state, 2);
-            EXPECT_EQ(c->pending, 1);
-            EXPECT_EQ((*c->part_states)[0], 0);
-        }
-
-        const auto [cloned, value] = send_message(rc, xi, 50);
-        ASSERT_EQ(cloned, 0) << run.shown();
-        auto *clone = reinterpret_cast<rge_query_instance *>(value);
-        const std::vector<rge_query_instance *> copies = report.component_instances[clone];
-        ASSERT_EQ(copies.size(), 2u);
-        for (size_t k = 0; k < copies.size(); ++k) {
-            EXPECT_NE(copies[k], own[k]);
-            EXPECT_EQ(copies[k]->query, own[k]->query);
-            EXPECT_EQ(copies[k]->cross_link, clone);
-            EXPECT_EQ(copies[k]->cursor_state, 2);
-        }
-        destroy(rc, clone);
-        EXPECT_EQ(report.component_instances.count(clone), 0u);
-
-        const std::vector<rge_query_instance *> theirs = report.component_instances[xj];
-        for (ru_object *o : {static_cast<ru_object *>(theirs[1]), static_cast<ru_object *>(theirs[0]),
-                             static_cast<ru_object *>(xj), static_cast<ru_object *>(own[1]),
-                             static_cast<ru_object *>(own[0]), static_cast<ru_object *>(xi), components[1],
-                             components[0], cross, top})
-            destroy(rc, o);
-        EXPECT_TRUE(report.registry.live.empty());
-        EXPECT_TRUE(report.instances.empty());
-        EXPECT_TRUE(report.component_instances.empty());
+    EngineRun run;
+    run_context *rc = run.rc;
+    rge_report report;
+    report.index_depths.resize(1);
+    ru_object *top = nullptr, *cross = nullptr;
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_QUERY, 1, -1, &top), 0);
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_CROSS_QUERY, 1, -1, &cross), 0);
+    static_cast<rge_query *>(cross)->report = &report;
+    ASSERT_EQ(send_message(rc, top, 310, cross).first, 0);
+    std::vector<ru_object *> components;
+    for (int n = 0; n < 2; ++n)
+        components.push_back(reinterpret_cast<ru_object *>(send_message(rc, cross, 800, nullptr, RUC_QUERY).second));
+    EXPECT_EQ(collected(rc, top), (std::vector<ru_object *>{top, cross, components[0], components[1]}));
+    auto *xi = reinterpret_cast<rge_query_instance *>(send_message(rc, cross, 420, nullptr, -1).second);
+    auto *xj = reinterpret_cast<rge_query_instance *>(send_message(rc, cross, 420, nullptr, -1).second);
+    ASSERT_NE(xi, nullptr);
+    ASSERT_NE(xj, nullptr);
+    const std::vector<rge_query_instance *> own = report.component_instances[xi];
+    ASSERT_EQ(own.size(), 2u);
+    for (rge_query_instance *c : report.component_instances[xj]) {
+        c->cursor_state = 2;
+        c->pending = 1;
+        (*c->part_states)[0] = 0;
     }
+    ASSERT_EQ(send_message(rc, xi, 70, xj).first, 0) << run.shown();
+    EXPECT_EQ(report.component_instances[xi], own);
+    for (rge_query_instance *c : own) {
+        EXPECT_EQ(c->cross_link, xi);
+        EXPECT_EQ(c->cursor_state, 2);
+        EXPECT_EQ(c->pending, 1);
+        EXPECT_EQ((*c->part_states)[0], 0);
+    }
+
+    const auto [cloned, value] = send_message(rc, xi, 50);
+    ASSERT_EQ(cloned, 0) << run.shown();
+    auto *clone = reinterpret_cast<rge_query_instance *>(value);
+    const std::vector<rge_query_instance *> copies = report.component_instances[clone];
+    ASSERT_EQ(copies.size(), 2u);
+    for (size_t k = 0; k < copies.size(); ++k) {
+        EXPECT_NE(copies[k], own[k]);
+        EXPECT_EQ(copies[k]->query, own[k]->query);
+        EXPECT_EQ(copies[k]->cross_link, clone);
+        EXPECT_EQ(copies[k]->cursor_state, 2);
+    }
+    destroy(rc, clone);
+    EXPECT_EQ(report.component_instances.count(clone), 0u);
+
+    const std::vector<rge_query_instance *> theirs = report.component_instances[xj];
+    for (ru_object *o : {static_cast<ru_object *>(theirs[1]), static_cast<ru_object *>(theirs[0]),
+                         static_cast<ru_object *>(xj), static_cast<ru_object *>(own[1]),
+                         static_cast<ru_object *>(own[0]), static_cast<ru_object *>(xi), components[1],
+                         components[0], cross, top})
+        destroy(rc, o);
+    EXPECT_TRUE(report.registry.live.empty());
+    EXPECT_TRUE(report.instances.empty());
+    EXPECT_TRUE(report.component_instances.empty());
 }
 
 // A cross-product group's attributes reach every dimension, each component's whole sibling
