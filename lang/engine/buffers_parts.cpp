@@ -196,12 +196,24 @@ void part_read_flat(runtime_session *s, qro_image_reader *r, flat_part *f, mark_
     f->data2 = f->data;
 }
 
+// A built part may grow like any other: its page table has whole blocks, zeroed past its
+// pages, and a last page the data only partly fills is a page of its own, as the data ends
+// where the page's bytes do not.
 void part_build_pages(runtime_session *s, paged_part *p, mark_heap *h, uint8_t *data, uint32_t length)
 {
     uint32_t pages = (length + BPH_PAGE - 1) / BPH_PAGE;
-    p->pages = pages ? static_cast<uint8_t **>(hepnew(s, h, pages * sizeof(uint8_t *), 1)) : nullptr;
+    uint32_t entries = (pages + BPH_TABLE_BLOCK - 1) / BPH_TABLE_BLOCK * BPH_TABLE_BLOCK;
+    p->pages = pages ? static_cast<uint8_t **>(hepnew(s, h, entries * sizeof(uint8_t *), 1)) : nullptr;
+    if (pages)
+        std::memset(p->pages, 0, entries * sizeof(uint8_t *));
     for (uint32_t i = 0; i < pages; ++i)
         p->pages[i] = data + BPH_PAGE * i;
+    if (uint32_t tail = length % BPH_PAGE) {
+        auto *last = static_cast<uint8_t *>(hepnew(s, h, BPH_PAGE, 1));
+        std::memcpy(last, p->pages[pages - 1], tail);
+        std::memset(last + tail, 0, BPH_PAGE - tail);
+        p->pages[pages - 1] = last;
+    }
     // The full length is kept: a 16-bit length would silently cut parts of 64 KB or more.
     p->length = length;
     p->write = 0;

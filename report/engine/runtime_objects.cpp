@@ -5,13 +5,16 @@
 //
 // Invariants:
 //  1. Every class record is trivially copyable, so a whole-record copy is a memcpy of the
-//     class's instance size; message 100 then gives the copy what it must not share.
+//     class's instance size; message 100 (its object argument the object copied) then gives
+//     the copy what it must not share.
 //  2. A copy never shares a snapshot with its source: each holds its own snapshot records,
 //     so dropping either one's snapshots, in any order, frees each record once.
 //  3. The registry holds only objects made by ruonew, sorted by ascending id, ids unique.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <new>
 
 #include "engine.h"
@@ -180,6 +183,7 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
             o->type = type;
             o->registry = nullptr;
             ru_message fix{};
+            fix.object = m->object;
             if (int32_t r = ru_send(rc, o, &fix, 100))
                 return r;
             reply->kind = RUR_INTEGER;
@@ -213,6 +217,7 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         std::memcpy(static_cast<void *>(c), o, size);
         c->registry = nullptr;
         ru_message fix{};
+        fix.object = o;
         if (int32_t r = ru_send(rc, c, &fix, 100)) {
             std::free(c);
             return r;
@@ -240,6 +245,7 @@ int32_t ruobje(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         o->id = id;
         o->registry = reg;
         ru_message fix{};
+        fix.object = m->object;
         return ru_send(rc, o, &fix, 100);
     }
     case 80:
@@ -880,6 +886,127 @@ void forget_instance(rge_report *report, ru_object *instance)
         list.erase(std::next(at).base());
 }
 
+// The nodes a cross-product object keeps in one of the run-time report's lists (its
+// components' instances, its dimension instances), as they stand: the sends that follow may
+// change the list.
+template <typename Node>
+std::vector<Node *> listed(const std::map<Node *, std::vector<Node *>> &lists, Node *key)
+{
+    auto found = lists.find(key);
+    return found != lists.end() ? found->second : std::vector<Node *>{};
+}
+
+// The same message to every node of a list, first to last or last to first.
+template <typename Node>
+int32_t send_each(run_context *rc, const std::vector<Node *> &list, const ru_message &m, uint16_t code,
+                  bool last_first = false)
+{
+    for (size_t k = 0; k < list.size(); ++k) {
+        ru_message again = m;
+        if (int32_t r = ru_send(rc, list[last_first ? list.size() - 1 - k : k], &again, code))
+            return r;
+    }
+    return 0;
+}
+
+// A copy's own nodes go with it, each with what hangs below and after it (201).
+template <typename Node>
+void destroy_copies(run_context *rc, const std::vector<Node *> &list)
+{
+    for (Node *n : list)
+        for (ru_tree *p = n; p;) {
+            ru_tree *peer = p->next_peer;
+            ru_message destroy{};
+            ru_send(rc, p, &destroy, 201);
+            p = peer;
+        }
+}
+
+// A copy of a cross-product object owns deep copies (200, with peers, no parent) of the
+// nodes its source keeps, in the same order; on a failure it keeps none.
+template <typename Node>
+int32_t copy_listed(run_context *rc, const std::vector<Node *> &from, std::vector<Node *> *out)
+{
+    out->clear();
+    for (Node *n : from) {
+        ru_message copy{};
+        copy.with_peers = 1;
+        ru_reply made{};
+        if (int32_t r = ru_send(rc, n, &copy, 200, &made)) {
+            destroy_copies(rc, *out);
+            out->clear();
+            return r;
+        }
+        out->push_back(reinterpret_cast<Node *>(made.value));
+    }
+    return 0;
+}
+
+// An assignment to a cross-product object: its own nodes take the values of the source's at
+// the same places (202, with peers) and stay its own, standing under it (`link`), not under
+// the source. The whole-record copy in between gives it copies of the source's, which go
+// again.
+template <typename Node>
+int32_t assign_keeping_list(run_context *rc, ru_object *o, ru_message *m, std::map<Node *, std::vector<Node *>> &lists,
+                            Node *Node::*link, const std::function<int32_t()> &assign)
+{
+    auto *self = static_cast<Node *>(o);
+    std::vector<Node *> own = listed(lists, self);
+    lists.erase(self);
+    const std::vector<Node *> theirs = listed(lists, static_cast<Node *>(m->object));
+    int32_t r = 0;
+    for (size_t k = 0; !r && k < own.size() && k < theirs.size(); ++k) {
+        ru_message values{};
+        values.object = theirs[k];
+        values.with_peers = 1;
+        r = ru_send(rc, own[k], &values, 202);
+    }
+    if (!r)
+        r = assign();
+    destroy_copies(rc, listed(lists, self));
+    lists.erase(self);
+    for (Node *n : own)
+        n->*link = self;
+    if (!own.empty())
+        lists[self] = std::move(own);
+    return r;
+}
+
+// The fix-up of a copy of a cross-product object (100, its object argument the source): deep
+// copies of the source's nodes, standing under the copy, then its parent class's fix-up; on a
+// failure it keeps none.
+template <typename Node>
+int32_t take_copies(run_context *rc, ru_object *o, ru_message *m, std::map<Node *, std::vector<Node *>> &lists,
+                    Node *Node::*link, const std::function<int32_t()> &fix)
+{
+    auto *self = static_cast<Node *>(o);
+    std::vector<Node *> copies;
+    if (m->object)
+        if (int32_t e = copy_listed(rc, listed(lists, static_cast<Node *>(m->object)), &copies))
+            return e;
+    for (Node *c : copies)
+        c->*link = self;
+    if (!copies.empty())
+        lists[self] = copies;
+    if (int32_t e = fix()) {
+        destroy_copies(rc, copies);
+        lists.erase(self);
+        return e;
+    }
+    return 0;
+}
+
+// A cross-product object released (90): a copy's nodes go with it; those of one the run made
+// go with the run.
+template <typename Node>
+void release_listed(run_context *rc, ru_object *o, std::map<Node *, std::vector<Node *>> &lists)
+{
+    auto *self = static_cast<Node *>(o);
+    if (!o->registry)
+        destroy_copies(rc, listed(lists, self));
+    lists.erase(self);
+}
+
 // A query's matrix flag: some group of it belongs to a cross product.
 bool query_takes_part_in_cross_product(const rge_query *q)
 {
@@ -1136,6 +1263,11 @@ int32_t rdxqtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         if (q->report)
             q->report->query_components.erase(q);
         return rdqrtr(rc, o, m, code, reply);
+    case 490:
+        // Collected with its components, which no tree link reaches.
+        if (int32_t r = rdqrtr(rc, o, m, code, reply))
+            return r;
+        return q->report ? send_each(rc, listed(q->report->query_components, q), *m, code) : 0;
     case 800: {
         ru_object *made = nullptr;
         if (int32_t r = ruonew(rc, q->registry, static_cast<uint16_t>(m->index), 1, -1, &made))
@@ -1346,6 +1478,17 @@ int32_t rggrtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     auto *g = static_cast<rge_group *>(o);
     InstanceTable<rge_instance> table{g->instance_table, g->overflow};
     switch (code) {
+    case 20: {
+        // Its instances' subtrees go with its own.
+        const std::vector<rge_instance *> made = g->instance_table ? *g->instance_table : std::vector<rge_instance *>{};
+        for (rge_instance *i : made)
+            if (i) {
+                ru_message destroy{};
+                if (int32_t r = ru_send(rc, i, &destroy, 20))
+                    return r;
+            }
+        return rutree(rc, g, m, code, reply);
+    }
     case 90:
         table.release();
         rtarr_free(rc, &g->kept_history);
@@ -1557,6 +1700,17 @@ int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     enter(m, code, reply);
     auto *g = static_cast<rge_group *>(o);
     switch (code) {
+    case 390: {
+        // An attribute reaches every dimension: each component's sibling group takes it too.
+        if (int32_t r = rggrtr(rc, o, m, code, reply))
+            return r;
+        return g->report ? send_each(rc, listed(g->report->components, g), *m, 80, true) : 0;
+    }
+    case 490:
+        // Collected with every group taking part in it.
+        if (int32_t r = rggrtr(rc, o, m, code, reply))
+            return r;
+        return g->report ? send_each(rc, listed(g->report->members, g), *m, code) : 0;
     case 553: {
         // The groups of its cells keep their results in its store.
         if (!g->first_child)
@@ -1996,6 +2150,9 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
                                                                static_cast<uint8_t>(m->value)))
                             return e;
             return 0;
+        case 104:
+            i->cross_instance = static_cast<rge_instance *>(m->object);
+            return 0;
         case 106:
             i->creation_flag = static_cast<uint8_t>(m->value);
             return 0;
@@ -2113,18 +2270,20 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
-// The cross-product instance (class 10): searches for instances and frames go to its
-// dimension instances first.
+// The cross-product instance (class 10): its dimension instances, which the run-time report
+// keeps for it, take part in what it does: searches for instances and frames go to them
+// first; attributes, saved values, releases and collection reach them after it. A copy owns
+// copies of its source's dimension instances; the run-time report destroys those of the
+// instances it made.
 int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
     auto *x = static_cast<rge_instance *>(o);
     rge_report *r = x->group ? x->group->report : nullptr;
-    if ((code != 671 && code != 680) || !r)
+    static constexpr uint16_t own[] = {70, 90, 100, 390, 391, 490, 620, 640, 671, 680, 701, 706};
+    if (!r || std::find(std::begin(own), std::end(own), code) == std::end(own))
         return rggctr(rc, o, m, code, reply);
-    static const std::vector<rge_instance *> none;
-    auto found = r->dimensions.find(x);
-    const std::vector<rge_instance *> &dimensions = found != r->dimensions.end() ? found->second : none;
+    const std::vector<rge_instance *> dimensions = listed(r->dimensions, x);
     switch (code) {
     case 671:
         for (rge_instance *d : dimensions)
@@ -2142,6 +2301,62 @@ int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
                 return 0;
             }
         break;
+    case 70:
+        return assign_keeping_list(rc, o, m, r->dimensions, &rge_instance::cross_instance,
+                                   [&] { return rggctr(rc, o, m, code, reply); });
+    case 90:
+        release_listed(rc, o, r->dimensions);
+        return rggctr(rc, o, m, code, reply);
+    case 100:
+        return take_copies(rc, o, m, r->dimensions, &rge_instance::cross_instance,
+                           [&] { return rggctr(rc, o, m, code, reply); });
+    case 390:
+    case 391:
+        if (int32_t e = rggctr(rc, o, m, code, reply))
+            return e;
+        switch (m->index) {
+        case 100:
+        case 106: {
+            // Each dimension's sibling group takes the state (with its peers) or the creation flag.
+            if (code != 390)
+                return 0;
+            ru_message set = *m;
+            set.with_peers = m->index == 100 ? 1 : 0;
+            set.second_flag = 1;
+            return send_each(rc, dimensions, set, 80, true);
+        }
+        case 105:
+        case 107:
+            // The dimensions' cursors too; a dimension of a query outside the matrix reads
+            // its records again.
+            for (auto d = dimensions.rbegin(); d != dimensions.rend(); ++d) {
+                ru_message set = *m;
+                if (int32_t e = ru_send(rc, *d, &set, 390))
+                    return e;
+                rge_query *q = (*d)->group ? (*d)->group->query : nullptr;
+                if (q && !query_takes_part_in_cross_product(q))
+                    if (int32_t e = rggrp_release_records(rc, *d))
+                        return e;
+            }
+            return 0;
+        default:
+            return 0;
+        }
+    case 490:
+    case 620:
+    case 640:
+        if (int32_t e = rggctr(rc, o, m, code, reply))
+            return e;
+        return send_each(rc, dimensions, *m, code);
+    case 701: {
+        // Its release is its dimensions'.
+        ru_message release = *m;
+        return send_each(rc, dimensions, release, 700);
+    }
+    case 706:
+        if (int32_t e = rggctr(rc, o, m, code, reply))
+            return e;
+        return send_each(rc, dimensions, *m, code);
     default:
         break;
     }
@@ -2162,6 +2377,20 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return 0;
     case 440:
         return rdqi_open_cursor_records(rc, q);
+    case 70: {
+        // The assignment gives it a cursor of its own where the source's stands: the record
+        // there is read again. Without a cursor over rows already stored it starts over.
+        if (int32_t r = rutree(rc, o, m, code, reply))
+            return r;
+        if (q->cursor)
+            return rgcol_read_current_row(rc, q);
+        if (q->query && q->query->stored && q->query->report && q->query->report->cache) {
+            if (q->query->loaded == q)
+                q->query->loaded = nullptr;
+            return rdqi_reopen_cursors(rc, q);
+        }
+        return 0;
+    }
     case 146: {
         // The clone holds a copy of the cursor where it stands.
         if (int32_t r = rutree(rc, o, m, code, reply))
@@ -2220,31 +2449,34 @@ int32_t rdqctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
 }
 
 // The cross-product query instance (class 14): no attributes of its own; its component
-// instances are the run-time report's, which destroys them with every other instance it made.
+// instances take part in opening, collection and assignment. The run-time report destroys
+// those of the instances it made with every other instance it made; a copy owns copies of
+// its source's.
 int32_t rdxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
     enter(m, code, reply);
     auto *x = static_cast<rge_query_instance *>(o);
+    rge_report *r = x->query ? x->query->report : nullptr;
+    if (!r)
+        return code == 390 ? 0 : rdqctr(rc, o, m, code, reply);
     switch (code) {
     case 390:
         return 0;
     case 440:
-        // Its own cursor records, then those of each component instance.
-        if (int32_t r = rdqctr(rc, o, m, code, reply))
-            return r;
-        if (x->query && x->query->report) {
-            const std::vector<rge_query_instance *> components = x->query->report->component_instances[x];
-            for (rge_query_instance *c : components) {
-                ru_message again = *m;
-                if (int32_t r = ru_send(rc, c, &again, 440))
-                    return r;
-            }
-        }
-        return 0;
+    case 490:
+        // Its own cursor records (or itself into the list), then each component instance's.
+        if (int32_t e = rdqctr(rc, o, m, code, reply))
+            return e;
+        return send_each(rc, listed(r->component_instances, x), *m, code);
+    case 70:
+        return assign_keeping_list(rc, o, m, r->component_instances, &rge_query_instance::cross_link,
+                                   [&] { return rdqctr(rc, o, m, code, reply); });
     case 90:
-        if (x->query && x->query->report)
-            x->query->report->component_instances.erase(x);
+        release_listed(rc, o, r->component_instances);
         return rdqctr(rc, o, m, code, reply);
+    case 100:
+        return take_copies(rc, o, m, r->component_instances, &rge_query_instance::cross_link,
+                           [&] { return rdqctr(rc, o, m, code, reply); });
     default:
         return rdqctr(rc, o, m, code, reply);
     }

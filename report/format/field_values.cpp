@@ -183,6 +183,17 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     return make_segments(rc, field, lines, segments, count);
 }
 
+uint32_t fmt_repetitions_across_width(run_context *rc, const char *text, const txt_run *runs, int32_t width,
+                                      int32_t *count)
+{
+    int32_t measured = 0;
+    if (text_string_width(rc, text ? text : "", runs, &measured) != 0)
+        measured = 0;
+    const int32_t times = measured > 0 ? width / measured : 0;
+    *count = times > 0 ? times : 1;
+    return 0;
+}
+
 uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t *out)
 {
     *out = 0;

@@ -526,6 +526,11 @@ uint32_t fldval_field_chars(run_context *rc, const fmt_lobj *field);
 // with no number; cut to 16 bits. 108 when the named file is not found (argument 0 its name).
 uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t *out);
 
+// How many times a one-line text in its runs goes across a width in layout units: the width
+// over the text's measured width, and 1 when that is 0 or the text measures nothing.
+uint32_t fmt_repetitions_across_width(run_context *rc, const char *text, const txt_run *runs, int32_t width,
+                                      int32_t *count);
+
 // Width of a string in its runs: character columns, or measured in bitmap mode.
 uint32_t text_string_width(run_context *rc, const char *text, const txt_run *runs, int32_t *width);
 

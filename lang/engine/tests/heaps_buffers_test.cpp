@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -284,6 +285,38 @@ TEST_F(Heaps, PagesTakenIntoUseReadAsZeroAndKeepTheirBytes)
     for (uint32_t i = 0; i < end; ++i)
         ASSERT_EQ(*bphba(&p, i), static_cast<uint8_t>((i < 3 * BPH_PAGE ? 0x5A : 0xA5) ^ i % 251)) << i;
     hepdes(s, &h);
+}
+
+// A part built over bytes of its own (as a built-in unit's refs are) grows as a part made
+// empty does: past the data's last partial page and past its page table's first block, with
+// the data's bytes kept and the data itself never written past its end.
+TEST_F(Heaps, APartBuiltOverItsBytesGrowsWithoutWritingPastThem)
+{
+    for (uint32_t length : {0u, 4u, 300u, 2 * BPH_PAGE, 33 * BPH_PAGE + 8}) {
+        SCOPED_TRACE(length);
+        mark_heap h;
+        hepcre(s, &h, 100, 100);
+        hepmar(s, &h);
+        std::vector<uint8_t> data(length);
+        for (uint32_t i = 0; i < length; ++i)
+            data[i] = static_cast<uint8_t>(i % 251);
+        paged_part p{};
+        p.heap = &h;
+        p.flags = 4;
+        part_build_pages(s, &p, &h, data.data(), length);
+        p.write = p.length;
+        const uint32_t end = length + 40 * BPH_PAGE;
+        while (p.write < end) {
+            bphchk(s, &p, 4);
+            uint8_t *at = bphba(&p, p.write);
+            ASSERT_EQ(at[0] | at[1] | at[2] | at[3], 0) << p.write;
+            std::memset(at, 0x6B, 4);
+            p.write += 4;
+        }
+        for (uint32_t i = 0; i < length; ++i)
+            ASSERT_EQ(*bphba(&p, i), static_cast<uint8_t>(i % 251)) << i;
+        hepdes(s, &h);
+    }
 }
 
 TEST_F(Heaps, ProgramTooLargeEndsTheCall)

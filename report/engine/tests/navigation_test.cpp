@@ -816,6 +816,19 @@ TEST_P(MasterDetail, TwoInstancesOfOneGroupEachShowTheirOwnRecord)
     EXPECT_NE(next, first);
     EXPECT_EQ(shown(b), second);
     EXPECT_EQ(shown(a), next);
+    // A's employees' query instance assigned B's (70) stands on B's employee with a cursor of
+    // its own: the record there is read again.
+    auto employee = [](const std::string &s) {
+        const size_t at = s.find('|', s.find('|', s.find('|') + 1) + 1);
+        return s.substr(at + 1);
+    };
+    ru_message assign{};
+    assign.object = b.emp->query_instance;
+    ASSERT_EQ(ru_send(rc, a.emp->query_instance, &assign, 70), 0) << run.shown();
+    EXPECT_NE(a.emp->query_instance->cursor, b.emp->query_instance->cursor);
+    const std::string taken = text(r.get(), "ename", a.emp) + "|" + text(r.get(), "sal", a.emp);
+    EXPECT_EQ(taken, employee(second));
+    EXPECT_EQ(shown(b), second);
 }
 
 // What a walk leaves in its cursor and columns for a caller to send and see: the parts of the

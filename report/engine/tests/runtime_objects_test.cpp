@@ -1121,3 +1121,207 @@ TEST(RuntimeObjects, ASubtreeSnapshotTakesEachQueryInstanceOnceAndPutsItBack)
         destroy(rc, o);
     EXPECT_TRUE(report.registry.live.empty());
 }
+
+namespace {
+
+// Collects (480) the nodes of a subtree in walk order.
+std::vector<ru_object *> collected(run_context *rc, ru_object *top)
+{
+    const auto [status, value] = send_message(rc, top, 480);
+    EXPECT_EQ(status, 0);
+    std::unique_ptr<std::vector<ru_object *>> list(reinterpret_cast<std::vector<ru_object *> *>(value));
+    return list ? *list : std::vector<ru_object *>{};
+}
+
+}  // namespace
+
+// A cross-product instance's dimension instances, which no tree link reaches, go with it:
+// collected after it, given its state (390 attribute 100) and its release (701); a clone
+// (50) owns copies of them standing under the clone, which go when the clone does, and an
+// assignment (70) gives its own dimensions the source's values and keeps them. A plain
+// instance takes its cross-product instance as attribute 104.
+TEST(RuntimeObjects, ACrossProductInstancesDimensionsGoWithItAndItsCopiesOwnTheirs)
+{
+    EngineRun run;
+    run_context *rc = run.rc;
+    rge_report report;
+    ru_object *cross, *year, *dept, *top;
+    for (auto [o, type] : {std::pair{&cross, RUC_CROSS_GROUP}, {&year, RUC_GROUP}, {&dept, RUC_GROUP},
+                           {&top, RUC_GROUP}}) {
+        ASSERT_EQ(ruonew(rc, &report.registry, type, 1, -1, o), 0);
+        static_cast<rge_group *>(*o)->report = &report;
+    }
+    ASSERT_EQ(send_message(rc, cross, 810, year).first, 0) << run.shown();
+    ASSERT_EQ(send_message(rc, cross, 810, dept).first, 0) << run.shown();
+    std::vector<ru_object *> made;
+    auto cross_instance = [&](int32_t records) {
+        auto *x = static_cast<rge_instance *>(instance_of(rc, cross));
+        made.push_back(x);
+        for (ru_object *g : {year, dept}) {
+            auto *d = static_cast<rge_instance *>(instance_of(rc, g));
+            d->cross_instance = x;
+            d->state = 1;
+            d->record_number = records;
+            d->records_since_release = 2;
+            report.dimensions[x].push_back(d);
+            made.push_back(d);
+        }
+        return x;
+    };
+    rge_instance *x = cross_instance(5), *y = cross_instance(9);
+    const std::vector<rge_instance *> own = report.dimensions[x];
+    auto *above = static_cast<rge_instance *>(instance_of(rc, top));
+    made.push_back(above);
+    ASSERT_EQ(send_message(rc, above, 310, x).first, 0);
+    EXPECT_EQ(collected(rc, above), (std::vector<ru_object *>{above, x, own[0], own[1]}));
+
+    const auto [cloned, value] = send_message(rc, x, 50);
+    ASSERT_EQ(cloned, 0) << run.shown();
+    auto *clone = reinterpret_cast<rge_instance *>(value);
+    const std::vector<rge_instance *> copies = report.dimensions[clone];
+    ASSERT_EQ(copies.size(), 2u);
+    for (size_t k = 0; k < copies.size(); ++k) {
+        EXPECT_NE(copies[k], own[k]);
+        EXPECT_EQ(copies[k]->group, own[k]->group);
+        EXPECT_EQ(copies[k]->record_number, 5);
+        EXPECT_EQ(copies[k]->cross_instance, clone);
+    }
+    destroy(rc, clone);
+    EXPECT_EQ(report.dimensions.count(clone), 0u);
+
+    ASSERT_EQ(send_message(rc, x, 70, y).first, 0) << run.shown();
+    EXPECT_EQ(report.dimensions[x], own);
+    for (rge_instance *d : own) {
+        EXPECT_EQ(d->record_number, 9);
+        EXPECT_EQ(d->cross_instance, x);
+    }
+    ASSERT_EQ(send_message(rc, x, 390, nullptr, 100, 0, 1).first, 0) << run.shown();
+    for (rge_instance *d : own)
+        EXPECT_EQ(std::tuple(d->state, d->record_number, d->records_since_release), std::tuple(0, 7, 0));
+    for (rge_instance *d : report.dimensions[y]) {
+        EXPECT_EQ(d->state, 1);
+        EXPECT_EQ(d->record_number, 9);
+    }
+    ASSERT_EQ(send_message(rc, y, 701).first, 0) << run.shown();
+    for (rge_instance *d : report.dimensions[y])
+        EXPECT_EQ(std::tuple(d->state, d->record_number), std::tuple(0, 7));
+
+    ASSERT_EQ(send_message(rc, above, 390, x, 104).first, 0) << run.shown();
+    EXPECT_EQ(above->cross_instance, x);
+    above->cross_instance = nullptr;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        destroy(rc, *it);
+    for (ru_object *o : {top, dept, year, cross})
+        destroy(rc, o);
+    EXPECT_TRUE(report.registry.live.empty());
+    EXPECT_TRUE(report.dimensions.empty());
+}
+
+// A cross-product query instance's component instances go with it: collected after it (and
+// a cross-product query's components after it); a clone owns copies of them linked to the
+// clone; an assignment gives its own the source's cursor state and keeps them.
+TEST(RuntimeObjects, ACrossProductQueryInstancesComponentsGoWithItAndItsCopiesOwnTheirs)
+{
+    EngineRun run;
+    run_context *rc = run.rc;
+    rge_report report;
+    report.index_depths.resize(1);
+    ru_object *top = nullptr, *cross = nullptr;
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_QUERY, 1, -1, &top), 0);
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_CROSS_QUERY, 1, -1, &cross), 0);
+    static_cast<rge_query *>(cross)->report = &report;
+    ASSERT_EQ(send_message(rc, top, 310, cross).first, 0);
+    std::vector<ru_object *> components;
+    for (int n = 0; n < 2; ++n)
+        components.push_back(reinterpret_cast<ru_object *>(send_message(rc, cross, 800, nullptr, RUC_QUERY).second));
+    EXPECT_EQ(collected(rc, top), (std::vector<ru_object *>{top, cross, components[0], components[1]}));
+    auto *xi = reinterpret_cast<rge_query_instance *>(send_message(rc, cross, 420, nullptr, -1).second);
+    auto *xj = reinterpret_cast<rge_query_instance *>(send_message(rc, cross, 420, nullptr, -1).second);
+    ASSERT_NE(xi, nullptr);
+    ASSERT_NE(xj, nullptr);
+    const std::vector<rge_query_instance *> own = report.component_instances[xi];
+    ASSERT_EQ(own.size(), 2u);
+    for (rge_query_instance *c : report.component_instances[xj]) {
+        c->cursor_state = 2;
+        c->pending = 1;
+        (*c->part_states)[0] = 0;
+    }
+    ASSERT_EQ(send_message(rc, xi, 70, xj).first, 0) << run.shown();
+    EXPECT_EQ(report.component_instances[xi], own);
+    for (rge_query_instance *c : own) {
+        EXPECT_EQ(c->cross_link, xi);
+        EXPECT_EQ(c->cursor_state, 2);
+        EXPECT_EQ(c->pending, 1);
+        EXPECT_EQ((*c->part_states)[0], 0);
+    }
+
+    const auto [cloned, value] = send_message(rc, xi, 50);
+    ASSERT_EQ(cloned, 0) << run.shown();
+    auto *clone = reinterpret_cast<rge_query_instance *>(value);
+    const std::vector<rge_query_instance *> copies = report.component_instances[clone];
+    ASSERT_EQ(copies.size(), 2u);
+    for (size_t k = 0; k < copies.size(); ++k) {
+        EXPECT_NE(copies[k], own[k]);
+        EXPECT_EQ(copies[k]->query, own[k]->query);
+        EXPECT_EQ(copies[k]->cross_link, clone);
+        EXPECT_EQ(copies[k]->cursor_state, 2);
+    }
+    destroy(rc, clone);
+    EXPECT_EQ(report.component_instances.count(clone), 0u);
+
+    const std::vector<rge_query_instance *> theirs = report.component_instances[xj];
+    for (ru_object *o : {static_cast<ru_object *>(theirs[1]), static_cast<ru_object *>(theirs[0]),
+                         static_cast<ru_object *>(xj), static_cast<ru_object *>(own[1]),
+                         static_cast<ru_object *>(own[0]), static_cast<ru_object *>(xi), components[1],
+                         components[0], cross, top})
+        destroy(rc, o);
+    EXPECT_TRUE(report.registry.live.empty());
+    EXPECT_TRUE(report.instances.empty());
+    EXPECT_TRUE(report.component_instances.empty());
+}
+
+// A cross-product group's attributes reach every dimension, each component's whole sibling
+// group (390: the kept-count history of all three), and a collection lists its members
+// after it; a group destroyed with its subtree (20) takes its instances along.
+TEST(RuntimeObjects, ACrossProductGroupsAttributesReachItsDimensionsAndAGroupTakesItsInstancesAlong)
+{
+    EngineRun run;
+    run_context *rc = run.rc;
+    rge_report report;
+    ru_object *top, *cross, *year, *month, *dept;
+    for (auto [o, type] : {std::pair{&top, RUC_GROUP}, {&cross, RUC_CROSS_GROUP}, {&year, RUC_GROUP},
+                           {&month, RUC_GROUP}, {&dept, RUC_GROUP}}) {
+        ASSERT_EQ(ruonew(rc, &report.registry, type, 1, -1, o), 0);
+        static_cast<rge_group *>(*o)->report = &report;
+    }
+    ASSERT_EQ(send_message(rc, top, 310, cross).first, 0);
+    ASSERT_EQ(send_message(rc, year, 310, month).first, 0);
+    ASSERT_EQ(send_message(rc, cross, 810, year).first, 0) << run.shown();
+    ASSERT_EQ(send_message(rc, cross, 810, dept).first, 0) << run.shown();
+    EXPECT_EQ(collected(rc, top), (std::vector<ru_object *>{top, cross, year, month, dept}));
+    ru_message extend{};
+    extend.index = 110;
+    extend.value = 3;
+    extend.second_flag = 1;
+    ASSERT_EQ(ru_send(rc, cross, &extend, 390), 0) << run.shown();
+    for (ru_object *g : {cross, year, month, dept})
+        EXPECT_EQ(static_cast<rge_group *>(g)->kept_history.count, 3) << g->id;
+    EXPECT_EQ(static_cast<rge_group *>(top)->kept_history.count, 0);
+    for (ru_object *o : {dept, month, year})
+        destroy(rc, o);
+
+    ru_object *child = nullptr;
+    ASSERT_EQ(ruonew(rc, &report.registry, RUC_GROUP, 1, -1, &child), 0);
+    static_cast<rge_group *>(child)->report = &report;
+    ASSERT_EQ(send_message(rc, top, 310, child).first, 0);
+    for (int32_t index : {0, 1}) {
+        ru_object *i = reinterpret_cast<ru_object *>(send_message(rc, top, 420, nullptr, index).second);
+        ru_object *below = reinterpret_cast<ru_object *>(send_message(rc, child, 420, nullptr, index).second);
+        ASSERT_EQ(send_message(rc, i, 310, below).first, 0);
+    }
+    EXPECT_EQ(report.instances.size(), 4u);
+    // The cross product has made none: destroyed with the tree all the same.
+    ASSERT_EQ(send_message(rc, top, 20).first, 0) << run.shown();
+    EXPECT_TRUE(report.registry.live.empty());
+    EXPECT_TRUE(report.instances.empty());
+}

@@ -452,4 +452,30 @@ TEST_F(BitmapFit, CellsMeasuredByLettersHoldWhatFitsAndStackALineACell)
     EXPECT_EQ(cells.lines()[0], "lilt");
 }
 
+// A text goes across a width as many whole times as its measured width allows, and at least
+// once: also when it is wider than the width or measures nothing.
+TEST_F(BitmapFit, ATextGoesAcrossAWidthAsManyWholeTimesAsItFitsAndAtLeastOnce)
+{
+    Fit f(false, toolkit);
+    const int32_t w = width_of("ab", font);
+    ASSERT_GT(w, 0);
+    const txt_run runs[2] = {{font, 2}, {font, 0}};
+    const txt_run none[2] = {{font, 0}, {font, 0}};
+    const struct {
+        const char *text;
+        const txt_run *runs;
+        int32_t width, count;
+    } cases[] = {{"ab", runs, w * 3 + w / 2, 3}, {"ab", runs, w, 1}, {"ab", runs, w - 1, 1},
+                 {"ab", runs, 0, 1}, {"", none, w * 5, 1}};
+    for (const auto &c : cases) {
+        int32_t count = -1;
+        EXPECT_EQ(fmt_repetitions_across_width(f.rc, c.text, c.runs, c.width, &count), 0u);
+        EXPECT_EQ(count, c.count) << c.text << " " << c.width;
+    }
+    Fit cells(true);
+    int32_t count = 0;
+    EXPECT_EQ(fmt_repetitions_across_width(cells.rc, "ab", runs, 7, &count), 0u);
+    EXPECT_EQ(count, 3);
+}
+
 } // namespace
