@@ -262,6 +262,11 @@ int32_t per_take_arguments(per_remote_state *s)
                     std::memcpy(at(s, slot, 4), &cell, 4);
                 if (type == PRI_CURSOR)
                     ++s->cursor_count;
+            } else if (type == PRI_TABLE && words > 1) {
+                // An OUT table starts empty, as a local caller hands it over: the entry fills it.
+                const uint32_t element = s->signature[4 + s->descriptor_index];
+                if (pfritc(s->ictx, 0, slot_cell(s, s->argument_index), ((count_of(element) + 3) & ~3u) + 8, 0))
+                    return 6500;
             }
         }
         s->descriptor_index += words;
