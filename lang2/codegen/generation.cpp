@@ -3211,45 +3211,73 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
 
 item *vector_word(gen_t *g, uint32_t k, ty type);
 
-// A scalar formal's argument word as the callee's signature record holds it: the type code, its
-// cell's size and its mode.
+// A formal's argument word as the callee's signature record holds it: the type code, its cell's
+// size and its mode.
+uint32_t type_code(ty type, bool padded)
+{
+    switch (type) {
+    case ty::number: return 2;
+    case ty::character: return padded ? 96 : 1;
+    case ty::date: return 12;
+    case ty::cursor: return 102;
+    case ty::table: return 251;
+    default: return 3;
+    }
+}
+
 uint32_t argument_word(const item *formal, uint32_t mode)
 {
-    uint32_t code = 3;
-    if (formal->type == ty::number)
-        code = 2;
-    else if (formal->type == ty::character)
-        code = formal->padded ? 96 : 1;
-    else if (formal->type == ty::date)
-        code = 12;
-    return code << 24 | (formal->size & 0xfffff) << 4 | mode;
+    return type_code(formal->type, formal->padded) << 24 | (formal->size & 0xfffff) << 4 | mode;
 }
 
 // A call of a stored subprogram over a database link (RCAL): the call's descriptor, a constant
 // of the unit (the owner, unit and subprogram names and the signature the other side checks the
-// call against, the entry number first), and one argument slot per formal at FP[4] holding its
-// cell's address; OUT values come back into the cells, and a function's result into the cell
-// behind its formals, which is answered.
+// call against, the entry number first), and one argument slot per word of the signature at
+// FP[4] holding its cell's address. A record travels field by field, as the callee's argument
+// block holds it; an index table and a cursor variable go from and come back into the actual's
+// own cell (the table's element word takes a slot of its own); OUT values come back into the
+// cells, and a function's result into the cell behind its formals, which is answered.
 item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
 {
     const uint32_t name = at(g, linked, A_NAME);
     subprogram *sub = kind(g, name) == D_S_ED ? external_subprogram(g, name) : standalone_subprogram(g, name);
     const std::vector<uint32_t> actuals = normal_arguments(g, call);
-    if (!sub || actuals.size() != sub->formals.size() || procedure != !sub->result)
+    if (!sub || actuals.size() != sub->formals.size() || procedure != !sub->result || sub->result_record)
         fail(g, CALL_SHAPE, call);
-    std::vector<item *> formals = sub->formals;
+    // The values that cross, each with its actual: a record's fields one by one.
+    struct crossing {
+        item *formal;
+        item *actual;   // a record field's own item, else null (the actual node says)
+        uint32_t node;  // the actual's node, 0 for the result
+    };
+    std::vector<crossing> values;
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
+        if (record_value *formal = sub->records[i]) {
+            record_value *from = record_named(g, actuals[i]);
+            if (!from || from->fields.size() != formal->fields.size())
+                fail(g, CALL_SHAPE, actuals[i]);
+            for (size_t j = 0; j < formal->fields.size(); ++j)
+                values.push_back({formal->fields[j], from->fields[j], actuals[i]});
+            continue;
+        }
+        values.push_back({sub->formals[i], nullptr, actuals[i]});
+    }
+    const size_t parameters = values.size() + (sub->result ? 1 : 0);
     if (sub->result)
-        formals.push_back(sub->result);
-    // The call vector holds 16 words.
-    if (formals.size() > 16)
-        fail(g, CALL_SHAPE, call);
+        values.push_back({sub->result, nullptr, 0});
     const uint32_t defn = at(g, kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name, S_DEFN);
     const pl_library_unit *unit = pk_unit_of_node(g->ectx, defn);
     const std::string owner = unit && unit->owner ? unit->owner : "", unit_name = unit && unit->name ? unit->name : "";
     // The entry is named as the callee's declaration spells it, as its signature record names it.
     const std::string entry_name = text(g, defn);
-    // The head: the format, the flags (bit 0: a remote call), the names' four lengths.
-    std::vector<uint8_t> d = {1, 0, 0, 0, 0, 0, 0, 1};
+    bool cursor_variable = false;
+    for (const crossing &v : values)
+        cursor_variable = cursor_variable || v.formal->type == ty::cursor;
+    // The head: the signature format (2 with a cursor variable among the arguments), the flags
+    // (bit 0: a remote call), the names' four lengths.
+    std::vector<uint8_t> d = {static_cast<uint8_t>(cursor_variable ? 2 : 1), 0, 0, 0, 0, 0, 0, 1};
     put_le(d, owner.size(), 2);
     put_le(d, unit_name.size(), 2);
     put_le(d, entry_name.size(), 2);
@@ -3257,50 +3285,78 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
     const std::string names = owner + unit_name + entry_name;
     d.insert(d.end(), names.begin(), names.end());
     d.resize(((names.size() + 3) & ~size_t{3}) + 24, 0);
-    put_le(d, sub->entry, 4);
-    put_le(d, 3 + formals.size(), 4);
-    put_le(d, sub->formals.size(), 4);
+    // A subprogram of the unit's own package is served from the unit's latest body, whose
+    // entries are numbered by frame as this one's.
+    put_le(d, sub->entry ? sub->entry : sub->frame + 1, 4);
+    const size_t words_at = d.size();
+    put_le(d, 0, 4);
+    put_le(d, parameters, 4);
     // Each slot holds its cell's address. The value of a text formal without a maximum comes
     // back in a text the transfer makes, whose address it leaves in the slot.
-    std::vector<item *> cells(formals.size(), nullptr);
+    std::vector<item *> cells;
     std::vector<std::pair<item *, item *>> copy_back;
-    for (size_t i = 0; i < formals.size(); ++i) {
-        item *formal = formals[i];
+    item *result_cell = nullptr;
+    for (const crossing &v : values) {
+        item *formal = v.formal;
         const uint32_t mode = formal == sub->result ? 2 : formal->mode;
-        // Cursor variables cross a link only as the engine's own callers hand them over.
-        if (formal->type == ty::cursor)
-            fail(g, CALL_SHAPE, call);
         put_le(d, argument_word(formal, mode), 4);
+        if (formal->type == ty::table || formal->type == ty::cursor) {
+            // The actual's own cell: the other side reads it and writes its value back there.
+            if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
+                fail(g, CALL_SHAPE, v.node);
+            cells.push_back(pdt_gen_name(g, v.node));
+            if (formal->type == ty::table) {
+                if (!formal->table || formal->table->record)
+                    fail(g, TYPE_KIND, v.node);
+                // The element's word follows the table's, as the callee's signature record has it.
+                put_le(d,
+                       type_code(formal->table->type, formal->table->padded) << 24 |
+                           (cell_size(formal->table->type, formal->table->max_length) & 0xfffff) << 4,
+                       4);
+                cells.push_back(nullptr);
+            }
+            continue;
+        }
+        const size_t slot = cells.size();
         const bool by_address = formal->type == ty::character && formal->size == 4;
         item *cell = nullptr;
-        if (i < actuals.size() && (mode & 1)) {
-            if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
-                fail(g, CALL_SHAPE, call);
+        if (v.node && (mode & 1)) {
             cell = temp(g, formal->type, formal->max_length);
             cell->precision = formal->precision;
             cell->scale = formal->scale;
             cell->padded = formal->padded;
-            move(g, pdt_gen_value(g, actuals[i], formal->type), cell);
+            move(g, v.actual ? convert(g, v.actual, formal->type, v.node) : pdt_gen_value(g, v.node, formal->type),
+                 cell);
         } else if (!by_address) {
             cell = temp(g, formal->type, formal->max_length);
             initialise(g, cell);
         }
-        cells[i] = cell;
+        cells.push_back(cell);
         if (!(mode & 2))
             continue;
         item *back = cell;
         if (by_address) {
-            back = vector_word(g, static_cast<uint32_t>(i), ty::character);
+            back = vector_word(g, static_cast<uint32_t>(slot), ty::character);
             back->indirect = true;
         }
         if (formal == sub->result) {
-            copy_back.push_back({back, nullptr});
+            result_cell = back;
             continue;
         }
-        if (kind(g, actuals[i]) != DI_U_NAM)
-            fail(g, CALL_SHAPE, actuals[i]);
-        copy_back.push_back({back, pdt_gen_name(g, actuals[i])});
+        if (v.actual) {
+            copy_back.push_back({back, v.actual});
+            continue;
+        }
+        if (kind(g, v.node) != DI_U_NAM)
+            fail(g, CALL_SHAPE, v.node);
+        copy_back.push_back({back, pdt_gen_name(g, v.node)});
     }
+    const uint32_t words = static_cast<uint32_t>(3 + (d.size() - words_at - 8) / 4);
+    for (int i = 0; i < 4; ++i)
+        d[words_at + i] = static_cast<uint8_t>(words >> 8 * i);
+    // The call vector holds 16 words.
+    if (cells.size() > 16)
+        fail(g, CALL_SHAPE, call);
     for (size_t i = 0; i < cells.size(); ++i)
         if (cells[i])
             emit(g, PMC_MOVA, {val(cells[i]), val(vector_word(g, static_cast<uint32_t>(i), ty::integer))});
@@ -3309,15 +3365,12 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
         k += static_cast<char>(b);
     emit(g, PMC_RCAL, {val(constant(g, k, ty::none, d))});
     // The values are taken out before another call can fill the slots again.
-    item *result = nullptr;
-    for (auto &c : copy_back) {
-        if (!c.second) {
-            result = temp(g, c.first->type, c.first->max_length);
-            move(g, c.first, result);
-            continue;
-        }
+    for (auto &c : copy_back)
         move(g, pdt_convert_fetched(g, c.second, c.first), c.second);
-    }
+    if (!result_cell)
+        return nullptr;
+    item *result = temp(g, result_cell->type, result_cell->max_length);
+    move(g, result_cell, result);
     return result;
 }
 

@@ -81,10 +81,10 @@ lowered_type_node *pdt_lower_type(emit_t *e, ty type, int32_t first, int32_t sec
         } else {
             auto *element = pdt_new_node<frame_slot_node>(e);
             element->lowered = pdt_new_node<lowered_item_node>(e);
-            element->lowered->type = pdt_lower_type(e, table->type, table->padded ? 96 : table->precision,
-                                                    table->type == ty::character ? static_cast<int32_t>(table->max_length)
-                                                                                 : table->scale,
-                                                    nullptr, false);
+            const bool text = table->type == ty::character;
+            element->lowered->type =
+                pdt_lower_type(e, table->type, text ? (table->padded ? 96 : 1) : table->precision,
+                               text ? static_cast<int32_t>(table->max_length) : table->scale, nullptr, false);
             t->list = {element};
         }
         return t;
@@ -180,11 +180,13 @@ void pdt_lower_subprogram(emit_t *e, frame &f)
     l->frame = f.number;
     l->debug_entry = f.debug_entry;
     // The entry descriptor: the arguments a caller hands over (a function's result last), the
-    // parameter count, and the entry's name, which STANDARD's built-in entries go without.
+    // parameter count (the result among them, so a function without parameters still answers
+    // one value to a caller over a link), and the entry's name, which STANDARD's built-in
+    // entries go without.
     std::vector<const item *> arguments(f.parameters.begin(), f.parameters.end());
     if (f.result)
         arguments.push_back(f.result);
-    l->entry = pdt_entry_block_constant(e, arguments, static_cast<uint16_t>(f.parameters.size()));
+    l->entry = pdt_entry_block_constant(e, arguments, static_cast<uint16_t>(arguments.size()));
     auto *block = static_cast<parameter_block_node *>(l->entry->entry);
     for (frame_slot_node *s : block->first)
         if (!s->lowered)

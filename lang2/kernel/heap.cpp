@@ -820,13 +820,16 @@ extern "C" {
 void *kghalp(kg_context *ctx, kg_heap *h, uint32_t size, int zero, void *hint, const char *comment)
 {
     size = round_up(size);
-    // The common case: a bump of the current permanent chunk's used offset.
+    // The common case: a bump of the current permanent chunk's used offset, read once for the
+    // bound and the result, the chunk tested before the rarer reasons to take the slow path.
     chunk *p = current_perm(h);
-    if (p && !zero && ctx->check_flags == 0 && h->notify_routine == KGH_ROUTINE_NONE &&
-        size <= size_of(p) - p->u.perm.used) {
-        char *data = reinterpret_cast<char *>(p) + p->u.perm.used;
-        p->u.perm.used += size;
-        return data;
+    if (__builtin_expect(p != nullptr, 1)) {
+        const uint32_t used = p->u.perm.used;
+        if (size <= size_of(p) - used && (static_cast<uint32_t>(zero) | ctx->check_flags) == 0 &&
+            h->notify_routine == KGH_ROUTINE_NONE) {
+            p->u.perm.used = used + size;
+            return reinterpret_cast<char *>(p) + used;
+        }
     }
     return permanent_slow(ctx, h, size, zero, hint, comment);
 }

@@ -992,8 +992,9 @@ int pmc_instantiate(pei_context *ictx, pl_library_unit *unit, int body, uint32_t
 }
 
 int pmc_instantiate_remote(psi_engine_context *ectx, const char *owner, uint32_t owner_length, const char *name,
-                           uint32_t name_length, void *check_word, uint32_t (*check)(void *, kgl_handle *),
-                           kgi_object **object, kgl_handle **handle, int32_t *error)
+                           uint32_t name_length, uint32_t type, void *check_word,
+                           uint32_t (*check)(void *, kgl_handle *), kgi_object **object, kgl_handle **handle,
+                           int32_t *error)
 {
     *object = nullptr;
     *handle = nullptr;
@@ -1008,7 +1009,7 @@ int pmc_instantiate_remote(psi_engine_context *ectx, const char *owner, uint32_t
     kg_context *k = ectx->kctx;
     kgi_object *o = nullptr;
     uint32_t word = 0;
-    if (kge_protected(k, [&] { o = kgiinr(k, state_kind(k), 0, &n, &word, check_word, check); }, [](int) {}) != 0 ||
+    if (kge_protected(k, [&] { o = kgiinr(k, state_kind(k), type, &n, &word, check_word, check); }, [](int) {}) != 0 ||
         !o) {
         *error = kgegec(k, 1) ? kgegec(k, 1) : 1;
         return 0;

@@ -96,11 +96,14 @@ void pmc_release_package_states(kg_context *kctx, psi_session_record *session);
 // or PEI_UNHANDLED when the kernel refuses the body (6508).
 uint32_t pmc_serve_package(struct pei_context *ictx, struct kgi_object *specification, uint16_t entry);
 // A unit named the remote way (owner and name), found or made by the kernel's instantiation by
-// name with the caller's check routine and word: 1 with the object and its handle, 0 with the
-// kernel's error (its messages left on the error stack), -1 when the host keeps no library cache.
+// name of `type` (0 for a call to run, 1 for an instantiation alone: the kernel pins the unit's
+// larger set of heaps) with the caller's check routine and word: 1 with the object and its
+// handle, 0 with the kernel's error (its messages left on the error stack), -1 when the host
+// keeps no library cache.
 int pmc_instantiate_remote(psi_engine_context *ectx, const char *owner, uint32_t owner_length, const char *name,
-                           uint32_t name_length, void *check_word, uint32_t (*check)(void *, struct kgl_handle *),
-                           struct kgi_object **object, struct kgl_handle **handle, int32_t *error);
+                           uint32_t name_length, uint32_t type, void *check_word,
+                           uint32_t (*check)(void *, struct kgl_handle *), struct kgi_object **object,
+                           struct kgl_handle **handle, int32_t *error);
 
 // A fixed part of the unit's m-code part set that holds bytes, or null.
 const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part);

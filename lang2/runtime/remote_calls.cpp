@@ -27,6 +27,8 @@ enum {
     NO_ENGINE = 77505, BAD_LEVEL = 77506, BAD_PROGRESS = 82401
 };
 enum { LENGTH_ITEM = 29, COUNT_ITEM = 29, HANDLE_ITEM = 102, STACK_SIGNATURE = 200 };
+// A date cell's 8 bytes follow its null indicator at once (a 10-byte cell).
+enum { DATE_VALUE = 2 };
 
 [[noreturn]] void fail(psi_engine_context *ectx, int32_t number)
 {
@@ -511,7 +513,7 @@ int32_t pri_send_value(per_remote_state *s, uint32_t word, uint32_t cell)
     case PRI_DATE:
         if (!null)
             length = 8;
-        return kptrputv(s->stream, null ? nullptr : cell_at(s, cell + 4, 8), 8, PRI_DATE, &length);
+        return kptrputv(s->stream, null ? nullptr : cell_at(s, cell + DATE_VALUE, 8), 8, PRI_DATE, &length);
     default:
         fail(s->ectx, BAD_OUT_TYPE);
     }
@@ -590,12 +592,12 @@ int32_t pri_recv_value(per_remote_state *s, uint32_t word, uint32_t *cell)
     }
     case PRI_INTEGER:
     case PRI_DATE: {
-        const uint32_t n = type == PRI_INTEGER ? 4 : 8;
+        const uint32_t n = type == PRI_INTEGER ? 4 : 8, value = type == PRI_INTEGER ? 4 : DATE_VALUE;
         if (!*cell)
-            *cell = reserve(s, 4 + n);
-        uint8_t *c = cell_at(s, *cell, 4 + n);
+            *cell = reserve(s, value + n);
+        uint8_t *c = cell_at(s, *cell, value + n);
         int32_t length = 0;
-        const int32_t e = kptrgetv(s->stream, c + 4, n, static_cast<uint8_t>(type), &length);
+        const int32_t e = kptrgetv(s->stream, c + value, n, static_cast<uint8_t>(type), &length);
         if (e == KPTR_NULL) {
             put16(c, 0xffff);
             return 0;
@@ -605,7 +607,8 @@ int32_t pri_recv_value(per_remote_state *s, uint32_t word, uint32_t *cell)
         if (length != static_cast<int32_t>(n))
             return 6502;
         put16(c, 0);
-        put16(c + 2, 0);
+        if (type == PRI_INTEGER)
+            put16(c + 2, 0);
         return 0;
     }
     default:

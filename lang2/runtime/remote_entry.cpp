@@ -262,6 +262,11 @@ int32_t per_take_arguments(per_remote_state *s)
                     std::memcpy(at(s, slot, 4), &cell, 4);
                 if (type == PRI_CURSOR)
                     ++s->cursor_count;
+            } else if (type == PRI_TABLE && words > 1) {
+                // An OUT table starts empty, as a local caller hands it over: the entry fills it.
+                const uint32_t element = s->signature[4 + s->descriptor_index];
+                if (pfritc(s->ictx, 0, slot_cell(s, s->argument_index), ((count_of(element) + 3) & ~3u) + 8, 0))
+                    return 6500;
             }
         }
         s->descriptor_index += words;
@@ -690,7 +695,7 @@ uint32_t prient(psi_engine_context *ectx, uint32_t host_remote_handle, char *nam
     named_call check{&s, &record};
     kgl_handle *handle = nullptr;
     const int through_kernel = pmc_instantiate_remote(ectx, record.first, record.first_length, record.second,
-                                                      record.second_length, &check, name_check, &s.instantiation,
+                                                      record.second_length, 0, &check, name_check, &s.instantiation,
                                                       &handle, &error);
     if (through_kernel > 0)
         unit = session_unit(session, record);
@@ -721,7 +726,8 @@ pl_library_unit *peiinr(psi_engine_context *ectx, const char *first, uint32_t fi
     kgl_handle *handle = nullptr;
     int32_t error = 0;
     const int through_kernel = pmc_instantiate_remote(ectx, record.first, record.first_length, record.second,
-                                                      record.second_length, nullptr, nullptr, &object, &handle, &error);
+                                                      record.second_length, 1, nullptr, nullptr, &object, &handle,
+                                                      &error);
     if (through_kernel == 0)
         return nullptr;
     return session_unit(ectx->session, record);

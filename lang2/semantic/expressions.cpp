@@ -205,6 +205,44 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
     }
 }
 
+// A name over a database link standing alone: resolved under its link, a function or procedure
+// it denotes is called without arguments, the call over the link as an application makes it.
+// Anything else is no expression of a known type.
+void remote_name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute, lis_cell *cell,
+                          uint32_t *analysed)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    const uint32_t name_kind = name ? trekin(ectx, name) : 0;
+    if (name_kind != DI_U_NAM && name_kind != D_S_ED) {
+        ph2_analyse_call(ctx, node);
+        return;
+    }
+    const uint32_t saved_link = ctx->database_link;
+    ctx->database_link = ptg_nd(ectx, &pl_diana, node, A_ID);
+    ph2_resolve_name(ctx, name);
+    ctx->database_link = saved_link;
+    ph2_check_unit_ref(ctx, name);
+    const uint32_t designator = phd_final_designator(ectx, name);
+    const uint32_t h = ph2_held_nd(ectx, designator, S_DEFN);
+    const uint32_t h_kind = h ? trekin(ectx, h) : 0;
+    if (h_kind != DI_FUNCT && h_kind != DI_PROC) {
+        ph2_analyse_call(ctx, node);
+        return;
+    }
+    // The call is made on the name and then set over the link, which it names instead.
+    const uint32_t call = ph2_make_call(ctx, name, h_kind);
+    pip_store_nd(ectx, &pl_diana, call, A_UP, ptg_nd(ectx, &pl_diana, node, A_UP));
+    pip_store_nd(ectx, &pl_diana, call, A_NAME, node);
+    pip_store_nd(ectx, &pl_diana, node, A_UP, call);
+    pip_store_nd(ectx, &pl_diana, name, A_UP, node);
+    put_at(ectx, parent, attribute, cell, call);
+    *analysed = call;
+    ph2_analyse_call(ctx, call);
+    if (ctx->sql_clause && ph2_is_sql_banned_call(ctx, h))
+        ph2_error_image(ctx, 231, 3, node, 0, node);
+}
+
 // An application's denotation: a subprogram makes it a call, an index table an indexed
 // component; anything else is no application.
 void application(ph2_context *ctx, uint32_t node)
@@ -421,6 +459,7 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
             break;
         case Q_F_CALL:
             break;
+        case Q_LINK: remote_name_analysis(ctx, node, inner_parent, inner_attribute, inner_cell, &analysed); break;
         default:
             ph2_analyse_call(ctx, node);
             break;

@@ -226,6 +226,8 @@ intptr_t remote_call_slot(psi_engine_context *ectx, uint32_t zero, ...)
     std::vector<uint8_t> buffer(1 << 16);
     kptr_stream stream{buffer.data(), buffer.size(), 0, 0, 0, 0, serve_remote, &x};
     state->stream = &stream;
+    // The serving side is this engine at its own protocol level, which carries cursor variables.
+    state->protocol_level = 2;
     int32_t r = transfer(handle, state);
     if (!r && !x.exchanged) {
         r = serve_remote(&stream, &x);

@@ -333,7 +333,7 @@ TEST_F(Operands, AFrameLowersItsEntryDepthAndEveryChoiceOfItsHandlers)
     }
     const auto *entry = static_cast<const parameter_block_node *>(l->entry->entry);
     ASSERT_EQ(entry->first.size(), 2u);
-    EXPECT_EQ(entry->value, 1);   // the parameter count; the result comes last
+    EXPECT_EQ(entry->value, 2);  // the parameter count, the result among them and last
     EXPECT_EQ(pdt_signature_code(entry->first[1]->lowered->type), 3u);
     ASSERT_NE(entry->further, nullptr);
     EXPECT_EQ(static_cast<const entry_name_node *>(entry->further)->name, "P");

@@ -578,6 +578,105 @@ TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
     });
 }
 
+// What crosses a database link besides scalars, a case each: a record travels field by field
+// (IN OUT: a number, a text, a date and a fixed text, each back with its change), an index
+// table whole with its keys (IN, and OUT filled by the callee), and a cursor variable (IN: the
+// callee fetches the next row of the caller's open cursor; IN OUT: the callee opens it and the
+// caller fetches its rows). A date crosses whole, its century and year with it. The rows the
+// callees write are read with the database's own tool.
+TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
+{
+    const std::string t = "crossing_" + std::to_string(getpid());
+    struct crossing {
+        const char *call;  // the block of `go` around the call over the link
+        const char *out;   // what the block stores, printed
+    };
+    const crossing cases[] = {
+        {"p.n := 1; p.s := 'a'; p.c := 'xy'; p.d := to_date('2024-05-06', 'YYYY-MM-DD'); kit.bump@far(p);\n"
+         "    r := p.n || ' ' || p.s || ' ' || p.c || '|' || to_char(p.d, 'YYYY-MM-DD');",
+         "2 a! xy!|2024-05-07"},
+        {"p.n := 7; p.s := 'x'; p.c := 'ab'; p.d := to_date('1999-12-31', 'YYYY-MM-DD'); kit.keep@far(p);", ""},
+        {"v(-3) := 'minus'; v(100) := null; v(5) := 'five'; kit.store@far(v);", ""},
+        {"kit.fill@far(3, w); r := w.count || ' ' || w.first || ' ' || w.last || ' ' || w(20);", "3 10 30 4"},
+        {"w(1) := 5; w(7) := 6; r := kit.total@far(w);", "11"},
+        {"open c for select n, s from TABLE where n in (1, 2) order by n; kit.take@far(c);\n"
+         "    fetch c into n, s; r := n || s; close c;",
+         "2two"},
+        {"kit.names@far(c); fetch c into n, s; r := n || s; fetch c into n, s; r := r || ' ' || n || s; close c;",
+         "1one 2two"},
+    };
+    std::string units =
+        "create table " + t + " (n number, s varchar(20))\n/\ninsert into " + t +
+        " values (1, 'one')\n/\ninsert into " + t +
+        " values (2, 'two')\n/\n"
+        "create package kit is\n"
+        "  type pair is record (n number, s varchar2(10), d date, c char(3));\n"
+        "  type texts is table of varchar2(10) index by binary_integer;\n"
+        "  type nums is table of number index by binary_integer;\n"
+        "  type rows is ref cursor;\n"
+        "  procedure bump(p in out pair);\n  procedure keep(p pair);\n  procedure store(v texts);\n"
+        "  procedure fill(k number, v out nums);\n  function total(v nums) return number;\n"
+        "  procedure take(c in rows);\n  procedure names(c in out rows);\n"
+        "  function go(k number) return varchar2;\nend;\n/\n"
+        "create package body kit is\n"
+        "  procedure bump(p in out pair) is begin p.n := p.n + 1; p.s := p.s || '!'; p.c := rtrim(p.c) || '!';"
+        " p.d := p.d + 1; end;\n"
+        "  procedure keep(p pair) is s varchar2(20);\n"
+        "  begin s := p.s || p.c || to_char(p.d, 'YYYY'); insert into TABLE values (p.n, s); end;\n"
+        "  procedure store(v texts) is i binary_integer; s varchar2(10);\n"
+        "  begin i := v.first; while i is not null loop s := v(i); insert into TABLE values (i, s);"
+        " i := v.next(i); end loop; end;\n"
+        "  procedure fill(k number, v out nums) is begin for i in 1 .. k loop v(i * 10) := i * i; end loop; end;\n"
+        "  function total(v nums) return number is s number := 0; i binary_integer;\n"
+        "  begin i := v.first; while i is not null loop s := s + v(i); i := v.next(i); end loop; return s; end;\n"
+        "  procedure take(c in rows) is n number; s varchar2(10);\n"
+        "  begin fetch c into n, s; insert into TABLE values (n + 10, s); end;\n"
+        "  procedure names(c in out rows) is begin open c for select n, s from TABLE where n in (1, 2) order by n; "
+        "end;\n"
+        "  function go(k number) return varchar2 is\n"
+        "    p pair; v texts; w nums; c rows; n number; s varchar2(10); r varchar2(80);\n  begin\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        units += std::string(i ? "    elsif" : "    if") + " k = " + std::to_string(i) + " then\n    " + cases[i].call +
+                 "\n";
+    units += "    end if;\n    commit;\n    return r;\n  end;\nend;\n/\n";
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        units += "begin :r" + std::to_string(i) + " := kit.go(" + std::to_string(i) + "); end;\n/\n";
+        expected += ":r" + std::to_string(i) + (*cases[i].out ? std::string(" = ") + cases[i].out : " is null") + "\n";
+    }
+    for (size_t at; (at = units.find("TABLE")) != std::string::npos;)
+        units.replace(at, 5, t);
+    on_both_databases("crossing.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, expected) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"),
+                  "-3|minus\n1|one\n2|two\n5|five\n7|xab 1999\n11|one\n100|\n")
+            << kind;
+    });
+}
+
+// A function without parameters called over a link without parentheses is a call, as it is
+// locally, and so is such a procedure: the value comes back as a function's result does.
+TEST_F(HostProgram, ASubprogramWithoutParametersIsCalledOverALinkWithoutParentheses)
+{
+    const std::string t = "bare_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t +
+        " (n number)\n/\n"
+        "create function answer return number is begin return 42; end;\n/\n"
+        "create procedure mark is begin insert into " +
+        t +
+        " values (7); commit; end;\n/\n"
+        "create package box is function size return number; end;\n/\n"
+        "create package body box is function size return number is begin return 3; end; end;\n/\n"
+        "begin :a := answer@far; :b := answer@far + box.size@far; mark@far; :c := answer; end;\n/\n";
+    on_both_databases("bare.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":a = 42\n:b = 45\n:c = 42\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n from " + t), "7\n") << kind;
+    });
+}
+
 // Two packages that call each other in one block read and write one state: what one adds the
 // other sees in the same block; an exception that unwinds the block keeps what it added before;
 // after a body compiled again between blocks the first block to bind it fails (6508) and the
