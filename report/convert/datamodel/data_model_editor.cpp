@@ -194,6 +194,24 @@ void show_zoomed(dme_state *state, int32_t zoom, dme_point focus)
         uivwad(tk, state->view, nullptr);
 }
 
+// The zoom the data model was stored at, from the diagram's top left corner. A stored power
+// outside the magnifier's steps is taken to the nearest of them.
+void show_stored_zoom(dme_state *state, defhandle *data_model)
+{
+    run_context *rc = state->rc;
+    uint32_t stored = 0;
+    if (auto *model = data_model ? static_cast<defobj_header *>(defmem_lock(rc, data_model)) : nullptr) {
+        defobj_stored_int_get(rc, model, "ZOOMPOWER", &stored);
+        defmem_unlock(rc, data_model);
+    }
+    const int32_t zoom = std::clamp<int32_t>(int16_t(stored), -8, 4);
+    if (zoom == 0)
+        return;
+    show_zoomed(state, zoom, {});
+    state->transform.origin_x = state->transform.origin_y = 0;
+    update_scroll_bars(toolkit(rc), state);
+}
+
 // Whether the whole diagram already fits in the view at the current zoom.
 bool diagram_fits(dme_state *state)
 {
@@ -1049,6 +1067,7 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
     }
     if (editor_modes *modes = modes_of(state))
         modes->fills_client = doc_place_in_main_window(rc, window, data_model, 2 * DME_PALETTE_WIDTH);
+    show_stored_zoom(state, data_model);
     uiwnsh(tk, window);
     return 0;
 }
