@@ -10,16 +10,28 @@
 #include "main_window_place.h"
 
 #include "definition.h"
+#include "hfk_commands.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
+#include "vgi_editor.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+
+// The diagram's graphics context and the editor it belongs to, which its command entries find.
+struct dme_display {
+    vg_context graphics;
+    dme_state *editor;
+};
 
 namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+// The diagram's graphics context, made with the data-model command table when the first command
+// is given; every command runs through its dispatcher.
+vg_context *graphics_of(dme_state *state);
 
 // What the window's pointer modes keep between a press and its release.
 struct editor_modes {
@@ -180,6 +192,24 @@ void show_zoomed(dme_state *state, int32_t zoom, dme_point focus)
     update_scroll_bars(tk, state);
     if (state->view)
         uivwad(tk, state->view, nullptr);
+}
+
+// The zoom the data model was stored at, from the diagram's top left corner. A stored power
+// outside the magnifier's steps is taken to the nearest of them.
+void show_stored_zoom(dme_state *state, defhandle *data_model)
+{
+    run_context *rc = state->rc;
+    uint32_t stored = 0;
+    if (auto *model = data_model ? static_cast<defobj_header *>(defmem_lock(rc, data_model)) : nullptr) {
+        defobj_stored_int_get(rc, model, "ZOOMPOWER", &stored);
+        defmem_unlock(rc, data_model);
+    }
+    const int32_t zoom = std::clamp<int32_t>(int16_t(stored), -8, 4);
+    if (zoom == 0)
+        return;
+    show_zoomed(state, zoom, {});
+    state->transform.origin_x = state->transform.origin_y = 0;
+    update_scroll_bars(toolkit(rc), state);
 }
 
 // Whether the whole diagram already fits in the view at the current zoom.
@@ -599,31 +629,19 @@ void purge_removed(dme_state *state)
 
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code)
 {
-    dme_commit_command(state);
-    state->pending = new dme_pending_command;
-    state->pending->code = code;
-    state->pending->before = rectangles(state);
+    auto *command = new dme_pending_command;
+    command->code = code;
+    // The dispatcher commits the command before; the rectangles are those it left.
+    vgichd(graphics_of(state), nullptr, uint32_t(code), VGI_DO, command, nullptr);
     dme_label_undo_item(state);
     return state->pending;
 }
 
 void dme_commit_command(dme_state *state)
 {
-    dme_pending_command *command = state->pending;
-    if (!command)
-        return;
-    switch (command->code) {
-    case 19:
-        for (dme_link_command &link : command->links)
-            dme_link_command_commit(state, &link);
-        break;
-    case 32: case 35: case 36: dme_cmd_new_column_commit(state, &command->column); break;
-    case 34: dme_cmd_create_cross_product_commit(state, &command->created); break;
-    default: break;
-    }
-    state->pending = nullptr;
-    delete command;
-    purge_removed(state);
+    vg_context *ctx = state->display ? &state->display->graphics : nullptr;
+    if (ctx && ctx->pending_command)
+        ctx->commands[ctx->pending_command->row].commit(ctx, nullptr);
 }
 
 int32_t dme_zoom_command(dme_state *state, int32_t out, dme_point focus)
@@ -713,22 +731,124 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
 
 bool zooms(const dme_pending_command *command) { return command->code == 27 || command->code == 28; }
 
+dme_state *editor_of(vg_context *ctx) { return reinterpret_cast<dme_display *>(ctx)->editor; }
+
+// The editor's command the graphics context holds as its pending one.
+dme_pending_command *pending_of(vg_context *ctx)
+{
+    return static_cast<dme_pending_command *>(ctx->pending_command->array);
+}
+
+// The do of every row of the editor's own: the command, filled by the tool or key that gives
+// it, becomes the graphics context's pending command.
+vg_status command_do(vg_context *ctx, vg_object *, vg_update_record *, void *argument)
+{
+    dme_state *state = editor_of(ctx);
+    auto *command = static_cast<dme_pending_command *>(argument);
+    auto *record = new vg_command_record{};
+    record->row = uint8_t(command->code);
+    record->array = command;
+    record->count = 1;
+    command->before = rectangles(state);
+    ctx->pending_command = record;
+    state->pending = command;
+    return 0;
+}
+
+vg_status command_undo(vg_context *ctx, vg_object *, vg_update_record *)
+{
+    dme_state *state = editor_of(ctx);
+    dme_pending_command *command = pending_of(ctx);
+    command->after = rectangles(state);
+    const int32_t status = step(state, command, 1);
+    put_rectangles(state, command->before);
+    command->state = ctx->pending_command->state = VG_COMMAND_UNDONE;
+    // A zoom changes the view, not the report.
+    if (!zooms(command))
+        state->changed = 1;
+    dme_clear_selection_marks(state);
+    return static_cast<vg_status>(status);
+}
+
+vg_status command_redo(vg_context *ctx, vg_object *, vg_update_record *)
+{
+    dme_state *state = editor_of(ctx);
+    dme_pending_command *command = pending_of(ctx);
+    const int32_t status = step(state, command, 2);
+    put_rectangles(state, command->after);
+    command->state = ctx->pending_command->state = VG_COMMAND_REDONE;
+    if (!zooms(command))
+        state->changed = 1;
+    return static_cast<vg_status>(status);
+}
+
+vg_status command_commit(vg_context *ctx, vg_object *)
+{
+    dme_state *state = editor_of(ctx);
+    dme_pending_command *command = pending_of(ctx);
+    switch (command->code) {
+    case 19:
+        for (dme_link_command &link : command->links)
+            dme_link_command_commit(state, &link);
+        break;
+    case 32: case 35: case 36: dme_cmd_new_column_commit(state, &command->column); break;
+    case 34: dme_cmd_create_cross_product_commit(state, &command->created); break;
+    default: break;
+    }
+    delete ctx->pending_command;
+    ctx->pending_command = nullptr;
+    state->pending = nullptr;
+    delete command;
+    purge_removed(state);
+    return 0;
+}
+
+// The data-model command table, numbered as the layout's: the editor's own commands on their
+// codes. The diagram's boxes and links are the editor's own objects, so a box moved (9) and the
+// magnifier's steps (27, 28) are its own rows too; the library's rows that work on drawn
+// objects would find none here and stay empty.
+struct model_command_table {
+    vg_command_row rows[DME_COMMAND_COUNT]{};
+    model_command_table()
+    {
+        const vg_command_row own{command_do, command_undo, command_redo, command_commit, 0x101};
+        for (const int code : {8, 9, 19, 32, 33, 34, 35, 36})
+            rows[code] = own;
+        for (const int code : {27, 28})
+            rows[code] = {command_do, command_undo, command_redo, command_commit, 1};
+    }
+};
+
+vg_context *graphics_of(dme_state *state)
+{
+    if (!state->display) {
+        state->display = new dme_display{};
+        vg_context *ctx = &state->display->graphics;
+        vg_context_over_toolkit(ctx, toolkit(state->rc));
+        state->display->editor = state;
+        uint8_t count = 0;
+        ctx->commands = dme_command_table(&count);
+        ctx->command_count = count;
+    }
+    return &state->display->graphics;
+}
+
 }  // namespace
+
+const vg_command_row *dme_command_table(uint8_t *count)
+{
+    static const model_command_table table;
+    if (count)
+        *count = DME_COMMAND_COUNT;
+    return table.rows;
+}
 
 int32_t dme_undo_command(dme_state *state)
 {
     dme_pending_command *command = state->pending;
     if (!command || command->state == 1)
         return static_cast<int32_t>(0x5FFF00C9);
-    command->after = rectangles(state);
-    const int32_t status = step(state, command, 1);
-    put_rectangles(state, command->before);
-    command->state = 1;
-    // A zoom changes the view, not the report.
-    if (!zooms(command))
-        state->changed = 1;
-    dme_clear_selection_marks(state);
-    return status;
+    return static_cast<int32_t>(vgichd(graphics_of(state), nullptr, uint32_t(command->code), VGI_UNDO, nullptr, nullptr));
 }
 
 int32_t dme_redo_command(dme_state *state)
@@ -736,12 +856,7 @@ int32_t dme_redo_command(dme_state *state)
     dme_pending_command *command = state->pending;
     if (!command || command->state != 1)
         return static_cast<int32_t>(0x5FFF00CA);
-    const int32_t status = step(state, command, 2);
-    put_rectangles(state, command->after);
-    command->state = 2;
-    if (!zooms(command))
-        state->changed = 1;
-    return status;
+    return static_cast<int32_t>(vgichd(graphics_of(state), nullptr, uint32_t(command->code), VGI_REDO, nullptr, nullptr));
 }
 
 void dme_label_undo_item(dme_state *state)
@@ -825,6 +940,7 @@ void dme_close_editor(run_context *, dme_state *state)
         return;
     dme_stop_autoscroll(state);
     dme_commit_command(state);
+    delete state->display;
     delete static_cast<editor_modes *>(state->mode_state);
     for (auto &o : state->objects)
         free_record(o.get());
@@ -951,6 +1067,7 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
     }
     if (editor_modes *modes = modes_of(state))
         modes->fills_client = doc_place_in_main_window(rc, window, data_model, 2 * DME_PALETTE_WIDTH);
+    show_stored_zoom(state, data_model);
     uiwnsh(tk, window);
     return 0;
 }

@@ -21,7 +21,8 @@
 //   editor_tools.cpp     the palette and the drawing tools' presses, drags and releases
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
-//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
+//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, and
+//                        dme_command_table, through which its commands run
 //   toolbar_icons.cpp    dme_register_toolbar_icons: the icons of the window's toolbar
 #pragma once
 
@@ -43,6 +44,9 @@ struct qexec_description;
 struct ut_context;
 struct ui_event;
 struct dme_pending_command;
+struct vg_context;
+struct vg_command_row;
+struct dme_display;
 
 // Diagram classes: rows of the data-model class table.
 enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
@@ -166,6 +170,7 @@ struct dme_state {
     int32_t changed = 0;                    // a move changed the diagram since it was stored
     int32_t undone = 0;                     // the current command record stands undone
     dme_pending_command *pending = nullptr; // the last command, which Undo takes back (one level)
+    dme_display *display = nullptr;         // the graphics context the commands run through
 };
 
 // A creation request: the class, the definition as client data, the creation rectangle.
@@ -473,11 +478,16 @@ struct dme_pending_command {
     // the do found it (a query keeps the height a link row gave it otherwise), a redo as it was.
     std::vector<std::pair<dme_object *, dme_rect>> before, after;
 };
-// Commits the pending command and starts a new one of the code, which the caller fills.
+// The data-model command table: 37 rows numbered by command code, the editor's own commands
+// (8 delete, 9 boxes moved, 19 data links, 27 and 28 zoom, 32 to 36) on theirs.
+enum { DME_COMMAND_COUNT = 37 };
+const vg_command_row *dme_command_table(uint8_t *count);
+// Starts a command of the code, which the caller fills, as a do of the graphics context's
+// dispatcher: the command before is committed and the new one becomes the pending one.
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code);
 void dme_commit_command(dme_state *state);
-// Undo of the pending command when it stands done or redone, Redo when it stands undone;
-// each refused (0x5FFF00C9, 0x5FFF00CA) where it does not apply.
+// Undo of the pending command when it stands done or redone, Redo when it stands undone,
+// through the dispatcher; each refused (0x5FFF00C9, 0x5FFF00CA) where it does not apply.
 int32_t dme_undo_command(dme_state *state);
 int32_t dme_redo_command(dme_state *state);
 // The Edit menu's Undo item (32784, or 28711) on the editor: the last command undone, or

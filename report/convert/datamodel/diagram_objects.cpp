@@ -545,7 +545,10 @@ int32_t dme_store_diagram(dme_state *state)
             editor_store_view_state(rc, nullptr, m->data_model, state->window);
         m->h.flags |= DEFF_CHANGED;
         if (m->data_model) {
-            lock<defobj_header>(rc, m->data_model)->state |= DEFS_CHANGED;
+            auto *model = lock<defobj_header>(rc, m->data_model);
+            model->state |= DEFS_CHANGED;
+            // The magnifier's zoom, which the editor shows again when it opens the data model.
+            defobj_stored_int_set(rc, model, "ZOOMPOWER", uint32_t(state->zoom));
             defmem_unlock(rc, m->data_model);
         }
         defmem_unlock(rc, state->module);

@@ -183,7 +183,12 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 400: dlg_layout_settings(rc); return 1;
     case 300: dlg_report_properties(rc); return 1;
     case 204: dlg_find_object(rc); return 1;
-    case 201: case 914: dlg_preferences(rc); return 1;
+    case 201:
+        // Tools > Preferences... stands back while window 22 is open; 914 opens it all the same.
+        if (!shell_find_window_by_number(rc, 22))
+            dlg_preferences(rc);
+        return 1;
+    case 914: dlg_preferences(rc); return 1;
     case 170: doc_run_documentation_report(rc, 1); return 1;
     case 171: doc_run_documentation_report(rc, 0); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;

@@ -542,6 +542,29 @@ TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
     defmod_free(rc, module);
 }
 
+// Tools > Preferences... (201) opens nothing while a window of kind 22 is open; 914 opens the
+// preferences window (kind 45) all the same.
+TEST_F(Dispatch, PreferencesStandBackWhileWindow22IsOpenAndCommand914OpensThemAllTheSame)
+{
+    char folder[] = "/tmp/menus-prefs-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("CA_UPREFS", folder, 1);
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    open(22);
+    EXPECT_EQ(menu_dispatch(rc, 201, nullptr), 1);
+    EXPECT_EQ(shell_find_window_by_number(rc, 45), nullptr) << "201 opened the preferences";
+    EXPECT_EQ(menu_dispatch(rc, 914, nullptr), 1);
+    EXPECT_NE(shell_find_window_by_number(rc, 45), nullptr) << "914 did not open them";
+    EXPECT_TRUE(messages().empty());
+    shell_destroy_window(rc, nullptr);
+    for (int list = 0; list < UIEQ_LISTS; ++list)
+        while (uiezDispatchFirst(tk, list)) {
+        }
+    prefs_release(rc);
+    unsetenv("CA_UPREFS");
+    run_command(std::string("rm -rf ") + folder);
+}
+
 }  // namespace
 
 namespace {
