@@ -321,6 +321,9 @@ public:
     }
     // The savepoint guard and its release are prepared statements of the connection.
     bool guards_prepared() const { return guards_prepared_; }
+    // The catalog question of an array execute by COPY is a statement of the connection too
+    // (upi_copy_columns), so that the server plans it once rather than for every batch.
+    bool &columns_question_prepared() { return columns_question_prepared_; }
     void set_guards_prepared() { guards_prepared_ = true; }
     // Internal type of a column whose base type is text or bytea: LONG and LONG RAW columns
     // are made on the domains upi_long and upi_long_raw.
@@ -397,6 +400,7 @@ private:
     PgStatement *streaming_ = nullptr;
     bool cancel_wanted_ = false;
     bool guards_prepared_ = false;      // upi_guard_savepoint and upi_guard_release exist
+    bool columns_question_prepared_ = false;  // upi_copy_columns exists
     bool dictionary_ = false;           // the session's dictionary is made
     bool dictionary_in_tx_ = false;     // ... inside the open transaction
     bool database_dictionary_ = false;  // upi_dictionary is known to be current
@@ -1438,13 +1442,33 @@ private:
 
     // The catalog question of copy_in: the INSERT's table's columns with their types, whether
     // each is generated, and whether the table takes a COPY (a plain or partitioned table
-    // without rules, row security or triggers of its own).
-    std::string columns_query() const {
+    // without rules, row security or triggers of its own); `table` is the name as a literal or
+    // the question's parameter.
+    static std::string columns_question(const std::string &table) {
         return "SELECT a.attname, format_type(a.atttypid, NULL), a.attgenerated <> '' OR "
                "a.attidentity = 'a', c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT c.relrowsecurity AND NOT "
                "EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
                "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-               "WHERE c.oid = to_regclass('" + shape_.table + "') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+               "WHERE c.oid = to_regclass(" + table + ") AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+    }
+    // The question for this INSERT's table, as the connection's prepared statement once it has
+    // one.
+    std::string columns_query() {
+        if (!b_.columns_question_prepared()) {
+            // Inside the open transaction, behind a savepoint of its own: a refusal (a
+            // statement of that name the session made itself) costs nothing but the question's
+            // plan.
+            PGresult *r = pq.PQexec(b_.conn(), ("SAVEPOINT upi_p; PREPARE upi_copy_columns(text) AS " +
+                                                columns_question("$1") + "; RELEASE SAVEPOINT upi_p").c_str());
+            b_.columns_question_prepared() = pq.PQresultStatus(r) == PGRES_COMMAND_OK;
+            pq.PQclear(r);
+            if (!b_.columns_question_prepared()) {
+                DbError ignored;
+                b_.simple("ROLLBACK TO SAVEPOINT upi_p; RELEASE SAVEPOINT upi_p", ignored);
+            }
+        }
+        const std::string table = "'" + shape_.table + "'";
+        return b_.columns_question_prepared() ? "EXECUTE upi_copy_columns(" + table + ")" : columns_question(table);
     }
 
     // The columns (quoted) that the INSERT fills, read from the answer to columns_query; false
