@@ -146,6 +146,25 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
     }
 }
 
+// A database link name the kernel refuses while the wrapper compiles a unit: the unit is copied
+// as source after the kernel's own message, which names what is wrong with the name.
+TEST(ProgramTexts, ALinkNameTheKernelRefusesIsToldWithItsUnit)
+{
+    TemporaryFolder folder("link-names");
+    std::ofstream(folder.file("links.sql")) << "create procedure odd is begin delete from staff@\"fa!r\"; end;\n/\n"
+                                               "create procedure cut is begin delete from staff@\"far.\"; end;\n/\n";
+    const std::string output = run_command("cd '" + folder.path().string() + "' && timeout 60 env -i PATH=/usr/bin:/bin '" +
+                                           ORVESK + "' iname=links 2>&1");
+    EXPECT_NE(output.find("ZQN-02012: the character \"!\" may not stand in a database link name\n"
+                          "Quarro Wrapper error: Compilation error(s) for:\ncreate procedure odd\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("ZQN-02013: a part of the database link name is missing\n"
+                          "Quarro Wrapper error: Compilation error(s) for:\ncreate procedure cut\n"),
+              std::string::npos)
+        << output;
+}
+
 // An install prefix keeps its programs in bin/ and its files in share/quendal/: a program there
 // reads the prefix's texts, not the build's.
 TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
