@@ -165,6 +165,25 @@ TEST(ProgramTexts, ALinkNameTheKernelRefusesIsToldWithItsUnit)
         << output;
 }
 
+// A standard input that cannot be read (a folder, or none at all) is no end of input: the line
+// mode says what it could not read, naming the stream, and ends as a failure.
+TEST(ProgramTexts, AStandardInputThatCannotBeReadIsNamed)
+{
+    TemporaryFolder folder("standard-input");
+    for (const std::string &input : {"<'" + folder.path().string() + "'", std::string("<&-")}) {
+        SCOPED_TRACE(input);
+        int status = 0;
+        const std::string output = run_command("timeout 60 env -i PATH=/usr/bin:/bin '" + std::string(QDENV) +
+                                                   "' mode=line " + input + " 2>&1",
+                                               &status);
+        EXPECT_EQ(status, 3) << output;
+        EXPECT_NE(output.find("SCABA-00009: A line could not be read from standard input\n"), std::string::npos)
+            << output;
+        for (const char *raw : kRawTexts)
+            EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
+    }
+}
+
 // An install prefix keeps its programs in bin/ and its files in share/quendal/: a program there
 // reads the prefix's texts, not the build's.
 TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
