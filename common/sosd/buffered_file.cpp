@@ -19,7 +19,8 @@
 namespace {
 
 // The system's reason of the failure stays in errno for the caller to name. A failure that
-// concerns a named file carries the name, so that the message a person reads says which.
+// concerns a file carries its name, or a standard stream's (shown_name), so that the message a
+// person reads says which.
 uint32_t push(ca_context *context, uint32_t code, const char *name = nullptr)
 {
     const int reason = errno;
@@ -102,6 +103,14 @@ bool same_file(const char *a, const char *b)
 {
     struct stat sa, sb;
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The name a failure of the handle carries: the file's own, or the words a person knows a
+// standard stream by, which has no name of its own.
+const char *shown_name(const ca_buffered_file *file)
+{
+    static const char *const streams[] = {nullptr, "standard input", "standard output", "standard error"};
+    return file->name ? file->name : file->stdnum < 4 ? streams[file->stdnum] : nullptr;
 }
 
 void release(ca_context *context, ca_buffered_file *file)
@@ -235,7 +244,7 @@ uint32_t scabcget(ca_context *context, ca_buffered_file *file, unsigned char *by
         return SCAB_ERR_EOF;
     int c = std::fgetc(file->stream);
     if (c == EOF)
-        return std::ferror(file->stream) ? push(context, SCAB_ERR_CGET, file->name) : SCAB_ERR_EOF;
+        return std::ferror(file->stream) ? push(context, SCAB_ERR_CGET, shown_name(file)) : SCAB_ERR_EOF;
     *byte = static_cast<unsigned char>(c);
     return 0;
 }
@@ -245,7 +254,7 @@ uint32_t scabcput(ca_context *context, ca_buffered_file *file, int byte)
     if (!file->stream)
         return 0;
     std::fputc(byte, file->stream);
-    return std::ferror(file->stream) ? push(context, SCAB_ERR_CPUT) : 0;
+    return std::ferror(file->stream) ? push(context, SCAB_ERR_CPUT, shown_name(file)) : 0;
 }
 
 uint32_t scabread(ca_context *context, ca_buffered_file *file, void *buffer, size_t count,
@@ -255,7 +264,7 @@ uint32_t scabread(ca_context *context, ca_buffered_file *file, void *buffer, siz
         return SCAB_ERR_EOF;
     size_t n = std::fread(buffer, size, count, file->stream);
     if (std::ferror(file->stream))
-        return push(context, SCAB_ERR_READ, file->name);
+        return push(context, SCAB_ERR_READ, shown_name(file));
     if (read)
         *read = n;
     return 0;
@@ -269,7 +278,7 @@ uint32_t scabwrite(ca_context *context, ca_buffered_file *file, const void *buff
     size_t n = std::fwrite(buffer, size, count, file->stream);
     if (written)
         *written = n;
-    return std::ferror(file->stream) ? push(context, SCAB_ERR_WRITE) : 0;
+    return std::ferror(file->stream) ? push(context, SCAB_ERR_WRITE, shown_name(file)) : 0;
 }
 
 uint32_t scabsget(ca_context *context, ca_buffered_file *file, char *buffer, int size)
@@ -277,7 +286,7 @@ uint32_t scabsget(ca_context *context, ca_buffered_file *file, char *buffer, int
     if (!file->stream || std::feof(file->stream))
         return SCAB_ERR_EOF;
     if (!std::fgets(buffer, size, file->stream))
-        return std::ferror(file->stream) ? push(context, SCAB_ERR_SGET, file->name) : SCAB_ERR_EOF;
+        return std::ferror(file->stream) ? push(context, SCAB_ERR_SGET, shown_name(file)) : SCAB_ERR_EOF;
     return 0;
 }
 
@@ -286,7 +295,7 @@ uint32_t scabsput(ca_context *context, ca_buffered_file *file, const char *text)
     if (!file || !file->stream)
         return 0;
     std::fputs(text, file->stream);
-    return std::ferror(file->stream) ? push(context, SCAB_ERR_SPUT) : 0;
+    return std::ferror(file->stream) ? push(context, SCAB_ERR_SPUT, shown_name(file)) : 0;
 }
 
 void scabflush(ca_context *, ca_buffered_file *file)

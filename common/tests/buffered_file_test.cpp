@@ -161,6 +161,25 @@ TEST_F(BufferedFile, FailedReadsAndNamesThatDoNotFitCarryTheName)
     EXPECT_EQ(std::string(caxerget(c, 0)->params[0]), "report.rdf");
 }
 
+// A write refused by a file open only for reading: each of the three writes names the file.
+TEST_F(BufferedFile, FailedWritesCarryTheName)
+{
+    const std::string name = path("read-only");
+    std::ofstream(name) << "kept\n";
+    ca_buffered_file *f = scabopen(c, name.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(scabcput(c, f, 'x'), 0x90801007u);
+    EXPECT_EQ(scabsput(c, f, "text"), 0x9080100au);
+    EXPECT_EQ(scabwrite(c, f, "block", 5, 1, nullptr), 0x9080100bu);
+    ASSERT_EQ(caxernerrors(c), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(caxerget(c, i)->nparams, 1) << i;
+        EXPECT_EQ(std::string(caxerget(c, i)->params[0]), name) << i;
+    }
+    scabclose(c, f);
+    caxerclear(c);
+}
+
 TEST_F(BufferedFile, DeleteModeRemovesTheFileOnDestroy)
 {
     scab_attributes a = {SCAB_KIND_OPEN, SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_DELETE, 0, 0};

@@ -596,7 +596,16 @@ int swrnrs(kg_context *ctx, kgl_request *reference, kgl_handle *found, kgl_handl
         // name record keeps a link of at most 255.
         char parsed[2 * KGL_NAME_PART_MAX + 1];
         uint32_t parsed_length = 0, consumed = 0;
-        kglpdn(ctx, name->link, name->link_length, parsed, &parsed_length, &consumed);
+        // A link name the kernel refuses fails the unit with the kernel's message, kept to be
+        // printed with the unit as a callback's own error is.
+        if (const int refused = kge_protected(
+                &p.kctx, [&] { kglpdn(ctx, name->link, name->link_length, parsed, &parsed_length, &consumed); },
+                [](int) {})) {
+            std::string text = swr_kernel_text(p);
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            raise_kept(p, refused, text);
+        }
         if (parsed_length > 255)
             parsed_length = 255;
         if (parsed_length) {

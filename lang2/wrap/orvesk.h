@@ -20,6 +20,23 @@
 #include <unordered_map>
 #include <vector>
 
+// The kernel's messages whose numbers this host hands it in the service vector (their texts
+// are msg/narbolt/ZQN.msg's): the kernel raises them by these numbers without knowing them.
+enum : int32_t {
+    ZQN_INTERNAL_ERROR = 600,
+    ZQN_FATAL_ERROR = 603,
+    ZQN_LINK_NAME_CHARACTER = 2012,
+    ZQN_LINK_NAME_PART_MISSING = 2013,
+    ZQN_LINK_NOT_KNOWN = 2080,
+    ZQN_DEADLOCK = 4020,
+    ZQN_WAIT_TIMEOUT = 4021,
+    ZQN_SHORT_WAIT_TIMEOUT = 4022,
+    ZQN_IN_USE_CANNOT_LOAD = 4023,
+    ZQN_OUT_OF_PROCESS_MEMORY = 4030,
+    ZQN_OUT_OF_SHARED_MEMORY = 4031,
+    ZQN_INSTANTIATION_FIRST = 4060, // M1 of the eight messages of instantiation, M2 to M8 follow
+};
+
 extern "C" {
 
 // The program: its command line in, its exit code out (main calls it).
@@ -208,7 +225,7 @@ struct swr_program {
     // replacement its first number counts (`replacements` + 1).
     uint32_t replacements = 0;      // stores of a unit in the place of another
     std::unordered_map<const pl_library_unit *, std::pair<uint32_t, bool>> current;
-    int32_t unknown_link_message = 2080;
+    int32_t unknown_link_message = ZQN_LINK_NOT_KNOWN;
     // The text of the last error a callback raised into a compile, printed with the unit.
     std::string callback_error;
 

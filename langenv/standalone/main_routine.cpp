@@ -245,33 +245,34 @@ struct program {
         deiinprintf(c, in, BANNER, banners, 2, nullptr, 0);
     }
 
-    void loop()
+    // False when standard input could not be read: its end ends the loop, a failed read is
+    // the program's failure, left on the error stack to be reported.
+    bool loop()
     {
         std::string command, line;
         uint32_t result = 0;
         while (result != 3) {
             screen.prompt(dei_prompt(in));
-            if (read_line(c, line))
-                break;
+            if (const uint32_t status = read_line(c, line))
+                return status == END_OF_INPUT;
             command.clear();
             result = 2;
-            bool ended = false;
+            uint32_t ended = 0;
             while (result == 2) {
                 command += line;
                 deiinlog(c, in, line.c_str());
                 result = deiininterpret(c, in, command.c_str(), 1);
                 if (result == 2) {
                     screen.prompt(dei_continuation_prompt(in));
-                    if (read_line(c, line)) {
-                        ended = true;
+                    if ((ended = read_line(c, line)) != 0)
                         break;
-                    }
                 }
             }
             deperperrors(c, session, 1);
             if (ended)
-                break;
+                return ended == END_OF_INPUT;
         }
+        return true;
     }
 
     // The graphical environment: the toolkit's application and window system on the
@@ -493,8 +494,10 @@ uint32_t demain(int argc, char **argv)
         p.line_mode();
         const uint32_t result = p.run_files(names);
         p.failed();
-        if (result != 3)
-            p.loop();
+        if (result != 3 && !p.loop()) {
+            p.failed();
+            return 3;
+        }
         return 0;
     }
     const uint32_t result = p.windows(names);

@@ -36,7 +36,10 @@ variable's assignments in its function (a member function's, Class::name, too); 
 of a table of records; the answers of a function of the same file; the arguments the callers
 pass for a parameter of a function that raises nothing of its own (a function defined in one
 file only is called from any, a static one or one of several names from its own); and what the
-facility's sources assign to a member of a record of the same name (ictx->pending_error). Each
+facility's sources assign to a member of a record of the same name (ictx->pending_error), or a
+row of an array member (ctx->vector->messages[0]); a record its host fills under another name
+(members in raise_entries.txt: v->name for ctx->vector->name), and the member's default in the
+struct named there. A local given the cast of such a member is read so too. Each
 value that is one of these counts, and its failure names the file and line where it is written;
 a value the check cannot read is passed over. Such a number is given on one way among several,
 so it is held to its text and its markers' count, not to the arguments set before the raise.
@@ -93,6 +96,9 @@ def read_entries(path):
             elif word == "slots":
                 name, index, *calls = rest.split()
                 current.setdefault("slots", []).append((name, int(index), set(calls)))
+            elif word == "members":
+                record, *others = rest.split()
+                current.setdefault("members", {}).setdefault(record, []).extend(others)
             elif word == "returns":
                 current.setdefault("returns", []).append(rest)
             elif word == "indexed":
@@ -348,7 +354,7 @@ def slots_reaching(code, text, facility, begin, position, named, raise_entry, co
 
 
 # The head of a function's definition at the left margin: its name and its parameters.
-FUNCTION_HEAD = re.compile(r"^(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?(?:[\s*&]|::)(\w+)\s*"
+FUNCTION_HEAD = re.compile(r"^(?:\[\[\w+\]\]\s*)?(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,*&\s]*?(?:[\s*&]|::)(\w+)\s*"
                            r"\(([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)\)\s*(?:const\s*)?\{", re.M)
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof"}
 # What a call gives for a text it leaves out: no argument is set from it.
@@ -599,6 +605,8 @@ C_CAST = re.compile(r"\((?:const\s+)?(?:std::)?[A-Za-z_]\w*\s*\**\)\s*(?=[\w(])"
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 TABLE_ROW = re.compile(r"([A-Za-z_]\w*)\s*\[[^\[\]]*\](?:\s*(?:\.|->)\s*([A-Za-z_]\w*))?")
 FIELD = re.compile(r"(?:[A-Za-z_][\w\[\]]*\s*(?:->|\.)\s*)*([A-Za-z_]\w*)\s*(?:->|\.)\s*([A-Za-z_]\w*)")
+FIELD_ROW = re.compile(FIELD.pattern + r"\s*\[([^\[\]]*)\]")
+MEMBER_CAST = r"static_cast<[\w\s:*]+>\((?:[A-Za-z_][\w\[\]]*\s*(?:->|\.)\s*)+[A-Za-z_][\w\[\]]*\)"
 CALL = re.compile(r"([A-Za-z_]\w*)\s*\(")
 INTEGRAL = re.compile(r"\b(?:(?:std::)?u?int(?:8|16|32|64)_t|int|unsigned|long|short)\b")
 
@@ -650,8 +658,9 @@ class Resolver:
 
     DEPTH = 4
 
-    def __init__(self, files, entries):
+    def __init__(self, files, entries, aliases=None):
         self.entries = entries
+        self.aliases = aliases or {}
         self.files = {relative: (text, scan, named, heads, helpers) for relative, text, scan, named, helpers, heads
                       in files}
         self.opened = {relative: [h.end() for h in heads] for relative, _, _, _, _, heads in files}
@@ -709,6 +718,9 @@ class Resolver:
         m = FIELD.fullmatch(argument)
         if m:
             return self.member(m.group(1), m.group(2), depth)
+        m = FIELD_ROW.fullmatch(argument)
+        if m:
+            return self.member(m.group(1), m.group(2), depth, m.group(3).strip())
         return []
 
     @staticmethod
@@ -732,12 +744,13 @@ class Resolver:
             return []
         head, begin, end = around
         found = []
-        given = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\s*(?:=(?!=)\s*(?P<value>[^;{}]*?)\s*[;,)]|"
-                           r"\{(?P<init>[^{};]*)\}\s*[;,])")
+        # A value is read up to the first ";", "," or ")", or as the cast of a record's member
+        # it is (static_cast<int32_t>(ctx->vector->name)).
+        given = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\s*(?:=(?!=)\s*(?:(?P<cast>" + MEMBER_CAST +
+                           r")|(?P<value>[^;{}]*?))\s*[;,)]|\{(?P<init>[^{};]*)\}\s*[;,])")
         for m in given.finditer(scan, begin, end):
-            value = text[m.start("value"):m.end("value")] if m.group("value") is not None else \
-                text[m.start("init"):m.end("init")]
-            found += self.numbers(value, relative, m.start(), depth + 1)
+            group = next(g for g in ("cast", "value", "init") if m.group(g) is not None)
+            found += self.numbers(text[m.start(group):m.end(group)], relative, m.start(), depth + 1)
         parameters = parameter_names(head.group(2))
         if name in parameters and head.group(1) not in helpers and head.group(1) not in self.entries:
             found += self.passed(head.group(1), parameters.index(name), len(parameters), relative, depth)
@@ -827,15 +840,43 @@ class Resolver:
                 found += [f for f in self.numbers(expression, relative, at, depth + 1) if f[0] > 1]
         return found
 
-    def member(self, record, name, depth):
-        """The numbers the facility's sources assign to a member of this name of a record
-        called by the same name (so, most likely, of the same kind)."""
-        key = ("member", record, name)
+    def member(self, record, name, depth, row=None):
+        """The numbers the facility's sources assign to a member of this name (its row row of
+        an array member) of a record called by the same name (so, most likely, of the same
+        kind), or by the names raise_entries.txt gives it (members RECORD NAME ...: a host
+        fills the record under another name, v->name for ctx->vector->name; a NAME that is a
+        struct of the facility gives the member's default there, int32_t name = ...;)."""
+        key = ("member", record, name, row)
         if key in self.memo:
             return self.memo[key]
         self.memo[key] = []
+        index = "" if row is None else r"\s*\[\s*" + (re.escape(row) if row.isdigit() else r"[^\]]*") + r"\s*\]"
+        assigned = r"\s*(?:->|\.)\s*" + re.escape(name) + index + r"\s*=(?!=)\s*([^;{}]*?)\s*;"
         found = []
-        given = re.compile(re.escape(record) + r"\s*(?:->|\.)\s*" + re.escape(name) + r"\s*=(?!=)\s*([^;{}]*?)\s*;")
+        for other in [record] + self.aliases.get(record, []):
+            found += self.assigned(re.compile(re.escape(other) + assigned), name, other, depth)
+            if row is None and other != record:
+                found += self.defaults(other, name, depth)
+        found = [(number, where, line, True) for number, where, line, _ in found]
+        self.memo[key] = found
+        return found
+
+    def defaults(self, kind, name, depth):
+        """The numbers of the default a struct kind of the facility gives its member name."""
+        found = []
+        default = re.compile(r"\b(?:u?int(?:8|16|32|64)_t|int|intptr_t|long)\s+" + re.escape(name) +
+                             r"\s*=(?!=)\s*([^;{}]*?)\s*;")
+        for where, (text, scan, *_) in self.files.items():
+            if kind not in scan:
+                continue
+            for m in re.finditer(r"\b(?:struct|class)\s+" + re.escape(kind) + r"\s*(?::[^{;]*)?\{", scan):
+                for d in default.finditer(scan, m.end(), block_end(scan, m.end() - 1)):
+                    found += self.numbers(text[d.start(1):d.end(1)], where, d.start(), depth + 1)
+        return found
+
+    def assigned(self, given, name, record, depth):
+        """The numbers of the assignments given finds in the facility's sources."""
+        found = []
         for where, (text, scan, *_) in self.files.items():
             if name not in scan or record not in scan:
                 continue
@@ -843,8 +884,6 @@ class Resolver:
                 if m.start() and (scan[m.start() - 1].isalnum() or scan[m.start() - 1] in "_.>"):
                     continue
                 found += self.numbers(text[m.start(1):m.end(1)], where, m.start(), depth + 1)
-        found = [(number, where, line, True) for number, where, line, _ in found]
-        self.memo[key] = found
         return found
 
 
@@ -896,7 +935,7 @@ def raises(root, facility, cache):
         files.append((os.path.relpath(path, root), text, scan, named, helpers, heads))
     exported = helper_index(files) if call else ({}, {}, {})
     files = with_header_constants(files, exported, cache, root)
-    resolver = Resolver(files, names)
+    resolver = Resolver(files, names, facility.get("members"))
     for relative, text, scan, named, helpers, heads in files:
         starts = [m.end() for m in FUNCTION_START.finditer(text)] if "slots" in facility else []
         code = scan if "slots" in facility else text
@@ -961,8 +1000,12 @@ def raises(root, facility, cache):
             for m in span.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 groups = m.groupdict()
-                last = int(groups["last"]) if groups.get("last") else int(m.group("first")) + int(groups["count"]) - 1
-                for value in range(int(m.group("first")), last + 1):
+                # The first number may be a constant's name (NAME + i).
+                first = number_of(m.group("first"), named)
+                if first is None:
+                    continue
+                last = int(groups["last"]) if groups.get("last") else first + int(groups["count"]) - 1
+                for value in range(first, last + 1):
                     yield value, relative, line, None, None, (None, None)
 
 

@@ -9,7 +9,10 @@ so is a helper of another file that a header declares and the caller includes, o
 many arguments as its caller counts among them; one kept to its own file is not followed. A run
 of numbers handed over in a loop is raised whole. A number held in a variable is raised where
 it is written: in the local's assignments, the table's rows, the answers of a function, the
-callers' arguments, the member's assignments, the included header's constants."""
+callers' arguments, the member's assignments, the included header's constants; a table of
+entries the host fills under another name than the one it is read by (ctx->vector->name against
+v->name, a member's row, a member's default in its struct) is followed where raise_entries.txt
+names the other."""
 import os
 import subprocess
 import sys
@@ -391,6 +394,33 @@ class MessageCheck(unittest.TestCase):
                           runs + ":40: ym25/k25 117 has no text",
                           runs + ":44: ym25/k25 118 has no text",
                           runs + ":50: ym25/k25 121 has no text"])
+
+    def test_a_number_the_host_fills_in_under_another_name_is_raised_where_the_host_writes_it(self):
+        host = ("#include \"runs.h\"\n\nvoid fill(service *v, program &p)\n{\n"
+                "    v->missing_message = RUN_GONE;\n    v->name_messages[0] = RUN_SHOWN;\n"
+                "    v->name_messages[1] = RUN_LOST;\n}\n")
+        header = ("enum { RUN_SHOWN = 110, RUN_GONE = 116, RUN_LOST = 117 };\n"
+                  "struct program {\n    int32_t kept_message = 118;\n};\n")
+        raising = ("[[noreturn]] void gone(context *ctx, program &p)\n{\n"
+                   "    const int32_t message = static_cast<int32_t>(ctx->vector->missing_message);\n"
+                   "    err_report_message(ctx, message, nullptr);\n"
+                   "    err_report_message(ctx, static_cast<int32_t>(ctx->vector->name_messages[1]), nullptr);\n"
+                   "    err_report_message(ctx, ctx->vector->name_messages[0], nullptr);\n"
+                   "    err_report_message(ctx, p.kept_message, nullptr);\n}\n")
+        others = {os.path.join("report", "engine", "runs.h"): header,
+                  os.path.join("report", "engine", "host.cpp"): host}
+        entries = ENTRIES + "members vector v\nmembers p program\n"
+        run = self.check(raising, others, entries_text=entries)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        engine = os.path.join("report", "engine")
+        self.assertEqual(sorted(run.stdout.splitlines()),
+                         [os.path.join(engine, "host.cpp") + ":5: ym25/k25 116 has no text",
+                          os.path.join(engine, "host.cpp") + ":7: ym25/k25 117 has no text",
+                          os.path.join(engine, "runs.h") + ":3: ym25/k25 118 has no text"])
+        # Without the other names, the check cannot tell what the kernel raises.
+        run = self.check(raising, others)
+        self.assertEqual(run.stdout, "")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -146,6 +146,44 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
     }
 }
 
+// A database link name the kernel refuses while the wrapper compiles a unit: the unit is copied
+// as source after the kernel's own message, which names what is wrong with the name.
+TEST(ProgramTexts, ALinkNameTheKernelRefusesIsToldWithItsUnit)
+{
+    TemporaryFolder folder("link-names");
+    std::ofstream(folder.file("links.sql")) << "create procedure odd is begin delete from staff@\"fa!r\"; end;\n/\n"
+                                               "create procedure cut is begin delete from staff@\"far.\"; end;\n/\n";
+    const std::string output = run_command("cd '" + folder.path().string() + "' && timeout 60 env -i PATH=/usr/bin:/bin '" +
+                                           ORVESK + "' iname=links 2>&1");
+    EXPECT_NE(output.find("ZQN-02012: the character \"!\" may not stand in a database link name\n"
+                          "Quarro Wrapper error: Compilation error(s) for:\ncreate procedure odd\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("ZQN-02013: a part of the database link name is missing\n"
+                          "Quarro Wrapper error: Compilation error(s) for:\ncreate procedure cut\n"),
+              std::string::npos)
+        << output;
+}
+
+// A standard input that cannot be read (a folder, or none at all) is no end of input: the line
+// mode says what it could not read, naming the stream, and ends as a failure.
+TEST(ProgramTexts, AStandardInputThatCannotBeReadIsNamed)
+{
+    TemporaryFolder folder("standard-input");
+    for (const std::string &input : {"<'" + folder.path().string() + "'", std::string("<&-")}) {
+        SCOPED_TRACE(input);
+        int status = 0;
+        const std::string output = run_command("timeout 60 env -i PATH=/usr/bin:/bin '" + std::string(QDENV) +
+                                                   "' mode=line " + input + " 2>&1",
+                                               &status);
+        EXPECT_EQ(status, 3) << output;
+        EXPECT_NE(output.find("SCABA-00009: A line could not be read from standard input\n"), std::string::npos)
+            << output;
+        for (const char *raw : kRawTexts)
+            EXPECT_EQ(output.find(raw), std::string::npos) << raw << " in:\n" << output;
+    }
+}
+
 // An install prefix keeps its programs in bin/ and its files in share/quendal/: a program there
 // reads the prefix's texts, not the build's.
 TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
