@@ -48,9 +48,10 @@ struct control_state {
     int left_margin = 1, right_margin = 1;
     bool modified = false;
     win_word_break_proc word_break = nullptr;
-    // combo boxes: the list open, the selection field's height, the edit child
-    bool dropped = false, extended_ui = false;
-    int field_height = 0;
+    // combo boxes: the list open, the selection field's height, the height the owner gave the
+    // box for its field and open list, the edit child
+    bool dropped = false, extended_ui = false, reshaping = false;
+    int field_height = 0, dropped_height = 0;
     win_window *edit = nullptr;
     // the sibling the box lay above before its open list raised it (none: it was the lowest)
     win_window *below = nullptr;
@@ -1554,6 +1555,20 @@ void show_selection(control_state *state)
         win_invalidate(state->edit);
 }
 
+// The box's window is as high as its field while the list is closed, and reaches over the list
+// the owner sized it for while open: what lies under a closed list is seen and pointed at.
+void fit_to_list(win_window *window, control_state *state)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(window, &x, &y, &width, &height);
+    const int field = field_height_of(state), wanted = state->dropped ? std::max(state->dropped_height, field) : field;
+    if (height == wanted)
+        return;
+    state->reshaping = true;
+    win_move(window, x, y, width, wanted);
+    state->reshaping = false;
+}
+
 void open_list(win_window *window, control_state *state, bool open)
 {
     if (state->dropped == open)
@@ -1573,6 +1588,7 @@ void open_list(win_window *window, control_state *state, bool open)
         win_place_above(window, state->below);
     }
     state->dropped = open;
+    fit_to_list(window, state);
     win_invalidate(window);
     // The closed box paints its field only: what lay under the list it showed (its parent and
     // the controls beside it) is painted again, or the list would stay on the screen. The
@@ -1604,6 +1620,8 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         bool handled;
         intptr_t created = common_message(window, state, message, wparam, lparam, &handled);
         state = state_of(window);
+        if (state)
+            win_get_rect(window, nullptr, nullptr, nullptr, &state->dropped_height);
         if (state && has_edit(window)) {
             int width = 0;
             win_get_rect(window, nullptr, nullptr, &width, nullptr);
@@ -1613,10 +1631,15 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
                                std::max(1, width - WIN_SCROLL_THICKNESS - 2), std::max(1, field_height_of(state) - 2),
                                window);
         }
+        if (state)
+            fit_to_list(window, state);
         return created;
     }
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    // the field's height follows the font unless it was set
+    if (message == WIN_SETFONT && state)
+        fit_to_list(window, state);
     if (handled || !state)
         return result;
     int count = int(state->items.size());
@@ -1629,6 +1652,10 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         if (state->edit)
             win_move(state->edit, 1, 1, std::max(1, int(lparam & 0xFFFF) - WIN_SCROLL_THICKNESS - 2),
                      std::max(1, field_height_of(state) - 2));
+        if (!state->reshaping) {
+            state->dropped_height = int((lparam >> 16) & 0xFFFF);
+            fit_to_list(window, state);
+        }
         return 0;
     case WIN_SETFOCUS:
         state->focused = true;
@@ -1746,8 +1773,10 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     case WIN_CB_GETITEMHEIGHT:
         return intptr_t(wparam) == -1 ? field_height_of(state) : item_height(state);
     case WIN_CB_SETITEMHEIGHT:
-        if (intptr_t(wparam) == -1)
+        if (intptr_t(wparam) == -1) {
             state->field_height = int(lparam);
+            fit_to_list(window, state);
+        }
         return 0;
     case WIN_CB_SETEDITSEL:
         if (state->edit)
