@@ -1,5 +1,7 @@
 // property_sheet in a person's hands on a private X server: a pop list's drop-down opened and
-// closed again leaves the rows it lay over on the screen.
+// closed again leaves the rows it lay over on the screen; a Hebrew value's caret, clicks and
+// selection go by the letters as they are shown, the text handed over read back from the file
+// the host writes.
 #include <gtest/gtest.h>
 
 #include "property_sheet_steps.h"
@@ -37,5 +39,74 @@ TEST(SheetPopListOnADisplay, AClosedListLeavesTheRowsItLayOverShown)
     EXPECT_EQ(s.changes(), std::vector<std::string>{}) << s.said();
     EXPECT_EQ(s.close(), 0) << s.said();
 }
+
+// The Title row's value, typed ש ל ו ם, is shown ם ו ל ש from the left.
+const char kHebrewValue[] = "\u05E9\u05DC\u05D5\u05DD";
+const char kBet[] = "\u05D1";
+
+enum class second_click { left_of_value, on_third_letter_shown, right_of_value };
+
+struct caret_case {
+    const char *name;
+    second_click at;
+    const char *keys;       // xdotool keys pressed after the click, before ב is typed
+    const char *expected;   // the value handed over, in typing order
+};
+
+void PrintTo(const caret_case &k, std::ostream *os) { *os << k.name; }
+
+struct CaretInAHebrewValue : ::testing::TestWithParam<caret_case> {};
+
+// A click on the name opens the value's field; a second click puts the caret, the keys move it,
+// ב is typed and Return hands the value over. Where ב lands says where the caret stood: against
+// the letter clicked on, or past the letters the keys went over as they are shown (ל's right
+// side is between ש and ל in typing order; the left end of the value is the end of the text).
+TEST_P(CaretInAHebrewValue, FollowsTheLettersAsTheyAreShown)
+{
+    ASSERT_EQ(test_display().error, "");
+    const caret_case &k = GetParam();
+    ASSERT_TRUE(put_characters_on_keyboard(kBet));
+    const std::string font = hebrew_font();
+    ASSERT_FALSE(font.empty()) << "no font of the machine holds Hebrew";
+    const std::string visual = visual_order(kHebrewValue);
+    ASSERT_EQ(visual, "\u05DD\u05D5\u05DC\u05E9") << "fribidi must be installed (scripts/setup)";
+    sheet s(std::string("text\tTitle\t") + kHebrewValue + "\n");
+    ASSERT_FALSE(s.window.empty()) << s.said();
+    s.idle();
+    const std::vector<shown_row> rows = rows_on(s.shot("before.png"), 340, 240);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].pieces.size(), 2u);
+    const auto [left, right] = rows[0].pieces[1];
+    int x = left - 3;
+    if (k.at == second_click::right_of_value)
+        x = right + 4;
+    if (k.at == second_click::on_third_letter_shown) {
+        // a pixel inside the right edge of ל's ink: ImageMagick's ink of the first three letters shown
+        int status = 0;
+        const std::string width = run_command("convert -font '" + font + "' -density 72 -pointsize 11 +antialias label:" +
+                                                  quoted(visual.substr(0, 6)) + " -threshold 50% -trim -format '%w' info:",
+                                              &status);
+        ASSERT_EQ(status, 0);
+        x = left + std::stoi(width) - 2;
+    }
+    s.click(rows[0].pieces[0].first + 2, rows[0].middle());
+    s.click(x, rows[0].middle());
+    if (*k.keys)
+        s.keys(std::string("key ") + k.keys);
+    s.keys(std::string("type ") + kBet);
+    s.keys("key Return");
+    EXPECT_EQ(s.changes(), std::vector<std::string>{std::string("Title\t") + k.expected}) << s.said();
+    EXPECT_EQ(s.close(), 0) << s.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CaretInAHebrewValue,
+    ::testing::Values(caret_case{"AClickOnALetterPutsTheCaretAgainstIt", second_click::on_third_letter_shown, "",
+                                 "\u05E9\u05D1\u05DC\u05D5\u05DD"},
+                      caret_case{"ShiftRightFromTheLeftEndSelectsTheLettersShownThere", second_click::left_of_value,
+                                 "shift+Right shift+Right", "\u05E9\u05DC\u05D1"},
+                      caret_case{"LeftFromTheRightEndPassesTheLetterShownThere", second_click::right_of_value, "Left",
+                                 "\u05E9\u05D1\u05DC\u05D5\u05DD"}),
+    [](const ::testing::TestParamInfo<caret_case> &info) { return std::string(info.param.name); });
 
 }  // namespace
