@@ -1,7 +1,7 @@
 // property_sheet in a person's hands on a private X server: a pop list's drop-down opened and
 // closed again leaves the rows it lay over on the screen; a Hebrew value's caret, clicks and
 // selection go by the letters as they are shown, the text handed over read back from the file
-// the host writes.
+// the host writes; a Hebrew name shows in the order it is read, measured against ImageMagick.
 #include <gtest/gtest.h>
 
 #include "property_sheet_steps.h"
@@ -108,5 +108,28 @@ INSTANTIATE_TEST_SUITE_P(
                       caret_case{"LeftFromTheRightEndPassesTheLetterShownThere", second_click::right_of_value, "Left",
                                  "\u05E9\u05D1\u05DC\u05D5\u05DD"}),
     [](const ::testing::TestParamInfo<caret_case> &info) { return std::string(info.param.name); });
+
+// A property named in Hebrew: the outliner's own row shows the name in the order it is read, its
+// ink exactly ImageMagick's drawing of the name as fribidi shows it.
+TEST(OutlinerRowsOnADisplay, AHebrewNameShowsInTheOrderItIsRead)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string font = hebrew_font();
+    ASSERT_FALSE(font.empty()) << "no font of the machine holds Hebrew";
+    const std::string visual = visual_order(kHebrewValue);
+    ASSERT_FALSE(visual.empty()) << "fribidi must be installed (scripts/setup)";
+    sheet s(std::string("text\t") + kHebrewValue + "\tPay\n");
+    ASSERT_FALSE(s.window.empty()) << s.said();
+    s.idle();
+    const std::string shot = s.shot("sheet.png");
+    const std::vector<shown_row> rows = rows_on(shot, 340, 240);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].pieces.size(), 2u);
+    ASSERT_GT(rows[0].separator, rows[0].pieces[0].second);
+    EXPECT_EQ(ink_unlike_drawing(s.folder, shot, 0, rows[0].top, rows[0].separator, rows[0].bottom - rows[0].top + 1,
+                                 visual, font),
+              "");
+    EXPECT_EQ(s.close(), 0) << s.said();
+}
 
 }  // namespace
