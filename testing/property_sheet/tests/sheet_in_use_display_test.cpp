@@ -1,7 +1,8 @@
 // property_sheet in a person's hands on a private X server: a pop list's drop-down opened and
 // closed again leaves the rows it lay over on the screen; a Hebrew value's caret, clicks and
 // selection go by the letters as they are shown, the text handed over read back from the file
-// the host writes; a Hebrew name shows in the order it is read, measured against ImageMagick.
+// the host writes; a Hebrew name shows in the order it is read, measured against ImageMagick; a
+// sheet taller than its window scrolls with its bar.
 #include <gtest/gtest.h>
 
 #include "property_sheet_steps.h"
@@ -129,6 +130,45 @@ TEST(OutlinerRowsOnADisplay, AHebrewNameShowsInTheOrderItIsRead)
     EXPECT_EQ(ink_unlike_drawing(s.folder, shot, 0, rows[0].top, rows[0].separator, rows[0].bottom - rows[0].top + 1,
                                  visual, font),
               "");
+    EXPECT_EQ(s.close(), 0) << s.said();
+}
+
+// A sheet of thirty rows in a window that shows seventeen: a click on the vertical bar's down
+// arrow (at the window's right, above the horizontal bar) scrolls the sheet, which is then what it
+// was moved up by some rows' worth of pixels.
+TEST(SheetScrollBarsOnADisplay, ASheetTallerThanItsWindowScrollsWithItsBar)
+{
+    ASSERT_EQ(test_display().error, "");
+    std::string many;
+    for (int i = 1; i <= 30; ++i)
+        many += "text\tRow" + std::to_string(i) + "\tv\n";
+    sheet s(many);
+    ASSERT_FALSE(s.window.empty()) << s.said();
+    s.idle();
+    const std::string before = s.shot("before.png");
+    ASSERT_EQ(rows_on(before, 340, 240).size(), 17u) << s.said();
+    const std::string size = trimmed(run_command("identify -format '%w %h' " + quoted(before)));
+    std::istringstream in(size);
+    int width = 0, height = 0;
+    ASSERT_TRUE(in >> width >> height) << size;
+    s.click(width - 8, height - 24);
+    const std::string after = s.shot("after.png");
+    const auto old_pixels = read_png(before, "340x240+0+0"), new_pixels = read_png(after, "340x240+0+0");
+    auto at = [](const std::map<std::pair<int, int>, uint32_t> &pixels, int x, int y) {
+        const auto found = pixels.find({x, y});
+        return found == pixels.end() ? 0xFF000000u : found->second;
+    };
+    int moved = 0;
+    for (int d = 1; d < 120 && !moved; ++d) {
+        bool same = true;
+        for (int y = 0; y + d < 240 && same; ++y)
+            for (int x = 0; x < 340 && same; ++x)
+                same = at(new_pixels, x, y) == at(old_pixels, x, y + d);
+        if (same)
+            moved = d;
+    }
+    EXPECT_GT(moved, 0) << "the sheet did not scroll";
+    EXPECT_EQ(s.changes(), std::vector<std::string>{}) << s.said();
     EXPECT_EQ(s.close(), 0) << s.said();
 }
 
