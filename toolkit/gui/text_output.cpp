@@ -153,9 +153,10 @@ int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *
     if (runs.empty())
         return 0;
     // In right-to-left mode a line of several runs is laid out for its reading direction, and so
-    // is any line holding letters read right to left (none stand below U+0590), in either mode:
-    // they show in the order they are read.
-    const bool leftwards = std::any_of(runs.begin(), runs.end(), [](const run_entry &r) {
+    // is any line on the screen holding letters read right to left (none stand below U+0590), in
+    // either mode: they show in the order they are read. A printer's document keeps its text in
+    // typed order, the order its text is read back from the file in.
+    const bool leftwards = surface->kind != 2 && std::any_of(runs.begin(), runs.end(), [](const run_entry &r) {
         return std::any_of(r.codes.begin(), r.codes.end(), [](uint32_t code) { return code >= 0x590; });
     });
     if ((gui::rtl_mode(context) && count >= 2) || leftwards)
