@@ -42,15 +42,18 @@ struct control_state {
     std::vector<bool> selected;
     int current = -1, caret = 0, anchor = 0, top = 0, extent = 0;
     bool redraw = true;
-    // edit controls: the selection in bytes (the caret at its end) and the length limit
+    // edit controls: the selection in bytes (the caret at its end, shown against the character
+    // before it or after it) and the length limit
     size_t selection_start = 0, selection_end = 0;
+    bool caret_after = true;
     size_t limit = 0;
     int left_margin = 1, right_margin = 1;
     bool modified = false;
     win_word_break_proc word_break = nullptr;
-    // combo boxes: the list open, the selection field's height, the edit child
-    bool dropped = false, extended_ui = false;
-    int field_height = 0;
+    // combo boxes: the list open, the selection field's height, the height the owner gave the
+    // box for its field and open list, the edit child
+    bool dropped = false, extended_ui = false, reshaping = false;
+    int field_height = 0, dropped_height = 0;
     win_window *edit = nullptr;
     // the sibling the box lay above before its open list raised it (none: it was the lowest)
     win_window *below = nullptr;
@@ -1035,24 +1038,37 @@ bool drawn_in_lines(win_window *window, control_state *state, uint32_t style)
            ((style & WIN_ES_AUTOVSCROLL) || line_starts(window, state, win_get_text(window)).size() > 1);
 }
 
-// A line's characters as they are shown, in the order the bidirectional algorithm places them
-// (the paragraph read right to left in a control with the right-to-left reading mark), drawn
-// from x: pieces of the line that stand together on the screen and are all chosen, or all not
-// (characters [from, to) of the line are), each from where the one to its left ends, the chosen
-// ones on the highlight (top to bottom). A line in the order it was typed, as Latin is, is drawn
-// as its before, chosen and after parts.
-void draw_shown(win_window *window, win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, size_t from,
-                size_t to, int x, int top, int height, int highlight_top, int highlight_bottom, uint32_t colour)
+// The order in which a line's characters are shown: shown[v] is the one drawn v-th from the
+// left, as the bidirectional algorithm places them (the paragraph read right to left in a
+// control with the right-to-left reading mark); `classes`, when given, gets each one's
+// placement class. A line in the order it was typed, as Latin is, is shown as typed.
+std::vector<size_t> shown_order(win_window *window, const std::vector<uint32_t> &codes,
+                                std::vector<uint8_t> *classes = nullptr)
 {
     std::vector<size_t> shown(codes.size());
     for (size_t i = 0; i < codes.size(); ++i)
         shown[i] = i;
     std::vector<uint32_t> order(codes.size());
+    std::vector<uint8_t> kinds(codes.size());
     const bool rtl = (win_get_ex_style(window) & WIN_EXSTYLE_RTLREADING) != 0;
-    if (!codes.empty() && win_character_placement(codes.data(), codes.size(), rtl ? 1 : 0, order.data(), nullptr) == 0)
+    if (!codes.empty() &&
+        win_character_placement(codes.data(), codes.size(), rtl ? 1 : 0, order.data(), kinds.data()) == 0)
         for (size_t i = 0; i < codes.size(); ++i)
             if (order[i] < codes.size())
                 shown[order[i]] = i;
+    if (classes)
+        *classes = std::move(kinds);
+    return shown;
+}
+
+// A line's characters drawn from x in the order they are shown: pieces of the line that stand
+// together on the screen and are all chosen, or all not (characters [from, to) of the line
+// are), each from where the one to its left ends, the chosen ones on the highlight (top to
+// bottom).
+void draw_shown(win_window *window, win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, size_t from,
+                size_t to, int x, int top, int height, int highlight_top, int highlight_bottom, uint32_t colour)
+{
+    const std::vector<size_t> shown = shown_order(window, codes);
     for (size_t at = 0; at < shown.size();) {
         const bool chosen = shown[at] >= from && shown[at] < to;
         std::vector<uint32_t> piece;
@@ -1067,6 +1083,71 @@ void draw_shown(win_window *window, win_dc *dc, win_font *font, const std::vecto
         draw_text(dc, font, piece, x, top, height, chosen ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : colour);
         x += width;
     }
+}
+
+// The caret, a click and the arrow keys go by the line as it is shown. A caret between two
+// characters that stand apart on the screen (where a run read right to left meets one read
+// left to right) could be drawn at either: it keeps to the character it was put against, the
+// one before it in the text (`after`, as typing leaves it) or the one after.
+struct caret_place {
+    size_t offset;
+    bool after;
+};
+
+// A line of an edit as it is shown: its characters in typed order, where each starts in the
+// text (and where the line ends), where each is drawn (place[i], counted from the left, and
+// shown[v] the other way about) and whether its run is drawn right to left.
+struct shown_line {
+    std::vector<uint32_t> codes;
+    std::vector<size_t> bytes, shown, place;
+    std::vector<bool> leftwards;
+
+    // The caret against the right side of character i, and against its left: the far end of a
+    // character read right to left is where it starts in the text.
+    caret_place right_of(size_t i) const { return leftwards[i] ? caret_place{bytes[i], false} : caret_place{bytes[i + 1], true}; }
+    caret_place left_of(size_t i) const { return leftwards[i] ? caret_place{bytes[i + 1], true} : caret_place{bytes[i], false}; }
+
+    // Where the caret stands among the characters shown: v is between the v-th and the next
+    // from the left.
+    size_t boundary(caret_place caret) const
+    {
+        const size_t n = codes.size();
+        if (n == 0)
+            return 0;
+        const size_t i = size_t(std::lower_bound(bytes.begin(), bytes.end() - 1, caret.offset) - bytes.begin());
+        if ((caret.after && i > 0) || i >= n)
+            return leftwards[i - 1] ? place[i - 1] : place[i - 1] + 1;
+        return leftwards[i] ? place[i] + 1 : place[i];
+    }
+};
+
+shown_line lay_out_line(win_window *window, std::string_view text, size_t from, size_t to, bool masked)
+{
+    shown_line line;
+    const bool wide = win_is_wide(window) != 0;
+    for (size_t at = from; at < to; at = std::min(to, next_char(wide, text, at))) {
+        line.bytes.push_back(at);
+        line.codes.push_back(text_codes(wide, text, at, next_char(wide, text, at), masked).front());
+    }
+    line.bytes.push_back(to);
+    const size_t n = line.codes.size();
+    std::vector<uint8_t> classes;
+    line.shown = shown_order(window, line.codes, &classes);
+    line.place.resize(n);
+    for (size_t v = 0; v < n; ++v)
+        line.place[line.shown[v]] = v;
+    // A character drawn beside its neighbour in the text goes the way its run is drawn; one
+    // standing alone goes its own way (placement class 2 reads right to left), a neutral one
+    // the paragraph's.
+    const bool rtl = (win_get_ex_style(window) & WIN_EXSTYLE_RTLREADING) != 0;
+    line.leftwards.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t v = line.place[i];
+        const bool back = (i > 0 && line.place[i - 1] == v + 1) || (i + 1 < n && line.place[i + 1] + 1 == v);
+        const bool on = (i > 0 && line.place[i - 1] + 1 == v) || (i + 1 < n && line.place[i + 1] == v + 1);
+        line.leftwards[i] = back || (!on && (classes[i] == 2 || (classes[i] == 3 && rtl)));
+    }
+    return line;
 }
 
 // A focused control's selection is drawn line by line as the single-line control draws it: the
@@ -1160,6 +1241,7 @@ void edit_replace(win_window *window, control_state *state, std::string insert)
     win_set_text(window, text.c_str());
     state->modified = true;
     state->selection_start = state->selection_end = from + insert.size();
+    state->caret_after = true;
     win_invalidate(window);
     notify_command(window, WIN_EN_CHANGE);
 }
@@ -1176,34 +1258,39 @@ void edit_copy(win_window *window, control_state *state)
     win_clipboard_close();
 }
 
-// The character boundary nearest an x position within text[from, to).
-size_t nearest_boundary(win_window *window, control_state *state, uint32_t style, const std::string &text,
-                        size_t from, size_t to, int x)
+// The caret for an x position on the line text[from, to): against the nearer side of the
+// character shown under it (the first or last one shown beyond the line's ends).
+caret_place nearest_boundary(win_window *window, control_state *state, uint32_t style, const std::string &text,
+                             size_t from, size_t to, int x)
 {
-    const bool wide = win_is_wide(window) != 0;
-    std::vector<uint32_t> codes;
-    int best = 0;
-    size_t caret = from;
-    for (size_t i = from; i <= to;) {
-        int distance = std::abs(text_width(font_of(state), codes) - x);
-        if (i == from || distance < best) {
-            best = distance;
-            caret = i;
-        }
-        if (i >= to)
-            break;
-        const size_t next = std::min(to, next_char(wide, text, i));
-        const std::vector<uint32_t> one = text_codes(wide, text, i, next, style & WIN_ES_PASSWORD);
-        codes.insert(codes.end(), one.begin(), one.end());
-        i = next;
+    const shown_line line = lay_out_line(window, text, from, to, style & WIN_ES_PASSWORD);
+    std::vector<uint32_t> drawn;
+    int left = 0;
+    for (size_t v = 0; v < line.shown.size(); ++v) {
+        drawn.push_back(line.codes[line.shown[v]]);
+        const int right = text_width(font_of(state), drawn);
+        if (x < right || v + 1 == line.shown.size())
+            return 2 * x <= left + right ? line.left_of(line.shown[v]) : line.right_of(line.shown[v]);
+        left = right;
     }
-    return caret;
+    return {from, true};
 }
 
-// The character boundary nearest a click: in a control showing several lines, on the line the
-// click's y falls on, counted from the first line shown, where paint_lines draws them.
-size_t edit_caret_at(win_window *window, control_state *state, uint32_t style, const std::string &text,
-                     intptr_t lparam)
+// The caret's line: the text's bounds in a one-line edit.
+std::pair<size_t, size_t> caret_line(win_window *window, control_state *state, uint32_t style,
+                                     const std::string &text, size_t caret)
+{
+    if (!(style & WIN_ES_MULTILINE))
+        return {0, text.size()};
+    const std::vector<size_t> starts = line_starts(window, state, text);
+    const size_t line = line_of(starts, caret);
+    return {starts[line], line_end(text, starts, line)};
+}
+
+// The caret nearest a click: in a control showing several lines, on the line the click's y
+// falls on, counted from the first line shown, where paint_lines draws them.
+caret_place edit_caret_at(win_window *window, control_state *state, uint32_t style, const std::string &text,
+                          intptr_t lparam)
 {
     const int x = int(int16_t(lparam & 0xFFFF)) - 2;
     if (style & WIN_ES_MULTILINE) {
@@ -1248,17 +1335,20 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
                     open_list(box, outer, false);
                 }
         return 0;
-    case WIN_LBUTTONDOWN:
+    case WIN_LBUTTONDOWN: {
         // The caret goes to the character boundary nearest the click; the control holds the
         // mouse until the button is let go, and the selection follows the pointer from there.
-        state->selection_start = state->selection_end = edit_caret_at(window, state, style, win_get_text(window), lparam);
+        const caret_place caret = edit_caret_at(window, state, style, win_get_text(window), lparam);
+        state->selection_start = state->selection_end = caret.offset;
+        state->caret_after = caret.after;
         win_set_focus(window);
         win_set_capture(window);
         win_invalidate(window);
         return 0;
+    }
     case WIN_LBUTTONDBLCLK: {
         std::string text = win_get_text(window);
-        size_t at = edit_caret_at(window, state, style, text, lparam);
+        size_t at = edit_caret_at(window, state, style, text, lparam).offset;
         size_t from = at, to = at;
         // a word ends at a blank or at its line's end
         auto inside = [](char c) { return c != ' ' && c != '\r' && c != '\n'; };
@@ -1285,14 +1375,17 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         }
         return 0;
     }
-    case WIN_MOUSEMOVE: case WIN_LBUTTONUP:
+    case WIN_MOUSEMOVE: case WIN_LBUTTONUP: {
         if (win_get_capture() != window)
             return 0;
-        state->selection_end = edit_caret_at(window, state, style, win_get_text(window), lparam);
+        const caret_place caret = edit_caret_at(window, state, style, win_get_text(window), lparam);
+        state->selection_end = caret.offset;
+        state->caret_after = caret.after;
         if (message == WIN_LBUTTONUP)
             win_release_capture();
         win_invalidate(window);
         return 0;
+    }
     case WIN_CHAR: {
         if (!writable)
             return 0;
@@ -1319,13 +1412,31 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
     case WIN_KEYDOWN: {
         size_t caret = std::min(state->selection_end, length);
+        bool after = true;
         switch (wparam) {
-        case 0x25: caret = previous_char(win_is_wide(window) != 0, win_get_text(window), caret); break;  // left
-        case 0x27: caret = next_char(win_is_wide(window) != 0, win_get_text(window), caret); break;      // right
+        case 0x25: case 0x27: {                                     // left, right
+            // the caret passes the character beside it on the screen, whichever way that one's
+            // run reads; from the end of a line shown, into the next line of a multi-line edit
+            const bool right = wparam == 0x27;
+            const std::string text = win_get_text(window);
+            const auto [from, to] = caret_line(window, state, style, text, caret);
+            const shown_line line = lay_out_line(window, text, from, to, style & WIN_ES_PASSWORD);
+            const size_t at = line.boundary({caret, state->caret_after});
+            if (right ? at < line.shown.size() : at > 0) {
+                const caret_place place = right ? line.right_of(line.shown[at]) : line.left_of(line.shown[at - 1]);
+                caret = place.offset;
+                after = place.after;
+            } else if (style & WIN_ES_MULTILINE) {
+                caret = right ? next_char(win_is_wide(window) != 0, text, caret)
+                              : previous_char(win_is_wide(window) != 0, text, caret);
+            }
+            break;
+        }
         case 0x24: case 0x23: {                                     // home, end
             // A multi-line edit's Home and End keep to the caret's line; with Ctrl, as a
             // single-line edit's, they go to the text's start and end.
             const bool home = wparam == 0x24;
+            after = !home;
             if (!(style & WIN_ES_MULTILINE) || (lparam & WIN_KEY_CONTROL_HELD) || (win_key_state(0x11) & 0x8000)) {
                 caret = home ? 0 : length;
                 break;
@@ -1358,6 +1469,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         }
         // with Shift held the caret carries the selection's far end; its anchor stays
         state->selection_end = caret;
+        state->caret_after = after;
         if (!(win_key_state(16) & 0x8000))
             state->selection_start = caret;
         win_invalidate(window);
@@ -1378,6 +1490,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
             state->selection_start = std::min(size_t(wparam), length);
             state->selection_end = int32_t(lparam) < 0 ? length : std::min(size_t(lparam), length);
         }
+        state->caret_after = true;
         win_invalidate(window);
         return 0;
     case WIN_EM_SCROLLCARET: {
@@ -1554,6 +1667,20 @@ void show_selection(control_state *state)
         win_invalidate(state->edit);
 }
 
+// The box's window is as high as its field while the list is closed, and reaches over the list
+// the owner sized it for while open: what lies under a closed list is seen and pointed at.
+void fit_to_list(win_window *window, control_state *state)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(window, &x, &y, &width, &height);
+    const int field = field_height_of(state), wanted = state->dropped ? std::max(state->dropped_height, field) : field;
+    if (height == wanted)
+        return;
+    state->reshaping = true;
+    win_move(window, x, y, width, wanted);
+    state->reshaping = false;
+}
+
 void open_list(win_window *window, control_state *state, bool open)
 {
     if (state->dropped == open)
@@ -1573,6 +1700,7 @@ void open_list(win_window *window, control_state *state, bool open)
         win_place_above(window, state->below);
     }
     state->dropped = open;
+    fit_to_list(window, state);
     win_invalidate(window);
     // The closed box paints its field only: what lay under the list it showed (its parent and
     // the controls beside it) is painted again, or the list would stay on the screen. The
@@ -1604,6 +1732,8 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         bool handled;
         intptr_t created = common_message(window, state, message, wparam, lparam, &handled);
         state = state_of(window);
+        if (state)
+            win_get_rect(window, nullptr, nullptr, nullptr, &state->dropped_height);
         if (state && has_edit(window)) {
             int width = 0;
             win_get_rect(window, nullptr, nullptr, &width, nullptr);
@@ -1613,10 +1743,15 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
                                std::max(1, width - WIN_SCROLL_THICKNESS - 2), std::max(1, field_height_of(state) - 2),
                                window);
         }
+        if (state)
+            fit_to_list(window, state);
         return created;
     }
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    // the field's height follows the font unless it was set
+    if (message == WIN_SETFONT && state)
+        fit_to_list(window, state);
     if (handled || !state)
         return result;
     int count = int(state->items.size());
@@ -1629,6 +1764,10 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         if (state->edit)
             win_move(state->edit, 1, 1, std::max(1, int(lparam & 0xFFFF) - WIN_SCROLL_THICKNESS - 2),
                      std::max(1, field_height_of(state) - 2));
+        if (!state->reshaping) {
+            state->dropped_height = int((lparam >> 16) & 0xFFFF);
+            fit_to_list(window, state);
+        }
         return 0;
     case WIN_SETFOCUS:
         state->focused = true;
@@ -1746,8 +1885,10 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     case WIN_CB_GETITEMHEIGHT:
         return intptr_t(wparam) == -1 ? field_height_of(state) : item_height(state);
     case WIN_CB_SETITEMHEIGHT:
-        if (intptr_t(wparam) == -1)
+        if (intptr_t(wparam) == -1) {
             state->field_height = int(lparam);
+            fit_to_list(window, state);
+        }
         return 0;
     case WIN_CB_SETEDITSEL:
         if (state->edit)

@@ -232,6 +232,13 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_ANNOUNCE_ASKED:
         event->word[2] = uintptr_t(uisbn(context, view));
         return 0;
+    case UIEV_ENABLED: case UIEV_DISABLED:
+        // The view's enabled state reaches its control, which takes the pointer and the keys only
+        // while its range leaves the thumb room to move: a bar disabled while its content fitted
+        // scrolls again once the content outgrows it.
+        if (view->system)
+            win_enable(view->system, code == UIEV_ENABLED && data->maximum - data->thumb != data->minimum ? 1 : 0);
+        return ctl::family_event(context, view, event);
     default:
         return ctl::family_event(context, view, event);
     }

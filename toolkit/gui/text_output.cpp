@@ -61,8 +61,8 @@ double draw_runs(win_dc *dc, const std::vector<run_entry> &runs, double x, doubl
     return advance;
 }
 
-// In right-to-left mode a line of several runs is drawn in its reading order: the pieces of
-// consecutive characters on the screen from one run and of one direction, left to right.
+// A line is drawn in its reading order: the pieces of consecutive characters on the screen
+// from one run and of one direction, left to right.
 int visual_runs(ut_context *context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
                 int32_t count, bool right_to_left, std::vector<run_entry> &runs)
 {
@@ -152,8 +152,16 @@ int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *
     }
     if (runs.empty())
         return 0;
-    if (gui::rtl_mode(context) && count >= 2)
-        if (int status = visual_runs(context, texts, lengths, fonts, count, gc->text_direction == 2, runs);
+    // In right-to-left mode a line of several runs is laid out for its reading direction, and so
+    // is any line on the screen holding letters read right to left (none stand below U+0590), in
+    // either mode: they show in the order they are read. A printer's document keeps its text in
+    // typed order, the order its text is read back from the file in.
+    const bool leftwards = surface->kind != 2 && std::any_of(runs.begin(), runs.end(), [](const run_entry &r) {
+        return std::any_of(r.codes.begin(), r.codes.end(), [](uint32_t code) { return code >= 0x590; });
+    });
+    if ((gui::rtl_mode(context) && count >= 2) || leftwards)
+        if (int status = visual_runs(context, texts, lengths, fonts, count,
+                                     gui::rtl_mode(context) && gc->text_direction == 2, runs);
             status != 0)
             return status;
 

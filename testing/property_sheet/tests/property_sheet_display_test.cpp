@@ -4,167 +4,11 @@
 // it writes; the name and value columns measured on the screenshot with ImageMagick.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "png_pixels.h"
-#include "process_end.h"
-#include "run_command.h"
-#include "temporary_folder.h"
-#include "window_manager.h"
-#include "xvfb_server.h"
+#include "property_sheet_steps.h"
 
 namespace {
 
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
-
-// A top-level property, then two categories whose properties are a level further in.
-const char kRows[] = "# the sheet of the display tests\n"
-                     "text\tTitle\tPay\n"
-                     "category\tGeneral\n"
-                     "text\tName\tEMP\n"
-                     "list\tAlignment\tLeft\tLeft|Center|Right\n"
-                     "category\tFont\n"
-                     "combo\tFace\tCourier\tArial|Courier|Times\n";
-
-// The ink of one row of the sheet on the screen (above and left of the scroll bars): from top to bottom, and its pieces from left
-// to right (columns holding ink, pieces apart by more than a letter's gap).
-struct shown_row {
-    int top = 0, bottom = 0;
-    std::vector<std::pair<int, int>> pieces;
-    int separator = -1;   // the rightmost column grey from top to bottom
-    int middle() const { return (top + bottom) / 2; }
-};
-
-bool ink(uint32_t rgb)
-{
-    const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
-    return r + g + b < 3 * 128;
-}
-
-bool grey(uint32_t rgb)
-{
-    const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
-    return r == g && g == b && r >= 96 && r <= 160;
-}
-
-std::vector<shown_row> rows_on(const std::string &png, int width, int height)
-{
-    const auto pixels = read_png(png, std::to_string(width) + "x" + std::to_string(height) + "+0+0");
-    auto at = [&](int x, int y) {
-        const auto found = pixels.find({x, y});
-        return found != pixels.end() && ink(found->second);
-    };
-    std::vector<shown_row> rows;
-    for (int y = 0; y < height; ++y) {
-        bool any = false;
-        for (int x = 0; x < width && !any; ++x)
-            any = at(x, y);
-        if (!any)
-            continue;
-        if (rows.empty() || rows.back().bottom < y - 1)
-            rows.push_back(shown_row{y, y, {}});
-        rows.back().bottom = y;
-    }
-    for (shown_row &r : rows)
-        for (int x = 0; x < width; ++x) {
-            bool any = false;
-            for (int y = r.top; y <= r.bottom && !any; ++y)
-                any = at(x, y);
-            if (!any)
-                continue;
-            if (r.pieces.empty() || r.pieces.back().second < x - 6)
-                r.pieces.push_back({x, x});
-            r.pieces.back().second = x;
-        }
-    for (shown_row &r : rows)
-        for (int x = width - 1; x >= 0 && r.separator < 0; --x) {
-            bool all = true;
-            for (int y = r.top; y <= r.bottom && all; ++y) {
-                const auto found = pixels.find({x, y});
-                all = found != pixels.end() && grey(found->second);
-            }
-            if (all)
-                r.separator = x;
-        }
-    return rows;
-}
-
-struct sheet {
-    TemporaryFolder folder{"property-sheet"};
-    std::string window, out = folder.file("changes.txt");
-    pid_t pid = -1;
-
-    explicit sheet(const std::string &rows)
-    {
-        const std::string file = folder.file("rows.txt");
-        std::ofstream(file) << rows;
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.str().c_str()) != 0 || !freopen(folder.file("said.txt").c_str(), "w", stdout) ||
-                dup2(1, 2) < 0)
-                _exit(126);
-            const std::string home = "HOME=" + folder.str(), display = "DISPLAY=" + test_display().name;
-            char *const env[] = {const_cast<char *>("PATH=/usr/bin:/bin"), const_cast<char *>(home.c_str()),
-                                 const_cast<char *>(display.c_str()),
-                                 const_cast<char *>("NLS_LANG=AMERICAN_AMERICA.UTF8"), nullptr};
-            execle(PROPERTY_SHEET, PROPERTY_SHEET, "-o", out.c_str(), file.c_str(), static_cast<char *>(nullptr), env);
-            _exit(127);
-        }
-        if (pid > 0)
-            window = find_window("^Properties$");
-    }
-    ~sheet()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The window closed as a person closes it; the program's exit status, -1 when it did not end.
-    int close()
-    {
-        if (!send_delete_window(uint32_t(std::stoul(window))) || !wait_for_process_end(pid))
-            return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void idle() { run_command(quoted(QUENDAL_WAIT_IDLE) + " " + window); }
-    void click(int x, int y)
-    {
-        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1");
-        idle();
-    }
-    void keys(const std::string &what)
-    {
-        run_command("xdotool " + what);
-        idle();
-    }
-    std::vector<std::string> changes()
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string said() { return run_command("cat " + quoted(folder.file("said.txt"))); }
-    std::string shot(const std::string &name)
-    {
-        const std::string png = folder.file(name);
-        run_command("import -window " + window + " " + png);
-        return png;
-    }
-};
+using namespace sheet_steps;
 
 // Each property's value starts at one column whatever its level, and each name at its level's
 // indent: the top-level Title left of Name and Alignment, which stand one indent further in.
@@ -234,13 +78,6 @@ TEST(PropertySheetOnADisplay, TextPopListAndComboRowsEditedInPlaceReachTheOwner)
     EXPECT_EQ(s.close(), 0) << s.said();
 }
 
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 struct hebrew_case {
     const char *name;
     const char *typed;   // in UTF-8, in the order it is typed
@@ -259,13 +96,10 @@ TEST_P(HebrewInAnEditField, ShowsInTheOrderItIsRead)
     ASSERT_EQ(test_display().error, "");
     const std::string typed = GetParam().typed;
     ASSERT_TRUE(put_characters_on_keyboard(typed));
-    const std::string font =
-        trimmed(run_command("fc-match 'Liberation Sans:charset=5d0' file | sed 's/^:file=//'"));
+    const std::string font = hebrew_font();
     ASSERT_FALSE(font.empty()) << "no font of the machine holds Hebrew";
-    int status = 0;
-    const std::string visual = trimmed(run_command("printf '%s' " + quoted(typed) + " | fribidi --ltr --nopad --nobreak",
-                                                   &status));
-    ASSERT_EQ(status, 0) << "fribidi must be installed (scripts/setup)";
+    const std::string visual = visual_order(typed);
+    ASSERT_FALSE(visual.empty()) << "fribidi must be installed (scripts/setup)";
     ASSERT_NE(visual, typed);
     sheet s("text\tTitle\tPay\n");
     ASSERT_FALSE(s.window.empty()) << s.said();
@@ -278,20 +112,9 @@ TEST_P(HebrewInAnEditField, ShowsInTheOrderItIsRead)
     s.keys("type " + quoted(typed));
     // the field's text, from where the value stood to the field's right, above the line that
     // marks the edited row (the height of the row's letters less their descent)
-    const std::string shot = s.shot("typed.png"), got = s.folder.file("got.png"),
-                      expected = s.folder.file("expected.png");
-    const int top = rows[0].top, height = rows[0].bottom - rows[0].top - 1;
-    run_command("convert " + shot + " -crop " + std::to_string(300 - value) + "x" + std::to_string(height) + "+" +
-                    std::to_string(value - 3) + "+" + std::to_string(top) +
-                    " +repage -threshold 50% -trim +repage " + got,
-                &status);
-    ASSERT_EQ(status, 0);
-    run_command("convert -font '" + font + "' -density 72 -pointsize 11 +antialias label:" + quoted(visual) +
-                    " -threshold 50% -trim +repage " + expected,
-                &status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(run_command("identify -format '%wx%h' " + got), run_command("identify -format '%wx%h' " + expected));
-    EXPECT_EQ(trimmed(run_command("compare -metric AE " + got + " " + expected + " null: 2>&1")), "0");
+    EXPECT_EQ(ink_unlike_drawing(s.folder, s.shot("typed.png"), value - 3, rows[0].top, 300 - value,
+                                 rows[0].bottom - rows[0].top - 1, visual, font),
+              "");
     s.keys("key Return");
     EXPECT_EQ(s.changes(), std::vector<std::string>{"Title\t" + typed}) << s.said();
     EXPECT_EQ(s.close(), 0) << s.said();

@@ -1672,7 +1672,8 @@ TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
     EXPECT_EQ(announced(), std::vector<intptr_t>{-1}) << "uiplno announces even an unchanged value";
 }
 
-// The dropped list is ten rows at most and one at least, below the closed field.
+// The dropped list is ten rows at most and one at least, below the closed field: the box's
+// window reaches over it while it is open, and is the field alone once closed.
 TEST_F(PopLists, TheDroppedListIsOneToTenRowsHigh)
 {
     std::vector<const char *> eleven = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
@@ -1683,11 +1684,15 @@ TEST_F(PopLists, TheDroppedListIsOneToTenRowsHigh)
     for (const row &r : rows) {
         ui_view *list = pop_list(0, r.items);
         int row_height = int(win_send(list->system, WIN_CB_GETITEMHEIGHT, 0, 0));
-        int height = 0;
+        int height = 0, field = 0;
+        win_send(list->system, WIN_CB_SHOWDROPDOWN, 1, 0);
         win_get_rect(list->system, nullptr, nullptr, nullptr, &height);
+        win_send(list->system, WIN_CB_SHOWDROPDOWN, 0, 0);
+        win_get_rect(list->system, nullptr, nullptr, nullptr, &field);
         int closed = std::max(row_height + 6, int(list->height));
         EXPECT_EQ(height, r.rows * row_height + 2 * win_system_metric(WIN_METRIC_BORDER) + closed)
             << r.items.size() << " items";
+        EXPECT_EQ(field, int(win_send(list->system, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0))) << r.items.size() << " items";
         EXPECT_EQ(uivwd(context, list), 0);
         drain();
     }
