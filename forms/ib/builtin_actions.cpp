@@ -523,19 +523,50 @@ int32_t get_block_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_val
     return 0;
 }
 
+// How the block setter takes a property: not at all, as ON or OFF, as a value constant that a
+// text cannot stand for, as a constant, as a count, as a text that a number cannot stand for, as
+// a text.
+enum class block_setting { none, on_off, number_constant, constant, count, text_only, text };
+
+block_setting block_setting_of(int32_t selector)
+{
+    switch (selector) {
+    case IFZGCH_BLOCK_PRIMARY_KEY: case IFZGCH_BLOCK_DELETE_ALLOWED: case IFZGCH_BLOCK_UPDATE_ALLOWED:
+    case IFZGCH_BLOCK_INSERT_ALLOWED: case IFZGCH_BLOCK_QUERY_ALLOWED: return block_setting::on_off;
+    case IFZGCH_BLOCK_KEY_MODE: case IFZGCH_BLOCK_LOCKING_MODE: case IFZGCH_BLOCK_COORDINATION_STATUS:
+    case IFZGCH_BLOCK_NAVIGATION_STYLE: return block_setting::number_constant;
+    case IFZGCH_BLOCK_QUERY_OPTIONS: case IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS: return block_setting::constant;
+    case IFZGCH_BLOCK_QUERY_HITS: return block_setting::count;
+    case IFZGCH_BLOCK_OPTIMIZER_HINT: case IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK:
+    case IFZGCH_BLOCK_PREVIOUS_NAVIGATION_BLOCK: return block_setting::text_only;
+    case IFZGCH_BLOCK_ORDER_BY: case IFZGCH_BLOCK_DEFAULT_WHERE: case IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE:
+        return block_setting::text;
+    default: return block_setting::none;
+    }
+}
+
 // SET_BLOCK_PROPERTY with a value, with a text
 int32_t set_block_property(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *)
 {
     ifbk *block = block_at(e, in[0].integer);
     if (!block) return ifzmsg_issue(e, 228), 1;
     const int32_t selector = block_selector(in[1].integer);
-    if (!selector) return ifzmsg_issue(e, 22), 1;
-    if (code == IBFRUN_SET_BLOCK_PROPERTY_INN) {
-        const bool counted = selector == IFZGCH_BLOCK_QUERY_HITS;
+    const block_setting setting = block_setting_of(selector);
+    const bool number = code == IBFRUN_SET_BLOCK_PROPERTY_INN;
+    // A value of the wrong form for the property.
+    if ((setting == block_setting::on_off &&
+         (!number || (in[2].integer != IBPC_PROPERTY_ON && in[2].integer != IBPC_PROPERTY_OFF))) ||
+        (!number && (setting == block_setting::number_constant || setting == block_setting::count)) ||
+        (number && setting == block_setting::text_only))
+        return ifzmsg_issue(e, 332), 1;
+    if (setting == block_setting::none) return ifzmsg_issue(e, 329), 1;
+    if (number) {
+        const bool counted = setting == block_setting::count;
         const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
         if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
         return ifzgch_set_block_property(e, block, selector, value, nullptr, 0);
     }
+    if (setting == block_setting::constant) return ifzmsg_issue(e, 332), 1;
     return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
                                      in[2].null ? 0 : in[2].text.size());
 }

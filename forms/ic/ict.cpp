@@ -78,8 +78,9 @@ int32_t ict_call_parse(hicgc c, int32_t type, const char *text, long length, voi
         return -1;
     c->error_number = 0;
     const int32_t read = ict_conversion_table[type].slot0(c, type, text, length, destination, size, mask, mode);
-    // The reason a read failed is left as the engine message for the caller to report.
-    if (read < 0 && c->error_number) c->last_failure = c->error_number;
+    // The reason a read failed is left for the caller to report; a read that gives none (a
+    // value refused by the caller's own mask) leaves none, not an earlier value's.
+    if (read < 0) c->last_failure = c->error_number;
     return read;
 }
 

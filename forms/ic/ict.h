@@ -63,7 +63,7 @@ struct ict_row {
 };
 extern const ict_row ict_conversion_table[ICT_TYPE_COUNT + 1];
 
-// Error numbers of the conversions (texts in the engine's message file).
+// Error numbers of the conversions (texts in the common services' message file).
 enum : int32_t {
     ICT_ERR_NOT_ALPHA = 401, ICT_ERR_BAD_CHAR_MASK = 427, ICT_ERR_NO_MASK_CHECK = 428,
     ICT_MASK_OUTPUT_ONLY = 45,
@@ -140,6 +140,9 @@ int32_t ictd_read_date(hicgc, int32_t, const char *, long, void *, size_t, const
 int32_t ictd_write_date(hicgc, int32_t, const void *, size_t, char *, size_t, const char *, int32_t);
 int32_t ictd_compare_dates(hicgc, int32_t, const void *, size_t, const void *, size_t, const char *, const char *,
                            const char *, uint32_t);
+// The error number a date datatype's unreadable text gives, the one its conversion message
+// names the expected mask with; 0 for a datatype that is no date.
+int32_t ictd_type_error(int32_t type);
 const char *ictd_date_masks(hicgc, int32_t, int32_t kind);
 const char *ictd_date4_masks(hicgc, int32_t, int32_t kind);
 const char *ictd_datetime_masks(hicgc, int32_t, int32_t kind);

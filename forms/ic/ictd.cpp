@@ -271,14 +271,23 @@ void ictd_map_date_error(hicgc c, int32_t type, int32_t core_error, const char *
     default: break;
     }
     IFZ_CHECK(core_error != 1803, "ic/ictd");
+    c->error_number = ictd_type_error(type);
+    if (!c->error_number) {
+        IFZ_CHECK(false, "ic/ictd");
+        c->error_number = 412;
+    }
+}
+
+int32_t ictd_type_error(int32_t type)
+{
     switch (type) {
-    case ICT_JDATE: c->error_number = 421; break;
-    case ICT_EDATE: c->error_number = 423; break;
-    case ICT_TIME: c->error_number = 422; break;
-    case ICT_DATE: c->error_number = 412; break;
-    case ICT_DATE4: c->error_number = 426; break;
-    case ICT_DATETIME: c->error_number = 425; break;
-    default: IFZ_CHECK(false, "ic/ictd"); c->error_number = 412; break;
+    case ICT_JDATE: return 421;
+    case ICT_EDATE: return 423;
+    case ICT_TIME: return 422;
+    case ICT_DATE: return 412;
+    case ICT_DATE4: return 426;
+    case ICT_DATETIME: return 425;
+    default: return 0;
     }
 }
 

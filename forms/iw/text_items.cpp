@@ -227,7 +227,7 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
         if ((item->iffi_flg & (IFFI_ENABLED | IFFI_NAVIGABLE)) &&
             ict_call_parse(c->common, item->datatype, value.data(), long(value.size()), nullptr, 0, mask,
                            ICT_MODE_DISPLAY) < 0)
-            status = ifzmsg_format_error(c, item->datatype);
+            status = ifzmsg_format_error(c, item->datatype, mask);
         // A fixed-length item's formatted text fills the item, leading blanks not counted.
         if (!status && (d->flags & IWEI_FIXED_LENGTH)) {
             size_t lead = 0;

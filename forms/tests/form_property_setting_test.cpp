@@ -184,6 +184,35 @@ TEST(BlockRefusals, ARecordOrQueryTheBlockCannotTakeIsRefusedWithItsText)
     }
 }
 
+// SET_BLOCK_PROPERTY refuses a property the setter cannot set, whatever its value, with the
+// engine's own text for it, and a value of the wrong form for a property it can set with another.
+TEST(SetBlockProperty, APropertyItCannotSetOrAValueOfTheWrongFormIsRefused)
+{
+    const char kNotSettable[] = "That block property cannot be set.";
+    const char kWrongValue[] = "That value cannot be given to the property.";
+    struct row {
+        const char *property, *value, *text;
+    } rows[] = {
+        {"BASE_TABLE", "'orders'", kNotSettable},   {"RECORDS_DISPLAYED", "3", kNotSettable},
+        {"INSERT_ALLOWED", "7", kWrongValue},        {"OPTIMIZER_HINT", "3", kWrongValue},
+        {"KEY_MODE", "'UNIQUE_KEY'", kWrongValue},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.property);
+        forms_scratch scratch;
+        const std::string db = orders_database(scratch);
+        ASSERT_FALSE(db.empty());
+        const std::string module =
+            orders_form(scratch, "SHOP",
+                        std::string("BEGIN MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('ORDERS'), MERROW40.") +
+                            r.property + ", " + r.value + "); END;");
+        ASSERT_FALSE(module.empty());
+        const std::string output = play(scratch, module, db, "KEY Next_key\nKEY Exit\n");
+        EXPECT_NE(output.find(r.text), std::string::npos) << output;
+        EXPECT_EQ(output.find("Unknown block property."), std::string::npos) << output;
+    }
+}
+
 // Statements of form code and, after each, the label and value it writes on the message line,
 // and the engine's message the statement showed before (none: nothing to look for).
 struct setting_case {

@@ -23,7 +23,7 @@ int32_t check_value(pifgc c, iffih item, ifrc_record *record, int32_t)
     unsigned char stored[64] = {};
     if (ict_call_parse(c->common, item->datatype, v.text.data(), long(v.text.size()), stored, sizeof stored, item->mask,
                        ICT_MODE_DISPLAY) < 0)
-        return ifzmsg_format_error(c, item->datatype);
+        return ifzmsg_format_error(c, item->datatype, item->mask);
     // A value that reads as its datatype is the item's WHEN-VALIDATE-ITEM's to refuse.
     const int32_t kWhenValidateItem = 110;
     return ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenValidateItem, iffix_item_block(c, item), item) ? 1 : 0;

@@ -389,6 +389,7 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
     // be stored as text by a database that takes any value into any column.
     const bool writes = !(s->ifkr_flg & IFKR_QUERY_BINDS);
     int32_t unreadable = -1;
+    const char *unreadable_mask = nullptr;
     auto keep = [&](const std::string &text, int32_t datatype, bool present, const char *mask) {
         if (!present) {
             values.push_back({nullptr, 0, false, UPI_VARCHAR2});
@@ -419,12 +420,12 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
             }
         }
         if (writes && (date_class(datatype) || number_class(datatype)) && unreadable < 0) {
+            // Read once more through the datatype, for the reason that is reported.
             unreadable = datatype;
-            if (number_class(datatype)) {
-                uint8_t stored[64] = {0};
-                ict_call_parse(common, datatype, text.data(), static_cast<long>(text.size()), stored, sizeof stored,
-                               mask, ICT_MODE_DISPLAY);
-            }
+            unreadable_mask = mask;
+            uint8_t stored[64] = {0};
+            ict_call_parse(common, datatype, text.data(), static_cast<long>(text.size()), stored, sizeof stored, mask,
+                           ICT_MODE_DISPLAY);
         }
         size_t n = text.size();
         const char *kept = ifkzqn_cursor_keep_text(c, node, text.data(), &n);
@@ -485,7 +486,7 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
             keep(v ? v->text : std::string(), i->datatype, v && v->present, item_mask(common, i));
         }
     }
-    if (unreadable >= 0) return ifzmsg_format_error(c, unreadable), 1;
+    if (unreadable >= 0) return ifzmsg_format_error(c, unreadable, unreadable_mask), 1;
     if (values.empty()) {
         r->pending &= static_cast<uint16_t>(~IFKZ_BIND);
         return 0;

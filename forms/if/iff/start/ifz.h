@@ -62,7 +62,7 @@ void ifzmsg_show_text(pifgc context, const char *text, int32_t redraw);
 int32_t ifzmsg_show_plain(pifgc context, int32_t index, ...);
 void ifzmsg_show_console(pifgc context, const char *text, int32_t ring, int32_t redraw);
 void ifzmsg_refresh_console(pifgc context);
-int32_t ifzmsg_format_error(pifgc context, int32_t datatype);
+int32_t ifzmsg_format_error(pifgc context, int32_t datatype, const char *mask);
 const char *ifz_message_text(pifgc context, uint32_t number);
 const char *ifgc_message_text(pifgc context, uint32_t number, char *buffer, size_t size, size_t *length);
 void *ifzmsg_calloc(pifgc context, size_t size);

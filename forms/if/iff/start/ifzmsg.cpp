@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ict.h"
 #include "ifz.h"
 
 // number, flags (0x1 no bell, 0x2 ring flag), result, level, logmsg, kind (1 message, 2 error,
@@ -534,13 +535,19 @@ void ifzmsg_refresh_console(pifgc c)
 
 const char *ifz_message_text(pifgc c, uint32_t number) { return ifgc_message_text(c, number, nullptr, 0, nullptr); }
 
-int32_t ifzmsg_format_error(pifgc c, int32_t datatype)
+int32_t ifzmsg_format_error(pifgc c, int32_t datatype, const char *mask)
 {
+    // The reason is the conversion services' own, its text in their message file. A value its
+    // item's own mask refused has none of theirs: it is told against that mask, with the text
+    // of the datatype's own error.
+    const bool own = mask && *mask;
+    int32_t number = c->common->last_failure;
+    if (own && !number) number = ictd_type_error(datatype);
+    const char *expected = own ? mask : ict_default_mask(c->common, datatype, ICT_MASK_IN_ERROR);
     char text[512];
-    const char *format = ifgc_message_text(c, uint32_t(c->common->last_failure), text, sizeof text, nullptr);
-    const char *mask = ict_default_mask(c->common, datatype, 0);
+    const char *format = number ? icgc_message_text(c->common, uint32_t(number), text, sizeof text, nullptr) : nullptr;
     char formatted[200];
-    ics_bounded_sprintf(c->common, formatted, sizeof formatted, format ? format : "%s", mask ? mask : "");
+    ics_bounded_sprintf(c->common, formatted, sizeof formatted, format ? format : "%s", expected ? expected : "");
     ifzmsg_issue(c, 86, formatted);
     return 2000;
 }
