@@ -144,9 +144,7 @@ public:
     // close that follows changes neither).
     int32_t commit(const struct stat *times_from = nullptr)
     {
-        struct statvfs vfs {};
-        if (fstatvfs(fd_, &vfs) == 0 && vfs.f_frsize)
-            cluster_ = uint32_t(vfs.f_frsize);
+        cluster_ = folder_cluster();
         if (times_from) {
             if (file_ && std::fflush(file_) != 0)
                 return YVSD_CANNOT_WRITE;
@@ -176,6 +174,22 @@ public:
     uint32_t cluster() const { return cluster_; }
 
 private:
+    // The allocation unit of the target's file system, asked of it once for a run of targets in
+    // one folder: a group's files mostly go into a few folders, and the unit only rounds the
+    // progress a copy reports.
+    uint32_t folder_cluster() const
+    {
+        thread_local std::string folder;
+        thread_local uint32_t cluster = 1;
+        const size_t slash = target_.find_last_of('/');
+        const std::string here = slash == std::string::npos ? "" : target_.substr(0, slash);
+        if (here != folder || folder.empty()) {
+            struct statvfs vfs {};
+            cluster = fstatvfs(fd_, &vfs) == 0 && vfs.f_frsize ? uint32_t(vfs.f_frsize) : 1;
+            folder = here;
+        }
+        return cluster;
+    }
     // The buffered stream over the descriptor, made only when bytes are written through it: a
     // copy the kernel makes needs none.
     std::FILE *stream()

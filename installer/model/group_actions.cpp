@@ -8,12 +8,17 @@
 #include "drives.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,6 +133,21 @@ std::string scope_value(yvmmctx *context, yvnsspace *space, const char *name)
     return value;
 }
 
+// Whether the kernel walks the whole path without meeting a link: one walk of it rather than a
+// look at each of its folders. False when a link is on it, or when it cannot be walked (a part
+// missing, a system without the call): then the folders are looked at one by one.
+bool linkless(const std::string &path, bool folder)
+{
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC | (folder ? O_DIRECTORY : 0);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0)
+        return false;
+    ::close(int(fd));
+    return true;
+}
+
 // Whether a destination lies in the home or on a drive the installation maps, once its ".." are
 // resolved, with no folder link on the way down from there: a link would carry the files
 // wherever it points. A link in place of the file itself is replaced by the copy, not followed.
@@ -150,6 +170,9 @@ bool destination_allowed(yvmmctx *context, yvnsspace *space, const std::string &
             root = candidate;
     if (root.empty())
         return false;
+    const size_t slash = target.find_last_of('/');
+    if (whole ? linkless(target, true) : slash > root.size() && linkless(target.substr(0, slash), true))
+        return true;
     // Every folder below the root on the way, and the target itself when it is a folder.
     for (size_t at = root == "/" ? 0 : root.size(); at < target.size();) {
         size_t next = target.find('/', at + 1);
@@ -183,6 +206,8 @@ bool source_allowed(yvmmctx *context, yvnsspace *space, const std::string &path,
     std::string source = settled(path);
     if (!within(source, root))
         return false;
+    if (linkless(source, false))
+        return true;
     // Below the root a path that passes no link stays inside it: its parts are looked at one
     // by one, and only a path with a link on it is resolved whole to see where it ends, which
     // took the system a look at every part of both paths for every file of a group.

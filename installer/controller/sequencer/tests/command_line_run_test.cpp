@@ -150,6 +150,8 @@ TEST_F(InstallInsideTheHome, EveryPathThatLeavesTheHomeOrTheDistributionIsRefuse
         {"home\\out.txt", "%QUENDAL_HOME%\\out.txt"},       // a link out of the distribution
         {"home\\away\\secret.txt", "%QUENDAL_HOME%\\s.txt"},  // a folder link out of it
         {"home\\a.txt", "%QUENDAL_HOME%\\lnk\\e11.txt"},  // a folder link in the home
+        {"home\\a.txt", "%QUENDAL_HOME%\\lnk\\new\\e12.txt"},  // above a folder not made yet
+        {"home\\away\\secret.txt", "%QUENDAL_HOME%\\lnk\\e13.txt"},  // a link on both sides
     };
     files();
     write(outside + "/secret.txt", "not to be copied\n");
@@ -170,11 +172,16 @@ TEST_F(InstallInsideTheHome, EveryPathThatLeavesTheHomeOrTheDistributionIsRefuse
         EXPECT_EQ(run_command("find /srv/share -name e7.txt 2>/dev/null"), "");
         EXPECT_FALSE(fs::exists(fs::path(VANTREL_INSTALL).parent_path() / "D:"));
     }
-    // The same distribution with paths that stay inside installs every file.
+    // The same distribution with paths that stay inside installs every file; a link in place of
+    // a file of the home is replaced by the copy, not written through.
     files();
+    fs::create_symlink(outside + "/secret.txt", home + "/a.txt");
     std::string said;
     EXPECT_EQ(install(&said), 0) << said;
     EXPECT_EQ(slurp(folder.file("result.txt")), "Success.\n");
+    EXPECT_FALSE(fs::is_symlink(home + "/a.txt"));
+    EXPECT_EQ(slurp(home + "/a.txt"), "the file a.txt\n");
+    EXPECT_EQ(slurp(outside + "/secret.txt"), "not to be copied\n");
     EXPECT_EQ(slurp(home + "/sub/b.txt"), "the file sub/b.txt\n");
     EXPECT_EQ(slurp(home + "/c.txt"), "the file c.txt\n");
     // Links that stay inside the distribution, to a file and to a folder, are read through.
