@@ -2354,6 +2354,11 @@ int32_t rgxctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         return send_each(rc, dimensions, release, 700);
     }
     case 706:
+        // Over a query of cross products its rows are read ahead first, which such a cross
+        // product refuses: it takes no record number.
+        if (x->group->query && x->group->query->type == RUC_CROSS_QUERY)
+            if (int32_t e = rgpref(rc, x))
+                return e;
         if (int32_t e = rggctr(rc, o, m, code, reply))
             return e;
         return send_each(rc, dimensions, *m, code);

@@ -19,7 +19,6 @@
 //   rulers.cpp           gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
 //                        gob_set_ruler_items, disp_update_selection_rulers,
 //                        disp_page_setup_from_printer, disp_show_ole_geometry
-//   image_box_view.cpp   ibview_ensure_class, ibview_create
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
 // 4 message number, 8 graphics status; every failure is shown once and ends the operation.
@@ -185,32 +184,3 @@ void disp_show_ole_geometry(run_context *rc, void *display, void *graphic_object
 // an error code.
 int32_t disp_page_setup_from_printer(run_context *rc);
 
-// ---- The image box view "ymbib" (image_box_view.cpp) -------------------------------------------
-
-enum {
-    IBVIEW_ICON = 0x1,           // attribute record: the icon's name
-    IBVIEW_STATE = 0x2,          // attribute record: the state
-    IBVIEW_ACTIVATE = 35066,     // posted to the view when it is clicked or activated by key
-};
-
-// The view's instance data. State -1 disabled, 0 up, 1 pressed with the pointer outside, 2
-// pressed.
-struct ibview_instance {
-    char *icon;                  // toolkit memory
-    int32_t platform;            // 3
-    int32_t state;
-    int32_t focus;
-    int16_t width, height;
-};
-
-struct ibview_attrs {
-    uint32_t mask;
-    ui_string icon;
-    int32_t state;
-};
-
-// 0 when the class exists or was registered, 1 when it could not be.
-int32_t ibview_ensure_class(ut_context *toolkit);
-// A new image box in parent; without a size in geometry it is sized to the icon plus 6 in each
-// direction. Null on failure.
-ui_view *ibview_create(ut_context *toolkit, ui_view *parent, const ui_view_attrs *geometry, const ibview_attrs *attrs);

@@ -1217,6 +1217,57 @@ TEST(RuntimeObjects, ACrossProductInstancesDimensionsGoWithItAndItsCopiesOwnThei
     EXPECT_TRUE(report.dimensions.empty());
 }
 
+// A cross-product instance takes its record number from its group's history (706) and passes
+// the message to its dimensions; over a cross-product query it first reads ahead, which such a
+// cross product refuses (rgpref 1): neither it nor a dimension takes a record number.
+TEST(RuntimeObjects, ACrossProductOverACrossProductQueryIsReadAheadBeforeItTakesItsRecordNumber)
+{
+    for (const auto [query_type, refused] : {std::pair{RUC_QUERY, false}, {RUC_CROSS_QUERY, true}}) {
+        EngineRun run;
+        run_context *rc = run.rc;
+        rge_report report;
+        ru_object *cross, *year, *dept, *query;
+        for (auto [o, type] : {std::pair{&cross, RUC_CROSS_GROUP}, {&year, RUC_GROUP}, {&dept, RUC_GROUP}}) {
+            ASSERT_EQ(ruonew(rc, &report.registry, type, 1, -1, o), 0);
+            static_cast<rge_group *>(*o)->report = &report;
+        }
+        ASSERT_EQ(ruonew(rc, &report.registry, query_type, 1, -1, &query), 0);
+        static_cast<rge_query *>(query)->report = &report;
+        static_cast<rge_group *>(cross)->query = static_cast<rge_query *>(query);
+        ASSERT_EQ(send_message(rc, cross, 810, year).first, 0) << run.shown();
+        ASSERT_EQ(send_message(rc, cross, 810, dept).first, 0) << run.shown();
+        int32_t kept = 3;
+        for (ru_object *g : {cross, year, dept})
+            static_cast<rge_group *>(g)->records_kept = kept++;
+        auto *x = static_cast<rge_instance *>(instance_of(rc, cross));
+        std::vector<rge_instance *> made{x};
+        for (ru_object *g : {year, dept}) {
+            auto *d = static_cast<rge_instance *>(instance_of(rc, g));
+            d->cross_instance = x;
+            report.dimensions[x].push_back(d);
+            made.push_back(d);
+        }
+        for (rge_instance *i : made)
+            i->record_number = -5;
+        const int32_t status = send_message(rc, x, 706).first;
+        if (refused) {
+            EXPECT_EQ(status, ERRFR_ROUTINE);
+            EXPECT_NE(run.shown().find("rgpref-1"), std::string::npos) << run.shown();
+            caxerclear(rc->ca);
+        } else {
+            EXPECT_EQ(status, 0) << run.shown();
+        }
+        EXPECT_EQ(std::vector<int32_t>({made[0]->record_number, made[1]->record_number, made[2]->record_number}),
+                  refused ? std::vector<int32_t>({-5, -5, -5}) : std::vector<int32_t>({3, 4, 5}));
+        EXPECT_EQ(report.prefetch_stack ? report.prefetch_stack->size() : 0u, 0u);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            destroy(rc, *it);
+        for (ru_object *o : {dept, year, cross, query})
+            destroy(rc, o);
+        EXPECT_TRUE(report.registry.live.empty());
+    }
+}
+
 // A cross-product query instance's component instances go with it: collected after it (and
 // a cross-product query's components after it); a clone owns copies of them linked to the
 // clone; an assignment gives its own the source's cursor state and keeps them.

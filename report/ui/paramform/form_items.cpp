@@ -1,6 +1,6 @@
 // The small makers of the toolkit items the parameter form and the previewer build their
-// windows from (push buttons, scroll bars, drawn views, their geometry), and the two
-// callbacks that carry a layout object's settings to and from its graphic object.
+// windows from (push buttons, image buttons, scroll bars, drawn views, their geometry), and
+// the two callbacks that carry a layout object's settings to and from its graphic object.
 #include <string>
 
 #include "definition.h"
@@ -63,8 +63,17 @@ ui_view *pform_push_button(run_context *rc, ui_view *parent, int32_t x, int32_t 
 ui_view *pform_image_button(run_context *rc, ui_view *parent, int32_t x, int32_t y, int32_t width, int32_t height,
                             const char *label, pform_item_fn callback, void *data)
 {
-    // The toolkit here has no image-box class: the button shows its label.
-    return pform_push_button(rc, parent, x, y, width, height, label, callback, data);
+    if (ibview_ensure_class(toolkit(rc)) != 0) {
+        err_set_pending(rc, 2, 1);
+        return nullptr;
+    }
+    // The label names the icon the box shows.
+    const ui_view_attrs v = placement(x, y, width, height);
+    const std::string icon = label ? label : "";
+    ibview_attrs a{};
+    a.mask = IBVIEW_ICON;
+    a.icon = ui_string{const_cast<char *>(icon.c_str()), int32_t(icon.size()), 0};
+    return made(rc, ibview_create(toolkit(rc), parent, &v, &a), callback, data);
 }
 
 ui_view *pform_scroll_bar(run_context *rc, ui_view *parent, int32_t horizontal, ui_view *object,

@@ -10,11 +10,13 @@
 //   form_values.cpp    pform_convert_field_value (the run button's check of one value)
 //   form_items.cpp     pform_push_button, pform_scroll_bar, pform_drawn_view and the other item makers,
 //                      disp_kind_callback, disp_kind_callback_b
+//   image_box_view.cpp ibview_ensure_class, ibview_create (the image buttons' view class)
 #pragma once
 
 #include <stdint.h>
 
 #include "hfk_objects.h"
+#include "kolvane.h"
 
 struct run_context;
 struct defhandle;
@@ -160,3 +162,33 @@ vg_status disp_kind_callback(run_context *rc, pform_display *display, defhandle 
                              int32_t type);
 vg_status disp_kind_callback_b(run_context *rc, pform_display *display, defhandle *object, vg_object *graphic,
                                int32_t type);
+
+// ---- The image box view "ymbib" (image_box_view.cpp) -------------------------------------------
+
+enum {
+    IBVIEW_ICON = 0x1,           // attribute record: the icon's name
+    IBVIEW_STATE = 0x2,          // attribute record: the state
+    IBVIEW_ACTIVATE = 35066,     // posted to the view when it is clicked or activated by key
+};
+
+// The view's instance data. State -1 disabled, 0 up, 1 pressed with the pointer outside, 2
+// pressed.
+struct ibview_instance {
+    char *icon;                  // toolkit memory
+    int32_t platform;            // 3
+    int32_t state;
+    int32_t focus;
+    int16_t width, height;
+};
+
+struct ibview_attrs {
+    uint32_t mask;
+    ui_string icon;
+    int32_t state;
+};
+
+// 0 when the class exists or was registered, 1 when it could not be.
+int32_t ibview_ensure_class(ut_context *toolkit);
+// A new image box in parent; without a size in geometry it is sized to the icon plus 6 in each
+// direction. Null on failure.
+ui_view *ibview_create(ut_context *toolkit, ui_view *parent, const ui_view_attrs *geometry, const ibview_attrs *attrs);

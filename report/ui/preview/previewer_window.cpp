@@ -691,7 +691,8 @@ void prev_build_live_buttons(run_context *rc, prev_record *p, page_record *page)
                 break;
             std::memcpy(live->action, button->block, sizeof live->action);
             live->record = fmt_attached_button(s->pages->page, reinterpret_cast<const vg_object *>(button));
-            // An iconic button is an image button, any other a push button with its label.
+            // An iconic button is an image button showing the icon its label names, any other a
+            // push button with its label.
             live->view = button->flag ? pform_image_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p)
                                  : pform_push_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p);
             if (!live->view || calpinsert(rc->ca, p->live_buttons[v], -2, reinterpret_cast<uintptr_t>(live)) != 0) {
@@ -717,7 +718,8 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
         return 1;
     }
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
-    if (code == UIEV_BUTTON_PRESSED) {
+    // A push button is pressed; an image button posts its own activate event.
+    if (code == UIEV_BUTTON_PRESSED || code == IBVIEW_ACTIVATE) {
         for (ca_list *list : p->live_buttons)
             for (int32_t i = 0, n = list ? calpnitems(rc->ca, list) : 0; i < n; ++i)
                 if (auto *b = reinterpret_cast<prev_live_button *>(calpitem(rc->ca, list, i)); b->view == view) {
@@ -728,6 +730,8 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
                     rc->pending_flags = 0;
                     return 1;
                 }
+        if (code != UIEV_BUTTON_PRESSED)
+            return 0;
         for (int32_t n = 1; n <= PREV_CONTROLS; ++n)
             if (view == p->controls[n - 1] && n != 6) {
                 const int handled = control_event(p, n);

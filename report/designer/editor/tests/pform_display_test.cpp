@@ -23,6 +23,7 @@
 #include "layout_editor.h"
 #include "ole_container.h"
 #include "ole_objects.h"
+#include "paramform.h"
 #include "report_editor.h"
 #include "rem_ui.h"
 #include "temporary_folder.h"

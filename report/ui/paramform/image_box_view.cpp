@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "report_editor.h"
+#include "paramform.h"
 
 #include "kolvane_drawing.h"
 #include "kolvane_misc.h"
