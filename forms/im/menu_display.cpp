@@ -15,6 +15,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "virtual_keys.h"
 
 namespace {
 
@@ -1134,7 +1135,7 @@ namespace {
 int window_key(pimgc c, ui_event *event)
 {
     // Return takes the choice field's text as the choice.
-    if (event->word[2] == 13 && c->choice_field) {
+    if (event->word[2] == WIN_VK_RETURN && c->choice_field) {
         imme *menu = c->imgc_cmu;
         c->choice_typed = true;
         imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);

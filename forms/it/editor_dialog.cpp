@@ -512,7 +512,8 @@ bool editing_key(const ui_event *event)
 {
     if (event->word[4]) return true;
     const uintptr_t vk = event->word[3];
-    return vk == 8 || vk == 9 || vk == 13 || vk == 46 || (vk >= 33 && vk <= 40);
+    return vk == WIN_VK_BACKSPACE || vk == WIN_VK_TAB || vk == WIN_VK_RETURN || vk == WIN_VK_DELETE ||
+           (vk >= WIN_VK_PAGE_UP && vk <= WIN_VK_DOWN);
 }
 
 int text_event(ut_context *, ui_event *event, void *data)

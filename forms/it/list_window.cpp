@@ -697,9 +697,9 @@ int criteria_proc(ut_context *, ui_event *event, void *data)
         }
         if (!ittb_keymap_search(c, 2)) {
             switch (event->word[3]) {
-            case 13: itbt_list_window_find(c, w); return event->word[7] = 1, 1;
-            case 27: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
-            case 9: toggle_focus(w); return event->word[7] = 1, 1;
+            case WIN_VK_RETURN: itbt_list_window_find(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_ESCAPE: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_TAB: toggle_focus(w); return event->word[7] = 1, 1;
             default: break;
             }
         }
@@ -891,17 +891,17 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
         if (!ittb_keymap_search(c, 2)) {
             const int32_t page = w->lv ? itlm_list_page_rows(w->lv) : 1;
             switch (event->word[3]) {
-            case 13: itbt_list_window_accept(c, w); return event->word[7] = 1, 1;
-            case 27: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
-            case 8: itbt_list_window_backspace(c, w); return event->word[7] = 1, 1;
-            case 9: toggle_focus(w); return event->word[7] = 1, 1;
+            case WIN_VK_RETURN: itbt_list_window_accept(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_ESCAPE: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_BACKSPACE: itbt_list_window_backspace(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_TAB: toggle_focus(w); return event->word[7] = 1, 1;
             // The arrows and the page keys move the current row.
-            case 0x21: move_current(w, page, 1); return event->word[7] = 1, 1;
-            case 0x22: move_current(w, page, 2); return event->word[7] = 1, 1;
-            case 0x26: move_current(w, 1, 1); return event->word[7] = 1, 1;
-            case 0x28: move_current(w, 1, 2); return event->word[7] = 1, 1;
-            case 0x23: move_to_end(w, true); return event->word[7] = 1, 1;
-            case 0x24: move_to_end(w, false); return event->word[7] = 1, 1;
+            case WIN_VK_PAGE_UP: move_current(w, page, 1); return event->word[7] = 1, 1;
+            case WIN_VK_PAGE_DOWN: move_current(w, page, 2); return event->word[7] = 1, 1;
+            case WIN_VK_UP: move_current(w, 1, 1); return event->word[7] = 1, 1;
+            case WIN_VK_DOWN: move_current(w, 1, 2); return event->word[7] = 1, 1;
+            case WIN_VK_END: move_to_end(w, true); return event->word[7] = 1, 1;
+            case WIN_VK_HOME: move_to_end(w, false); return event->word[7] = 1, 1;
             default: break;
             }
         }

@@ -8,6 +8,7 @@
 // Entry points: uitlc, uitls, uitlg, uitlf, uitlu, uitlvc, uitlin, uitldl, uitlda, uitlse,
 // uitlds, uitlgi, uitlgc, uitlno, uitlzMswWndProc.
 #include "controls_internal.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <string>
@@ -220,10 +221,10 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         int consumed = 0;
         if (key == 0) {
             consumed = !(modifiers & ~uint32_t(UIKY_SHIFT | UIKY_CAPS));
-        } else if (key == 13 && modifiers == 0) {
+        } else if (key == WIN_VK_RETURN && modifiers == 0) {
             activate(context, view, data, false);
             consumed = 1;
-        } else if (key == 13 || (key >= 33 && key <= 40)) {
+        } else if (key == WIN_VK_RETURN || (key >= WIN_VK_PAGE_UP && key <= WIN_VK_DOWN)) {
             send(view, WIN_KEYDOWN, key);
             consumed = !(modifiers & UIKY_ALT);
         }

@@ -17,6 +17,7 @@
 // uitezCharWrapProc, uitezDragCapture, uitezDragCursor.
 #include "controls_internal.h"
 #include "drag_drop_internal.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -742,18 +743,18 @@ int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *eve
             if (room_for_one(context, view, data) && (data->flags & TE_EDITABLE))
                 view->saved_proc(view->system, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
             consumed = 1;
-        } else if (key == 13) {
+        } else if (key == WIN_VK_RETURN) {
             if (room_for_one(context, view, data))
                 view->saved_proc(view->system, WIN_CHAR, 13, 0);
             consumed = 1;
-        } else if (key == 8) {
+        } else if (key == WIN_VK_BACKSPACE) {
             view->saved_proc(view->system, WIN_CHAR, 8, 0);
             consumed = 1;
-        } else if ((key >= 35 && key <= 40) || key == 46) {
+        } else if ((key >= WIN_VK_END && key <= WIN_VK_DOWN) || key == WIN_VK_DELETE) {
             view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
             consumed = 1;
         }
-    } else if (view->mode != 1 && (key == 35 || key == 36) &&
+    } else if (view->mode != 1 && (key == WIN_VK_END || key == WIN_VK_HOME) &&
                (uint32_t(event->word[5]) & (UIKY_CONTROL | UIKY_ALT)) == UIKY_CONTROL) {
         // Ctrl+End and Ctrl+Home: the control goes to the text's end or start, told of the Ctrl
         // that came with this key rather than reading the keyboard's state by now.

@@ -11,6 +11,7 @@
 // Entry points: uific, uifis, uifig, uifif, uifiu, uifire, uifino, uifivc, uifizMswWndProc.
 #include "text_field_internal.h"
 #include "kolvane_drag.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -360,10 +361,10 @@ int key_event(ut_context *context, ui_view *view, ui_event *event)
         } else if (key == 0 && character != 0) {
             view->saved_proc(view->system, WIN_CHAR, character, 0);
             consumed = 1;
-        } else if (key == 8) {
+        } else if (key == WIN_VK_BACKSPACE) {
             view->saved_proc(view->system, WIN_CHAR, 8, 0);
             consumed = 1;
-        } else if ((key >= 35 && key <= 40) || key == 46) {
+        } else if ((key >= WIN_VK_END && key <= WIN_VK_DOWN) || key == WIN_VK_DELETE) {
             view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
             consumed = 1;
         }

@@ -2494,7 +2494,7 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         return 0;
     case WIN_KEYUP: case WIN_SYSKEYUP:
         // Alt's release ends a sequence typed under it; other releases are the control's.
-        if (wparam == 18) {
+        if (wparam == WIN_VK_ALT) {
             gui::queue_key_event(context, view, message, wparam, lparam);
             *withdrawn = 1;
         }
