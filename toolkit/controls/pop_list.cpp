@@ -546,12 +546,12 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }
-    if (!(copy.mask & (0x8 | 0x10))) {
+    if (!(copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
         std::string kept = shown_text(data);
         ui_size_request query{};
         layout(context, view, data, &query);
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         size.width = query.answer[2];
         size.height = query.answer[3];
         if (uivrs(context, view, &size) != 0) {

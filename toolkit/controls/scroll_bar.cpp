@@ -272,7 +272,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, nullptr, data, nullptr);
         return nullptr;
     }
-    if (!((copy.mask & 0x200) && copy.focusable))
+    if (!((copy.mask & UIVA_FOCUSABLE) && copy.focusable))
         view->flags &= ~uint32_t(VW_FOCUSABLE);
     uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN;
     if (view->flags & VW_FOCUSABLE)

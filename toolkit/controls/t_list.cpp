@@ -268,8 +268,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     if (view_attrs)
         uivwzCopyAttrSet(context, &copy, static_cast<const ui_view_attrs *>(view_attrs));
     mask_entry(context, &copy);
-    if (!(copy.mask & 0x40000)) {
-        copy.mask |= 0x40000;
+    if (!(copy.mask & UIVA_BORDERED)) {
+        copy.mask |= UIVA_BORDERED;
         copy.bordered = 1;
     }
     ui_view *view = gui::uivwzNew(context, parent->window, parent, &copy, view_class);
@@ -289,8 +289,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     if (!ctl::create_window(context, view, "listbox", style, uitlzMswWndProc))
         return fail(view);
     view->instance = data;
-    if (!(copy.mask & 0x4)) {
-        copy.mask |= 0x4;
+    if (!(copy.mask & UIVA_POSITION)) {
+        copy.mask |= UIVA_POSITION;
         copy.x = copy.y = 0;
     }
     if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs) != 0 ||

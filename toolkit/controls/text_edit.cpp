@@ -257,7 +257,7 @@ int grow(ut_context *context, ui_view *view, edit_data *data, bool across, bool 
     int width = 0, height = 0;
     natural_size(context, view, data, &width, &height);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     size.width = int16_t(across ? std::max(int(view->width), width) : view->width);
     size.height = int16_t(down ? std::max(int(view->height), height) : view->height);
     return uivws(context, view, &size);

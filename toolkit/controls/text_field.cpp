@@ -180,7 +180,7 @@ int resize_to_width(ut_context *context, ui_view *view, field_data *data, bool k
     natural_size(context, view, data, &width, &height);
     ctl::answer_size(&query, width, height);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     size.width = query.answer[2];
     size.height = keep_proposed ? view->height : query.answer[3];
     return uivrs(context, view, &size);
@@ -494,7 +494,7 @@ bool create_rendered(ut_context *context, ui_view *view, field_data *data, const
     data->flags |= FI_HANDED_BACK;
     if (uivrs(context, view, copy) != 0 || !make_rendered(context, view, data, copy))
         return false;
-    return set_attrs(context, view, data, attrs, true, copy->mask & (0x8 | 0x10)) == 0;
+    return set_attrs(context, view, data, attrs, true, copy->mask & (UIVA_INNER_SIZE | UIVA_SIZE)) == 0;
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -529,8 +529,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }
-    if (!make_control(context, view, uifizMswWndProc) ||
-        uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true, copy.mask & (0x8 | 0x10)) != 0) {
+    if (!make_control(context, view, uifizMswWndProc) || uivrs(context, view, &copy) != 0 ||
+        set_attrs(context, view, data, attrs, true, copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE)) != 0) {
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }

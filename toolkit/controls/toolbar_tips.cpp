@@ -94,7 +94,8 @@ int make_window(ut_context *context, tips *tip)
     uiwnzSetCallback(window, paint_tip, tip);
     window->palette = tip->colours;
     ui_view_attrs content{};
-    content.mask = 0x1 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000 | 0x100000;
+    content.mask = UIVA_CALLBACK | UIVA_SIZE | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_BORDERED | UIVA_BORDER_WIDTH |
+                   UIVA_BORDER_STYLE;
     content.callback = paint_tip;
     content.user_data = tip;
     content.width = 1;
@@ -210,7 +211,7 @@ int show_tip(ut_context *context, ui_event *, void *user)
         win_move(system, x, y, width, height);
         if (ui_view *content = tip_view(context, tip)) {
             ui_view_attrs size{};
-            size.mask = 0x10;
+            size.mask = UIVA_SIZE;
             size.width = int16_t(width);
             size.height = int16_t(height);
             uivws(context, content, &size);

@@ -126,16 +126,16 @@ bool uiwnzCreateContent(ut_context *context, ui_window *window, const ui_window_
     ui_view_attrs content{};
     if (request && request->attrs)
         content = *request->attrs;
-    if ((mask & 0x10000000u) && !(content.mask & 0x4000)) {
-        content.mask |= 0x4000;
+    if ((mask & 0x10000000u) && !(content.mask & UIVA_FOREGROUND)) {
+        content.mask |= UIVA_FOREGROUND;
         content.foreground = int32_t(attrs->foreground);
     }
-    if ((mask & 0x20000000u) && !(content.mask & 0x8000)) {
-        content.mask |= 0x8000;
+    if ((mask & 0x20000000u) && !(content.mask & UIVA_BACKGROUND)) {
+        content.mask |= UIVA_BACKGROUND;
         content.background = int32_t(attrs->background);
     }
-    if (!(content.mask & (0x8 | 0x10))) {
-        content.mask |= 0x10;
+    if (!(content.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
+        content.mask |= UIVA_SIZE;
         content.width = window->content_width;
         content.height = window->content_height;
     }
@@ -236,10 +236,10 @@ void uiwnzInitialSize(ui_window *window, const ui_window_attrs *attrs, uint32_t 
 {
     if (!(mask & 0x20) && (mask & 0x2000000) && attrs->content.attrs) {
         const ui_view_attrs *content = attrs->content.attrs;
-        if (content->mask & 0x10) {
+        if (content->mask & UIVA_SIZE) {
             window->content_width = content->width;
             window->content_height = content->height;
-        } else if (content->mask & 0x8) {
+        } else if (content->mask & UIVA_INNER_SIZE) {
             window->content_width = int16_t(content->inner_width);
             window->content_height = int16_t(content->inner_height);
         }

@@ -256,7 +256,7 @@ ui_window *uiwnzCreateRoot(ut_context *context)
     window->top->height = 480;
     window->top->role = 1;
     ui_view_attrs content{};
-    content.mask = 0x10;
+    content.mask = UIVA_SIZE;
     content.width = 640;
     content.height = 480;
     window->content = uivwzNew(context, window, window->top, &content, uidnvc());

@@ -242,7 +242,7 @@ extern "C" intptr_t uidczMswWndProc(win_window *window, uint32_t message, uintpt
     case WIN_NCHITTEST: {
         // A view whose key and mouse events go to the application is all client area.
         ui_view_attrs mode{};
-        mode.mask = 0x2000;
+        mode.mask = UIVA_MODE;
         if (uivwg(context, view, &mode) == 0 && mode.mode == 1) return WIN_HTCLIENT;
         return pass_on(window, message, wparam, lparam);
     }
