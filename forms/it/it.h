@@ -471,6 +471,18 @@ using itlm_row_count_fn = int32_t (*)(hicgc context, void *client);
 using itlm_row_selectable_fn = int32_t (*)(hicgc context, void *client, int32_t row);
 using itlm_prefix_length_fn = int32_t (*)(void *client);
 using itlm_may_move_fn = int32_t (*)(void *client);
+// Functions of the list-of-values key group (2) that the list view and its window take.
+enum : int32_t {
+    ITLM_FN_BACKSPACE = 1300,     // takes a typed character back
+    ITLM_FN_SEARCH = 1301,        // opens the search field in character mode
+    ITLM_FN_PAGE_UP = 1302,
+    ITLM_FN_PAGE_DOWN = 1303,
+    ITLM_FN_LEFT = 1304,
+    ITLM_FN_RIGHT = 1305,
+    ITLM_FN_LINE_UP = 1306,
+    ITLM_FN_LINE_DOWN = 1307,
+    ITLM_FN_TOGGLE_FOCUS = 1308,  // between the list and the search field
+};
 // Notifications to the list view's own callback (word 2 the current row).
 enum : uint32_t {
     ITLM_DOUBLE_CLICK = 33024, ITLM_CLICK = 33026, ITLM_LINE_UP = 33027, ITLM_LINE_DOWN = 33028,

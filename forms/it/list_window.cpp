@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "icrg.h"
+#include "ifmi.h"
 #include "ifz.h"
 #include "kolvane.h"
 #include "win.h"
@@ -630,7 +631,8 @@ int window_event(ut_context *, ui_event *event, void *data)
         key.word[3] = event->word[2], key.word[4] = event->word[3], key.word[5] = event->word[4], key.word[6] = event->word[5];
         const ut_key bound = ittb_event_key(key.word);
         int32_t function = 0;
-        if (ittb_keymap_lookup(w->context, 2, &bound, &function) == ITTB_KEY_BOUND && function == 1308) {
+        if (ittb_keymap_lookup(w->context, 2, &bound, &function) == ITTB_KEY_BOUND &&
+            function == ITLM_FN_TOGGLE_FOCUS) {
             toggle_focus(w);
             return 1;
         }
@@ -643,7 +645,7 @@ int window_event(ut_context *, ui_event *event, void *data)
     return 0;
 }
 
-// Function 1308 (and, without the terminal's list-of-values keys, Tab) moves the keyboard
+// Function ITLM_FN_TOGGLE_FOCUS (and, without the terminal's list-of-values keys, Tab) moves the keyboard
 // between the list and the search field.
 void toggle_focus(itbt_list_window *w)
 {
@@ -688,7 +690,7 @@ int criteria_proc(ut_context *, ui_event *event, void *data)
             if (function == ITTB_FN_ACCEPT) {
                 w->flags |= SKIP_FIND_ON_LEAVE;
                 itbt_list_window_find(c, w);
-            } else if (function == 1308) {
+            } else if (function == ITLM_FN_TOGGLE_FOCUS) {
                 toggle_focus(w);
             } else {
                 return 0;
@@ -875,12 +877,12 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
         if (match == ITTB_KEY_PREFIX) return event->word[7] = 1, 1;
         if (match == ITTB_KEY_BOUND) {
             switch (function) {
-            case 29:
+            case IFMI_LIST_VALUES:
             case ITTB_FN_CANCEL:
             case ITTB_FN_EXIT: itbt_list_window_cancel(c, w); break;
             case ITTB_FN_ACCEPT: itbt_list_window_accept(c, w); break;
-            case 1300: itbt_list_window_backspace(c, w); break;
-            case 1308:
+            case ITLM_FN_BACKSPACE: itbt_list_window_backspace(c, w); break;
+            case ITLM_FN_TOGGLE_FOCUS:
             case 1309: return 0;
             default: break;
             }

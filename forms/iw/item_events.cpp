@@ -500,7 +500,7 @@ const char *iwed_pattern_name(int32_t pattern) { return icvbaf_pattern_name(patt
 int32_t iweigv_class_index(int32_t type, int32_t kind)
 {
     switch (type) {
-    case 11: return 0;                          // chart: a drawn view
+    case IFFI_CHART_ITEM: return 0;             // chart: a drawn view
     case IFFI_CHECKBOX: return 1;
     case IFFI_DISPLAY_ITEM: return 2;
     case IFFI_TEXT_ITEM: return kind ? 10 : 3;  // a text edit for several lines
