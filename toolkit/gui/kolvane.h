@@ -335,6 +335,60 @@ typedef struct ui_view_class_request {
     struct ui_view_attrs *attrs;
     void *class_data;
 } ui_view_class_request;
+// The bits of the window attribute record's first mask word, one per field (or group of fields)
+// below; UIWA_MASK2 says the second word is read too.
+enum {
+    UIWA_KIND = 0x1,
+    UIWA_CALLBACK = 0x2,
+    UIWA_MODALITY = 0x4,
+    UIWA_IGNORED = 0x8,  // accepted and ignored
+    UIWA_POSITION = 0x10,
+    UIWA_SIZE = 0x20,
+    UIWA_MIN_SIZE = 0x40,
+    UIWA_MAX_SIZE = 0x80,
+    UIWA_INCREMENT = 0x100,
+    UIWA_TITLE = 0x200,
+    UIWA_RESIZABLE = 0x400,
+    UIWA_CLOSABLE = 0x800,
+    UIWA_MOVABLE = 0x1000,
+    UIWA_MINIMISABLE = 0x2000,
+    UIWA_MAXIMISABLE = 0x4000,
+    UIWA_TITLE_BAR = 0x8000,
+    UIWA_ICON = 0x10000,
+    UIWA_MENU_BAR = 0x20000,
+    UIWA_FLAG_100 = 0x40000,
+    UIWA_CURSOR = 0x80000,
+    UIWA_COLOUR_MAP = 0x100000,
+    UIWA_FLAG_200 = 0x200000,
+    UIWA_MENU_DESCRIPTION = 0x400000,
+    UIWA_VERTICAL_BAR_KIND = 0x800000,
+    UIWA_HORIZONTAL_BAR_KIND = 0x1000000,
+    UIWA_CONTENT = 0x2000000,
+    UIWA_VERTICAL_BAR = 0x4000000,
+    UIWA_HORIZONTAL_BAR = 0x8000000,
+    UIWA_FOREGROUND = 0x10000000,
+    UIWA_BACKGROUND = 0x20000000,
+    UIWA_NAME = 0x40000000,
+    UIWA_MASK2 = 0x80000000,
+};
+// The bits of its second mask word.
+enum {
+    UIWA2_IGNORED_1 = 0x1,
+    UIWA2_IGNORED_2 = 0x2,
+    UIWA2_VERTICAL_TOOLBAR_KIND = 0x4,
+    UIWA2_HORIZONTAL_TOOLBAR_KIND = 0x8,
+    UIWA2_STATUS_BAR_KIND = 0x10,
+    UIWA2_VERTICAL_TOOLBAR = 0x20,
+    UIWA2_HORIZONTAL_TOOLBAR = 0x40,
+    UIWA2_STATUS_BAR = 0x80,
+    UIWA2_MAXIMISED = 0x100,
+    UIWA2_MINIMISED = 0x200,
+    UIWA2_READING_ORDER = 0x400,
+    UIWA2_FURTHER = 0x800,
+    UIWA2_DIALOG_LOOK = 0x1000,
+    UIWA2_SYSTEM_HANDLE = 0x2000,
+    UIWA2_PRINTER = 0x4000,
+};
 typedef struct ui_window_attrs {
     uint32_t mask;
     ui_event_callback callback; void *user_data;   // M1 0x2

@@ -372,7 +372,7 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     ui_window_attrs none{};
     if (!attrs)
         attrs = &none;
-    uint32_t kind = (attrs->mask & 0x1) ? attrs->kind : uint32_t(WK_DOCUMENT);
+    uint32_t kind = (attrs->mask & UIWA_KIND) ? attrs->kind : uint32_t(WK_DOCUMENT);
     // The root is made once, by the window system's start.
     if (kind < 2 || kind > 7)
         return nullptr;
@@ -396,8 +396,8 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     // and the dialog look, which only a creation takes, comes from the caller's record.
     ui_window_attrs request{};
     gui::uiwnzCopyAttrSet(&request, attrs);
-    if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x1000)) {
-        request.mask2 |= 0x1000;
+    if ((attrs->mask & UIWA_MASK2) && (attrs->mask2 & UIWA2_DIALOG_LOOK)) {
+        request.mask2 |= UIWA2_DIALOG_LOOK;
         request.dialog_look = attrs->dialog_look;
     }
     attrs = &request;
