@@ -262,7 +262,7 @@ int32_t icrg_add_column(hicgc c, icrg_group *g, int32_t datatype, const char *na
     if (datatype == ICRG_LONG && g->long_position) return ICRG_SECOND_LONG;
     const uint32_t base = g->row_size ? g->row_size : ICRG_ROW_HEADER;
     const uint32_t adds = datatype == ICRG_LONG ? 0 : uint32_t(width) + 2;
-    if (c->platform_kind != 3 && base + adds > kRowLimit) return ICRG_ROW_LIMIT;
+    if (c->platform_kind != ICPL_WINDOWS && base + adds > kRowLimit) return ICRG_ROW_LIMIT;
     if (name_length == 0 || name_length > 127 || ics_valid_name_length(c, name, name_length, 0) != name_length)
         return ICRG_BAD_NAME;
     icrg_column *col = g->columns;
@@ -278,7 +278,7 @@ int32_t icrg_add_column(hicgc c, icrg_group *g, int32_t datatype, const char *na
     g->row_size = base + adds;
     if (datatype == ICRG_LONG) {
         g->long_position = uint16_t(g->icrg_col + 1);
-        g->fetch_size = c->platform_kind == 3 ? 1 : 5;
+        g->fetch_size = c->platform_kind == ICPL_WINDOWS ? 1 : 5;
     }
     if (!g->columns) {
         node->next = node->previous = node;

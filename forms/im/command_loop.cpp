@@ -433,7 +433,7 @@ int32_t open_application(pimgc c, imapl_entry *e)
     if (opened) {
         if (imlc_open_module_keeping(c, file, app->directory[0] ? app->directory : nullptr, &previous) != 0) return 0;
         const hicgc services = c->imgc_icc;
-        if ((c->imgc_flg & IMGC_PULLDOWN) && (!services || services->platform_kind != 1)) {
+        if ((c->imgc_flg & IMGC_PULLDOWN) && (!services || services->platform_kind != ICPL_MOTIF)) {
             shared = imad_find_shared_by_name(c, file);
             // Only an image of the same shape can show another's menus.
             if (shared && (shared->owner->menu_count != c->imgc_mdi->menu_count ||

@@ -1012,7 +1012,7 @@ void imtofs_set_menu_window_title(pifgc form, const iwwn *window)
     }
     c->place = size_t(p - c->places.data()) + 1;
     ui_window *main = c->toolkit ? imad_main_window(c) : nullptr;
-    if (c->imgc_icc && c->imgc_icc->platform_kind == 1 && main) {
+    if (c->imgc_icc && c->imgc_icc->platform_kind == ICPL_MOTIF && main) {
         p->menu_window = main;
         p->own = false;
         c->imgc_flg &= ~IMGC_OWN_WINDOW;

@@ -52,7 +52,7 @@ struct itlm_bar_menu {
 
 namespace {
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 
 bool next_candidate(void *list, const char **text, size_t *length, const uint32_t *pattern, int32_t position,
                     int32_t whole);

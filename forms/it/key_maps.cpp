@@ -19,7 +19,7 @@
 
 namespace {
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 
 bool valid_group(int32_t group) { return group >= 0 && group < ITTB_GROUPS; }
 

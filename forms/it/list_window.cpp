@@ -1003,7 +1003,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
     for (int32_t k = 0; k < w->column_count; ++k)
         if (w->columns[k].width > 0) w->widest = std::max(w->widest, column_chars(w, w->columns[k]));
     if (tk) {
-        w->bitmapped = !(c->platform_kind == 5 || c->platform_kind == 6);
+        w->bitmapped = !(c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK);
         const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
         int32_t buttons = w->bitmapped ? button_width(c) : 0;
         // Three buttons side by side must fit: the window widens to them.

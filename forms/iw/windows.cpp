@@ -633,7 +633,7 @@ void current_rect(pifgc c, iwwn *w, int32_t *x, int32_t *y, int32_t *width, int3
 
 bool kept_on_screen(pifgc c, const iwwn *w)
 {
-    return c->common->platform_kind != 3 || (w->iwwn_flg & IWWN_ROOT);
+    return c->common->platform_kind != ICPL_WINDOWS || (w->iwwn_flg & IWWN_ROOT);
 }
 
 }  // namespace

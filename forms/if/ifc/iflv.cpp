@@ -66,7 +66,8 @@ int32_t iflv_application_property(pifgc c, int32_t property, char *text, size_t 
     case 22: value = "WIN32COMMON"; break;
     case 23: {
         static const char *const platforms[] = {"UNKNOWN", "MOTIF", "MACINTOSH", "MSWINDOWS32", "PM", "CHARMODE", "BLOCKMODE", "X"};
-        value = platforms[common->platform_kind >= 1 && common->platform_kind <= 7 ? common->platform_kind : 0];
+        value = platforms[common->platform_kind >= ICPL_MOTIF && common->platform_kind <= ICPL_X ? common->platform_kind
+                                                                                                  : 0];
         break;
     }
     case 29: value = form && form->name ? form->name : ""; break;

@@ -27,7 +27,10 @@ const iftbf_field iftbf_character_layout[8] = {{0, 13, 0},  {18, 3, 0}, {34, 11,
 
 namespace {
 
-bool character_mode(pifgc c) { return c->common->platform_kind == 5 || c->common->platform_kind == 6; }
+bool character_mode(pifgc c)
+{
+    return c->common->platform_kind == ICPL_CHARACTER || c->common->platform_kind == ICPL_BLOCK;
+}
 
 const iftbf_field *layout(pifgc c) { return character_mode(c) ? iftbf_character_layout : iftbf_bitmapped_layout; }
 

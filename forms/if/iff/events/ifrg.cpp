@@ -91,7 +91,7 @@ void itbt_free_bindings(pifgc c)
 int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
 {
     if (from_item && event->word[7]) {
-        if (c->common->platform_kind == 5 || c->common->platform_kind == 6) c->pending_code = 0;
+        if (c->common->platform_kind == ICPL_CHARACTER || c->common->platform_kind == ICPL_BLOCK) c->pending_code = 0;
         return 0;
     }
     // The terminal definition's bindings of group 4 match key sequences: a key that starts
