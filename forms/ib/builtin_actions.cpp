@@ -813,7 +813,9 @@ int32_t get_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value
     iffm *form = e->ifgc_cfm;
     const int32_t id = in[0].integer;
     if (!form || !form->lists || id < 1 || id > form->list_count) return ifzmsg_issue(e, 264), 1;
-    static const int32_t map[][2] = {{1508, 1}, {1509, 2}, {143, 4}, {32, 8}, {33, 16}, {145, 32}};
+    static const int32_t map[][2] = {
+        {IBPC_WIDTH, IFBKF_LOV_WIDTH}, {IBPC_HEIGHT, IFBKF_LOV_HEIGHT}, {IBPC_GROUP_NAME, IFBKF_LOV_GROUP_NAME},
+        {IBPC_X_POS, IFBKF_LOV_X_POS}, {IBPC_Y_POS, IFBKF_LOV_Y_POS},   {IBPC_AUTO_REFRESH, IFBKF_LOV_AUTO_REFRESH}};
     int32_t selector = 0;
     for (const auto &m : map)
         if (m[0] == in[1].integer) selector = m[1];
