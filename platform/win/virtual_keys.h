@@ -5,6 +5,8 @@
 #pragma once
 
 enum {
+    WIN_VK_LEFT_BUTTON = 0x01,  // the mouse's buttons, as the key state reports them
+    WIN_VK_RIGHT_BUTTON = 0x02,
     WIN_VK_BACKSPACE = 0x08,
     WIN_VK_TAB = 0x09,
     WIN_VK_RETURN = 0x0D,

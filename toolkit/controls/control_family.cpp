@@ -184,7 +184,7 @@ int key_handler(ut_context *context, win_window *window, uint32_t message, uintp
     ui_view *view = view_of(window);
     if (!view || !view->saved_proc)
         return 0;
-    if (space_presses && message == WIN_KEYDOWN && wparam == 0x20 && view->mode == 0) {
+    if (space_presses && message == WIN_KEYDOWN && wparam == WIN_VK_SPACE && view->mode == 0) {
         view->saved_proc(window, message, wparam, lparam);
         return 0;
     }

@@ -164,8 +164,8 @@ int show_tip(ut_context *context, ui_event *, void *user)
     if (!e || !bar)
         return 0;
     item *button = e->button;
-    if (!(win_key_state(18) & 0x8000) && bar->label_mode == 1 && button->label.text && button->label.length != 0 &&
-        tip->window) {
+    if (!(win_key_state(WIN_VK_ALT) & 0x8000) && bar->label_mode == 1 && button->label.text &&
+        button->label.length != 0 && tip->window) {
         bool measured = bar->placed && bar->placed->measured;
         if (!measured || ((button->flags & IT_DEFAULT_FONT) && ctl::version_4() && button->font != tip->tip_font)) {
             // the tip measures its text whatever the label mode

@@ -133,11 +133,11 @@ int post_view_event(ut_context *context, ui_view *view, uint32_t code)
 uint32_t modifier_bits()
 {
     uint32_t bits = 0;
-    if (win_key_state(16) & 0x8000)
+    if (win_key_state(WIN_VK_SHIFT) & 0x8000)
         bits |= UIKY_SHIFT;
-    if (win_key_state(17) & 0x8000)
+    if (win_key_state(WIN_VK_CONTROL) & 0x8000)
         bits |= UIKY_CONTROL;
-    if (win_key_state(18) & 0x8000)
+    if (win_key_state(WIN_VK_ALT) & 0x8000)
         bits |= UIKY_ALT;
     return bits;
 }
@@ -186,7 +186,7 @@ intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
     event.word[3] = uint16_t(y);
     event.word[4] = 4;
     event.word[5] = 1;
-    event.word[6] = modifier_bits() | ((win_key_state(20) & 0x1) ? UIKY_CAPS : 0);
+    event.word[6] = modifier_bits() | ((win_key_state(WIN_VK_CAPS_LOCK) & 0x1) ? UIKY_CAPS : 0);
     return gui::uiezQueueInput(context, &event) == 0 ? 1 : 0;
 }
 
