@@ -264,26 +264,26 @@ int32_t show_lov(ipgch, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *o
 int32_t application_selector(int32_t property)
 {
     switch (property) {
-    case IBPC_CURRENT_FORM: case IBPC_FILE_NAME: return 1;
-    case IBPC_CALLING_FORM: return 2;
-    case IBPC_SAVEPOINT_NAME: return 3;
-    case IBPC_USERNAME: return 4;
-    case IBPC_PASSWORD: return 5;
-    case IBPC_CONNECT_STRING: return 6;
-    case IBPC_TIMER_NAME: return 11;
-    case IBPC_OPERATING_SYSTEM: return 22;
-    case IBPC_USER_INTERFACE: return 23;
-    case IBPC_DATASOURCE: return 24;
-    case IBPC_VERSION: return 25;
-    case IBPC_DISPLAY_WIDTH: return 27;
-    case IBPC_DISPLAY_HEIGHT: return 28;
-    case IBPC_CURRENT_FORM_NAME: case IBPC_FORM_NAME: return 29;
-    case IBPC_USER_NLS_CHARACTER_SET: return 32;
-    case IBPC_USER_NLS_LANG: return 33;
-    case IBPC_USER_NLS_LANGUAGE: return 34;
-    case IBPC_USER_NLS_TERRITORY: return 35;
-    case IBPC_APPLICATION_INSTANCE: return 46;
-    case IBPC_CURSOR_STYLE: return 47;
+    case IBPC_CURRENT_FORM: case IBPC_FILE_NAME: return IFLV_CURRENT_FORM;
+    case IBPC_CALLING_FORM: return IFLV_CALLING_FORM;
+    case IBPC_SAVEPOINT_NAME: return IFLV_SAVEPOINT_NAME;
+    case IBPC_USERNAME: return IFLV_USERNAME;
+    case IBPC_PASSWORD: return IFLV_PASSWORD;
+    case IBPC_CONNECT_STRING: return IFLV_CONNECT_STRING;
+    case IBPC_TIMER_NAME: return IFLV_TIMER_NAME;
+    case IBPC_OPERATING_SYSTEM: return IFLV_OPERATING_SYSTEM;
+    case IBPC_USER_INTERFACE: return IFLV_USER_INTERFACE;
+    case IBPC_DATASOURCE: return IFLV_DATASOURCE;
+    case IBPC_VERSION: return IFLV_VERSION;
+    case IBPC_DISPLAY_WIDTH: return IFLV_DISPLAY_WIDTH;
+    case IBPC_DISPLAY_HEIGHT: return IFLV_DISPLAY_HEIGHT;
+    case IBPC_CURRENT_FORM_NAME: case IBPC_FORM_NAME: return IFLV_CURRENT_FORM_NAME;
+    case IBPC_USER_NLS_CHARACTER_SET: return IFLV_USER_NLS_CHARACTER_SET;
+    case IBPC_USER_NLS_LANG: return IFLV_USER_NLS_LANG;
+    case IBPC_USER_NLS_LANGUAGE: return IFLV_USER_NLS_LANGUAGE;
+    case IBPC_USER_NLS_TERRITORY: return IFLV_USER_NLS_TERRITORY;
+    case IBPC_APPLICATION_INSTANCE: return IFLV_APPLICATION_INSTANCE;
+    case IBPC_CURSOR_STYLE: return IFLV_CURSOR_STYLE;
     default: return -1;
     }
 }
@@ -813,7 +813,9 @@ int32_t get_lov_property(ipgch, pifgc e, int32_t, ibfrun_value *in, ibfrun_value
     iffm *form = e->ifgc_cfm;
     const int32_t id = in[0].integer;
     if (!form || !form->lists || id < 1 || id > form->list_count) return ifzmsg_issue(e, 264), 1;
-    static const int32_t map[][2] = {{1508, 1}, {1509, 2}, {143, 4}, {32, 8}, {33, 16}, {145, 32}};
+    static const int32_t map[][2] = {
+        {IBPC_WIDTH, IFBKF_LOV_WIDTH}, {IBPC_HEIGHT, IFBKF_LOV_HEIGHT}, {IBPC_GROUP_NAME, IFBKF_LOV_GROUP_NAME},
+        {IBPC_X_POS, IFBKF_LOV_X_POS}, {IBPC_Y_POS, IFBKF_LOV_Y_POS},   {IBPC_AUTO_REFRESH, IFBKF_LOV_AUTO_REFRESH}};
     int32_t selector = 0;
     for (const auto &m : map)
         if (m[0] == in[1].integer) selector = m[1];

@@ -260,7 +260,7 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
     if (!integration) {
         auto *environment = static_cast<iigc_environment *>(e->common->environment);
         if (iigc_create_integration_context(environment, nullptr, &integration) != 0) return fail(e, 344);
-        iigc_set_context_part(integration, 8, e);
+        iigc_set_context_part(integration, IIGC_ENGINE, e);
         e->integration = integration;
     }
     if (integration->type_code != 7) return fail(e, 344);

@@ -40,10 +40,10 @@ const char *ic_coord_system_name(const ic_coord_system *s)
 {
     if (s->character_cells) return "CHARACTER_CELL";
     switch (s->unit) {
-    case 2: return "PIXELS";
-    case 3: return "INCHES";
-    case 5: return "CENTIMETERS";
-    case 7: return "POINTS";
+    case IC_UNIT_PIXELS: return "PIXELS";
+    case IC_UNIT_INCHES: return "INCHES";
+    case IC_UNIT_CENTIMETERS: return "CENTIMETERS";
+    case IC_UNIT_POINTS: return "POINTS";
     default: return nullptr;
     }
 }
@@ -69,13 +69,13 @@ int16_t ic_scale_coord(hicgc, const ic_coord_system *s, int32_t value, int32_t c
     int64_t g;
     if (s->character_cells) {
         if (s->no_scaling) return clamp16(value);
-        if (s->unit == 10) return clamp16(int64_t(cell) * value);
+        if (s->unit == IC_UNIT_CHARACTER_CELLS) return clamp16(int64_t(cell) * value);
         g = int64_t(factor) * value;
     } else {
         if (s->no_scaling) return clamp16(round_away(double(value) / double(factor ? factor : 1)));
         g = value;
     }
-    if (s->unit == 10) return clamp16(divide(g * cell, scale_of(s)));
+    if (s->unit == IC_UNIT_CHARACTER_CELLS) return clamp16(divide(g * cell, scale_of(s)));
     if (s->unit >= 0 && s->unit < 12 && ic_unit_table[s->unit].numerator != 0) {
         const ic_unit_row &u = ic_unit_table[s->unit];
         return clamp16(divide(g * resolution * u.numerator, int64_t(u.denominator) * scale_of(s)));
@@ -88,7 +88,7 @@ int32_t ic_unscale_coord(hicgc, const ic_coord_system *s, int16_t value, int32_t
 {
     if (s->no_scaling) {
         if (s->character_cells) return value;
-        if (s->unit == 10) return int32_t(int64_t(value) * scale_of(s));
+        if (s->unit == IC_UNIT_CHARACTER_CELLS) return int32_t(int64_t(value) * scale_of(s));
         return int32_t(double(factor) / double(scale_of(s)) * value);
     }
     int64_t v = value;
@@ -97,7 +97,7 @@ int32_t ic_unscale_coord(hicgc, const ic_coord_system *s, int16_t value, int32_t
         v = divide(v * u.denominator * scale_of(s), int64_t(resolution) * u.numerator);
     }
     if (!s->character_cells) return int32_t(v);
-    const double by = s->unit == 10 ? double(cell) : double(factor) / double(scale_of(s));
+    const double by = s->unit == IC_UNIT_CHARACTER_CELLS ? double(cell) : double(factor) / double(scale_of(s));
     return int32_t(round_away(by ? double(v) / by : double(v)));
 }
 
@@ -105,10 +105,10 @@ int32_t ic_scale_coord_ratio(hicgc, const ic_coord_system *s, int32_t value, int
                              int32_t resolution)
 {
     if (s->character_cells) {
-        if (s->unit == 10) return int32_t(divide(int64_t(cell) * 8192 * value, resolution));
+        if (s->unit == IC_UNIT_CHARACTER_CELLS) return int32_t(divide(int64_t(cell) * 8192 * value, resolution));
         return int32_t(divide(int64_t(8192) * factor * value, scale_of(s) * resolution));
     }
-    if (s->unit == 10) return int32_t(divide(int64_t(cell) * 8192 * value, scale_of(s)));
+    if (s->unit == IC_UNIT_CHARACTER_CELLS) return int32_t(divide(int64_t(cell) * 8192 * value, scale_of(s)));
     if (s->unit >= 12 || s->unit < 0) return value;
     int64_t num = ic_unit_table[s->unit].numerator, den = ic_unit_table[s->unit].denominator;
     if (num == 0) num = 1, den = resolution;

@@ -95,6 +95,19 @@ struct iccd_cursor {
 };
 struct upi_logon_area;
 
+// The platforms a form runs on, as the context's platform kind gives them: 5 and 6 are the
+// character-mode terminal and the block-mode one.
+enum : int32_t {
+    ICPL_MOTIF = 1,
+    ICPL_MAC = 2,
+    ICPL_WINDOWS = 3,
+    ICPL_PM = 4,
+    ICPL_CHARACTER = 5,
+    ICPL_BLOCK = 6,
+    ICPL_X = 7,
+    ICPL_OPEN_LOOK = 8,
+};
+
 struct icgc {
     uint8_t type_code;                 // 1
     void *environment;                 // the caller's environment record
@@ -103,7 +116,7 @@ struct icgc {
     ic_cellpool *node_pool;            // 24-byte cells
     void *slot_b;
     ut_context *application;           // toolkit application of the user interface
-    int32_t platform_kind;             // 1 Motif ... 7 X; 0 until the interface starts
+    int32_t platform_kind;             // an ICPL_* kind; 0 until the interface starts
     icgc_console console;
     ic_msgfile *message_file;          // facility "FMC"
     char *user_name;

@@ -11,9 +11,20 @@
 
 struct icrg_group;
 
+// Units of a coordinate system by kind (the unit table's rows); the ones without a name here are
+// lengths the table converts (12 inches, metres, 7920 and 96 inches) or none.
+enum : int32_t {
+    IC_UNIT_PIXELS = 2,
+    IC_UNIT_INCHES = 3,
+    IC_UNIT_CENTIMETERS = 5,
+    IC_UNIT_POINTS = 7,
+    IC_UNIT_CHARACTER_CELLS = 10,
+    IC_UNIT_INTERCHANGE = 11,  // 8192 to the inch
+};
+
 struct ic_coord_system {
     int32_t character_cells;
-    int32_t unit;        // 0..11
+    int32_t unit;        // 0..11, an IC_UNIT_* kind among them
     int32_t scale;       // form units per unit; 0 counts as 1 where values are divided by it
     int32_t x_factor;
     int32_t y_factor;

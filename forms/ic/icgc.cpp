@@ -505,7 +505,7 @@ intptr_t icgc_get_value(hicgc c, int32_t kind)
     case ICGC_KIND_CELL_WIDTH: return c->cell_width;
     case ICGC_KIND_CELL_HEIGHT: return c->cell_height;
     case ICGC_KIND_PLATFORM_KIND: return c->platform_kind;
-    case ICGC_KIND_GRAPHICAL: return c->platform_kind != 5 && c->platform_kind != 6;
+    case ICGC_KIND_GRAPHICAL: return c->platform_kind != ICPL_CHARACTER && c->platform_kind != ICPL_BLOCK;
     case ICGC_KIND_CONNECTION_GENERATION: return c->connection_generation;
     case ICGC_KIND_COLOUR_1: return c->colours[0];
     case ICGC_KIND_COLOUR_2: return c->colours[1];

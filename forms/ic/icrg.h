@@ -130,6 +130,21 @@ int32_t ifkr_flag_bit2(uint8_t flags);
 // Stored groups' columns: next, previous and name references resolved through the segment table.
 int32_t icrg_relocate_columns(hicgc c, void *const *segments, icrg_column *first);
 int32_t icrg_reset_columns(hicgc c, void *const *segments, icrg_column *first);
+// The parts of a group that the accessors below give by kind: its numbers, flags and records.
+enum : int32_t {
+    ICRGF_QUERY_STATE = 1,
+    ICRGF_STATIC = 5,
+    ICRGF_QUERY = 6,
+    ICRGF_COLUMNS = 7,
+    ICRGF_COLUMN_COUNT = 8,
+    ICRGF_QUERY_LENGTH = 18,
+    ICRGF_FETCH_SIZE = 19,
+    ICRGF_NAME = 20,
+    ICRGF_CHANGED = 21,
+    ICRGF_SHARED = 22,
+};
+// The cells of a fetch array: the whole buffer, or a row's 16-bit or 32-bit cell.
+enum : int32_t { ICRGF_CELL_BUFFER = 0, ICRGF_CELL_16 = 1, ICRGF_CELL_32 = 2 };
 int32_t icrgf_group_number_part(hicgc c, const icrg_group *g, int32_t kind);
 int32_t icrgf_group_flag(hicgc c, const icrg_group *g, int32_t kind);
 void *icrgf_group_part(hicgc c, const icrg_group *g, int32_t kind);

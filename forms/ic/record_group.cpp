@@ -262,7 +262,7 @@ int32_t icrg_add_column(hicgc c, icrg_group *g, int32_t datatype, const char *na
     if (datatype == ICRG_LONG && g->long_position) return ICRG_SECOND_LONG;
     const uint32_t base = g->row_size ? g->row_size : ICRG_ROW_HEADER;
     const uint32_t adds = datatype == ICRG_LONG ? 0 : uint32_t(width) + 2;
-    if (c->platform_kind != 3 && base + adds > kRowLimit) return ICRG_ROW_LIMIT;
+    if (c->platform_kind != ICPL_WINDOWS && base + adds > kRowLimit) return ICRG_ROW_LIMIT;
     if (name_length == 0 || name_length > 127 || ics_valid_name_length(c, name, name_length, 0) != name_length)
         return ICRG_BAD_NAME;
     icrg_column *col = g->columns;
@@ -278,7 +278,7 @@ int32_t icrg_add_column(hicgc c, icrg_group *g, int32_t datatype, const char *na
     g->row_size = base + adds;
     if (datatype == ICRG_LONG) {
         g->long_position = uint16_t(g->icrg_col + 1);
-        g->fetch_size = c->platform_kind == 3 ? 1 : 5;
+        g->fetch_size = c->platform_kind == ICPL_WINDOWS ? 1 : 5;
     }
     if (!g->columns) {
         node->next = node->previous = node;
@@ -853,9 +853,9 @@ int32_t icrg_reset_columns(hicgc, void *const *, icrg_column *) { return ICRG_OK
 int32_t icrgf_group_number_part(hicgc, const icrg_group *g, int32_t kind)
 {
     switch (kind) {
-    case 8: return g->icrg_col;
-    case 18: return g->query_length;
-    case 19: return g->fetch_size;
+    case ICRGF_COLUMN_COUNT: return g->icrg_col;
+    case ICRGF_QUERY_LENGTH: return g->query_length;
+    case ICRGF_FETCH_SIZE: return g->fetch_size;
     default: IFZ_CHECK(!"record-group number part", kSource); return 0;
     }
 }
@@ -863,9 +863,9 @@ int32_t icrgf_group_number_part(hicgc, const icrg_group *g, int32_t kind)
 int32_t icrgf_group_flag(hicgc, const icrg_group *g, int32_t kind)
 {
     switch (kind) {
-    case 5: return (g->flags & ICRG_STATIC) ? 1 : 0;
-    case 21: return (g->flags & ICRG_CHANGED) ? 1 : 0;
-    case 22: return (g->flags & ICRG_SHARED) ? 1 : 0;
+    case ICRGF_STATIC: return (g->flags & ICRG_STATIC) ? 1 : 0;
+    case ICRGF_CHANGED: return (g->flags & ICRG_CHANGED) ? 1 : 0;
+    case ICRGF_SHARED: return (g->flags & ICRG_SHARED) ? 1 : 0;
     default: IFZ_CHECK(!"record-group flag", kSource); return 0;
     }
 }
@@ -873,10 +873,10 @@ int32_t icrgf_group_flag(hicgc, const icrg_group *g, int32_t kind)
 void *icrgf_group_part(hicgc, const icrg_group *g, int32_t kind)
 {
     switch (kind) {
-    case 1: return g->query_state;
-    case 6: return g->query;
-    case 7: return g->columns;
-    case 20: return g->name;
+    case ICRGF_QUERY_STATE: return g->query_state;
+    case ICRGF_QUERY: return g->query;
+    case ICRGF_COLUMNS: return g->columns;
+    case ICRGF_NAME: return g->name;
     default: IFZ_CHECK(!"record-group part", kSource); return nullptr;
     }
 }
@@ -895,9 +895,9 @@ size_t icrgf_row_size(hicgc, const icrg_group *g, uint32_t width)
 void *icrgf_cell_address(void *base, int32_t index, int32_t kind)
 {
     switch (kind) {
-    case 0: return base;
-    case 1: return static_cast<uint8_t *>(base) + size_t(index) * 2;
-    case 2: return static_cast<uint8_t *>(base) + size_t(index) * 4;
+    case ICRGF_CELL_BUFFER: return base;
+    case ICRGF_CELL_16: return static_cast<uint8_t *>(base) + size_t(index) * 2;
+    case ICRGF_CELL_32: return static_cast<uint8_t *>(base) + size_t(index) * 4;
     default: IFZ_CHECK(!"record-group cell kind", kSource); return base;
     }
 }

@@ -128,10 +128,10 @@ void icvbaf_character_cell(int32_t platform_kind, int32_t multibyte, int32_t ave
 {
     const bool fixed = average == maximum;
     double w, h;
-    if (platform_kind == 3) {
+    if (platform_kind == ICPL_WINDOWS) {
         w = fixed ? average * 1.2 : average + (maximum - average) / 4.0;
         h = line_height * 1.45;
-    } else if (platform_kind == 1 && !multibyte) {
+    } else if (platform_kind == ICPL_MOTIF && !multibyte) {
         w = fixed ? average * 0.6 : average + (maximum - average) / 3.0;
         h = line_height * 1.6;
     } else {
@@ -187,7 +187,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         root.title = ui_string{const_cast<char *>(product_title.c_str()), -1, 0};
     }
     ui_ws_attrs ws{};
-    ws.mask = (options & 0x200) ? 0x40C8 : 0x40C0 | (c->platform_kind == 3 ? 0x8 : 0);
+    ws.mask = (options & 0x200) ? 0x40C8 : 0x40C0 | (c->platform_kind == ICPL_WINDOWS ? 0x8 : 0);
     ws.root_attrs = &root;
     ws.three_d = 1;
     // On a display every runtime window is a window of its own there, as a person expects of
@@ -468,6 +468,6 @@ int32_t ifkr_property_supported(hicgc c, uint32_t property_mask, int32_t unsuppo
 {
     if (unsupported) return 0;
     static const uint32_t kMasks[8] = {0, 0x1DDF, 0x3545, 0x3DDF, 0x1DDF, 0x1DDF, 0x1DDF, 0x115D};
-    const int32_t kind = c->platform_kind >= 1 && c->platform_kind <= 7 ? c->platform_kind : 5;
+    const int32_t kind = c->platform_kind >= ICPL_MOTIF && c->platform_kind <= ICPL_X ? c->platform_kind : 5;
     return (property_mask & kMasks[kind]) ? 1 : 0;
 }

@@ -535,7 +535,7 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
         case IFZGCH_FORM_RECORD_SCOPE: unit = 2; break;
         case IFZGCH_FORM_BLOCK_SCOPE: unit = 3; break;
         case IFZGCH_FORM_FORM_SCOPE: unit = 4; break;
-        case IFZGCH_FORM_DEFAULT_SCOPE: unit = c->common->platform_kind == 6 ? 3 : 1; break;
+        case IFZGCH_FORM_DEFAULT_SCOPE: unit = c->common->platform_kind == ICPL_BLOCK ? 3 : 1; break;
         default: return ifzmsg_issue(c, 28), 1;
         }
         // The run validates by its own unit, so the change reaches it.

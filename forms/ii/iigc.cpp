@@ -52,10 +52,10 @@ const iigc_service *iigc_context_entries(iigc_context *c, int32_t kind)
 void *iigc_context_part(iigc_context *c, int32_t kind)
 {
     switch (kind) {
-    case 4: return c->descriptor;
-    case 6: return c->session;
-    case 8: return c->engine;
-    case 12: return c->environment;
+    case IIGC_DESCRIPTOR: return c->descriptor;
+    case IIGC_SESSION: return c->session;
+    case IIGC_ENGINE: return c->engine;
+    case IIGC_ENVIRONMENT: return c->environment;
     default: IFZ_CHECK(!"kind of a context part", kSource); return nullptr;
     }
 }
@@ -72,10 +72,10 @@ int32_t iigc_set_context_part(void *context, int32_t kind, void *value)
 int32_t iigc_context_value(iigc_context *c, int32_t kind)
 {
     switch (kind) {
-    case 1: return int8_t(c->type_code);
-    case 5: return c->started;
-    case 10: return c->value;
-    case 11: return c->registered;
+    case IIGC_TYPE_CODE: return int8_t(c->type_code);
+    case IIGC_STARTED: return c->started;
+    case IIGC_VALUE: return c->value;
+    case IIGC_REGISTERED: return c->registered;
     default: IFZ_CHECK(!"kind of a context value", kSource); return 0;
     }
 }

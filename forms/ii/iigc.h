@@ -80,6 +80,9 @@ struct iigc_run_request {
 void *iigc_context_object(iigc_context *context, int32_t kind);
 void iigc_set_context_object(iigc_context *context, int32_t kind, void *object);
 const iigc_service *iigc_context_entries(iigc_context *context, int32_t kind);
+// The parts and values of a context the calls below give by kind.
+enum : int32_t { IIGC_DESCRIPTOR = 4, IIGC_SESSION = 6, IIGC_ENGINE = 8, IIGC_ENVIRONMENT = 12 };
+enum : int32_t { IIGC_TYPE_CODE = 1, IIGC_STARTED = 5, IIGC_VALUE = 10, IIGC_REGISTERED = 11 };
 void *iigc_context_part(iigc_context *context, int32_t kind);
 int32_t iigc_set_context_part(void *context, int32_t kind, void *value);
 int32_t iigc_context_value(iigc_context *context, int32_t kind);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ic.h"
+#include "ifmi.h"
 #include "im.h"
 #include "it.h"
 #include "kolvane.h"
@@ -105,33 +106,36 @@ int32_t imzlts_bar_menu_key(void *owner, const ui_event *event)
 {
     auto *c = static_cast<pimgc>(owner);
     const hicgc services = c ? c->imgc_icc : nullptr;
-    if (!services || !event || !ittb_keymap_search(services, 4)) return 1402;
+    if (!services || !event || !ittb_keymap_search(services, 4)) return ITLM_BAR_MNEMONIC;
     const ut_key key = ittb_event_key(event->word);
     int32_t bound = 0;
     const int32_t found = ittb_keymap_lookup(services, 4, &key, &bound);
     if (found != ITTB_KEY_BOUND) {
         switch (found) {
-        case ITTB_KEY_PREFIX: return 1401;
-        case ITTB_KEY_UNBOUND: return 1402;
-        case 7: return 1407;
-        case 14: return 1408;
-        default: assert(!"imzlts: no such key lookup result"); return 1402;
+        case ITTB_KEY_PREFIX: return ITLM_BAR_PREFIX;
+        case ITTB_KEY_UNBOUND: return ITLM_BAR_MNEMONIC;
+        case ITTB_KEY_NO_MEMORY: return ITLM_BAR_NO_MEMORY;
+        case ITTB_KEY_NO_TABLE: return ITLM_BAR_NO_KEY_TABLE;
+        default: assert(!"imzlts: no such key lookup result"); return ITLM_BAR_MNEMONIC;
         }
     }
     switch (bound) {
-    case 1: case 2: case 17: case 30: case 31: return bound;
-    case 4: return 1403;
-    case 5: return 1404;
-    case 6: return 1405;
-    case 7: case 26: case 27: case 36: case ITTB_FN_ACCEPT: return ITTB_FN_ACCEPT;
-    case 16: return 1406;
-    case 28: case 32: case ITTB_FN_CANCEL: case ITTB_FN_EXIT: case ITTB_FN_REDISPLAY: case 11004: return ITTB_FN_EXIT;
+    case IFMI_NEXT_ITEM: case IFMI_PREVIOUS_ITEM: case IFMI_DELETE_CHARACTER: case IFMI_HELP: case IFMI_REDISPLAY:
+        return bound;
+    case IFMI_MOVE_LEFT: return ITLM_BAR_PREVIOUS;
+    case IFMI_MOVE_RIGHT: return ITLM_BAR_NEXT;
+    case IFMI_UP: return ITLM_BAR_LEAVE;
+    case IFMI_DOWN: case 26: case IFMI_RETURN_NEXT_ITEM: case IFMI_COMMIT: case ITTB_FN_ACCEPT: return ITTB_FN_ACCEPT;
+    case IFMI_DELETE_BACKWARD: return ITLM_BAR_RESET_TYPED;
+    case IFMI_REFRESH_MENU: case IFMI_EXIT: case ITTB_FN_CANCEL: case ITTB_FN_EXIT: case ITTB_FN_REDISPLAY:
+    case IMSM_APLMENU:
+        return ITTB_FN_EXIT;
     case ITTB_FN_KEY_LIST:
         ittb_key_list_window(services, 4, 0, imad_filter_key_list, c, 0);
-        return 1400;
+        return ITLM_BAR_KEY_LIST;
     default:
         // A function the bar menu has no use for is typed as a letter would be.
-        return 1402;
+        return ITLM_BAR_MNEMONIC;
     }
 }
 

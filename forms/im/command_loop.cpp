@@ -251,7 +251,7 @@ int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int
         *used = 1;
         return 0;
     }
-    if (bound == 11004 && (c->imgc_flg & IMGC_NO_BAR)) {
+    if (bound == IMSM_APLMENU && (c->imgc_flg & IMGC_NO_BAR)) {
         // Without a menu bar the application-menu key shows the menus as the bar menu.
         imlc_run_bar_menu(c);
         *used = 1;
@@ -264,7 +264,7 @@ int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int
 int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
 {
     // Engine key functions typed in a menu window stand for the menu's own commands.
-    if (code < 11000 || code > 11049 || (code == 11004 && (c->imgc_flg & IMGC_NO_BAR))) {
+    if (code < 11000 || code > 11049 || (code == IMSM_APLMENU && (c->imgc_flg & IMGC_NO_BAR))) {
         if (code == ITTB_FN_ACCEPT) code = 36;
         else if (code == ITTB_FN_EXIT) code = 24;
         else if (code == ITTB_FN_HELP) code = 30;
@@ -433,7 +433,7 @@ int32_t open_application(pimgc c, imapl_entry *e)
     if (opened) {
         if (imlc_open_module_keeping(c, file, app->directory[0] ? app->directory : nullptr, &previous) != 0) return 0;
         const hicgc services = c->imgc_icc;
-        if ((c->imgc_flg & IMGC_PULLDOWN) && (!services || services->platform_kind != 1)) {
+        if ((c->imgc_flg & IMGC_PULLDOWN) && (!services || services->platform_kind != ICPL_MOTIF)) {
             shared = imad_find_shared_by_name(c, file);
             // Only an image of the same shape can show another's menus.
             if (shared && (shared->owner->menu_count != c->imgc_mdi->menu_count ||

@@ -11,6 +11,7 @@
 #include "it.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "virtual_keys.h"
 
 // Closes the help window, or the background-menu window that shares its fields.
 void imma_close_help_window(pimgc c)
@@ -61,7 +62,7 @@ int imma_help_window_event(ut_context *tk, ui_event *event, void *data)
         imma_close_help_window(c);
         return 1;
     case 8203:
-        if (event->word[2] != 13 && event->word[2] != 27) return 0;
+        if (event->word[2] != WIN_VK_RETURN && event->word[2] != WIN_VK_ESCAPE) return 0;
         imma_close_help_window(c);
         return imma_window_key_taken(event, 1);
     default:
@@ -80,7 +81,7 @@ int imma_help_text_event(ut_context *, ui_event *event, void *data)
     case UIEV_KEY: {
         // A view's key event: Return and Escape end the help, other keys are the menu
         // windows' bindings (Exit and Accept end it too, the menu's own codes run).
-        if (event->word[3] == 13 || event->word[3] == 27) {
+        if (event->word[3] == WIN_VK_RETURN || event->word[3] == WIN_VK_ESCAPE) {
             imma_close_help_window(c);
             return 1;
         }

@@ -540,6 +540,8 @@ enum : int32_t {
 enum { IMPRM_UN = 0, IMPRM_SO = 1, IMPRM_LN = 2, IMPRM_TT = 3, IMPRM_AD = 4, IMPRM_PW = 5 };
 // Command kinds of entries.
 enum { IMCK_ENGINE = 1, IMCK_FORM = 2, IMCK_HOST = 3, IMCK_MENU = 4, IMCK_MACRO = 6, IMCK_CODE = 7 };
+// Menu function codes, by their macro names, that are told apart outside the dispatch tables.
+enum : int32_t { IMSM_NEWUSER = 11001, IMSM_APLMENU = 11004 };
 inline constexpr int32_t IMAD_REFUSED = -7, IMAD_ENTRY_BASE = 11050, IMAD_MAX_DEPTH = 9;
 
 // ---- context life and output (menu_context.cpp)

@@ -15,6 +15,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "virtual_keys.h"
 
 namespace {
 
@@ -1011,7 +1012,7 @@ void imtofs_set_menu_window_title(pifgc form, const iwwn *window)
     }
     c->place = size_t(p - c->places.data()) + 1;
     ui_window *main = c->toolkit ? imad_main_window(c) : nullptr;
-    if (c->imgc_icc && c->imgc_icc->platform_kind == 1 && main) {
+    if (c->imgc_icc && c->imgc_icc->platform_kind == ICPL_MOTIF && main) {
         p->menu_window = main;
         p->own = false;
         c->imgc_flg &= ~IMGC_OWN_WINDOW;
@@ -1134,7 +1135,7 @@ namespace {
 int window_key(pimgc c, ui_event *event)
 {
     // Return takes the choice field's text as the choice.
-    if (event->word[2] == 13 && c->choice_field) {
+    if (event->word[2] == WIN_VK_RETURN && c->choice_field) {
         imme *menu = c->imgc_cmu;
         c->choice_typed = true;
         imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);

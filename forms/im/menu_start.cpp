@@ -240,7 +240,7 @@ int32_t imad_clear_menu_flag22(pimgc c)
 
 int32_t imad_form_event(pimgc c, pifgc form, int32_t code)
 {
-    if (!c || code == 11001 || code == 11004) return 0;
+    if (!c || code == IMSM_NEWUSER || code == IMSM_APLMENU) return 0;
     if (code == 28 || code == 11032) {
         if (form && form->menu_mode == IFTMNU_MODULE) iftmnu_refresh_menu_title(form);
         return 1;

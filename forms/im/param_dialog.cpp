@@ -17,6 +17,7 @@
 #include "ip.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "virtual_keys.h"
 
 namespace {
 
@@ -85,11 +86,11 @@ int dialog_event(ut_context *tk, ui_event *event, void *data)
     case UIEV_RESIZE:
         return imma_param_dialog_layout(tk, event, c);
     case 8203:
-        if (event->word[2] == 13) {
+        if (event->word[2] == WIN_VK_RETURN) {
             imlc_accept_param_dialog(c);
             return imma_window_key_taken(event, 1);
         }
-        if (event->word[2] == 27) {
+        if (event->word[2] == WIN_VK_ESCAPE) {
             imlc_cancel_param_dialog(c);
             return imma_window_key_taken(event, 1);
         }

@@ -233,7 +233,8 @@ int32_t ipdl_open_library(ipgch context, uint32_t key, const char *file_name, ip
 int32_t ipdl_find_entry(ipgch context, ipdl_library *library, const char *name, int32_t kind,
                         const unsigned char **data, uint32_t *length);
 void ipdl_close_library(ipgch context, ipdl_library *library);
-// Property calls of an open library: get 1 file name, 2 the caller's word, 3 the key, 4 flags.
+// Property calls of an open library: its file name, the caller's word, the key (get only) and flags.
+enum : int32_t { IPDL_FILE_NAME = 1, IPDL_CALLER = 2, IPDL_KEY = 3, IPDL_FLAGS = 4 };
 uintptr_t ipdl_get_property(ipdl_library *library, int32_t code);
 void ipdl_set_property(ipdl_library *library, int32_t code, uintptr_t value);
 // How many header reads an open made and the bytes of the last (what a test can see).

@@ -212,10 +212,10 @@ void ipdl_close_library(ipgch, ipdl_library *library) { delete library; }
 uintptr_t ipdl_get_property(ipdl_library *l, int32_t code)
 {
     switch (code) {
-    case 1: return reinterpret_cast<uintptr_t>(l->file_name);
-    case 2: return l->caller;
-    case 3: return l->key;
-    case 4: return l->flags;
+    case IPDL_FILE_NAME: return reinterpret_cast<uintptr_t>(l->file_name);
+    case IPDL_CALLER: return l->caller;
+    case IPDL_KEY: return l->key;
+    case IPDL_FLAGS: return l->flags;
     default: ifz_check_failed("known library property", "ipdl");
     }
 }
@@ -223,9 +223,11 @@ uintptr_t ipdl_get_property(ipdl_library *l, int32_t code)
 void ipdl_set_property(ipdl_library *l, int32_t code, uintptr_t value)
 {
     switch (code) {
-    case 1: std::snprintf(l->file_name, sizeof l->file_name, "%s", reinterpret_cast<const char *>(value)); return;
-    case 2: l->caller = value; return;
-    case 4: l->flags = uint32_t(value); return;
+    case IPDL_FILE_NAME:
+        std::snprintf(l->file_name, sizeof l->file_name, "%s", reinterpret_cast<const char *>(value));
+        return;
+    case IPDL_CALLER: l->caller = value; return;
+    case IPDL_FLAGS: l->flags = uint32_t(value); return;
     default: ifz_check_failed("known library property", "ipdl");
     }
 }

@@ -52,7 +52,7 @@ struct itlm_bar_menu {
 
 namespace {
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 
 bool next_candidate(void *list, const char **text, size_t *length, const uint32_t *pattern, int32_t position,
                     int32_t whole);
@@ -364,11 +364,11 @@ int itlm_bar_menu_proc(ut_context *tk, ui_event *event, void *data)
         case ITTB_FN_ACCEPT: confirm(m, m->current); break;
         case ITTB_FN_CANCEL:
         case ITTB_FN_EXIT: finish(m, -8); break;
-        case 1402: itlm_bar_menu_mnemonic(m, uint32_t(event->word[4])); break;
-        case 1403: step_item(m, -1); break;
-        case 1404: step_item(m, 1); break;
-        case 1405: confirm(m, 0); break;
-        case 1406: {
+        case ITLM_BAR_MNEMONIC: itlm_bar_menu_mnemonic(m, uint32_t(event->word[4])); break;
+        case ITLM_BAR_PREVIOUS: step_item(m, -1); break;
+        case ITLM_BAR_NEXT: step_item(m, 1); break;
+        case ITLM_BAR_LEAVE: confirm(m, 0); break;
+        case ITLM_BAR_RESET_TYPED: {
             const int32_t status = ifkr_list_search_step(m->pattern, 0, &m->typed, next_candidate, reset_list,
                                                          drop_candidate, m);
             if (status == 0) redraw(m);
@@ -376,8 +376,8 @@ int itlm_bar_menu_proc(ut_context *tk, ui_event *event, void *data)
             else if (status == 7) finish(m, -6);
             break;
         }
-        case 1407: finish(m, -6); break;
-        case 1408: finish(m, -13); break;
+        case ITLM_BAR_NO_MEMORY: finish(m, -6); break;
+        case ITLM_BAR_NO_KEY_TABLE: finish(m, -13); break;
         default: break;
         }
         return 1;

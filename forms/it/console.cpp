@@ -39,8 +39,8 @@ constexpr uint32_t BUSY = 0x001, MESSAGE = 0x002, HINT = 0x004, T_BUSY = 0x008, 
 
 itcnpch *level_of(hicgc c) { return static_cast<itcnpch *>(c->console_record); }
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
-bool shared_frame(hicgc c) { return c->platform_kind == 2 || c->platform_kind == 3; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
+bool shared_frame(hicgc c) { return c->platform_kind == ICPL_MAC || c->platform_kind == ICPL_WINDOWS; }
 
 bool requested(const itcnpch *l, uint32_t shown, uint32_t toggle)
 {

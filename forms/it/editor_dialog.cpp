@@ -31,13 +31,13 @@ enum : uint8_t {
     DESTROYED = 0x80,
 };
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 int32_t cw(hicgc c) { return c->cell_width > 0 ? c->cell_width : 8; }
 int32_t ch(hicgc c) { return c->cell_height > 0 ? c->cell_height : 16; }
 int32_t C(hicgc c, int32_t n) { return n * cw(c); }
 int32_t L(hicgc c, int32_t n) { return n * ch(c); }
 int32_t border(hicgc c) { return character_mode(c) ? C(c, 1) : C(c, 2); }
-int32_t button_row(hicgc c) { return c->platform_kind == 3 || character_mode(c) ? L(c, 1) : L(c, 2); }
+int32_t button_row(hicgc c) { return c->platform_kind == ICPL_WINDOWS || character_mode(c) ? L(c, 1) : L(c, 2); }
 int32_t prompt_height(hicgc c) { return L(c, 1) + (character_mode(c) ? 0 : 2); }
 
 std::string message(hicgc c, uint32_t number)
@@ -512,7 +512,8 @@ bool editing_key(const ui_event *event)
 {
     if (event->word[4]) return true;
     const uintptr_t vk = event->word[3];
-    return vk == 8 || vk == 9 || vk == 13 || vk == 46 || (vk >= 33 && vk <= 40);
+    return vk == WIN_VK_BACKSPACE || vk == WIN_VK_TAB || vk == WIN_VK_RETURN || vk == WIN_VK_DELETE ||
+           (vk >= WIN_VK_PAGE_UP && vk <= WIN_VK_DOWN);
 }
 
 int text_event(ut_context *, ui_event *event, void *data)

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 
 // The application embedding a runtime that did not start its own toolkit runs the loop.
 bool host_loop(hicgc c) { return c->application && !(c->ui_started & ICVBAF_OWN_TOOLKIT); }

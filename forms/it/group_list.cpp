@@ -161,7 +161,7 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
     uiwnzSetCallback(l->window, window_proc, l);
     // The list view one row in from the sides, three rows down; the OK button under it.
     const int16_t rh = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
-    const bool bitmapped = !(c->platform_kind == 5 || c->platform_kind == 6);
+    const bool bitmapped = !(c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK);
     itlm_list_attrs la{};
     la.mask = ITLM_CELL_TEXT | ITLM_ROW_COUNT | ITLM_ROW_SELECTABLE | ITLM_COLUMNS | ITLM_CLIENT_DATA |
               ITLM_COLUMN_COUNT | ITLM_VERTICAL_BAR | ITLM_HORIZONTAL_BAR | ITLM_TITLES | ITLM_DISPLAY | ITLM_KEY_GROUP;
@@ -271,8 +271,9 @@ int32_t ittb_key_list_window(hicgc c, int32_t group, int32_t, ittb_key_list_call
     itlm_list_request r{};
     r.width = int16_t(50 * cw);
     r.height = int16_t(15 * ch);
-    if (c->platform_kind == 5 || c->platform_kind == 6) r.height = int16_t(r.height - itcn_console_height(c));
-    if (c->platform_kind == 3) {
+    if (c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK)
+        r.height = int16_t(r.height - itcn_console_height(c));
+    if (c->platform_kind == ICPL_WINDOWS) {
         r.x = int16_t(bounds.x + (bounds.width - r.width) / 2);
         r.y = int16_t(bounds.y + (bounds.height - r.height) / 2);
     } else {

@@ -15,6 +15,8 @@ struct icrg_group;
 // ---- key bindings (it/key_maps.cpp)
 
 enum : int32_t { ITTB_KEY_BOUND = 8000, ITTB_KEY_PREFIX = 8001, ITTB_KEY_UNBOUND = 8002 };
+// A lookup that could not reach its table: out of memory, or the table cannot be read.
+enum : int32_t { ITTB_KEY_NO_MEMORY = 7, ITTB_KEY_NO_TABLE = 14 };
 // Bound codes that stand for the same function in every window: a dialog accepts, cancels or
 // lists the keys; a form commits, exits or shows the keys.
 enum : int32_t {
@@ -194,7 +196,18 @@ struct itlm_bar_menu;
 using itlm_item_callback = int32_t (*)(void *owner, itlm_bar_item *items, int32_t level);
 // -1 continue; 0 or -7 continue with the items fetched again; any other value ends the menu.
 using itlm_choice_callback = int32_t (*)(void *owner, int32_t item);
-// The function code of a key.
+// The function code of a key: ITTB_FN_ACCEPT, ITTB_FN_CANCEL, ITTB_FN_EXIT or one of the bar menu's own.
+enum : int32_t {
+    ITLM_BAR_KEY_LIST = 1400,      // the key list was shown: nothing more
+    ITLM_BAR_PREFIX = 1401,        // the key begins a sequence: nothing yet
+    ITLM_BAR_MNEMONIC = 1402,      // the key's character goes to the type-ahead
+    ITLM_BAR_PREVIOUS = 1403,      // the previous enabled item, wrapping
+    ITLM_BAR_NEXT = 1404,          // the next enabled item, wrapping
+    ITLM_BAR_LEAVE = 1405,         // confirm item 0: leave the level
+    ITLM_BAR_RESET_TYPED = 1406,   // forget the typed text
+    ITLM_BAR_NO_MEMORY = 1407,     // ends the menu with -6
+    ITLM_BAR_NO_KEY_TABLE = 1408,  // ends the menu with -13
+};
 using itlm_key_callback = int32_t (*)(void *owner, const ui_event *key);
 
 int32_t itlm_run_bar_menu(hicgc context, const char *title, int32_t title_length, itlm_item_callback items,
@@ -458,6 +471,18 @@ using itlm_row_count_fn = int32_t (*)(hicgc context, void *client);
 using itlm_row_selectable_fn = int32_t (*)(hicgc context, void *client, int32_t row);
 using itlm_prefix_length_fn = int32_t (*)(void *client);
 using itlm_may_move_fn = int32_t (*)(void *client);
+// Functions of the list-of-values key group (2) that the list view and its window take.
+enum : int32_t {
+    ITLM_FN_BACKSPACE = 1300,     // takes a typed character back
+    ITLM_FN_SEARCH = 1301,        // opens the search field in character mode
+    ITLM_FN_PAGE_UP = 1302,
+    ITLM_FN_PAGE_DOWN = 1303,
+    ITLM_FN_LEFT = 1304,
+    ITLM_FN_RIGHT = 1305,
+    ITLM_FN_LINE_UP = 1306,
+    ITLM_FN_LINE_DOWN = 1307,
+    ITLM_FN_TOGGLE_FOCUS = 1308,  // between the list and the search field
+};
 // Notifications to the list view's own callback (word 2 the current row).
 enum : uint32_t {
     ITLM_DOUBLE_CLICK = 33024, ITLM_CLICK = 33026, ITLM_LINE_UP = 33027, ITLM_LINE_DOWN = 33028,

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 
 bool valid_group(int32_t group) { return group >= 0 && group < ITTB_GROUPS; }
 
@@ -128,18 +128,18 @@ int32_t ittb_load_keymap(hicgc c, int32_t group)
     ut_context *tk = c->application;
     auto *file = static_cast<rem_resource_file *>(c->resource_file);
     ut_binding_table *table = nullptr;
-    if (!tk || !file || uttbtl(tk, file, "sqlmerrow", maps->names[group], &table) != 0) return 14;
+    if (!tk || !file || uttbtl(tk, file, "sqlmerrow", maps->names[group], &table) != 0) return ITTB_KEY_NO_TABLE;
     ut_binding_desc desc{};
     desc.flags = UTBN_BINDINGS;
     if (utbntg(tk, table, &desc) != 0) {
         utbntd(tk, table);
-        return 14;
+        return ITTB_KEY_NO_TABLE;
     }
     utbntf(tk, &desc);
     ut_binding_state *state = utbnsc(tk, table);
     if (!state) {
         utbntd(tk, table);
-        return 14;
+        return ITTB_KEY_NO_TABLE;
     }
     maps->tables[group] = table;
     maps->states[group] = state;

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 
+#include "ifmi.h"
 #include "kolvane.h"
 #include "rem_ui.h"
 
@@ -411,33 +412,35 @@ int content_proc(ut_context *, ui_event *event, void *data)
         }
         if (match != ITTB_KEY_BOUND) return 0;
         if (l->remapped) {
-            static const int32_t kTo[6] = {1306, 1307, 1304, 1305, 1302, 1303};
+            static const int32_t kTo[6] = {ITLM_FN_LINE_UP, ITLM_FN_LINE_DOWN, ITLM_FN_LEFT,
+                                           ITLM_FN_RIGHT,   ITLM_FN_PAGE_UP,   ITLM_FN_PAGE_DOWN};
             for (int32_t i = 0; i < 6; ++i)
                 if (function == l->remap[i]) {
                     function = kTo[i];
                     break;
                 }
         }
-        if (mirrored(l) && (function == 1304 || function == 1305)) function = function == 1304 ? 1305 : 1304;
+        if (mirrored(l) && (function == ITLM_FN_LEFT || function == ITLM_FN_RIGHT))
+            function = function == ITLM_FN_LEFT ? ITLM_FN_RIGHT : ITLM_FN_LEFT;
         const int32_t page = std::max(1, l->visible_height / l->row_height - l->title_rows - 1);
         switch (function) {
-        case 1302: itlm_list_move(l->context, l, page, 1); notify(l, 33031); break;
-        case 1303: itlm_list_move(l->context, l, page, 2); notify(l, 33032); break;
-        case 1304:
+        case ITLM_FN_PAGE_UP: itlm_list_move(l->context, l, page, 1); notify(l, ITLM_PAGE_UP); break;
+        case ITLM_FN_PAGE_DOWN: itlm_list_move(l->context, l, page, 2); notify(l, ITLM_PAGE_DOWN); break;
+        case ITLM_FN_LEFT:
             if (l->position > 1) itlm_list_move(l->context, l, 1, 3);
-            notify(l, 33029);
+            notify(l, ITLM_LEFT);
             break;
-        case 1305:
+        case ITLM_FN_RIGHT:
             if (l->position + l->visible_width <= l->total_width) itlm_list_move(l->context, l, 1, 4);
-            notify(l, 33030);
+            notify(l, ITLM_RIGHT);
             break;
-        case 1306: itlm_list_move(l->context, l, 1, 1); notify(l, 33027); break;
-        case 1307: itlm_list_move(l->context, l, 1, 2); notify(l, 33028); break;
+        case ITLM_FN_LINE_UP: itlm_list_move(l->context, l, 1, 1); notify(l, ITLM_LINE_UP); break;
+        case ITLM_FN_LINE_DOWN: itlm_list_move(l->context, l, 1, 2); notify(l, ITLM_LINE_DOWN); break;
         case ITTB_FN_ACCEPT:
-        case 27: {
+        case IFMI_RETURN_NEXT_ITEM: {
             redraw(l);
             bool consumed = false;
-            notify(l, 33033, &consumed);
+            notify(l, ITLM_ACCEPT, &consumed);
             if (consumed) event->word[7] = 1;
             return consumed ? 1 : 0;
         }
@@ -458,7 +461,7 @@ int content_proc(ut_context *, ui_event *event, void *data)
             l->current = row;
             redraw(l);
         }
-        notify(l, clicks <= 1 ? 33026 : 33024);
+        notify(l, clicks <= 1 ? ITLM_CLICK : ITLM_DOUBLE_CLICK);
         return 1;
     }
     default: return 0;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "icrg.h"
+#include "ifmi.h"
 #include "ifz.h"
 #include "kolvane.h"
 #include "win.h"
@@ -630,7 +631,8 @@ int window_event(ut_context *, ui_event *event, void *data)
         key.word[3] = event->word[2], key.word[4] = event->word[3], key.word[5] = event->word[4], key.word[6] = event->word[5];
         const ut_key bound = ittb_event_key(key.word);
         int32_t function = 0;
-        if (ittb_keymap_lookup(w->context, 2, &bound, &function) == ITTB_KEY_BOUND && function == 1308) {
+        if (ittb_keymap_lookup(w->context, 2, &bound, &function) == ITTB_KEY_BOUND &&
+            function == ITLM_FN_TOGGLE_FOCUS) {
             toggle_focus(w);
             return 1;
         }
@@ -643,7 +645,7 @@ int window_event(ut_context *, ui_event *event, void *data)
     return 0;
 }
 
-// Function 1308 (and, without the terminal's list-of-values keys, Tab) moves the keyboard
+// Function ITLM_FN_TOGGLE_FOCUS (and, without the terminal's list-of-values keys, Tab) moves the keyboard
 // between the list and the search field.
 void toggle_focus(itbt_list_window *w)
 {
@@ -688,7 +690,7 @@ int criteria_proc(ut_context *, ui_event *event, void *data)
             if (function == ITTB_FN_ACCEPT) {
                 w->flags |= SKIP_FIND_ON_LEAVE;
                 itbt_list_window_find(c, w);
-            } else if (function == 1308) {
+            } else if (function == ITLM_FN_TOGGLE_FOCUS) {
                 toggle_focus(w);
             } else {
                 return 0;
@@ -697,9 +699,9 @@ int criteria_proc(ut_context *, ui_event *event, void *data)
         }
         if (!ittb_keymap_search(c, 2)) {
             switch (event->word[3]) {
-            case 13: itbt_list_window_find(c, w); return event->word[7] = 1, 1;
-            case 27: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
-            case 9: toggle_focus(w); return event->word[7] = 1, 1;
+            case WIN_VK_RETURN: itbt_list_window_find(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_ESCAPE: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_TAB: toggle_focus(w); return event->word[7] = 1, 1;
             default: break;
             }
         }
@@ -875,12 +877,12 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
         if (match == ITTB_KEY_PREFIX) return event->word[7] = 1, 1;
         if (match == ITTB_KEY_BOUND) {
             switch (function) {
-            case 29:
+            case IFMI_LIST_VALUES:
             case ITTB_FN_CANCEL:
             case ITTB_FN_EXIT: itbt_list_window_cancel(c, w); break;
             case ITTB_FN_ACCEPT: itbt_list_window_accept(c, w); break;
-            case 1300: itbt_list_window_backspace(c, w); break;
-            case 1308:
+            case ITLM_FN_BACKSPACE: itbt_list_window_backspace(c, w); break;
+            case ITLM_FN_TOGGLE_FOCUS:
             case 1309: return 0;
             default: break;
             }
@@ -891,17 +893,17 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
         if (!ittb_keymap_search(c, 2)) {
             const int32_t page = w->lv ? itlm_list_page_rows(w->lv) : 1;
             switch (event->word[3]) {
-            case 13: itbt_list_window_accept(c, w); return event->word[7] = 1, 1;
-            case 27: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
-            case 8: itbt_list_window_backspace(c, w); return event->word[7] = 1, 1;
-            case 9: toggle_focus(w); return event->word[7] = 1, 1;
+            case WIN_VK_RETURN: itbt_list_window_accept(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_ESCAPE: itbt_list_window_cancel(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_BACKSPACE: itbt_list_window_backspace(c, w); return event->word[7] = 1, 1;
+            case WIN_VK_TAB: toggle_focus(w); return event->word[7] = 1, 1;
             // The arrows and the page keys move the current row.
-            case 0x21: move_current(w, page, 1); return event->word[7] = 1, 1;
-            case 0x22: move_current(w, page, 2); return event->word[7] = 1, 1;
-            case 0x26: move_current(w, 1, 1); return event->word[7] = 1, 1;
-            case 0x28: move_current(w, 1, 2); return event->word[7] = 1, 1;
-            case 0x23: move_to_end(w, true); return event->word[7] = 1, 1;
-            case 0x24: move_to_end(w, false); return event->word[7] = 1, 1;
+            case WIN_VK_PAGE_UP: move_current(w, page, 1); return event->word[7] = 1, 1;
+            case WIN_VK_PAGE_DOWN: move_current(w, page, 2); return event->word[7] = 1, 1;
+            case WIN_VK_UP: move_current(w, 1, 1); return event->word[7] = 1, 1;
+            case WIN_VK_DOWN: move_current(w, 1, 2); return event->word[7] = 1, 1;
+            case WIN_VK_END: move_to_end(w, true); return event->word[7] = 1, 1;
+            case WIN_VK_HOME: move_to_end(w, false); return event->word[7] = 1, 1;
             default: break;
             }
         }
@@ -1001,7 +1003,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
     for (int32_t k = 0; k < w->column_count; ++k)
         if (w->columns[k].width > 0) w->widest = std::max(w->widest, column_chars(w, w->columns[k]));
     if (tk) {
-        w->bitmapped = !(c->platform_kind == 5 || c->platform_kind == 6);
+        w->bitmapped = !(c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK);
         const int32_t cw = c->cell_width > 0 ? c->cell_width : 8, ch = c->cell_height > 0 ? c->cell_height : 16;
         int32_t buttons = w->bitmapped ? button_width(c) : 0;
         // Three buttons side by side must fit: the window widens to them.

@@ -22,7 +22,7 @@ struct itlm_text_window {
 
 namespace {
 
-bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+bool character_mode(hicgc c) { return c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK; }
 int16_t cw(hicgc c) { return c->cell_width > 0 ? c->cell_width : 8; }
 int16_t rh(hicgc c) { return c->cell_height > 0 ? c->cell_height : 16; }
 

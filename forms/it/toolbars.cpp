@@ -245,7 +245,8 @@ int toolbars_of(hicgc c, ui_window *window, tbar *out[4])
     };
     if (window) add(window);
     ui_window *root = nullptr;
-    if ((c->platform_kind == 3 || c->platform_kind == 2) && uiwsgr(tk, &root) == 0 && root && root != window)
+    if ((c->platform_kind == ICPL_WINDOWS || c->platform_kind == ICPL_MAC) && uiwsgr(tk, &root) == 0 && root &&
+        root != window)
         add(root);
     return n;
 }

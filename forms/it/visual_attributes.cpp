@@ -120,7 +120,7 @@ const utt_logical_attr *ittb_builtin_attr(hicgc c, int32_t kind)
 
 int32_t ittb_apply_attr_to_graphics(hicgc c, const utt_logical_attr *attr)
 {
-    if (!attr || c->platform_kind == 5 || c->platform_kind == 6) return 0;
+    if (!attr || c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK) return 0;
     ui_gc_attrs gc{};
     if ((attr->mask & 0x4) && attr->foreground) gc.mask |= 0x4, gc.foreground = attr->foreground;
     if ((attr->mask & 0x8) && attr->background) gc.mask |= 0x8, gc.background = attr->background;
@@ -206,7 +206,7 @@ int32_t itcn_apply_visual_attr(hicgc c, const itcn_visual_def *def, int32_t numb
         itcn_read_view_attrs(c, view, &own);
         record = &own;
     }
-    const bool character = c->platform_kind == 5 || c->platform_kind == 6;
+    const bool character = c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK;
     if (number && from_list) {
         if (const utt_logical_attr *a = ittb_attr_at(c, number)) copy_logical(c, a, record);
     } else {

@@ -166,7 +166,7 @@ int32_t iwvcf_load_view(pifgc c, iffm *form)
         a.mapped = 0;
         // A bevelled canvas is framed raised (its bevel value is not stored: raised is the
         // default bevel).
-        if ((v.flags & IWVC_BEVEL) && c->common->platform_kind == 3) {
+        if ((v.flags & IWVC_BEVEL) && c->common->platform_kind == ICPL_WINDOWS) {
             a.mask |= 0x40000 | 0x80000 | 0x100000;
             a.bordered = 1;
             a.border_width = 2;

@@ -756,7 +756,7 @@ int iw_check_box_event(ut_context *, ui_event *event, void *data)
             show_state(c, *r, checked);
         }
         iw_record_click(c, slot, nullptr);
-        if (!iwcb_check_box_changed(c, &slot, checked ? 1 : 0) && c->common->platform_kind == 6)
+        if (!iwcb_check_box_changed(c, &slot, checked ? 1 : 0) && c->common->platform_kind == ICPL_BLOCK)
             iwcb_commit_edit(c, iwit_row_record(c, slot.item, slot.row), slot.item, slot.row);
         return 1;
     }

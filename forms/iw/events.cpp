@@ -12,6 +12,7 @@
 #include "iffix.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "ifzsys.h"
 #include "item_events.h"
 #include "item_types.h"
 #include "iq.h"
@@ -476,7 +477,7 @@ bool iw_system_variable(pifgc c, int32_t number, std::string *out)
         std::snprintf(buffer, sizeof buffer, "%.30s", text ? text : "");
         *out = buffer;
     };
-    if (number == 24) {
+    if (number == IFZSYS_EVENT_WINDOW) {
         // The window of the window event whose trigger runs.
         for (const ifmc *f = run ? run->frames : nullptr; f; f = f->below)
             if (f->window > 0) {
@@ -485,18 +486,18 @@ bool iw_system_variable(pifgc c, int32_t number, std::string *out)
             }
         return true;
     }
-    if (number < 30 || number > 38) return false;
+    if (number < IFZSYS_MOUSE_BUTTON_PRESSED || number > IFZSYS_MOUSE_FORM) return false;
     if (!s) return true;
     const iw_mouse &m = s->mouse;
     switch (number) {
-    case 30:
+    case IFZSYS_MOUSE_BUTTON_PRESSED:
         for (int32_t bit = 0; bit < 5; ++bit)
             if (m.button & (1 << bit)) {
                 *out = std::to_string(bit + 1);
                 break;
             }
         return true;
-    case 31: {
+    case IFZSYS_MOUSE_BUTTON_SHIFT_STATE: {
         ut_context *tk = c->common->application;
         ui_string text{};
         if (tk && m.shift && uikymtn(tk, uint32_t(m.shift), &text) == 0) {
@@ -506,7 +507,7 @@ bool iw_system_variable(pifgc c, int32_t number, std::string *out)
         }
         return true;
     }
-    case 32:
+    case IFZSYS_MOUSE_ITEM:
         if (m.item) {
             const ifbk *block = iffix_item_block(c, m.item);
             char buffer[64];
@@ -515,20 +516,22 @@ bool iw_system_variable(pifgc c, int32_t number, std::string *out)
             *out = buffer;
         }
         return true;
-    case 33:
+    case IFZSYS_MOUSE_CANVAS:
         if (m.canvas) name30(m.canvas->name);
         return true;
-    case 34:
-    case 35:
-        if (m.item || m.canvas) *out = std::to_string(iw_unscale(c, form, int16_t(number == 34 ? m.x : m.y), number == 35));
+    case IFZSYS_MOUSE_X_POS:
+    case IFZSYS_MOUSE_Y_POS:
+        if (m.item || m.canvas)
+            *out = std::to_string(
+                iw_unscale(c, form, int16_t(number == IFZSYS_MOUSE_X_POS ? m.x : m.y), number == IFZSYS_MOUSE_Y_POS));
         return true;
-    case 36:
+    case IFZSYS_MOUSE_RECORD:
         if (m.item) *out = std::to_string(m.record);
         return true;
-    case 37:
+    case IFZSYS_MOUSE_RECORD_OFFSET:
         if (m.item) *out = std::to_string(m.offset);
         return true;
-    case 38: {
+    case IFZSYS_MOUSE_FORM: {
         const iffm *owner = m.item ? form : m.canvas && m.canvas->iwvc_wnd ? m.canvas->iwvc_wnd->iwwn_par : nullptr;
         if (owner) name30(owner->name);
         return true;

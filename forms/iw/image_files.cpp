@@ -161,7 +161,7 @@ int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *na
 int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t factor)
 {
     char number[16];
-    if (kind < -5 || kind > -1) {
+    if (kind < IWIM_ZOOM_PERCENT || kind > IWIM_ZOOM_IN_FACTOR) {
         std::snprintf(number, sizeof number, "%d", int(kind));
         return ifzmsg_issue(c, 200, number), 1;
     }
@@ -171,7 +171,7 @@ int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t fa
     ui_view *viewer = row >= 0 ? iwim_row_viewer(c, item, row) : nullptr;
     ut_context *tk = toolkit(c);
     if (!viewer || !tk) return 0;
-    if ((kind == -5 || kind == -2 || kind == -1) && factor <= 0) {
+    if ((kind == IWIM_ZOOM_PERCENT || kind == IWIM_ZOOM_OUT_FACTOR || kind == IWIM_ZOOM_IN_FACTOR) && factor <= 0) {
         std::snprintf(number, sizeof number, "%d", int(factor));
         return ifzmsg_issue(c, 200, number), 1;
     }
@@ -183,17 +183,17 @@ int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t fa
     const auto ratio = [](int32_t view, int32_t size) { return size > 0 ? view * 100 / size : 100; };
     int32_t zoom = a.zoom;
     switch (kind) {
-    case -5: zoom = factor; break;
-    case -4:
+    case IWIM_ZOOM_PERCENT: zoom = factor; break;
+    case IWIM_ADJUST_TO_FIT:
         zoom = a.picture_width > 0 && a.picture_height > 0
                    ? std::min(ratio(v.width, a.picture_width), ratio(v.height, a.picture_height))
                    : 100;
         break;
-    case -3:
+    case IWIM_SELECTION_RECTANGLE:
         if (a.selection.width <= 0 || a.selection.height <= 0) return ifzmsg_issue(c, 336, item->name), 1;
         zoom = std::min(ratio(v.width, a.selection.width), ratio(v.height, a.selection.height)) * a.zoom / 100;
         break;
-    case -2: zoom = a.zoom / factor; break;
+    case IWIM_ZOOM_OUT_FACTOR: zoom = a.zoom / factor; break;
     default: zoom = a.zoom * factor; break;
     }
     mmiv_attributes z{};

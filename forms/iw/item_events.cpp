@@ -37,7 +37,10 @@ constexpr int32_t kDeferredAction = -81;
 constexpr uint32_t kFiresInQuery = 0x8;
 
 ut_context *toolkit(pifgc c) { return c->common ? c->common->application : nullptr; }
-bool character_mode(pifgc c) { return c->common && (c->common->platform_kind == 5 || c->common->platform_kind == 6); }
+bool character_mode(pifgc c)
+{
+    return c->common && (c->common->platform_kind == ICPL_CHARACTER || c->common->platform_kind == ICPL_BLOCK);
+}
 bool query_mode(pifgc c) { return c->current_run && c->current_run->query_state; }
 
 ifbk *first_block(const iffm *form) { return form ? form->blocks : nullptr; }
@@ -500,7 +503,7 @@ const char *iwed_pattern_name(int32_t pattern) { return icvbaf_pattern_name(patt
 int32_t iweigv_class_index(int32_t type, int32_t kind)
 {
     switch (type) {
-    case 11: return 0;                          // chart: a drawn view
+    case IFFI_CHART_ITEM: return 0;             // chart: a drawn view
     case IFFI_CHECKBOX: return 1;
     case IFFI_DISPLAY_ITEM: return 2;
     case IFFI_TEXT_ITEM: return kind ? 10 : 3;  // a text edit for several lines
@@ -635,7 +638,7 @@ int32_t iwwnxo_queue_window_trigger(pifgc c, int32_t kind, int32_t window)
         std::fprintf(stderr, "iw/item_events: assertion failed: window trigger kind %d\n", int(kind));
         std::abort();
     }
-    if (c->common && c->common->platform_kind == 3 && run->item) {
+    if (c->common && c->common->platform_kind == ICPL_WINDOWS && run->item) {
         const iffix_item_type *type = iffix_item_type_of(c, run->item);
         if (type && type->row_widget)
             if (ui_view *view = type->row_widget(c, const_cast<ifrc_record *>(static_cast<const ifrc_record *>(run->record)),

@@ -35,7 +35,8 @@ int32_t iweieh_host_edit(pifgc c, const std::string &old_text, std::string *out)
     if (merrow_editor(nullptr, 1, -1, nullptr, &table) < 3 || !table) return 1;
     auto **operations = static_cast<void **>(table);
     uint32_t word = 0;
-    const int32_t windowed = c->common->platform_kind != 5 && c->common->platform_kind != 6 ? 1 : 0;
+    const int32_t windowed =
+        c->common->platform_kind != ICPL_CHARACTER && c->common->platform_kind != ICPL_BLOCK ? 1 : 0;
     reinterpret_cast<editor_capabilities>(operations[0])(&word, nullptr, windowed);
     char *result = nullptr;
     size_t length = 0;

@@ -147,6 +147,10 @@ void iwwn_window_flags_set(iwwn *window, uint16_t mask);
 void iwwn_window_flags_clear(iwwn *window, uint16_t mask);
 void iwwn_set_hide_on_exit(iwwn *window, int32_t on);
 int32_t iwwn_hide_on_exit(const iwwn *window);
+// What iwwn_window_geometry gives by kind (iwwn_window_attr answers IWWN_DIRECTION alone).
+enum : int32_t {
+    IWWN_X_POS = 1, IWWN_Y_POS = 2, IWWN_WIDTH = 3, IWWN_HEIGHT = 4, IWWN_TITLE_LENGTH = 10, IWWN_DIRECTION = 19,
+};
 int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind);
 int32_t iwwn_window_attr(const iwwn *window, int32_t kind);
 int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t length);

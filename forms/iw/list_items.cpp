@@ -981,7 +981,7 @@ int iwlseh_list_event(ut_context *, ui_event *event, void *data)
         else
             iw_record_click(c, slot, value.c_str());
     }
-    if (!iwls_list_changed(c, &slot, index, activated ? 1 : 0) && c->common->platform_kind == 6 && record)
+    if (!iwls_list_changed(c, &slot, index, activated ? 1 : 0) && c->common->platform_kind == ICPL_BLOCK && record)
         iwlssf_commit_edit(c, record, item, slot.row);
     return 1;
 }

@@ -80,9 +80,16 @@ int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *na
 // writes it, else the nearest the format writes (0; 1 when it writes none near).
 struct mmoi_write_request;
 int32_t iwimeh_pick_depth(pifgc c, ui_image_source *source, const char *code, mmoi_write_request *request);
-// IMAGE_ZOOM on the current record's viewer: -5 the factor as the zoom percent, -4 the picture
-// fitted, -3 the selection fitted, -2 the zoom divided by the factor, -1 multiplied: 0, or 1
-// after message 200 (kind or factor), 293 (not an image item), 336 (no selection) or 270.
+// The zoom types of IMAGE_ZOOM, by the package's constants.
+enum : int32_t {
+    IWIM_ZOOM_IN_FACTOR = -1,       // the zoom multiplied by the factor
+    IWIM_ZOOM_OUT_FACTOR = -2,      // divided by it
+    IWIM_SELECTION_RECTANGLE = -3,  // the selection fitted
+    IWIM_ADJUST_TO_FIT = -4,        // the picture fitted
+    IWIM_ZOOM_PERCENT = -5,         // the factor as the zoom percent
+};
+// IMAGE_ZOOM on the current record's viewer: 0, or 1 after message 200 (kind or factor), 293
+// (not an image item), 336 (no selection) or 270.
 int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t factor);
 // A message whose argument is a counted text: its status, or 7 without memory for the copy.
 int32_t iw_message_with_text(pifgc c, int32_t message, const char *text, size_t length);

@@ -72,7 +72,7 @@ struct iwol_data {
 iwol_data *data_of(const iffi_item *item) { return static_cast<iwol_data *>(item->type_data); }
 ut_context *toolkit(pifgc c) { return c->common->application; }
 iwolrw *row_of(iffi_item *item, int32_t position) { return iwit_row_at<iwol_data>(item, position); }
-bool ole_platform(pifgc c) { return c->common->platform_kind == 3 || c->common->platform_kind == 2; }
+bool ole_platform(pifgc c) { return c->common->platform_kind == ICPL_WINDOWS || c->common->platform_kind == ICPL_MAC; }
 const iffr_value *slot_of(const ifrc_record *record, const iffi_item *item)
 {
     return record && item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() ? &record->values[size_t(item->iffi_fdn)]

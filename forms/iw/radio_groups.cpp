@@ -888,7 +888,7 @@ int iwrdeh_radio_event(ut_context *, ui_event *event, void *data)
             iwit_evaluate(c, item, d->buttons[size_t(button)].value, &value);
             iw_record_click(c, slot, value.c_str());
         }
-        if (!iwrd_radio_changed(c, &slot, button) && c->common->platform_kind == 6)
+        if (!iwrd_radio_changed(c, &slot, button) && c->common->platform_kind == ICPL_BLOCK)
             iwrd_commit_edit(c, iwit_row_record(c, item, slot.row), item, slot.row);
         return 1;
     }

@@ -77,13 +77,13 @@ void iwwn_set_hide_on_exit(iwwn *window, int32_t on)
 int32_t iwwn_hide_on_exit(const iwwn *window) { return iwwn_window_flags_test(window, IWWN_HIDE_ON_EXIT); }
 void iwwnx_mark_window_changed(iwwn *window) { window->flags |= IWWN_CHANGED; }
 
-int32_t iwwn_window_attr(const iwwn *window, int32_t kind) { return kind == 19 ? window->direction : 0; }
+int32_t iwwn_window_attr(const iwwn *window, int32_t kind) { return kind == IWWN_DIRECTION ? window->direction : 0; }
 
 int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind)
 {
     switch (kind) {
-    case 1:
-    case 2:
+    case IWWN_X_POS:
+    case IWWN_Y_POS:
         // Read back from the toolkit unless the stored values are newer.
         if (window->window && !(window->flags & IWWN_CHANGED)) {
             ui_window_attrs a{};
@@ -93,11 +93,12 @@ int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind)
                 window->y = iw_unscale(c, window->iwwn_par, a.y, 1);
             }
         }
-        return kind == 1 ? window->x : window->y;
-    case 3: return window->width;
-    case 4: return window->height;
-    case 10: return int32_t(std::strlen(window->changed_title ? window->changed_title : window->title ? window->title : ""));
-    case 19: return iwwn_window_attr(window, 19);
+        return kind == IWWN_X_POS ? window->x : window->y;
+    case IWWN_WIDTH: return window->width;
+    case IWWN_HEIGHT: return window->height;
+    case IWWN_TITLE_LENGTH:
+        return int32_t(std::strlen(window->changed_title ? window->changed_title : window->title ? window->title : ""));
+    case IWWN_DIRECTION: return iwwn_window_attr(window, IWWN_DIRECTION);
     default: return 0;
     }
 }
@@ -479,8 +480,8 @@ void iwwn_switch_form_windows(pifgc c, iffm *old_form, iffm *new_form)
         // The window shows one form's content: the old form's is hidden and remembered.
         if (old_root->current) iwwnx_hide_current_view(c, old_root);
         if (old_root->iwwn_par) iwwn_hide_form_views(c, old_root->iwwn_par);
-        old_root->x = iwwn_window_geometry(c, old_root, 1);
-        old_root->y = iwwn_window_geometry(c, old_root, 2);
+        old_root->x = iwwn_window_geometry(c, old_root, IWWN_X_POS);
+        old_root->y = iwwn_window_geometry(c, old_root, IWWN_Y_POS);
         iwwnx_mark_window_changed(new_root);
         if (is_main_window(c, new_root)) iwwnx_create_window(c, new_root);
     } else if (!new_root && old_root && is_main_window(c, old_root) && old_root->iwwn_par == old_form) {
@@ -633,7 +634,7 @@ void current_rect(pifgc c, iwwn *w, int32_t *x, int32_t *y, int32_t *width, int3
 
 bool kept_on_screen(pifgc c, const iwwn *w)
 {
-    return c->common->platform_kind != 3 || (w->iwwn_flg & IWWN_ROOT);
+    return c->common->platform_kind != ICPL_WINDOWS || (w->iwwn_flg & IWWN_ROOT);
 }
 
 }  // namespace

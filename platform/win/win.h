@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "virtual_keys.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -212,7 +214,6 @@ win_window *win_set_parent(win_window *window, win_window *parent);
 // The system's default procedure: a right-button release, the Applications key and Shift+F10
 // (without Alt) ask the window for its context menu (WIN_CONTEXTMENU), which goes on to the
 // parent when the window leaves it to this procedure; every other message is answered 0.
-enum { WIN_VK_F10 = 0x79, WIN_VK_APPS = 0x5D };
 intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // Procedure of the window; a new one may be put in its place (subclassing); the old one

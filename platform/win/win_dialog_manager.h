@@ -86,8 +86,6 @@ void win_dialog_script_mouse(int id, int x, int y, int double_click);
 // scripted step on the dialog. 1 when a step was played, 0 when none is left.
 int win_dialog_play_step(win_window *dialog);
 
-enum { WIN_VK_TAB = 0x09, WIN_VK_RETURN = 0x0D, WIN_VK_ESCAPE = 0x1B, WIN_VK_SHIFT = 0x10 };
-
 #ifdef __cplusplus
 }
 #endif

@@ -91,7 +91,7 @@ void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui
 
 int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit, bool bar_length)
 {
-    if (attrs->mask & (0x8 | 0x10))
+    if (attrs->mask & (UIVA_INNER_SIZE | UIVA_SIZE))
         return 0;
     ui_view_attrs size{};
     preferred_size(context, view, &size, bit);
@@ -184,7 +184,7 @@ int key_handler(ut_context *context, win_window *window, uint32_t message, uintp
     ui_view *view = view_of(window);
     if (!view || !view->saved_proc)
         return 0;
-    if (space_presses && message == WIN_KEYDOWN && wparam == 0x20 && view->mode == 0) {
+    if (space_presses && message == WIN_KEYDOWN && wparam == WIN_VK_SPACE && view->mode == 0) {
         view->saved_proc(window, message, wparam, lparam);
         return 0;
     }
@@ -267,7 +267,7 @@ int replace_label(ut_context *context, ui_view *view, ui_string *stored, const u
 
 int title_if_asked(ut_context *context, ui_view *view, const ui_view_attrs *attrs, ui_string *label)
 {
-    return (attrs->mask & 0x100) ? uivwzSetTitle(context, view, label) : 0;
+    return (attrs->mask & UIVA_MNEMONIC) ? uivwzSetTitle(context, view, label) : 0;
 }
 
 int settle_button(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui_string *label)
@@ -324,7 +324,7 @@ uint32_t restrict_mask(ut_context *context, ui_view_attrs *attrs, uint32_t clear
 {
     uivru(context, attrs);
     attrs->mask &= ~clear_first;
-    if (attrs->mask & 0x80000000u)
+    if (attrs->mask & UIVA_MASK2)
         attrs->mask2 &= ~clear_second;
     return attrs->mask;
 }
@@ -339,7 +339,7 @@ int apply_kept_view_attrs(ut_context *context, ui_view *view, const ui_view_attr
 {
     ui_view_attrs copy = *attrs;
     copy.mask &= keep_first;
-    if (copy.mask & 0x80000000u)
+    if (copy.mask & UIVA_MASK2)
         copy.mask2 &= keep_second;
     return uivrs(context, view, &copy);
 }

@@ -84,7 +84,7 @@ void update_bars(ut_context *context, ui_view *view, const drawn_data *data)
 void set_origin(ut_context *context, ui_view *view, int x, int y)
 {
     ui_view_attrs origin{};
-    origin.mask = 0x80;
+    origin.mask = UIVA_SCROLL;
     origin.scroll_x = int16_t(x);
     origin.scroll_y = int16_t(y);
     uivrs(context, view, &origin);
@@ -277,7 +277,7 @@ ui_view *uidnc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
         uivwzCopyAttrSet(context, &copy, view_attrs);
     bool autoscrolled = attrs && (attrs->mask & 0x1) && attrs->autoscrolled;
     if (autoscrolled) {
-        copy.mask |= 0x40;
+        copy.mask |= UIVA_SCROLLABLE;
         copy.scrollable = 1;
     }
     ui_view *view = uivwc(context, &g_class, parent, &copy, nullptr);
@@ -390,7 +390,7 @@ int uidnzHandleMessage(ut_context *context, win_window *window, uint32_t message
 void uidnzMirrorOrigin(ut_context *, ui_view *view, const ui_view_attrs *request)
 {
     const drawn_data *data = view ? data_of(view) : nullptr;
-    if (!data || view->reading_order != 2 || data->canvas_width == 0 || (request && (request->mask & 0x80)))
+    if (!data || view->reading_order != 2 || data->canvas_width == 0 || (request && (request->mask & UIVA_SCROLL)))
         return;
     const int border = (view->flags & VW_BORDERED) ? view->border_width : 0;
     const int m = view->width - 3 * border - data->canvas_width;

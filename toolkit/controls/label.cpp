@@ -106,22 +106,22 @@ int preferred(ut_context *context, ui_view *view, label_data *data, ui_view_attr
     ui_font *font = ctl::font_of(context, view);
     if (attrs && (attrs->mask & 0x4)) {
         int width = int(attrs->cwidth + 1) * average_width(context, view);
-        if (!(view_attrs->mask & (0x8 | 0x10))) {
-            view_attrs->mask |= 0x8;
+        if (!(view_attrs->mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
+            view_attrs->mask |= UIVA_INNER_SIZE;
             view_attrs->inner_height = uint16_t(font ? font->metrics.height + font->metrics.external_leading : 0);
-        } else if (!(view_attrs->mask & 0x8)) {
-            view_attrs->mask = (view_attrs->mask & ~0x10u) | 0x8;
+        } else if (!(view_attrs->mask & UIVA_INNER_SIZE)) {
+            view_attrs->mask = (view_attrs->mask & ~UIVA_SIZE) | UIVA_INNER_SIZE;
             view_attrs->inner_height = uint16_t(view_attrs->height);
         }
         view_attrs->inner_width = uint16_t(width);
         return 0;
     }
-    if (!(view_attrs->mask & (0x8 | 0x10))) {
+    if (!(view_attrs->mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
         int width = 0, height = 0;
         ctl::text_extent(context, view, uizutStringText(context, &data->label), &width, &height);
         if (font && font->logfont.italic)
             width += 20;
-        view_attrs->mask |= 0x8;
+        view_attrs->mask |= UIVA_INNER_SIZE;
         view_attrs->inner_width = uint16_t(width);
         view_attrs->inner_height = uint16_t(height);
     }
@@ -144,10 +144,10 @@ int set_attrs(ut_context *context, ui_view *view, label_data *data, const ui_lab
         data->alignment = attrs->alignment;
     if (mask & 0x4) {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         uivwg(context, view, &size);
         preferred(context, view, data, &size, attrs);
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         if (int status = uivws(context, view, &size); status != 0)
             return status;
     }
@@ -218,14 +218,14 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         return nullptr;
     }
     view->instance = data;
-    copy.mask |= 0x200 | 0x400;
+    copy.mask |= UIVA_FOCUSABLE | UIVA_TAB_STOP;
     copy.focusable = 0;
     copy.tab_stop = 0;
     if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs) != 0) {
         ctl::free_view(context, view, data, &data->label);
         return nullptr;
     }
-    if (!(copy.mask & (0x8 | 0x10))) {
+    if (!(copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
         ui_view_attrs size{};
         preferred(context, view, data, &size, attrs);
         if (uivrs(context, view, &size) != 0) {
@@ -287,7 +287,7 @@ int uilbg(ut_context *context, ui_view *view, ui_label_attrs *attrs)
         attrs->alignment = data->alignment;
     if (attrs->mask & 0x4) {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         uivwg(context, view, &size);
         int average = average_width(context, view);
         int quotient = average > 0 ? size.inner_width / average : 0;

@@ -12,6 +12,7 @@
 // Entry points: uiplc, uipls, uiplg, uiplf, uiplu, uiplin, uipldl, uiplgi, uiplci, uiplgc, uiplno,
 // uiplvc, uiplzMswWndProc, uiplzComboEditProc, uiplzHandleMessage.
 #include "controls_internal.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -384,7 +385,8 @@ int key_event(ut_context *context, ui_view *view, poplist_data *data, ui_event *
         }
         consumed = 1;
     };
-    if (view->mode == 1 || (edit_style && !editable && key != 13 && !(key >= 33 && key <= 40))) {
+    if (view->mode == 1 ||
+        (edit_style && !editable && key != WIN_VK_RETURN && !(key >= WIN_VK_PAGE_UP && key <= WIN_VK_DOWN))) {
         // display only: nothing reaches the control
     } else if (key == 0 && character != 0) {
         if (edit_style) {
@@ -396,32 +398,33 @@ int key_event(ut_context *context, ui_view *view, poplist_data *data, ui_event *
         } else {
             consumed = !(modifiers & ~uint32_t(UIKY_SHIFT | UIKY_CAPS));
         }
-    } else if (key == 8) {
+    } else if (key == WIN_VK_BACKSPACE) {
         if (edit_style && editable)
             to_edit(WIN_CHAR, 8);
         else if (alt && open) {
             send(view, WIN_CB_SHOWDROPDOWN, 0);
             consumed = 1;
         }
-    } else if (key == 13 && open) {
+    } else if (key == WIN_VK_RETURN && open) {
         data->flags |= PL_ENTER_OPEN;
         forward(13);
-    } else if (key == 38 || key == 40) {
+    } else if (key == WIN_VK_UP || key == WIN_VK_DOWN) {
         if (alt || !open) {
             send(view, WIN_CB_SHOWDROPDOWN, open ? 0 : 1);
             consumed = 1;
         } else {
             forward(key);
         }
-    } else if (key >= 33 && key <= 36) {
-        bool idle = edit_style ? !open && (key == 33 || key == 34) : !open && (data->style == 0 || key == 34);
+    } else if (key >= WIN_VK_PAGE_UP && key <= WIN_VK_HOME) {
+        bool idle = edit_style ? !open && (key == WIN_VK_PAGE_UP || key == WIN_VK_PAGE_DOWN)
+                               : !open && (data->style == 0 || key == WIN_VK_PAGE_DOWN);
         if (!idle && !alt) {
             if (edit_style)
                 to_edit(WIN_KEYDOWN, key);
             else
                 forward(key);
         }
-    } else if (key == 37 || key == 39) {
+    } else if (key == WIN_VK_LEFT || key == WIN_VK_RIGHT) {
         if (edit_style) {
             if (!alt)
                 to_edit(WIN_KEYDOWN, key);
@@ -429,7 +432,7 @@ int key_event(ut_context *context, ui_view *view, poplist_data *data, ui_event *
         } else {
             forward(key);
         }
-    } else if (key == 46 && edit_style && editable && !alt) {
+    } else if (key == WIN_VK_DELETE && edit_style && editable && !alt) {
         to_edit(WIN_KEYDOWN, key);
     }
     if (consumed)
@@ -543,12 +546,12 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }
-    if (!(copy.mask & (0x8 | 0x10))) {
+    if (!(copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
         std::string kept = shown_text(data);
         ui_size_request query{};
         layout(context, view, data, &query);
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         size.width = query.answer[2];
         size.height = query.answer[3];
         if (uivrs(context, view, &size) != 0) {

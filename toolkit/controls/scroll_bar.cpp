@@ -8,6 +8,7 @@
 // Entry points: uisbc, uisbs, uisbg, uisbf, uisbu, uisbn, uisbvc, uisbzMswWndProc,
 // uisbzHandleScroll.
 #include "controls_internal.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 
@@ -206,7 +207,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_KEY: {
         int consumed = 0;
         uint32_t key = uint32_t(event->word[3]);
-        if (key >= 33 && key <= 40 && !(event->word[5] & UIKY_ALT)) {
+        if (key >= WIN_VK_PAGE_UP && key <= WIN_VK_DOWN && !(event->word[5] & UIKY_ALT)) {
             view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
             consumed = 1;
             event->word[7] = 1;
@@ -271,7 +272,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, nullptr, data, nullptr);
         return nullptr;
     }
-    if (!((copy.mask & 0x200) && copy.focusable))
+    if (!((copy.mask & UIVA_FOCUSABLE) && copy.focusable))
         view->flags &= ~uint32_t(VW_FOCUSABLE);
     uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN;
     if (view->flags & VW_FOCUSABLE)

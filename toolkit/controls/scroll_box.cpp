@@ -78,19 +78,19 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
     ctl::restrict_mask(context, &copy, kDropped, kDroppedSecond);
     if (int status = uivrs(context, view, &copy); status != 0)
         return status;
-    bool reading = (copy.mask & 0x80000000u) && (copy.mask2 & 0x2);
+    bool reading = (copy.mask & UIVA_MASK2) && (copy.mask2 & UIVA2_READING_ORDER);
     if (reading)
         if (scrollbox_data *data = data_of(view))
             for (ui_view *child : {data->horizontal_bar, data->vertical_bar, data->content}) {
                 if (!child)
                     continue;
                 ui_view_attrs order{};
-                order.mask = 0x80000000u;
-                order.mask2 = 0x2;
+                order.mask = UIVA_MASK2;
+                order.mask2 = UIVA2_READING_ORDER;
                 order.reading_order = copy.reading_order;
                 uivws(context, child, &order);
             }
-    if (reading || (copy.mask & (0x8 | 0x10)))
+    if (reading || (copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE)))
         layout(context, view);
     return 0;
 }
@@ -115,7 +115,7 @@ ui_view_class g_class = {
 int size_for_content(ut_context *context, ui_view *view, int width, int height)
 {
     ui_view_attrs size{};
-    size.mask = 0x8;
+    size.mask = UIVA_INNER_SIZE;
     size.inner_width = uint16_t(kBar + width);
     size.inner_height = uint16_t(kBar + height);
     return uivws(context, view, &size);
@@ -124,7 +124,7 @@ int size_for_content(ut_context *context, ui_view *view, int width, int height)
 ui_view *make_bar(ut_context *context, ui_view *box, ui_view *content, bool horizontal)
 {
     ui_view_attrs view{};
-    view.mask = 0x8000000;
+    view.mask = UIVA_FLAG_B;
     view.flag_b = 1;
     ui_scrollbar_attrs bar{};
     bar.mask = 0x88;
@@ -159,7 +159,7 @@ ui_view *uisxc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     }
     view->instance = data;
     ui_view_attrs content = (mask & 0x8) && attrs->content ? *attrs->content : ui_view_attrs{};
-    content.mask |= 0x8000000;
+    content.mask |= UIVA_FLAG_B;
     content.flag_b = 1;
     if ((mask & 0x8) && attrs->contentclass) {
         data->content = uivwc(context, attrs->contentclass, view, &content, attrs->content_attrs);
@@ -175,7 +175,7 @@ ui_view *uisxc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
         data->horizontal_bar = make_bar(context, view, data->content, true);
     bool made = data->content && (data->vertical_bar || ((mask & 0x1) && attrs->vsatype != 2)) &&
                 (data->horizontal_bar || ((mask & 0x2) && attrs->hsatype != 2));
-    if (made && !(copy.mask & (0x8 | 0x10)))
+    if (made && !(copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE)))
         made = size_for_content(context, view, (mask & 0x4) ? attrs->contentwd : 100,
                                 (mask & 0x4) ? attrs->contentht : 100) == 0;
     if (!made) {

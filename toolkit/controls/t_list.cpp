@@ -8,6 +8,7 @@
 // Entry points: uitlc, uitls, uitlg, uitlf, uitlu, uitlvc, uitlin, uitldl, uitlda, uitlse,
 // uitlds, uitlgi, uitlgc, uitlno, uitlzMswWndProc.
 #include "controls_internal.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <string>
@@ -220,10 +221,10 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         int consumed = 0;
         if (key == 0) {
             consumed = !(modifiers & ~uint32_t(UIKY_SHIFT | UIKY_CAPS));
-        } else if (key == 13 && modifiers == 0) {
+        } else if (key == WIN_VK_RETURN && modifiers == 0) {
             activate(context, view, data, false);
             consumed = 1;
-        } else if (key == 13 || (key >= 33 && key <= 40)) {
+        } else if (key == WIN_VK_RETURN || (key >= WIN_VK_PAGE_UP && key <= WIN_VK_DOWN)) {
             send(view, WIN_KEYDOWN, key);
             consumed = !(modifiers & UIKY_ALT);
         }
@@ -267,8 +268,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     if (view_attrs)
         uivwzCopyAttrSet(context, &copy, static_cast<const ui_view_attrs *>(view_attrs));
     mask_entry(context, &copy);
-    if (!(copy.mask & 0x40000)) {
-        copy.mask |= 0x40000;
+    if (!(copy.mask & UIVA_BORDERED)) {
+        copy.mask |= UIVA_BORDERED;
         copy.bordered = 1;
     }
     ui_view *view = gui::uivwzNew(context, parent->window, parent, &copy, view_class);
@@ -288,8 +289,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     if (!ctl::create_window(context, view, "listbox", style, uitlzMswWndProc))
         return fail(view);
     view->instance = data;
-    if (!(copy.mask & 0x4)) {
-        copy.mask |= 0x4;
+    if (!(copy.mask & UIVA_POSITION)) {
+        copy.mask |= UIVA_POSITION;
         copy.x = copy.y = 0;
     }
     if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs) != 0 ||

@@ -210,7 +210,8 @@ int uiddzCaptureMouse(ut_context *context, ui_view *view, win_window *window, ui
 
 int uifizDragCursor(ut_context *context, ui_view *view, win_window *window)
 {
-    bool held = (win_key_state(0x01) | win_key_state(0x02) | win_key_state(0x10)) & 0x8000;
+    bool held =
+        (win_key_state(WIN_VK_LEFT_BUTTON) | win_key_state(WIN_VK_RIGHT_BUTTON) | win_key_state(WIN_VK_SHIFT)) & 0x8000;
     if (held || win_get_focus() != window)
         return 1;
     int x = 0, y = 0;

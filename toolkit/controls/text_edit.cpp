@@ -17,6 +17,7 @@
 // uitezCharWrapProc, uitezDragCapture, uitezDragCursor.
 #include "controls_internal.h"
 #include "drag_drop_internal.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -256,7 +257,7 @@ int grow(ut_context *context, ui_view *view, edit_data *data, bool across, bool 
     int width = 0, height = 0;
     natural_size(context, view, data, &width, &height);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     size.width = int16_t(across ? std::max(int(view->width), width) : view->width);
     size.height = int16_t(down ? std::max(int(view->height), height) : view->height);
     return uivws(context, view, &size);
@@ -742,18 +743,18 @@ int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *eve
             if (room_for_one(context, view, data) && (data->flags & TE_EDITABLE))
                 view->saved_proc(view->system, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
             consumed = 1;
-        } else if (key == 13) {
+        } else if (key == WIN_VK_RETURN) {
             if (room_for_one(context, view, data))
                 view->saved_proc(view->system, WIN_CHAR, 13, 0);
             consumed = 1;
-        } else if (key == 8) {
+        } else if (key == WIN_VK_BACKSPACE) {
             view->saved_proc(view->system, WIN_CHAR, 8, 0);
             consumed = 1;
-        } else if ((key >= 35 && key <= 40) || key == 46) {
+        } else if ((key >= WIN_VK_END && key <= WIN_VK_DOWN) || key == WIN_VK_DELETE) {
             view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
             consumed = 1;
         }
-    } else if (view->mode != 1 && (key == 35 || key == 36) &&
+    } else if (view->mode != 1 && (key == WIN_VK_END || key == WIN_VK_HOME) &&
                (uint32_t(event->word[5]) & (UIKY_CONTROL | UIKY_ALT)) == UIKY_CONTROL) {
         // Ctrl+End and Ctrl+Home: the control goes to the text's end or start, told of the Ctrl
         // that came with this key rather than reading the keyboard's state by now.
@@ -964,7 +965,8 @@ int uitezDragCursor(ut_context *, ui_view *view, win_window *window)
     auto *data = view ? static_cast<edit_data *>(view->instance) : nullptr;
     if (!data || !view->system || !view->saved_proc || drags_refused(data))
         return 1;
-    bool held = (win_key_state(0x01) | win_key_state(0x02) | win_key_state(0x10)) & 0x8000;
+    bool held =
+        (win_key_state(WIN_VK_LEFT_BUTTON) | win_key_state(WIN_VK_RIGHT_BUTTON) | win_key_state(WIN_VK_SHIFT)) & 0x8000;
     if (held || win_get_focus() != window)
         return 1;
     int x = 0, y = 0;

@@ -11,6 +11,7 @@
 // Entry points: uific, uifis, uifig, uifif, uifiu, uifire, uifino, uifivc, uifizMswWndProc.
 #include "text_field_internal.h"
 #include "kolvane_drag.h"
+#include "virtual_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,7 +180,7 @@ int resize_to_width(ut_context *context, ui_view *view, field_data *data, bool k
     natural_size(context, view, data, &width, &height);
     ctl::answer_size(&query, width, height);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     size.width = query.answer[2];
     size.height = keep_proposed ? view->height : query.answer[3];
     return uivrs(context, view, &size);
@@ -360,10 +361,10 @@ int key_event(ut_context *context, ui_view *view, ui_event *event)
         } else if (key == 0 && character != 0) {
             view->saved_proc(view->system, WIN_CHAR, character, 0);
             consumed = 1;
-        } else if (key == 8) {
+        } else if (key == WIN_VK_BACKSPACE) {
             view->saved_proc(view->system, WIN_CHAR, 8, 0);
             consumed = 1;
-        } else if ((key >= 35 && key <= 40) || key == 46) {
+        } else if ((key >= WIN_VK_END && key <= WIN_VK_DOWN) || key == WIN_VK_DELETE) {
             view->saved_proc(view->system, WIN_KEYDOWN, key, 0);
             consumed = 1;
         }
@@ -493,7 +494,7 @@ bool create_rendered(ut_context *context, ui_view *view, field_data *data, const
     data->flags |= FI_HANDED_BACK;
     if (uivrs(context, view, copy) != 0 || !make_rendered(context, view, data, copy))
         return false;
-    return set_attrs(context, view, data, attrs, true, copy->mask & (0x8 | 0x10)) == 0;
+    return set_attrs(context, view, data, attrs, true, copy->mask & (UIVA_INNER_SIZE | UIVA_SIZE)) == 0;
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -528,8 +529,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }
-    if (!make_control(context, view, uifizMswWndProc) ||
-        uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true, copy.mask & (0x8 | 0x10)) != 0) {
+    if (!make_control(context, view, uifizMswWndProc) || uivrs(context, view, &copy) != 0 ||
+        set_attrs(context, view, data, attrs, true, copy.mask & (UIVA_INNER_SIZE | UIVA_SIZE)) != 0) {
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }

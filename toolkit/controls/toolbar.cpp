@@ -958,16 +958,16 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
         return 17;
     ui_view_attrs copy = *given;
     copy.mask &= kViewMask;
-    if (copy.mask & 0x80000000u)
+    if (copy.mask & UIVA_MASK2)
         copy.mask2 &= kViewMask2;
     int32_t reading_order = view->reading_order;
     if (int status = uivrs(context, view, &copy); status != 0)
         return status;
     toolbar *bar = data_of(view);
-    bool again = reading_order != view->reading_order || (copy.mask & 0x10);
+    bool again = reading_order != view->reading_order || (copy.mask & UIVA_SIZE);
     if (bar && bar->placed && again)
         lay_out(context, bar);
-    if (again || (copy.mask & (0x1000 | 0x4000 | 0x8000 | 0x10000)))
+    if (again || (copy.mask & (UIVA_ENABLED | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN)))
         uivwad(context, view, nullptr);
     return 0;
 }
@@ -1015,13 +1015,13 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         return nullptr;
     }
     ui_view_attrs given = view_attrs ? *static_cast<const ui_view_attrs *>(view_attrs) : ui_view_attrs{};
-    if (!(given.mask & 0x20000)) {
-        given.mask |= 0x20000;
+    if (!(given.mask & UIVA_FONT)) {
+        given.mask |= UIVA_FONT;
         given.font = tip->toolbar_font;
     }
     // A bar's role (a toolbar of the root window is its role-9 bar) may come with the view
     // attributes the toolbar is made with.
-    if (given.mask & 0x1000000)
+    if (given.mask & UIVA_ROLE)
         role = given.role;
     ui_view_attrs copy;
     ui_view *view = ctl::new_view(context, view_class, parent, &given, role, mask_entry, &copy);

@@ -94,7 +94,8 @@ int make_window(ut_context *context, tips *tip)
     uiwnzSetCallback(window, paint_tip, tip);
     window->palette = tip->colours;
     ui_view_attrs content{};
-    content.mask = 0x1 | 0x10 | 0x4000 | 0x8000 | 0x40000 | 0x80000 | 0x100000;
+    content.mask = UIVA_CALLBACK | UIVA_SIZE | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_BORDERED | UIVA_BORDER_WIDTH |
+                   UIVA_BORDER_STYLE;
     content.callback = paint_tip;
     content.user_data = tip;
     content.width = 1;
@@ -163,8 +164,8 @@ int show_tip(ut_context *context, ui_event *, void *user)
     if (!e || !bar)
         return 0;
     item *button = e->button;
-    if (!(win_key_state(18) & 0x8000) && bar->label_mode == 1 && button->label.text && button->label.length != 0 &&
-        tip->window) {
+    if (!(win_key_state(WIN_VK_ALT) & 0x8000) && bar->label_mode == 1 && button->label.text &&
+        button->label.length != 0 && tip->window) {
         bool measured = bar->placed && bar->placed->measured;
         if (!measured || ((button->flags & IT_DEFAULT_FONT) && ctl::version_4() && button->font != tip->tip_font)) {
             // the tip measures its text whatever the label mode
@@ -210,7 +211,7 @@ int show_tip(ut_context *context, ui_event *, void *user)
         win_move(system, x, y, width, height);
         if (ui_view *content = tip_view(context, tip)) {
             ui_view_attrs size{};
-            size.mask = 0x10;
+            size.mask = UIVA_SIZE;
             size.width = int16_t(width);
             size.height = int16_t(height);
             uivws(context, content, &size);

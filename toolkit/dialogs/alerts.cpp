@@ -429,14 +429,14 @@ int build_alert(ut_context *context, ui_alert *alert)
     }
     content->foreground = app->black_index;
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10 | 0x80000000u;
-    place.mask2 = 0x1;
+    place.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
+    place.mask2 = UIVA2_MAPPED;
     place.mapped = 1;
     alert->icon_name = icon_name(alert->icon);
     // The icon and the message are drawn over the dialog's face: their views erase nothing,
     // so that the icon's transparent parts show the face.
     ui_view_attrs drawn = place;
-    drawn.mask |= 0x1 | 0x20;
+    drawn.mask |= UIVA_CALLBACK | UIVA_FLAG_A;
     drawn.flag_a = 0;
     drawn.user_data = alert;
     drawn.callback = icon_event;
@@ -459,7 +459,7 @@ int build_alert(ut_context *context, ui_alert *alert)
     int32_t focus = focus_button(alert), escape = escape_button(alert);
     const int32_t kinds[3] = {YES, NO, CANCEL};
     const ui_string *labels[3] = {&alert->yes_label, &alert->no_label, &alert->cancel_label};
-    place.mask |= 0x1;
+    place.mask |= UIVA_CALLBACK;
     place.callback = button_event;
     place.user_data = alert;
     alert->button_count = 0;

@@ -666,8 +666,8 @@ int uiprd(ut_context *context, ui_surface *surface)
         for (ui_window *window = app->windows; window; window = window->next)
             if (window->printer == surface) {
                 ui_window_attrs none{};
-                none.mask = 0x80000000u;
-                none.mask2 = 0x4000;
+                none.mask = UIWA_MASK2;
+                none.mask2 = UIWA2_PRINTER;
                 uiwns(context, window, &none);
             }
     destroy_cancel_dialog(printer);

@@ -645,13 +645,13 @@ int run_pending_update(ut_context *context)
 uint32_t key_modifiers()
 {
     uint32_t modifiers = 0;
-    if (win_key_state(16) & 0x8000)
+    if (win_key_state(WIN_VK_SHIFT) & 0x8000)
         modifiers |= UIKY_SHIFT;
-    if (win_key_state(20) & 0x1)
+    if (win_key_state(WIN_VK_CAPS_LOCK) & 0x1)
         modifiers |= UIKY_CAPS;
-    if (win_key_state(17) & 0x8000)
+    if (win_key_state(WIN_VK_CONTROL) & 0x8000)
         modifiers |= UIKY_CONTROL;
-    if (win_key_state(18) & 0x8000)
+    if (win_key_state(WIN_VK_ALT) & 0x8000)
         modifiers |= UIKY_ALT;
     return modifiers;
 }

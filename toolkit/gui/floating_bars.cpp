@@ -220,7 +220,7 @@ void uiwnzDefaultBarLength(ut_context *context, int part, ui_window *window, ui_
     ui_application *app = gui::application(context);
     if (!app || !attrs || window != app->root || !(app->state & gui::AP_SINGLE_DOCUMENT))
         return;
-    const bool outer = attrs->mask & 0x10;
+    const bool outer = attrs->mask & UIVA_SIZE;
     const int caption = win_system_metric(WIN_METRIC_CAPTION);
     int left = 0, top = 0, right = 0, bottom = 0;
     win_work_area(&left, &top, &right, &bottom);

@@ -10,6 +10,7 @@
 
 #include "core.h"
 #include "langsupport.h"
+#include "virtual_keys.h"
 
 namespace {
 
@@ -190,8 +191,8 @@ int translate_record(ut_context *context, uint32_t message, uint32_t virtual_key
     bool control = key->modifiers & UIKY_CONTROL, alt = key->modifiers & UIKY_ALT;
     switch (message) {
     case WIN_KEYUP: case WIN_SYSKEYUP:
-        if (virtual_key == 18)
-            app->alt_released = 18;
+        if (virtual_key == WIN_VK_ALT)
+            app->alt_released = WIN_VK_ALT;
         return 4;
     case WIN_CHAR: case WIN_SYSCHAR: {
         uint32_t character = uint32_t(virtual_key);
@@ -238,7 +239,7 @@ int translate_record(ut_context *context, uint32_t message, uint32_t virtual_key
         }
         last_down = (virtual_key << 16) | scan;
         bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
-        bool european_extra = virtual_key == 226 && control;
+        bool european_extra = virtual_key == WIN_VK_EXTRA_102 && control;
         if ((control && !alt && !letter) || (control && alt) || european_extra) {
             // the key's own character, as Shift alone would make it; a dead key makes none
             if (win_key_is_dead(virtual_key, shift))

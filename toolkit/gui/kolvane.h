@@ -335,6 +335,60 @@ typedef struct ui_view_class_request {
     struct ui_view_attrs *attrs;
     void *class_data;
 } ui_view_class_request;
+// The bits of the window attribute record's first mask word, one per field (or group of fields)
+// below; UIWA_MASK2 says the second word is read too.
+enum {
+    UIWA_KIND = 0x1,
+    UIWA_CALLBACK = 0x2,
+    UIWA_MODALITY = 0x4,
+    UIWA_IGNORED = 0x8,  // accepted and ignored
+    UIWA_POSITION = 0x10,
+    UIWA_SIZE = 0x20,
+    UIWA_MIN_SIZE = 0x40,
+    UIWA_MAX_SIZE = 0x80,
+    UIWA_INCREMENT = 0x100,
+    UIWA_TITLE = 0x200,
+    UIWA_RESIZABLE = 0x400,
+    UIWA_CLOSABLE = 0x800,
+    UIWA_MOVABLE = 0x1000,
+    UIWA_MINIMISABLE = 0x2000,
+    UIWA_MAXIMISABLE = 0x4000,
+    UIWA_TITLE_BAR = 0x8000,
+    UIWA_ICON = 0x10000,
+    UIWA_MENU_BAR = 0x20000,
+    UIWA_FLAG_100 = 0x40000,
+    UIWA_CURSOR = 0x80000,
+    UIWA_COLOUR_MAP = 0x100000,
+    UIWA_FLAG_200 = 0x200000,
+    UIWA_MENU_DESCRIPTION = 0x400000,
+    UIWA_VERTICAL_BAR_KIND = 0x800000,
+    UIWA_HORIZONTAL_BAR_KIND = 0x1000000,
+    UIWA_CONTENT = 0x2000000,
+    UIWA_VERTICAL_BAR = 0x4000000,
+    UIWA_HORIZONTAL_BAR = 0x8000000,
+    UIWA_FOREGROUND = 0x10000000,
+    UIWA_BACKGROUND = 0x20000000,
+    UIWA_NAME = 0x40000000,
+    UIWA_MASK2 = 0x80000000,
+};
+// The bits of its second mask word.
+enum {
+    UIWA2_IGNORED_1 = 0x1,
+    UIWA2_IGNORED_2 = 0x2,
+    UIWA2_VERTICAL_TOOLBAR_KIND = 0x4,
+    UIWA2_HORIZONTAL_TOOLBAR_KIND = 0x8,
+    UIWA2_STATUS_BAR_KIND = 0x10,
+    UIWA2_VERTICAL_TOOLBAR = 0x20,
+    UIWA2_HORIZONTAL_TOOLBAR = 0x40,
+    UIWA2_STATUS_BAR = 0x80,
+    UIWA2_MAXIMISED = 0x100,
+    UIWA2_MINIMISED = 0x200,
+    UIWA2_READING_ORDER = 0x400,
+    UIWA2_FURTHER = 0x800,
+    UIWA2_DIALOG_LOOK = 0x1000,
+    UIWA2_SYSTEM_HANDLE = 0x2000,
+    UIWA2_PRINTER = 0x4000,
+};
 typedef struct ui_window_attrs {
     uint32_t mask;
     ui_event_callback callback; void *user_data;   // M1 0x2
@@ -515,6 +569,58 @@ void uivcf(ut_context *context, ui_class_attrs *attrs);
 int uivcrg(ut_context *context, ui_view_class *view_class);
 // The drawn-view class ("drawn"), the default class of window parts.
 ui_view_class *uidnvc(void);
+
+// The bits of the view attribute record's first mask word, one per field (or pair of fields)
+// below; UIVA_MASK2 says the second word is read too.
+enum {
+    UIVA_CALLBACK = 0x1,
+    UIVA_PARENT = 0x2,
+    UIVA_POSITION = 0x4,
+    UIVA_INNER_SIZE = 0x8,
+    UIVA_SIZE = 0x10,
+    UIVA_FLAG_A = 0x20,
+    UIVA_SCROLLABLE = 0x40,
+    UIVA_SCROLL = 0x80,
+    UIVA_MNEMONIC = 0x100,
+    UIVA_FOCUSABLE = 0x200,
+    UIVA_TAB_STOP = 0x400,
+    UIVA_FLAG_C = 0x800,
+    UIVA_ENABLED = 0x1000,
+    UIVA_MODE = 0x2000,
+    UIVA_FOREGROUND = 0x4000,
+    UIVA_BACKGROUND = 0x8000,
+    UIVA_PATTERN = 0x10000,
+    UIVA_FONT = 0x20000,
+    UIVA_BORDERED = 0x40000,
+    UIVA_BORDER_WIDTH = 0x80000,
+    UIVA_BORDER_STYLE = 0x100000,
+    UIVA_VISIBLE = 0x200000,
+    UIVA_SHOW_REQUESTED = 0x400000,
+    UIVA_SHOWN = 0x800000,
+    UIVA_ROLE = 0x1000000,
+    UIVA_CLASS_WORD1 = 0x2000000,
+    UIVA_CLASS_WORD2 = 0x4000000,
+    UIVA_FLAG_B = 0x8000000,
+    UIVA_CREATION_WORD = 0x10000000,
+    UIVA_RESERVED = 0x20000000,
+    UIVA_EVENT_MASK = 0x40000000,
+    UIVA_MASK2 = 0x80000000,
+};
+// The bits of its second mask word.
+enum {
+    UIVA2_MAPPED = 0x1,
+    UIVA2_READING_ORDER = 0x2,
+    UIVA2_LAYOUT_WORD = 0x4,
+    UIVA2_DIRECTION_WORD = 0x8,
+    UIVA2_KEYBOARD_DIRECTION = 0x10,
+    UIVA2_SYSTEM_HANDLE = 0x20,
+    UIVA2_NAME = 0x40,
+    UIVA2_DIMMED = 0x80,
+    UIVA2_SOURCE_ROUTE = 0x100,
+    UIVA2_TARGET_ROUTE = 0x200,
+    UIVA2_SOURCES = 0x400,
+    UIVA2_TARGETS = 0x800,
+};
 
 // View form of the attribute record (the fields the core applies).
 typedef struct ui_view_attrs {

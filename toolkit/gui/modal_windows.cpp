@@ -666,7 +666,7 @@ ui_window *uiwnzCreatePopup(ut_context *context, int kind, const char *title, in
     // in it is the dialog's child), grounded on the dialog's face: labels and flat buttons take
     // their parent's colours, which were the window's white.
     ui_window_attrs attrs{};
-    attrs.mask = 0x1 | 0x20 | 0x200 | 0x20000000u;
+    attrs.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE | UIWA_BACKGROUND;
     attrs.background = uint32_t(uiwsfc(context, 0xC0C0, 0xC0C0, 0xC0C0));
     attrs.kind = uint32_t(kind);
     attrs.width = int16_t(width);

@@ -265,23 +265,23 @@ int utlgaa(ut_context *, const ut_logical_attrs *logical, ui_view_attrs *view_at
     uint32_t flags = logical->flags;
     if (flags & 0x1) {
         view_attrs->font = logical->font;
-        view_attrs->mask |= 0x20000;
+        view_attrs->mask |= UIVA_FONT;
     }
     if (flags & 0x2) {
         view_attrs->class_word2 = logical->class_word;
-        view_attrs->mask |= 0x4000000;
+        view_attrs->mask |= UIVA_CLASS_WORD2;
     }
     if (flags & 0x4) {
         view_attrs->foreground = logical->foreground;
-        view_attrs->mask |= 0x4000;
+        view_attrs->mask |= UIVA_FOREGROUND;
     }
     if (flags & 0x8) {
         view_attrs->background = logical->background;
-        view_attrs->mask |= 0x8000;
+        view_attrs->mask |= UIVA_BACKGROUND;
     }
     if (flags & 0x10) {
         view_attrs->pattern = logical->pattern;
-        view_attrs->mask |= 0x10000;
+        view_attrs->mask |= UIVA_PATTERN;
     }
     return 0;
 }

@@ -133,11 +133,11 @@ int post_view_event(ut_context *context, ui_view *view, uint32_t code)
 uint32_t modifier_bits()
 {
     uint32_t bits = 0;
-    if (win_key_state(16) & 0x8000)
+    if (win_key_state(WIN_VK_SHIFT) & 0x8000)
         bits |= UIKY_SHIFT;
-    if (win_key_state(17) & 0x8000)
+    if (win_key_state(WIN_VK_CONTROL) & 0x8000)
         bits |= UIKY_CONTROL;
-    if (win_key_state(18) & 0x8000)
+    if (win_key_state(WIN_VK_ALT) & 0x8000)
         bits |= UIKY_ALT;
     return bits;
 }
@@ -186,7 +186,7 @@ intptr_t context_menu(ut_context *context, ui_view *view, intptr_t lparam)
     event.word[3] = uint16_t(y);
     event.word[4] = 4;
     event.word[5] = 1;
-    event.word[6] = modifier_bits() | ((win_key_state(20) & 0x1) ? UIKY_CAPS : 0);
+    event.word[6] = modifier_bits() | ((win_key_state(WIN_VK_CAPS_LOCK) & 0x1) ? UIKY_CAPS : 0);
     return gui::uiezQueueInput(context, &event) == 0 ? 1 : 0;
 }
 
@@ -764,7 +764,7 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
     }
     // A requested font is applied by the set; until then, and for views without one, the
     // parent's, or by the window's kind the dialogs' and the alerts' fonts.
-    if (parent && !(mask & 0x20000))
+    if (parent && !(mask & UIVA_FONT))
         view->font = parent->font;
     else if (!parent && window && (window->kind == WK_DIALOG || window->kind == WK_TOOL))
         view->font = gui::make_stock_fonts(context) == 0 ? app->dialog_font : nullptr;
@@ -772,11 +772,11 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
         view->font = gui::make_stock_fonts(context) == 0 ? app->message_font : nullptr;
     else
         view->font = app->default_font;
-    if (mask & 0x40 && attrs->scrollable)
+    if (mask & UIVA_SCROLLABLE && attrs->scrollable)
         view->flags |= VW_SCROLLABLE;
-    if (mask & 0x8000000 && attrs->flag_b)
+    if (mask & UIVA_FLAG_B && attrs->flag_b)
         view->flags |= VW_FLAG_B;
-    if (mask & 0x40000 && attrs->bordered)
+    if (mask & UIVA_BORDERED && attrs->bordered)
         view->flags |= VW_BORDERED;
     view->border_width = int16_t(win_system_metric(WIN_METRIC_BORDER));
     view->view_class = view_class;
@@ -1151,7 +1151,7 @@ uint32_t uivru(ut_context *context, ui_view_attrs *attrs)
     ui_application *app = gui::application(context);
     bool bar = app && app->creation_role >= 8 && app->creation_role <= 10;
     attrs->mask &= bar ? 0xFB57FFFFu | 0x180000u : 0xFB57FFFFu;
-    if (attrs->mask & 0x80000000u)
+    if (attrs->mask & UIVA_MASK2)
         attrs->mask2 &= 0xFF3u;
     return attrs->mask;
 }
@@ -1218,72 +1218,72 @@ void uivwzCopyAttrSet(ut_context *, ui_view_attrs *destination, const ui_view_at
 {
     uint32_t mask = source->mask;
     destination->mask = mask;
-    if (mask & 0x1) {
+    if (mask & UIVA_CALLBACK) {
         destination->callback = source->callback;
         destination->user_data = source->user_data;
     }
-    if (mask & 0x2) destination->parent = source->parent;
-    if (mask & 0x4) {
+    if (mask & UIVA_PARENT) destination->parent = source->parent;
+    if (mask & UIVA_POSITION) {
         destination->x = source->x;
         destination->y = source->y;
     }
-    if (mask & 0x8) {
+    if (mask & UIVA_INNER_SIZE) {
         destination->inner_width = source->inner_width;
         destination->inner_height = source->inner_height;
     }
-    if (mask & 0x10) {
+    if (mask & UIVA_SIZE) {
         destination->width = source->width;
         destination->height = source->height;
     }
-    if (mask & 0x20) destination->flag_a = source->flag_a;
-    if (mask & 0x40) destination->scrollable = source->scrollable;
-    if (mask & 0x80) {
+    if (mask & UIVA_FLAG_A) destination->flag_a = source->flag_a;
+    if (mask & UIVA_SCROLLABLE) destination->scrollable = source->scrollable;
+    if (mask & UIVA_SCROLL) {
         destination->scroll_x = source->scroll_x;
         destination->scroll_y = source->scroll_y;
     }
-    if (mask & 0x100) destination->mnemonic = source->mnemonic;
-    if (mask & 0x200) destination->focusable = source->focusable;
-    if (mask & 0x400) destination->tab_stop = source->tab_stop;
-    if (mask & 0x800) destination->flag_c = source->flag_c;
-    if (mask & 0x1000) destination->enabled = source->enabled;
-    if (mask & 0x2000) destination->mode = source->mode;
-    if (mask & 0x4000) destination->foreground = source->foreground;
-    if (mask & 0x8000) destination->background = source->background;
+    if (mask & UIVA_MNEMONIC) destination->mnemonic = source->mnemonic;
+    if (mask & UIVA_FOCUSABLE) destination->focusable = source->focusable;
+    if (mask & UIVA_TAB_STOP) destination->tab_stop = source->tab_stop;
+    if (mask & UIVA_FLAG_C) destination->flag_c = source->flag_c;
+    if (mask & UIVA_ENABLED) destination->enabled = source->enabled;
+    if (mask & UIVA_MODE) destination->mode = source->mode;
+    if (mask & UIVA_FOREGROUND) destination->foreground = source->foreground;
+    if (mask & UIVA_BACKGROUND) destination->background = source->background;
     // Strings travel as references: the copy shares the caller's text.
-    if (mask & 0x10000) destination->pattern = source->pattern;
-    if (mask & 0x20000) destination->font = source->font;
-    if (mask & 0x40000) destination->bordered = source->bordered;
-    if (mask & 0x80000) destination->border_width = source->border_width;
-    if (mask & 0x100000) destination->border_style = source->border_style;
-    if (mask & 0x200000) std::memcpy(destination->visible, source->visible, sizeof source->visible);
-    if (mask & 0x400000) destination->show_requested = source->show_requested;
-    if (mask & 0x800000) destination->shown = source->shown;
-    if (mask & 0x1000000) destination->role = source->role;
-    if (mask & 0x2000000) destination->class_word1 = source->class_word1;
-    if (mask & 0x4000000) destination->class_word2 = source->class_word2;
-    if (mask & 0x8000000) destination->flag_b = source->flag_b;
-    if (mask & 0x10000000) destination->creation_word = source->creation_word;
-    if (mask & 0x20000000) destination->reserved = source->reserved;
-    if (mask & 0x40000000) destination->event_mask = source->event_mask;
-    if (!(mask & 0x80000000u))
+    if (mask & UIVA_PATTERN) destination->pattern = source->pattern;
+    if (mask & UIVA_FONT) destination->font = source->font;
+    if (mask & UIVA_BORDERED) destination->bordered = source->bordered;
+    if (mask & UIVA_BORDER_WIDTH) destination->border_width = source->border_width;
+    if (mask & UIVA_BORDER_STYLE) destination->border_style = source->border_style;
+    if (mask & UIVA_VISIBLE) std::memcpy(destination->visible, source->visible, sizeof source->visible);
+    if (mask & UIVA_SHOW_REQUESTED) destination->show_requested = source->show_requested;
+    if (mask & UIVA_SHOWN) destination->shown = source->shown;
+    if (mask & UIVA_ROLE) destination->role = source->role;
+    if (mask & UIVA_CLASS_WORD1) destination->class_word1 = source->class_word1;
+    if (mask & UIVA_CLASS_WORD2) destination->class_word2 = source->class_word2;
+    if (mask & UIVA_FLAG_B) destination->flag_b = source->flag_b;
+    if (mask & UIVA_CREATION_WORD) destination->creation_word = source->creation_word;
+    if (mask & UIVA_RESERVED) destination->reserved = source->reserved;
+    if (mask & UIVA_EVENT_MASK) destination->event_mask = source->event_mask;
+    if (!(mask & UIVA_MASK2))
         return;
     uint32_t mask2 = source->mask2;
     destination->mask2 = mask2;
-    if (mask2 & 0x1) destination->mapped = source->mapped;
-    if (mask2 & 0x2) destination->reading_order = source->reading_order;
-    if (mask2 & 0x4) destination->layout_word = source->layout_word;
-    if (mask2 & 0x8) destination->direction_word = source->direction_word;
-    if (mask2 & 0x10) destination->keyboard_direction = source->keyboard_direction;
-    if (mask2 & 0x20) destination->system_handle_request = source->system_handle_request;
-    if (mask2 & 0x40) destination->name = source->name;
-    if (mask2 & 0x80) destination->dimmed = source->dimmed;
-    if (mask2 & 0x100) destination->source_route = source->source_route;
-    if (mask2 & 0x200) destination->target_route = source->target_route;
-    if (mask2 & 0x400) {
+    if (mask2 & UIVA2_MAPPED) destination->mapped = source->mapped;
+    if (mask2 & UIVA2_READING_ORDER) destination->reading_order = source->reading_order;
+    if (mask2 & UIVA2_LAYOUT_WORD) destination->layout_word = source->layout_word;
+    if (mask2 & UIVA2_DIRECTION_WORD) destination->direction_word = source->direction_word;
+    if (mask2 & UIVA2_KEYBOARD_DIRECTION) destination->keyboard_direction = source->keyboard_direction;
+    if (mask2 & UIVA2_SYSTEM_HANDLE) destination->system_handle_request = source->system_handle_request;
+    if (mask2 & UIVA2_NAME) destination->name = source->name;
+    if (mask2 & UIVA2_DIMMED) destination->dimmed = source->dimmed;
+    if (mask2 & UIVA2_SOURCE_ROUTE) destination->source_route = source->source_route;
+    if (mask2 & UIVA2_TARGET_ROUTE) destination->target_route = source->target_route;
+    if (mask2 & UIVA2_SOURCES) {
         destination->source_count = source->source_count;
         destination->sources = source->sources;
     }
-    if (mask2 & 0x800) {
+    if (mask2 & UIVA2_TARGETS) {
         destination->target_count = source->target_count;
         destination->targets = source->targets;
     }
@@ -1316,7 +1316,7 @@ ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, u
     ui_view_attrs request{};
     if (attrs)
         uivwzCopyAttrSet(ctx, &request, attrs);
-    if (request.mask & 0x2)
+    if (request.mask & UIVA_PARENT)
         return nullptr;   // the parent is an argument, never a creation attribute
     request.mask &= 0xFB57FFFFu;
     request.mask2 &= 0xFF3u;
@@ -1332,23 +1332,23 @@ ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, u
         gui::uivwzFree(ctx, view, 1);
         return nullptr;
     }
-    if (!(request.mask & (0x8 | 0x10))) {
+    if (!(request.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
         // Bars take their default thickness along the window's content; other views the
         // parent's size.
         ui_window *window = parent->window;
-        request.mask |= 0x10;
+        request.mask |= UIVA_SIZE;
         request.width = role == 8 ? 30 : role == 9 || role == 10 ? window->content_width : parent->width;
         request.height = role == 9 ? 30 : role == 10 ? 20 : role == 8 ? window->content_height : parent->height;
     }
     // Showing is the tree's business: creation places the view and leaves it hidden.
-    uint32_t mapped = request.mask2 & 0x1;
-    request.mask2 &= ~0x1u;
+    uint32_t mapped = request.mask2 & UIVA2_MAPPED;
+    request.mask2 &= ~UIVA2_MAPPED;
     request.mask &= ~uint32_t(kSetRefused);
-    if (!(request.mask2 & ~0x1u) && (request.mask & 0x80000000u))
-        request.mask &= ~0x80000000u;
+    if (!(request.mask2 & ~UIVA2_MAPPED) && (request.mask & UIVA_MASK2))
+        request.mask &= ~UIVA_MASK2;
     ui_string name = request.name;
-    uint32_t named = request.mask2 & 0x40;
-    request.mask2 &= ~0x40u;
+    uint32_t named = request.mask2 & UIVA2_NAME;
+    request.mask2 &= ~UIVA2_NAME;
     if (uivws(ctx, view, &request) != 0) {
         gui::uivwzFree(ctx, view, 1);
         return nullptr;
@@ -1371,7 +1371,7 @@ int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
     if (!view || !attrs)
         return 17;
     uint32_t mask = attrs->mask;
-    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    uint32_t mask2 = (mask & UIVA_MASK2) ? attrs->mask2 : 0;
     if ((mask & kSetRefused) || (mask2 & ~kSetSecond))
         return 4;
     if (view->view_class && view->view_class->set)
@@ -1389,14 +1389,14 @@ int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
     uint32_t mask = attrs->mask;
-    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
-    uint32_t sized = mask & (0x8 | 0x10);
+    uint32_t mask2 = (mask & UIVA_MASK2) ? attrs->mask2 : 0;
+    uint32_t sized = mask & (UIVA_INNER_SIZE | UIVA_SIZE);
     // the drag-and-drop routes live in the view's drag-and-drop record
-    if ((mask2 & (0x100 | 0x200)) && !view->dnd)
+    if ((mask2 & (UIVA2_SOURCE_ROUTE | UIVA2_TARGET_ROUTE)) && !view->dnd)
         return 9;
     if (view->role != 4)
         mask &= ~uint32_t(0x4 | 0x8 | 0x10);
-    if (mask & 0x1) {
+    if (mask & UIVA_CALLBACK) {
         view->callback = attrs->callback;
         view->user_data = attrs->user_data;
     }
@@ -1407,45 +1407,45 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
     set_flag(0x200, VW_FOCUSABLE, attrs->focusable);
     set_flag(0x800, VW_FLAG_C, attrs->flag_c);
     set_flag(0x400, VW_TAB_STOP, attrs->tab_stop);
-    if ((mask & 0x1000) && bool(attrs->enabled) != bool(view->flags & VW_ENABLED)) {
+    if ((mask & UIVA_ENABLED) && bool(attrs->enabled) != bool(view->flags & VW_ENABLED)) {
         view->flags ^= VW_ENABLED;
         if (post_view_event(context, view, attrs->enabled ? UIEV_ENABLED : UIEV_DISABLED) != 0)
             return 1;
     }
     set_flag(0x20, VW_FLAG_A, attrs->flag_a);
-    if ((mask & 0x80) && (view->flags & VW_SCROLLABLE)) {
+    if ((mask & UIVA_SCROLL) && (view->flags & VW_SCROLLABLE)) {
         const int16_t target[2] = {attrs->scroll_x, attrs->scroll_y};
         uivwzScrollTo(view, target);
     }
-    if (mask & 0x40000000)
+    if (mask & UIVA_EVENT_MASK)
         view->event_mask = attrs->event_mask;
-    if (mask & 0x2000) {
+    if (mask & UIVA_MODE) {
         if (attrs->mode < 0 || attrs->mode > 2)
             return 1;
         view->flags &= ~(VW_MODE0 | VW_MODE1 | VW_MODE2);
         view->flags |= attrs->mode == 0 ? VW_MODE0 : attrs->mode == 1 ? VW_MODE1 : VW_MODE2;
         view->mode = attrs->mode;
     }
-    if (mask & (0x4000 | 0x8000 | 0x10000))
+    if (mask & (UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN))
         view->flags |= VW_EXPLICIT_COLOURS;
-    if ((mask & 0x4000) && attrs->foreground != view->foreground) {
+    if ((mask & UIVA_FOREGROUND) && attrs->foreground != view->foreground) {
         if (!gui::resolve_colour(context, view, attrs->foreground, &view->foreground_system))
             return 1;
         view->foreground = attrs->foreground;
     }
-    if ((mask & 0x8000) && attrs->background != view->background) {
+    if ((mask & UIVA_BACKGROUND) && attrs->background != view->background) {
         if (!gui::resolve_colour(context, view, attrs->background, &view->background_system))
             return 1;
         view->background = attrs->background;
     }
-    if (mask & 0x10000) {
+    if (mask & UIVA_PATTERN) {
         ui_string copy{};
         if (uizutStringImport(context, &copy, &attrs->pattern) != 0)
             return 1;
         uizutStringFreeInternal(context, &view->pattern);
         view->pattern = copy;
     }
-    if (mask & 0x20000) {
+    if (mask & UIVA_FONT) {
         if (!attrs->font)
             return 1;
         view->font = attrs->font;
@@ -1456,32 +1456,32 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
             if (const ui_font *font = static_cast<const ui_font *>(attrs->font); font->native)
                 win_send(view->system, WIN_SETFONT, reinterpret_cast<uintptr_t>(font->native), 1);
     }
-    if ((mask & 0x100000) && attrs->border_style != view->border_style) {
+    if ((mask & UIVA_BORDER_STYLE) && attrs->border_style != view->border_style) {
         view->border_style = attrs->border_style;
         child_region_stale(view);
         // a rendered field moves to the shared controls of its new border
         if ((view->flags & VW_RENDERED) && uifizRefresh(context, view) != 0)
             return 1;
     }
-    if (mask & (0x4 | 0x8 | 0x10)) {
+    if (mask & (UIVA_POSITION | UIVA_INNER_SIZE | UIVA_SIZE)) {
         child_region_stale(view);
         int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
-        int16_t x = (mask & 0x4) ? attrs->x : view->x;
-        int16_t y = (mask & 0x4) ? attrs->y : view->y;
+        int16_t x = (mask & UIVA_POSITION) ? attrs->x : view->x;
+        int16_t y = (mask & UIVA_POSITION) ? attrs->y : view->y;
         int16_t width = view->width, height = view->height;
-        if (mask & 0x8) {
+        if (mask & UIVA_INNER_SIZE) {
             width = int16_t(attrs->inner_width + 2 * border);
             height = int16_t(attrs->inner_height + 2 * border);
-        } else if (mask & 0x10) {
+        } else if (mask & UIVA_SIZE) {
             width = attrs->width;
             height = attrs->height;
         }
         if (gui::view_place(context, view, x, y, width, height) != 0)
             return 1;
     }
-    if (mask & 0x100)
+    if (mask & UIVA_MNEMONIC)
         view->mnemonic = attrs->mnemonic;
-    if (mask2 & 0x1) {
+    if (mask2 & UIVA2_MAPPED) {
         if (attrs->mapped == 1)
             uivwmp(context, view);
         else
@@ -1495,22 +1495,22 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
         if ((view->flags & VW_ROLE_AWARE) && view->window && view->parent == view->window->top)
             uiwnzAdjustApiSize(context, view->window);
     }
-    if ((mask2 & 0x2) && (gui::application(context)->rtl_flags & 0x1))
+    if ((mask2 & UIVA2_READING_ORDER) && (gui::application(context)->rtl_flags & 0x1))
         view->reading_order = attrs->reading_order;
-    if (mask2 & 0x8)
+    if (mask2 & UIVA2_DIRECTION_WORD)
         view->direction_word = attrs->direction_word;
-    if (mask2 & 0x10)
+    if (mask2 & UIVA2_KEYBOARD_DIRECTION)
         view->keyboard_direction = attrs->keyboard_direction;
-    if (mask2 & 0x4)
+    if (mask2 & UIVA2_LAYOUT_WORD)
         view->layout_word = attrs->layout_word;
-    if (mask2 & 0x80) {
+    if (mask2 & UIVA2_DIMMED) {
         view->state = attrs->dimmed ? (view->state | 0x1) : (view->state & ~0x1u);
         if (attrs->dimmed || !(view->state & 0x2))
             uivwzEnableTree(view, attrs->dimmed != 0 ? 1 : 0);
     }
-    if (mask2 & 0x100)
+    if (mask2 & UIVA2_SOURCE_ROUTE)
         view->dnd->source_route = attrs->source_route;
-    if (mask2 & 0x200)
+    if (mask2 & UIVA2_TARGET_ROUTE)
         view->dnd->target_route = attrs->target_route;
     return 0;
 }
@@ -1538,73 +1538,73 @@ int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
     if (!view || !attrs)
         return 17;
     uint32_t mask = attrs->mask;
-    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    uint32_t mask2 = (mask & UIVA_MASK2) ? attrs->mask2 : 0;
     int16_t border = (view->flags & VW_BORDERED) ? view->border_width : 0;
-    if (mask & 0x1) {
+    if (mask & UIVA_CALLBACK) {
         attrs->callback = view->callback;
         attrs->user_data = view->user_data;
     }
-    if (mask & 0x2)
+    if (mask & UIVA_PARENT)
         attrs->parent = view->role == 4 ? view->parent : nullptr;
-    if (mask & 0x4) {
+    if (mask & UIVA_POSITION) {
         attrs->x = view->x;
         attrs->y = view->y;
     }
-    if (mask & 0x8) {
+    if (mask & UIVA_INNER_SIZE) {
         attrs->inner_width = uint16_t(view->width - 2 * border);
         attrs->inner_height = uint16_t(view->height - 2 * border);
     }
-    if (mask & 0x10) {
+    if (mask & UIVA_SIZE) {
         attrs->width = view->width;
         attrs->height = view->height;
     }
-    if (mask & 0x20) attrs->flag_a = (view->flags & VW_FLAG_A) ? 1 : 0;
-    if (mask & 0x40) attrs->scrollable = (view->flags & VW_SCROLLABLE) ? 1 : 0;
-    if (mask & 0x80) {
+    if (mask & UIVA_FLAG_A) attrs->flag_a = (view->flags & VW_FLAG_A) ? 1 : 0;
+    if (mask & UIVA_SCROLLABLE) attrs->scrollable = (view->flags & VW_SCROLLABLE) ? 1 : 0;
+    if (mask & UIVA_SCROLL) {
         attrs->scroll_x = view->target_x;
         attrs->scroll_y = view->target_y;
     }
-    if (mask & 0x100) attrs->mnemonic = view->mnemonic;
-    if (mask & 0x200) attrs->focusable = (view->flags & VW_FOCUSABLE) ? 1 : 0;
-    if (mask & 0x400) attrs->tab_stop = (view->flags & VW_TAB_STOP) ? 1 : 0;
-    if (mask & 0x800) attrs->flag_c = (view->flags & VW_FLAG_C) ? 1 : 0;
-    if (mask & 0x1000) attrs->enabled = (view->flags & VW_ENABLED) ? 1 : 0;
-    if (mask & 0x2000) attrs->mode = view->mode;
-    if (mask & 0x4000) attrs->foreground = view->foreground;
-    if (mask & 0x8000) attrs->background = view->background;
-    if (mask & 0x20000) attrs->font = view->font;
-    if (mask & 0x40000) attrs->bordered = (view->flags & VW_BORDERED) ? 1 : 0;
-    if (mask & 0x80000) attrs->border_width = border;
-    if (mask & 0x100000) attrs->border_style = view->border_style;
-    if (mask & 0x200000) {
+    if (mask & UIVA_MNEMONIC) attrs->mnemonic = view->mnemonic;
+    if (mask & UIVA_FOCUSABLE) attrs->focusable = (view->flags & VW_FOCUSABLE) ? 1 : 0;
+    if (mask & UIVA_TAB_STOP) attrs->tab_stop = (view->flags & VW_TAB_STOP) ? 1 : 0;
+    if (mask & UIVA_FLAG_C) attrs->flag_c = (view->flags & VW_FLAG_C) ? 1 : 0;
+    if (mask & UIVA_ENABLED) attrs->enabled = (view->flags & VW_ENABLED) ? 1 : 0;
+    if (mask & UIVA_MODE) attrs->mode = view->mode;
+    if (mask & UIVA_FOREGROUND) attrs->foreground = view->foreground;
+    if (mask & UIVA_BACKGROUND) attrs->background = view->background;
+    if (mask & UIVA_FONT) attrs->font = view->font;
+    if (mask & UIVA_BORDERED) attrs->bordered = (view->flags & VW_BORDERED) ? 1 : 0;
+    if (mask & UIVA_BORDER_WIDTH) attrs->border_width = border;
+    if (mask & UIVA_BORDER_STYLE) attrs->border_style = view->border_style;
+    if (mask & UIVA_VISIBLE) {
         attrs->visible[0] = int16_t(-view->target_x);
         attrs->visible[1] = int16_t(-view->target_y);
         attrs->visible[2] = int16_t(view->width - 2 * border);
         attrs->visible[3] = int16_t(view->height - 2 * border);
     }
-    if (mask & 0x400000)
+    if (mask & UIVA_SHOW_REQUESTED)
         attrs->show_requested = (view->flags & ((view->flags & VW_WINDOWLESS) ? VW_ASKED : VW_SHOWN)) ? 1 : 0;
-    if (mask & 0x800000) attrs->shown = (view->flags & VW_SHOWN) ? 1 : 0;
-    if (mask & 0x8000000) attrs->flag_b = (view->flags & VW_FLAG_B) ? 1 : 0;
-    if (mask & 0x1000000) attrs->role = view->role;
-    if (mask & 0x40000000) attrs->event_mask = view->event_mask;
-    if (mask2 & 0x1) attrs->mapped = (view->flags & (VW_SHOWN | VW_WAITING)) ? 1 : 0;
-    if (mask2 & 0x2) attrs->reading_order = view->reading_order;
-    if (mask2 & 0x4) attrs->layout_word = view->layout_word;
-    if (mask2 & 0x8) attrs->direction_word = view->direction_word;
-    if (mask2 & 0x10) attrs->keyboard_direction = view->keyboard_direction;
-    if (mask2 & 0x80) attrs->dimmed = (view->state & 0x1) ? 1 : 0;
-    if (mask2 & (0x100 | 0x200 | 0x400 | 0x800)) {
+    if (mask & UIVA_SHOWN) attrs->shown = (view->flags & VW_SHOWN) ? 1 : 0;
+    if (mask & UIVA_FLAG_B) attrs->flag_b = (view->flags & VW_FLAG_B) ? 1 : 0;
+    if (mask & UIVA_ROLE) attrs->role = view->role;
+    if (mask & UIVA_EVENT_MASK) attrs->event_mask = view->event_mask;
+    if (mask2 & UIVA2_MAPPED) attrs->mapped = (view->flags & (VW_SHOWN | VW_WAITING)) ? 1 : 0;
+    if (mask2 & UIVA2_READING_ORDER) attrs->reading_order = view->reading_order;
+    if (mask2 & UIVA2_LAYOUT_WORD) attrs->layout_word = view->layout_word;
+    if (mask2 & UIVA2_DIRECTION_WORD) attrs->direction_word = view->direction_word;
+    if (mask2 & UIVA2_KEYBOARD_DIRECTION) attrs->keyboard_direction = view->keyboard_direction;
+    if (mask2 & UIVA2_DIMMED) attrs->dimmed = (view->state & 0x1) ? 1 : 0;
+    if (mask2 & (UIVA2_SOURCE_ROUTE | UIVA2_TARGET_ROUTE | UIVA2_SOURCES | UIVA2_TARGETS)) {
         int status = uiddzGetViewAttrs(context, view, attrs, mask2);
         if (status != 0)
             return status;
     }
-    if ((mask & 0x10000) && uizutStringExport(context, &attrs->pattern, &view->pattern) != 0) {
+    if ((mask & UIVA_PATTERN) && uizutStringExport(context, &attrs->pattern, &view->pattern) != 0) {
         uiddzFreeViewAttrs(context, attrs, mask2);
         return 13;
     }
-    if ((mask2 & 0x40) && uizutStringExport(context, &attrs->name, &view->name) != 0) {
-        if (mask & 0x10000)
+    if ((mask2 & UIVA2_NAME) && uizutStringExport(context, &attrs->name, &view->name) != 0) {
+        if (mask & UIVA_PATTERN)
             uizutStringFreeClient(context, &attrs->pattern);
         uiddzFreeViewAttrs(context, attrs, mask2);
         return 13;
@@ -1616,11 +1616,11 @@ void uivwf(ut_context *context, ui_view_attrs *attrs)
 {
     if (!attrs)
         return;
-    if (attrs->mask & 0x10000)
+    if (attrs->mask & UIVA_PATTERN)
         uizutStringFreeClient(context, &attrs->pattern);
-    if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x40))
+    if ((attrs->mask & UIVA_MASK2) && (attrs->mask2 & UIVA2_NAME))
         uizutStringFreeClient(context, &attrs->name);
-    if (attrs->mask & 0x80000000u)
+    if (attrs->mask & UIVA_MASK2)
         uiddzFreeViewAttrs(context, attrs, attrs->mask2);
 }
 
@@ -2494,7 +2494,7 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         return 0;
     case WIN_KEYUP: case WIN_SYSKEYUP:
         // Alt's release ends a sequence typed under it; other releases are the control's.
-        if (wparam == 18) {
+        if (wparam == WIN_VK_ALT) {
             gui::queue_key_event(context, view, message, wparam, lparam);
             *withdrawn = 1;
         }

@@ -23,8 +23,8 @@ constexpr uint32_t kKindDrops[] = {0, 0x0E400004, 0, 0x0DC00000, 0x0DC10400, 0x0
 // Accepted and ignored bits go first; mask 2 counts only when mask 1 says it is there.
 void uiwnzStripIgnored(uint32_t *mask, uint32_t *mask2)
 {
-    *mask &= ~uint32_t(0x8 | 0x100);
-    *mask2 = (*mask & 0x80000000u) ? *mask2 & ~uint32_t(0x1 | 0x2 | 0x800) : 0;
+    *mask &= ~uint32_t(UIWA_IGNORED | UIWA_INCREMENT);
+    *mask2 = (*mask & UIWA_MASK2) ? *mask2 & ~uint32_t(UIWA2_IGNORED_1 | UIWA2_IGNORED_2 | UIWA2_FURTHER) : 0;
 }
 
 void filter_by_kind(uint32_t kind, uint32_t *mask)
@@ -89,7 +89,7 @@ int export_strings(ut_context *context, const ui_window *window, uint32_t mask, 
     ui_string *done[5] = {};
     int count = 0;
     int status = 0;
-    if (mask & 0x200) {
+    if (mask & UIWA_TITLE) {
         const char *text = win_get_text(window->system);
         status = uizutStringExportText(context, &out->title, text ? text : "");
         if (status == 0)
@@ -133,13 +133,13 @@ static void show_window_cursor(ut_context *context, ui_window *window)
 // A set call's move and resize of the system window.
 static int uiwnzApplySystemAttrs(ui_window *window, uint32_t mask)
 {
-    if (!(mask & (0x10 | 0x20)))
+    if (!(mask & (UIWA_POSITION | UIWA_SIZE)))
         return 0;
     // A minimised window only notes them: the restore applies them.
     if (window->flags & WN_MINIMISED) {
-        if (mask & 0x10)
+        if (mask & UIWA_POSITION)
             window->flags |= WN_MOVE_PENDING;
-        if (mask & 0x20)
+        if (mask & UIWA_SIZE)
             window->flags |= WN_RESIZE_PENDING;
         return 0;
     }
@@ -149,29 +149,29 @@ static int uiwnzApplySystemAttrs(ui_window *window, uint32_t mask)
             win_show_as(window->system, WIN_SW_RESTORE);
         window->flags &= ~uint32_t(WN_MAXIMISED | WN_SHOW_MAXIMISED);
     }
-    place_system_window(window, mask & 0x10, mask & 0x20);
+    place_system_window(window, mask & UIWA_POSITION, mask & UIWA_SIZE);
     return 0;
 }
 
 int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating)
 {
-    bool maximise = (mask2 & 0x100) && attrs->maximised;
-    if (maximise && (mask & (0x10 | 0x20)))
+    bool maximise = (mask2 & UIWA2_MAXIMISED) && attrs->maximised;
+    if (maximise && (mask & (UIWA_POSITION | UIWA_SIZE)))
         return 7;
-    if (creating && (mask & 0x20) && (mask & 0x2000000) && attrs->content.attrs &&
-        (attrs->content.attrs->mask & (0x8 | 0x10)))
+    if (creating && (mask & UIWA_SIZE) && (mask & UIWA_CONTENT) && attrs->content.attrs &&
+        (attrs->content.attrs->mask & (UIVA_INNER_SIZE | UIVA_SIZE)))
         return 7;
     // The strings are copied before anything is stored, so that a failed copy stores nothing.
     ui_string cursor{}, icon_title{}, icon_name{}, name{};
     int status = 0;
-    if (mask & 0x80000)
+    if (mask & UIWA_CURSOR)
         status = uizutStringImport(context, &cursor, &attrs->cursor_name);
-    if (status == 0 && (mask & 0x10000))
+    if (status == 0 && (mask & UIWA_ICON))
         status = uizutStringImport(context, &icon_title, &attrs->icon_title);
-    if (status == 0 && (mask & 0x10000) && attrs->icon_name.text)
+    if (status == 0 && (mask & UIWA_ICON) && attrs->icon_name.text)
         status = uizutStringImport(context, &icon_name, &attrs->icon_name);
-    if (status == 0 && (mask & 0x40000000u))
+    if (status == 0 && (mask & UIWA_NAME))
         status = uizutStringImport(context, &name, &attrs->name);
     if (status != 0) {
         for (ui_string *s : {&cursor, &icon_title, &icon_name, &name})
@@ -179,9 +179,9 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
         return status;
     }
     ui_application *app = application(context);
-    if (mask2 & 0x1000)
+    if (mask2 & UIWA2_DIALOG_LOOK)
         set_flag(window, WN_DIALOG_LOOK, attrs->dialog_look != 0);
-    if (mask & 0x40000000u) {
+    if (mask & UIWA_NAME) {
         uizutStringFreeInternal(context, &window->name);
         window->name = name;
     }
@@ -198,62 +198,62 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
     for (const auto &b : booleans)
         if (mask & b.bit)
             set_flag(window, b.flag, attrs->*b.field != 0);
-    if (mask & 0x100000)
+    if (mask & UIWA_COLOUR_MAP)
         window->palette = static_cast<ui_palette *>(attrs->colour_map);
-    if (mask & 0x20000000u)
+    if (mask & UIWA_BACKGROUND)
         window->background = int32_t(attrs->background);
-    if (mask & 0x10000000u)
+    if (mask & UIWA_FOREGROUND)
         window->foreground = int32_t(attrs->foreground);
-    if (mask & 0x80000) {
+    if (mask & UIWA_CURSOR) {
         uizutStringFreeInternal(context, &window->cursor_name);
         window->cursor_name = cursor;
         if (!creating)
             show_window_cursor(context, window);
     }
-    if (mask & 0x2) {
+    if (mask & UIWA_CALLBACK) {
         window->callback = attrs->callback;
         window->user_data = attrs->user_data;
     }
     // Scroll bars take their room off the largest content size.
-    if (mask & 0x1000000) {
+    if (mask & UIWA_HORIZONTAL_BAR_KIND) {
         window->horizontal_bar_kind = attrs->horizontal_bar_kind;
         if (attrs->horizontal_bar_kind == 2 || attrs->horizontal_bar_kind == 3) {
             window->horizontal_bar_height = int16_t(win_system_metric(WIN_METRIC_HSCROLL_HEIGHT));
             window->max_height = int16_t(window->max_height - window->horizontal_bar_height);
         }
     }
-    if (mask & 0x800000) {
+    if (mask & UIWA_VERTICAL_BAR_KIND) {
         window->vertical_bar_kind = attrs->vertical_bar_kind;
         if (attrs->vertical_bar_kind == 2 || attrs->vertical_bar_kind == 3) {
             window->vertical_bar_width = int16_t(win_system_metric(WIN_METRIC_VSCROLL_WIDTH));
             window->max_width = int16_t(window->max_width - window->vertical_bar_width);
         }
     }
-    if (mask2 & 0x8)
+    if (mask2 & UIWA2_HORIZONTAL_TOOLBAR_KIND)
         window->horizontal_toolbar_kind = attrs->horizontal_toolbar_kind;
-    if (mask2 & 0x4)
+    if (mask2 & UIWA2_VERTICAL_TOOLBAR_KIND)
         window->vertical_toolbar_kind = attrs->vertical_toolbar_kind;
-    if (mask2 & 0x10)
+    if (mask2 & UIWA2_STATUS_BAR_KIND)
         window->status_bar_kind = attrs->status_bar_kind;
-    if (mask & 0x10000) {
+    if (mask & UIWA_ICON) {
         // No icon name, or one naming no icon, is the standard application icon.
         uizutStringFreeInternal(context, &window->icon_title);
         uizutStringFreeInternal(context, &window->icon_name);
         window->icon_title = icon_title;
         window->icon_name = icon_name;
     }
-    if (mask & 0x80) {
+    if (mask & UIWA_MAX_SIZE) {
         window->max_width = attrs->max_width;
         window->max_height = attrs->max_height;
         window->flags |= WN_MAXIMUM_GIVEN;
     }
-    if (mask & 0x40) {
+    if (mask & UIWA_MIN_SIZE) {
         window->min_width = attrs->min_width;
         window->min_height = attrs->min_height;
     }
-    if (mask & 0x4)
+    if (mask & UIWA_MODALITY)
         window->modality = int(attrs->modality);
-    if (mask & 0x20) {
+    if (mask & UIWA_SIZE) {
         // The current size follows when the system window is placed (at once, or at the restore
         // of a minimised one); before there is one it is the size to make it with.
         window->requested_width = attrs->width;
@@ -263,10 +263,10 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
             window->content_height = attrs->height;
         }
     }
-    if (mask & 0x10) {
+    if (mask & UIWA_POSITION) {
         window->x = attrs->x;
         window->y = attrs->y;
-    } else if (creating && (mask & 0x20) && window->kind != WK_ROOT && window->kind != WK_DOCUMENT) {
+    } else if (creating && (mask & UIWA_SIZE) && window->kind != WK_ROOT && window->kind != WK_DOCUMENT) {
         // Centred on the work area with what frame, caption and menu bar add.
         int frame = win_system_metric(WIN_METRIC_FRAME);
         int outer_width = 2 * frame + window->vertical_bar_width + window->content_width;
@@ -280,14 +280,14 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
         window->x = int16_t(left + (right - outer_width - left) / 2);
         window->y = int16_t(top + (bottom - outer_height - top) / 2);
     }
-    if ((mask & 0x200) && window->system) {
+    if ((mask & UIWA_TITLE) && window->system) {
         const char *text = uizutStringText(context, &attrs->title);
         std::string title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
         win_set_text(window->system, title.c_str());
     }
-    if (mask2 & 0x400)
+    if (mask2 & UIWA2_READING_ORDER)
         gui::set_reading_order(context, window, attrs->reading_order);
-    if (mask2 & 0x4000) {
+    if (mask2 & UIWA2_PRINTER) {
         // The window's font record, once made, offers the fonts of the surface it is laid out for.
         window->printer = attrs->printer;
         ui_application *app = gui::application(context);
@@ -300,8 +300,8 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
         }
     }
     bool shown = window->flags & WN_SHOWN;
-    if (mask2 & 0x300) {
-        bool minimise = (mask2 & 0x200) && attrs->minimised;
+    if (mask2 & (UIWA2_MAXIMISED | UIWA2_MINIMISED)) {
+        bool minimise = (mask2 & UIWA2_MINIMISED) && attrs->minimised;
         if (!shown) {
             // Stored for the next show, which shows it so.
             set_flag(window, WN_MAXIMISED | WN_SHOW_MAXIMISED, maximise);
@@ -326,7 +326,7 @@ void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2)
 void uiwnzCopyAttrSet(ui_window_attrs *to, const ui_window_attrs *from)
 {
     const uint32_t mask = from->mask;
-    const uint32_t mask2 = (mask & 0x80000000u) ? from->mask2 & 0xFFF : 0;
+    const uint32_t mask2 = (mask & UIWA_MASK2) ? from->mask2 & 0xFFF : 0;
     const struct {
         uint32_t bit;
         void (*copy)(ui_window_attrs *, const ui_window_attrs *);
@@ -441,7 +441,7 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
     bool was_maximised = window->flags & WN_MAXIMISED;
     if (int status = gui::uiwnzApplyAttrs(context, window, attrs, mask, mask2, false); status != 0)
         return status;
-    if (mask & 0x400000)
+    if (mask & UIWA_MENU_DESCRIPTION)
         if (int status = uiwnsm(context, window, &attrs->menu_description); status != 0)
             return status;
     // A hidden window's parts hear of a new maximised state now; a shown one's from the platform.
@@ -458,10 +458,10 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
     if (!window || !attrs)
         return 17;
     uint32_t mask = attrs->mask;
-    uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    uint32_t mask2 = (mask & UIWA_MASK2) ? attrs->mask2 : 0;
     if (int status = export_strings(context, window, mask, attrs); status != 0)
         return status;
-    if (mask & 0x400000) {
+    if (mask & UIWA_MENU_DESCRIPTION) {
         if (int status = uiwngm(context, window, &attrs->menu_description);
             status != 0) {
             ui_window_attrs exported{};
@@ -476,15 +476,15 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
         }
     }
     auto flag = [&](uint32_t bit) { return uint32_t((window->flags & bit) != 0); };
-    if (mask & 0x2) {
+    if (mask & UIWA_CALLBACK) {
         attrs->callback = window->callback;
         attrs->user_data = window->user_data;
     }
-    if (mask & 0x1)
+    if (mask & UIWA_KIND)
         attrs->kind = uint32_t(window->kind);
-    if (mask & 0x4)
+    if (mask & UIWA_MODALITY)
         attrs->modality = uint32_t(window->modality);
-    if (mask & 0x10) {
+    if (mask & UIWA_POSITION) {
         attrs->x = window->x;
         attrs->y = window->y;
         // The user (or a display's window manager) may have moved the system window since: a
@@ -497,21 +497,21 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
             attrs->y = int16_t(y);
         }
     }
-    if (mask & 0x20) {
+    if (mask & UIWA_SIZE) {
         attrs->width = window->content_width;
         attrs->height = window->content_height;
     }
-    if (mask & 0x40) {
+    if (mask & UIWA_MIN_SIZE) {
         attrs->min_width = window->min_width;
         attrs->min_height = window->min_height;
     }
-    if (mask & 0x80) {
+    if (mask & UIWA_MAX_SIZE) {
         attrs->max_width = window->max_width;
         attrs->max_height = window->max_height;
     }
-    if (mask & 0x10000000u)
+    if (mask & UIWA_FOREGROUND)
         attrs->foreground = uint32_t(window->foreground);
-    if (mask & 0x20000000u)
+    if (mask & UIWA_BACKGROUND)
         attrs->background = uint32_t(window->background);
     const struct {
         uint32_t bit;
@@ -531,34 +531,34 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
     for (const auto &b : booleans)
         if (mask & b.bit)
             attrs->*b.field = flag(b.flag);
-    if (mask & 0x100000)
+    if (mask & UIWA_COLOUR_MAP)
         attrs->colour_map = window->palette;
-    if (mask & 0x800000)
+    if (mask & UIWA_VERTICAL_BAR_KIND)
         attrs->vertical_bar_kind = window->vertical_bar_kind;
-    if (mask & 0x1000000)
+    if (mask & UIWA_HORIZONTAL_BAR_KIND)
         attrs->horizontal_bar_kind = window->horizontal_bar_kind;
-    if (mask2 & 0x4)
+    if (mask2 & UIWA2_VERTICAL_TOOLBAR_KIND)
         attrs->vertical_toolbar_kind = window->vertical_toolbar_kind;
-    if (mask2 & 0x8)
+    if (mask2 & UIWA2_HORIZONTAL_TOOLBAR_KIND)
         attrs->horizontal_toolbar_kind = window->horizontal_toolbar_kind;
-    if (mask2 & 0x10)
+    if (mask2 & UIWA2_STATUS_BAR_KIND)
         attrs->status_bar_kind = window->status_bar_kind;
-    if (mask2 & 0x100)
+    if (mask2 & UIWA2_MAXIMISED)
         attrs->maximised = flag(WN_MAXIMISED);
-    if (mask2 & 0x200)
+    if (mask2 & UIWA2_MINIMISED)
         attrs->minimised = flag(WN_MINIMISED);
-    if (mask2 & 0x400)
+    if (mask2 & UIWA2_READING_ORDER)
         attrs->reading_order = window->top && window->top->reading_order == 2 ? 2 : 1;
-    if (mask2 & 0x800)
+    if (mask2 & UIWA2_FURTHER)
         attrs->further = int32_t(window->further);
-    if (mask2 & 0x1000)
+    if (mask2 & UIWA2_DIALOG_LOOK)
         attrs->dialog_look = flag(WN_DIALOG_LOOK);
-    if ((mask2 & 0x2000) && attrs->system_handle) {
+    if ((mask2 & UIWA2_SYSTEM_HANDLE) && attrs->system_handle) {
         auto *handle = static_cast<ui_native_handle *>(attrs->system_handle);
         if (handle->flags & 0x1)
             handle->handle = window->system;
     }
-    if (mask2 & 0x4000)
+    if (mask2 & UIWA2_PRINTER)
         attrs->printer = window->printer;
     return 0;
 }
@@ -568,24 +568,24 @@ void uiwnf(ut_context *context, ui_window_attrs *attrs)
     if (!attrs)
         return;
     uint32_t mask = attrs->mask;
-    if (mask & 0x200)
+    if (mask & UIWA_TITLE)
         uizutStringFreeClient(context, &attrs->title);
-    if (mask & 0x10000) {
+    if (mask & UIWA_ICON) {
         uizutStringFreeClient(context, &attrs->icon_title);
         uizutStringFreeClient(context, &attrs->icon_name);
     }
-    if (mask & 0x80000)
+    if (mask & UIWA_CURSOR)
         uizutStringFreeClient(context, &attrs->cursor_name);
-    if (mask & 0x40000000u)
+    if (mask & UIWA_NAME)
         uizutStringFreeClient(context, &attrs->name);
-    if (mask & 0x400000)
+    if (mask & UIWA_MENU_DESCRIPTION)
         uimnf(context, &attrs->menu_description);
 }
 
 uint32_t *uiwnu(ut_context *, ui_window_attrs *attrs)
 {
     uiwnzStripIgnored(&attrs->mask, &attrs->mask2);
-    return (attrs->mask & 0x80000000u) ? &attrs->mask2 : &attrs->mask;
+    return (attrs->mask & UIWA_MASK2) ? &attrs->mask2 : &attrs->mask;
 }
 
 void uiwnsu(ut_context *, uint32_t kind, uint32_t mode, ui_window_attrs *attrs)

@@ -126,16 +126,16 @@ bool uiwnzCreateContent(ut_context *context, ui_window *window, const ui_window_
     ui_view_attrs content{};
     if (request && request->attrs)
         content = *request->attrs;
-    if ((mask & 0x10000000u) && !(content.mask & 0x4000)) {
-        content.mask |= 0x4000;
+    if ((mask & 0x10000000u) && !(content.mask & UIVA_FOREGROUND)) {
+        content.mask |= UIVA_FOREGROUND;
         content.foreground = int32_t(attrs->foreground);
     }
-    if ((mask & 0x20000000u) && !(content.mask & 0x8000)) {
-        content.mask |= 0x8000;
+    if ((mask & 0x20000000u) && !(content.mask & UIVA_BACKGROUND)) {
+        content.mask |= UIVA_BACKGROUND;
         content.background = int32_t(attrs->background);
     }
-    if (!(content.mask & (0x8 | 0x10))) {
-        content.mask |= 0x10;
+    if (!(content.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
+        content.mask |= UIVA_SIZE;
         content.width = window->content_width;
         content.height = window->content_height;
     }
@@ -236,10 +236,10 @@ void uiwnzInitialSize(ui_window *window, const ui_window_attrs *attrs, uint32_t 
 {
     if (!(mask & 0x20) && (mask & 0x2000000) && attrs->content.attrs) {
         const ui_view_attrs *content = attrs->content.attrs;
-        if (content->mask & 0x10) {
+        if (content->mask & UIVA_SIZE) {
             window->content_width = content->width;
             window->content_height = content->height;
-        } else if (content->mask & 0x8) {
+        } else if (content->mask & UIVA_INNER_SIZE) {
             window->content_width = int16_t(content->inner_width);
             window->content_height = int16_t(content->inner_height);
         }
@@ -372,7 +372,7 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     ui_window_attrs none{};
     if (!attrs)
         attrs = &none;
-    uint32_t kind = (attrs->mask & 0x1) ? attrs->kind : uint32_t(WK_DOCUMENT);
+    uint32_t kind = (attrs->mask & UIWA_KIND) ? attrs->kind : uint32_t(WK_DOCUMENT);
     // The root is made once, by the window system's start.
     if (kind < 2 || kind > 7)
         return nullptr;
@@ -396,8 +396,8 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     // and the dialog look, which only a creation takes, comes from the caller's record.
     ui_window_attrs request{};
     gui::uiwnzCopyAttrSet(&request, attrs);
-    if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x1000)) {
-        request.mask2 |= 0x1000;
+    if ((attrs->mask & UIWA_MASK2) && (attrs->mask2 & UIWA2_DIALOG_LOOK)) {
+        request.mask2 |= UIWA2_DIALOG_LOOK;
         request.dialog_look = attrs->dialog_look;
     }
     attrs = &request;

@@ -18,6 +18,7 @@
 
 #include "core.h"
 #include "win_session.h"
+#include "virtual_keys.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ ui_window *uiwnzCreateRoot(ut_context *context)
     window->top->height = 480;
     window->top->role = 1;
     ui_view_attrs content{};
-    content.mask = 0x10;
+    content.mask = UIVA_SIZE;
     content.width = 640;
     content.height = 480;
     window->content = uivwzNew(context, window, window->top, &content, uidnvc());
@@ -350,13 +351,13 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
     uint32_t modifiers = uint32_t(event->word[4]);
     if ((window->flags & WN_FOCUS_TRAVERSAL) && window->focus) {
         switch (vk) {
-        case 9:
+        case WIN_VK_TAB:
             uiznvzFocusNext(context, window, !(modifiers & UIKY_SHIFT));
             return;
-        case 37: case 38:
+        case WIN_VK_LEFT: case WIN_VK_UP:
             uiznvzFocusChild(context, window, 0);
             return;
-        case 39: case 40:
+        case WIN_VK_RIGHT: case WIN_VK_DOWN:
             uiznvzFocusChild(context, window, 1);
             return;
         default:
@@ -366,10 +367,10 @@ void window_key(ut_context *context, ui_window *window, ui_event *event)
     ui_view *button = nullptr;
     // Enter presses the push button that has the focus, which shows the default look while
     // it has it, and only otherwise the window's default button.
-    if (vk == 13 && !(modifiers & UIKY_ALT))
+    if (vk == WIN_VK_RETURN && !(modifiers & UIKY_ALT))
         button = window->focus && window->focus->view_class == uipbvc(context) ? window->focus
                                                                                : window->default_button;
-    else if (vk == 27 && !(modifiers & ~UIKY_CAPS))
+    else if (vk == WIN_VK_ESCAPE && !(modifiers & ~UIKY_CAPS))
         button = window->cancel_button;
     if (button) {
         ui_event pressed{};

@@ -710,4 +710,28 @@ inline constexpr uint32_t ICVBA_NO_MEMORY = 0xDFFF06A5u;
 uint32_t icvba_graphics_alloc(hicgc context, size_t size, void **block);
 uint32_t icvba_graphics_resize(hicgc context, size_t size, void **block);
 int32_t iflv_set_cursor_style(pifgc context, const char *selector, const char *text, size_t length);
+// The application properties by the engine's own selector, which the property built-ins turn
+// their public constants into.
+enum : int32_t {
+    IFLV_CURRENT_FORM = 1,
+    IFLV_CALLING_FORM = 2,
+    IFLV_SAVEPOINT_NAME = 3,
+    IFLV_USERNAME = 4,
+    IFLV_PASSWORD = 5,
+    IFLV_CONNECT_STRING = 6,
+    IFLV_TIMER_NAME = 11,
+    IFLV_OPERATING_SYSTEM = 22,
+    IFLV_USER_INTERFACE = 23,
+    IFLV_DATASOURCE = 24,
+    IFLV_VERSION = 25,
+    IFLV_DISPLAY_WIDTH = 27,
+    IFLV_DISPLAY_HEIGHT = 28,
+    IFLV_CURRENT_FORM_NAME = 29,
+    IFLV_USER_NLS_CHARACTER_SET = 32,
+    IFLV_USER_NLS_LANG = 33,
+    IFLV_USER_NLS_LANGUAGE = 34,
+    IFLV_USER_NLS_TERRITORY = 35,
+    IFLV_APPLICATION_INSTANCE = 46,
+    IFLV_CURSOR_STYLE = 47,
+};
 int32_t iflv_application_property(pifgc context, int32_t property, char *text, size_t *length);

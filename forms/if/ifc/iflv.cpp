@@ -50,27 +50,30 @@ int32_t iflv_application_property(pifgc c, int32_t property, char *text, size_t 
     const iffm *form = c->ifgc_cfm;
     std::string value;
     switch (property) {
-    case 1: value = form && form->runtime && form->runtime->module_name ? form->runtime->module_name : ""; break;
-    case 2:
+    case IFLV_CURRENT_FORM:
+        value = form && form->runtime && form->runtime->module_name ? form->runtime->module_name : "";
+        break;
+    case IFLV_CALLING_FORM:
         if (c->current_run && (c->current_run->flags & IFXC_FORM_CALL) && c->current_run->parent &&
             c->current_run->parent->form && c->current_run->parent->form->name)
             value = c->current_run->parent->form->name;
         break;
-    case 3:
+    case IFLV_SAVEPOINT_NAME:
         if (c->savepoints > 0 && !(c->ifgc_flg & IFGC_FULL_ROLLBACK))
             value = "FM_" + std::to_string(c->savepoints);
         break;
-    case 4: value = common->user_name ? common->user_name : ""; break;
-    case 5: value = common->password ? common->password : ""; break;
-    case 6: value = common->connect_string ? common->connect_string : ""; break;
-    case 22: value = "WIN32COMMON"; break;
-    case 23: {
+    case IFLV_USERNAME: value = common->user_name ? common->user_name : ""; break;
+    case IFLV_PASSWORD: value = common->password ? common->password : ""; break;
+    case IFLV_CONNECT_STRING: value = common->connect_string ? common->connect_string : ""; break;
+    case IFLV_OPERATING_SYSTEM: value = "WIN32COMMON"; break;
+    case IFLV_USER_INTERFACE: {
         static const char *const platforms[] = {"UNKNOWN", "MOTIF", "MACINTOSH", "MSWINDOWS32", "PM", "CHARMODE", "BLOCKMODE", "X"};
-        value = platforms[common->platform_kind >= 1 && common->platform_kind <= 7 ? common->platform_kind : 0];
+        value = platforms[common->platform_kind >= ICPL_MOTIF && common->platform_kind <= ICPL_X ? common->platform_kind
+                                                                                                  : 0];
         break;
     }
-    case 29: value = form && form->name ? form->name : ""; break;
-    case 47: value = std::string(common->cursor_style).substr(0, 19); break;
+    case IFLV_CURRENT_FORM_NAME: value = form && form->name ? form->name : ""; break;
+    case IFLV_CURSOR_STYLE: value = std::string(common->cursor_style).substr(0, 19); break;
     default: return 1;
     }
     const size_t room = *length ? *length : value.size();

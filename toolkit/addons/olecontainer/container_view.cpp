@@ -58,8 +58,8 @@ int export_text(ut_context *context, const std::string &text, ui_string &out)
 int direction_of(ut_context *context, ui_view *view)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x80000000u;
-    attrs.mask2 = 0x2;
+    attrs.mask = UIVA_MASK2;
+    attrs.mask2 = UIVA2_READING_ORDER;
     if (uivwg(context, view, &attrs) != 0) return 1;
     return attrs.reading_order == 2 ? 2 : 1;
 }
@@ -431,7 +431,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
     // The view's own window, in the place of the one the generic creation made.
     win_window *own = uivwzSystemWindow(view);
     win_window *window = kestrum_create_window(c, own ? win_parent(own) : nullptr,
-                                               (generic.mask & 0x40000) && generic.bordered);
+                                               (generic.mask & UIVA_BORDERED) && generic.bordered);
     if (!window || uivwzAdoptSystemWindow(context, view, window, kestrum_container_proc) != 0) {
         if (window) win_destroy(window);
         uivwd(context, view);
@@ -441,29 +441,29 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
         uivwd(context, view);
         return nullptr;
     }
-    c->foreground = (generic.mask & 0x4000) ? generic.foreground : 0;
-    c->background = (generic.mask & 0x8000) ? generic.background : 0;
-    if (generic.mask & 0x20000) kestrum_set_ambient_font(context, c, generic.font);
-    if ((generic.mask & 0x10000) && generic.pattern.text)
+    c->foreground = (generic.mask & UIVA_FOREGROUND) ? generic.foreground : 0;
+    c->background = (generic.mask & UIVA_BACKGROUND) ? generic.background : 0;
+    if (generic.mask & UIVA_FONT) kestrum_set_ambient_font(context, c, generic.font);
+    if ((generic.mask & UIVA_PATTERN) && generic.pattern.text)
         c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
                                                 : std::string(generic.pattern.text, size_t(generic.pattern.length));
-    if (!(generic.mask & (0x8 | 0x10))) {
+    if (!(generic.mask & (UIVA_INNER_SIZE | UIVA_SIZE))) {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         size.width = 100;
         size.height = 100;
         uivws(context, view, &size);
     }
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     uivwg(context, view, &size);
     c->width = size.width;
     c->height = size.height;
     // The view's drag-and-drop events come to its class, which drags its tenant out and
     // answers the drops offered to it.
     ui_view_attrs routes{};
-    routes.mask = 0x80000000u;
-    routes.mask2 = 0x100 | 0x200;
+    routes.mask = UIVA_MASK2;
+    routes.mask2 = UIVA2_SOURCE_ROUTE | UIVA2_TARGET_ROUTE;
     routes.source_route = routes.target_route = 1;
     uivws(context, view, &routes);
     register_target(context, c);
@@ -477,13 +477,13 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
     generic.mask &= 0xFB57FF3Fu;
     const int status = uivrs(context, view, &generic);
     if (kestrum_container *c = kestrum_container_of(context, view)) {
-        if (generic.mask & 0x4000) c->foreground = generic.foreground;
-        if (generic.mask & 0x8000) c->background = generic.background;
-        if (generic.mask & 0x20000) kestrum_set_ambient_font(context, c, generic.font);
-        if ((generic.mask & 0x10000) && generic.pattern.text)
+        if (generic.mask & UIVA_FOREGROUND) c->foreground = generic.foreground;
+        if (generic.mask & UIVA_BACKGROUND) c->background = generic.background;
+        if (generic.mask & UIVA_FONT) kestrum_set_ambient_font(context, c, generic.font);
+        if ((generic.mask & UIVA_PATTERN) && generic.pattern.text)
             c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
                                                     : std::string(generic.pattern.text, size_t(generic.pattern.length));
-        if (generic.mask & (0x4000 | 0x8000 | 0x10000)) kestrum_repaint(c);
+        if (generic.mask & (UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN)) kestrum_repaint(c);
     }
     return status;
 }

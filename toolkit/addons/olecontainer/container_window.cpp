@@ -215,7 +215,7 @@ extern "C" intptr_t uidczMswWndProc(win_window *window, uint32_t message, uintpt
         // A press with Shift or Control held on a view with a tenant may start a drag: the
         // toolkit keeps it, and the container hears of it only when no drag comes of it.
         const bool press = message == WIN_LBUTTONDOWN || message == WIN_RBUTTONDOWN;
-        const bool keys = ((win_key_state(0x10) | win_key_state(0x11)) & 0x8000) != 0;
+        const bool keys = ((win_key_state(WIN_VK_SHIFT) | win_key_state(WIN_VK_CONTROL)) & 0x8000) != 0;
         const int drag = press && keys && c->tenant ? 1 : 0;
         const bool consumed = uiddzwp_WndProc(context, view, window, message, wparam, lparam, drag, saved_procedure) == 0;
         const intptr_t result = view_default();
@@ -242,7 +242,7 @@ extern "C" intptr_t uidczMswWndProc(win_window *window, uint32_t message, uintpt
     case WIN_NCHITTEST: {
         // A view whose key and mouse events go to the application is all client area.
         ui_view_attrs mode{};
-        mode.mask = 0x2000;
+        mode.mask = UIVA_MODE;
         if (uivwg(context, view, &mode) == 0 && mode.mode == 1) return WIN_HTCLIENT;
         return pass_on(window, message, wparam, lparam);
     }

@@ -306,7 +306,7 @@ int active_style(ut_context *context, kestrum_container **out = nullptr)
 std::string window_title(ut_context *context, ui_window *window)
 {
     ui_window_attrs attrs{};
-    attrs.mask = 0x200;
+    attrs.mask = UIWA_TITLE;
     std::string title;
     if (uiwng(context, window, &attrs) == 0 && attrs.title.text) {
         title.assign(attrs.title.text, attrs.title.length >= 0 ? size_t(attrs.title.length) : strlen(attrs.title.text));
@@ -318,7 +318,7 @@ std::string window_title(ut_context *context, ui_window *window)
 void put_title(ut_context *context, ui_window *window, const std::string &title)
 {
     ui_window_attrs attrs{};
-    attrs.mask = 0x200;
+    attrs.mask = UIWA_TITLE;
     attrs.title = ui_string{const_cast<char *>(title.c_str()), int32_t(title.size()), 0};
     uiwns(context, window, &attrs);
 }

@@ -137,7 +137,7 @@ void size_tenant(kestrum_tenant *t)
             c->width = w;
             c->height = h;
             ui_view_attrs size{};
-            size.mask = 0x10;
+            size.mask = UIVA_SIZE;
             size.width = int16_t(w);
             size.height = int16_t(h);
             if (c->view && uivws(c->context, c->view, &size) == 0) kestrum_notify(c, 14, old_w - w, old_h - h);

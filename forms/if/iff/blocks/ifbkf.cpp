@@ -322,11 +322,11 @@ int32_t ifbkf_geometry_property_text(pifgc c, const iflvh *list, int32_t propert
     const iffm *form = c->ifgc_cfm;
     int32_t value = 0;
     switch (property) {
-    case 1: value = list->width; break;
-    case 2: value = list->height; break;
-    case 8: value = list->x; break;
-    case 16: value = list->y; break;
-    case 4: {
+    case IFBKF_LOV_WIDTH: value = list->width; break;
+    case IFBKF_LOV_HEIGHT: value = list->height; break;
+    case IFBKF_LOV_X_POS: value = list->x; break;
+    case IFBKF_LOV_Y_POS: value = list->y; break;
+    case IFBKF_LOV_GROUP_NAME: {
         // The group in use, else the one the definition names (made on first use).
         const char *name = list->group ? list->group->name : list->group_name;
         const size_t n = list->group ? list->group->name_length : name ? std::strlen(name) : 0;
@@ -334,7 +334,7 @@ int32_t ifbkf_geometry_property_text(pifgc c, const iflvh *list, int32_t propert
         if (*length >= size) *length = size ? size - 1 : 0;
         return 0;
     }
-    case 32:
+    case IFBKF_LOV_AUTO_REFRESH:
         *length = std::snprintf(text, size, "%s", list->flags & IFLV_REFRESH ? "TRUE" : "FALSE");
         if (*length >= size) *length = size ? size - 1 : 0;
         return 0;

@@ -52,8 +52,17 @@ intptr_t ifcm_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part
 // title (none: the definition's shows again). 0; 1 no such column; 7 out of memory.
 int32_t ifbkf_build_element_list(pifgc c, iflvh *list, int32_t column, int32_t width, const char *title,
                                  size_t title_length, int32_t width_flag);
-// A list of values' property as text: 1 width, 2 height, 8 x position, 16 y position (in the
-// form's coordinate units: whole cells, else three decimals), 4 its record group's name, 32
-// "TRUE" or "FALSE" for automatic refresh; 0, or 1 after message 1815 for another property.
+// The properties of a list of values that its text gives.
+enum : int32_t {
+    IFBKF_LOV_WIDTH = 0x1,
+    IFBKF_LOV_HEIGHT = 0x2,
+    IFBKF_LOV_GROUP_NAME = 0x4,
+    IFBKF_LOV_X_POS = 0x8,
+    IFBKF_LOV_Y_POS = 0x10,
+    IFBKF_LOV_AUTO_REFRESH = 0x20,
+};
+// A list of values' property as text: its width, height and position in the form's coordinate
+// units (whole cells, else three decimals), its record group's name, or "TRUE" or "FALSE" for
+// automatic refresh; 0, or 1 after message 1815 for another property.
 int32_t ifbkf_geometry_property_text(pifgc c, const struct iflvh *list, int32_t property, char *text, size_t size,
                                      size_t *length);

@@ -27,7 +27,10 @@ const iftbf_field iftbf_character_layout[8] = {{0, 13, 0},  {18, 3, 0}, {34, 11,
 
 namespace {
 
-bool character_mode(pifgc c) { return c->common->platform_kind == 5 || c->common->platform_kind == 6; }
+bool character_mode(pifgc c)
+{
+    return c->common->platform_kind == ICPL_CHARACTER || c->common->platform_kind == ICPL_BLOCK;
+}
 
 const iftbf_field *layout(pifgc c) { return character_mode(c) ? iftbf_character_layout : iftbf_bitmapped_layout; }
 
@@ -160,17 +163,25 @@ int32_t iftbf_scroll_block(pifgc c, ui_event *event, ifkprg_scroll_bar *bar)
     int32_t top = 0, target = 0, direction = 0, unit = 0;
     const char *command = nullptr;
     switch (kind) {
-    case 1: top = p + 1, target = std::max(current, p + 1), command = "scrdown", direction = 2, unit = -2; break;
-    case 2: top = p + 1, target = std::min(current, p + v), command = "scrup", direction = 3, unit = -2; break;
-    case 3:
+    case UISB_PAGE_FORWARD:
+        top = p + 1, target = std::max(current, p + 1), command = "scrdown", direction = 2, unit = -2;
+        break;
+    case UISB_PAGE_BACK:
+        top = p + 1, target = std::min(current, p + v), command = "scrup", direction = 3, unit = -2;
+        break;
+    case UISB_LINE_FORWARD:
         top = p + 1, target = same ? p + v : std::max(current, p + 1), command = "scrdown", direction = 2, unit = -1;
         break;
-    case 4: top = p + 1, target = same ? 1 : std::min(current, p + v), command = "scrup", direction = 3, unit = -1; break;
-    case 5: top = 1, target = 1, command = v < current ? "mouse" : "scrup", direction = 1, unit = -3; break;
-    case 6:
+    case UISB_LINE_BACK:
+        top = p + 1, target = same ? 1 : std::min(current, p + v), command = "scrup", direction = 3, unit = -1;
+        break;
+    case UISB_TO_MINIMUM:
+        top = 1, target = 1, command = v < current ? "mouse" : "scrup", direction = 1, unit = -3;
+        break;
+    case UISB_TO_MAXIMUM:
         top = n - v + 1, target = n, command = current < n - v + 1 ? "mouse" : "scrdown", direction = 1, unit = -4;
         break;
-    case 8:
+    case UISB_RELEASED:
         top = p + 1, target = same ? p + 1 : std::clamp(current, p + 1, p + v);
         command = p > bar->position ? "scrdown" : "scrup", direction = 1, unit = p + 1;
         break;

@@ -50,7 +50,10 @@ const table_menu kMenus[] = {
 };
 const int32_t kDisabledInQuery[] = {32, 36, 72, 71, 68, 67, 12, 13, 65, 64, 81, 76};
 
-bool character_mode(pifgc c) { return c->common->platform_kind == 5 || c->common->platform_kind == 6; }
+bool character_mode(pifgc c)
+{
+    return c->common->platform_kind == ICPL_CHARACTER || c->common->platform_kind == ICPL_BLOCK;
+}
 
 // A label message's text: the platform's own number first, the character-mode one else.
 std::string label_text(pifgc c, int32_t number)

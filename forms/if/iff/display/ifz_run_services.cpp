@@ -63,7 +63,7 @@ void ifmc_show_hint(pifgc c, int32_t kind)
     for (const hint_row &r : kHints)
         if (r.kind == kind) row = &r;
     // A question on a Motif console tells its keys by itself.
-    if (!row || (kind == 11 && c->common->platform_kind == 1)) {
+    if (!row || (kind == 11 && c->common->platform_kind == ICPL_MOTIF)) {
         set_hint(c->common, nullptr);
         return;
     }

@@ -91,7 +91,7 @@ void itbt_free_bindings(pifgc c)
 int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
 {
     if (from_item && event->word[7]) {
-        if (c->common->platform_kind == 5 || c->common->platform_kind == 6) c->pending_code = 0;
+        if (c->common->platform_kind == ICPL_CHARACTER || c->common->platform_kind == ICPL_BLOCK) c->pending_code = 0;
         return 0;
     }
     // The terminal definition's bindings of group 4 match key sequences: a key that starts
@@ -533,9 +533,9 @@ void ifrg_free_column_buffers(pifgc c, ifrg_column_buffer *chain)
 void ifrg_column_buffer_set(pifgc, ifrg_column_buffer *node, int32_t property, int32_t value)
 {
     switch (property) {
-    case 2: node->datatype = value; break;
-    case 3: node->length = value; break;
-    case 4: node->third = value; break;
+    case IFRG_BUFFER_DATATYPE: node->datatype = value; break;
+    case IFRG_BUFFER_LENGTH: node->length = value; break;
+    case IFRG_BUFFER_THIRD: node->third = value; break;
     default: IFZ_CHECK(!"column buffer property", "if/iff/ifrg"); break;
     }
 }
@@ -543,15 +543,15 @@ void ifrg_column_buffer_set(pifgc, ifrg_column_buffer *node, int32_t property, i
 int32_t ifrg_column_buffer_get(pifgc, const ifrg_column_buffer *node, int32_t property)
 {
     switch (property) {
-    case 2: return node->datatype;
-    case 3: return node->length;
-    case 4: return node->third;
-    case 6:
+    case IFRG_BUFFER_DATATYPE: return node->datatype;
+    case IFRG_BUFFER_LENGTH: return node->length;
+    case IFRG_BUFFER_THIRD: return node->third;
+    case IFRG_BUFFER_CLASS:
         // The class of the datatype, defined for character, number-as-text and date columns.
         switch (node->datatype) {
-        case 1: return 1;
-        case 6: return 6;
-        case 12: return 9;
+        case UPI_VARCHAR2: return 1;
+        case UPI_VARNUM: return 6;
+        case UPI_DATE: return 9;
         default: break;
         }
         break;

@@ -135,7 +135,7 @@ int32_t ifpfu_create_query_group(pifgc c, const char *name, size_t name_length, 
     }
     std::memset(static_cast<void *>(q), 0, sizeof *q);
     q->flags = kFromQuery;
-    icrgf_set_group_part(c->common, g, 1, q);
+    icrgf_set_group_part(c->common, g, ICRGF_QUERY_STATE, q);
     if (ifpfu_parse_group_query(c, q, g->query) != 0) {
         ifpfu_delete_group(c, g, 0);
         return ICRG_BAD_QUERY;
@@ -154,7 +154,7 @@ int32_t ifpfu_populate_group(pifgc c, icrg_group *g, int32_t *database_error)
         q = static_cast<icrg_query_state *>(sif_alloc(sizeof(icrg_query_state)));
         if (!q) return ICRG_NO_MEMORY;
         std::memset(static_cast<void *>(q), 0, sizeof *q);
-        icrgf_set_group_part(c->common, g, 1, q);
+        icrgf_set_group_part(c->common, g, ICRGF_QUERY_STATE, q);
     }
     int32_t status = 0;
     const bool holds_statement = q->cursor.record && q->cursor.record->text;

@@ -109,6 +109,7 @@ enum ifmi_command : int32_t {
     IFMI_PASTE = 20,
     IFMI_COPY_TEXT = 21,
     IFMI_EDIT = 22,
+    IFMI_RETURN_NEXT_ITEM = 27,  // Next_item as the Return key gives it
     IFMI_REFRESH_MENU = 28,
     IFMI_LIST_VALUES = 29,
     IFMI_HELP = 30,

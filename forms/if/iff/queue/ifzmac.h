@@ -302,6 +302,8 @@ struct ifrg_column_buffer {
 ifrg_column_buffer *ifrg_new_column_buffers(pifgc context, int32_t count);
 int32_t ifrg_column_buffer_alloc(pifgc context, ifrg_column_buffer *node, size_t size);
 void ifrg_free_column_buffers(pifgc context, ifrg_column_buffer *chain);
+// A column buffer's properties by number; its datatype's class is read only.
+enum : int32_t { IFRG_BUFFER_DATATYPE = 2, IFRG_BUFFER_LENGTH = 3, IFRG_BUFFER_THIRD = 4, IFRG_BUFFER_CLASS = 6 };
 void ifrg_column_buffer_set(pifgc context, ifrg_column_buffer *node, int32_t property, int32_t value);
 int32_t ifrg_column_buffer_get(pifgc context, const ifrg_column_buffer *node, int32_t property);
 void *ifrg_column_buffer_value(pifgc context, const ifrg_column_buffer *node);

@@ -133,24 +133,24 @@ int32_t iifmsg(pifgc c, int32_t code, const char *text)
 {
     if (!c || !c->common) return 0;
     const char *t = text ? text : "";
-    switch (code & ~0x8) {
-    case 1: ifzmsg_show_text(c, t, 1); break;
-    case 2: ifzmsg_show_text(c, t, 1), ifz_ring_bell(c->common); break;
-    case 3:
+    switch (code & ~IIF_MSG_REDRAW) {
+    case IIF_MSG_LINE: ifzmsg_show_text(c, t, 1); break;
+    case IIF_MSG_BEEP: ifzmsg_show_text(c, t, 1), ifz_ring_bell(c->common); break;
+    case IIF_MSG_ACKNOWLEDGE:
         ifzmsg_show_text(c, t, 1);
         ic_common_alert(c->common, 3, t, 100, 0, 0, 1);
         break;
-    case 4: std::snprintf(c->common->console.hint, sizeof c->common->console.hint, "%s", t); break;
-    case 5: ifmc_show_working(c, t); break;
-    case 6: ic_common_alert(c->common, 3, t, 100, 0, 0, 1); break;
-    case 7:
+    case IIF_MSG_HINT: std::snprintf(c->common->console.hint, sizeof c->common->console.hint, "%s", t); break;
+    case IIF_MSG_WORKING: ifmc_show_working(c, t); break;
+    case IIF_MSG_ALERT: ic_common_alert(c->common, 3, t, 100, 0, 0, 1); break;
+    case IIF_MSG_CLEAR:
         c->common->console.hint[0] = '\0';
         ifmc_clear_busy(c);
         itcn_set_message_text(c->common, "", 0, 0);
         break;
     default: break;
     }
-    if (code & 0x8) ifzmsg_refresh_console(c);
+    if (code & IIF_MSG_REDRAW) ifzmsg_refresh_console(c);
     return 0;
 }
 
@@ -216,10 +216,11 @@ void *iifgbl(pifgc c, int32_t kind)
 {
     if (!c || !c->common) return nullptr;
     switch (kind) {
-    case 1: return c->common->application;
-    case 2: return precomp_current_connection();
-    case 3: return &c->common->language;
-    case 4: return c->current_run && c->current_run->session_in_use ? c->current_run->session_in_use->area : nullptr;
+    case IIF_GBL_TOOLKIT: return c->common->application;
+    case IIF_GBL_DATABASE: return precomp_current_connection();
+    case IIF_GBL_LANGUAGE: return &c->common->language;
+    case IIF_GBL_LOGON:
+        return c->current_run && c->current_run->session_in_use ? c->current_run->session_in_use->area : nullptr;
     default: return nullptr;
     }
 }

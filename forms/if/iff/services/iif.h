@@ -28,6 +28,23 @@ struct iif_lov_descriptor {
     int32_t (*count)(iif_lov_descriptor *, int32_t which);
 };
 
+// How iifmsg shows its text: on the message line (with a beep, or to be acknowledged in an alert
+// as well), on the hint line, as the working text, in an alert; or it clears them. With
+// IIF_MSG_REDRAW the console is redrawn afterwards.
+enum : int32_t {
+    IIF_MSG_LINE = 1,
+    IIF_MSG_BEEP = 2,
+    IIF_MSG_ACKNOWLEDGE = 3,
+    IIF_MSG_HINT = 4,
+    IIF_MSG_WORKING = 5,
+    IIF_MSG_ALERT = 6,
+    IIF_MSG_CLEAR = 7,
+    IIF_MSG_REDRAW = 0x8,
+};
+// What iifgbl gives by kind: the toolkit context, the database call context, the language
+// handle, the current form's logon data.
+enum : int32_t { IIF_GBL_TOOLKIT = 1, IIF_GBL_DATABASE = 2, IIF_GBL_LANGUAGE = 3, IIF_GBL_LOGON = 4 };
+
 extern "C" {
 int32_t iifmsg(pifgc context, int32_t code, const char *text);
 int32_t iiflmp(pifgc context, int32_t change, int32_t on);

@@ -103,7 +103,7 @@ void iwed_alert_attrs(pifgc c, const iwed_alert *a, ui_alert_attrs *attrs, int32
 {
     *attrs = ui_alert_attrs{};
     attrs->mask = 0x10D;
-    const bool motif = c->common->platform_kind == 1;
+    const bool motif = c->common->platform_kind == ICPL_MOTIF;
     if (motif_out) *motif_out = motif;
     const iwed_alert_runtime &run = a->definition.runtime;
     if (run.title && run.title_length)
@@ -248,7 +248,7 @@ int32_t iwed_product_service_name(int32_t product, int32_t batch, int32_t *separ
 
 int32_t iwed_default_screen_size(int32_t platform, int32_t *width, int32_t *height)
 {
-    const bool small = platform == 2 || platform == 3;
+    const bool small = platform == ICPL_MAC || platform == ICPL_WINDOWS;
     *width = small ? 600 : 640;
     *height = small ? 400 : 480;
     return 0;
@@ -257,19 +257,19 @@ int32_t iwed_default_screen_size(int32_t platform, int32_t *width, int32_t *heig
 int32_t iwed_platform_suffix(int32_t platform, const char **text)
 {
     switch (platform) {
-    case 1: *text = "motif"; return 0;
-    case 2: *text = "mac"; return 0;
-    case 3: *text = "windows"; return 0;
-    case 4: *text = "pm"; return 0;
-    case 5: {
+    case ICPL_MOTIF: *text = "motif"; return 0;
+    case ICPL_MAC: *text = "mac"; return 0;
+    case ICPL_WINDOWS: *text = "windows"; return 0;
+    case ICPL_PM: *text = "pm"; return 0;
+    case ICPL_CHARACTER: {
         const char *device = std::getenv("MERROW_DEVICE");
         if (!device || !*device) device = std::getenv("TERM");
         *text = device && *device ? device : "vt220";
         return 0;
     }
-    case 6: *text = "bm"; return 0;
-    case 7: *text = "x"; return 0;
-    case 8: *text = "ol"; return 0;
+    case ICPL_BLOCK: *text = "bm"; return 0;
+    case ICPL_X: *text = "x"; return 0;
+    case ICPL_OPEN_LOOK: *text = "ol"; return 0;
     default: return 1;
     }
 }

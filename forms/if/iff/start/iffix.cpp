@@ -364,7 +364,7 @@ int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback,
         status = iftbf_clear_block(c, b, clear_mode, 1);
     }
     if (create_records && status == 0)
-        status = iftbf_create_initial_records(c, run->validation_unit == 4 && c->common->platform_kind == 6);
+        status = iftbf_create_initial_records(c, run->validation_unit == 4 && c->common->platform_kind == ICPL_BLOCK);
     iftbf_set_block(c, nullptr);
     return status;
 }

@@ -395,7 +395,10 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, icrg_
         case 1: node->type = UPI_VARCHAR2; length += wide_characters ? 1 : 0; break;
         case 2: node->type = UPI_DATE; break;
         case 3: node->type = UPI_NUMBER; break;
-        case 4: node->type = UPI_LONG; length -= (c->common->platform_kind == 3 && length >= 2) ? 2 : 0; break;
+        case 4:
+            node->type = UPI_LONG;
+            length -= (c->common->platform_kind == ICPL_WINDOWS && length >= 2) ? 2 : 0;
+            break;
         default: IFZ_CHECK(!"record-group column kind", "if/iff/ifkprg"); break;
         }
         node->length = length;

@@ -156,7 +156,7 @@ int32_t run_invocation(void *argument)
         if (!e) return 0;
         current_engine = e;
         if (r.integration) {
-            iigc_set_context_part(r.integration, 8, e);
+            iigc_set_context_part(r.integration, IIGC_ENGINE, e);
             e->integration = r.integration;
         }
         r.buffer[0] = '\0';
