@@ -474,6 +474,33 @@ bool foreign_cursor_type(gen_t *g, uint32_t name)
     return kind(g, declaration) == D_TYPE && kind(g, at(g, declaration, A_TYPE_S)) == Q_CURSOR;
 }
 
+void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies);
+
+// The record or index table type a type mark names when a stored package declares it: made
+// here from the package's declaration the first time the unit names it, in a scope of its own
+// so that its name stays the package's; null for any other name.
+const binding *foreign_type(gen_t *g, uint32_t name)
+{
+    const uint32_t n = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name;
+    if (kind(g, n) != DI_U_NAM || !holds(g, n, S_DEFN))
+        return nullptr;
+    const uint32_t d = at(g, n, S_DEFN);
+    if (kind(g, d) != DI_TYPE || (d >> 16) == g->unit_slot)
+        return nullptr;
+    if (auto known = g->foreign_types.find(d); known != g->foreign_types.end())
+        return &known->second;
+    const uint32_t declaration = at(g, d, A_UP);
+    const uint32_t definition = kind(g, declaration) == D_TYPE ? kind(g, at(g, declaration, A_TYPE_S)) : 0;
+    if (definition != D_RECORD && definition != D_ARRAY)
+        return nullptr;
+    g->scopes.emplace_back();
+    std::vector<uint32_t> none;
+    pdt_gen_declaration(g, declaration, none);
+    const binding made = g->scopes.back().begin()->second;
+    g->scopes.pop_back();
+    return &(g->foreign_types[d] = made);
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
 type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
@@ -593,6 +620,13 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
     } else if (foreign_cursor_type(g, name)) {
         // A stored package's REF CURSOR type: its variables are cursor cells here as there.
         t.type = ty::cursor;
+    } else if (const binding *b = foreign_type(g, name)) {
+        if (b->type) {
+            t.record = b->type;
+        } else {
+            t.type = ty::table;
+            t.table = b->table;
+        }
     } else {
         fail(g, TYPE_KIND, spec);
     }
@@ -925,10 +959,18 @@ std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
 }
 
 // The index-table variable a name denotes, or null.
+// An index table of the unit, or of a package specification the unit reaches (its body
+// among them), whose state is bound before the element or method that follows uses it.
 item *table_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    return b && b->it && b->it->type == ty::table ? b->it : nullptr;
+    if (b && b->it)
+        return b->it->type == ty::table ? b->it : nullptr;
+    item *x = external_variable(g, name);
+    if (!x || x->type != ty::table)
+        return nullptr;
+    emit(g, PMC_INSTS, {num(x->dependency)});
+    return x;
 }
 
 // A method selected from an index table (v.COUNT, v.EXISTS(k), v.DELETE): its selection.
@@ -2598,14 +2640,30 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
-        if (t.record || t.table)
+        if (t.table && t.table->record)
             fail(g, CALL_SHAPE, name);
+        const uint8_t mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
+        if (t.record) {
+            // A record formal is a parameter per field, as the callee's own frame lays it out.
+            for (uint32_t id : elements(g, p, AS_ID)) {
+                record_value *r = new_record(g, key(g, id), t.record, home::parameter);
+                pdt_set_item_mode(g, r, mode);
+                for (item *it : r->fields) {
+                    it->offset = static_cast<int32_t>(offset);
+                    offset += (it->size + 3) & ~3u;
+                }
+                made->formals.push_back(nullptr);
+                made->records.push_back(r);
+            }
+            continue;
+        }
         for (uint32_t id : elements(g, p, AS_ID)) {
             item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
+            it->table = t.table;
             it->padded = t.padded;
-            it->mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
+            it->mode = mode;
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
             made->formals.push_back(it);
@@ -2677,14 +2735,14 @@ item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
         if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
             continue;
         const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
-        // A record takes a place per field, which the specification's own record types decide.
-        if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
-            fail(g, TYPE_KIND, defn);
         for (uint32_t id : elements(g, d, AS_ID)) {
+            // A record takes a place per field, which the specification's own record types decide.
             if (id != defn) {
-                ++index;
+                index += t.record ? static_cast<uint32_t>(t.record->fields.size()) : 1;
                 continue;
             }
+            if (t.record || t.type == ty::cursor || t.type == ty::none)
+                fail(g, TYPE_KIND, defn);
             const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
             if (dependency >= PMC_DEPENDENCY_WORDS)
                 fail(g, TYPE_KIND, defn);
@@ -2696,6 +2754,7 @@ item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
             it->ranged = t.ranged;
             it->low = t.low;
             it->high = t.high;
+            it->table = t.table;
             it->package_index = index;
             it->dependency = static_cast<uint16_t>(dependency);
             g->external_list.push_back(it);

@@ -1387,4 +1387,49 @@ TEST(EngineLibrary, ExportsTheVersionTheHandlerClearAndTheStatementDescriptorEnt
         EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
 }
 
+// A package specification's index tables and record and table types serve its body and every
+// other unit: elements written and read, methods asked, variables and parameters declared of
+// its types, a record passed to its procedures; its scalars stay reachable past a table.
+TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
+{
+    const std::string spec = "create package q is\n  type r is record (a number, b varchar2(10));\n"
+                             "  type t is table of r index by binary_integer;\n"
+                             "  type n is table of number index by binary_integer;\n"
+                             "  counts n;\n  total number := 0;\n  procedure show(x r);\n"
+                             "  procedure put(i binary_integer, v number);\nend;\n/\n"
+                             "create package body q is\n"
+                             "  procedure show(x r) is begin total := total + x.a; counts(counts.count + 1) := x.a; end;\n"
+                             "  procedure put(i binary_integer, v number) is begin counts(i) := v; end;\n"
+                             "begin\n  counts(0) := -1;\nend;\n/\n";
+    const struct {
+        std::string units, output;
+    } cases[] = {
+        // The body writes the specification's table, in a procedure and in its initialisation.
+        {spec + "begin q.put(3, 42); :a := q.counts(3); :b := q.counts(0); :n := q.counts.count; end;\n",
+         ":a = 42\n:b = -1\n:n = 2\n"},
+        // Another unit writes, reads, asks after and deletes the table's elements (binding
+        // the specification alone: the body's initialisation has not run).
+        {spec + "begin\n  q.counts(9) := 11; :a := q.counts(9) + 1;\n  if q.counts.exists(9) then :b := 'yes'; end if;\n"
+                "  q.counts.delete(9); :c := q.counts.count; :d := q.total;\nend;\n",
+         ":a = 12\n:b = yes\n:c = 0\n:d = 0\n"},
+        // Variables of the package's types in a block and in a procedure, a record passed to it
+        // (the body's initialisation took element 0).
+        {spec + "declare x q.r; y q.r; z q.t; w q.n;\nbegin\n"
+                "  x.a := 4; x.b := 'm4'; y := x; q.show(y); x.a := 6; q.show(x);\n"
+                "  z(1) := y; z(1).b := 'zz'; w(7) := 3;\n"
+                "  :a := y.b || ' ' || z(1).b || ' ' || z.count || ' ' || w(7);\n"
+                "  :b := q.total || ' ' || q.counts(2) || q.counts(3);\nend;\n",
+         ":a = m4 zz 1 3\n:b = 10 46\n"},
+        {spec + "create procedure p(s out varchar2) is x q.r; z q.t;\n"
+                "begin x.a := 7; x.b := 'p'; z(5) := x; q.show(z(5)); s := z(5).b || q.total; end;\n/\n"
+                "declare s varchar2(20); begin p(s); :s := s; end;\n",
+         ":s = p7\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.units});
+        EXPECT_EQ(r.status, 0) << c.units << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.units;
+    }
+}
+
 } // namespace
