@@ -1459,4 +1459,21 @@ TEST_F(HostProgram, ACallIntoAPackageWhoseBodyDidNotCompileIsRefusedWithItsReaso
     }
 }
 
+// A date a block binds into a function of an INSERT's values or an UPDATE's SQL is a date to
+// either database: the rows read back with its own tool.
+TEST_F(HostProgram, ADateInAFunctionOfAStatementsValuesIsADateInBothDatabases)
+{
+    const std::string t = "dated_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (y varchar2(20), n number)\n/\n"
+        "declare d date := to_date('2026-12-31', 'YYYY-MM-DD');\nbegin\n"
+        "  insert into " + t + " values (to_char(d, 'YYYY'), to_number(to_char(d, 'MM')));\n"
+        "  insert into " + t + " values (to_char(d), 2);\n"
+        "  update " + t + " set y = y || to_char(d, '-DD') where n = 12 and to_char(d, 'YYYY') = '2026';\n"
+        "  commit;\nend;\n";
+    on_both_databases("dated.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select y, n from " + t + " order by n"), "31-DEC-26|2\n2026-31|12\n") << kind;
+    });
+}
 } // namespace
