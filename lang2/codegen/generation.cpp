@@ -1933,7 +1933,7 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
     // A call of the unit's function that returns a record.
     if (!from && (kind(g, source) == D_F_CALL || kind(g, source) == D_APPLY || kind(g, source) == DI_U_NAM)) {
         const uint32_t name = kind(g, source) == DI_U_NAM ? source : at(g, source, A_NAME);
-        subprogram *sub = local_subprogram(g, name);
+        subprogram *sub = kind(g, name) == D_S_ED ? external_subprogram(g, name) : local_subprogram(g, name);
         if (sub && sub->result_record)
             call_subprogram(g, source, sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
     }
@@ -2672,8 +2672,19 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     }
     if (kind(g, header) == D_F_) {
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        if (t.record || t.table)
+        if (t.table)
             fail(g, CALL_SHAPE, name);
+        if (t.record) {
+            // A record result: a cell per field behind the parameters, as the callee's own.
+            record_value *r = new_record(g, "<result>", t.record, home::parameter);
+            for (item *it : r->fields) {
+                it->mode = 2;
+                it->offset = static_cast<int32_t>(offset);
+                offset += (it->size + 3) & ~3u;
+            }
+            made->result_record = r;
+            return;
+        }
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;

@@ -1389,17 +1389,19 @@ TEST(EngineLibrary, ExportsTheVersionTheHandlerClearAndTheStatementDescriptorEnt
 
 // A package specification's index tables and record and table types serve its body and every
 // other unit: elements written and read, methods asked, variables and parameters declared of
-// its types, a record passed to its procedures; its scalars stay reachable past a table.
+// its types, a record passed to its procedures and returned by its functions; its scalars stay
+// reachable past a table.
 TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
 {
     const std::string spec = "create package q is\n  type r is record (a number, b varchar2(10));\n"
                              "  type t is table of r index by binary_integer;\n"
                              "  type n is table of number index by binary_integer;\n"
                              "  counts n;\n  total number := 0;\n  procedure show(x r);\n"
-                             "  procedure put(i binary_integer, v number);\nend;\n/\n"
+                             "  procedure put(i binary_integer, v number);\n  function make(a number) return r;\nend;\n/\n"
                              "create package body q is\n"
                              "  procedure show(x r) is begin total := total + x.a; counts(counts.count + 1) := x.a; end;\n"
                              "  procedure put(i binary_integer, v number) is begin counts(i) := v; end;\n"
+                             "  function make(a number) return r is v r; begin v.a := a; v.b := 'm' || a; return v; end;\n"
                              "begin\n  counts(0) := -1;\nend;\n/\n";
     const struct {
         std::string units, output;
@@ -1424,6 +1426,9 @@ TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
                 "begin x.a := 7; x.b := 'p'; z(5) := x; q.show(z(5)); s := z(5).b || q.total; end;\n/\n"
                 "declare s varchar2(20); begin p(s); :s := s; end;\n",
          ":s = p7\n"},
+        // A record the package's function returns, taken into a variable of its type.
+        {spec + "declare x q.r; begin x := q.make(4); :a := x.a || x.b; x := q.make(x.a + 1); :b := x.b; end;\n",
+         ":a = 4m4\n:b = m5\n"},
     };
     for (const auto &c : cases) {
         const HostRun r = run({c.units});
