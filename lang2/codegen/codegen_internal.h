@@ -428,6 +428,7 @@ struct pdt_generation_state {
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
+    std::map<uint32_t, pdt::record_value *> external_records;   // and their records
     // The record and index table types of stored packages this unit names, by their DI_TYPE node.
     std::map<uint32_t, pdt::binding> foreign_types;
     // The unit's external item list: the items of the objects other units' package

@@ -676,6 +676,7 @@ binding *lookup(gen_t *g, const std::string &name)
 }
 
 record_value *element_record(gen_t *g, uint32_t indexed);
+record_value *external_record(gen_t *g, uint32_t name);
 item *table_named(gen_t *g, uint32_t name);
 ty element_field_type(gen_t *g, uint32_t selected);
 
@@ -688,6 +689,8 @@ record_value *record_named(gen_t *g, uint32_t name)
     }
     if (binding *b = label_qualified(g, name))
         return b->rec;
+    if (record_value *x = external_record(g, name))
+        return x;
     if (kind(g, name) == D_S_ED) {
         // A record field of a record: the slice of the outer record's cells that holds it.
         record_value *outer = record_named(g, at(g, name, A_NAME));
@@ -2720,9 +2723,6 @@ subprogram *standalone_subprogram(gen_t *g, uint32_t name)
     return (g->externals[defn] = std::move(made)).get();
 }
 
-// A variable or constant that a name denotes when the analysis resolved it to a declaration
-// of another unit's package specification: its item in that package's variable table, whose
-// place is its order among the specification's variables. Null for anything else.
 } // namespace
 
 item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn)
@@ -2731,48 +2731,112 @@ item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn)
     return known != g->external_items.end() ? known->second : nullptr;
 }
 
-item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
+namespace {
+
+// A variable of another unit's package specification: its first place in that package's
+// variable table (a record takes a place per field, which the specification's own record
+// types decide), its type and the dependency that binds it. False for anything else.
+bool spec_variable(gen_t *g, uint32_t defn, uint32_t &index, type_info &type, uint16_t &dependency)
 {
     const uint32_t dk = kind(g, defn);
     if ((dk != DI_VAR && dk != DI_CONST) || (defn >> 16) == g->unit_slot)
-        return nullptr;
-    if (item *known = pdt_find_external_item(g, defn))
-        return known;
+        return false;
     const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
     if (!package_spec)
-        return nullptr;
-    uint32_t index = 0;
+        return false;
+    index = 0;
     for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
         if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
             continue;
         const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
         for (uint32_t id : elements(g, d, AS_ID)) {
-            // A record takes a place per field, which the specification's own record types decide.
             if (id != defn) {
                 index += t.record ? static_cast<uint32_t>(t.record->fields.size()) : 1;
                 continue;
             }
-            if (t.record || t.type == ty::cursor || t.type == ty::none)
+            const int32_t word = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+            if (word >= PMC_DEPENDENCY_WORDS)
                 fail(g, TYPE_KIND, defn);
-            const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
-            if (dependency >= PMC_DEPENDENCY_WORDS)
-                fail(g, TYPE_KIND, defn);
-            item *it = new_item(g, key(g, id), t.type, home::external, t.max_length);
-            it->precision = t.precision;
-            it->scale = t.scale;
-            it->padded = t.padded;
-            it->not_null = t.not_null;
-            it->ranged = t.ranged;
-            it->low = t.low;
-            it->high = t.high;
-            it->table = t.table;
-            it->package_index = index;
-            it->dependency = static_cast<uint16_t>(dependency);
-            g->external_list.push_back(it);
-            return g->external_items[defn] = it;
+            type = t;
+            dependency = static_cast<uint16_t>(word);
+            return true;
         }
     }
-    return nullptr;
+    return false;
+}
+
+// One place of another unit's package variable, in the unit's external item list.
+item *external_place(gen_t *g, const std::string &name, const record_field &t, uint32_t index, uint16_t dependency)
+{
+    item *it = new_item(g, name, t.type, home::external, t.max_length);
+    it->precision = t.precision;
+    it->scale = t.scale;
+    it->padded = t.padded;
+    it->not_null = t.not_null;
+    it->package_index = index;
+    it->dependency = dependency;
+    g->external_list.push_back(it);
+    return it;
+}
+
+// A record variable of another unit's package specification a name denotes (the body's own
+// specification's among them): its fields at their places, the specification bound (INSTS)
+// before they are used. Null for anything else.
+record_value *external_record(gen_t *g, uint32_t name)
+{
+    const uint32_t defn = kind(g, name) == D_S_ED               ? pdt_selected_defn(g, name)
+                          : kind(g, name) == DI_U_NAM && holds(g, name, S_DEFN) ? at(g, name, S_DEFN)
+                                                                  : 0;
+    record_value *r = nullptr;
+    if (auto known = g->external_records.find(defn); known != g->external_records.end()) {
+        r = known->second;
+    } else {
+        uint32_t index = 0;
+        type_info t;
+        uint16_t dependency = 0;
+        if (!spec_variable(g, defn, index, t, dependency) || !t.record)
+            return nullptr;
+        g->records.push_back(std::make_unique<record_value>());
+        r = g->records.back().get();
+        r->type = t.record;
+        for (const record_field &f : t.record->fields)
+            r->fields.push_back(external_place(g, key(g, defn) + "." + f.name, f, index++, dependency));
+        g->external_records[defn] = r;
+    }
+    emit(g, PMC_INSTS, {num(r->fields.front()->dependency)});
+    return r;
+}
+
+} // namespace
+
+// A variable or constant that a name denotes when the analysis resolved it to a declaration
+// of another unit's package specification: its item in that package's variable table, whose
+// place is its order among the specification's variables. Null for anything else.
+item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
+{
+    if (item *known = pdt_find_external_item(g, defn))
+        return known;
+    uint32_t index = 0;
+    type_info t;
+    uint16_t dependency = 0;
+    // A record is its fields' places (external_record).
+    if (!spec_variable(g, defn, index, t, dependency) || t.record)
+        return nullptr;
+    if (t.type == ty::cursor || t.type == ty::none)
+        fail(g, TYPE_KIND, defn);
+    record_field f;
+    f.type = t.type;
+    f.max_length = t.max_length;
+    f.precision = t.precision;
+    f.scale = t.scale;
+    f.padded = t.padded;
+    f.not_null = t.not_null;
+    item *it = external_place(g, key(g, defn), f, index, dependency);
+    it->ranged = t.ranged;
+    it->low = t.low;
+    it->high = t.high;
+    it->table = t.table;
+    return g->external_items[defn] = it;
 }
 
 namespace {

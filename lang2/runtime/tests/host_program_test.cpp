@@ -1387,16 +1387,16 @@ TEST(EngineLibrary, ExportsTheVersionTheHandlerClearAndTheStatementDescriptorEnt
         EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
 }
 
-// A package specification's index tables and record and table types serve its body and every
-// other unit: elements written and read, methods asked, variables and parameters declared of
-// its types, a record passed to its procedures and returned by its functions; its scalars stay
-// reachable past a table.
+// A package specification's index tables, records and record and table types serve its body
+// and every other unit: elements written and read, methods asked, a record's fields and the
+// whole, variables and parameters declared of its types, a record passed to its procedures and
+// returned by its functions; its scalars stay reachable past a table and a record.
 TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
 {
     const std::string spec = "create package q is\n  type r is record (a number, b varchar2(10));\n"
                              "  type t is table of r index by binary_integer;\n"
                              "  type n is table of number index by binary_integer;\n"
-                             "  counts n;\n  total number := 0;\n  procedure show(x r);\n"
+                             "  counts n;\n  rec r;\n  total number := 0;\n  procedure show(x r);\n"
                              "  procedure put(i binary_integer, v number);\n  function make(a number) return r;\nend;\n/\n"
                              "create package body q is\n"
                              "  procedure show(x r) is begin total := total + x.a; counts(counts.count + 1) := x.a; end;\n"
@@ -1426,6 +1426,10 @@ TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
                 "begin x.a := 7; x.b := 'p'; z(5) := x; q.show(z(5)); s := z(5).b || q.total; end;\n/\n"
                 "declare s varchar2(20); begin p(s); :s := s; end;\n",
          ":s = p7\n"},
+        // The specification's record, its fields and the whole, written and read and passed.
+        {spec + "declare x q.r;\nbegin\n  q.rec.a := 5; q.rec.b := 'r'; x := q.rec; q.show(q.rec);\n"
+                "  x.a := x.a + 1; q.rec := x; :a := q.rec.a || q.rec.b || ' ' || q.total;\nend;\n",
+         ":a = 6r 5\n"},
         // A record the package's function returns, taken into a variable of its type.
         {spec + "declare x q.r; begin x := q.make(4); :a := x.a || x.b; x := q.make(x.a + 1); :b := x.b; end;\n",
          ":a = 4m4\n:b = m5\n"},
