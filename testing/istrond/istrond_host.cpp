@@ -494,8 +494,8 @@ struct engine {
                               kgl_handle *h = kglget(&host.ctx, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
                               if (h && kglpin(&host.ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin) &&
                                   h->object) {
-                                  kglini(&host.ctx, h, errors ? KGL_OBJ_EXS : h->object->flags, errors ? KGL_CERR : KGL_VALD,
-                                         unit->kind, stamp_of(unit), 0);
+                                  const uint16_t flags = errors ? uint16_t{KGL_OBJ_EXS} : h->object->flags;
+                                  kglini(&host.ctx, h, flags, errors ? KGL_CERR : KGL_VALD, unit->kind, stamp_of(unit), 0);
                                   // The new version's dependencies take the place of the earlier one's.
                                   kglobcl(&host.ctx, h->object, 0, 0);
                                   if (!errors)

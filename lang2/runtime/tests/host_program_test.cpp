@@ -1397,11 +1397,14 @@ TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
                              "  type t is table of r index by binary_integer;\n"
                              "  type n is table of number index by binary_integer;\n"
                              "  counts n;\n  rec r;\n  total number := 0;\n  procedure show(x r);\n"
-                             "  procedure put(i binary_integer, v number);\n  function make(a number) return r;\nend;\n/\n"
+                             "  procedure put(i binary_integer, v number);\n"
+                             "  function make(a number) return r;\nend;\n/\n"
                              "create package body q is\n"
-                             "  procedure show(x r) is begin total := total + x.a; counts(counts.count + 1) := x.a; end;\n"
+                             "  procedure show(x r) is\n"
+                             "  begin total := total + x.a; counts(counts.count + 1) := x.a; end;\n"
                              "  procedure put(i binary_integer, v number) is begin counts(i) := v; end;\n"
-                             "  function make(a number) return r is v r; begin v.a := a; v.b := 'm' || a; return v; end;\n"
+                             "  function make(a number) return r is\n"
+                             "    v r; begin v.a := a; v.b := 'm' || a; return v; end;\n"
                              "begin\n  counts(0) := -1;\nend;\n/\n";
     const struct {
         std::string units, output;
@@ -1411,7 +1414,8 @@ TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
          ":a = 42\n:b = -1\n:n = 2\n"},
         // Another unit writes, reads, asks after and deletes the table's elements (binding
         // the specification alone: the body's initialisation has not run).
-        {spec + "begin\n  q.counts(9) := 11; :a := q.counts(9) + 1;\n  if q.counts.exists(9) then :b := 'yes'; end if;\n"
+        {spec + "begin\n  q.counts(9) := 11; :a := q.counts(9) + 1;\n"
+                "  if q.counts.exists(9) then :b := 'yes'; end if;\n"
                 "  q.counts.delete(9); :c := q.counts.count; :d := q.total;\nend;\n",
          ":a = 12\n:b = yes\n:c = 0\n:d = 0\n"},
         // Variables of the package's types in a block and in a procedure, a record passed to it
@@ -1452,7 +1456,8 @@ TEST_F(HostProgram, ACallIntoAPackageWhoseBodyDidNotCompileIsRefusedWithItsReaso
         const std::string units = "create package z is\n" + variables +
                                   "  function f(s varchar2) return varchar2;\n  procedure p;\nend;\n/\n"
                                   "create package body z is\n"
-                                  "  function f(s varchar2) return varchar2 is begin return s || undefined_thing; end;\n"
+                                  "  function f(s varchar2) return varchar2 is\n"
+                                  "  begin return s || undefined_thing; end;\n"
                                   "  procedure p is begin null; end;\nend;\n/\n"
                                   "begin :a := z.f('x'); end;\n/\n"
                                   "begin z.p; exception when others then :e := sqlcode; end;\n/\n";
@@ -1462,7 +1467,7 @@ TEST_F(HostProgram, ACallIntoAPackageWhoseBodyDidNotCompileIsRefusedWithItsReaso
         // The body's messages at its line, then the first block's refusal at its own.
         const int body = variables.empty() ? 6 : 7;
         EXPECT_NE(r.err.find(".qro:" + std::to_string(body) + ": Z did not compile\n"), std::string::npos) << r.err;
-        const size_t at = r.err.find(".qro:" + std::to_string(body + 5) + ": unhandled");
+        const size_t at = r.err.find(".qro:" + std::to_string(body + 6) + ": unhandled");
         ASSERT_NE(at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.substr(at + r.err.substr(at).find(": unhandled") + 2), refused) << r.err;
     }
