@@ -961,9 +961,9 @@ std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
     return elements(g, call, AS_P_ASS);
 }
 
-// The index-table variable a name denotes, or null.
-// An index table of the unit, or of a package specification the unit reaches (its body
-// among them), whose state is bound before the element or method that follows uses it.
+// The index-table variable a name denotes, or null: one of the unit, or of a package
+// specification the unit reaches (its body's among them), whose state is bound before the
+// element or method that follows uses it.
 item *table_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
@@ -2377,6 +2377,20 @@ void pdt_set_item_mode(gen_t *g, record_value *r, uint8_t mode)
         pdt_set_item_mode(g, field, mode);
 }
 
+// A record formal or result of mode `mode`: a parameter per field, each in its place of the
+// argument block from `offset` on, which it moves past them.
+record_value *record_parameter(gen_t *g, const std::string &name, const record_type *type, uint8_t mode,
+                               uint32_t &offset)
+{
+    record_value *r = new_record(g, name, type, home::parameter);
+    pdt_set_item_mode(g, r, mode);
+    for (item *it : r->fields) {
+        it->offset = static_cast<int32_t>(offset);
+        offset += (it->size + 3) & ~3u;
+    }
+    return r;
+}
+
 uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f)
 {
     uint32_t offset = 0;
@@ -2390,13 +2404,8 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
         if (t.record) {
             // A record formal is one parameter per field, each in its place of the argument block.
             for (uint32_t id : elements(g, p, AS_ID)) {
-                record_value *r = new_record(g, key(g, id), t.record, home::parameter);
-                pdt_set_item_mode(g, r, mode);
-                for (item *it : r->fields) {
-                    it->offset = static_cast<int32_t>(offset);
-                    offset += (it->size + 3) & ~3u;
-                    f.parameters.push_back(it);
-                }
+                record_value *r = record_parameter(g, key(g, id), t.record, mode, offset);
+                f.parameters.insert(f.parameters.end(), r->fields.begin(), r->fields.end());
                 sub->formals.push_back(nullptr);
                 sub->records.push_back(r);
                 binding b;
@@ -2502,13 +2511,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
             fail(g, TYPE_KIND, header);
         if (t.record) {
             // A record result is a field per cell behind the parameters, each in its place.
-            record_value *r = new_record(g, "<result>", t.record, home::parameter);
-            for (item *it : r->fields) {
-                it->mode = 2;
-                it->offset = static_cast<int32_t>(offset);
-                offset += (it->size + 3) & ~3u;
-            }
-            f.result_record = sub->result_record = r;
+            f.result_record = sub->result_record = record_parameter(g, "<result>", t.record, 2, offset);
         }
     }
     if (kind(g, header) == D_F_ && !f.result_record) {
@@ -2649,14 +2652,8 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
         if (t.record) {
             // A record formal is a parameter per field, as the callee's own frame lays it out.
             for (uint32_t id : elements(g, p, AS_ID)) {
-                record_value *r = new_record(g, key(g, id), t.record, home::parameter);
-                pdt_set_item_mode(g, r, mode);
-                for (item *it : r->fields) {
-                    it->offset = static_cast<int32_t>(offset);
-                    offset += (it->size + 3) & ~3u;
-                }
                 made->formals.push_back(nullptr);
-                made->records.push_back(r);
+                made->records.push_back(record_parameter(g, key(g, id), t.record, mode, offset));
             }
             continue;
         }
@@ -2679,13 +2676,7 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
             fail(g, CALL_SHAPE, name);
         if (t.record) {
             // A record result: a cell per field behind the parameters, as the callee's own.
-            record_value *r = new_record(g, "<result>", t.record, home::parameter);
-            for (item *it : r->fields) {
-                it->mode = 2;
-                it->offset = static_cast<int32_t>(offset);
-                offset += (it->size + 3) & ~3u;
-            }
-            made->result_record = r;
+            made->result_record = record_parameter(g, "<result>", t.record, 2, offset);
             return;
         }
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
