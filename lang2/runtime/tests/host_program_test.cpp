@@ -1447,7 +1447,7 @@ TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
 
 // A package whose body did not compile refuses every call into it, with or without state of
 // its own: the caller gets 6508 with the kernel's reason, which a handler takes, and the
-// package's specification still serves its variables.
+// package's specification still serves its variables, until a body that compiles is given.
 TEST_F(HostProgram, ACallIntoAPackageWhoseBodyDidNotCompileIsRefusedWithItsReason)
 {
     const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
@@ -1461,9 +1461,14 @@ TEST_F(HostProgram, ACallIntoAPackageWhoseBodyDidNotCompileIsRefusedWithItsReaso
                                   "  procedure p is begin null; end;\nend;\n/\n"
                                   "begin :a := z.f('x'); end;\n/\n"
                                   "begin z.p; exception when others then :e := sqlcode; end;\n/\n";
-        const HostRun r = run({units + (variables.empty() ? "" : "begin :c := z.counter; end;\n")});
+        // A body that compiles, given later, serves the calls after it.
+        const std::string mended = "create package body z is\n"
+                                   "  function f(s varchar2) return varchar2 is begin return s || '!'; end;\n"
+                                   "  procedure p is begin null; end;\nend;\n/\nbegin :d := z.f('x'); end;\n";
+        const HostRun r = run({units + (variables.empty() ? "" : "begin :c := z.counter; end;\n/\n") + mended});
         EXPECT_EQ(r.status, 1) << units;
-        EXPECT_EQ(r.out, variables.empty() ? ":e = -6508\n" : ":e = -6508\n:c = 5\n") << units << "\n" << r.err;
+        EXPECT_EQ(r.out, variables.empty() ? ":e = -6508\n:d = x!\n" : ":e = -6508\n:c = 5\n:d = x!\n")
+            << units << "\n" << r.err;
         // The body's messages at its line, then the first block's refusal at its own.
         const int body = variables.empty() ? 6 : 7;
         EXPECT_NE(r.err.find(".qro:" + std::to_string(body) + ": Z did not compile\n"), std::string::npos) << r.err;
