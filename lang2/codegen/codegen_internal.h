@@ -428,6 +428,9 @@ struct pdt_generation_state {
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
     std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
+    std::map<uint32_t, pdt::record_value *> external_records;   // and their records
+    // The record and index table types of stored packages this unit names, by their DI_TYPE node.
+    std::map<uint32_t, pdt::binding> foreign_types;
     // The unit's external item list: the items of the objects other units' package
     // specifications declare, in the order this unit first names them; a cursor's pointer,
     // record and context stand together, its parameters, found flag and row cells after them.

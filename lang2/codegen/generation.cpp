@@ -474,6 +474,33 @@ bool foreign_cursor_type(gen_t *g, uint32_t name)
     return kind(g, declaration) == D_TYPE && kind(g, at(g, declaration, A_TYPE_S)) == Q_CURSOR;
 }
 
+void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies);
+
+// The record or index table type a type mark names when a stored package declares it: made
+// here from the package's declaration the first time the unit names it, in a scope of its own
+// so that its name stays the package's; null for any other name.
+const binding *foreign_type(gen_t *g, uint32_t name)
+{
+    const uint32_t n = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : name;
+    if (kind(g, n) != DI_U_NAM || !holds(g, n, S_DEFN))
+        return nullptr;
+    const uint32_t d = at(g, n, S_DEFN);
+    if (kind(g, d) != DI_TYPE || (d >> 16) == g->unit_slot)
+        return nullptr;
+    if (auto known = g->foreign_types.find(d); known != g->foreign_types.end())
+        return &known->second;
+    const uint32_t declaration = at(g, d, A_UP);
+    const uint32_t definition = kind(g, declaration) == D_TYPE ? kind(g, at(g, declaration, A_TYPE_S)) : 0;
+    if (definition != D_RECORD && definition != D_ARRAY)
+        return nullptr;
+    g->scopes.emplace_back();
+    std::vector<uint32_t> none;
+    pdt_gen_declaration(g, declaration, none);
+    const binding made = g->scopes.back().begin()->second;
+    g->scopes.pop_back();
+    return &(g->foreign_types[d] = made);
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
 type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
@@ -593,6 +620,13 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
     } else if (foreign_cursor_type(g, name)) {
         // A stored package's REF CURSOR type: its variables are cursor cells here as there.
         t.type = ty::cursor;
+    } else if (const binding *b = foreign_type(g, name)) {
+        if (b->type) {
+            t.record = b->type;
+        } else {
+            t.type = ty::table;
+            t.table = b->table;
+        }
     } else {
         fail(g, TYPE_KIND, spec);
     }
@@ -642,6 +676,7 @@ binding *lookup(gen_t *g, const std::string &name)
 }
 
 record_value *element_record(gen_t *g, uint32_t indexed);
+record_value *external_record(gen_t *g, uint32_t name);
 item *table_named(gen_t *g, uint32_t name);
 ty element_field_type(gen_t *g, uint32_t selected);
 
@@ -654,6 +689,8 @@ record_value *record_named(gen_t *g, uint32_t name)
     }
     if (binding *b = label_qualified(g, name))
         return b->rec;
+    if (record_value *x = external_record(g, name))
+        return x;
     if (kind(g, name) == D_S_ED) {
         // A record field of a record: the slice of the outer record's cells that holds it.
         record_value *outer = record_named(g, at(g, name, A_NAME));
@@ -924,11 +961,19 @@ std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
     return elements(g, call, AS_P_ASS);
 }
 
-// The index-table variable a name denotes, or null.
+// The index-table variable a name denotes, or null: one of the unit, or of a package
+// specification the unit reaches (its body's among them), whose state is bound before the
+// element or method that follows uses it.
 item *table_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    return b && b->it && b->it->type == ty::table ? b->it : nullptr;
+    if (b && b->it)
+        return b->it->type == ty::table ? b->it : nullptr;
+    item *x = external_variable(g, name);
+    if (!x || x->type != ty::table)
+        return nullptr;
+    emit(g, PMC_INSTS, {num(x->dependency)});
+    return x;
 }
 
 // A method selected from an index table (v.COUNT, v.EXISTS(k), v.DELETE): its selection.
@@ -1891,7 +1936,7 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
     // A call of the unit's function that returns a record.
     if (!from && (kind(g, source) == D_F_CALL || kind(g, source) == D_APPLY || kind(g, source) == DI_U_NAM)) {
         const uint32_t name = kind(g, source) == DI_U_NAM ? source : at(g, source, A_NAME);
-        subprogram *sub = local_subprogram(g, name);
+        subprogram *sub = kind(g, name) == D_S_ED ? external_subprogram(g, name) : local_subprogram(g, name);
         if (sub && sub->result_record)
             call_subprogram(g, source, sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
     }
@@ -2332,6 +2377,20 @@ void pdt_set_item_mode(gen_t *g, record_value *r, uint8_t mode)
         pdt_set_item_mode(g, field, mode);
 }
 
+// A record formal or result of mode `mode`: a parameter per field, each in its place of the
+// argument block from `offset` on, which it moves past them.
+record_value *record_parameter(gen_t *g, const std::string &name, const record_type *type, uint8_t mode,
+                               uint32_t &offset)
+{
+    record_value *r = new_record(g, name, type, home::parameter);
+    pdt_set_item_mode(g, r, mode);
+    for (item *it : r->fields) {
+        it->offset = static_cast<int32_t>(offset);
+        offset += (it->size + 3) & ~3u;
+    }
+    return r;
+}
+
 uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f)
 {
     uint32_t offset = 0;
@@ -2345,13 +2404,8 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
         if (t.record) {
             // A record formal is one parameter per field, each in its place of the argument block.
             for (uint32_t id : elements(g, p, AS_ID)) {
-                record_value *r = new_record(g, key(g, id), t.record, home::parameter);
-                pdt_set_item_mode(g, r, mode);
-                for (item *it : r->fields) {
-                    it->offset = static_cast<int32_t>(offset);
-                    offset += (it->size + 3) & ~3u;
-                    f.parameters.push_back(it);
-                }
+                record_value *r = record_parameter(g, key(g, id), t.record, mode, offset);
+                f.parameters.insert(f.parameters.end(), r->fields.begin(), r->fields.end());
                 sub->formals.push_back(nullptr);
                 sub->records.push_back(r);
                 binding b;
@@ -2457,13 +2511,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
             fail(g, TYPE_KIND, header);
         if (t.record) {
             // A record result is a field per cell behind the parameters, each in its place.
-            record_value *r = new_record(g, "<result>", t.record, home::parameter);
-            for (item *it : r->fields) {
-                it->mode = 2;
-                it->offset = static_cast<int32_t>(offset);
-                offset += (it->size + 3) & ~3u;
-            }
-            f.result_record = sub->result_record = r;
+            f.result_record = sub->result_record = record_parameter(g, "<result>", t.record, 2, offset);
         }
     }
     if (kind(g, header) == D_F_ && !f.result_record) {
@@ -2598,14 +2646,24 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
-        if (t.record || t.table)
+        if (t.table && t.table->record)
             fail(g, CALL_SHAPE, name);
+        const uint8_t mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
+        if (t.record) {
+            // A record formal is a parameter per field, as the callee's own frame lays it out.
+            for (uint32_t id : elements(g, p, AS_ID)) {
+                made->formals.push_back(nullptr);
+                made->records.push_back(record_parameter(g, key(g, id), t.record, mode, offset));
+            }
+            continue;
+        }
         for (uint32_t id : elements(g, p, AS_ID)) {
             item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
+            it->table = t.table;
             it->padded = t.padded;
-            it->mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
+            it->mode = mode;
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
             made->formals.push_back(it);
@@ -2614,8 +2672,13 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     }
     if (kind(g, header) == D_F_) {
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        if (t.record || t.table)
+        if (t.table)
             fail(g, CALL_SHAPE, name);
+        if (t.record) {
+            // A record result: a cell per field behind the parameters, as the callee's own.
+            made->result_record = record_parameter(g, "<result>", t.record, 2, offset);
+            return;
+        }
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -2651,9 +2714,6 @@ subprogram *standalone_subprogram(gen_t *g, uint32_t name)
     return (g->externals[defn] = std::move(made)).get();
 }
 
-// A variable or constant that a name denotes when the analysis resolved it to a declaration
-// of another unit's package specification: its item in that package's variable table, whose
-// place is its order among the specification's variables. Null for anything else.
 } // namespace
 
 item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn)
@@ -2662,47 +2722,112 @@ item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn)
     return known != g->external_items.end() ? known->second : nullptr;
 }
 
-item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
+namespace {
+
+// A variable of another unit's package specification: its first place in that package's
+// variable table (a record takes a place per field, which the specification's own record
+// types decide), its type and the dependency that binds it. False for anything else.
+bool spec_variable(gen_t *g, uint32_t defn, uint32_t &index, type_info &type, uint16_t &dependency)
 {
     const uint32_t dk = kind(g, defn);
     if ((dk != DI_VAR && dk != DI_CONST) || (defn >> 16) == g->unit_slot)
-        return nullptr;
-    if (item *known = pdt_find_external_item(g, defn))
-        return known;
+        return false;
     const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
     if (!package_spec)
-        return nullptr;
-    uint32_t index = 0;
+        return false;
+    index = 0;
     for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
         if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
             continue;
         const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
-        // A record takes a place per field, which the specification's own record types decide.
-        if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
-            fail(g, TYPE_KIND, defn);
         for (uint32_t id : elements(g, d, AS_ID)) {
             if (id != defn) {
-                ++index;
+                index += t.record ? static_cast<uint32_t>(t.record->fields.size()) : 1;
                 continue;
             }
-            const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
-            if (dependency >= PMC_DEPENDENCY_WORDS)
+            const int32_t word = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+            if (word >= PMC_DEPENDENCY_WORDS)
                 fail(g, TYPE_KIND, defn);
-            item *it = new_item(g, key(g, id), t.type, home::external, t.max_length);
-            it->precision = t.precision;
-            it->scale = t.scale;
-            it->padded = t.padded;
-            it->not_null = t.not_null;
-            it->ranged = t.ranged;
-            it->low = t.low;
-            it->high = t.high;
-            it->package_index = index;
-            it->dependency = static_cast<uint16_t>(dependency);
-            g->external_list.push_back(it);
-            return g->external_items[defn] = it;
+            type = t;
+            dependency = static_cast<uint16_t>(word);
+            return true;
         }
     }
-    return nullptr;
+    return false;
+}
+
+// One place of another unit's package variable, in the unit's external item list.
+item *external_place(gen_t *g, const std::string &name, const record_field &t, uint32_t index, uint16_t dependency)
+{
+    item *it = new_item(g, name, t.type, home::external, t.max_length);
+    it->precision = t.precision;
+    it->scale = t.scale;
+    it->padded = t.padded;
+    it->not_null = t.not_null;
+    it->package_index = index;
+    it->dependency = dependency;
+    g->external_list.push_back(it);
+    return it;
+}
+
+// A record variable of another unit's package specification a name denotes (the body's own
+// specification's among them): its fields at their places, the specification bound (INSTS)
+// before they are used. Null for anything else.
+record_value *external_record(gen_t *g, uint32_t name)
+{
+    const uint32_t defn = kind(g, name) == D_S_ED               ? pdt_selected_defn(g, name)
+                          : kind(g, name) == DI_U_NAM && holds(g, name, S_DEFN) ? at(g, name, S_DEFN)
+                                                                  : 0;
+    record_value *r = nullptr;
+    if (auto known = g->external_records.find(defn); known != g->external_records.end()) {
+        r = known->second;
+    } else {
+        uint32_t index = 0;
+        type_info t;
+        uint16_t dependency = 0;
+        if (!spec_variable(g, defn, index, t, dependency) || !t.record)
+            return nullptr;
+        g->records.push_back(std::make_unique<record_value>());
+        r = g->records.back().get();
+        r->type = t.record;
+        for (const record_field &f : t.record->fields)
+            r->fields.push_back(external_place(g, key(g, defn) + "." + f.name, f, index++, dependency));
+        g->external_records[defn] = r;
+    }
+    emit(g, PMC_INSTS, {num(r->fields.front()->dependency)});
+    return r;
+}
+
+} // namespace
+
+// A variable or constant that a name denotes when the analysis resolved it to a declaration
+// of another unit's package specification: its item in that package's variable table, whose
+// place is its order among the specification's variables. Null for anything else.
+item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
+{
+    if (item *known = pdt_find_external_item(g, defn))
+        return known;
+    uint32_t index = 0;
+    type_info t;
+    uint16_t dependency = 0;
+    // A record is its fields' places (external_record).
+    if (!spec_variable(g, defn, index, t, dependency) || t.record)
+        return nullptr;
+    if (t.type == ty::cursor || t.type == ty::none)
+        fail(g, TYPE_KIND, defn);
+    record_field f;
+    f.type = t.type;
+    f.max_length = t.max_length;
+    f.precision = t.precision;
+    f.scale = t.scale;
+    f.padded = t.padded;
+    f.not_null = t.not_null;
+    item *it = external_place(g, key(g, defn), f, index, dependency);
+    it->ranged = t.ranged;
+    it->low = t.low;
+    it->high = t.high;
+    it->table = t.table;
+    return g->external_items[defn] = it;
 }
 
 namespace {

@@ -1740,13 +1740,14 @@ private:
     // A statement whose placeholders the server could not type is prepared again whenever the
     // values' types differ from those it was prepared with: a number is NUMERIC, a text TEXT,
     // a null what it was before or else NUMERIC (the server fails to type the placeholders of
-    // arithmetic alone), a date the server's choice.
+    // arithmetic alone), a date TIMESTAMP (the server cannot choose among to_char's forms for it).
     int prepare_for_values(DbError &err) {
         std::vector<Oid> wanted(types_of_params_);
         for (size_t i = 0; i < wanted.size(); ++i)
             if (wanted[i] != 0) continue;
             else if (kinds_[i] == Value::integer || kinds_[i] == Value::real || kinds_[i] == Value::number) wanted[i] = kNumeric;
             else if (kinds_[i] == Value::text) wanted[i] = kText;
+            else if (kinds_[i] == Value::date) wanted[i] = kTimestamp;
             else if (kinds_[i] == Value::null) wanted[i] = i < prepared_types_.size() && prepared_types_[i] != 0 ? prepared_types_[i] : kNumeric;
         types_of_params_ = wanted;
         if (prepared_ && wanted == prepared_types_) return 0;

@@ -56,6 +56,8 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -372,12 +374,21 @@ struct engine {
         const std::string name(texts, r->name_length), owner(texts + r->name_length, r->owner_length);
         for (uint32_t i = s->unit_count; i-- > 0;) {
             pl_library_unit *u = s->units[i];
-            if (u && u->name && name == u->name && owner == (u->owner ? u->owner : "") &&
+            if (u && u->name && !failed_units.count(u) && name == u->name && owner == (u->owner ? u->owner : "") &&
                 (u->kind == 11) == (h->name_space == 2) &&
                 (u->kind == 7 || u->kind == 8 || u->kind == 9 || u->kind == 11))
                 return u;
         }
         return nullptr;
+    }
+    // The package bodies given that did not compile, which no object is loaded from, and the
+    // names (with " BODY") of those whose only version did not compile.
+    std::set<const pl_library_unit *> failed_units;
+    std::set<std::string> failed;
+    static std::string handle_key(const kgl_handle *h)
+    {
+        const char *texts = reinterpret_cast<const char *>(h->name + 1);
+        return upper(std::string(texts, h->name->name_length)) + (h->name_space == 2 ? " BODY" : "");
     }
     // Each unit compiled into the session has a timestamp of its own, so that the cache tells
     // one version of a name from the next.
@@ -431,7 +442,10 @@ struct engine {
         }
         pl_library_unit *u = unit_of(h);
         if (!u) {
-            kglini(&host.ctx, h, KGL_OBJ_NEX, KGL_VALD, 0, nullptr, 0);
+            // A unit whose only version did not compile is there, with errors, as a database
+            // keeps it: a caller is told so rather than run without it.
+            const bool errors = h->name && failed.count(handle_key(h));
+            kglini(&host.ctx, h, errors ? KGL_OBJ_EXS : KGL_OBJ_NEX, errors ? KGL_CERR : KGL_VALD, 0, nullptr, 0);
             return;
         }
         for (int i = 0; i < 8; ++i)
@@ -457,8 +471,9 @@ struct engine {
     }
     // A unit compiled in the place of an earlier one of its name is the new version of the
     // cache's object: its new timestamp breaks the locks the session's instantiations hold on
-    // the earlier one, so that a package's state is not run by the new code.
-    void stamp_new_version(pl_library_unit *unit)
+    // the earlier one, so that a package's state is not run by the new code. A unit given with
+    // `errors` (its only version did not compile) is the object of its name with errors.
+    void stamp_new_version(pl_library_unit *unit, bool errors = false)
     {
         if (!unit->name || !(unit->kind == 7 || unit->kind == 8 || unit->kind == 9 || unit->kind == 11))
             return;
@@ -479,10 +494,12 @@ struct engine {
                               kgl_handle *h = kglget(&host.ctx, &r, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &lock);
                               if (h && kglpin(&host.ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin) &&
                                   h->object) {
-                                  kglini(&host.ctx, h, h->object->flags, KGL_VALD, unit->kind, stamp_of(unit), 0);
+                                  const uint16_t flags = errors ? uint16_t{KGL_OBJ_EXS} : h->object->flags;
+                                  kglini(&host.ctx, h, flags, errors ? KGL_CERR : KGL_VALD, unit->kind, stamp_of(unit), 0);
                                   // The new version's dependencies take the place of the earlier one's.
                                   kglobcl(&host.ctx, h->object, 0, 0);
-                                  record_dependencies(h->object, unit);
+                                  if (!errors)
+                                      record_dependencies(h->object, unit);
                               }
                           },
                           [](int) {}) != 0) {
@@ -715,6 +732,20 @@ std::string created_name(const std::vector<std::string> &w)
     return at + 1 < w.size() ? w[at + 1] : "";
 }
 
+// The library-unit kind of what a CREATE makes: 7 a procedure, 8 a function, 9 a package
+// specification, 11 a package body; 0 for anything else.
+uint8_t created_kind(const std::vector<std::string> &w)
+{
+    size_t at = 1;
+    if (at + 1 < w.size() && w[at] == "OR" && w[at + 1] == "REPLACE")
+        at += 2;
+    if (at >= w.size())
+        return 0;
+    if (w[at] == "PACKAGE")
+        return at + 1 < w.size() && w[at + 1] == "BODY" ? 11 : 9;
+    return w[at] == "PROCEDURE" ? 7 : w[at] == "FUNCTION" ? 8 : 0;
+}
+
 // The text of the innermost 6510 when it names no unit (the exception left an anonymous block,
 // named as the kernel's call-stack lines name one); empty when it names one or came whole from a
 // remote call.
@@ -798,10 +829,22 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     pl_library_unit *unit = e.new_unit(name, 0);
     if (!unit)
         return 1;
+    const uint8_t kind = block ? 0 : created_kind(w);
+    const std::string key = name + (kind == 11 ? " BODY" : "");
     if (pcicmp(&e.ectx, unit, text.data(), static_cast<uint32_t>(text.size())) != 0) {
         std::fprintf(stderr, "%s%s did not compile\n", state->where.c_str(), block ? "the block" : name.c_str());
+        if (kind == 11) {
+            e.failed_units.insert(unit);
+            if (!e.named.count(key)) {
+                e.failed.insert(key);
+                const uint8_t compiled_as = std::exchange(unit->kind, kind);
+                e.stamp_new_version(unit, true);
+                unit->kind = compiled_as;
+            }
+        }
         return 1;
     }
+    e.failed.erase(key);
     if (!block) {
         e.replace_earlier(unit);
         e.keep(unit, text, state->where);

@@ -1387,4 +1387,112 @@ TEST(EngineLibrary, ExportsTheVersionTheHandlerClearAndTheStatementDescriptorEnt
         EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
 }
 
+// A package specification's index tables, records and record and table types serve its body
+// and every other unit: elements written and read, methods asked, a record's fields and the
+// whole, variables and parameters declared of its types, a record passed to its procedures and
+// returned by its functions; its scalars stay reachable past a table and a record.
+TEST_F(HostProgram, APackagesIndexTablesAndRecordTypesServeItsBodyAndOtherUnits)
+{
+    const std::string spec = "create package q is\n  type r is record (a number, b varchar2(10));\n"
+                             "  type t is table of r index by binary_integer;\n"
+                             "  type n is table of number index by binary_integer;\n"
+                             "  counts n;\n  rec r;\n  total number := 0;\n  procedure show(x r);\n"
+                             "  procedure put(i binary_integer, v number);\n"
+                             "  function make(a number) return r;\nend;\n/\n"
+                             "create package body q is\n"
+                             "  procedure show(x r) is\n"
+                             "  begin total := total + x.a; counts(counts.count + 1) := x.a; end;\n"
+                             "  procedure put(i binary_integer, v number) is begin counts(i) := v; end;\n"
+                             "  function make(a number) return r is\n"
+                             "    v r; begin v.a := a; v.b := 'm' || a; return v; end;\n"
+                             "begin\n  counts(0) := -1;\nend;\n/\n";
+    const struct {
+        std::string units, output;
+    } cases[] = {
+        // The body writes the specification's table, in a procedure and in its initialisation.
+        {spec + "begin q.put(3, 42); :a := q.counts(3); :b := q.counts(0); :n := q.counts.count; end;\n",
+         ":a = 42\n:b = -1\n:n = 2\n"},
+        // Another unit writes, reads, asks after and deletes the table's elements (binding
+        // the specification alone: the body's initialisation has not run).
+        {spec + "begin\n  q.counts(9) := 11; :a := q.counts(9) + 1;\n"
+                "  if q.counts.exists(9) then :b := 'yes'; end if;\n"
+                "  q.counts.delete(9); :c := q.counts.count; :d := q.total;\nend;\n",
+         ":a = 12\n:b = yes\n:c = 0\n:d = 0\n"},
+        // Variables of the package's types in a block and in a procedure, a record passed to it
+        // (the body's initialisation took element 0).
+        {spec + "declare x q.r; y q.r; z q.t; w q.n;\nbegin\n"
+                "  x.a := 4; x.b := 'm4'; y := x; q.show(y); x.a := 6; q.show(x);\n"
+                "  z(1) := y; z(1).b := 'zz'; w(7) := 3;\n"
+                "  :a := y.b || ' ' || z(1).b || ' ' || z.count || ' ' || w(7);\n"
+                "  :b := q.total || ' ' || q.counts(2) || q.counts(3);\nend;\n",
+         ":a = m4 zz 1 3\n:b = 10 46\n"},
+        {spec + "create procedure p(s out varchar2) is x q.r; z q.t;\n"
+                "begin x.a := 7; x.b := 'p'; z(5) := x; q.show(z(5)); s := z(5).b || q.total; end;\n/\n"
+                "declare s varchar2(20); begin p(s); :s := s; end;\n",
+         ":s = p7\n"},
+        // The specification's record, its fields and the whole, written and read and passed.
+        {spec + "declare x q.r;\nbegin\n  q.rec.a := 5; q.rec.b := 'r'; x := q.rec; q.show(q.rec);\n"
+                "  x.a := x.a + 1; q.rec := x; :a := q.rec.a || q.rec.b || ' ' || q.total;\nend;\n",
+         ":a = 6r 5\n"},
+        // A record the package's function returns, taken into a variable of its type.
+        {spec + "declare x q.r; begin x := q.make(4); :a := x.a || x.b; x := q.make(x.a + 1); :b := x.b; end;\n",
+         ":a = 4m4\n:b = m5\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({c.units});
+        EXPECT_EQ(r.status, 0) << c.units << "\n" << r.err;
+        EXPECT_EQ(r.out, c.output) << c.units;
+    }
+}
+
+// A package whose body did not compile refuses every call into it, with or without state of
+// its own: the caller gets 6508 with the kernel's reason, which a handler takes, and the
+// package's specification still serves its variables, until a body that compiles is given.
+TEST_F(HostProgram, ACallIntoAPackageWhoseBodyDidNotCompileIsRefusedWithItsReason)
+{
+    const std::string refused = "unhandled error 6508: a unit the program calls, or its body, cannot be instantiated; "
+                                "package body \"Z\" has errors\n";
+    for (const std::string variables : {"", "  counter number := 5;\n"}) {
+        const std::string units = "create package z is\n" + variables +
+                                  "  function f(s varchar2) return varchar2;\n  procedure p;\nend;\n/\n"
+                                  "create package body z is\n"
+                                  "  function f(s varchar2) return varchar2 is\n"
+                                  "  begin return s || undefined_thing; end;\n"
+                                  "  procedure p is begin null; end;\nend;\n/\n"
+                                  "begin :a := z.f('x'); end;\n/\n"
+                                  "begin z.p; exception when others then :e := sqlcode; end;\n/\n";
+        // A body that compiles, given later, serves the calls after it.
+        const std::string mended = "create package body z is\n"
+                                   "  function f(s varchar2) return varchar2 is begin return s || '!'; end;\n"
+                                   "  procedure p is begin null; end;\nend;\n/\nbegin :d := z.f('x'); end;\n";
+        const HostRun r = run({units + (variables.empty() ? "" : "begin :c := z.counter; end;\n/\n") + mended});
+        EXPECT_EQ(r.status, 1) << units;
+        EXPECT_EQ(r.out, variables.empty() ? ":e = -6508\n:d = x!\n" : ":e = -6508\n:c = 5\n:d = x!\n")
+            << units << "\n" << r.err;
+        // The body's messages at its line, then the first block's refusal at its own.
+        const int body = variables.empty() ? 6 : 7;
+        EXPECT_NE(r.err.find(".qro:" + std::to_string(body) + ": Z did not compile\n"), std::string::npos) << r.err;
+        const size_t at = r.err.find(".qro:" + std::to_string(body + 6) + ": unhandled");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(at + r.err.substr(at).find(": unhandled") + 2), refused) << r.err;
+    }
+}
+
+// A date a block binds into a function of an INSERT's values or an UPDATE's SQL is a date to
+// either database: the rows read back with its own tool.
+TEST_F(HostProgram, ADateInAFunctionOfAStatementsValuesIsADateInBothDatabases)
+{
+    const std::string t = "dated_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (y varchar2(20), n number)\n/\n"
+        "declare d date := to_date('2026-12-31', 'YYYY-MM-DD');\nbegin\n"
+        "  insert into " + t + " values (to_char(d, 'YYYY'), to_number(to_char(d, 'MM')));\n"
+        "  insert into " + t + " values (to_char(d), 2);\n"
+        "  update " + t + " set y = y || to_char(d, '-DD') where n = 12 and to_char(d, 'YYYY') = '2026';\n"
+        "  commit;\nend;\n";
+    on_both_databases("dated.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select y, n from " + t + " order by n"), "31-DEC-26|2\n2026-31|12\n") << kind;
+    });
+}
 } // namespace
