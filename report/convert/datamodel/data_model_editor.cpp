@@ -3,7 +3,9 @@
 // every exposure. The window is the document's editor of kind 101; its state lives in the
 // document's first editor slot until the window goes.
 #include <algorithm>
+#include <cstddef>
 #include <new>
+#include <type_traits>
 
 #include "datamodel.h"
 #include "dmd_dialogs.h"
@@ -11,6 +13,7 @@
 
 #include "definition.h"
 #include "hfk_commands.h"
+#include "hfk_objects.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
@@ -19,11 +22,16 @@
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
-// The diagram's graphics context and the editor it belongs to, which its command entries find.
+// The diagram's graphics context, the editor it belongs to, which its command and class entries
+// find, and the root group of the diagram's object tree.
 struct dme_display {
     vg_context graphics;
     dme_state *editor;
+    vg_group root;
 };
+
+static_assert(std::is_standard_layout_v<dme_object> && offsetof(dme_object, node) == 0,
+              "a diagram object is its tree header first");
 
 namespace {
 
@@ -618,6 +626,7 @@ void purge_removed(dme_state *state)
         if (modes->colmove.box && is_gone(modes->colmove.box))
             modes->colmove = dme_colmove_record{};
     }
+    dme_tree_remove(state, gone);
     for (dme_object *o : gone)
         free_record(o);
     state->objects.erase(std::remove_if(state->objects.begin(), state->objects.end(),
@@ -819,6 +828,44 @@ struct model_command_table {
     }
 };
 
+// A diagram object drawn as the editor draws its class; a group inside a cross product is
+// drawn by its cross product, over it.
+vg_status draw_diagram_object(vg_context *ctx, vg_object *node, const vg_rect *, const vg_view_transform *)
+{
+    dme_state *state = editor_of(ctx);
+    auto *o = reinterpret_cast<dme_object *>(node);
+    switch (o->cls) {
+    case DME_QUERY: return static_cast<vg_status>(dme_query_draw(state, o));
+    case DME_GROUP:
+        if (dme_stored(state->rc, static_cast<dme_group_record *>(o->record)->definition, "PRODUCT_ID") != 0)
+            return 0;
+        return static_cast<vg_status>(dme_group_draw(state, o));
+    case DME_COLUMN:
+    case DME_PARAMETER: return static_cast<vg_status>(dme_column_draw(state, o));
+    case DME_LINK: return static_cast<vg_status>(dme_link_draw(state, o));
+    default: return 0;
+    }
+}
+
+// The library's classes 0 to 10, class 11 unused, and the diagram's: 12 query box, 13 group box
+// (also a cross product), 14 report-level column box, 15 parameter box, 16 plain rectangle,
+// 17 data-link arrow, each under the library's base class.
+struct model_class_table {
+    vg_class rows[DME_LINK + 1]{};
+    model_class_table()
+    {
+        for (int c = 0; c < VG_CLASS_COUNT; ++c)
+            rows[c] = hfkast[c];
+        static const char *const names[] = {"query", "group", "column", "parameter", "rectangle", "link"};
+        for (int c = DME_QUERY; c <= DME_LINK; ++c) {
+            rows[c].name = names[c - DME_QUERY];
+            rows[c].dr = draw_diagram_object;
+            rows[c].object_size = sizeof(dme_object);
+            rows[c].parent_and_id = VG_CLASS_BASE;
+        }
+    }
+};
+
 vg_context *graphics_of(dme_state *state)
 {
     if (!state->display) {
@@ -826,7 +873,10 @@ vg_context *graphics_of(dme_state *state)
         vg_context *ctx = &state->display->graphics;
         vg_context_over_toolkit(ctx, toolkit(state->rc));
         state->display->editor = state;
+        state->display->root.base.cls = VG_CLASS_GROUP;
         uint8_t count = 0;
+        ctx->util.classes = dme_class_table(&count);
+        ctx->class_count = count;
         ctx->commands = dme_command_table(&count);
         ctx->command_count = count;
     }
@@ -834,6 +884,41 @@ vg_context *graphics_of(dme_state *state)
 }
 
 }  // namespace
+
+const vg_class *dme_class_table(uint8_t *count)
+{
+    static const model_class_table table;
+    if (count)
+        *count = DME_LINK + 1;
+    return table.rows;
+}
+
+int32_t dme_tree_append(dme_state *state, dme_object *object)
+{
+    vg_context *ctx = graphics_of(state);
+    object->node.cls = uint8_t(object->cls);
+    vg_object *node = &object->node;
+    return static_cast<int32_t>(vgogsa(ctx, &state->display->root.base, &node, 1, 0));
+}
+
+void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects)
+{
+    if (!state->display || objects.empty())
+        return;
+    std::vector<vg_object *> nodes;
+    for (dme_object *o : objects)
+        nodes.push_back(&o->node);
+    vgogcd(&state->display->graphics, &state->display->root.base, nodes.data(), int32_t(nodes.size()), 0);
+}
+
+int32_t dme_draw_diagram(dme_state *state)
+{
+    vg_context *ctx = graphics_of(state);
+    const dme_view &v = state->transform;
+    const vg_view_transform t{v.num, v.den, v.num, v.den, 0, v.origin_x, v.origin_y};
+    const vg_rect everywhere{-(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX};
+    return static_cast<int32_t>(vg_draw(ctx, &state->display->root.base, &everywhere, &t));
+}
 
 const vg_command_row *dme_command_table(uint8_t *count)
 {
@@ -940,6 +1025,8 @@ void dme_close_editor(run_context *, dme_state *state)
         return;
     dme_stop_autoscroll(state);
     dme_commit_command(state);
+    if (state->display)
+        vg_free(&state->display->graphics, state->display->root.members);
     delete state->display;
     delete static_cast<editor_modes *>(state->mode_state);
     for (auto &o : state->objects)

@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "hasquel.h"
+
 struct run_context;
 struct defhandle;
 struct ui_font;
@@ -69,7 +71,10 @@ struct dme_rect {
     int32_t x, y, w, h;
 };
 
+// A diagram object: first its header on the diagram's object tree (the class byte the same as
+// `cls`, the drawn extent following `bounds`), through which the graphics library draws it.
 struct dme_object {
+    vg_object node{};
     int32_t cls = 0;
     dme_rect rect{};        // the rectangle of a box (classes 12 to 16)
     dme_rect bounds{};      // the extent drawing touches
@@ -482,6 +487,13 @@ struct dme_pending_command {
 // (8 delete, 9 boxes moved, 19 data links, 27 and 28 zoom, 32 to 36) on theirs.
 enum { DME_COMMAND_COUNT = 37 };
 const vg_command_row *dme_command_table(uint8_t *count);
+// The data-model class table: the library's classes with the diagram's classes 12 to 17, which
+// draw their objects through the editor's drawing.
+const vg_class *dme_class_table(uint8_t *count);
+// The diagram's object tree: an object made joins the root group at its end, one no command can
+// bring back leaves it. 0 or a graphics status.
+int32_t dme_tree_append(dme_state *state, dme_object *object);
+void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects);
 // Starts a command of the code, which the caller fills, as a do of the graphics context's
 // dispatcher: the command before is committed and the new one becomes the pending one.
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code);
@@ -538,6 +550,7 @@ int32_t dme_group_draw(dme_state *state, dme_object *group);
 int32_t dme_query_draw(dme_state *state, dme_object *query);
 int32_t dme_column_draw(dme_state *state, dme_object *column);
 int32_t dme_link_draw(dme_state *state, dme_object *link);
+// The whole diagram, drawn by the graphics library from the object tree's root.
 int32_t dme_draw_diagram(dme_state *state);
 // Their steps: a group's name, column row (counted in the column list), link row j and scroll
 // bar; a query's name and link row j; a report-level column's or parameter's name.
