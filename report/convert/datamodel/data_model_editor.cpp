@@ -238,6 +238,26 @@ editor_modes *modes_of(dme_state *state)
     return static_cast<editor_modes *>(state->mode_state);
 }
 
+// A tool made current: the palette shows its cell pressed, the pointer over the diagram takes
+// the cursor of its row of the mode list.
+void choose_tool(dme_state *state, editor_modes *modes, int32_t tool)
+{
+    modes->tool = tool;
+    modes->gesture = {};
+    ut_context *tk = toolkit(state->rc);
+    if (modes->palette)
+        uivwad(tk, modes->palette, nullptr);
+    const vg_context *ctx = graphics_of(state);
+    const char *cursor = tool >= 0 && tool < ctx->mode_count ? ctx->modes[tool].cursor : nullptr;
+    ui_window *window = state->view ? uivwgw(tk, state->view) : nullptr;
+    if (!window || !cursor)
+        return;
+    ui_window_attrs a{};
+    a.mask = 0x80000;
+    a.cursor_name = ui_string{const_cast<char *>(cursor), -1, 0};
+    uiwns(tk, window, &a);
+}
+
 // The boxes marked in the diagram (links follow their boxes by themselves).
 std::vector<dme_object *> marked_boxes(dme_state *state)
 {
@@ -270,11 +290,8 @@ int dme_select_event(dme_state *state, ui_event *event)
     const dme_point p = drawing_point(state, event);
     // A drawing tool has the pointer until its gesture ends; then the selection is back.
     if (modes && modes->tool != DME_TOOL_SELECT) {
-        if (dme_tool_event(state, modes->tool, event, p, &modes->gesture)) {
-            modes->tool = DME_TOOL_SELECT;
-            if (modes->palette)
-                uivwad(toolkit(state->rc), modes->palette, nullptr);
-        }
+        if (dme_tool_event(state, modes->tool, event, p, &modes->gesture))
+            choose_tool(state, modes, DME_TOOL_SELECT);
         repaint_all(state);
         return 1;
     }
@@ -456,11 +473,8 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
         return 0;
     if (event->word[0] == UIEV_BUTTON_DOWN) {
         const int32_t tool = dme_palette_tool_at(static_cast<int16_t>(event->word[3]));
-        if (tool >= 0) {
-            modes->tool = tool;
-            modes->gesture = {};
-            uivwad(tk, modes->palette, nullptr);
-        }
+        if (tool >= 0)
+            choose_tool(state, modes, tool);
         return 1;
     }
     if (event->word[0] != UIEV_EXPOSE)
@@ -877,6 +891,9 @@ vg_context *graphics_of(dme_state *state)
         uint8_t count = 0;
         ctx->util.classes = dme_class_table(&count);
         ctx->class_count = count;
+        ctx->modes = dme_mode_list(&count);
+        ctx->mode_count = count;
+        ctx->palette_slot_count = DME_PALETTE_SLOTS;
         ctx->commands = dme_command_table(&count);
         ctx->command_count = count;
     }

@@ -49,6 +49,7 @@ struct dme_pending_command;
 struct vg_context;
 struct vg_command_row;
 struct dme_display;
+struct vg_mode_row;
 
 // Diagram classes: rows of the data-model class table.
 enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
@@ -567,6 +568,12 @@ void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom);
 // The modes the palette offers, by their rows of the mode list.
 enum { DME_TOOL_SELECT = 12, DME_TOOL_MAGNIFY = 18, DME_TOOL_QUERY = 36, DME_TOOL_LINK = 37, DME_TOOL_SUMMARY = 38,
        DME_TOOL_CROSS_PRODUCT = 40, DME_TOOL_FORMULA = 41, DME_TOOL_PLACEHOLDER = 42 };
+// The data-model mode list: 44 rows, the library's standard modes 0 to 35 off the palette, the
+// selection (12) and the magnifier (18), and the diagram's tools 36 to 43. A row's palette slot
+// (the top byte of its flags, 255 none) places its tool on the palette, its cursor is the
+// pointer over the diagram while the tool is current.
+enum { DME_MODE_COUNT = 44, DME_PALETTE_SLOTS = 8 };
+const vg_mode_row *dme_mode_list(uint8_t *count);
 // A drawing tool's drag from its press to the pointer, in drawing units.
 struct dme_tool_gesture {
     bool active = false;
