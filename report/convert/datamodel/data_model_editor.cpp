@@ -258,12 +258,24 @@ void choose_tool(dme_state *state, editor_modes *modes, int32_t tool)
     uiwns(tk, window, &a);
 }
 
+// A press on an object in the selection mode, through the library's selection commands: 11
+// makes it the only one selected, 10 (Shift held) adds it to the selection or takes it out.
+// The command before is committed, as a new command commits it.
+void select_object(dme_state *state, dme_object *object, bool extend)
+{
+    vg_context *ctx = graphics_of(state);
+    vg_point_argument argument{&object->node, -1};
+    vgichd(ctx, &state->display->root.base, extend ? 10 : 11, VGI_DO, &argument, nullptr);
+    dme_label_undo_item(state);
+    dme_repaint_rect(state, object->bounds);
+}
+
 // The boxes marked in the diagram (links follow their boxes by themselves).
 std::vector<dme_object *> marked_boxes(dme_state *state)
 {
     std::vector<dme_object *> boxes;
     for (auto &o : state->objects)
-        if (o->highlighted && o->cls != DME_LINK && !dme_is_removed(o.get()))
+        if (dme_marked(o.get()) && o->cls != DME_LINK && !dme_is_removed(o.get()))
             boxes.push_back(o.get());
     return boxes;
 }
@@ -335,6 +347,8 @@ int dme_select_event(dme_state *state, ui_event *event)
         return 1;
     }
     dme_object *hit = dme_object_at(state, p);
+    const uint32_t extend_mask = graphics_of(state)->extend_mask;
+    const bool extend = (uint32_t(event->word[6]) & extend_mask) == extend_mask;
     // A double click on a query box, a report-level column's box or a link opens its dialog.
     if (hit && (hit->cls == DME_QUERY || hit->cls == DME_COLUMN || hit->cls == DME_LINK) && event->word[5] == 2) {
         dmd_open_object_dialog(state, hit, nullptr);
@@ -358,7 +372,7 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         if (row == -1 && modes) {
             modes->moving = hit;
-            modes->move_marked = hit->highlighted != 0;
+            modes->move_marked = dme_marked(hit);
             modes->move_start = modes->move_now = p;
         }
         if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
@@ -367,7 +381,10 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         if (row >= 0)
             dme_select_column_row(state, hit, row - g->first_visible, 0);
-    } else if (hit && hit->highlighted && hit->cls != DME_LINK && modes) {
+    } else if (hit && dme_marked(hit) && extend) {
+        // Pressed with Shift, a marked object leaves the selection.
+        select_object(state, hit, true);
+    } else if (hit && dme_marked(hit) && hit->cls != DME_LINK && modes) {
         // A box already marked is dragged with every other marked box.
         modes->moving = hit;
         modes->move_marked = true;
@@ -375,13 +392,15 @@ int dme_select_event(dme_state *state, ui_event *event)
     } else {
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
-        dme_clear_selection_marks(state);
         if (hit)
-            hit->highlighted = 1;
-        // A box pressed follows the pointer until the release.
-        if (hit && hit->cls != DME_LINK && modes) {
+            select_object(state, hit, extend);
+        else if (!extend)
+            dme_clear_selection_marks(state);
+        // A box pressed follows the pointer until the release, with the other marked boxes
+        // when it was added to them.
+        if (hit && hit->cls != DME_LINK && modes && dme_marked(hit)) {
             modes->moving = hit;
-            modes->move_marked = false;
+            modes->move_marked = extend;
             modes->move_start = modes->move_now = p;
         }
     }
@@ -402,7 +421,7 @@ int key_event(dme_state *state, ui_event *event)
     if (code == 46 || character == 0x7F) {
         std::vector<dme_object *> marked;
         for (auto &o : state->objects)
-            if (o->highlighted && !dme_is_removed(o.get()))
+            if (dme_marked(o.get()) && !dme_is_removed(o.get()))
                 marked.push_back(o.get());
         if (marked.empty())
             return 1;
@@ -655,7 +674,7 @@ dme_pending_command *dme_begin_command(dme_state *state, int32_t code)
     auto *command = new dme_pending_command;
     command->code = code;
     // The dispatcher commits the command before; the rectangles are those it left.
-    vgichd(graphics_of(state), nullptr, uint32_t(code), VGI_DO, command, nullptr);
+    vgichd(graphics_of(state), &state->display->root.base, uint32_t(code), VGI_DO, command, nullptr);
     dme_label_undo_item(state);
     return state->pending;
 }
@@ -744,7 +763,7 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
             command->deleted = dme_delete_command{};
             const int32_t status = dme_delete_do(state, &command->deleted, command->objects);
             for (dme_object *o : command->objects)
-                o->highlighted = 0;
+                dme_mark(o, false);
             return status;
         }
         return dme_delete_undo(state, &command->deleted);
@@ -827,13 +846,16 @@ vg_status command_commit(vg_context *ctx, vg_object *)
 }
 
 // The data-model command table, numbered as the layout's: the editor's own commands on their
-// codes. The diagram's boxes and links are the editor's own objects, so a box moved (9) and the
-// magnifier's steps (27, 28) are its own rows too; the library's rows that work on drawn
-// objects would find none here and stay empty.
+// codes, and the library's selection rows 10 and 11, which mark the objects on the diagram's
+// tree. A box moved (9) and the magnifier's steps (27, 28) are the editor's own rows: its boxes
+// carry their links and rows along, which the library's move does not know.
 struct model_command_table {
     vg_command_row rows[DME_COMMAND_COUNT]{};
     model_command_table()
     {
+        // The selection mode's presses: the library's toggle (10) and select (11).
+        rows[10] = {vgcodo, vgcoud, vgcord, vgcocm, 0};
+        rows[11] = {vgcpdo, vgcpud, vgcprd, vgcpcm, 1};
         const vg_command_row own{command_do, command_undo, command_redo, command_commit, 0x101};
         for (const int code : {8, 9, 19, 32, 33, 34, 35, 36})
             rows[code] = own;
@@ -894,6 +916,7 @@ vg_context *graphics_of(dme_state *state)
         ctx->modes = dme_mode_list(&count);
         ctx->mode_count = count;
         ctx->palette_slot_count = DME_PALETTE_SLOTS;
+        ctx->extend_mask = 1;  // Shift
         ctx->commands = dme_command_table(&count);
         ctx->command_count = count;
     }
@@ -914,6 +937,7 @@ int32_t dme_tree_append(dme_state *state, dme_object *object)
 {
     vg_context *ctx = graphics_of(state);
     object->node.cls = uint8_t(object->cls);
+    object->node.user_number = int32_t(VG_ALLOW_SELECT);
     vg_object *node = &object->node;
     return static_cast<int32_t>(vgogsa(ctx, &state->display->root.base, &node, 1, 0));
 }
@@ -977,7 +1001,7 @@ int32_t dme_window_command(dme_state *state, int32_t command)
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
         for (auto &o : state->objects)
-            o->highlighted = 1;
+            dme_mark(o.get(), true);
         repaint_all(state);
         return 1;
     }
@@ -995,7 +1019,7 @@ int32_t dme_window_command(dme_state *state, int32_t command)
             }
     }
     for (auto &o : state->objects)
-        if (o->highlighted && !dme_is_removed(o.get())) {
+        if (dme_marked(o.get()) && !dme_is_removed(o.get())) {
             dmd_open_object_dialog(state, o.get(), nullptr);
             return 1;
         }

@@ -82,9 +82,13 @@ struct dme_object {
     dme_point points[4]{};  // the polyline of a link (class 17)
     int32_t fill = 0;       // fill pattern: 255 a cross-product group, 0 otherwise
     int32_t radius_x = 0, radius_y = 0;
-    int32_t highlighted = 0;
     void *record = nullptr; // the client record of the class
 };
+
+// Whether the object is marked selected, and marking it: the selected bit of its tree header,
+// which the library's selection commands set and clear.
+inline bool dme_marked(const dme_object *o) { return (o->node.flags & 0x02) != 0; }
+inline void dme_mark(dme_object *o, bool on) { o->node.flags = uint8_t(on ? o->node.flags | 0x02 : o->node.flags & ~0x02); }
 
 struct dme_link_record {
     defhandle *definition = nullptr;

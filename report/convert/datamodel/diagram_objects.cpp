@@ -446,13 +446,13 @@ int32_t dme_link_pick(dme_state *, dme_object *link, dme_point p, int32_t tolera
 int32_t dme_group_highlight(dme_state *state, dme_object *group, int32_t on)
 {
     if (group != state->selection_group)
-        group->highlighted = on;
+        dme_mark(group, on != 0);
     return 0;
 }
 
 int32_t dme_link_highlight(dme_state *, dme_object *link, int32_t on)
 {
-    link->highlighted = on;
+    dme_mark(link, on != 0);
     return 0;
 }
 
