@@ -4,6 +4,7 @@
 // document's first editor slot until the window goes.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <type_traits>
 
@@ -907,7 +908,22 @@ vg_context *graphics_of(dme_state *state)
     if (!state->display) {
         state->display = new dme_display{};
         vg_context *ctx = &state->display->graphics;
-        vg_context_over_toolkit(ctx, toolkit(state->rc));
+        // The tree and the commands' records take the program's own memory, not the toolkit's:
+        // the diagram may outlive the toolkit it was first drawn with.
+        ctx->util.toolkit = toolkit(state->rc);
+        ctx->util.allocate = [](void *, void **out, size_t n) -> uint32_t {
+            *out = std::malloc(n);
+            return *out ? 0 : uint32_t(VG_POOL_NO_MEMORY);
+        };
+        ctx->util.reallocate = [](void *, void **p, void *old, size_t n) -> uint32_t {
+            void *grown = std::realloc(old, n);
+            if (!grown)
+                return uint32_t(VG_NO_MEMORY_TO_GROW);
+            *p = grown;
+            return 0;
+        };
+        ctx->util.release = [](void *, void *block) { std::free(block); };
+        vg_context_defaults(ctx);
         state->display->editor = state;
         state->display->root.base.cls = VG_CLASS_GROUP;
         uint8_t count = 0;

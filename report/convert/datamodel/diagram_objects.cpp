@@ -586,7 +586,6 @@ int32_t dme_add_diagram_object(dme_state *state, const dme_create_request *reque
     if (!object)
         return status;
     state->objects.emplace_back(object);
-    // Without a toolkit (a batch run) the tree gets no room: nothing is drawn there.
     dme_tree_append(state, object);
     if (object->cls == DME_GROUP)
         connect_new_group(state, object);
