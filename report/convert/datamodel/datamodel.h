@@ -18,11 +18,14 @@
 //   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
 //   cross_products.cpp   command 34: drawn objects' boxes, cross products and their members
 //   creation_tool.cpp    the creation tools' finish, report-level columns, command 19 for links
-//   editor_tools.cpp     the palette and the drawing tools' presses, drags and releases
+//   editor_tools.cpp     dme_mode_list, the palette and the drawing tools' presses, drags and
+//                        releases
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
-//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, and
-//                        dme_command_table, through which its commands run
+//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, the
+//                        diagram's graphics context with dme_command_table, through which its
+//                        commands run, dme_class_table and the object tree (dme_tree_append,
+//                        dme_tree_remove, dme_draw_diagram)
 //   toolbar_icons.cpp    dme_register_toolbar_icons: the icons of the window's toolbar
 #pragma once
 

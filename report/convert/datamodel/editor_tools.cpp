@@ -1,12 +1,12 @@
-// The data-model editor's tools: the palette at the window's left edge (selection, magnifier,
-// query, link, summary, formula and placeholder columns, cross product, in the palette's slot
-// order) and what a tool does with a press, a drag and the release: the magnifier zooms at the
+// The data-model editor's tools: the data-model mode list, the palette at the window's left edge
+// (selection, magnifier, query, link, summary, formula and placeholder columns, cross product,
+// in the slot order of their rows of the mode list) and what a tool does with a press, a drag and the release: the magnifier zooms at the
 // point it is released on (out with Shift) and stays the tool, the query and cross-product
 // tools make the box drawn, a column tool a column in the group box pressed (or a report-level
 // column where no group is), the link tool a data link between the groups joined. A new
 // object's dialog opens at once, unless the designer's preference "suppress_define" is set.
 //
-// Entry points: dme_define_after_create, dme_palette_tool_at, dme_palette_draw, dme_tool_event,
+// Entry points: dme_mode_list, dme_define_after_create, dme_palette_tool_at, dme_palette_draw, dme_tool_event,
 // dme_column_tool_event, dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change,
 // dme_link_line_finish, dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
 #include <algorithm>
