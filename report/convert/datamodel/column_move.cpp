@@ -230,8 +230,8 @@ int32_t dme_cmd_move_columns_do(dme_state *state, dme_move_columns_command *comm
     for (int32_t i = position; i < position + moved && i < n->column_count; ++i)
         n->selection[static_cast<size_t>(i)] = 1;
     state->selection_group = box;
-    box->highlighted = 1;
-    source_box->highlighted = 0;
+    dme_mark(box, true);
+    dme_mark(source_box, false);
     relink(state, outgoing);
     relink_query(state, query_id);
     command->moved = moved;
@@ -307,7 +307,7 @@ int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *co
         if (command->box) {
             group_of(command->box)->removed = 1;
             group_of(command->box)->selection.clear();
-            command->box->highlighted = 0;
+            dme_mark(command->box, false);
         }
         dme_object *above = dme_find_box_by_item_id(state, query_id);
         for (defhandle *g : command->query_groups)
@@ -363,7 +363,7 @@ int32_t dme_cmd_move_columns_redo(dme_state *state, dme_move_columns_command *co
         group_of(command->target)->selection = command->after_target_selection;
     if (command->box) {
         group_of(command->box)->selection = command->after_box_selection;
-        command->box->highlighted = 1;
+        dme_mark(command->box, true);
     }
     // The hierarchy's connectors follow the order again, top group first.
     dme_object *above = dme_find_box_by_item_id(state, query_id);

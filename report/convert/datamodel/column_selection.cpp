@@ -156,7 +156,7 @@ void dme_select_column_row(dme_state *state, dme_object *group, int32_t row, int
         g->selection.assign(static_cast<size_t>(g->column_count), 0);
         g->selection[index] = 1;
     }
-    group->highlighted = 1;
+    dme_mark(group, true);
     state->selection_group = group;
     const int32_t lh = dme_line_height(state);
     const int32_t s = g->visible_rows < g->column_count ? lh : 0;
@@ -168,7 +168,7 @@ void dme_clear_column_selection(dme_state *state, dme_object *group)
     dme_group_record *g = group_of(group);
     if (state->selection_group == group)
         state->selection_group = nullptr;
-    group->highlighted = 0;
+    dme_mark(group, false);
     if (!g->selection.empty()) {
         repaint_rows(state, group);
         g->selection.clear();
@@ -178,8 +178,8 @@ void dme_clear_column_selection(dme_state *state, dme_object *group)
 void dme_clear_selection_marks(dme_state *state)
 {
     for (auto &o : state->objects)
-        if (o->highlighted) {
-            o->highlighted = 0;
+        if (dme_marked(o.get())) {
+            dme_mark(o.get(), false);
             dme_repaint_rect(state, o->bounds);
         }
 }

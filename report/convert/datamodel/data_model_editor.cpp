@@ -3,7 +3,10 @@
 // every exposure. The window is the document's editor of kind 101; its state lives in the
 // document's first editor slot until the window goes.
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #include "datamodel.h"
 #include "dmd_dialogs.h"
@@ -11,6 +14,7 @@
 
 #include "definition.h"
 #include "hfk_commands.h"
+#include "hfk_objects.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
@@ -19,11 +23,16 @@
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
-// The diagram's graphics context and the editor it belongs to, which its command entries find.
+// The diagram's graphics context, the editor it belongs to, which its command and class entries
+// find, and the root group of the diagram's object tree.
 struct dme_display {
     vg_context graphics;
     dme_state *editor;
+    vg_group root;
 };
+
+static_assert(std::is_standard_layout_v<dme_object> && offsetof(dme_object, node) == 0,
+              "a diagram object is its tree header first");
 
 namespace {
 
@@ -230,12 +239,44 @@ editor_modes *modes_of(dme_state *state)
     return static_cast<editor_modes *>(state->mode_state);
 }
 
+// A tool made current: the palette shows its cell pressed, the pointer over the diagram takes
+// the cursor of its row of the mode list.
+void choose_tool(dme_state *state, editor_modes *modes, int32_t tool)
+{
+    modes->tool = tool;
+    modes->gesture = {};
+    ut_context *tk = toolkit(state->rc);
+    if (modes->palette)
+        uivwad(tk, modes->palette, nullptr);
+    const vg_context *ctx = graphics_of(state);
+    const char *cursor = tool >= 0 && tool < ctx->mode_count ? ctx->modes[tool].cursor : nullptr;
+    ui_window *window = state->view ? uivwgw(tk, state->view) : nullptr;
+    if (!window || !cursor)
+        return;
+    ui_window_attrs a{};
+    a.mask = 0x80000;
+    a.cursor_name = ui_string{const_cast<char *>(cursor), -1, 0};
+    uiwns(tk, window, &a);
+}
+
+// A press on an object in the selection mode, through the library's selection commands: 11
+// makes it the only one selected, 10 (Shift held) adds it to the selection or takes it out.
+// The command before is committed, as a new command commits it.
+void select_object(dme_state *state, dme_object *object, bool extend)
+{
+    vg_context *ctx = graphics_of(state);
+    vg_point_argument argument{&object->node, -1};
+    vgichd(ctx, &state->display->root.base, extend ? 10 : 11, VGI_DO, &argument, nullptr);
+    dme_label_undo_item(state);
+    dme_repaint_rect(state, object->bounds);
+}
+
 // The boxes marked in the diagram (links follow their boxes by themselves).
 std::vector<dme_object *> marked_boxes(dme_state *state)
 {
     std::vector<dme_object *> boxes;
     for (auto &o : state->objects)
-        if (o->highlighted && o->cls != DME_LINK && !dme_is_removed(o.get()))
+        if (dme_marked(o.get()) && o->cls != DME_LINK && !dme_is_removed(o.get()))
             boxes.push_back(o.get());
     return boxes;
 }
@@ -262,11 +303,8 @@ int dme_select_event(dme_state *state, ui_event *event)
     const dme_point p = drawing_point(state, event);
     // A drawing tool has the pointer until its gesture ends; then the selection is back.
     if (modes && modes->tool != DME_TOOL_SELECT) {
-        if (dme_tool_event(state, modes->tool, event, p, &modes->gesture)) {
-            modes->tool = DME_TOOL_SELECT;
-            if (modes->palette)
-                uivwad(toolkit(state->rc), modes->palette, nullptr);
-        }
+        if (dme_tool_event(state, modes->tool, event, p, &modes->gesture))
+            choose_tool(state, modes, DME_TOOL_SELECT);
         repaint_all(state);
         return 1;
     }
@@ -310,6 +348,8 @@ int dme_select_event(dme_state *state, ui_event *event)
         return 1;
     }
     dme_object *hit = dme_object_at(state, p);
+    const uint32_t extend_mask = graphics_of(state)->extend_mask;
+    const bool extend = (uint32_t(event->word[6]) & extend_mask) == extend_mask;
     // A double click on a query box, a report-level column's box or a link opens its dialog.
     if (hit && (hit->cls == DME_QUERY || hit->cls == DME_COLUMN || hit->cls == DME_LINK) && event->word[5] == 2) {
         dmd_open_object_dialog(state, hit, nullptr);
@@ -333,7 +373,7 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         if (row == -1 && modes) {
             modes->moving = hit;
-            modes->move_marked = hit->highlighted != 0;
+            modes->move_marked = dme_marked(hit);
             modes->move_start = modes->move_now = p;
         }
         if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
@@ -342,7 +382,10 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         if (row >= 0)
             dme_select_column_row(state, hit, row - g->first_visible, 0);
-    } else if (hit && hit->highlighted && hit->cls != DME_LINK && modes) {
+    } else if (hit && dme_marked(hit) && extend) {
+        // Pressed with Shift, a marked object leaves the selection.
+        select_object(state, hit, true);
+    } else if (hit && dme_marked(hit) && hit->cls != DME_LINK && modes) {
         // A box already marked is dragged with every other marked box.
         modes->moving = hit;
         modes->move_marked = true;
@@ -350,13 +393,15 @@ int dme_select_event(dme_state *state, ui_event *event)
     } else {
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
-        dme_clear_selection_marks(state);
         if (hit)
-            hit->highlighted = 1;
-        // A box pressed follows the pointer until the release.
-        if (hit && hit->cls != DME_LINK && modes) {
+            select_object(state, hit, extend);
+        else if (!extend)
+            dme_clear_selection_marks(state);
+        // A box pressed follows the pointer until the release, with the other marked boxes
+        // when it was added to them.
+        if (hit && hit->cls != DME_LINK && modes && dme_marked(hit)) {
             modes->moving = hit;
-            modes->move_marked = false;
+            modes->move_marked = extend;
             modes->move_start = modes->move_now = p;
         }
     }
@@ -377,7 +422,7 @@ int key_event(dme_state *state, ui_event *event)
     if (code == 46 || character == 0x7F) {
         std::vector<dme_object *> marked;
         for (auto &o : state->objects)
-            if (o->highlighted && !dme_is_removed(o.get()))
+            if (dme_marked(o.get()) && !dme_is_removed(o.get()))
                 marked.push_back(o.get());
         if (marked.empty())
             return 1;
@@ -448,11 +493,8 @@ int palette_event(ut_context *tk, ui_event *event, void *data)
         return 0;
     if (event->word[0] == UIEV_BUTTON_DOWN) {
         const int32_t tool = dme_palette_tool_at(static_cast<int16_t>(event->word[3]));
-        if (tool >= 0) {
-            modes->tool = tool;
-            modes->gesture = {};
-            uivwad(tk, modes->palette, nullptr);
-        }
+        if (tool >= 0)
+            choose_tool(state, modes, tool);
         return 1;
     }
     if (event->word[0] != UIEV_EXPOSE)
@@ -618,6 +660,7 @@ void purge_removed(dme_state *state)
         if (modes->colmove.box && is_gone(modes->colmove.box))
             modes->colmove = dme_colmove_record{};
     }
+    dme_tree_remove(state, gone);
     for (dme_object *o : gone)
         free_record(o);
     state->objects.erase(std::remove_if(state->objects.begin(), state->objects.end(),
@@ -632,7 +675,7 @@ dme_pending_command *dme_begin_command(dme_state *state, int32_t code)
     auto *command = new dme_pending_command;
     command->code = code;
     // The dispatcher commits the command before; the rectangles are those it left.
-    vgichd(graphics_of(state), nullptr, uint32_t(code), VGI_DO, command, nullptr);
+    vgichd(graphics_of(state), &state->display->root.base, uint32_t(code), VGI_DO, command, nullptr);
     dme_label_undo_item(state);
     return state->pending;
 }
@@ -721,7 +764,7 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
             command->deleted = dme_delete_command{};
             const int32_t status = dme_delete_do(state, &command->deleted, command->objects);
             for (dme_object *o : command->objects)
-                o->highlighted = 0;
+                dme_mark(o, false);
             return status;
         }
         return dme_delete_undo(state, &command->deleted);
@@ -804,13 +847,16 @@ vg_status command_commit(vg_context *ctx, vg_object *)
 }
 
 // The data-model command table, numbered as the layout's: the editor's own commands on their
-// codes. The diagram's boxes and links are the editor's own objects, so a box moved (9) and the
-// magnifier's steps (27, 28) are its own rows too; the library's rows that work on drawn
-// objects would find none here and stay empty.
+// codes, and the library's selection rows 10 and 11, which mark the objects on the diagram's
+// tree. A box moved (9) and the magnifier's steps (27, 28) are the editor's own rows: its boxes
+// carry their links and rows along, which the library's move does not know.
 struct model_command_table {
     vg_command_row rows[DME_COMMAND_COUNT]{};
     model_command_table()
     {
+        // The selection mode's presses: the library's toggle (10) and select (11).
+        rows[10] = {vgcodo, vgcoud, vgcord, vgcocm, 0};
+        rows[11] = {vgcpdo, vgcpud, vgcprd, vgcpcm, 1};
         const vg_command_row own{command_do, command_undo, command_redo, command_commit, 0x101};
         for (const int code : {8, 9, 19, 32, 33, 34, 35, 36})
             rows[code] = own;
@@ -819,14 +865,74 @@ struct model_command_table {
     }
 };
 
+// A diagram object drawn as the editor draws its class; a group inside a cross product is
+// drawn by its cross product, over it.
+vg_status draw_diagram_object(vg_context *ctx, vg_object *node, const vg_rect *, const vg_view_transform *)
+{
+    dme_state *state = editor_of(ctx);
+    auto *o = reinterpret_cast<dme_object *>(node);
+    switch (o->cls) {
+    case DME_QUERY: return static_cast<vg_status>(dme_query_draw(state, o));
+    case DME_GROUP:
+        if (dme_stored(state->rc, static_cast<dme_group_record *>(o->record)->definition, "PRODUCT_ID") != 0)
+            return 0;
+        return static_cast<vg_status>(dme_group_draw(state, o));
+    case DME_COLUMN:
+    case DME_PARAMETER: return static_cast<vg_status>(dme_column_draw(state, o));
+    case DME_LINK: return static_cast<vg_status>(dme_link_draw(state, o));
+    default: return 0;
+    }
+}
+
+// The library's classes 0 to 10, class 11 unused, and the diagram's: 12 query box, 13 group box
+// (also a cross product), 14 report-level column box, 15 parameter box, 16 plain rectangle,
+// 17 data-link arrow, each under the library's base class.
+struct model_class_table {
+    vg_class rows[DME_LINK + 1]{};
+    model_class_table()
+    {
+        for (int c = 0; c < VG_CLASS_COUNT; ++c)
+            rows[c] = hfkast[c];
+        static const char *const names[] = {"query", "group", "column", "parameter", "rectangle", "link"};
+        for (int c = DME_QUERY; c <= DME_LINK; ++c) {
+            rows[c].name = names[c - DME_QUERY];
+            rows[c].dr = draw_diagram_object;
+            rows[c].object_size = sizeof(dme_object);
+            rows[c].parent_and_id = VG_CLASS_BASE;
+        }
+    }
+};
+
 vg_context *graphics_of(dme_state *state)
 {
     if (!state->display) {
         state->display = new dme_display{};
         vg_context *ctx = &state->display->graphics;
-        vg_context_over_toolkit(ctx, toolkit(state->rc));
+        // The tree and the commands' records take the program's own memory, not the toolkit's:
+        // the diagram may outlive the toolkit it was first drawn with.
+        ctx->util.toolkit = toolkit(state->rc);
+        ctx->util.allocate = [](void *, void **out, size_t n) -> uint32_t {
+            *out = std::malloc(n);
+            return *out ? 0 : uint32_t(VG_POOL_NO_MEMORY);
+        };
+        ctx->util.reallocate = [](void *, void **p, void *old, size_t n) -> uint32_t {
+            void *grown = std::realloc(old, n);
+            if (!grown)
+                return uint32_t(VG_NO_MEMORY_TO_GROW);
+            *p = grown;
+            return 0;
+        };
+        ctx->util.release = [](void *, void *block) { std::free(block); };
+        vg_context_defaults(ctx);
         state->display->editor = state;
+        state->display->root.base.cls = VG_CLASS_GROUP;
         uint8_t count = 0;
+        ctx->util.classes = dme_class_table(&count);
+        ctx->class_count = count;
+        ctx->modes = dme_mode_list(&count);
+        ctx->mode_count = count;
+        ctx->palette_slot_count = DME_PALETTE_SLOTS;
+        ctx->extend_mask = 1;  // Shift
         ctx->commands = dme_command_table(&count);
         ctx->command_count = count;
     }
@@ -834,6 +940,42 @@ vg_context *graphics_of(dme_state *state)
 }
 
 }  // namespace
+
+const vg_class *dme_class_table(uint8_t *count)
+{
+    static const model_class_table table;
+    if (count)
+        *count = DME_LINK + 1;
+    return table.rows;
+}
+
+int32_t dme_tree_append(dme_state *state, dme_object *object)
+{
+    vg_context *ctx = graphics_of(state);
+    object->node.cls = uint8_t(object->cls);
+    object->node.user_number = int32_t(VG_ALLOW_SELECT);
+    vg_object *node = &object->node;
+    return static_cast<int32_t>(vgogsa(ctx, &state->display->root.base, &node, 1, 0));
+}
+
+void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects)
+{
+    if (!state->display || objects.empty())
+        return;
+    std::vector<vg_object *> nodes;
+    for (dme_object *o : objects)
+        nodes.push_back(&o->node);
+    vgogcd(&state->display->graphics, &state->display->root.base, nodes.data(), int32_t(nodes.size()), 0);
+}
+
+int32_t dme_draw_diagram(dme_state *state)
+{
+    vg_context *ctx = graphics_of(state);
+    const dme_view &v = state->transform;
+    const vg_view_transform t{v.num, v.den, v.num, v.den, 0, v.origin_x, v.origin_y};
+    const vg_rect everywhere{-(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX};
+    return static_cast<int32_t>(vg_draw(ctx, &state->display->root.base, &everywhere, &t));
+}
 
 const vg_command_row *dme_command_table(uint8_t *count)
 {
@@ -875,7 +1017,7 @@ int32_t dme_window_command(dme_state *state, int32_t command)
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
         for (auto &o : state->objects)
-            o->highlighted = 1;
+            dme_mark(o.get(), true);
         repaint_all(state);
         return 1;
     }
@@ -893,7 +1035,7 @@ int32_t dme_window_command(dme_state *state, int32_t command)
             }
     }
     for (auto &o : state->objects)
-        if (o->highlighted && !dme_is_removed(o.get())) {
+        if (dme_marked(o.get()) && !dme_is_removed(o.get())) {
             dmd_open_object_dialog(state, o.get(), nullptr);
             return 1;
         }
@@ -940,6 +1082,8 @@ void dme_close_editor(run_context *, dme_state *state)
         return;
     dme_stop_autoscroll(state);
     dme_commit_command(state);
+    if (state->display)
+        vg_free(&state->display->graphics, state->display->root.members);
     delete state->display;
     delete static_cast<editor_modes *>(state->mode_state);
     for (auto &o : state->objects)

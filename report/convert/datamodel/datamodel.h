@@ -18,11 +18,14 @@
 //   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
 //   cross_products.cpp   command 34: drawn objects' boxes, cross products and their members
 //   creation_tool.cpp    the creation tools' finish, report-level columns, command 19 for links
-//   editor_tools.cpp     the palette and the drawing tools' presses, drags and releases
+//   editor_tools.cpp     dme_mode_list, the palette and the drawing tools' presses, drags and
+//                        releases
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
-//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, and
-//                        dme_command_table, through which its commands run
+//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, the
+//                        diagram's graphics context with dme_command_table, through which its
+//                        commands run, dme_class_table and the object tree (dme_tree_append,
+//                        dme_tree_remove, dme_draw_diagram)
 //   toolbar_icons.cpp    dme_register_toolbar_icons: the icons of the window's toolbar
 #pragma once
 
@@ -32,6 +35,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "hasquel.h"
 
 struct run_context;
 struct defhandle;
@@ -47,6 +52,7 @@ struct dme_pending_command;
 struct vg_context;
 struct vg_command_row;
 struct dme_display;
+struct vg_mode_row;
 
 // Diagram classes: rows of the data-model class table.
 enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
@@ -69,16 +75,23 @@ struct dme_rect {
     int32_t x, y, w, h;
 };
 
+// A diagram object: first its header on the diagram's object tree (the class byte the same as
+// `cls`, the drawn extent following `bounds`), through which the graphics library draws it.
 struct dme_object {
+    vg_object node{};
     int32_t cls = 0;
     dme_rect rect{};        // the rectangle of a box (classes 12 to 16)
     dme_rect bounds{};      // the extent drawing touches
     dme_point points[4]{};  // the polyline of a link (class 17)
     int32_t fill = 0;       // fill pattern: 255 a cross-product group, 0 otherwise
     int32_t radius_x = 0, radius_y = 0;
-    int32_t highlighted = 0;
     void *record = nullptr; // the client record of the class
 };
+
+// Whether the object is marked selected, and marking it: the selected bit of its tree header,
+// which the library's selection commands set and clear.
+inline bool dme_marked(const dme_object *o) { return (o->node.flags & 0x02) != 0; }
+inline void dme_mark(dme_object *o, bool on) { o->node.flags = uint8_t(on ? o->node.flags | 0x02 : o->node.flags & ~0x02); }
 
 struct dme_link_record {
     defhandle *definition = nullptr;
@@ -482,6 +495,13 @@ struct dme_pending_command {
 // (8 delete, 9 boxes moved, 19 data links, 27 and 28 zoom, 32 to 36) on theirs.
 enum { DME_COMMAND_COUNT = 37 };
 const vg_command_row *dme_command_table(uint8_t *count);
+// The data-model class table: the library's classes with the diagram's classes 12 to 17, which
+// draw their objects through the editor's drawing.
+const vg_class *dme_class_table(uint8_t *count);
+// The diagram's object tree: an object made joins the root group at its end, one no command can
+// bring back leaves it. 0 or a graphics status.
+int32_t dme_tree_append(dme_state *state, dme_object *object);
+void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects);
 // Starts a command of the code, which the caller fills, as a do of the graphics context's
 // dispatcher: the command before is committed and the new one becomes the pending one.
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code);
@@ -538,6 +558,7 @@ int32_t dme_group_draw(dme_state *state, dme_object *group);
 int32_t dme_query_draw(dme_state *state, dme_object *query);
 int32_t dme_column_draw(dme_state *state, dme_object *column);
 int32_t dme_link_draw(dme_state *state, dme_object *link);
+// The whole diagram, drawn by the graphics library from the object tree's root.
 int32_t dme_draw_diagram(dme_state *state);
 // Their steps: a group's name, column row (counted in the column list), link row j and scroll
 // bar; a query's name and link row j; a report-level column's or parameter's name.
@@ -554,6 +575,12 @@ void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom);
 // The modes the palette offers, by their rows of the mode list.
 enum { DME_TOOL_SELECT = 12, DME_TOOL_MAGNIFY = 18, DME_TOOL_QUERY = 36, DME_TOOL_LINK = 37, DME_TOOL_SUMMARY = 38,
        DME_TOOL_CROSS_PRODUCT = 40, DME_TOOL_FORMULA = 41, DME_TOOL_PLACEHOLDER = 42 };
+// The data-model mode list: 44 rows, the library's standard modes 0 to 35 off the palette, the
+// selection (12) and the magnifier (18), and the diagram's tools 36 to 43. A row's palette slot
+// (the top byte of its flags, 255 none) places its tool on the palette, its cursor is the
+// pointer over the diagram while the tool is current.
+enum { DME_MODE_COUNT = 44, DME_PALETTE_SLOTS = 8 };
+const vg_mode_row *dme_mode_list(uint8_t *count);
 // A drawing tool's drag from its press to the pointer, in drawing units.
 struct dme_tool_gesture {
     bool active = false;

@@ -403,27 +403,3 @@ int32_t dme_link_draw(dme_state *state, dme_object *link)
     p.triangle(e, {e.x - 983, e.y + 491}, {e.x - 983, e.y - 491});
     return pending_code(rc);
 }
-
-int32_t dme_draw_diagram(dme_state *state)
-{
-    for (const auto &o : state->objects) {
-        int32_t status = 0;
-        switch (o->cls) {
-        case DME_QUERY: status = dme_query_draw(state, o.get()); break;
-        case DME_GROUP: {
-            // Members of a cross product are drawn by their cross product, over it.
-            const bool member = dme_stored(state->rc, static_cast<dme_group_record *>(o->record)->definition, "PRODUCT_ID") != 0;
-            if (!member)
-                status = dme_group_draw(state, o.get());
-            break;
-        }
-        case DME_COLUMN:
-        case DME_PARAMETER: status = dme_column_draw(state, o.get()); break;
-        case DME_LINK: status = dme_link_draw(state, o.get()); break;
-        default: break;
-        }
-        if (status)
-            return status;
-    }
-    return 0;
-}

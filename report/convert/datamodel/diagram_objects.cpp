@@ -280,9 +280,21 @@ int32_t dme_link_create(dme_state *state, dme_object **out, const dme_create_req
     return pending_code(rc);
 }
 
+namespace {
+
+// The tree header's extents follow the object's: its geometry and what its drawing touches.
+void keep_extents(dme_object *o, const dme_rect &geometry)
+{
+    o->node.geometric = {geometry.x, geometry.y, geometry.w, geometry.h};
+    o->node.drawn = {o->bounds.x, o->bounds.y, o->bounds.w, o->bounds.h};
+}
+
+}  // namespace
+
 int32_t dme_box_bounds(dme_state *, dme_object *box, int32_t)
 {
     box->bounds = box->rect;
+    keep_extents(box, box->rect);
     return 0;
 }
 
@@ -303,6 +315,7 @@ int32_t dme_group_bounds(dme_state *state, dme_object *group, int32_t mode)
     b.w += 100;
     b.h += 100;
     group->bounds = b;
+    keep_extents(group, group->rect);
     return 0;
 }
 
@@ -310,6 +323,7 @@ int32_t dme_link_bounds(dme_state *, dme_object *link, int32_t)
 {
     dme_rect b = points_box(link->points, 4);
     link->bounds = {b.x, b.y - 491, b.w, b.h + 982};
+    keep_extents(link, b);
     return 0;
 }
 
@@ -432,13 +446,13 @@ int32_t dme_link_pick(dme_state *, dme_object *link, dme_point p, int32_t tolera
 int32_t dme_group_highlight(dme_state *state, dme_object *group, int32_t on)
 {
     if (group != state->selection_group)
-        group->highlighted = on;
+        dme_mark(group, on != 0);
     return 0;
 }
 
 int32_t dme_link_highlight(dme_state *, dme_object *link, int32_t on)
 {
-    link->highlighted = on;
+    dme_mark(link, on != 0);
     return 0;
 }
 
@@ -572,6 +586,7 @@ int32_t dme_add_diagram_object(dme_state *state, const dme_create_request *reque
     if (!object)
         return status;
     state->objects.emplace_back(object);
+    dme_tree_append(state, object);
     if (object->cls == DME_GROUP)
         connect_new_group(state, object);
     if (object->cls == DME_QUERY)

@@ -1,12 +1,12 @@
-// The data-model editor's tools: the palette at the window's left edge (selection, magnifier,
-// query, link, summary, formula and placeholder columns, cross product, in the palette's slot
-// order) and what a tool does with a press, a drag and the release: the magnifier zooms at the
+// The data-model editor's tools: the data-model mode list, the palette at the window's left edge
+// (selection, magnifier, query, link, summary, formula and placeholder columns, cross product,
+// in the slot order of their rows of the mode list) and what a tool does with a press, a drag and the release: the magnifier zooms at the
 // point it is released on (out with Shift) and stays the tool, the query and cross-product
 // tools make the box drawn, a column tool a column in the group box pressed (or a report-level
 // column where no group is), the link tool a data link between the groups joined. A new
 // object's dialog opens at once, unless the designer's preference "suppress_define" is set.
 //
-// Entry points: dme_define_after_create, dme_palette_tool_at, dme_palette_draw, dme_tool_event,
+// Entry points: dme_mode_list, dme_define_after_create, dme_palette_tool_at, dme_palette_draw, dme_tool_event,
 // dme_column_tool_event, dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change,
 // dme_link_line_finish, dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include "datamodel.h"
 #include "dmd_dialogs.h"
 #include "layout_editor.h"
+
+#include "hfk_tools.h"
 
 #include "definition.h"
 #include "kolvane.h"
@@ -29,9 +31,61 @@ namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
 
-// The palette's cells in slot order: the mode each makes current.
-constexpr int32_t kCells[] = {DME_TOOL_SELECT,  DME_TOOL_MAGNIFY,  DME_TOOL_QUERY,     DME_TOOL_LINK,
-                              DME_TOOL_SUMMARY, DME_TOOL_FORMULA, DME_TOOL_PLACEHOLDER, DME_TOOL_CROSS_PRODUCT};
+constexpr uint32_t slot(uint32_t n) { return n << 24; }
+constexpr uint32_t kNoSlot = slot(255), kCreation = 0x1;
+
+vg_mode_row palette_row(const char *icon, uint32_t position, uint32_t creation, const char *cursor)
+{
+    vg_mode_row r{};
+    r.icon = icon;
+    r.flags = slot(position) | creation;
+    r.cursor = cursor;
+    return r;
+}
+
+struct model_mode_list {
+    vg_mode_row rows[DME_MODE_COUNT]{};
+    model_mode_list()
+    {
+        for (int i = 0; i < DME_MODE_COUNT && i < VG_MODE_ROWS; ++i)
+            rows[i] = hfkmls[i];
+        // The library's modes stand off the palette: only the diagram's tools are on it.
+        for (int i = 0; i < 36; ++i)
+            rows[i].flags = (rows[i].flags & 0xFFFFFF) | kNoSlot;
+        rows[12] = palette_row("<hasquel>vgmigs", 0, 0, "default");
+        rows[12].sticky = 1;
+        rows[18].flags = slot(1);
+        rows[18].cursor = "crosshair";
+        rows[36] = palette_row("ymdq", 2, kCreation, "crosshair");
+        rows[37] = palette_row("ymdl", 3, kCreation, "default");
+        rows[38] = palette_row("ymdsc", 4, kCreation, "crosshair");
+        rows[39] = palette_row(nullptr, 255, 0, "default");
+        rows[40] = palette_row("ymdx", 7, kCreation, "crosshair");
+        rows[41] = palette_row("ymdfc", 5, kCreation, "crosshair");
+        rows[42] = palette_row("ymdpc", 6, kCreation, "crosshair");
+        rows[43] = palette_row(nullptr, 255, 0, "crosshair");
+    }
+};
+
+// The palette's cells in slot order: the mode each makes current, read from the mode list.
+struct palette_cells {
+    int32_t tools[DME_PALETTE_SLOTS];
+    palette_cells()
+    {
+        uint8_t count = 0;
+        const vg_mode_row *modes = dme_mode_list(&count);
+        for (int32_t mode = 0; mode < count; ++mode)
+            if (const uint32_t position = modes[mode].flags >> 24; position < DME_PALETTE_SLOTS)
+                tools[position] = mode;
+    }
+};
+
+const palette_cells &cells()
+{
+    static const palette_cells table;
+    return table;
+}
+
 constexpr int32_t kCellSize = 32;
 
 void frame_rect(ut_context *tk, int x, int y, int w, int h)
@@ -107,10 +161,18 @@ bool dme_define_after_create(dme_state *state)
     return !(prefs_flags(state->rc) & 0x8);
 }
 
+const vg_mode_row *dme_mode_list(uint8_t *count)
+{
+    static const model_mode_list list;
+    if (count)
+        *count = DME_MODE_COUNT;
+    return list.rows;
+}
+
 int32_t dme_palette_tool_at(int32_t y)
 {
     const int32_t cell = y / kCellSize;
-    return y >= 0 && cell < static_cast<int32_t>(std::size(kCells)) ? kCells[cell] : -1;
+    return y >= 0 && cell < DME_PALETTE_SLOTS ? cells().tools[cell] : -1;
 }
 
 void dme_palette_draw(dme_state *state, int32_t tool, int32_t width, int32_t height)
@@ -129,16 +191,17 @@ void dme_palette_draw(dme_state *state, int32_t tool, int32_t width, int32_t hei
                                   : shell_lookup_resource_font(state->rc, "ymbf_column", 0, nullptr);
     if (state->palette_font)
         uigrsn(tk, state->palette_font);
-    for (size_t i = 0; i < std::size(kCells); ++i) {
+    for (int32_t i = 0; i < DME_PALETTE_SLOTS; ++i) {
         const int y = static_cast<int>(i) * kCellSize;
-        const bool current = kCells[i] == tool;
+        const int32_t cell_tool = cells().tools[i];
+        const bool current = cell_tool == tool;
         // The current tool's cell is shown pressed: dark, with its picture light.
         uigrsf(tk, current ? state->pixels[0] : state->pixels[1]);
         const ui_rect cell{2, int16_t(y + 2), int16_t(kCellSize - 4), int16_t(kCellSize - 4)};
         uiofrt(tk, &cell);
         uigrsf(tk, current ? state->pixels[1] : state->pixels[0]);
         uigrsb(tk, current ? state->pixels[0] : state->pixels[1]);
-        draw_picture(tk, kCells[i], 4, y + 4);
+        draw_picture(tk, cell_tool, 4, y + 4);
         uigrsf(tk, state->pixels[0]);
         frame_rect(tk, 2, y + 2, kCellSize - 4, kCellSize - 4);
     }

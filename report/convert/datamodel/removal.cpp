@@ -108,7 +108,7 @@ int32_t dme_remove_link(dme_state *state, dme_delete_command *command, dme_objec
         return 0;
     record(command, link);
     l->removed = 1;
-    link->highlighted = 1;
+    dme_mark(link, true);
     defobj_attach(state->rc, state->module, l->definition, 1);
     if (l->parent_group)
         dme_group_remove_link(state, link, l->parent_group);
@@ -143,12 +143,12 @@ int32_t dme_remove_report_column(dme_state *state, dme_delete_command *command, 
     defmem_unlock(rc, c->definition);
     if (source == 2) {
         // A system parameter is part of every report: it stays, deselected.
-        column->highlighted = 0;
+        dme_mark(column, false);
         return 0;
     }
     record(command, column);
     c->removed = 1;
-    column->highlighted = 1;
+    dme_mark(column, true);
     dme_drop_report_column(rc, state->module, c->definition);
     dme_repaint_rect(state, column->bounds);
     return pending_code(rc);
@@ -172,7 +172,7 @@ int32_t dme_remove_query(dme_state *state, dme_delete_command *command, dme_obje
     run_context *rc = state->rc;
     dme_query_record *q = query_of(query);
     if (q->removed) {
-        query->highlighted = 1;
+        dme_mark(query, true);
         return 0;
     }
     record(command, query);
@@ -195,7 +195,7 @@ int32_t dme_remove_query(dme_state *state, dme_delete_command *command, dme_obje
     while (!q->incoming.empty() && !pending_code(rc))
         if (int32_t status = dme_remove_link(state, command, q->incoming.front()))
             return status;
-    query->highlighted = 1;
+    dme_mark(query, true);
     dme_repaint_rect(state, query->bounds);
     return pending_code(rc);
 }
@@ -222,7 +222,7 @@ int32_t dme_remove_group(dme_state *state, dme_delete_command *command, dme_obje
     r->group = group;
     record(command, group, std::move(removal));
     g->removed = 1;
-    group->highlighted = 1;
+    dme_mark(group, true);
     const uint32_t own_id = dme_item_id(rc, g->definition);
 
     // 2. Links that leave from the group itself go with it.
@@ -465,7 +465,7 @@ int32_t dme_delete_undo(dme_state *state, dme_delete_command *command)
         case DME_LINK: status = dme_restore_link(state, command, o); break;
         default: break;
         }
-        o->highlighted = 0;
+        dme_mark(o, false);
         if (status)
             return status;
     }

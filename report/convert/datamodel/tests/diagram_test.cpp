@@ -364,12 +364,12 @@ TEST_F(Diagram, ASystemParameterSurvivesTheDelete)
             parameter = o.get();
     }
     ASSERT_NE(parameter, nullptr);
-    parameter->highlighted = 1;
+    dme_mark(parameter, true);
     dme_delete_command command;
     ASSERT_EQ(dme_delete_do(state, &command, {parameter, parameter}), 0);
     EXPECT_TRUE(command.entries.empty());
     EXPECT_FALSE(dme_is_removed(parameter));
-    EXPECT_EQ(parameter->highlighted, 0);
+    EXPECT_FALSE(dme_marked(parameter));
 }
 
 }  // namespace
