@@ -220,7 +220,8 @@ uint32_t scabposition(ca_context *context, ca_buffered_file *file, int32_t posit
 {
     if (!file->stream)
         return 0;
-    if (std::fseek(file->stream, 0, position == -1 ? SEEK_END : SEEK_SET) != 0)
+    // A pipe or a terminal has no position: it is written where it stands.
+    if (std::fseek(file->stream, 0, position == -1 ? SEEK_END : SEEK_SET) != 0 && !(position <= 0 && errno == ESPIPE))
         return push(context, SCAB_ERR_POSITION);
     for (int32_t i = 0; i < position; ++i) {
         unsigned char byte;
