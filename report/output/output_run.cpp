@@ -777,13 +777,16 @@ int32_t to_standard_output(run_context *rc, const out_request *request, out_form
         FILE *in = std::fopen(file.c_str(), "rb");
         bool copied = in != nullptr;
         char piece[65536];
+        errno = 0;
         for (size_t n; copied && (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
             copied = std::fwrite(piece, 1, n, stdout) == n;
         copied = copied && !std::ferror(in) && std::fflush(stdout) == 0;
+        // A standard output that refuses the copy (a full device) is named with the reason.
+        const int reason = in && !std::ferror(in) ? errno : 0;
         if (in)
             std::fclose(in);
         if (!copied)
-            result = finish(rc, request, raise(rc, MSG_CANNOT_OPEN, "standard output"));
+            result = finish(rc, request, raise_file(rc, "standard output", reason));
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -326,7 +326,7 @@ TEST_P(SampleReport, APipeOrADeviceAsDesnameIsWrittenIntoAndStaysWhatItWas)
     const auto kind = [](const std::string &path) { return run_command("stat -c %F '" + path + "'"); };
     ASSERT_EQ(kind(full), "character special file\n") << full;
     const std::string run_to = "timeout 120 '" + std::string(BRISOLT) + "' report='" + kSource +
-                               "/samples/demo.rex' 'userid=" + connect() + "' destype=file paramform=no batch=yes ";
+                               "/samples/demo.rex' 'userid=" + connect() + "' paramform=no batch=yes ";
     const struct {
         const char *mode, *destination, *reads;
     } modes[] = {
@@ -334,14 +334,17 @@ TEST_P(SampleReport, APipeOrADeviceAsDesnameIsWrittenIntoAndStaysWhatItWas)
         {"text", "mode=character", "cat got"},
         {"HTML", "desformat=HTML", nullptr},
     };
+    const auto to_file = [&](const char *destination, const std::string &desname) {
+        return run_to + destination + " destype=file desname='" + desname + "' 2>&1";
+    };
     for (const auto &m : modes) {
         SCOPED_TRACE(m.mode);
         int status = -1;
         std::filesystem::remove(got);
         // The reader is started only where the run writes into the pipe: HTML never opens it.
-        const std::string into_pipe = m.reads ? "timeout 120 cat pipe > got & " + run_to + m.destination + " desname='" + fifo +
-                                                    "' 2>&1; s=$?; wait; exit $s"
-                                              : run_to + m.destination + " desname='" + fifo + "' 2>&1";
+        const std::string into_pipe =
+            m.reads ? "timeout 120 cat pipe > got & " + to_file(m.destination, fifo) + "; s=$?; wait; exit $s"
+                    : to_file(m.destination, fifo);
         const std::string said = run_command("cd '" + folder + "' && " + into_pipe, &status);
         EXPECT_EQ(kind(fifo), "fifo\n");
         if (m.reads) {
@@ -355,14 +358,18 @@ TEST_P(SampleReport, APipeOrADeviceAsDesnameIsWrittenIntoAndStaysWhatItWas)
                             "output can be written to a device or pipe.\n");
         }
         ASSERT_EQ(kind(full), "character special file\n");
-        const std::string refused = run_command("cd '" + folder + "' && " + run_to + m.destination + " desname='" +
-                                                    full + "' 2>&1",
-                                                &status);
+        const std::string refused = run_command("cd '" + folder + "' && " + to_file(m.destination, full), &status);
         ASSERT_EQ(kind(full), "character special file\n") << "the run replaced " << full;
         EXPECT_EQ(status, 1) << refused;
         EXPECT_EQ(refused, m.reads ? "KVX-1805: The output file " + full + " cannot be written: No space left on device.\n"
                                    : "KVX-1884: The output file " + full + " is not a regular file; only PDF and "
                                      "character-mode output can be written to a device or pipe.\n");
+        // System output copied into the full device says so too.
+        const std::string copied = run_command("cd '" + folder + "' && " + run_to + m.destination +
+                                                   " destype=sysout 2>&1 >'" + full + "'",
+                                               &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(copied, "KVX-1805: The output file standard output cannot be written: No space left on device.\n");
     }
 }
 
