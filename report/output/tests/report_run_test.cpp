@@ -371,6 +371,18 @@ TEST_P(SampleReport, APipeOrADeviceAsDesnameIsWrittenIntoAndStaysWhatItWas)
         EXPECT_EQ(status, 1);
         EXPECT_EQ(copied, "KVX-1805: The output file standard output cannot be written: No space left on device.\n");
     }
+    // A pipe whose reader goes early ends the run (some two thousand employees' text is far more
+    // than the pipe holds) rather than leaving it waiting for room.
+    for (int i = 0; i < 4; ++i)
+        db.exec("insert into emp (emp_id, name, job, dept_id, salary, bonus) select emp_id + " +
+                std::to_string(1000 * (1 << i)) + ", name, job, dept_id, salary, bonus from emp");
+    db.exec("commit");
+    int status = -1;
+    run_command("cd '" + folder + "' && { head -c 10 pipe >/dev/null & " + to_file("mode=character", fifo) + "; }",
+                &status);
+    EXPECT_NE(status, 124) << "the run waited on a pipe nobody reads";
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(kind(fifo), "fifo\n");
 }
 
 TEST_P(SampleReport, AReportWithoutObjectsRunsToPdfWhenOleDoesNotStart)
