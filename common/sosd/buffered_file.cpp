@@ -154,7 +154,13 @@ ca_buffered_file *scabcreate(ca_context *context, const char *name, const scab_a
         release(context, file);
         return nullptr;
     }
-    file->stream = std::fopen(name, platform_mode(a->mode));
+    // A device or a pipe is opened for writing only: a reader of its own would keep a pipe's
+    // writes waiting for room once its reader has gone.
+    const char *platform = platform_mode(a->mode);
+    struct stat st;
+    if ((a->mode & SCAB_MODE_WRITE) && stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        platform = a->mode & SCAB_MODE_TRUNCATE ? "w" : "a";
+    file->stream = std::fopen(name, platform);
     if (!file->stream) {
         release(context, file);
         return nullptr;
@@ -220,7 +226,8 @@ uint32_t scabposition(ca_context *context, ca_buffered_file *file, int32_t posit
 {
     if (!file->stream)
         return 0;
-    if (std::fseek(file->stream, 0, position == -1 ? SEEK_END : SEEK_SET) != 0)
+    // A pipe or a terminal has no position: it is written where it stands.
+    if (std::fseek(file->stream, 0, position == -1 ? SEEK_END : SEEK_SET) != 0 && !(position <= 0 && errno == ESPIPE))
         return push(context, SCAB_ERR_POSITION);
     for (int32_t i = 0; i < position; ++i) {
         unsigned char byte;

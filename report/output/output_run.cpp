@@ -4,12 +4,14 @@
 //
 // A file destination is written under DESNAME's own name in a private folder beside it and
 // renamed over DESNAME only when the whole run succeeded; a failed run leaves DESNAME as it
-// was, and nothing is copied, printed or mailed after a failure.
+// was, and nothing is copied, printed or mailed after a failure. A DESNAME that is a device or
+// a pipe is written into as the run goes: a file renamed over it would replace the device.
 #include "output_run.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +43,7 @@ namespace {
 
 enum {
     MSG_NO_OUTPUT_NAME = 110, MSG_GRAPHICS = 1800, MSG_CANNOT_OPEN = 1803, MSG_CANNOT_WRITE = 1805, MSG_NO_PROLOGUE = 1804, MSG_NO_OUTPUT = 1809,
+    MSG_NOT_A_FILE = 1884,
     MSG_COPIES = 1816, MSG_PAGES = 1817, MSG_DESTINATION = 1893, MSG_NOT_STARTED = 3000, MSG_PRINTER = 3002,
     MSG_NO_PAGE = 594, MSG_PDF_FORMAT = 26012, MSG_HTML_FORMAT = 26013, MSG_PRINTER_FORMAT = 26010,
     MSG_NO_DESNAME_PRINTER = 713, MSG_NO_DESFORMAT_PRINTER = 826, MSG_PRINTER_SETTINGS = 1847,
@@ -123,6 +126,14 @@ bool names_format(run_context *rc, const char *desformat, int32_t message)
 {
     const char *text = msg_text(rc, message);
     return desformat && text && strcasecmp(desformat, text) == 0;
+}
+
+// A DESNAME that is there and is neither a regular file nor a folder: a device, a pipe, a
+// terminal, which takes the output as it is written.
+bool is_stream(const char *desname)
+{
+    struct stat s{};
+    return stat(desname, &s) == 0 && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode);
 }
 
 // The file a file destination is written to until the run has succeeded: DESNAME's own name in
@@ -766,13 +777,16 @@ int32_t to_standard_output(run_context *rc, const out_request *request, out_form
         FILE *in = std::fopen(file.c_str(), "rb");
         bool copied = in != nullptr;
         char piece[65536];
+        errno = 0;
         for (size_t n; copied && (n = std::fread(piece, 1, sizeof piece, in)) > 0;)
             copied = std::fwrite(piece, 1, n, stdout) == n;
         copied = copied && !std::ferror(in) && std::fflush(stdout) == 0;
+        // A standard output that refuses the copy (a full device) is named with the reason.
+        const int reason = in && !std::ferror(in) ? errno : 0;
         if (in)
             std::fclose(in);
         if (!copied)
-            result = finish(rc, request, raise(rc, MSG_CANNOT_OPEN, "standard output"));
+            result = finish(rc, request, raise_file(rc, "standard output", reason));
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -820,13 +834,23 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         // Without a name a printer's file cannot be set up, and a writer has no name to write.
         if (!*target)
             return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_NO_OUTPUT_NAME, target));
-        // The PDF writer writes one file, named after DESNAME wherever it is written.
-        // A folder that takes no new file (read-only, another's) is named with the system's reason.
-        if (run.kind == KIND_PDF ? !private_output.make_alone(target) : !private_output.make(target))
-            return finish(rc, request, raise_file(rc, target, errno));
-        output = run.kind == KIND_PDF ? std::string(target) : private_output.file;
-        if (run.kind == KIND_PDF)
-            run.file = private_output.file;
+        if (is_stream(target)) {
+            // Only a PDF document is one file written from its start to its end: HTML puts its
+            // pictures and frames beside its document and renames it, and a printer's file is
+            // removed when its job fails.
+            if (run.kind != KIND_PDF)
+                return finish(rc, request, raise(rc, MSG_NOT_A_FILE, target));
+            output = target;
+        } else {
+            // The PDF writer writes one file, named after DESNAME wherever it is written. A
+            // folder that takes no new file (read-only, another's) is named with the system's
+            // reason.
+            if (run.kind == KIND_PDF ? !private_output.make_alone(target) : !private_output.make(target))
+                return finish(rc, request, raise_file(rc, target, errno));
+            output = run.kind == KIND_PDF ? std::string(target) : private_output.file;
+            if (run.kind == KIND_PDF)
+                run.file = private_output.file;
+        }
     } else if (run.kind != KIND_PRINTER) {
         return finish(rc, request, raise(rc, MSG_DESTINATION));
     } else if (has_local) {
@@ -917,10 +941,12 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     }
     const char *definition_name = request->desformat && *request->desformat ? request->desformat : "dflt";
 
-    // A file is written beside DESNAME and put in its place on success.
+    // A file is written beside DESNAME and put in its place on success; a device or a pipe is
+    // written into.
     PrivateOutput private_output;
     const char *write_to = target;
-    if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file)) {
+    if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file) &&
+        !is_stream(target)) {
         if (!private_output.make(target))
             return finish(rc, request, raise_file(rc, target, errno));
         write_to = private_output.file.c_str();
@@ -965,8 +991,9 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
             result = raise(rc, CHR_ERR_CONVERSION);
     }
     OutputSink sink(rc, output);
-    if (!result && chr_write_report_start(&sink, &definition, prologue, landscape))
-        result = raise(rc, MSG_CANNOT_OPEN, write_to);
+    // A refused write has said which file and why.
+    if (!result)
+        result = int32_t(chr_write_report_start(&sink, &definition, prologue, landscape));
     int first_panel = 1;
     for (int32_t p = first; !result && p <= last; ++p) {
         page_buffer *page = nullptr;
@@ -981,8 +1008,8 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     // Each character no font holds is named once for the run, whatever its count.
     for (uint32_t code : glyphs.missing_characters)
         tell_no_font_holds(rc, code);
-    if (!result && chr_write_report_end(&sink, &definition))
-        result = raise(rc, MSG_CANNOT_OPEN, write_to);
+    if (!result)
+        result = int32_t(chr_write_report_end(&sink, &definition));
     if (result) {
         chr_discard_output(rc, output);
     } else if (uint32_t e = chr_close_output(rc, output)) {

@@ -307,6 +307,84 @@ TEST_P(SampleReport, AFullDiskOrAReadOnlyFolderIsNamedWithTheReasonInEveryMode)
     }
 }
 
+// A DESNAME that is a pipe or a device is written into, never replaced by a file: a pipe's
+// reader gets the PDF and the text as they are made, HTML (a document with files beside it)
+// is refused in words, and the full device (one the test makes, or the machine's own after
+// checking that it is one) fails the run with the system's reason and is still a device.
+TEST_P(SampleReport, APipeOrADeviceAsDesnameIsWrittenIntoAndStaysWhatItWas)
+{
+    const std::string fifo = folder + "/pipe", got = folder + "/got";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The machine's own full device only where the test cannot replace it.
+    std::string full = folder + "/full";
+    run_command("mknod '" + full + "' c 1 7 2>&1");
+    if (run_command("head -c 1 /dev/zero 2>&1 > '" + full + "'").find("No space left on device") == std::string::npos) {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "no full device can be made in " << folder;
+        full = "/dev/full";
+    }
+    const auto kind = [](const std::string &path) { return run_command("stat -c %F '" + path + "'"); };
+    ASSERT_EQ(kind(full), "character special file\n") << full;
+    const std::string run_to = "timeout 120 '" + std::string(BRISOLT) + "' report='" + kSource +
+                               "/samples/demo.rex' 'userid=" + connect() + "' paramform=no batch=yes ";
+    const struct {
+        const char *mode, *destination, *reads;
+    } modes[] = {
+        {"PDF", "desformat=PDF", "pdftotext got -"},
+        {"text", "mode=character", "cat got"},
+        {"HTML", "desformat=HTML", nullptr},
+    };
+    const auto to_file = [&](const char *destination, const std::string &desname) {
+        return run_to + destination + " destype=file desname='" + desname + "' 2>&1";
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.mode);
+        int status = -1;
+        std::filesystem::remove(got);
+        // The reader is started only where the run writes into the pipe: HTML never opens it.
+        const std::string into_pipe =
+            m.reads ? "timeout 120 cat pipe > got & " + to_file(m.destination, fifo) + "; s=$?; wait; exit $s"
+                    : to_file(m.destination, fifo);
+        const std::string said = run_command("cd '" + folder + "' && " + into_pipe, &status);
+        EXPECT_EQ(kind(fifo), "fifo\n");
+        if (m.reads) {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_EQ(said, "");
+            EXPECT_NE(run_command("cd '" + folder + "' && " + m.reads).find("Employee pay by department and job"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(said, "KVX-1884: The output file " + fifo + " is not a regular file; only PDF and character-mode "
+                            "output can be written to a device or pipe.\n");
+        }
+        ASSERT_EQ(kind(full), "character special file\n");
+        const std::string refused = run_command("cd '" + folder + "' && " + to_file(m.destination, full), &status);
+        ASSERT_EQ(kind(full), "character special file\n") << "the run replaced " << full;
+        EXPECT_EQ(status, 1) << refused;
+        EXPECT_EQ(refused, m.reads ? "KVX-1805: The output file " + full + " cannot be written: No space left on device.\n"
+                                   : "KVX-1884: The output file " + full + " is not a regular file; only PDF and "
+                                     "character-mode output can be written to a device or pipe.\n");
+        // System output copied into the full device says so too.
+        const std::string copied = run_command("cd '" + folder + "' && " + run_to + m.destination +
+                                                   " destype=sysout 2>&1 >'" + full + "'",
+                                               &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(copied, "KVX-1805: The output file standard output cannot be written: No space left on device.\n");
+    }
+    // A pipe whose reader goes early ends the run (some two thousand employees' text is far more
+    // than the pipe holds) rather than leaving it waiting for room.
+    for (int i = 0; i < 4; ++i)
+        db.exec("insert into emp (emp_id, name, job, dept_id, salary, bonus) select emp_id + " +
+                std::to_string(1000 * (1 << i)) + ", name, job, dept_id, salary, bonus from emp");
+    db.exec("commit");
+    int status = -1;
+    run_command("cd '" + folder + "' && { head -c 10 pipe >/dev/null & " + to_file("mode=character", fifo) + "; }",
+                &status);
+    EXPECT_NE(status, 124) << "the run waited on a pipe nobody reads";
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(kind(fifo), "fifo\n");
+}
+
 TEST_P(SampleReport, AReportWithoutObjectsRunsToPdfWhenOleDoesNotStart)
 {
     const std::string other = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" +
