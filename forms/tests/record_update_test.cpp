@@ -97,6 +97,27 @@ TEST_P(ChangedRow, OnlyTheQueriedRowTakesTheChange)
         << output;
 }
 
+// A play file's KEY line naming no key function ("Commit" for "Commit_form") is a key the form
+// does not have: the run says so, naming the key that shows the keys, and carries on; the
+// change waits for the real Commit_form.
+TEST(UnknownKey, AKeyNameThatIsNoFunctionIsNotAvailableAndTheRunGoesOn)
+{
+    forms_scratch scratch;
+    const std::string db = scratch.path("parts.db");
+    ASSERT_EQ(forms_shell("sqlite3 '" + db + "' \"" + kTable + "\" && echo ok"), "ok");
+    const std::string module = parts_form(scratch);
+    std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nVALUE PARTS PARTS NAME 1 rivet\nKEY Commit\n"
+                                               "KEY Commit_form\nKEY Exit\n";
+    const std::string output =
+        forms_shell("cd '" + scratch.folder + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch.folder +
+                    "' WIN_DISPLAY=headless " + AMBERVIK_PATH + " " + module + " 'USERID=scott/tiger@" + db +
+                    "' PLAY=" + scratch.path("run.play") + " 2>&1");
+    EXPECT_NE(output.find("This function is not available here. Press "), std::string::npos) << output;
+    EXPECT_EQ(output.find("query"), std::string::npos) << output;
+    EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
+    EXPECT_EQ(forms_shell("sqlite3 '" + db + "' \"select name from parts where code = 'A1'\""), "rivet");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedRow,
     ::testing::Combine(::testing::Values("sqlite", "postgres"),
