@@ -177,13 +177,12 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
     if (!block) return 1;
     ifbk_runtime *rt = block->runtime;
     std::string text;
+    // The block's first or last item, never its row-id item.
     auto items_end = [&](bool last) -> std::string {
-        iffi_item *first = block->items;
-        if (!first) return "";
-        iffi_item *i = first;
-        if (last)
-            while (i->next && i->next != first) i = i->next;
-        return i->name ? i->name : "";
+        const iffi_item *found = nullptr;
+        for (const iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
+            if (!(i->iffi_flg & IFFI_ROWID) && (!found || last)) found = i;
+        return found && found->name ? found->name : "";
     };
     switch (selector) {
     case IFZGCH_BLOCK_BASE_TABLE: text = rt && rt->table ? rt->table : ""; break;

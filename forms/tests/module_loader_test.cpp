@@ -211,12 +211,19 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         EXPECT_EQ(emp->next, dept);
         EXPECT_EQ(dept->next_navigation, emp);
         EXPECT_EQ(dept->runtime->idy & IFBK_CONTROL, 0u);
-        EXPECT_EQ(dept->runtime->item_count, 2);
-        EXPECT_STREQ(dept->items->next->name, "DNAME");
-        EXPECT_EQ(dept->items->next->iffi_fdn, 1);
-        EXPECT_EQ(dept->items->next->width, 14u);
-        EXPECT_EQ(dept->items->next->next, dept->items);
-        EXPECT_EQ(dept->items->datatype, 3);
+        // A block over a table stores no row-id item: it gets one at the head of its ring,
+        // after the stored items' value slots.
+        EXPECT_EQ(dept->runtime->item_count, 3);
+        EXPECT_EQ(dept->items->iffi_flg, IFFI_ROWID);
+        EXPECT_STREQ(dept->items->column, "ROWID");
+        EXPECT_EQ(dept->items->iffi_fdn, 2);
+        iffi_item *deptno = dept->items->next;
+        EXPECT_STREQ(deptno->next->name, "DNAME");
+        EXPECT_EQ(deptno->next->iffi_fdn, 1);
+        EXPECT_EQ(deptno->next->width, 14u);
+        EXPECT_EQ(deptno->next->next, dept->items);
+        EXPECT_EQ(deptno->datatype, 3);
+        EXPECT_EQ(emp->items->next, emp->items) << "a control block has no row-id item";
         EXPECT_EQ(emp->runtime->idy & IFBK_CONTROL, IFBK_CONTROL) << "no table: a control block";
         ASSERT_NE(dept->scroll_bar_definition, nullptr);
         EXPECT_EQ(std::vector<int32_t>({dept->scroll_bar_definition->window, dept->scroll_bar_definition->x,

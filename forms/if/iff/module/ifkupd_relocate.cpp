@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "ict.h"
 #include "iffix.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
@@ -171,6 +172,23 @@ int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_i
     });
     if (status) return status;
     if (!whole) return SIF_WRONG_FILE;
+    // A block over a table finds its rows by their row id in the unique-key mode: a module that
+    // stores no row-id item gets one at the head of the ring, where every pass visits it last.
+    bool has_rowid = false;
+    for (iffi_item *i = head; i; i = i->next) has_rowid = has_rowid || (i->iffi_flg & IFFI_ROWID);
+    if (!has_rowid && block->runtime && block->runtime->table) {
+        auto rowid = std::unique_ptr<iffi_item>(new (std::nothrow) iffi_item{"ROWID", 0, head});
+        if (!rowid) return SIF_NO_MEMORY;
+        rowid->column = "ROWID";
+        rowid->datatype = ICT_CHAR;
+        rowid->iffi_flg = IFFI_ROWID;
+        rowid->width = 18;
+        rowid->iffi_fdn = slot++;
+        rowid->iffi_own = block;
+        head = rowid.get();
+        if (!last) last = head;
+        d->items.push_back(std::move(rowid));
+    }
     if (last) last->next = head;
     block->items = head;
     if (block->runtime) {

@@ -1,0 +1,129 @@
+// A queried row changed and committed as ambervik runs it from a play file with nothing set but
+// the headless window system, over SQLite and PostgreSQL: a block of no key mode of its own finds
+// its row by the row's own id, whatever the other columns hold, and only that row changes (read
+// back with sqlite3 and psql).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "ict.h"
+#include "ifkzqn.h"
+#include "postgres_server.h"
+
+namespace {
+
+struct change_case {
+    const char *item;     // the item typed into
+    const char *typed;    // what is typed
+    const char *stored;   // the second part's row afterwards
+};
+
+// A table without a key of its own, three parts; the second is changed.
+constexpr const char *kTable =
+    "create table parts (code varchar(8), name varchar(20), made date, price numeric(8,2)); "
+    "insert into parts values ('A1', 'bolt', '2026-09-05', 1.25); "
+    "insert into parts values ('B2', 'nut', '2026-09-05', 0.5); "
+    "insert into parts values ('C3', 'washer', '2026-03-01', 0.1);";
+
+constexpr const char *kRows =
+    "select code, name, substr(cast(made as text), 1, 10), cast(round(price * 100) as integer) from parts "
+    "order by code";
+
+struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case>> {
+    forms_scratch scratch;
+    std::string user, environment, query, schema, psql;
+    void SetUp() override
+    {
+        if (std::get<0>(GetParam()) == "sqlite") {
+            const std::string db = scratch.path("parts.db");
+            user = "scott/tiger@" + db;
+            query = "sqlite3 -separator , '" + db + "' ";
+            ASSERT_EQ(forms_shell(query + "\"" + kTable + "\" && echo ok"), "ok");
+        } else {
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr);
+            schema = "forms_parts_" + std::to_string(::getpid());
+            psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
+            environment = "PGOPTIONS='-c search_path=" + schema + "' ";
+            user = "quendal/unused@pg:" + std::string(pg);
+            query = environment + psql + " -At -F, -c ";
+            ASSERT_EQ(forms_shell(psql + " -c 'create schema " + schema + "' && " + query + "\"" + kTable +
+                                  "\" && echo ok"),
+                      "ok");
+        }
+    }
+    void TearDown() override
+    {
+        if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
+    }
+};
+
+// The block PARTS over table parts, every column an item, no key mode set and no primary key.
+std::string parts_form(forms_scratch &scratch)
+{
+    form_desc desc;
+    desc.name = "PARTS";
+    form_block_desc parts;
+    parts.name = "PARTS", parts.table = "parts", parts.records_displayed = 3;
+    form_item_desc code, name, made, price;
+    code.name = "CODE", code.column = "code", code.datatype = ICT_CHAR, code.width = 8;
+    name.name = "NAME", name.column = "name", name.datatype = ICT_CHAR, name.width = 20;
+    made.name = "MADE", made.column = "made", made.datatype = ICT_DATE4, made.width = 11;
+    price.name = "PRICE", price.column = "price", price.datatype = ICT_NUMBER, price.width = 8;
+    for (form_item_desc *i : {&code, &name, &made, &price}) i->flags |= IFFI_BASE_TABLE;
+    parts.items = {code, name, made, price};
+    desc.blocks = {parts};
+    return module_writer().form(desc).write(scratch.path("parts.fmx"));
+}
+
+TEST_P(ChangedRow, OnlyTheQueriedRowTakesTheChange)
+{
+    const change_case &t = std::get<1>(GetParam());
+    const std::string module = parts_form(scratch);
+    std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS " << t.item
+                                            << " 2 " << t.typed << "\nKEY Commit_form\nKEY Exit\n";
+    const std::string output =
+        forms_shell("cd '" + scratch.folder + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch.folder + "' " +
+                    environment + "WIN_DISPLAY=headless " + AMBERVIK_PATH + " " + module + " 'USERID=" + user +
+                    "' PLAY=" + scratch.path("run.play") + " LOG=" + scratch.path("state.log") + " 2>&1");
+    EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
+    EXPECT_EQ(forms_shell(query + "\"" + kRows + "\""),
+              std::string("A1,bolt,2026-09-05,125\n") + t.stored + "\nC3,washer,2026-03-01,10")
+        << output;
+}
+
+// A play file's KEY line naming no key function ("Commit" for "Commit_form") is a key the form
+// does not have: the run says so, naming the key that shows the keys, and carries on; the
+// change waits for the real Commit_form.
+TEST(UnknownKey, AKeyNameThatIsNoFunctionIsNotAvailableAndTheRunGoesOn)
+{
+    forms_scratch scratch;
+    const std::string db = scratch.path("parts.db");
+    ASSERT_EQ(forms_shell("sqlite3 '" + db + "' \"" + kTable + "\" && echo ok"), "ok");
+    const std::string module = parts_form(scratch);
+    std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nVALUE PARTS PARTS NAME 1 rivet\nKEY Commit\n"
+                                               "KEY Commit_form\nKEY Exit\n";
+    const std::string output =
+        forms_shell("cd '" + scratch.folder + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch.folder +
+                    "' WIN_DISPLAY=headless " + AMBERVIK_PATH + " " + module + " 'USERID=scott/tiger@" + db +
+                    "' PLAY=" + scratch.path("run.play") + " 2>&1");
+    EXPECT_NE(output.find("This function is not available here. Press "), std::string::npos) << output;
+    EXPECT_EQ(output.find("query"), std::string::npos) << output;
+    EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
+    EXPECT_EQ(forms_shell("sqlite3 '" + db + "' \"select name from parts where code = 'A1'\""), "rivet");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedRow,
+    ::testing::Combine(::testing::Values("sqlite", "postgres"),
+                       ::testing::Values(change_case{"NAME", "screw", "B2,screw,2026-09-05,50"},
+                                         change_case{"MADE", "28-FEB-2026", "B2,nut,2026-02-28,50"},
+                                         change_case{"PRICE", "7.75", "B2,nut,2026-09-05,775"})),
+    [](const auto &info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).item; });
+
+} // namespace
