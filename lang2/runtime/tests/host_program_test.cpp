@@ -1495,4 +1495,33 @@ TEST_F(HostProgram, ADateInAFunctionOfAStatementsValuesIsADateInBothDatabases)
         EXPECT_EQ(read("select y, n from " + t + " order by n"), "31-DEC-26|2\n2026-31|12\n") << kind;
     });
 }
+
+TEST_F(HostProgram, ADatabasesErrorIsReportedWithItsTextAndTheDatabasesOwnWords)
+{
+    const std::string t = "refused_" + std::to_string(getpid());
+    const std::string big = "9223372036854775807";
+    // Each database refuses one of the two statements in its own words: SQLite's sum overflows
+    // its integers, PostgreSQL's subquery gives two rows where one value is wanted.
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (" + big + ", 'x'); insert into " + t + " values (" + big + ", 'y'); "
+        "commit; end;\n/\n"
+        "declare n number; begin select to_number(b) into n from " + t + " where b = 'x'; end;\n/\n"
+        "declare n number; begin select sum(a) into n from " + t + "; end;\n/\n"
+        "begin update " + t + " set b = 'z', a = (select a from " + t + "); commit; end;\n";
+    const std::string internal = "unhandled error 600: internal error in the kernel, arguments: [";
+    const std::string rest = "], [], [], [], [], [], [], []\n";
+    on_both_databases("refused.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_NE(r.err.find(":5: unhandled error 1722: invalid number\n"), std::string::npos)
+            << kind << "\n" << r.err;
+        const std::string refused =
+            kind == "sqlite" ? ":7: " + internal + "integer overflow" + rest
+                             : ":9: " + internal + "more than one row returned by a subquery used as an " +
+                                   "expression" + rest;
+        EXPECT_NE(r.err.find(refused), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select b from " + t + " order by b"), kind == "sqlite" ? "z\nz\n" : "x\ny\n") << kind;
+    });
+}
 } // namespace
