@@ -1173,10 +1173,17 @@ TEST_F(HostProgram, FieldsOfAnIndexTablesRowElementAreReadInStatementsAndSql)
         {"declare type rr is record (a number, b varchar2(10)); type tt is table of rr index by binary_integer; x tt;\n"
          "begin x(2).a := 3; x(2).b := 'three'; insert into " + t + " values (x(2).a, x(2).b); commit; end;",
          ""},
+        // Records of a type a stored package declares.
+        {"declare type tt is table of rowpk.r index by binary_integer; x tt;\n"
+         "begin x(1).a := 7; x(1).b := 'seven'; :b := x(1).b; insert into " + t + " values (x(1).a, x(1).b);\n"
+         "  if x(1).a > 6 then :a := x(1).a; end if; commit; end;",
+         ":b = seven\n:a = 7\n"},
     };
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("rows.db");
-        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n";
+        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n"
+                            "insert into " + t + " values (1, 'one')\n/\n"
+                            "create package rowpk is type r is record (a number, b varchar2(10)); end;\n/\n";
         std::string output;
         for (const auto &c : cases) {
             units += c.block + "\n/\n";
@@ -1186,7 +1193,7 @@ TEST_F(HostProgram, FieldsOfAnIndexTablesRowElementAreReadInStatementsAndSql)
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        EXPECT_EQ(database_rows(kind, db, pg, query), "1|one\n3|three\n10|five\n") << kind;
+        EXPECT_EQ(database_rows(kind, db, pg, query), "1|one\n3|three\n7|seven\n10|five\n") << kind;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }
