@@ -1531,4 +1531,32 @@ TEST_F(HostProgram, ADatabasesErrorIsReportedWithItsTextAndTheDatabasesOwnWords)
         EXPECT_EQ(read("select b from " + t + " order by b"), kind == "sqlite" ? "z\nz\n" : "x\ny\n") << kind;
     });
 }
+
+// A function answers an index table, the unit's own and a stored package's alike: the caller
+// gets the elements the function filled, again at each call, and an exception in the function
+// leaves the caller's table as it was.
+TEST_F(HostProgram, AFunctionAnswersAnIndexTable)
+{
+    const std::string t = "answered_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "create package tp is\n  type tt is table of varchar2(20) index by binary_integer;\n"
+        "  function make(n number) return tt;\nend;\n/\n"
+        "create package body tp is\n  function make(n number) return tt is t tt;\n"
+        "  begin for i in 1 .. n loop t(i) := 'v' || i; end loop; return t; end;\nend;\n/\n"
+        "declare\n  x tp.tt; c number := 0; s varchar2(20);\nbegin\n"
+        "  for i in 1 .. 200 loop x := tp.make(3); c := c + x.count; end loop;\n"
+        "  for i in 1 .. x.count loop s := x(i); insert into " + t + " values (i, s); end loop;\n"
+        "  commit; :c := c;\nend;\n/\n"
+        "declare\n  type nt is table of number index by binary_integer;\n  x nt; a number; b number;\n"
+        "  function f(n number) return nt is t nt; begin t(1) := 1 / n; t(2) := n; return t; end;\n"
+        "begin\n  x(1) := 7;\n  begin x := f(0); exception when zero_divide then :z := x(1); end;\n"
+        "  x := f(4); a := x(1); b := x(2); insert into " + t + " values (b, to_char(a)); commit; :n := x.count;\n"
+        "end;\n";
+    on_both_databases("answered.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":c = 600\n:z = 7\n:n = 2\n") << kind;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2\n3|v3\n4|0.25\n") << kind;
+    });
+}
 } // namespace
