@@ -2507,7 +2507,8 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        if (t.table)
+        // A result's signature word has no form for an index table of records, as a formal's.
+        if (t.table && t.table->record)
             fail(g, TYPE_KIND, header);
         if (t.record) {
             // A record result is a field per cell behind the parameters, each in its place.
@@ -2520,6 +2521,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
         r->precision = t.precision;
         r->scale = t.scale;
         r->padded = t.padded;
+        r->table = t.table;
         r->mode = 2;
         r->offset = static_cast<int32_t>(offset);
         f.result = sub->result = r;
@@ -2672,7 +2674,7 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     }
     if (kind(g, header) == D_F_) {
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        if (t.table)
+        if (t.table && t.table->record)
             fail(g, CALL_SHAPE, name);
         if (t.record) {
             // A record result: a cell per field behind the parameters, as the callee's own.
@@ -2683,6 +2685,7 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
         r->precision = t.precision;
         r->scale = t.scale;
         r->padded = t.padded;
+        r->table = t.table;
         r->mode = 2;
         r->offset = static_cast<int32_t>(offset);
         made->result = r;
@@ -3330,6 +3333,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         return nullptr;
     // The result is taken out before another call can fill the argument block again.
     item *value = temp(g, result->type, result->max_length);
+    value->table = result->table;
     move(g, result, value);
     return value;
 }

@@ -252,7 +252,9 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
             mark = ptg_nd(ectx, &pl_diana, mark, A_NAME);
         uint32_t element = mark ? phd_type_of(ectx, mark) : 0;
         if (!element && mark) {
-            const uint32_t declared = ph2_held_nd(ectx, mark, S_DEFN);
+            // A mark another unit declares, pkg.t, is defined by its selector.
+            const uint32_t named = trekin(ectx, mark) == D_S_ED ? ptg_nd(ectx, &pl_diana, mark, A_D_CHAR) : mark;
+            const uint32_t declared = ph2_held_nd(ectx, named, S_DEFN);
             const uint32_t dk = declared ? trekin(ectx, declared) : 0;
             element = dk == DI_TYPE || dk == DI_SUBTY ? ph2_held_nd(ectx, declared, S_T_SPEC)
                       : trekin(ectx, mark) == D_ATTRIB ? ph2_held_nd(ectx, mark, S_EXP_TY) : 0;

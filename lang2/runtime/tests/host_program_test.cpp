@@ -1173,10 +1173,17 @@ TEST_F(HostProgram, FieldsOfAnIndexTablesRowElementAreReadInStatementsAndSql)
         {"declare type rr is record (a number, b varchar2(10)); type tt is table of rr index by binary_integer; x tt;\n"
          "begin x(2).a := 3; x(2).b := 'three'; insert into " + t + " values (x(2).a, x(2).b); commit; end;",
          ""},
+        // Records of a type a stored package declares.
+        {"declare type tt is table of rowpk.r index by binary_integer; x tt;\n"
+         "begin x(1).a := 7; x(1).b := 'seven'; :b := x(1).b; insert into " + t + " values (x(1).a, x(1).b);\n"
+         "  if x(1).a > 6 then :a := x(1).a; end if; commit; end;",
+         ":b = seven\n:a = 7\n"},
     };
     for (const std::string kind : {"sqlite", "pg"}) {
         const std::string db = folder.file("rows.db");
-        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n";
+        std::string units = "create table " + t + " (a integer, b varchar(10))\n/\n"
+                            "insert into " + t + " values (1, 'one')\n/\n"
+                            "create package rowpk is type r is record (a number, b varchar2(10)); end;\n/\n";
         std::string output;
         for (const auto &c : cases) {
             units += c.block + "\n/\n";
@@ -1186,7 +1193,7 @@ TEST_F(HostProgram, FieldsOfAnIndexTablesRowElementAreReadInStatementsAndSql)
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind;
         const std::string query = "select a, b from " + t + " order by a";
-        EXPECT_EQ(database_rows(kind, db, pg, query), "1|one\n3|three\n10|five\n") << kind;
+        EXPECT_EQ(database_rows(kind, db, pg, query), "1|one\n3|three\n7|seven\n10|five\n") << kind;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }
@@ -1493,6 +1500,63 @@ TEST_F(HostProgram, ADateInAFunctionOfAStatementsValuesIsADateInBothDatabases)
     on_both_databases("dated.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(read("select y, n from " + t + " order by n"), "31-DEC-26|2\n2026-31|12\n") << kind;
+    });
+}
+
+TEST_F(HostProgram, ADatabasesErrorIsReportedWithItsTextAndTheDatabasesOwnWords)
+{
+    const std::string t = "refused_" + std::to_string(getpid());
+    const std::string big = "9223372036854775807";
+    // Each database refuses one of the two statements in its own words: SQLite's sum overflows
+    // its integers, PostgreSQL's subquery gives two rows where one value is wanted.
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (" + big + ", 'x'); insert into " + t + " values (" + big + ", 'y'); "
+        "commit; end;\n/\n"
+        "declare n number; begin select to_number(b) into n from " + t + " where b = 'x'; end;\n/\n"
+        "declare n number; begin select sum(a) into n from " + t + "; end;\n/\n"
+        "begin update " + t + " set b = 'z', a = (select a from " + t + "); commit; end;\n";
+    const std::string internal = "unhandled error 600: internal error in the kernel, arguments: [";
+    const std::string rest = "], [], [], [], [], [], [], []\n";
+    on_both_databases("refused.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_NE(r.err.find(":5: unhandled error 1722: invalid number\n"), std::string::npos)
+            << kind << "\n" << r.err;
+        const std::string refused =
+            kind == "sqlite" ? ":7: " + internal + "integer overflow" + rest
+                             : ":9: " + internal + "more than one row returned by a subquery used as an " +
+                                   "expression" + rest;
+        EXPECT_NE(r.err.find(refused), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select b from " + t + " order by b"), kind == "sqlite" ? "z\nz\n" : "x\ny\n") << kind;
+    });
+}
+
+// A function answers an index table, the unit's own and a stored package's alike: the caller
+// gets the elements the function filled, again at each call, and an exception in the function
+// leaves the caller's table as it was.
+TEST_F(HostProgram, AFunctionAnswersAnIndexTable)
+{
+    const std::string t = "answered_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "create package tp is\n  type tt is table of varchar2(20) index by binary_integer;\n"
+        "  function make(n number) return tt;\nend;\n/\n"
+        "create package body tp is\n  function make(n number) return tt is t tt;\n"
+        "  begin for i in 1 .. n loop t(i) := 'v' || i; end loop; return t; end;\nend;\n/\n"
+        "declare\n  x tp.tt; c number := 0; s varchar2(20);\nbegin\n"
+        "  for i in 1 .. 200 loop x := tp.make(3); c := c + x.count; end loop;\n"
+        "  for i in 1 .. x.count loop s := x(i); insert into " + t + " values (i, s); end loop;\n"
+        "  commit; :c := c;\nend;\n/\n"
+        "declare\n  type nt is table of number index by binary_integer;\n  x nt; a number; b number;\n"
+        "  function f(n number) return nt is t nt; begin t(1) := 1 / n; t(2) := n; return t; end;\n"
+        "begin\n  x(1) := 7;\n  begin x := f(0); exception when zero_divide then :z := x(1); end;\n"
+        "  x := f(4); a := x(1); b := x(2); insert into " + t + " values (b, to_char(a)); commit; :n := x.count;\n"
+        "end;\n";
+    on_both_databases("answered.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":c = 600\n:z = 7\n:n = 2\n") << kind;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2\n3|v3\n4|0.25\n") << kind;
     });
 }
 } // namespace
