@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ic_units.h"
 #include "ifbkf.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
@@ -485,7 +486,10 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
         break;
     }
     case IFZGCH_FORM_COORDINATE_SYSTEM: {
-        const char *name = form == c->ifgc_cfm ? iffix_coordinate_system_name(c) : nullptr;
+        if (form != c->ifgc_cfm) return 1;
+        const ic_coord_system system{form->instance.character_cells, form->instance.unit, form->instance.scale, 1, 1, 0,
+                                     96, 96};
+        const char *name = ic_coord_system_name(&system);
         if (!name) return 1;
         answer_text = name;
         break;

@@ -71,14 +71,14 @@ void imzlts_background_menu_window(pimgc c)
     }
     char ok[32];
     ui_view_attrs b{};
-    b.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    b.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     b.callback = imma_background_window_event;
     b.user_data = c;
     b.x = int16_t(width - 12 * cw);
     b.y = int16_t(height - 2 * ch);
     b.width = int16_t(10 * cw);
     b.height = int16_t(ch * 3 / 2);
-    b.mask2 = 0x1;
+    b.mask2 = UIVA2_MAPPED;
     b.mapped = 1;
     ui_pushb_attrs pb{};
     pb.mask = 0x1 | 0x2;

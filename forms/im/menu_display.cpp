@@ -621,7 +621,7 @@ void imad_set_title_text(pimgc c, hicgc, ui_window *window, const char *text)
     char title[80];
     std::snprintf(title, sizeof title, " %.76s ", text ? text : "");
     ui_window_attrs attrs{};
-    attrs.mask = 0x200;
+    attrs.mask = UIWA_TITLE;
     attrs.title.text = title;
     attrs.title.length = -1;
     uiwns(c->toolkit, window, &attrs);
@@ -848,12 +848,12 @@ void destroy_place_views(pimgc c, imtofs_place &p)
 ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = x;
     v.y = y;
     v.width = width;
     v.height = 18;
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_label_attrs a{};
     a.mask = 0x1 | 0x2;
@@ -885,7 +885,7 @@ void imad_drop_window(pimgc c, ui_window *window, ui_view *const *views, size_t 
     for (size_t i = 0; i < count; ++i) {
         if (!views[i]) continue;
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         uivws(c->toolkit, views[i], &a);
     }
     uiwnzSetCallback(window, nullptr, nullptr);
@@ -899,7 +899,7 @@ void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const c
     // Only the menu runtime's own window carries the full-screen menu's title.
     if (c->imgc_flg & IMGC_OWN_WINDOW) {
         ui_window_attrs w{};
-        w.mask = 0x200;
+        w.mask = UIWA_TITLE;
         const std::string window_title = title ? title : "";
         w.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
         uiwns(c->toolkit, c->imgc_win, &w);
@@ -947,7 +947,7 @@ int32_t lay_out_in(pimgc c, imtofs_place &p, imfs *r)
     const int16_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
     const int16_t ch = services && services->cell_height > 0 ? services->cell_height : 16;
     ui_window_attrs w{};
-    w.mask = 0x20;
+    w.mask = UIWA_SIZE;
     uiwng(tk, p.menu_window, &w);
     const int32_t columns = std::max(80, w.width / cw), rows = std::max(24, w.height / ch);
     const auto at = [&](int32_t column, int32_t row, int32_t width) {
@@ -967,14 +967,14 @@ int32_t lay_out_in(pimgc c, imtofs_place &p, imfs *r)
     char number[16];
     std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, r));
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.callback = choice_field_event;
     v.user_data = c;
     v.x = choice[0];
     v.y = choice[1];
     v.width = choice[2];
     v.height = int16_t(ch + 4);
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_field_attrs f{};
     f.mask = 0x8 | 0x10 | 0x20;
@@ -1049,7 +1049,7 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     const std::string prompt = lines.back();
     lines.pop_back();
     ui_window_attrs a{};
-    a.mask = 0x1 | 0x20 | 0x200;
+    a.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     a.kind = 5;
     a.width = 480;
     a.height = int16_t(24 * (int(lines.size()) + 6));
@@ -1072,12 +1072,12 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     char number[16];
     std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, r));
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = 250;
     v.y = y;
     v.width = 80;
     v.height = 22;
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_field_attrs f{};
     f.mask = 0x8 | 0x10 | 0x20;

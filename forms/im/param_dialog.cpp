@@ -139,14 +139,14 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
         std::string value = trim(p->value ? p->value : "");
         if (p->value) std::snprintf(p->value, size_t(p->length) + 1, "%s", value.c_str());
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         v.callback = dialog_event;
         v.user_data = c;
         v.x = field_x;
         v.y = y;
         v.width = int16_t((std::min(p->length, 60) + 1) * cw);
         v.height = int16_t(ch + 4);
-        v.mask2 = 0x1;
+        v.mask2 = UIVA2_MAPPED;
         v.mapped = 1;
         ui_field_attrs f{};
         f.mask = 0x8 | 0x10 | 0x100 | 0x400 | (value.empty() ? 0u : 0x20u);
@@ -163,7 +163,7 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     }
     char ok[32], cancel[32];
     ui_view_attrs b{};
-    b.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    b.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     b.callback = dialog_event;
     b.user_data = c;
     b.width = int16_t(10 * cw);
@@ -171,7 +171,7 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     b.y = int16_t(button_top(services, height));
     b.height = int16_t(std::min<int32_t>(b.height, 24));
     b.x = int16_t(button_left(cw, width, 70));
-    b.mask2 = 0x1;
+    b.mask2 = UIVA2_MAPPED;
     b.mapped = 1;
     ui_pushb_attrs pb{};
     pb.mask = 0x1 | 0x2;
@@ -282,7 +282,7 @@ int imma_param_dialog_layout(ut_context *tk, ui_event *event, void *data)
     auto *c = static_cast<pimgc>(data);
     if (!c || !c->imgc_vw2 || !event || event->word[0] != UIEV_RESIZE) return 0;
     ui_window_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIWA_SIZE;
     if (uiwng(tk, static_cast<ui_window *>(c->imgc_vw2), &a) != 0) return 0;
     const hicgc services = c->imgc_icc;
     const int32_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
@@ -290,7 +290,7 @@ int imma_param_dialog_layout(ut_context *tk, ui_event *event, void *data)
     for (const auto &[button, units] : buttons) {
         if (!button) continue;
         ui_view_attrs v{};
-        v.mask = 0x4;
+        v.mask = UIVA_POSITION;
         v.x = int16_t(button_left(cw, a.width, units));
         v.y = int16_t(button_top(services, a.height));
         uivws(tk, button, &v);

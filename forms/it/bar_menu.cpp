@@ -174,7 +174,7 @@ void draw(itlm_bar_menu *m)
     const int16_t y1 = int16_t(m->line_height / 2 + m->ascent);
     const int16_t y2 = int16_t(y1 + m->line_height * 3 / 2);
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     uivwg(tk, m->content, &a);
     uigrsf(tk, uigrgb(tk));
     const ui_rect all{0, 0, a.width, a.height};
@@ -398,7 +398,7 @@ int itlm_bar_menu_proc(ut_context *tk, ui_event *event, void *data)
         return 0;
     case UIEV_RESIZE: {
         ui_view_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIVA_SIZE;
         uivwg(tk, m->content, &a);
         m->available = int16_t(a.width - 4 * m->char_width);
         m->height = a.height;
@@ -452,18 +452,18 @@ int32_t itlm_run_bar_menu(hicgc c, const char *title, int32_t title_length, itlm
     const int16_t height = character_mode(c) ? 2 : int16_t(4 * m->line_height);
     m->height = height;
     ui_window_attrs w{};
-    w.mask = 0x10 | 0x20 | (title ? 0x200 : 0);
+    w.mask = UIWA_POSITION | UIWA_SIZE | (title ? uint32_t(UIWA_TITLE) : 0u);
     w.x = x, w.y = y, w.width = width, w.height = height;
     if (title) w.title = ui_string{const_cast<char *>(title), title_length, 0};
     m->window = uiwnc(tk, &w);
     if (m->window) {
         ui_view_attrs a{};
-        a.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
+        a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_FOCUSABLE | UIVA_MASK2;
         a.callback = itlm_bar_menu_proc;
         a.user_data = m;
         a.x = 0, a.y = 0, a.width = width, a.height = height;
         a.focusable = 1;
-        a.mask2 = 0x1;
+        a.mask2 = UIVA2_MAPPED;
         a.mapped = 1;
         m->content = uivwc(tk, uidnvc(), uiwnzTopView(m->window), &a, nullptr);
     }
@@ -494,7 +494,7 @@ int32_t itlm_run_bar_menu(hicgc c, const char *title, int32_t title_length, itlm
     // Events still queued for the window reach nobody once it goes.
     if (m->content) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         uivws(tk, m->content, &a);
     }
     if (m->window) uiwnd(tk, m->window);

@@ -74,7 +74,7 @@ void touch_line(itcnpch *l)
 int16_t view_width(hicgc c, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     if (!view || uivwg(c->application, view, &a) != 0) return 0;
     return a.width;
 }
@@ -82,7 +82,7 @@ int16_t view_width(hicgc c, ui_view *view)
 int16_t view_height(hicgc c, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     if (!view || uivwg(c->application, view, &a) != 0) return 0;
     return a.height;
 }
@@ -270,14 +270,14 @@ itcnh *create_console(hicgc c, ui_window *window)
     h->line1_bottom = int16_t(h->baseline1 + m.descent);
     h->total_height = int16_t(h->baseline2 + m.descent + (character_mode(c) ? 0 : 3));
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x10 | 0x20000 | 0x80000 | 0x80000000u;
+    a.mask = UIVA_CALLBACK | UIVA_SIZE | UIVA_FONT | UIVA_BORDER_WIDTH | UIVA_MASK2;
     a.callback = console_event;
     a.user_data = h;
     a.width = 0;
     a.height = h->total_height;
     a.font = h->font;
     a.border_width = 0;
-    a.mask2 = 0x1;
+    a.mask2 = UIVA2_MAPPED;
     a.mapped = 1;
     ui_view *view = uiwngst(tk, window);
     if (view) {
@@ -287,7 +287,7 @@ itcnh *create_console(hicgc c, ui_window *window)
         // console's own along the bottom of its content.
         ui_view *top = uiwnzTopView(window);
         const int16_t width = view_width(c, top), height = view_height(c, top);
-        a.mask |= 0x4;
+        a.mask |= UIVA_POSITION;
         a.x = 0;
         a.y = int16_t(height - h->total_height);
         a.width = width;
@@ -384,7 +384,7 @@ int32_t itcn_pop_console(hicgc c)
         if (ui_view *view = h->status_view) {
             uivwun(c->application, view);
             ui_view_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIVA_CALLBACK;
             uivws(c->application, view, &a);
             if (h->own_view) uivwd(c->application, view);
         }
@@ -677,7 +677,7 @@ int16_t itcn_console_bottom(hicgc c)
     const itcnpch *l = level_of(c);
     if (!l || !l->console->status_view) return 0;
     ui_view_attrs a{};
-    a.mask = 0x4;
+    a.mask = UIVA_POSITION;
     if (shared_frame(c)) return uivwg(c->application, l->console->status_view, &a) == 0 ? a.y : 0;
     ui_window *window = uivwgw(c->application, l->console->status_view);
     return window ? view_height(c, uiwnzTopView(window)) : 0;

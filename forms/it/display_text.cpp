@@ -188,7 +188,7 @@ int32_t itbt_text_edit_set(hicgc c, ui_view *edit, ui_tedit_attrs *attrs, const 
 ui_window *itbt_window_create(hicgc c, ui_window_attrs *attrs, const char *title, int32_t length, int32_t terminated)
 {
     shown_text t(c, title, length, terminated);
-    if (title) attrs->mask |= 0x200, attrs->title = t.get();
+    if (title) attrs->mask |= UIWA_TITLE, attrs->title = t.get();
     return uiwnc(c->application, attrs);
 }
 
@@ -196,7 +196,7 @@ int32_t itbt_window_set(hicgc c, ui_window *window, ui_window_attrs *attrs, cons
                         int32_t terminated)
 {
     shown_text t(c, title, length, terminated);
-    if (title) attrs->mask |= 0x200, attrs->title = t.get();
+    if (title) attrs->mask |= UIWA_TITLE, attrs->title = t.get();
     return uiwns(c->application, window, attrs);
 }
 

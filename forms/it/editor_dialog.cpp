@@ -359,10 +359,10 @@ int search_window_event(ut_context *, ui_event *event, void *data)
 ui_view_attrs placed(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = int16_t(x), v.y = int16_t(y);
     v.width = int16_t(width), v.height = int16_t(height);
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -371,7 +371,7 @@ ui_view *button(hicgc c, ui_view *parent, const ui_view_attrs &v, const std::str
                 ui_event_callback callback, void *data)
 {
     ui_view_attrs a = v;
-    a.mask |= 0x1;
+    a.mask |= UIVA_CALLBACK;
     a.callback = callback;
     a.user_data = data;
     ui_pushb_attrs b{};
@@ -429,12 +429,12 @@ void build_search_window(itbt_editor_dialog *d)
             button(c, content, placed(gap + i * (button_width + gap), y, button_width, row), names[i], search_window_event, d);
     // Beside the main window, kept on the screen.
     ui_window_attrs main{};
-    main.mask = 0x10 | 0x20;
+    main.mask = UIWA_POSITION | UIWA_SIZE;
     if (d->window && uiwng(tk, d->window, &main) == 0) {
         ui_rect r{int16_t(main.x + C(c, 4)), int16_t(main.y + L(c, 2)), int16_t(width), int16_t(height)};
         ittl_fit_to_screen(c, &r);
         ui_window_attrs at{};
-        at.mask = 0x10;
+        at.mask = UIWA_POSITION;
         at.x = r.x, at.y = r.y;
         uiwns(tk, d->search_window, &at);
     }
@@ -611,17 +611,17 @@ void layout(itbt_editor_dialog *d, int32_t width)
     const int32_t b = border(c);
     const auto x_of = [&](int32_t x, int32_t extent) { return d->mirrored ? width - x - extent : x; };
     ui_view_attrs v = placed(x_of(b, d->text_width), L(c, 1), d->text_width, d->text_height);
-    v.mask &= ~0x80000000u;
+    v.mask &= ~UIVA_MASK2;
     if (d->text) uivws(tk, d->text, &v);
     if (d->scroll_bar) {
         ui_view_attrs s = placed(x_of(b + d->text_width, b), L(c, 1), b, d->text_height);
-        s.mask &= ~0x80000000u;
+        s.mask &= ~UIVA_MASK2;
         uivws(tk, d->scroll_bar, &s);
     }
     int32_t y = L(c, 1) + d->text_height;
     if (d->prompt) {
         ui_view_attrs p = placed(x_of(b, d->text_width), y, d->text_width, prompt_height(c));
-        p.mask &= ~0x80000000u;
+        p.mask &= ~UIVA_MASK2;
         uivws(tk, d->prompt, &p);
         y += prompt_height(c);
     }
@@ -631,11 +631,11 @@ void layout(itbt_editor_dialog *d, int32_t width)
     for (ui_view *button : buttons) {
         if (!button) continue;
         ui_view_attrs now{};
-        now.mask = 0x10;
+        now.mask = UIVA_SIZE;
         uivwg(tk, button, &now);
         x -= now.width;
         ui_view_attrs at{};
-        at.mask = 0x4;
+        at.mask = UIVA_POSITION;
         at.x = int16_t(x_of(x, now.width)), at.y = int16_t(y);
         uivws(tk, button, &at);
         x -= 2 * C(c, 2);
@@ -650,7 +650,7 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     if (uint32_t(event->word[0]) != UIEV_RESIZE || !d->window || (d->flags & DESTROYED) || character_mode(d->context))
         return 0;
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     if (uivwg(tk, uiwnzContentView(d->window), &a) != 0 || a.width <= 0 || a.height <= 0) return 0;
     itbt_dialog_extent(d->context, a.width, a.height, &d->text_width, &d->text_height, d->has_scroll_bar,
                        d->has_prompt);
@@ -664,7 +664,7 @@ int32_t fail(itbt_editor_dialog *d, int32_t status)
     if (tk && d->window) {
         uiwnzSetCallback(d->window, nullptr, nullptr);
         ui_view_attrs deaf{};
-        deaf.mask = 0x1;
+        deaf.mask = UIVA_CALLBACK;
         uivws(tk, uiwnzContentView(d->window), &deaf);
         uiwnd(tk, d->window);
     }
@@ -723,7 +723,7 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     if (!d->window) return fail(d, 1);
     {
         ui_window_attrs at{};
-        at.mask = 0x10;
+        at.mask = UIWA_POSITION;
         at.x = rect.x, at.y = rect.y;
         uiwns(tk, d->window, &at);
     }
@@ -735,14 +735,14 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     }
     ui_view *content = uiwnzContentView(d->window);
     ui_view_attrs v = placed(border(c), L(c, 1), d->text_width, d->text_height);
-    v.mask |= 0x1 | 0x20000 | 0x40000000 | 0x2000;
+    v.mask |= UIVA_CALLBACK | UIVA_FONT | UIVA_EVENT_MASK | UIVA_MODE;
     v.callback = text_event;
     v.user_data = d;
     v.font = r->font ? r->font : c->fonts[0];
     v.event_mask = 0xF;
     v.mode = 2;
     if (r->foreground || r->background) {
-        v.mask |= 0x4000 | 0x8000;
+        v.mask |= UIVA_FOREGROUND | UIVA_BACKGROUND;
         v.foreground = r->foreground, v.background = r->background;
     }
     const std::string initial(r->text ? r->text : "", r->text && r->text_length > 0 ? size_t(r->text_length) : 0);
@@ -788,7 +788,7 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     layout(d, rect.width);
     {
         ui_view_attrs follow{};
-        follow.mask = 0x1;
+        follow.mask = UIVA_CALLBACK;
         follow.callback = content_event;
         follow.user_data = d;
         uivws(tk, content, &follow);

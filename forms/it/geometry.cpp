@@ -77,7 +77,7 @@ int32_t ittl_fit_to_screen(hicgc c, ui_rect *r)
 int32_t ittl_window_bounds(hicgc c, ui_rect *r)
 {
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     if (c && c->application && c->main_window &&
         uiwng(c->application, static_cast<ui_window *>(c->main_window), &a) == 0) {
         *r = ui_rect{a.x, a.y, a.width, a.height};
@@ -128,7 +128,7 @@ int32_t itlm_scroll_into_view(hicgc c, ui_view *view, int32_t keep_edges, int32_
                               const ui_rect *r)
 {
     ui_view_attrs a{};
-    a.mask = 0x10 | 0x80;
+    a.mask = UIVA_SIZE | UIVA_SCROLL;
     uivwg(c->application, view, &a);
     const int32_t W = a.width, H = a.height, ox = a.scroll_x, oy = a.scroll_y;
     const bool out_x = ox + r->x < 0 || ox + r->x + r->width > W;
@@ -157,7 +157,7 @@ int32_t itlm_scroll_into_view(hicgc c, ui_view *view, int32_t keep_edges, int32_
     }
     if (x != ox || y != oy) {
         ui_view_attrs set{};
-        set.mask = 0x80;
+        set.mask = UIVA_SCROLL;
         set.scroll_x = int16_t(x);
         set.scroll_y = int16_t(y);
         uivws(c->application, view, &set);

@@ -177,7 +177,7 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
     la.display = 0x0001;
     la.key_group = r->binding_group;
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     v.callback = list_proc;
     v.user_data = l;
     v.x = rh;
@@ -192,13 +192,13 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
         const int16_t w = int16_t(std::min<int32_t>(uitxma(tk, label, -1, static_cast<ui_font *>(c->fonts[0]), 0, 0) + 4 * cw,
                                                     (r->width - 2 * rh) / 3 - 5));
         ui_view_attrs b{};
-        b.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        b.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         b.callback = list_proc;
         b.user_data = l;
         b.x = int16_t(r->width - cw - w);
         b.y = int16_t(r->height - rh - rh / 2);
         b.width = w, b.height = int16_t(rh + rh / 2);
-        b.mask2 = 0x1;
+        b.mask2 = UIVA2_MAPPED;
         b.mapped = 1;
         ui_pushb_attrs pb{};
         pb.mask = 0x1;
@@ -247,7 +247,7 @@ int32_t itlm_free_list(hicgc c, itlm_list *l)
         for (ui_view *view : {l->list_view, l->ok}) {
             if (!view) continue;
             ui_view_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIVA_CALLBACK;
             uivws(c->application, view, &a);
         }
         uiwnzSetCallback(l->window, nullptr, nullptr);

@@ -52,7 +52,7 @@ void update_border(ut_context *tk, ui_view *view, itbt_icon_button *b)
     set_flag(b, ITBT_IB_BORDER, false);
     if (three_d(b)) return;  // it draws its own frame
     ui_view_attrs a{};
-    a.mask = 0x100000;
+    a.mask = UIVA_BORDER_STYLE;
     a.border_style = border_style(b);
     uivrs(tk, view, &a);
 }
@@ -60,7 +60,7 @@ void update_border(ut_context *tk, ui_view *view, itbt_icon_button *b)
 void view_size(ut_context *tk, ui_view *view, int16_t *width, int16_t *height, bool *enabled)
 {
     ui_view_attrs a{};
-    a.mask = 0x8 | 0x1000;
+    a.mask = UIVA_INNER_SIZE | UIVA_ENABLED;
     uivrg(tk, view, &a);
     *width = int16_t(a.inner_width);
     *height = int16_t(a.inner_height);
@@ -226,17 +226,17 @@ ui_view *create_proc(ut_context *tk, ui_view_class *cls, ui_view *parent, void *
         if (!has_foreground) b->foreground = colour_index(tk, 0, 0, 0);
         if (!has_background) b->background = colour_index(tk, 0xBFFF, 0xBFFF, 0xBFFF);
     }
-    if (three_d(b) || has_foreground) v.mask |= 0x4000, v.foreground = b->foreground;
-    if (three_d(b) || has_background) v.mask |= 0x8000, v.background = b->background;
+    if (three_d(b) || has_foreground) v.mask |= UIVA_FOREGROUND, v.foreground = b->foreground;
+    if (three_d(b) || has_background) v.mask |= UIVA_BACKGROUND, v.background = b->background;
     // The toolkit keeps no look of a flat button's border but its width and style.
-    v.mask |= 0x40000 | 0x80000 | 0x100000;
+    v.mask |= UIVA_BORDERED | UIVA_BORDER_WIDTH | UIVA_BORDER_STYLE;
     v.bordered = 1;
     v.border_width = (kind == 1 || kind == 2) ? 1 : 2;
     // A style of the record's own is put on the border at the first paint.
     const bool styled = attrs && (attrs->mask & 0x40);
     v.border_style = three_d(b) || styled ? 0 : 1;
     if (styled) b->flags |= ITBT_IB_BORDER;
-    if ((v.mask & 0x200) == 0) v.mask |= 0x200, v.focusable = (b->flags & ITBT_IB_MAY_FOCUS) ? 1 : 0;
+    if ((v.mask & UIVA_FOCUSABLE) == 0) v.mask |= UIVA_FOCUSABLE, v.focusable = (b->flags & ITBT_IB_MAY_FOCUS) ? 1 : 0;
     if (view_attrs && (static_cast<const ui_view_attrs *>(view_attrs)->mask & 0x2000) &&
         static_cast<const ui_view_attrs *>(view_attrs)->mode == 1)
         b->flags |= ITBT_IB_FROM_MODE;
@@ -248,7 +248,7 @@ ui_view *create_proc(ut_context *tk, ui_view_class *cls, ui_view *parent, void *
     // A flat button given no colours draws in the view's own.
     if (!has_foreground || !has_background) {
         ui_view_attrs own{};
-        own.mask = 0x4000 | 0x8000;
+        own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
         if (uivrg(tk, view, &own) == 0) {
             if (!has_foreground && !three_d(b)) b->foreground = own.foreground;
             if (!has_background && !three_d(b)) b->background = own.background;

@@ -159,7 +159,7 @@ void notify(itlm_list_view *l, uint32_t code, bool *consumed = nullptr)
 {
     ut_context *tk = tk_of(l);
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     if (!tk || uivwg(tk, l->view, &a) != 0 || !a.callback) return;
     ui_event e{};
     e.word[0] = code;
@@ -669,8 +669,8 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     ui_view_attrs own{};
     if (view_attrs) uivwzCopyAttrSet(tk, &own, view_attrs);
     // The owner's callback stays on the list view: it hears the list's notifications.
-    own.mask &= ~uint32_t(0x2);
-    own.mask |= 0x10;
+    own.mask &= ~uint32_t(UIVA_PARENT);
+    own.mask |= UIVA_SIZE;
     own.width = width, own.height = height;
     l->view = uivrc(tk, cls, l, parent, &own);
     if (!l->view) {
@@ -679,26 +679,26 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     }
     // The content view and the bars inside the list view.
     ui_view_attrs content{};
-    content.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
+    content.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_FOCUSABLE | UIVA_MASK2;
     content.callback = content_proc;
     content.user_data = l;
     content.x = int16_t(mirrored(l) ? vbar : 0);
     content.y = 0;
     content.width = l->visible_width, content.height = l->visible_height;
     content.focusable = 1;
-    content.mask2 = 0x1;
+    content.mask2 = UIVA2_MAPPED;
     content.mapped = 1;
-    if (l->display & 0x0400) content.mask |= 0x4000, content.foreground = l->foreground;
-    if (l->display & 0x0800) content.mask |= 0x8000, content.background = l->background;
+    if (l->display & 0x0400) content.mask |= UIVA_FOREGROUND, content.foreground = l->foreground;
+    if (l->display & 0x0800) content.mask |= UIVA_BACKGROUND, content.background = l->background;
     l->content = uivwc(tk, uidnvc(), l->view, &content, nullptr);
     if (l->bars & 2) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         v.callback = vbar_proc;
         v.user_data = l;
         v.x = int16_t(mirrored(l) ? 0 : l->visible_width), v.y = 0;
         v.width = vbar, v.height = l->visible_height;
-        v.mask2 = 0x1;
+        v.mask2 = UIVA2_MAPPED;
         v.mapped = 1;
         ui_scrollbar_attrs s{};
         s.mask = 0x8;
@@ -707,12 +707,12 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     }
     if (l->bars & 4) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         v.callback = hbar_proc;
         v.user_data = l;
         v.x = int16_t(mirrored(l) ? vbar : 0), v.y = l->visible_height;
         v.width = l->visible_width, v.height = hbar;
-        v.mask2 = 0x1;
+        v.mask2 = UIVA2_MAPPED;
         v.mapped = 1;
         ui_scrollbar_attrs s{};
         s.mask = 0x8 | 0x10;
@@ -738,7 +738,7 @@ int itlm_list_event_proc(ut_context *tk, ui_view *view, void *instance, ui_event
     }
     case UIEV_RESIZE: {
         ui_view_attrs a{};
-        a.mask = 0x4 | 0x10;
+        a.mask = UIVA_POSITION | UIVA_SIZE;
         uivwg(tk, view, &a);
         const ui_rect r{a.x, a.y, a.width, a.height};
         itlm_list_layout(l->context, l, &r, 0);
@@ -882,25 +882,25 @@ int32_t itlm_list_layout(hicgc c, itlm_list_view *l, const ui_rect *r, int32_t m
     for (int32_t i = 0; i < l->column_count; ++i) l->total_width = int16_t(l->total_width + std::max(0, l->columns[i].width));
     if (move) {
         ui_view_attrs a{};
-        a.mask = 0x4 | 0x10;
+        a.mask = UIVA_POSITION | UIVA_SIZE;
         a.x = r->x, a.y = r->y, a.width = r->width, a.height = r->height;
         uivws(tk, l->view, &a);
     }
     ui_view_attrs content{};
-    content.mask = 0x4 | 0x10;
+    content.mask = UIVA_POSITION | UIVA_SIZE;
     content.x = int16_t(mirrored(l) ? vbar : 0);
     content.width = l->visible_width, content.height = l->visible_height;
     if (l->content) uivws(tk, l->content, &content);
     if (l->vbar) {
         ui_view_attrs v{};
-        v.mask = 0x4 | 0x10;
+        v.mask = UIVA_POSITION | UIVA_SIZE;
         v.x = int16_t(mirrored(l) ? 0 : l->visible_width);
         v.width = vbar, v.height = l->visible_height;
         uivws(tk, l->vbar, &v);
     }
     if (l->hbar) {
         ui_view_attrs v{};
-        v.mask = 0x4 | 0x10;
+        v.mask = UIVA_POSITION | UIVA_SIZE;
         v.x = int16_t(mirrored(l) ? vbar : 0), v.y = l->visible_height;
         v.width = l->visible_width, v.height = hbar;
         uivws(tk, l->hbar, &v);
@@ -952,7 +952,7 @@ int32_t itlm_list_content_rect(ut_context *tk, const itlm_list_view *l, ui_rect 
 {
     if (!l || !l->content) return 1;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     uivwg(tk, l->content, &a);
     *out = ui_rect{a.x, a.y, a.width, a.height};
     return 0;

@@ -714,12 +714,12 @@ int criteria_proc(ut_context *, ui_event *event, void *data)
 ui_view_attrs placed(int32_t x, int32_t y, int32_t width, int32_t height, itbt_list_window *w)
 {
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.callback = criteria_proc;
     v.user_data = w;
     v.x = int16_t(x), v.y = int16_t(y);
     v.width = int16_t(std::max(width, int32_t(1))), v.height = int16_t(std::max(height, int32_t(1)));
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -752,7 +752,7 @@ void place_views(itbt_list_window *w, int32_t width, int32_t height, int32_t but
         for (int i = 0; i < 5; ++i) {
             if (!*views[i]) continue;
             ui_view_attrs move = at[i];
-            move.mask = 0x4 | 0x10;
+            move.mask = UIVA_POSITION | UIVA_SIZE;
             uivws(tk, *views[i], &move);
         }
         return;
@@ -764,7 +764,7 @@ void place_views(itbt_list_window *w, int32_t width, int32_t height, int32_t but
     l.mask = 0x1;
     l.alignment = 1;
     ui_view_attrs label_at = at[0];
-    label_at.mask &= ~0x1u;
+    label_at.mask &= ~UIVA_CALLBACK;
     w->label = itbt_label_create(c, parent, &label_at, &l, text, -1, 1);
     int32_t longest = 0;
     for (int32_t k = 0; k < w->column_count; ++k)
@@ -817,7 +817,7 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     auto *w = static_cast<itbt_list_window *>(data);
     if (uint32_t(event->word[0]) != UIEV_RESIZE || !w->window || w->closed) return 0;
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     if (uivwg(tk, uiwnzContentView(w->window), &a) == 0 && w->bitmapped) place_all(w, a.width, a.height);
     return 0;
 }
@@ -1009,12 +1009,12 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         // Three buttons side by side must fit: the window widens to them.
         const int32_t width = w->bitmapped ? std::max(int32_t(r->width), 3 * buttons + 2 * cw) : r->width;
         ui_window_attrs wa{};
-        wa.mask = 0x10 | 0x20 | (r->title && *r->title ? 0x200 : 0);
+        wa.mask = UIWA_POSITION | UIWA_SIZE | (r->title && *r->title ? uint32_t(UIWA_TITLE) : 0u);
         wa.x = r->x, wa.y = r->y, wa.width = int16_t(std::min(width, int32_t(32767))), wa.height = r->height;
         if (r->title && *r->title) wa.title = ui_string{const_cast<char *>(r->title), -1, 0};
         if (w->direction == 2) {
-            wa.mask |= 0x80000000u;
-            wa.mask2 = 0x400;
+            wa.mask |= UIWA_MASK2;
+            wa.mask2 = UIWA2_READING_ORDER;
             wa.reading_order = 2;
         }
         w->window = uiwnc(tk, &wa);
@@ -1026,7 +1026,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             // bit-mapped display between the search line and the buttons, a character in from
             // the sides, in character mode over the whole window.
             ui_view_attrs a{};
-            a.mask = 0x1 | 0x4 | 0x10;
+            a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
             a.callback = itbt_list_window_proc;
             a.user_data = w;
             a.x = int16_t(cw), a.y = 0;
@@ -1075,14 +1075,14 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
                     if (3 * needed + 2 * cw > wa.width) {
                         wa.width = int16_t(std::min(3 * needed + 2 * cw, int32_t(32767)));
                         ui_window_attrs wider{};
-                        wider.mask = 0x20;
+                        wider.mask = UIWA_SIZE;
                         wider.width = wa.width, wider.height = wa.height;
                         uiwns(tk, w->window, &wider);
                     }
                     place_all(w, wa.width, r->height);
                 }
                 ui_view_attrs follow{};
-                follow.mask = 0x1;
+                follow.mask = UIVA_CALLBACK;
                 follow.callback = content_event;
                 follow.user_data = w;
                 uivws(tk, uiwnzContentView(w->window), &follow);
@@ -1178,7 +1178,7 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
         for (ui_view *view : {uiwnzContentView(w->window), w->list, w->label, w->field, w->find, w->ok, w->cancel}) {
             if (!view) continue;
             ui_view_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIVA_CALLBACK;
             uivws(c->application, view, &a);
         }
         uiwnzSetCallback(w->window, nullptr, nullptr);

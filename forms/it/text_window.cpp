@@ -29,10 +29,10 @@ int16_t rh(hicgc c) { return c->cell_height > 0 ? c->cell_height : 16; }
 ui_view_attrs placed(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = int16_t(x), v.y = int16_t(y);
     v.width = int16_t(std::max(width, 1)), v.height = int16_t(std::max(height, 1));
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -41,7 +41,7 @@ void move(ut_context *tk, ui_view *view, int32_t x, int32_t y, int32_t width, in
 {
     if (!view) return;
     ui_view_attrs v = placed(x, y, width, height);
-    v.mask &= ~0x80000000u;
+    v.mask &= ~UIVA_MASK2;
     uivws(tk, view, &v);
 }
 
@@ -58,13 +58,13 @@ void lay_out(itlm_text_window *t, int32_t width, int32_t height)
     ut_context *tk = c->application;
     const int32_t b = 2 * cw(c), row = rh(c);
     ui_view_attrs button{};
-    button.mask = 0x10;
+    button.mask = UIVA_SIZE;
     if (t->close) uivwg(tk, t->close, &button);
     const int32_t e = std::max(row, (height - button.height - 6 * row) / 2);
     for (int32_t i = 0; i < 2; ++i) {
         const int32_t top = i == 0 ? row : 3 * row + e;
         ui_view_attrs label{};
-        label.mask = 0x10;
+        label.mask = UIVA_SIZE;
         uivwg(tk, t->labels[i], &label);
         move(tk, t->labels[i], b, top, label.width, row);
         move(tk, t->texts[i], b, top + row, width - 3 * b, e);
@@ -150,7 +150,7 @@ int32_t itlm_create_text_window(hicgc c, const itlm_text_request *r, itlm_text_w
         if (y == 0) y = 1;
     }
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x10 | 0x20;
+    w.mask = UIWA_KIND | UIWA_POSITION | UIWA_SIZE;
     w.kind = 3;
     w.x = x, w.y = y, w.width = r->width, w.height = r->height;
     t->window = itbt_window_create(c, &w, r->title ? r->title : "", -1, 1);
@@ -195,7 +195,7 @@ int32_t itlm_create_text_window(hicgc c, const itlm_text_request *r, itlm_text_w
         made = t->close != nullptr;
         if (made) {
             ui_view_attrs handler{};
-            handler.mask = 0x1;
+            handler.mask = UIVA_CALLBACK;
             handler.callback = button_event;
             handler.user_data = t;
             uivws(tk, t->close, &handler);

@@ -94,8 +94,8 @@ bool right_to_left(ui_view *toolbar)
     ui_window *window = tk ? uivwgw(tk, toolbar) : nullptr;
     if (!window) return false;
     ui_window_attrs a{};
-    a.mask = 0x80000000u;
-    a.mask2 = 0x400;
+    a.mask = UIWA_MASK2;
+    a.mask2 = UIWA2_READING_ORDER;
     return uiwng(tk, window, &a) == 0 && a.reading_order == 2;
 }
 
@@ -105,13 +105,13 @@ void stretch(tbar *t, ui_view *content_view)
     ut_context *tk = uivwgcn(t->view);
     if (!tk || !content_view) return;
     ui_view_attrs bar{};
-    bar.mask = 0x10;
+    bar.mask = UIVA_SIZE;
     uivwg(tk, t->view, &bar);
     ui_view_attrs now{};
-    now.mask = 0x4 | 0x10;
+    now.mask = UIVA_POSITION | UIVA_SIZE;
     uivwg(tk, content_view, &now);
     ui_view_attrs set{};
-    set.mask = 0x4 | 0x10;
+    set.mask = UIVA_POSITION | UIVA_SIZE;
     set.x = now.x, set.y = now.y;
     set.width = now.width, set.height = now.height;
     if (t->flags & HORIZONTAL) {
@@ -134,7 +134,7 @@ void lay_out(tbar *t)
     if (!(t->flags & HIDDEN) && !(content && size == 0)) {
         if (size) {
             ui_view_attrs extent{};
-            extent.mask = 0x10;
+            extent.mask = UIVA_SIZE;
             uivwg(tk, t->view, &extent);
             if (t->flags & VERTICAL) extent.width = size;
             else extent.height = size;
@@ -288,17 +288,17 @@ void ittb_window_toolbar_request(hicgc c, ui_window_attrs *attrs, ittb_callback_
     pair->release = release;
     pair->data = data;
     static ui_view_attrs empty{};
-    attrs->mask |= 0x80000000u;
-    attrs->mask2 |= 0x4 | 0x8;
+    attrs->mask |= UIWA_MASK2;
+    attrs->mask2 |= UIWA2_VERTICAL_TOOLBAR_KIND | UIWA2_HORIZONTAL_TOOLBAR_KIND;
     attrs->vertical_toolbar_kind = (bars & 0x10) ? 2 : 1;
     attrs->horizontal_toolbar_kind = (bars & 0x20) ? 2 : 1;
     auto *cls = static_cast<ui_view_class *>(c->toolbar_class);
     if (bars & 0x10) {
-        attrs->mask2 |= 0x20;
+        attrs->mask2 |= UIWA2_VERTICAL_TOOLBAR;
         attrs->vertical_toolbar = ui_view_class_request{cls, &empty, pair};
     }
     if (bars & 0x20) {
-        attrs->mask2 |= 0x40;
+        attrs->mask2 |= UIWA2_HORIZONTAL_TOOLBAR;
         attrs->horizontal_toolbar = ui_view_class_request{cls, &empty, pair};
     }
 }

@@ -168,7 +168,7 @@ int32_t itcn_read_view_attrs(hicgc c, ui_view *view, ui_view_attrs *out)
     ut_context *tk = c->application;
     ui_view *parent = tk && view ? uivwgp(tk, view) : nullptr;
     if (!parent) return 1;
-    out->mask = 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x4000000;
+    out->mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | UIVA_FONT | UIVA_CLASS_WORD2;
     return uivwg(tk, parent, out) != 0 ? 1 : 0;
 }
 
@@ -189,7 +189,7 @@ void copy_logical(hicgc c, const utt_logical_attr *a, ui_view_attrs *record)
 
 void default_terminal_attribute(ui_view_attrs *record, int16_t attribute)
 {
-    record->mask |= 0x4000000;
+    record->mask |= UIVA_CLASS_WORD2;
     record->class_word2 = attribute;
 }
 
@@ -225,7 +225,7 @@ int32_t itcn_apply_visual_attr(hicgc c, const itcn_visual_def *def, int32_t numb
             if (a) copy_logical(c, a, record);
             else default_terminal_attribute(record, default_attribute);
         } else {
-            record->mask |= 0x4000 | 0x8000 | 0x10000;
+            record->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN;
             if ((c->display_flags & ICVBAF_COLOUR_DISPLAY) && colours) {
                 record->foreground = colours[def->foreground];
                 record->background = colours[def->background];
@@ -236,7 +236,7 @@ int32_t itcn_apply_visual_attr(hicgc c, const itcn_visual_def *def, int32_t numb
             }
             const char *pattern = def->pattern == 255 ? "transparent" : iwed_pattern_name(std::min(def->pattern, 120));
             record->pattern = ui_string{const_cast<char *>(pattern), -1, 0};
-            if (ui_font *font = itcn_attr_font(c, def)) record->mask |= 0x20000, record->font = font;
+            if (ui_font *font = itcn_attr_font(c, def)) record->mask |= UIVA_FONT, record->font = font;
         }
     }
     if (given) return 0;

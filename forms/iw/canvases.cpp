@@ -122,7 +122,7 @@ int32_t iwvc_view_geometry(pifgc c, const iwvch *v, int32_t kind)
             int32_t w = v->iwvc_wnd->width, h = v->iwvc_wnd->height;
             if (v->iwvc_wnd->window) {
                 ui_window_attrs a{};
-                a.mask = 0x20;
+                a.mask = UIWA_SIZE;
                 if (uiwng(c->common->application, v->iwvc_wnd->window, &a) == 0) {
                     w = iw_unscale(c, form, a.width, 0);
                     h = iw_unscale(c, form, a.height, 1);
@@ -155,19 +155,19 @@ int32_t iwvcf_load_view(pifgc c, iffm *form)
         if (!parent) return 1;
         const iwwn_rect area = area_of(c, &v);
         ui_view_attrs a{};
-        a.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         a.callback = iwvceh_canvas_event;
         a.user_data = &v;
         a.x = area.x;
         a.y = area.y;
         a.width = area.width > 0 ? area.width : 1;
         a.height = area.height > 0 ? area.height : 1;
-        a.mask2 = 0x1;
+        a.mask2 = UIVA2_MAPPED;
         a.mapped = 0;
         // A bevelled canvas is framed raised (its bevel value is not stored: raised is the
         // default bevel).
         if ((v.flags & IWVC_BEVEL) && c->common->platform_kind == ICPL_WINDOWS) {
-            a.mask |= 0x40000 | 0x80000 | 0x100000;
+            a.mask |= UIVA_BORDERED | UIVA_BORDER_WIDTH | UIVA_BORDER_STYLE;
             a.bordered = 1;
             a.border_width = 2;
             a.border_style = 2;
@@ -194,7 +194,7 @@ void bind_toolbar(pifgc c, iwvch *v, bool bound)
         return;
     }
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     uivwg(tk, v->view, &a);
     itcn_bind_view_item(toolbar, v->view, horizontal ? a.height : a.width);
 }
@@ -453,7 +453,7 @@ void move_view(pifgc c, ui_view *view, int16_t x, int16_t y)
 {
     if (!view || !toolkit_of(c)) return;
     ui_view_attrs a{};
-    a.mask = 0x4;
+    a.mask = UIVA_POSITION;
     a.x = x;
     a.y = y;
     uivws(toolkit_of(c), view, &a);
@@ -463,7 +463,7 @@ void size_view(pifgc c, ui_view *view, int16_t width, int16_t height)
 {
     if (!view || !toolkit_of(c)) return;
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     a.width = width > 0 ? width : 1;
     a.height = height > 0 ? height : 1;
     uivws(toolkit_of(c), view, &a);
@@ -486,7 +486,7 @@ void iwwn_view_fit_window(pifgc c, iwvch *v)
     if (!form || !(v->flags & IWVC_DISPLAYED) || kind_of(v) == IWVC_STACKED || !v->view || !v->iwvc_wnd->window) return;
     // A content canvas or toolbar is at least as large as its window's view.
     ui_window_attrs w{};
-    w.mask = 0x20;
+    w.mask = UIWA_SIZE;
     if (uiwng(toolkit_of(c), v->iwvc_wnd->window, &w) != 0) return;
     const int16_t width = std::max<int16_t>(iw_scale(c, form, v->canvas_width, 0), w.width);
     const int16_t height = kind_of(v) == IWVC_CONTENT ? std::max<int16_t>(iw_scale(c, form, v->canvas_height, 1), w.height)
@@ -567,7 +567,7 @@ void iwwn_relayout_items(pifgc c, iwvch *v)
             iwit_place_row(c, item, row, &a);
             iwwn_rect r{a.x, a.y, a.width, a.height};
             iwwn_mirror_item_rect(c, item, &r, nullptr, 0, 0);
-            a.mask = 0x4 | 0x10;
+            a.mask = UIVA_POSITION | UIVA_SIZE;
             a.x = r.x;
             // A text edit's scroll bar takes its side of the row's place.
             if (item->kind_word == IFFI_TEXT_ITEM)
@@ -585,8 +585,8 @@ void iwwn_refresh_view(pifgc c, iwvch *v)
     ut_context *tk = c->common->application;
     if (!tk || !v->view) return;
     ui_view_attrs a{};
-    a.mask = 0x80000000u;
-    a.mask2 = 0x2;
+    a.mask = UIVA_MASK2;
+    a.mask2 = UIVA2_READING_ORDER;
     a.reading_order = iwvc_view_attr(c, v, 11) == 2 ? 2 : 1;
     uivws(tk, v->view, &a);
     iwwn_relayout_items(c, v);

@@ -126,7 +126,7 @@ int iwca_event_proc(ut_context *tk, ui_event *event, void *data)
         }
     }
     ui_view_attrs colours{};
-    colours.mask = 0x8000;
+    colours.mask = UIVA_BACKGROUND;
     if (r->view && uivwg(tk, r->view, &colours) == 0) {
         const ui_string solid{const_cast<char *>("solid"), 5, 0};
         uigrsp(tk, &solid);
@@ -179,7 +179,7 @@ int32_t iwca_destroy_widgets(pifgc c, iffih item)
         r.shown.clear();
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = iwca_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
@@ -317,11 +317,11 @@ int32_t iwca_create_widgets(pifgc c, iffih item)
         iwcarw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = iwca_event_proc;
         v.user_data = &r;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         iwit_place_row(c, item, row, &v);
         ui_drawn_attrs a{};

@@ -205,11 +205,11 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         iwcbrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000 | 0x100;
+        v.mask = UIVA_CALLBACK | UIVA_TAB_STOP | UIVA_ENABLED | UIVA_MODE | UIVA_MNEMONIC;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iw_check_box_event;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.user_data = &r;
         v.tab_stop = 0;
@@ -279,7 +279,7 @@ void iwcbsw_set_widget(pifgc c, iffih item)
         ui_view_attrs v{};
         const bool relabel = d->flags & (LABEL_CHANGED | MNEMONIC_CHANGED);
         if (relabel) {
-            v.mask |= 0x100;
+            v.mask |= UIVA_MNEMONIC;
             v.mnemonic = d->mnemonic;
         }
         const bool sensitive = (item->iffi_flg & IFFI_ENABLED) && record;
@@ -287,7 +287,7 @@ void iwcbsw_set_widget(pifgc c, iffih item)
         r.flags = uint16_t(query && !(d->flags & IN_QUERY) ? (r.flags | ROW_QUERY_DISABLED)
                                                            : (r.flags & ~ROW_QUERY_DISABLED));
         if ((r.flags ^ r.applied) & ROW_SENSITIVE) {
-            v.mask |= 0x1000;
+            v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
         }
         if (all || (r.flags & ROW_RELOAD)) {

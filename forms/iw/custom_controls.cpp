@@ -86,7 +86,7 @@ iwvbrw *row_of_view(ut_context *tk, ui_view *view)
 {
     if (!view || !tk) return nullptr;
     ui_view_attrs v{};
-    v.mask = 0x1;
+    v.mask = UIVA_CALLBACK;
     if (uivwg(tk, view, &v) != 0) return nullptr;
     auto *r = static_cast<iwvbrw *>(v.user_data);
     return r && r->view == view ? r : nullptr;
@@ -189,11 +189,11 @@ int32_t make_views(pifgc c, iffi_item *item)
         for (size_t k = 0; k < names.size(); ++k)
             if (t->elements[k].value) r.properties[k] = t->elements[k].value;
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x1000 | 0x2000;
+        v.mask = UIVA_CALLBACK | UIVA_ENABLED | UIVA_MODE;
         v.callback = iwvb_event_proc;
         v.user_data = &r;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
@@ -282,7 +282,7 @@ int32_t iwvb_destroy_widgets(pifgc c, iffih item)
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwvb_commit_edit(c, record, item, row);
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = iwvb_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
@@ -530,7 +530,7 @@ void iwvbsw_set_widget(pifgc c, iffih item)
                 else uivwun(tk, r.view);
             }
             if ((r.flags ^ r.applied) & ROW_SENSITIVE) {
-                v.mask |= 0x1000;
+                v.mask |= UIVA_ENABLED;
                 v.enabled = (r.flags & ROW_SENSITIVE) ? 1 : 0;
             }
         }

@@ -141,7 +141,7 @@ void apply_colours(pifgc c, iffi_item *item, iwdi_row &r, const ifrc_record *rec
     v.background = r.own_background;
     if (r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
     // Only the colours: a display item keeps its own font and fill.
-    v.mask = 0x4000 | 0x8000;
+    v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     uivws(tk, r.view, &v);
     r.defined_applied = r.defined;
 }
@@ -195,12 +195,12 @@ int32_t iwdi_create_widgets(pifgc c, iffih item)
         iwdi_row &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x400 | 0x2000;
+        v.mask = UIVA_CALLBACK | UIVA_TAB_STOP | UIVA_MODE;
         v.mode = 2;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iw_display_item_event;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.user_data = &r.slot;
         iwit_place_row(c, item, row, &v);

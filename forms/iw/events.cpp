@@ -40,7 +40,7 @@ void record_window_event(pifgc c, iwwn *w, int32_t number, int32_t action, bool 
         if (action == 4) {
             width = w->width, height = w->height;
             ui_window_attrs a{};
-            a.mask = 0x20;
+            a.mask = UIWA_SIZE;
             if (w->window && uiwng(c->common->application, w->window, &a) == 0) {
                 width = iw_unscale(c, w->iwwn_par, a.width, 0);
                 height = iw_unscale(c, w->iwwn_par, a.height, 1);
@@ -129,7 +129,7 @@ bool over_child(ut_context *tk, ui_view *view, int32_t x, int32_t y)
 {
     for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child)) {
         ui_view_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x800000;
+        a.mask = UIVA_POSITION | UIVA_SIZE | UIVA_SHOWN;
         if (uivwg(tk, child, &a) == 0 && a.shown && contains(a, x, y)) return true;
     }
     return false;
@@ -184,7 +184,7 @@ void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *, iwvch *canv
     // included), over none of a canvas's item widgets and under no sibling above the view.
     const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     if (uivwg(tk, view, &a) != 0 || x < 0 || y < 0 || x > a.width || y > a.height) {
         m->pressed = 0;
         return;
@@ -197,7 +197,7 @@ void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *, iwvch *canv
     // The toolkit stacks a parent's children from the bottom up: those after the view lie above it.
     for (ui_view *sibling = uivwga(tk, view); sibling; sibling = uivwga(tk, sibling)) {
         ui_view_attrs s{};
-        s.mask = 0x4 | 0x10 | 0x800000;
+        s.mask = UIVA_POSITION | UIVA_SIZE | UIVA_SHOWN;
         if (uivwg(tk, sibling, &s) == 0 && s.shown && contains(s, px, py)) {
             m->pressed = 0;
             return;
@@ -425,7 +425,7 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
             // Nor is a window's being given the size it already has; a new size is the
             // window's from now on.
             ui_window_attrs a{};
-            a.mask = 0x20;
+            a.mask = UIWA_SIZE;
             if (w->window && uiwng(toolkit, w->window, &a) == 0) {
                 const int32_t width = iw_unscale(c, w->iwwn_par, a.width, 0);
                 const int32_t height = iw_unscale(c, w->iwwn_par, a.height, 1);

@@ -178,7 +178,7 @@ int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t fa
     mmiv_attributes a{};
     a.mask = MMIV_ZOOM | MMIV_PICTURE_SIZE | MMIV_SELECTION;
     ui_view_attrs v{};
-    v.mask = 0x10;
+    v.mask = UIVA_SIZE;
     if (mmivg(tk, viewer, &a) != 0 || uivwg(tk, viewer, &v) != 0) return ifzmsg_issue(c, 270, item->name), 1;
     const auto ratio = [](int32_t view, int32_t size) { return size > 0 ? view * 100 / size : 100; };
     int32_t zoom = a.zoom;

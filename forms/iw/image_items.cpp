@@ -468,11 +468,11 @@ int32_t iwim_create_widgets(pifgc c, iffih item)
         iwimrw &r = d->rows[size_t(row)];
         if (r.viewer) continue;
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x1000;
+        v.mask = UIVA_CALLBACK | UIVA_ENABLED;
         v.callback = iwim_row_event;
         v.user_data = &r;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         iwit_place_row(c, item, row, &v);
@@ -588,7 +588,7 @@ void iwimsw_set_widget(pifgc c, iffih item)
                 else uivwun(tk, r.viewer);
             }
             if ((r.flags ^ r.applied) & ROW_SENSITIVE) {
-                v.mask |= 0x1000;
+                v.mask |= UIVA_ENABLED;
                 v.enabled = (r.flags & ROW_SENSITIVE) ? 1 : 0;
             }
         }
@@ -609,7 +609,7 @@ void iwimsw_set_widget(pifgc c, iffih item)
                 ui_image_source_desc sd{};
                 sd.mask = UI_IMS_SIZE;
                 ui_view_attrs size{};
-                size.mask = 0x10;
+                size.mask = UIVA_SIZE;
                 if (uiimsg(tk, r.source, &sd) == 0 && uivwg(tk, r.viewer, &size) == 0)
                     zoom = iwim_zoom_for(1, sd.width, sd.height, size.width, size.height);
             }

@@ -125,14 +125,14 @@ void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
     // A framed item's widgets get the frame, off character and block mode.
     const int32_t platform = c->common->platform_kind;
     if ((item->iffi_flg & 0x8000) && platform != 5 && platform != 6) {
-        attrs->mask |= 0x40000 | 0x100000;
+        attrs->mask |= UIVA_BORDERED | UIVA_BORDER_STYLE;
         attrs->bordered = 1;
         attrs->border_style = 1;
     }
     std::vector<iwwn_rect> rows;
     iwwn_place_rows(c, item, 0, iwit_row_count(c, item), 0, &rows);
     if (row < 0 || size_t(row) >= rows.size()) return;
-    attrs->mask |= 0x4 | 0x10;
+    attrs->mask |= UIVA_POSITION | UIVA_SIZE;
     attrs->x = rows[size_t(row)].x;
     attrs->y = rows[size_t(row)].y;
     attrs->width = rows[size_t(row)].width;
@@ -148,8 +148,8 @@ int32_t iwit_item_direction(pifgc c, const iffi_item *item)
 
 void iwit_set_row_direction(pifgc c, const iffi_item *item, ui_view_attrs *attrs)
 {
-    attrs->mask |= 0x80000000u;
-    attrs->mask2 |= 0x2 | 0x10;
+    attrs->mask |= UIVA_MASK2;
+    attrs->mask2 |= UIVA2_READING_ORDER | UIVA2_KEYBOARD_DIRECTION;
     attrs->reading_order = attrs->keyboard_direction = iwit_item_direction(c, item) == 2 ? 2 : 1;
 }
 
@@ -241,7 +241,7 @@ void iwit_set_sensitive(pifgc c, ui_view *view, bool on)
     ut_context *tk = c->common->application;
     if (!view || !tk) return;
     ui_view_attrs v{};
-    v.mask = 0x1000;
+    v.mask = UIVA_ENABLED;
     v.enabled = on ? 1 : 0;
     uivws(tk, view, &v);
 }

@@ -530,7 +530,7 @@ bool has_own_attribute(const iwvch *canvas)
 ui_view *class_widget(ut_context *tk, ui_view *parent, int32_t index)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10;
+    v.mask = UIVA_POSITION | UIVA_SIZE;
     v.width = v.height = 10;
     ui_string label{const_cast<char *>("X"), 1, 0};
     switch (index) {
@@ -586,7 +586,7 @@ int32_t iweigv_class_defaults(pifgc c, iwvch *canvas, int32_t type, int32_t kind
     ui_view *view = tk && parent ? class_widget(tk, parent, index) : nullptr;
     if (!view) return 1;
     ui_view_attrs a{};
-    a.mask = 0x4000 | 0x8000 | 0x10000 | 0x20000;
+    a.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | UIVA_FONT;
     if (uivwg(tk, view, &a) == 0) {
         entry.foreground = a.foreground;
         entry.background = a.background;
@@ -619,7 +619,7 @@ int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t type, int32_t k
     attrs->foreground = entry.foreground;
     attrs->background = entry.background;
     attrs->font = entry.font;
-    if (!entry.font) attrs->mask &= ~0x20000u;
+    if (!entry.font) attrs->mask &= ~UIVA_FONT;
     return 0;
 }
 

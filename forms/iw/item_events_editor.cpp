@@ -70,7 +70,7 @@ ui_rect window_rect_of(pifgc c, ui_view *view)
     if (!view || !tk) return r;
     if (ui_window *window = uivwgw(tk, view)) {
         ui_window_attrs a{};
-        a.mask = 0x10 | 0x20;
+        a.mask = UIWA_POSITION | UIWA_SIZE;
         uiwng(tk, window, &a);
         r = ui_rect{a.x, a.y, a.width, a.height};
     }

@@ -366,7 +366,7 @@ void iwlssw_set_widget(pifgc c, iffih item)
         const bool queryable = row == 0 && (item->iffi_flg & IFFI_ENABLED);
         const bool sensitive = query ? queryable : ((item->iffi_flg & IFFI_ENABLED) && record);
         if (sensitive != bool(r.flags & ROW_SENSITIVE) || all) {
-            v.mask |= 0x1000;
+            v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
             r.flags = uint16_t(sensitive ? (r.flags | ROW_SENSITIVE) : (r.flags & ~ROW_SENSITIVE));
         }
@@ -398,12 +398,12 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
         iwlsrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000;
+        v.mask = UIVA_CALLBACK | UIVA_TAB_STOP | UIVA_ENABLED | UIVA_MODE;
         v.mode = 2;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iwlseh_list_event;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.user_data = &r;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;

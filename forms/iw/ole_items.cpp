@@ -434,11 +434,11 @@ int32_t iwol_create_widgets(pifgc c, iffih item)
         iwolrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = iwol_event_proc;
         v.user_data = &r;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         iwit_place_row(c, item, row, &v);
         r.flags = 0, r.status = 0;
@@ -470,7 +470,7 @@ int32_t iwol_destroy_widgets(pifgc c, iffih item)
         release_object(c, r);
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = iwol_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
@@ -527,7 +527,7 @@ void iwolsw_set_widget(pifgc c, iffih item)
         // mode, while the record may change.
         const bool sensitive = !query && ole_platform(c) && (r.flags & ROW_CHANGEABLE);
         if (sensitive != bool(r.applied & ROW_SENSITIVE)) {
-            v.mask |= 0x1000;
+            v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
             r.applied = uint16_t(sensitive ? r.applied | ROW_SENSITIVE : r.applied & ~ROW_SENSITIVE);
         }

@@ -112,11 +112,11 @@ void iwpbsw_set_widget(pifgc c, iffih item)
         r.flags = uint8_t(sensitive ? (r.flags | ROW_SENSITIVE) : (r.flags & ~ROW_SENSITIVE));
         ui_view_attrs v{};
         if (all || ((r.flags ^ r.applied) & ROW_SENSITIVE)) {
-            v.mask |= 0x1000;
+            v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
         }
         if (d->flags & MNEMONIC_CHANGED) {
-            v.mask |= 0x100;
+            v.mask |= UIVA_MNEMONIC;
             v.mnemonic = d->mnemonic;
         }
         if (d->flags & (LABEL_CHANGED | ICON_CHANGED)) {
@@ -153,12 +153,12 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         if (r.view) continue;
         ui_view_attrs v{};
         // Event mode 2: the button's presses and pointer events reach the item's procedure.
-        v.mask = 0x1 | 0x100 | 0x1000 | 0x2000;
+        v.mask = UIVA_CALLBACK | UIVA_MNEMONIC | UIVA_ENABLED | UIVA_MODE;
         v.mode = 2;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iwpbeh_button_event;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.user_data = &r;
         v.mnemonic = d->mnemonic;

@@ -271,12 +271,12 @@ void iwrdsw_set_widget(pifgc c, iffih item)
             if (!cell.view) continue;
             ui_view_attrs v{};
             if (all || ((r.flags ^ r.applied) & ROW_ENABLED) || (b.properties.flags & BUTTON_ENABLED_CHANGED)) {
-                v.mask |= 0x1000;
+                v.mask |= UIVA_ENABLED;
                 v.enabled = (r.flags & ROW_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             }
             if (b.properties.flags & BUTTON_GEOMETRY) place_button(c, item, b, row, &v);
             if (b.properties.flags & BUTTON_MNEMONIC) {
-                v.mask |= 0x100;
+                v.mask |= UIVA_MNEMONIC;
                 v.mnemonic = b.properties.mnemonic;
             }
             if (b.properties.flags & BUTTON_LABEL) {
@@ -317,13 +317,13 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             iwrdbt &b = d->buttons[k];
             if (cell.view) continue;
             ui_view_attrs v{};
-            v.mask = 0x1 | 0x400 | 0x1000 | 0x100 | 0x800 | 0x2000;
+            v.mask = UIVA_CALLBACK | UIVA_TAB_STOP | UIVA_ENABLED | UIVA_MNEMONIC | UIVA_FLAG_C | UIVA_MODE;
             v.mode = 2;
             cell.slot = iw_slot{c, item, nullptr, row};
             cell.button = int32_t(k);
             v.callback = iwrdeh_radio_event;
             // Pointer, enter and leave, and key events reach the item's procedure.
-            v.mask |= 0x40000000;
+            v.mask |= UIVA_EVENT_MASK;
             v.event_mask = 0xF;
             v.user_data = &cell;
             place_button(c, item, b, row, &v);

@@ -74,17 +74,17 @@ ui_view *iwtx_recreate(ut_context *tk, ui_view *old, bool old_edit, const iwtx_s
 {
     if (!old) return nullptr;
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x2 | 0x4 | 0x10 | 0x1000 | 0x800000;
+    v.mask = UIVA_CALLBACK | UIVA_PARENT | UIVA_POSITION | UIVA_SIZE | UIVA_ENABLED | UIVA_SHOWN;
     uivwg(tk, old, &v);
     ui_view *parent = v.parent;
     const bool mapped = v.shown;
     const std::string text = iwtx_text(tk, old, old_edit);
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10 | 0x1000;
+    place.mask = UIVA_POSITION | UIVA_SIZE | UIVA_ENABLED;
     place.x = v.x, place.y = v.y, place.width = v.width, place.height = v.height;
     place.enabled = v.enabled;
     // The row's event procedure and its slot go with it.
-    if (v.callback) place.mask |= 0x1, place.callback = v.callback, place.user_data = v.user_data;
+    if (v.callback) place.mask |= UIVA_CALLBACK, place.callback = v.callback, place.user_data = v.user_data;
     uivwf(tk, &v);
     ui_view *made = iwtx_create(tk, parent, place, s, text);
     // The old widget stays when the new one cannot be made.

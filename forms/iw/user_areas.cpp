@@ -95,7 +95,7 @@ int32_t iwua_destroy_widgets(pifgc c, iffih item)
     for (iwuarw &r : d->rows) {
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = iwua_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
@@ -301,11 +301,11 @@ int32_t iwua_create_widgets(pifgc c, iffih item)
         iwuarw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x1000;
+        v.mask = UIVA_CALLBACK | UIVA_ENABLED;
         v.callback = iwua_event_proc;
         v.user_data = &r;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.enabled = enabled ? 1 : 0;
         iwit_place_row(c, item, row, &v);

@@ -39,7 +39,7 @@ void attach_events(pifgc c, ui_window *window, iwwn *w)
 {
     uiwnzSetCallback(window, w ? iwwneh_window_event : nullptr, w);
     ui_view_attrs events{};
-    events.mask = 0x1;
+    events.mask = UIVA_CALLBACK;
     events.callback = w ? iwwneh_content_event : nullptr;
     events.user_data = w;
     uivws(c->common->application, uiwnzContentView(window), &events);
@@ -87,7 +87,7 @@ int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind)
         // Read back from the toolkit unless the stored values are newer.
         if (window->window && !(window->flags & IWWN_CHANGED)) {
             ui_window_attrs a{};
-            a.mask = 0x10;
+            a.mask = UIWA_POSITION;
             if (uiwng(c->common->application, window->window, &a) == 0) {
                 window->x = iw_unscale(c, window->iwwn_par, a.x, 0);
                 window->y = iw_unscale(c, window->iwwn_par, a.y, 1);
@@ -125,8 +125,8 @@ int32_t iwwnx_set_window_value(pifgc c, iwwn *window, int32_t direction)
     if (window->window) {
         // The toolkit's reading order: 0 the platform's, 1 left to right, 2 right to left.
         ui_window_attrs a{};
-        a.mask = 0x80000000u;
-        a.mask2 = 0x400;
+        a.mask = UIWA_MASK2;
+        a.mask2 = UIWA2_READING_ORDER;
         a.reading_order = uint32_t(direction == 2 ? 2 : direction == 1 ? 1 : 0);
         uiwns(c->common->application, window->window, &a);
     }
@@ -160,7 +160,7 @@ int32_t iwwnx_create_window(pifgc c, iwwn *root)
     root->flags &= uint16_t(~IWWN_CHANGED);
     const iffm *form = root->iwwn_par;
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     a.x = int16_t(iw_scale(c, form, root->x, 0));
     a.y = int16_t(iw_scale(c, form, root->y, 1));
     int32_t width = cells(80, common->cell_width), height = cells(24, common->cell_height);
@@ -173,8 +173,8 @@ int32_t iwwnx_create_window(pifgc c, iwwn *root)
     if (!title || !*title) title = icgc_message_text(common, 226, runtime_title, sizeof runtime_title, nullptr);
     if (root->flags & IWWN_MAXIMISED) {
         // A maximised window takes no position or size of its own.
-        a.mask = 0x80000000u;
-        a.mask2 = 0x100;
+        a.mask = UIWA_MASK2;
+        a.mask2 = UIWA2_MAXIMISED;
         a.maximised = 1;
     }
     itbt_window_set(common, main, &a, title && *title ? title : " ", 0, 1);
@@ -217,12 +217,13 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
             continue;
         }
         ui_window_attrs a{};
-        a.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+        a.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_CLOSABLE | UIWA_MOVABLE | UIWA_MINIMISABLE |
+                 UIWA_MAXIMISABLE;
         a.kind = 2;
         a.resizable = a.closable = a.movable = a.minimisable = a.maximisable = 1;
         // Position: the stored one, for a root window only when it keeps it.
         if (!(w.iwwn_flg & IWWN_ROOT) || (w.iwwn_flg & IWWN_KEEPS_POSITION)) {
-            a.mask |= 0x10;
+            a.mask |= UIWA_POSITION;
             a.x = iw_scale(c, form, w.x, 0);
             a.y = iw_scale(c, form, w.y, 1);
         }
@@ -255,13 +256,13 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
         for (const iwvch &v : s->canvases) {
             if (common->toolbar_class || v.iwvc_wnd != &w || (v.flags & IWVC_IN_ROOT)) continue;
             if (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR)) {
-                a.mask |= 0x80000000u;
-                a.mask2 |= 0x8 | 0x40;
+                a.mask |= UIWA_MASK2;
+                a.mask2 |= UIWA2_HORIZONTAL_TOOLBAR_KIND | UIWA2_HORIZONTAL_TOOLBAR;
                 a.horizontal_toolbar_kind = 2;
                 a.horizontal_toolbar.view_class = uidnvc();
             } else if (iwvc_view_has_flags(&v, IWVC_VERTICAL_TOOLBAR)) {
-                a.mask |= 0x80000000u;
-                a.mask2 |= 0x4 | 0x20;
+                a.mask |= UIWA_MASK2;
+                a.mask2 |= UIWA2_VERTICAL_TOOLBAR_KIND | UIWA2_VERTICAL_TOOLBAR;
                 a.vertical_toolbar_kind = 2;
                 a.vertical_toolbar.view_class = uidnvc();
             }
@@ -497,14 +498,14 @@ void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget)
     if (iwvc_view_has_flags(v, IWVC_VERTICAL_TOOLBAR) || iwvc_view_has_flags(v, IWVC_HORIZONTAL_TOOLBAR)) return;
     const iffm *form = v->iwvc_wnd->iwwn_par;
     ui_view_attrs r{};
-    r.mask = 0x4 | 0x10;
+    r.mask = UIVA_POSITION | UIVA_SIZE;
     if (uivwg(tk, widget, &r) != 0) return;
     // The part of the canvas on view: the window's content for a content canvas, the canvas's
     // own view for a stacked one.
     int32_t shown_width = 0, shown_height = 0;
     if (iwvc_view_has_flags(v, IWVC_CONTENT)) {
         ui_window_attrs w{};
-        w.mask = 0x20;
+        w.mask = UIWA_SIZE;
         if (uiwng(tk, v->iwvc_wnd->window, &w) != 0) return;
         shown_width = w.width;
         shown_height = w.height;
@@ -627,7 +628,7 @@ void current_rect(pifgc c, iwwn *w, int32_t *x, int32_t *y, int32_t *width, int3
     *height = iw_scale(c, form, w->height, 1);
     if ((w->flags & IWWN_CHANGED) || !w->window) return;
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     if (uiwng(c->common->application, w->window, &a) != 0) return;
     *x = a.x, *y = a.y, *width = a.width, *height = a.height;
 }
@@ -651,7 +652,7 @@ int32_t iwwnx_set_window_geometry(pifgc c, iwwn *w, int32_t form_x, int32_t form
     }
     if (w->window && !(w->flags & IWWN_CHANGED)) {
         ui_window_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIWA_POSITION;
         a.x = int16_t(x);
         a.y = int16_t(y);
         uiwns(c->common->application, w->window, &a);
@@ -674,7 +675,7 @@ int32_t iwwnx_set_window_size(pifgc c, iwwn *w, int32_t form_width, int32_t form
     }
     if (w->window && !(w->flags & IWWN_CHANGED)) {
         ui_window_attrs a{};
-        a.mask = 0x20 | ((x != ox || y != oy) ? 0x10 : 0);
+        a.mask = UIWA_SIZE | ((x != ox || y != oy) ? uint32_t(UIWA_POSITION) : 0u);
         a.x = int16_t(x);
         a.y = int16_t(y);
         a.width = int16_t(width);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ca_list.h"
+#include "ic_units.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ifkzqn.h"
@@ -426,7 +427,9 @@ TEST_F(Loader, CellSizeAndCoordinateSystem)
     EXPECT_STREQ(text, "8");
     iffix_cell_size_text(f.engine, text, 1);
     EXPECT_STREQ(text, "");
-    EXPECT_STREQ(iffix_coordinate_system_name(f.engine), "PIXELS");
+    const ic_coord_system system{form->instance.character_cells, form->instance.unit, form->instance.scale, 1, 1, 0,
+                                 96, 96};
+    EXPECT_STREQ(ic_coord_system_name(&system), "PIXELS");
     EXPECT_EQ(iffix_decode_form_units(f.engine, form), 0);
     EXPECT_EQ(iffix_clear_form(f.engine, 1, 0, 0, 0), 0);
     iffix_close_form(f.engine, form);

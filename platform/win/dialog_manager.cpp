@@ -341,7 +341,7 @@ int win_is_dialog_message(win_window *dialog, const win_msg *msg)
     if (!state_of(dialog) || !inside(dialog, msg->window))
         return 0;
     if (msg->message == WIN_CHAR)
-        return msg->wparam == '\t' || msg->wparam == '\r' || msg->wparam == 0x1B;
+        return msg->wparam == '\t' || msg->wparam == '\r' || msg->wparam == WIN_VK_ESCAPE;
     if (msg->message == WIN_SYSCHAR)
         return take_mnemonic(dialog, uint32_t(msg->wparam)) ? 1 : 0;
     if (msg->message != WIN_KEYDOWN)

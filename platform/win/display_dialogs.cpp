@@ -18,7 +18,6 @@
 
 namespace {
 
-enum { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
 constexpr int entry_height = 18, separator_height = 8, text_left = 20;
 // A pull-down's accelerator column: the room between it and the labels, and its right margin.
 constexpr int accelerator_gap = 24, accelerator_right = 12;
@@ -283,13 +282,13 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     }
     case WIN_KEYDOWN:
     case WIN_SYSKEYDOWN:
-        if (wparam == VK_DOWN || wparam == VK_UP)
-            move_selection(*p, window, wparam == VK_DOWN ? 1 : -1);
-        else if (wparam == VK_RETURN || wparam == VK_RIGHT)
+        if (wparam == WIN_VK_DOWN || wparam == WIN_VK_UP)
+            move_selection(*p, window, wparam == WIN_VK_DOWN ? 1 : -1);
+        else if (wparam == WIN_VK_RETURN || wparam == WIN_VK_RIGHT)
             pick(*p, window);
-        else if (wparam == VK_LEFT && p != g_outermost)
+        else if (wparam == WIN_VK_LEFT && p != g_outermost)
             p->done = true;
-        else if (wparam == VK_ESCAPE || wparam == 0x12)
+        else if (wparam == WIN_VK_ESCAPE || wparam == WIN_VK_ALT)
             p->done = true;
         return 0;
     case WIN_CHAR:
@@ -382,9 +381,9 @@ intptr_t box_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr
     }
     case WIN_KEYDOWN:
         // Return presses the first (default) button; Escape answers as a box without Cancel does
-        if (wparam == VK_RETURN)
+        if (wparam == WIN_VK_RETURN)
             b->chosen = b->buttons.front().second;
-        else if (wparam == VK_ESCAPE && b->buttons.size() == 1)
+        else if (wparam == WIN_VK_ESCAPE && b->buttons.size() == 1)
             b->chosen = b->buttons.front().second;
         return 0;
     case WIN_CHAR:
@@ -467,13 +466,13 @@ intptr_t list_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
     case WIN_KEYDOWN:
         // arrows move the selection, Return answers with it (OK), Escape is Cancel
-        if ((wparam == VK_DOWN || wparam == VK_UP) && count > 0) {
-            const int step = wparam == VK_DOWN ? 1 : -1;
+        if ((wparam == WIN_VK_DOWN || wparam == WIN_VK_UP) && count > 0) {
+            const int step = wparam == WIN_VK_DOWN ? 1 : -1;
             l->selected = l->selected < 0 ? (step > 0 ? 0 : count - 1) : std::clamp(l->selected + step, 0, count - 1);
             win_invalidate(window);
-        } else if (wparam == VK_RETURN) {
+        } else if (wparam == WIN_VK_RETURN) {
             list_answer(*l, l->selected);
-        } else if (wparam == VK_ESCAPE) {
+        } else if (wparam == WIN_VK_ESCAPE) {
             list_answer(*l, -1);
         }
         return 0;
@@ -587,10 +586,10 @@ intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     }
     case WIN_KEYDOWN:
-        if (wparam == VK_RETURN) {
+        if (wparam == WIN_VK_RETURN) {
             p->done = true;
             p->ended = 1;
-        } else if (wparam == VK_ESCAPE && !(p->asked && p->asked->no_cancel)) {
+        } else if (wparam == WIN_VK_ESCAPE && !(p->asked && p->asked->no_cancel)) {
             p->done = p->cancelled = true;
             p->ended = 2;
         }

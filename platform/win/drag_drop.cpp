@@ -37,7 +37,6 @@ int g_initialised = 0;
 win_drag_idle g_idle = nullptr;
 void *g_idle_data = nullptr;
 
-constexpr uint32_t VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B;
 constexpr uint32_t kPollInterval = 50;
 
 // The target registered for the window under the point, or for the nearest window above it.
@@ -55,18 +54,21 @@ IDropTarget *target_at(int x, int y)
 uint32_t modifier_bits()
 {
     uint32_t keys = 0;
-    if (win_key_state(VK_SHIFT) & 0x8000)
+    if (win_key_state(WIN_VK_SHIFT) & 0x8000)
         keys |= MK_SHIFT;
-    if (win_key_state(VK_CONTROL) & 0x8000)
+    if (win_key_state(WIN_VK_CONTROL) & 0x8000)
         keys |= MK_CONTROL;
-    if (win_key_state(VK_MENU) & 0x8000)
+    if (win_key_state(WIN_VK_ALT) & 0x8000)
         keys |= MK_ALT;
     return keys;
 }
 
 uint32_t modifier_of(uint32_t key)
 {
-    return key == VK_SHIFT ? uint32_t(MK_SHIFT) : key == VK_CONTROL ? uint32_t(MK_CONTROL) : key == VK_MENU ? uint32_t(MK_ALT) : 0u;
+    return key == WIN_VK_SHIFT     ? uint32_t(MK_SHIFT)
+           : key == WIN_VK_CONTROL ? uint32_t(MK_CONTROL)
+           : key == WIN_VK_ALT     ? uint32_t(MK_ALT)
+                                   : 0u;
 }
 
 intptr_t ignore_timer(win_window *, uint32_t, uintptr_t, uint32_t) { return 0; }
@@ -308,9 +310,9 @@ HRESULT win_do_drag_drop(IDataObject *data, IDropSource *source, uint32_t allowe
     win_get_cursor_pos(&x, &y);
     d.point = POINTL{x, y};
     d.keys = modifier_bits();
-    if (win_key_state(0x01) & 0x8000)
+    if (win_key_state(WIN_VK_LEFT_BUTTON) & 0x8000)
         d.keys |= MK_LBUTTON;
-    if (win_key_state(0x02) & 0x8000)
+    if (win_key_state(WIN_VK_RIGHT_BUTTON) & 0x8000)
         d.keys |= MK_RBUTTON;
     uint32_t modifiers = modifier_bits();
     uintptr_t poll = win_set_thread_timer(kPollInterval, ignore_timer);
@@ -358,7 +360,7 @@ HRESULT win_do_drag_drop(IDataObject *data, IDropSource *source, uint32_t allowe
         case WIN_KEYDOWN: case WIN_KEYUP: case WIN_SYSKEYDOWN: case WIN_SYSKEYUP: {
             bool down = msg.message == WIN_KEYDOWN || msg.message == WIN_SYSKEYDOWN;
             uint32_t key = uint32_t(msg.wparam);
-            if (key == VK_ESCAPE && down)
+            if (key == WIN_VK_ESCAPE && down)
                 escape = true;
             if (uint32_t bit = modifier_of(key)) {
                 modifiers = down ? modifiers | bit : modifiers & ~bit;

@@ -42,5 +42,16 @@ enum {
     WIN_VK_NUM_LOCK = 0x90,
     WIN_VK_SCROLL_LOCK = 0x91,
     WIN_VK_RIGHT_ALT = 0xA5,  // AltGr where the layout has one
+    WIN_VK_SEMICOLON = 0xBA,  // the punctuation keys, after what they type on a US layout
+    WIN_VK_EQUALS = 0xBB,
+    WIN_VK_COMMA = 0xBC,
+    WIN_VK_MINUS = 0xBD,
+    WIN_VK_PERIOD = 0xBE,
+    WIN_VK_SLASH = 0xBF,
+    WIN_VK_GRAVE = 0xC0,
+    WIN_VK_LEFT_BRACKET = 0xDB,
+    WIN_VK_BACKSLASH = 0xDC,
+    WIN_VK_RIGHT_BRACKET = 0xDD,
+    WIN_VK_APOSTROPHE = 0xDE,
     WIN_VK_EXTRA_102 = 0xE2,  // the key beside left Shift on 102-key keyboards
 };

@@ -804,7 +804,7 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
     }
     case WIN_KEYDOWN: case WIN_SYSKEYDOWN: {
         // The Applications key, or Shift+F10, asks for it from the keyboard: no position.
-        bool shift = win_key_state(16) & 0x8000, alt = win_key_state(18) & 0x8000;
+        bool shift = win_key_state(WIN_VK_SHIFT) & 0x8000, alt = win_key_state(WIN_VK_ALT) & 0x8000;
         if (!alt && ((message == WIN_KEYDOWN && wparam == WIN_VK_APPS) ||
                      (message == WIN_SYSKEYDOWN && wparam == WIN_VK_F10 && shift)))
             return win_send(window, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(window), -1);
@@ -834,7 +834,7 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
         if (!top->menu || !top->display)
             return 0;
         int place = -1;
-        if (message == WIN_SYSKEYUP && wparam == WIN_VK_F10 && !(win_key_state(16) & 0x8000))
+        if (message == WIN_SYSKEYUP && wparam == WIN_VK_F10 && !(win_key_state(WIN_VK_SHIFT) & 0x8000))
             place = 0;
         for (int i = 0; message == WIN_SYSCHAR && i < win_menu_count(top->menu) && place < 0; ++i) {
             const char *text = nullptr;
@@ -1775,7 +1775,7 @@ void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int d
     bool down = message == WIN_KEYDOWN || message == WIN_SYSKEYDOWN;
     bool up = message == WIN_KEYUP || message == WIN_SYSKEYUP;
     if (down) {
-        if (vk == 20)   // Caps Lock toggles on each press
+        if (vk == WIN_VK_CAPS_LOCK)   // Caps Lock toggles on each press
             queue->keys[vk] ^= 0x1;
         queue->keys[vk] |= 0x80;
     } else if (up) {
@@ -1784,8 +1784,8 @@ void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int d
     // The scan code stands in bits 16 to 23 of lparam, as the platform puts it; Shift and Ctrl
     // as they are with this key.
     intptr_t lparam = intptr_t((uint32_t(vk) << 16) | 1u | (up ? 0xC0000000u : 0u) |
-                               ((queue->keys[16] & 0x80) ? WIN_KEY_SHIFT_HELD : 0u) |
-                               ((queue->keys[17] & 0x80) ? WIN_KEY_CONTROL_HELD : 0u));
+                               ((queue->keys[WIN_VK_SHIFT] & 0x80) ? WIN_KEY_SHIFT_HELD : 0u) |
+                               ((queue->keys[WIN_VK_CONTROL] & 0x80) ? WIN_KEY_CONTROL_HELD : 0u));
     win_window *target = queue->focus;
     // With no window holding the focus the active window gets the keys, as system keys.
     if (!target && live(queue->active)) {
@@ -1796,7 +1796,8 @@ void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int d
             message = WIN_SYSKEYUP;
     }
     push(queue, win_msg{target, message, virtual_key, lparam, now(queue)});
-    bool shift = queue->keys[16] & 0x80, control = queue->keys[17] & 0x80, alt = queue->keys[18] & 0x80;
+    bool shift = queue->keys[WIN_VK_SHIFT] & 0x80, control = queue->keys[WIN_VK_CONTROL] & 0x80,
+         alt = queue->keys[WIN_VK_ALT] & 0x80;
     if (dead == 1 && message == WIN_KEYDOWN) {
         if (character)
             push(queue, win_msg{target, WIN_DEADCHAR, character, lparam, now(queue)});
@@ -1838,16 +1839,16 @@ void win_mouse_input(win_window *window, uint32_t message, int x, int y)
     uintptr_t buttons = 0;
     // A double click is a press too.
     if (message == WIN_LBUTTONDOWN || message == WIN_LBUTTONDBLCLK)
-        queue->keys[1] |= 0x80;
+        queue->keys[WIN_VK_LEFT_BUTTON] |= 0x80;
     if (message == WIN_LBUTTONUP)
-        queue->keys[1] &= uint8_t(~0x80);
+        queue->keys[WIN_VK_LEFT_BUTTON] &= uint8_t(~0x80);
     if (message == WIN_RBUTTONDOWN || message == WIN_RBUTTONDOWN + 2)
-        queue->keys[2] |= 0x80;
+        queue->keys[WIN_VK_RIGHT_BUTTON] |= 0x80;
     if (message == WIN_RBUTTONUP)
-        queue->keys[2] &= uint8_t(~0x80);
-    if (queue->keys[1] & 0x80)
+        queue->keys[WIN_VK_RIGHT_BUTTON] &= uint8_t(~0x80);
+    if (queue->keys[WIN_VK_LEFT_BUTTON] & 0x80)
         buttons |= 0x1;
-    if (queue->keys[2] & 0x80)
+    if (queue->keys[WIN_VK_RIGHT_BUTTON] & 0x80)
         buttons |= 0x2;
     intptr_t lparam = intptr_t((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF));
     queue->cursor_x = x;
@@ -3112,7 +3113,7 @@ void take_key(thread_queue *queue, const win_display_event &e)
         hold(17, e.modifiers & 0x4);
     }
     // Alt, F10, and every key while Alt is held, are the system's keys.
-    bool system = (queue->keys[18] & 0x80) || vk == 18 || vk == WIN_VK_F10;
+    bool system = (queue->keys[WIN_VK_ALT] & 0x80) || vk == WIN_VK_ALT || vk == WIN_VK_F10;
     uint32_t message = e.pressed ? (system ? WIN_SYSKEYDOWN : WIN_KEYDOWN) : (system ? WIN_SYSKEYUP : WIN_KEYUP);
     key_input(message, vk, e.pressed ? character : 0, e.dead ? 1 : 0);
 }

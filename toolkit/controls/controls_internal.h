@@ -97,6 +97,10 @@ int settle_button(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui_s
 uint32_t text_side_style(const ui_view *view);
 uint32_t border_style(const ui_view *view, int role);
 
+// Whether the pointer over a text control's selection may start a drag: the window has the
+// keyboard focus and no mouse button or Shift is held (a held one is making a selection).
+bool drag_may_start(win_window *window);
+
 // The view's class data, freed with its label; then the view. Used on the destroyed event
 // and when a create fails.
 void free_view(ut_context *context, ui_view *view, void *data, ui_string *label);

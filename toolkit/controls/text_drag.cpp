@@ -155,6 +155,13 @@ void select(ut_context *context, ui_view *view, int32_t start, int32_t end)
 
 }  // namespace
 
+bool ctl::drag_may_start(win_window *window)
+{
+    bool held =
+        (win_key_state(WIN_VK_LEFT_BUTTON) | win_key_state(WIN_VK_RIGHT_BUTTON) | win_key_state(WIN_VK_SHIFT)) & 0x8000;
+    return !held && win_get_focus() == window;
+}
+
 extern "C" {
 
 int uifizDragHitTest(ut_context *, ui_view *view, int x)
@@ -210,9 +217,7 @@ int uiddzCaptureMouse(ut_context *context, ui_view *view, win_window *window, ui
 
 int uifizDragCursor(ut_context *context, ui_view *view, win_window *window)
 {
-    bool held =
-        (win_key_state(WIN_VK_LEFT_BUTTON) | win_key_state(WIN_VK_RIGHT_BUTTON) | win_key_state(WIN_VK_SHIFT)) & 0x8000;
-    if (held || win_get_focus() != window)
+    if (!ctl::drag_may_start(window))
         return 1;
     int x = 0, y = 0;
     win_get_cursor_pos(&x, &y);

@@ -965,9 +965,7 @@ int uitezDragCursor(ut_context *, ui_view *view, win_window *window)
     auto *data = view ? static_cast<edit_data *>(view->instance) : nullptr;
     if (!data || !view->system || !view->saved_proc || drags_refused(data))
         return 1;
-    bool held =
-        (win_key_state(WIN_VK_LEFT_BUTTON) | win_key_state(WIN_VK_RIGHT_BUTTON) | win_key_state(WIN_VK_SHIFT)) & 0x8000;
-    if (held || win_get_focus() != window)
+    if (!ctl::drag_may_start(window))
         return 1;
     int x = 0, y = 0;
     win_get_cursor_pos(&x, &y);

@@ -12,6 +12,7 @@
 //     here are not.
 #include "display.h"
 #include "selection_data.h"
+#include "virtual_keys.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -235,27 +236,33 @@ uint32_t virtual_key(xkb_keysym_t sym)
     if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
         return '0' + (sym - XKB_KEY_0);
     if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9)
-        return 0x60 + (sym - XKB_KEY_KP_0);
+        return WIN_VK_KEYPAD_0 + (sym - XKB_KEY_KP_0);
     if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24)
-        return 0x70 + (sym - XKB_KEY_F1);
+        return WIN_VK_F1 + (sym - XKB_KEY_F1);
     static const struct {
         xkb_keysym_t sym;
         uint8_t key;
     } keys[] = {
-        {XKB_KEY_BackSpace, 0x08}, {XKB_KEY_Tab, 0x09}, {XKB_KEY_ISO_Left_Tab, 0x09}, {XKB_KEY_Return, 0x0D},
-        {XKB_KEY_KP_Enter, 0x0D}, {XKB_KEY_Shift_L, 0x10}, {XKB_KEY_Shift_R, 0x10}, {XKB_KEY_Control_L, 0x11},
-        {XKB_KEY_Control_R, 0x11}, {XKB_KEY_Alt_L, 0x12}, {XKB_KEY_Alt_R, 0x12}, {XKB_KEY_Meta_L, 0x12},
-        {XKB_KEY_Meta_R, 0x12}, {XKB_KEY_ISO_Level3_Shift, 0xA5}, {XKB_KEY_Pause, 0x13}, {XKB_KEY_Caps_Lock, 0x14},
-        {XKB_KEY_Escape, 0x1B}, {XKB_KEY_space, 0x20}, {XKB_KEY_Prior, 0x21}, {XKB_KEY_Next, 0x22},
-        {XKB_KEY_End, 0x23}, {XKB_KEY_Home, 0x24}, {XKB_KEY_Left, 0x25}, {XKB_KEY_Up, 0x26},
-        {XKB_KEY_Right, 0x27}, {XKB_KEY_Down, 0x28}, {XKB_KEY_Print, 0x2C}, {XKB_KEY_Insert, 0x2D},
-        {XKB_KEY_Delete, 0x2E}, {XKB_KEY_Super_L, 0x5B}, {XKB_KEY_Super_R, 0x5C}, {XKB_KEY_Menu, 0x5D},
-        {XKB_KEY_KP_Multiply, 0x6A}, {XKB_KEY_KP_Add, 0x6B}, {XKB_KEY_KP_Subtract, 0x6D},
-        {XKB_KEY_KP_Decimal, 0x6E}, {XKB_KEY_KP_Divide, 0x6F}, {XKB_KEY_Num_Lock, 0x90},
-        {XKB_KEY_Scroll_Lock, 0x91}, {XKB_KEY_semicolon, 0xBA}, {XKB_KEY_equal, 0xBB}, {XKB_KEY_comma, 0xBC},
-        {XKB_KEY_minus, 0xBD}, {XKB_KEY_period, 0xBE}, {XKB_KEY_slash, 0xBF}, {XKB_KEY_grave, 0xC0},
-        {XKB_KEY_dead_grave, 0xC0}, {XKB_KEY_bracketleft, 0xDB}, {XKB_KEY_backslash, 0xDC},
-        {XKB_KEY_bracketright, 0xDD}, {XKB_KEY_apostrophe, 0xDE}, {XKB_KEY_dead_acute, 0xDE},
+        {XKB_KEY_BackSpace, WIN_VK_BACKSPACE}, {XKB_KEY_Tab, WIN_VK_TAB}, {XKB_KEY_ISO_Left_Tab, WIN_VK_TAB},
+        {XKB_KEY_Return, WIN_VK_RETURN}, {XKB_KEY_KP_Enter, WIN_VK_RETURN}, {XKB_KEY_Shift_L, WIN_VK_SHIFT},
+        {XKB_KEY_Shift_R, WIN_VK_SHIFT}, {XKB_KEY_Control_L, WIN_VK_CONTROL}, {XKB_KEY_Control_R, WIN_VK_CONTROL},
+        {XKB_KEY_Alt_L, WIN_VK_ALT}, {XKB_KEY_Alt_R, WIN_VK_ALT}, {XKB_KEY_Meta_L, WIN_VK_ALT},
+        {XKB_KEY_Meta_R, WIN_VK_ALT}, {XKB_KEY_ISO_Level3_Shift, WIN_VK_RIGHT_ALT}, {XKB_KEY_Pause, WIN_VK_PAUSE},
+        {XKB_KEY_Caps_Lock, WIN_VK_CAPS_LOCK}, {XKB_KEY_Escape, WIN_VK_ESCAPE}, {XKB_KEY_space, WIN_VK_SPACE},
+        {XKB_KEY_Prior, WIN_VK_PAGE_UP}, {XKB_KEY_Next, WIN_VK_PAGE_DOWN}, {XKB_KEY_End, WIN_VK_END},
+        {XKB_KEY_Home, WIN_VK_HOME}, {XKB_KEY_Left, WIN_VK_LEFT}, {XKB_KEY_Up, WIN_VK_UP},
+        {XKB_KEY_Right, WIN_VK_RIGHT}, {XKB_KEY_Down, WIN_VK_DOWN}, {XKB_KEY_Print, WIN_VK_PRINT_SCREEN},
+        {XKB_KEY_Insert, WIN_VK_INSERT}, {XKB_KEY_Delete, WIN_VK_DELETE}, {XKB_KEY_Super_L, WIN_VK_LEFT_LOGO},
+        {XKB_KEY_Super_R, WIN_VK_RIGHT_LOGO}, {XKB_KEY_Menu, WIN_VK_APPS},
+        {XKB_KEY_KP_Multiply, WIN_VK_KEYPAD_MULTIPLY}, {XKB_KEY_KP_Add, WIN_VK_KEYPAD_ADD},
+        {XKB_KEY_KP_Subtract, WIN_VK_KEYPAD_SUBTRACT}, {XKB_KEY_KP_Decimal, WIN_VK_KEYPAD_DECIMAL},
+        {XKB_KEY_KP_Divide, WIN_VK_KEYPAD_DIVIDE}, {XKB_KEY_Num_Lock, WIN_VK_NUM_LOCK},
+        {XKB_KEY_Scroll_Lock, WIN_VK_SCROLL_LOCK}, {XKB_KEY_semicolon, WIN_VK_SEMICOLON},
+        {XKB_KEY_equal, WIN_VK_EQUALS}, {XKB_KEY_comma, WIN_VK_COMMA}, {XKB_KEY_minus, WIN_VK_MINUS},
+        {XKB_KEY_period, WIN_VK_PERIOD}, {XKB_KEY_slash, WIN_VK_SLASH}, {XKB_KEY_grave, WIN_VK_GRAVE},
+        {XKB_KEY_dead_grave, WIN_VK_GRAVE}, {XKB_KEY_bracketleft, WIN_VK_LEFT_BRACKET},
+        {XKB_KEY_backslash, WIN_VK_BACKSLASH}, {XKB_KEY_bracketright, WIN_VK_RIGHT_BRACKET},
+        {XKB_KEY_apostrophe, WIN_VK_APOSTROPHE}, {XKB_KEY_dead_acute, WIN_VK_APOSTROPHE},
     };
     for (const auto &k : keys)
         if (k.sym == sym)

@@ -35,7 +35,6 @@ constexpr int64_t kUnitsPerInch = 8192;
 void destroy_live_buttons(run_context *rc, prev_record *p);
 // Labels of controls 1 to 5 and 7 to 10; control 8 is the mail destination's word.
 constexpr int32_t kLabels[PREV_CONTROLS] = {10335, 10300, 10302, 10303, 10305, 0, 10332, 22055, 10333, 10334};
-enum : uint32_t { VK_RETURN = 0x0D, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24 };
 
 void place(ut_context *tk, ui_view *view, int32_t x, int32_t y, int32_t width, int32_t height)
 {
@@ -201,10 +200,10 @@ int page_view_key(prev_record *p, ui_event *event)
     const uint32_t key = static_cast<uint32_t>(event->word[3]);
     int32_t request = 0;
     switch (key) {
-    case VK_HOME: request = -2; break;
-    case VK_END: request = -1; break;
-    case VK_PRIOR: request = -4; break;
-    case VK_NEXT: request = -3; break;
+    case WIN_VK_HOME: request = -2; break;
+    case WIN_VK_END: request = -1; break;
+    case WIN_VK_PAGE_UP: request = -4; break;
+    case WIN_VK_PAGE_DOWN: request = -3; break;
     default: return 0;
     }
     event->word[7] = 1;
@@ -744,7 +743,7 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
         return 0;
     }
     if (code == UIEV_KEY) {
-        if (view == p->page_field && event->word[3] == VK_RETURN) {
+        if (view == p->page_field && event->word[3] == WIN_VK_RETURN) {
             ui_event press{};
             press.word[0] = UIEV_BUTTON_PRESSED;
             press.word[1] = reinterpret_cast<uintptr_t>(p->controls[4]);

@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kFrameMilliseconds = 250, kLabelMilliseconds = 50;
 constexpr int32_t kPictureWidth = 56, kPictureHeight = 40, kIdleWidth = 32, kIdleHeight = 8;
-enum : uint32_t { VK_TAB = 0x09, VK_RETURN = 0x0D, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
 enum : uintptr_t { MK_LBUTTON = 0x1 };
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
@@ -322,14 +321,15 @@ int32_t stw_pump(run_context *rc)
         } else if (msg.message == WIN_KEYDOWN || msg.message == WIN_CHAR || msg.message == WIN_KEYUP) {
             if (msg.message != WIN_KEYDOWN)
                 continue;
-            if (msg.wparam == VK_RETURN) {
+            if (msg.wparam == WIN_VK_RETURN) {
                 if (s->interrupt_is_default) {
                     rc->interrupt_flag = 1;
                     stw_set_status(rc, -5, 0);
                 } else {
                     rc->interrupt_flag = 2;
                 }
-            } else if (s->interrupt && (msg.wparam == VK_TAB || (msg.wparam >= VK_LEFT && msg.wparam <= VK_DOWN))) {
+            } else if (s->interrupt &&
+                       (msg.wparam == WIN_VK_TAB || (msg.wparam >= WIN_VK_LEFT && msg.wparam <= WIN_VK_DOWN))) {
                 set_default(tk, s, s->interrupt_is_default ? 0 : 1);
             }
             // Keys are the window's own while a run holds the thread.

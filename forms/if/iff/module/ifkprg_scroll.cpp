@@ -31,14 +31,14 @@ int32_t ifkprg_create_block_scroll_bar(pifgc c, ifbk *block)
                        : nullptr;
     if (ut_context *toolkit = c->common->application; toolkit && parent) {
         ui_view_attrs view{};
-        view.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        view.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         view.callback = ifkprg_scroll_bar_event;
         view.user_data = bar;
         view.x = definition->x;
         view.y = definition->y;
         view.width = definition->width;
         view.height = definition->height;
-        view.mask2 = 0x1;
+        view.mask2 = UIVA2_MAPPED;
         view.mapped = 1;
         ui_scrollbar_attrs attrs{};
         attrs.mask = 0x8 | 0x40;
@@ -57,7 +57,7 @@ int32_t ifkprg_destroy_block_scroll_bar(pifgc c, ifbk *block)
     if (!bar) return 0;
     if (ut_context *toolkit = c->common->application; toolkit && bar->view) {
         ui_view_attrs detach{};
-        detach.mask = 0x1;
+        detach.mask = UIVA_CALLBACK;
         uivws(toolkit, static_cast<ui_view *>(bar->view), &detach);
         uivwd(toolkit, static_cast<ui_view *>(bar->view));
     }

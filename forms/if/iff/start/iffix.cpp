@@ -369,20 +369,6 @@ int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback,
     return status;
 }
 
-const char *iffix_coordinate_system_name(pifgc c)
-{
-    const iffm *form = c->ifgc_cfm;
-    if (!form) return nullptr;
-    if (form->instance.character_cells) return "CHARACTER_CELL";
-    switch (form->instance.unit) {
-    case 2: return "PIXELS";
-    case 3: return "INCHES";
-    case 5: return "CENTIMETERS";
-    case 7: return "POINTS";
-    default: return nullptr;
-    }
-}
-
 void iwwn_item_describe(pifgc c, iffih item, iffix_column *column)
 {
     static const unsigned char kNoFormat[16] = {};

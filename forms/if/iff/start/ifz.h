@@ -158,7 +158,6 @@ int32_t ic_form_file_min_version();
 int32_t iffix_load_form(pifgc context, iffm **form, sif_image **image, const char *module, ifxc *run);
 int32_t iffix_close_form(pifgc context, iffm *form);
 int32_t iffix_trigger_kind_by_name(pifgc context, const iffm *form, const char *name, int32_t *kind);
-const char *iffix_coordinate_system_name(pifgc context);
 int32_t iffix_lookup_item(pifgc context, const iffm *form, const char *name, size_t length, iffih *item,
                           int32_t *position);
 ifbk *iffix_first_navigation_block(pifgc context, const iffm *form);
