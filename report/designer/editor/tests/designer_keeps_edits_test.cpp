@@ -1872,17 +1872,28 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     run_command("import -window " + editor + " " + png);
     std::vector<std::pair<int, int>> lines;  // each text line's first and last row
     {
-        std::map<int, int> row_ink;
+        std::map<int, std::pair<int, int>> row_ink;  // the first and last column with ink
         for (const auto &[at, rgb] : read_png(png))
-            if (at.first < 400 && at.second >= 62 && at.second < 290 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96)
-                ++row_ink[at.second];
-        for (const auto &[y, n] : row_ink)
+            if (at.first < 400 && at.second >= 62 && at.second < 290 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96) {
+                auto [span, fresh] = row_ink.try_emplace(at.second, at.first, at.first);
+                span->second.first = std::min(span->second.first, at.first);
+                span->second.second = std::max(span->second.second, at.first);
+            }
+        for (const auto &[y, span] : row_ink)
             if (!lines.empty() && y <= lines.back().second + 1)
                 lines.back().second = y;
             else
                 lines.emplace_back(y, y);
-        // a row or two alone is the caret's foot or a rule, not a line of text
-        std::erase_if(lines, [](const std::pair<int, int> &l) { return l.second - l.first < 3; });
+        // a row or two alone is a rule, not a line of text; nor is one column of ink down the
+        // empty line, the caret standing there
+        const auto caret = [&](const std::pair<int, int> &l) {
+            const int x = row_ink[l.first].first;
+            for (int y = l.first; y <= l.second; ++y)
+                if (row_ink.count(y) && (row_ink[y].first != x || row_ink[y].second != x))
+                    return false;
+            return true;
+        };
+        std::erase_if(lines, [&](const std::pair<int, int> &l) { return l.second - l.first < 3 || caret(l); });
     }
     std::string found;
     for (const auto &[first, last] : lines)
