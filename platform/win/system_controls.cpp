@@ -46,6 +46,7 @@ struct control_state {
     // before it or after it) and the length limit
     size_t selection_start = 0, selection_end = 0;
     bool caret_after = true;
+    bool caret_shown = false;   // the thread's caret, made at the focus, shown by this control
     size_t limit = 0;
     int left_margin = 1, right_margin = 1;
     bool modified = false;
@@ -1306,9 +1307,65 @@ caret_place edit_caret_at(win_window *window, control_state *state, uint32_t sty
     return nearest_boundary(window, state, style, text, 0, text.size(), x);
 }
 
+// The focused control's caret stands at the insertion point where the line shows it, as high
+// as a line; it is hidden while characters are chosen, whose highlight shows what typing
+// replaces.
+void place_caret(win_window *window, control_state *state)
+{
+    const uint32_t style = win_get_style(window);
+    const std::string text = win_get_text(window);
+    const size_t caret = std::min(state->selection_end, text.size());
+    const auto [from, to] = caret_line(window, state, style, text, caret);
+    const shown_line line = lay_out_line(window, text, from, to, style & WIN_ES_PASSWORD);
+    const size_t at = line.boundary({caret, state->caret_after});
+    std::vector<uint32_t> before;
+    for (size_t v = 0; v < at; ++v)
+        before.push_back(line.codes[line.shown[v]]);
+    win_font *font = font_of(state);
+    const int row = item_height(state);
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    int x, top;
+    if (drawn_in_lines(window, state, style)) {
+        // where paint_lines draws the caret's line
+        x = 2 + text_width(font, before);
+        top = 2 + (int(line_of(line_starts(window, state, text), caret)) - state->top) * row;
+    } else {
+        // where paint_edit puts the text, kept inside a border
+        const int span = text_width(font, line.codes);
+        const int start = (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - span
+                          : (style & WIN_ES_CENTER) ? (width - span) / 2 : 1 + state->left_margin;
+        x = std::min(start + text_width(font, before), width - 2);
+        top = (height - row) / 2;
+    }
+    win_set_caret_pos(x, top);
+    const auto [first, last] = edit_range(state, text.size());
+    const bool shown = first == last;
+    if (shown != state->caret_shown) {
+        state->caret_shown = shown;
+        if (shown)
+            win_show_caret(window);
+        else
+            win_hide_caret(window);
+    }
+}
+
 void open_list(win_window *window, control_state *state, bool open);
 
+intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Whatever a message did to the text, the selection or the lines shown, the focused control's
+// caret follows it.
 intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    const intptr_t result = edit_messages(window, message, wparam, lparam);
+    if (message != WIN_PAINT && win_is_window(window) && win_get_focus() == window)
+        if (control_state *state = state_of(window); state && state->focused)
+            place_caret(window, state);
+    return result;
+}
+
+intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     if (asks_for_context_menu(message))
         return win_default_proc(window, message, wparam, lparam);
@@ -1326,6 +1383,11 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         return 0;
     case WIN_SETFOCUS: case WIN_KILLFOCUS:
         state->focused = message == WIN_SETFOCUS;
+        state->caret_shown = false;
+        if (state->focused)
+            win_create_caret(window, 1, item_height(state));
+        else
+            win_destroy_caret();
         win_invalidate(window);
         // the field of a combo box leaving the focus takes it from the box too
         if (message == WIN_KILLFOCUS)

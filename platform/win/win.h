@@ -370,6 +370,19 @@ win_window *win_get_capture(void);
 win_window *win_activate(win_window *window);
 win_window *win_get_active(void);
 
+// ---- Caret --------------------------------------------------------------------------------
+// The thread has at most one caret: a bar of a window, made hidden. Show and hide are counted:
+// it is shown once every hide has had its show. A null window names the caret's own window.
+// The caret is drawn steady (no blinking) over its window after each of the window's paints;
+// a change of it repaints where it was and where it goes. Each call gives 0, or 1 when the
+// thread has no caret (or the window is not the caret's).
+int win_create_caret(win_window *window, int width, int height);
+int win_destroy_caret(void);
+int win_show_caret(win_window *window);
+int win_hide_caret(win_window *window);
+int win_set_caret_pos(int x, int y);
+int win_get_caret_pos(int *x, int *y);
+
 // ---- Synthetic input (tests and scripted runs) -------------------------------------------
 // Queues a key message for the focus window and tracks the key state; for a key-down of a
 // key that gives a character, WIN_CHAR follows with that character. In a layout with dead

@@ -1,11 +1,11 @@
 // The headless window system. Windows belong to the thread that made them; each thread has
-// one queue record holding its messages, timers, focus, capture, active window, key state
+// one queue record holding its messages, timers, focus, capture, active window, caret, key state
 // and clock. Only the queue's message list is shared with other threads (win_post,
 // win_post_thread), under the queue's own lock; everything else is touched by its thread.
 //
 // Invariants:
 //  1. A window handle is live exactly while it is in the registry (g_windows).
-//  2. A destroyed window leaves no message, timer, focus, capture or activation behind.
+//  2. A destroyed window leaves no message, timer, focus, capture, activation or caret behind.
 //  3. WIN_PAINT and WIN_TIMER are made when fetched, never queued, as the platform does.
 //  4. A window's update region lies inside its client area; WIN_PAINT comes for it exactly
 //     while the region is not empty and the window is visible.
@@ -112,6 +112,9 @@ struct thread_queue {
     win_window *focus = nullptr;
     win_window *capture = nullptr;
     win_window *active = nullptr;
+    // The caret: its window (none: no caret), size, place and how many hides it has over it.
+    win_window *caret = nullptr;
+    int caret_width = 0, caret_height = 0, caret_x = 0, caret_y = 0, caret_hides = 0;
     // A window moved by its caption: where it and the pointer were on the screen when the
     // button went down.
     win_window *moving = nullptr;
@@ -391,6 +394,8 @@ void destroy_tree(win_window *window)
     }
     if (queue->active == window)
         queue->active = nullptr;
+    if (queue->caret == window)
+        queue->caret = nullptr;
     std::erase_if(queue->timers, [window](const timer &t) { return t.window == window; });
     std::erase(queue->windows, window);
     {
@@ -1350,6 +1355,33 @@ void win_answer_pings(void)
             shown->answer_pings();
 }
 
+namespace {
+
+// The caret is drawn over what its window painted, so that nothing the window draws covers it.
+void draw_caret(win_window *window)
+{
+    const thread_queue *queue = current_queue();
+    if (!live(window) || queue->caret != window || queue->caret_hides > 0)
+        return;
+    if (win_dc *dc = win_get_dc(window)) {
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, WIN_COLOUR_TEXT);
+        win_dc_rectangle(dc, queue->caret_x, queue->caret_y, queue->caret_x + queue->caret_width,
+                         queue->caret_y + queue->caret_height);
+        win_release_dc(window, dc);
+    }
+}
+
+// Where the caret stands (shown or not) is painted again.
+void repaint_caret(const thread_queue *queue)
+{
+    if (queue->caret)
+        win_invalidate_rect(queue->caret, queue->caret_x, queue->caret_y, queue->caret_x + queue->caret_width,
+                            queue->caret_y + queue->caret_height, WIN_INVALIDATE_ERASE);
+}
+
+}  // namespace
+
 intptr_t win_dispatch(const win_msg *msg)
 {
     if (msg && !msg->window && msg->message == WIN_TIMER && msg->lparam)
@@ -1366,6 +1398,7 @@ intptr_t win_dispatch(const win_msg *msg)
     intptr_t result = window->procedure(window, WIN_PAINT, msg->wparam, msg->lparam);
     if (edge && live(window))
         window->procedure(window, WIN_NCPAINT, 1, 0);
+    draw_caret(window);
     return result;
 }
 
@@ -1611,6 +1644,79 @@ win_window *win_set_focus(win_window *window)
 win_window *win_get_focus(void)
 {
     return current_queue()->focus;
+}
+
+int win_create_caret(win_window *window, int width, int height)
+{
+    if (!live(window))
+        return 1;
+    win_destroy_caret();
+    thread_queue *queue = current_queue();
+    queue->caret = window;
+    queue->caret_width = std::max(1, width);
+    queue->caret_height = std::max(1, height);
+    queue->caret_x = queue->caret_y = 0;
+    queue->caret_hides = 1;
+    return 0;
+}
+
+int win_destroy_caret(void)
+{
+    thread_queue *queue = current_queue();
+    if (!queue->caret)
+        return 1;
+    if (queue->caret_hides == 0)
+        repaint_caret(queue);
+    queue->caret = nullptr;
+    return 0;
+}
+
+int win_show_caret(win_window *window)
+{
+    thread_queue *queue = current_queue();
+    if (!queue->caret || (window && window != queue->caret) || queue->caret_hides == 0)
+        return 1;
+    if (--queue->caret_hides == 0)
+        repaint_caret(queue);
+    return 0;
+}
+
+int win_hide_caret(win_window *window)
+{
+    thread_queue *queue = current_queue();
+    if (!queue->caret || (window && window != queue->caret))
+        return 1;
+    if (queue->caret_hides++ == 0)
+        repaint_caret(queue);
+    return 0;
+}
+
+int win_set_caret_pos(int x, int y)
+{
+    thread_queue *queue = current_queue();
+    if (!queue->caret)
+        return 1;
+    if (x == queue->caret_x && y == queue->caret_y)
+        return 0;
+    if (queue->caret_hides == 0)
+        repaint_caret(queue);
+    queue->caret_x = x;
+    queue->caret_y = y;
+    if (queue->caret_hides == 0)
+        repaint_caret(queue);
+    return 0;
+}
+
+int win_get_caret_pos(int *x, int *y)
+{
+    const thread_queue *queue = current_queue();
+    if (!queue->caret)
+        return 1;
+    if (x)
+        *x = queue->caret_x;
+    if (y)
+        *y = queue->caret_y;
+    return 0;
 }
 
 win_window *win_set_capture(win_window *window)

@@ -775,6 +775,8 @@ int uiddzBeginDrag(ut_context *context, ui_view *view, int x, int y)
     data->AddRef();
     source->AddRef();
     win_window *window = view->system ? view->system : view->window ? view->window->system : nullptr;
+    // the drop mark alone shows where a drop lands while the drag lasts
+    const bool caret_hidden = window && win_hide_caret(window) == 0;
     win_window *captured = win_get_capture();
     if (captured && captured == window)
         win_release_capture();
@@ -807,6 +809,8 @@ int uiddzBeginDrag(ut_context *context, ui_view *view, int x, int y)
             uivwzDefWndProc(context, source_view, window, up, 0, lparam, &withdrawn);
         }
     }
+    if (caret_hidden && win_is_window(window))
+        win_show_caret(window);
     if (s->current_source == source)
         s->current_source = nullptr;
     effect &= 7;

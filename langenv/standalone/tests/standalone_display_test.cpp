@@ -809,7 +809,8 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
         rows = rows_of(map, 0);
         height = map.height;
         // Scrolled: the console's top row no longer holds the first prompt's line.
-        return rows.size() >= 8 && rows.back().right - rows.back().left + 1 <= drawn_fixed_width("Quarro>") + 4;
+        // (the caret stands after the prompt and its space, at the next letter's cell)
+        return rows.size() >= 8 && rows.back().right - rows.back().left + 1 <= drawn_fixed_width("Quarro>_") + 4;
     });
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + interpreter + " png:" + keep);
@@ -913,8 +914,12 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
     EXPECT_NEAR(end.second, rows[3].right, 6) << "Shift+Left did not choose the line's last letters";
     EXPECT_GT(end.first, rows[3].right - 40) << "Shift+Left chose more than four letters";
     EXPECT_LT(end.first, rows[3].right - 10) << "Shift+Left chose fewer than four letters";
-    for (size_t r : {size_t(0), size_t(1), size_t(2), size_t(4)})
-        EXPECT_EQ(highlight_across(chosen, rows[r]).first, -1) << "row " << r << " is highlighted after Shift+Left";
+    // the prompt's row reaches up to its line's top, where the caret standing on it starts, and
+    // the highlight of the line above covers the row under its own line
+    text_row prompt = rows[4];
+    ++prompt.top;
+    for (const text_row &r : {rows[0], rows[1], rows[2], prompt})
+        EXPECT_EQ(highlight_across(chosen, r).first, -1) << "row from " << r.top << " is highlighted after Shift+Left";
     run_command("xdotool key --window " + interpreter + " shift+Up" + idle);
     chosen = highlighted_pixels(interpreter);
     EXPECT_NEAR(highlight_across(chosen, rows[2]).second, rows[2].right, 6) << "Shift+Up did not reach the line above";

@@ -172,6 +172,27 @@ inline std::string trimmed(std::string text)
     return text;
 }
 
+// The columns of a piece of a screenshot (width by height from left, top, in the window) that
+// hold a black run down them longer than `longer_than` pixels: a caret, as high as a line, stands
+// over the piece's text, whose letters' strokes are shorter than the line.
+inline std::vector<int> caret_columns(const std::string &png, int left, int top, int width, int height, int longer_than)
+{
+    const auto pixels = read_png(png, std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                          std::to_string(left) + "+" + std::to_string(top));
+    std::vector<int> columns;
+    for (int x = 0; x < width; ++x) {
+        int run = 0, longest = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto found = pixels.find({x, y});
+            run = found != pixels.end() && (found->second & 0xFFFFFF) == 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest > longer_than)
+            columns.push_back(left + x);
+    }
+    return columns;
+}
+
 // The font fontconfig names for Hebrew beside the sheet's face ("" when the machine has none).
 inline std::string hebrew_font()
 {

@@ -910,6 +910,8 @@ TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the double click opened no page";
+    // Clicked once the page has taken in what made it: under load its window shows first.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
@@ -918,11 +920,13 @@ TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
     const std::string model = designer.data_model();
     ASSERT_FALSE(model.empty()) << "the data model did not open in the main window";
     const int bar = model_bar(model);
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(model.c_str(), nullptr, 10))));
     // Report Properties, the bar's third button, its middle 12 pixels above the bar's end; the
     // dialog's Cancel at (395, 426).
     run_command("xdotool mousemove --window " + model + " 55 " + std::to_string(bar - 12) + " click 1");
     const std::string report = window_named("^Report Properties$", 20);
     ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(report.c_str(), nullptr, 10))));
     run_command("xdotool mousemove --window " + report + " 395 426 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "Cancel left the dialog open";
 
@@ -971,6 +975,7 @@ TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty());
     const uint32_t form_id = uint32_t(std::strtoul(form.c_str(), nullptr, 10));
+    ASSERT_TRUE(wait_until_idle(form_id));
     const std::string png = dir.str() + "/menu.png";
     // The fields' boxes lie 1.5 to 3.5 inches across, their tops 36 and 68 pixels down.
     run_command("xdotool mousemove --window " + form + " 300 260 click 3");
@@ -1038,6 +1043,8 @@ TEST_F(DesignerKeepsEdits, TheLayoutsContextMenuActsOnTheObjectUnderThePointer)
     ASSERT_TRUE(menu_item(12));  // Properties...
     const std::string dialog = window_named("^Layout Object Properties$", 20);
     ASSERT_FALSE(dialog.empty()) << "Properties... opened no dialog for the field";
+    // Escape goes to the dialog once it has the keyboard, which it takes after its window shows.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(dialog.c_str(), nullptr, 10))));
     run_command("xdotool key Escape");
     ASSERT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); }));
     // Saved, so that Exit asks nothing and the designer ends at once.
@@ -1061,6 +1068,7 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
     ASSERT_TRUE(designer.file(190));
     const std::string form = window_named(": Parameter Form", 20);
     ASSERT_FALSE(form.empty());
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(form.c_str(), nullptr, 10))));
     run_command("xdotool mousemove --window " + form + " 260 46 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
@@ -1864,17 +1872,28 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     run_command("import -window " + editor + " " + png);
     std::vector<std::pair<int, int>> lines;  // each text line's first and last row
     {
-        std::map<int, int> row_ink;
+        std::map<int, std::pair<int, int>> row_ink;  // the first and last column with ink
         for (const auto &[at, rgb] : read_png(png))
-            if (at.first < 400 && at.second >= 62 && at.second < 290 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96)
-                ++row_ink[at.second];
-        for (const auto &[y, n] : row_ink)
+            if (at.first < 400 && at.second >= 62 && at.second < 290 && (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96) {
+                auto [span, fresh] = row_ink.try_emplace(at.second, at.first, at.first);
+                span->second.first = std::min(span->second.first, at.first);
+                span->second.second = std::max(span->second.second, at.first);
+            }
+        for (const auto &[y, span] : row_ink)
             if (!lines.empty() && y <= lines.back().second + 1)
                 lines.back().second = y;
             else
                 lines.emplace_back(y, y);
-        // a row or two alone is the caret's foot or a rule, not a line of text
-        std::erase_if(lines, [](const std::pair<int, int> &l) { return l.second - l.first < 3; });
+        // a row or two alone is a rule, not a line of text; nor is one column of ink down the
+        // empty line, the caret standing there
+        const auto caret = [&](const std::pair<int, int> &l) {
+            const int x = row_ink[l.first].first;
+            for (int y = l.first; y <= l.second; ++y)
+                if (row_ink.count(y) && (row_ink[y].first != x || row_ink[y].second != x))
+                    return false;
+            return true;
+        };
+        std::erase_if(lines, [&](const std::pair<int, int> &l) { return l.second - l.first < 3 || caret(l); });
     }
     std::string found;
     for (const auto &[first, last] : lines)
