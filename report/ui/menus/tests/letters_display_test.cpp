@@ -79,6 +79,8 @@ TEST_P(LettersOnADisplay, ALetterIsDrawnByAFontThatHoldsIt)
     run_command("xdotool mousemove --window " + connect + " 195 21 click 1");
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(connect))));
     run_command("xdotool type '" + letter + "'");
+    // The keyboard moves on to the next field, taking the caret out of the one the letter is in.
+    run_command("xdotool key Tab");
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(connect))));
     const std::string shot = dir.file("connect.png"), got = dir.file("got.png"), expected = dir.file("expected.png");
     int status = 0;

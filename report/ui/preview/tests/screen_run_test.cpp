@@ -64,20 +64,27 @@ double darkest(const std::string &png, int x, int y, int width, int height)
     return std::atof(v.c_str());
 }
 
-// The rightmost column of a rectangle of a picture that holds ink, -1 when none does.
-int ink_right(const std::string &png, int x, int y, int width, int height)
+// The columns of a rectangle of a picture that hold ink, left to right.
+std::vector<int> ink_columns(const std::string &png, int x, int y, int width, int height)
 {
     // The rectangle squeezed to one row: a column with any dark pixel stays dark.
     const std::string row = run_command("convert " + png + " -crop " + std::to_string(width) + "x" + std::to_string(height) +
                                         "+" + std::to_string(x) + "+" + std::to_string(y) +
                                         " +repage -colorspace Gray -threshold 50% -negate -scale " + std::to_string(width) +
                                         "x1! -threshold 1% txt:-");
-    int right = -1;
+    std::vector<int> columns;
     std::istringstream lines(row);
     for (std::string line; std::getline(lines, line);)
         if (line.find("gray(255)") != std::string::npos || line.find("#FFFFFF") != std::string::npos)
-            right = std::max(right, x + std::atoi(line.c_str()));
-    return right;
+            columns.push_back(x + std::atoi(line.c_str()));
+    return columns;
+}
+
+// The rightmost column of a rectangle of a picture that holds ink, -1 when none does.
+int ink_right(const std::string &png, int x, int y, int width, int height)
+{
+    const std::vector<int> columns = ink_columns(png, x, y, width, height);
+    return columns.empty() ? -1 : columns.back();
 }
 
 // The root-mean-square difference of the page area of a previewer's capture against
@@ -399,12 +406,13 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     ASSERT_FALSE(run.window("Tarvex", 20).empty()) << "no alert for page 0";
     run.key("Return");
     ASSERT_TRUE(run.gone("Tarvex"));
+    // An emptied field that keeps the keyboard shows its caret, one column of ink; a text, more.
     std::string emptied = run.capture(w, "emptied");
-    for (int i = 0; i < 30 && darkest(emptied, 92, 27, 80, 16) <= 0.9; ++i) {
+    for (int i = 0; i < 30 && ink_columns(emptied, 92, 27, 80, 16).size() > 1; ++i) {
         run_command("sleep 0.1");
         emptied = run.capture(w, "emptied");
     }
-    EXPECT_GT(darkest(emptied, 92, 27, 80, 16), 0.9) << "the field still shows a text";
+    EXPECT_LE(ink_columns(emptied, 92, 27, 80, 16).size(), 1u) << "the field still shows a text";
 
     run.type_into(w, 127, 36, "99");
     ASSERT_FALSE(run.window("Tarvex", 60).empty()) << "no alert for a page past the end";
