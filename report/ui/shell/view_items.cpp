@@ -36,8 +36,11 @@ ui_view *find_document_view(ut_context *tk, ui_view *view, ui_view_class *cls)
 ruler_items items_of(ut_context *tk, ui_window *window)
 {
     ruler_items r{};
-    ui_view *view = window ? find_document_view(tk, uiwnzContentView(window), vgidt(tk)) : nullptr;
-    auto *doc = view ? static_cast<vgi_document *>(uivrgi(view)) : nullptr;
+    // The graphics editor's own look-up finds the document the layout editor carries after its
+    // window's views; the designer's document view lies deeper, in its form's pane.
+    vgi_document *doc = window ? vgidgew(tk, window) : nullptr;
+    if (ui_view *view = window && !doc ? find_document_view(tk, uiwnzContentView(window), vgidt(tk)) : nullptr)
+        doc = static_cast<vgi_document *>(uivrgi(view));
     auto *pane = doc && doc->current_pane ? static_cast<vgi_layout_view *>(uivrgi(doc->current_pane)) : nullptr;
     if (pane) {
         r.item[0] = pane->horizontal_ruler;
