@@ -88,8 +88,10 @@ void lay_object_changed_listener(run_context *, void *editor, int32_t, void *obj
     auto *e = static_cast<lay_editor *>(editor);
     auto *g = e ? reinterpret_cast<vg_group *>(e->root) : nullptr;
     for (int32_t i = 0; g && i < g->count; ++i)
-        if (lay_field_source_matches(&e->display->graphics, g->members[i], static_cast<defhandle *>(object)))
+        if (lay_field_source_matches(&e->display->graphics, g->members[i], static_cast<defhandle *>(object))) {
             lay_field_redraw(&e->display->graphics, g->members[i]);
+            gob_update_view_item(&e->display->graphics, g->members[i], e->window);
+        }
 }
 
 namespace {
@@ -1624,6 +1626,7 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
         clear_selection(e);
         e->root = e->groups[e->region];
         repaint(e);
+        gob_update_view_item(&e->display->graphics, e->root, e->window);
     }
     fit_pane(e);
     if (e->confine && !was_confined && !first_time)

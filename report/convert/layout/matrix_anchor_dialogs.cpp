@@ -257,6 +257,11 @@ int32_t lh_matrix_dialog_apply(dlg_state *state)
     if (rc->ui_shell && rc->ui_shell->listeners)
         shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_MATRIX, d);
     repaint(data->editor);
+    // The rulers follow the matrix: its object in the margin when the margin is shown.
+    lay_editor *e = data->editor;
+    vg_object *shown = e->region == LAY_REGION_MARGIN ? lay_find_object_of_definition(e, d) : nullptr;
+    gob_update_view_item(&e->display->graphics, shown ? shown : data->object, e->window);
+    gob_update_view_item(&e->display->graphics, data->object, e->window);
     return 1;
 }
 
@@ -295,6 +300,8 @@ int32_t lh_anchor_dialog_apply(dlg_state *state)
     data->object->flags |= selected;
     data->editor->display->graphics.changed = 1;
     repaint(data->editor);
+    // The rulers take the anchor where its ends now lie.
+    gob_update_view_item(&data->editor->display->graphics, data->object, data->editor->window);
     return 1;
 }
 

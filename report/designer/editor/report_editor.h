@@ -16,8 +16,7 @@
 //   documents.cpp        doc_close_all_reports, doc_close_report, editor_commit_layout_changes,
 //                        layout_compute_object_page,
 //                        editor_run_report_command, disp_show_layout_view
-//   rulers.cpp           gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
-//                        gob_set_ruler_items, disp_update_selection_rulers,
+//   rulers.cpp           disp_update_selection_rulers,
 //                        disp_page_setup_from_printer, disp_show_ole_geometry
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
@@ -157,19 +156,6 @@ int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, 
 // ---- Rulers and the page frame (rulers.cpp) ----------------------------------------------------
 // The graphics contexts are this library's displays (the field class's record first).
 
-// The rulers of the window given the object's outer box (its bounding box brought up to date);
-// without an object they are redrawn.
-void gob_update_view_item(vg_context *ctx, vg_object *o, ui_window *window);
-// The four words of the rectangle to each ruler item of the window (toolkit event 32769).
-void gob_reset_view_items(vg_context *ctx, const vg_rect *rect, ui_window *window);
-// The object's geometry to the rulers (for the OLE container): with inner its geometric box
-// less its line width, else its outer box; without an object the rulers get no rectangle.
-void gob_get_object_geometry(vg_context *ctx, vg_object *o, ui_window *window, int32_t page, int32_t inner,
-                             int32_t damage);
-// Each ruler item of the window: redrawn without a rectangle; else (unless damage) the
-// rectangle damaged in the item's coordinates, and its values sent, the shell's page frame in
-// their place with page.
-void gob_set_ruler_items(vg_context *ctx, const vg_rect *rect, ui_window *window, int32_t page, int32_t damage);
 // The bounds of every object of the document's display brought up to date, the rulers redrawn.
 void disp_update_selection_rulers(run_context *rc, shell_document_record *document);
 

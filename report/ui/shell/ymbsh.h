@@ -32,6 +32,8 @@
 //                         disp_window_colors, disp_setup_graphics_window, disp_image_import,
 //                         disp_normalize_import, disp_image_export, disp_image_import_view,
 //                         disp_image_reload_view, shell_dialog_layer_begin, shell_dialog_layer_end
+//   view_items.cpp        gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
+//                         gob_set_ruler_items
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier,
 //                         menu_set_window_font
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket,
@@ -57,6 +59,7 @@ struct rem_resource_file;
 struct vg_class;
 struct vg_object;
 struct vg_point;
+struct vg_rect;
 struct vg_tolerance;
 
 struct shell_record;
@@ -430,6 +433,24 @@ int32_t disp_get_method_table_b(const vg_class **table);
 void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *window, const int32_t old_size[2],
                            const int32_t old_scale[2], int32_t graphic_type, const int32_t new_size[2],
                            const int32_t new_scale[2], uint32_t flags, int32_t force, ui_font **font);
+
+// ---- Ruler items (view_items.cpp) ----------------------------------------------------------
+// The graphics contexts are the designer's displays (the field class's record first).
+
+// The rulers of the window given the object's outer box (its bounding box brought up to date);
+// without an object they are redrawn.
+void gob_update_view_item(struct vg_context *ctx, struct vg_object *o, ui_window *window);
+// The four words of the rectangle to each ruler item of the window (toolkit event 32769).
+void gob_reset_view_items(struct vg_context *ctx, const struct vg_rect *rect, ui_window *window);
+// The object's geometry to the rulers (for the OLE container): with inner its geometric box
+// less its line width, else its outer box; without an object the rulers get no rectangle.
+void gob_get_object_geometry(struct vg_context *ctx, struct vg_object *o, ui_window *window, int32_t page,
+                             int32_t inner, int32_t damage);
+// Each ruler item of the window: redrawn without a rectangle; else (unless damage) the
+// rectangle damaged in the item's coordinates, and its values sent, the shell's page frame in
+// their place with page.
+void gob_set_ruler_items(struct vg_context *ctx, const struct vg_rect *rect, ui_window *window, int32_t page,
+                         int32_t damage);
 
 // ---- Fonts (fonts.cpp) ---------------------------------------------------------------------
 

@@ -3355,6 +3355,60 @@ TEST_F(LayoutShell, TheAnchorDialogMovesAnEndToTheEdgeAndPercentageTyped)
     dlg_detach_item_listeners(rc, state);
 }
 
+// The rulers of the layout window hear where an applied anchor now lies: its outer box in
+// the four words of 32769, as each ruler item of the window is told.
+TEST_F(LayoutShell, TheRulersHearWhereAnAppliedAnchorLies)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    choose_tool(tk, e, LAY_MODE_ANCHOR);
+    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    struct heard_ruler {
+        ui_event_callback callback;
+        void *data;
+        std::vector<std::array<int64_t, 5>> values;
+    } heard[2]{};
+    ui_view *rulers[2] = {e->pane->horizontal_ruler, e->pane->vertical_ruler};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, rulers[i], &a), 0);
+        heard[i] = {a.callback, a.user_data, {}};
+        a.callback = [](ut_context *tk, ui_event *event, void *data) {
+            auto *h = static_cast<heard_ruler *>(data);
+            if (event->word[0] == 32769)
+                h->values.push_back({32769, int32_t(event->word[2]), int32_t(event->word[3]),
+                                     int32_t(event->word[4]), int32_t(event->word[5])});
+            return h->callback ? h->callback(tk, event, h->data) : 0;
+        };
+        a.user_data = &heard[i];
+        ASSERT_EQ(uivws(tk, rulers[i], &a), 0);
+    }
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, anchor);
+    ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    item_poplist_set_index(rc, item_find_by_number(rc, state->content, 1), 3);
+    item_field_set_text(rc, item_find_by_number(rc, state->content, 2), "25");
+    ASSERT_EQ(lh_anchor_dialog_apply(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    const vg_rect box = anchor->drawn;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(heard[i].values.size(), 1u) << i;
+        EXPECT_EQ(heard[i].values[0], (std::array<int64_t, 5>{32769, box.x, box.y, box.width, box.height})) << i;
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        a.callback = heard[i].callback;
+        a.user_data = heard[i].data;
+        uivws(tk, rulers[i], &a);
+    }
+    dlg_detach_item_listeners(rc, state);
+}
+
 namespace {
 
 std::vector<int32_t> g_form_events;
