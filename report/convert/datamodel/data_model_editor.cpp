@@ -18,6 +18,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "objects_internal.h"
 #include "run_context.h"
 #include "vgi_editor.h"
 #include "ymbmenu.h"
@@ -884,6 +885,24 @@ vg_status draw_diagram_object(vg_context *ctx, vg_object *node, const vg_rect *,
     }
 }
 
+// A marked object's selection handles, as the base classes draw theirs: a box's at its corners
+// and edge middles, a link's on each point of its polyline. A group whose column rows are
+// selected shows those rows instead.
+vg_status highlight_diagram_object(vg_context *ctx, vg_object *node, const vg_point *size, int32_t,
+                                   const vg_view_transform *t)
+{
+    dme_state *state = editor_of(ctx);
+    auto *o = reinterpret_cast<dme_object *>(node);
+    if (dme_is_removed(o) || (o->cls == DME_GROUP && o == state->selection_group))
+        return 0;
+    if (o->cls != DME_LINK)
+        return hfk::draw_box_handles(ctx, {o->rect.x, o->rect.y, o->rect.w, o->rect.h}, size, t);
+    for (const dme_point &p : o->points)
+        if (const vg_status status = hfk::draw_handle(ctx, {p.x, p.y}, size, t))
+            return status;
+    return 0;
+}
+
 // The library's classes 0 to 10, class 11 unused, and the diagram's: 12 query box, 13 group box
 // (also a cross product), 14 report-level column box, 15 parameter box, 16 plain rectangle,
 // 17 data-link arrow, each under the library's base class.
@@ -897,6 +916,7 @@ struct model_class_table {
         for (int c = DME_QUERY; c <= DME_LINK; ++c) {
             rows[c].name = names[c - DME_QUERY];
             rows[c].dr = draw_diagram_object;
+            rows[c].hl = highlight_diagram_object;
             rows[c].object_size = sizeof(dme_object);
             rows[c].parent_and_id = VG_CLASS_BASE;
         }
@@ -974,7 +994,31 @@ int32_t dme_draw_diagram(dme_state *state)
     const dme_view &v = state->transform;
     const vg_view_transform t{v.num, v.den, v.num, v.den, 0, v.origin_x, v.origin_y};
     const vg_rect everywhere{-(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX};
-    return static_cast<int32_t>(vg_draw(ctx, &state->display->root.base, &everywhere, &t));
+    // The handles are drawn where the diagram is, whichever toolkit that is now.
+    ctx->util.toolkit = toolkit(state->rc);
+    if (const vg_status status = vg_draw(ctx, &state->display->root.base, &everywhere, &t))
+        return static_cast<int32_t>(status);
+    // Over the picture, each marked object's handles in the dark pen, DME_HANDLE_PIXELS square
+    // at every zoom.
+    const vg_group &root = state->display->root;
+    const vg_point size{DME_HANDLE_PIXELS * v.den / v.num, DME_HANDLE_PIXELS * v.den / v.num};
+    bool pen = false;
+    for (int32_t i = 0; i < root.count; ++i) {
+        vg_object *o = root.members[i];
+        const vg_class *c = vg_class_of(ctx, o);
+        if (!(o->flags & VG_FLAG_SELECTED) || !c || !c->hl)
+            continue;
+        if (!pen) {
+            const ui_string solid{const_cast<char *>("solid"), -1, 0};
+            uigrsp(ctx->util.toolkit, &solid);
+            uigrst(ctx->util.toolkit, 1);
+            uigrsf(ctx->util.toolkit, state->pixels[0]);
+            pen = true;
+        }
+        if (const vg_status status = c->hl(ctx, o, &size, 0, &t))
+            return static_cast<int32_t>(status);
+    }
+    return 0;
 }
 
 const vg_command_row *dme_command_table(uint8_t *count)

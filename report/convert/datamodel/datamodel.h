@@ -558,7 +558,8 @@ int32_t dme_group_draw(dme_state *state, dme_object *group);
 int32_t dme_query_draw(dme_state *state, dme_object *query);
 int32_t dme_column_draw(dme_state *state, dme_object *column);
 int32_t dme_link_draw(dme_state *state, dme_object *link);
-// The whole diagram, drawn by the graphics library from the object tree's root.
+// The whole diagram, drawn by the graphics library from the object tree's root, then the
+// handles of the objects marked selected, through their classes' highlight slots.
 int32_t dme_draw_diagram(dme_state *state);
 // Their steps: a group's name, column row (counted in the column list), link row j and scroll
 // bar; a query's name and link row j; a report-level column's or parameter's name.
@@ -589,6 +590,8 @@ struct dme_tool_gesture {
 };
 // The smallest drag, in drawing units, that moves a box or columns.
 constexpr int32_t DME_DRAG_THRESHOLD = 200;
+// The side of a selection handle, in view pixels.
+constexpr int32_t DME_HANDLE_PIXELS = 6;
 constexpr int32_t DME_PALETTE_WIDTH = 32;
 // Whether a new object's dialog opens once it is made (and made again by Redo): not while the
 // designer's preference "suppress_define" is set.
