@@ -45,6 +45,43 @@ bool ended(pid_t child, int *status)
     return false;
 }
 
+uint32_t xid(const std::string &window)
+{
+    return uint32_t(std::strtoul(window.c_str(), nullptr, 10));
+}
+
+// A click at a place of a window, once the program has dealt with everything before it.
+void click(const std::string &window, int x, int y)
+{
+    EXPECT_TRUE(wait_until_idle(xid(window))) << "window " << window << " did not settle";
+    run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+// Whether the pull-down under the bar's title at x is drawn: its first row shows text, live or
+// greyed.
+bool pull_down_shown(const std::string &main, int x, const std::string &shot)
+{
+    wait_until_idle(xid(main));
+    // import picks a window by a click of its own when the one named is gone: bounded.
+    if (run_command("timeout 20 import -window root " + shot + " && echo shot") != "shot\n")
+        return false;
+    // black text or greyed, on the pull-down's face where the window's white was
+    return darkest(shot, "60x12+" + std::to_string(x + 2) + "+24") < 180;
+}
+
+// Opens a pull-down of the main window's bar by its title at x, and sees it drawn: its first
+// row, under the bar at x, shows text. The bar is set by the start-up work a moment after the
+// window shows, so a click before it is there is made again.
+bool open_menu(const std::string &main, int x, const std::string &shot)
+{
+    for (int i = 0; i < 20; ++i) {
+        click(main, x, 10);
+        if (pull_down_shown(main, x, shot))
+            return true;
+    }
+    return false;
+}
+
 TEST(MenusOnADisplay, TheMainWindowsBarGreysDisconnectAndItsExitEndsTheProgram)
 {
     ASSERT_EQ(test_display().error, "");
@@ -61,15 +98,9 @@ TEST(MenusOnADisplay, TheMainWindowsBarGreysDisconnectAndItsExitEndsTheProgram)
     const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                        "2>/dev/null | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no main window appeared";
-    // The bar is set by the start-up work a moment after the window shows; File is its first
-    // entry, at the left of the strip above the client area.
-    usleep(1000000);
-    run_command("xdotool mousemove --window " + id + " 20 10 click 1");
-    usleep(700000);
+    // File is the bar's first entry, at the left of the strip above the client area.
     const std::string shot = dir.str() + "/file.png";
-    int status = 0;
-    run_command("import -window root " + shot, &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(open_menu(id, 20, shot)) << "the File menu did not open";
     // The bar holds File, Edit, Window and Help once each: nothing is drawn right of Help,
     // where a second Window and Help would stand.
     EXPECT_GT(darkest(shot, "200x14+175+3"), 200) << "the bar ends with Help";
@@ -141,20 +172,20 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
         const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
                                              "2>/dev/null | head -1 | tr -d '\\n'");
         ASSERT_FALSE(main.empty()) << "no main window appeared";
-        usleep(1000000);
         // File, then Connect, its fourth row.
-        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
-        usleep(500000);
-        run_command("xdotool mousemove --window " + main + " 30 92 click 1");
+        const std::string shot = dir.str() + "/file.png";
+        ASSERT_TRUE(open_menu(main, 20, shot)) << "the File menu did not open";
+        click(main, 30, 92);
         const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Connect$' "
                                                "2>/dev/null | head -1 | tr -d '\\n'");
         ASSERT_FALSE(dialog.empty()) << "no Connect dialog";
-        usleep(300000);
+        wait_until_idle(xid(dialog));
         // User name, password and database fields, one under the other, then Connect.
         type_at(dialog, 195, 21, c.user);
         std::string other(c.password.size(), 'x');
         type_at(dialog, 195, 53, other);
         const std::string with_other = dir.str() + "/other.png", with_password = dir.str() + "/password.png";
+        wait_until_idle(xid(dialog));
         run_command("import -window " + dialog + " -crop 180x20+105+43 +repage " + with_other);
         run_command("xdotool key End " + [&] {
             std::string keys;
@@ -163,6 +194,7 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
             return keys;
         }());
         type_at(dialog, 195, 53, c.password);
+        wait_until_idle(xid(dialog));
         run_command("import -window " + dialog + " -crop 180x20+105+43 +repage " + with_password);
         EXPECT_EQ(run_command("compare -metric AE " + with_other + " " + with_password + " null: 2>&1"), "0")
             << "the password item shows what was typed";
@@ -172,10 +204,7 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
         for (int i = 0; i < 100 && !run_command("xdotool search --onlyvisible --name '^Connect$' 2>/dev/null").empty(); ++i)
             usleep(100000);
         // Disconnect, the row under Connect, is live once connected.
-        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
-        usleep(700000);
-        const std::string shot = dir.str() + "/file.png";
-        run_command("import -window root " + shot);
+        ASSERT_TRUE(open_menu(main, 20, shot)) << "the File menu did not open";
         EXPECT_LT(darkest(shot, "90x12+20+104"), 60) << "Disconnect is greyed after the logon to " << c.database;
         run_command("xdotool mousemove --window " + main + " 30 162 click 1");
         int exit_status = -1;
@@ -194,43 +223,6 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
 std::string window_named(const std::string &pattern, int seconds = 30)
 {
     return find_window(pattern, seconds * 1000);
-}
-
-uint32_t xid(const std::string &window)
-{
-    return uint32_t(std::strtoul(window.c_str(), nullptr, 10));
-}
-
-// A click at a place of a window, once the program has dealt with everything before it.
-void click(const std::string &window, int x, int y)
-{
-    EXPECT_TRUE(wait_until_idle(xid(window))) << "window " << window << " did not settle";
-    run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-}
-
-// Whether the pull-down under the bar's title at x is drawn: its first row shows text, live or
-// greyed.
-bool pull_down_shown(const std::string &main, int x, const std::string &shot)
-{
-    wait_until_idle(xid(main));
-    // import picks a window by a click of its own when the one named is gone: bounded.
-    if (run_command("timeout 20 import -window root " + shot + " && echo shot") != "shot\n")
-        return false;
-    // black text or greyed, on the pull-down's face where the window's white was
-    return darkest(shot, "60x12+" + std::to_string(x + 2) + "+24") < 180;
-}
-
-// Opens a pull-down of the main window's bar by its title at x, and sees it drawn: its first
-// row, under the bar at x, shows text. The bar is set by the start-up work a moment after the
-// window shows, so a click before it is there is made again.
-bool open_menu(const std::string &main, int x, const std::string &shot)
-{
-    for (int i = 0; i < 20; ++i) {
-        click(main, x, 10);
-        if (pull_down_shown(main, x, shot))
-            return true;
-    }
-    return false;
 }
 
 // Clicks the previewer's Close button. Its buttons share one width, taken from the widest
