@@ -47,6 +47,7 @@ struct iwcbrw {
     iffi_item *item = nullptr;
     ui_view *view = nullptr;
     uint16_t state = 0;
+    int32_t attribute = 0;  // the form's visual attribute the row shows (0 none)
     iw_slot slot;
 };
 
@@ -290,6 +291,7 @@ void iwcbsw_set_widget(pifgc c, iffih item)
             v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
         }
+        iwit_row_attribute_colours(c, item, record, all, &r.attribute, &v);
         if (all || (r.flags & ROW_RELOAD)) {
             bool checked = false;
             if (record && !(r.flags & ROW_EDITED)) {

@@ -120,6 +120,29 @@ ui_view *iwit_parent_view(pifgc c, iffi_item *item)
     return canvas ? iwvc_draw_view(canvas) : nullptr;
 }
 
+bool iwit_row_attribute_colours(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
+                                ui_view_attrs *attrs)
+{
+    const char *name = iwwn_row_attribute_name(c, item, record);
+    const int32_t defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
+    // A row that never showed an attribute keeps the control's own face.
+    if (defined == *shown && !(all && defined)) return false;
+    ui_view *canvas = iwit_parent_view(c, item);
+    ut_context *tk = c->common->application;
+    ui_view_attrs own{};
+    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
+    if (!tk || !canvas || uivwg(tk, canvas, &own) != 0) return false;
+    attrs->foreground = own.foreground;
+    attrs->background = own.background;
+    uivwf(tk, &own);
+    const uint32_t mask = attrs->mask;
+    if (defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, attrs);
+    // Only the colours: the control keeps its own font and fill.
+    attrs->mask = mask | UIVA_FOREGROUND | UIVA_BACKGROUND;
+    *shown = defined;
+    return true;
+}
+
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
 {
     // A framed item's widgets get the frame, off character and block mode.

@@ -620,6 +620,9 @@ int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t type, int32_t k
     attrs->background = entry.background;
     attrs->font = entry.font;
     if (!entry.font) attrs->mask &= ~UIVA_FONT;
+    // A check box's own control paints its face until a visual attribute gives it colours:
+    // the kind's defaults are its font.
+    if (type == IFFI_CHECKBOX) attrs->mask &= ~uint32_t(UIVA_FOREGROUND | UIVA_BACKGROUND);
     return 0;
 }
 

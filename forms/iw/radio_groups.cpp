@@ -62,6 +62,7 @@ struct iwrdbc {
 };
 struct iwrdrw {
     uint8_t applied = 0, flags = 0, status = 0;
+    int32_t attribute = 0;  // the form's visual attribute the row shows (0 none)
     std::vector<iwrdbc> cells;
 };
 struct iwrd_data {
@@ -265,6 +266,8 @@ void iwrdsw_set_widget(pifgc c, iffih item)
         ifrc_record *record = iwit_row_record(c, item, row);
         const bool enabled = (item->iffi_flg & IFFI_ENABLED) && record;
         r.flags = uint8_t(enabled ? (r.flags | ROW_ENABLED) : (r.flags & ~ROW_ENABLED));
+        ui_view_attrs colours{};
+        const bool recolour = iwit_row_attribute_colours(c, item, record, all, &r.attribute, &colours);
         for (size_t k = 0; k < r.cells.size(); ++k) {
             iwrdbc &cell = r.cells[k];
             iwrdbt &b = d->buttons[k];
@@ -273,6 +276,10 @@ void iwrdsw_set_widget(pifgc c, iffih item)
             if (all || ((r.flags ^ r.applied) & ROW_ENABLED) || (b.properties.flags & BUTTON_ENABLED_CHANGED)) {
                 v.mask |= UIVA_ENABLED;
                 v.enabled = (r.flags & ROW_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
+            }
+            if (recolour) {
+                v.mask |= colours.mask;
+                v.foreground = colours.foreground, v.background = colours.background;
             }
             if (b.properties.flags & BUTTON_GEOMETRY) place_button(c, item, b, row, &v);
             if (b.properties.flags & BUTTON_MNEMONIC) {

@@ -293,10 +293,26 @@ void paint_button(win_window *window, control_state *state)
     int marked = -1;
     std::vector<uint32_t> codes = shown_text(window, win_get_text(window), &marked);
     win_font *font = font_of(state);
+    // An enabled check box or radio button asks its parent for its colours, as an edit control
+    // does; a push button keeps its face.
+    const bool push = kind == WIN_BS_PUSHBUTTON || kind == WIN_BS_DEFPUSHBUTTON;
+    const win_brush *face = nullptr;
+    if (win_window *parent = enabled && !push ? win_parent(window) : nullptr) {
+        win_dc_set_text_colour(dc, WIN_COLOUR_TEXT);
+        win_dc_set_bk_colour(dc, WIN_COLOUR_FACE);
+        if (intptr_t answer = win_send(parent, WIN_CTLCOLOR, reinterpret_cast<uintptr_t>(dc),
+                                       reinterpret_cast<intptr_t>(window))) {
+            face = reinterpret_cast<const win_brush *>(answer);
+            text_colour = win_dc_text_colour(dc);
+        }
+    }
     win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
-    win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
+    if (face)
+        win_dc_set_brush(dc, face);
+    else
+        win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
     win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
-    if (kind == WIN_BS_PUSHBUTTON || kind == WIN_BS_DEFPUSHBUTTON) {
+    if (push) {
         frame(dc, 0, 0, width, height, state->pressed ? WIN_COLOUR_GREY_TEXT : WIN_COLOUR_FACE);
         if (kind == WIN_BS_DEFPUSHBUTTON && width > 2 && height > 2) {
             win_dc_set_brush_null(dc);
