@@ -56,3 +56,21 @@ inline std::map<std::pair<int, int>, uint32_t> read_png(const std::string &path,
         }
     return pixels;
 }
+
+// The longest run of dark pixels (red and green both under 96) along a row inside the box
+// [x1, x2) x [y1, y2) of a picture: a straight edge's length as drawn.
+inline int longest_dark_run(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    const std::map<std::pair<int, int>, uint32_t> pixels = read_png(png);
+    int longest = 0;
+    for (int y = y1; y < y2; ++y) {
+        int run = 0;
+        for (int x = x1; x < x2; ++x) {
+            const auto found = pixels.find({x, y});
+            const bool dark = found != pixels.end() && (found->second & 0xFF) < 96 && ((found->second >> 8) & 0xFF) < 96;
+            run = dark ? run + 1 : 0;
+            longest = run > longest ? run : longest;
+        }
+    }
+    return longest;
+}

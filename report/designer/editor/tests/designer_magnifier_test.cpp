@@ -4,10 +4,7 @@
 // edge of the query box Q_DEPT, its longest run of dark pixels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "designer_steps.h"
 #include "model_palette.h"
@@ -18,23 +15,6 @@
 #include "xvfb_server.h"
 
 namespace {
-
-// The longest run of dark pixels along a row inside a box of a picture.
-int longest_run(const std::string &png, int x1, int y1, int x2, int y2)
-{
-    const std::map<std::pair<int, int>, uint32_t> pixels = read_png(png);
-    int longest = 0;
-    for (int y = y1; y < y2; ++y) {
-        int run = 0;
-        for (int x = x1; x < x2; ++x) {
-            const auto found = pixels.find({x, y});
-            const bool dark = found != pixels.end() && (found->second & 0xFF) < 96 && ((found->second >> 8) & 0xFF) < 96;
-            run = dark ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
-}
 
 TEST(DesignerMagnifier, AClickZoomsTheDiagramInAndShiftAClickOutAndUndoTakesTheZoomBack)
 {
@@ -60,7 +40,7 @@ TEST(DesignerMagnifier, AClickZoomsTheDiagramInAndShiftAClickOutAndUndoTakesTheZ
     // zoom, left of Q_EMP's box; twice as large it stands in the rows below, left of Q_EMP's.
     const auto top_edge = [&](bool doubled) {
         run_command("import -window " + main + " " + png);
-        return doubled ? longest_run(png, 33, bar + 110, 330, bar + 180) : longest_run(png, 33, bar + 50, 200, bar + 90);
+        return doubled ? longest_dark_run(png, 33, bar + 110, 330, bar + 180) : longest_dark_run(png, 33, bar + 50, 200, bar + 90);
     };
     const int first = top_edge(false);
     ASSERT_GT(first, 40) << png << ": no box edge where Q_DEPT's box stands";

@@ -4,10 +4,7 @@
 // the query box Q_DEPT, its longest run of dark pixels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "designer_steps.h"
 #include "model_palette.h"
@@ -23,18 +20,7 @@ namespace {
 int longest_run(const std::string &main, const std::string &png, int x1, int y1, int x2, int y2)
 {
     run_command("import -window " + main + " " + png);
-    const std::map<std::pair<int, int>, uint32_t> pixels = read_png(png);
-    int longest = 0;
-    for (int y = y1; y < y2; ++y) {
-        int run = 0;
-        for (int x = x1; x < x2; ++x) {
-            const auto found = pixels.find({x, y});
-            const bool dark = found != pixels.end() && (found->second & 0xFF) < 96 && ((found->second >> 8) & 0xFF) < 96;
-            run = dark ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
+    return longest_dark_run(png, x1, y1, x2, y2);
 }
 
 // The ZOOMPOWER line of the data model's definition in a saved report, "" when there is none.
