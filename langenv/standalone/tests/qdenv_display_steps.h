@@ -270,6 +270,8 @@ struct connected_environment {
             idle(window);
         return window;
     }
+    // File > Database Triggers (after New Program Unit, -, Connect, Disconnect, Stored Program Units).
+    std::string open_trigger_editor() const { return open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$"); }
     static void idle(const std::string &window) { run_command(std::string(QUENDAL_WAIT_IDLE) + " " + window); }
     static void click(const std::string &window, int x, int y)
     {

@@ -950,8 +950,7 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorEditsTheTriggerItsListsShowAndTheOn
     ASSERT_EQ(status, 0);
     connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-    // File: New Program Unit, -, Connect, Disconnect, Stored Program Units, Database Triggers.
-    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    const std::string editor = qdenv.open_trigger_editor();
     ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
     auto trigger_text = [&](const char *name) {
         return trimmed(run_command("sqlite3 -batch '" + database + "' \"SELECT sql FROM sqlite_master WHERE type = "
@@ -1016,7 +1015,7 @@ TEST_F(StandaloneOnADisplay, TheDatabaseEditorsStoreWhatIsEditedInThemOnTheServe
     {
         connected_environment qdenv(folder, "quendal/tiger@pg:" + base + " dbname=" + name);
         ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-        const std::string triggers = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+        const std::string triggers = qdenv.open_trigger_editor();
         ASSERT_FALSE(triggers.empty()) << "the trigger editor did not open";
         qdenv.click(triggers, kInsertX, kInsertY);
         qdenv.click(triggers, kApplyX, kApplyY);
@@ -1584,7 +1583,7 @@ TEST_F(StandaloneOnADisplay, CtrlHomeInTheTriggerBodyGoesToItsFirstLine)
     ASSERT_EQ(status, 0);
     connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    const std::string editor = qdenv.open_trigger_editor();
     ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
     // Into the body, down to its last line, then back to the top and to the first line's end.
     qdenv.click(editor, kBodyX, kBodyY);
@@ -1652,7 +1651,7 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorClosedFromTheFrameAsksAndStoresWhat
     ASSERT_EQ(status, 0);
     connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    const std::string editor = qdenv.open_trigger_editor();
     ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
     qdenv.retype_end(editor, kBodyX, kBodyY, 7, "4; END;");
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(editor))));

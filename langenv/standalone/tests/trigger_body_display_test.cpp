@@ -41,8 +41,7 @@ TEST(TriggerBodyOnADisplay, LinesOfAsManyLettersEndAtOnePixel)
     ASSERT_EQ(status, 0);
     connected_environment qdenv(folder, "scott/tiger@sqlite:" + database);
     ASSERT_FALSE(qdenv.navigator.empty()) << "no navigator window appeared";
-    // File: New Program Unit, -, Connect, Disconnect, Stored Program Units, Database Triggers.
-    const std::string editor = qdenv.open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$");
+    const std::string editor = qdenv.open_trigger_editor();
     ASSERT_FALSE(editor.empty()) << "the trigger editor did not open";
     std::vector<text_row> rows;
     ASSERT_TRUE(screen_until(editor, [&](const dark_map &map) {
