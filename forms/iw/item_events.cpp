@@ -508,12 +508,12 @@ int32_t iweigv_class_index(int32_t type, int32_t kind)
     case IFFI_DISPLAY_ITEM: return 2;
     case IFFI_TEXT_ITEM: return kind ? 10 : 3;  // a text edit for several lines
     case IFFI_IMAGE: return 4;
-    case 3: return 5;                           // OLE container
+    case IFFI_OLE_CONTAINER: return 5;
     case IFFI_BUTTON: return kind ? 14 : 6;     // an iconic button is drawn
     case IFFI_LIST: return kind ? 11 : 7;       // a text list, else a pop list
     case IFFI_RADIO_GROUP: return 8;
-    case 8: return 12;                          // user area
-    case 10: return 13;                         // custom control
+    case IFFI_USER_AREA: return 12;
+    case IFFI_CUSTOM_CONTROL: return 13;
     default: return -1;
     }
 }

@@ -237,6 +237,22 @@ TEST_F(ItemEvents, ACanvasWithItsOwnVisualAttributeLoadsNoClassDefaults)
     EXPECT_EQ(iweigv_item_visual_attrs(c, &canvas, 99, 0, &a), 1);
 }
 
+// Each item type reaches the cache entry of its own widget class; the two empty rows of the
+// method table reach none.
+TEST(ItemClasses, EachItemTypeHasTheCacheEntryOfItsWidgetClass)
+{
+    const struct {
+        int32_t type, kind, index;
+    } classes[] = {
+        {IFFI_CHART_ITEM, 0, 0}, {IFFI_CHECKBOX, 0, 1}, {IFFI_DISPLAY_ITEM, 0, 2}, {IFFI_TEXT_ITEM, 0, 3},
+        {IFFI_IMAGE, 0, 4}, {IFFI_OLE_CONTAINER, 0, 5}, {IFFI_BUTTON, 0, 6}, {IFFI_LIST, 0, 7},
+        {IFFI_RADIO_GROUP, 0, 8}, {IFFI_TEXT_ITEM, 1, 10}, {IFFI_LIST, 1, 11}, {IFFI_USER_AREA, 0, 12},
+        {IFFI_CUSTOM_CONTROL, 0, 13}, {IFFI_BUTTON, 1, 14}, {7, 0, -1}, {8, 0, -1},
+    };
+    for (const auto &k : classes)
+        EXPECT_EQ(iweigv_class_index(k.type, k.kind), k.index) << "item type " << k.type << " kind " << k.kind;
+}
+
 TEST_F(ItemEvents, AClickOnTheCurrentPlaceQueuesNothing)
 {
     load({});

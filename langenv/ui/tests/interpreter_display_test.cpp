@@ -153,10 +153,7 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     for (int y = bar + 2; y < bar + 240 && line6 < 0; y += 3) {
         std::thread probe = person("xdotool mousemove --window " + id + " 60 " + std::to_string(y) + " click 1");
         probe.join();
-        for (int i = 0; i < 10; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            p.pump();
-        }
+        ASSERT_TRUE(settle_loop([&] { p.pump(); }));
         if (p.caret_line() >= 6)
             line6 = y + 3;
     }

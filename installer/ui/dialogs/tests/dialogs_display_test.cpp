@@ -7,10 +7,12 @@
 #include "bexolm_dialogs.h"
 
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win_controls.h"
 #include "win_dc.h"
 #include "win_dialog_manager.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -539,19 +541,33 @@ TEST_F(OnADisplay, TheLibrarysOwnDialogsShowTheirRastersAndTakeClicks)
     }
 }
 
+// Runs the calling thread's messages until none is left, then answers the display's pings as
+// an idle loop does; whether there was any.
+bool pump()
+{
+    win_msg message{};
+    bool any = false;
+    while (win_peek(&message, 0, 0, 1)) {
+        win_dispatch(&message);
+        any = true;
+    }
+    win_answer_pings();
+    return any;
+}
+
 // Runs the calling thread's messages until the flag is set (or ten seconds pass).
 void pump_until(const std::atomic<bool> &done)
 {
-    for (int i = 0; i < 2000 && !done; ++i) {
-        win_msg message{};
-        bool any = false;
-        while (win_peek(&message, 0, 0, 1)) {
-            win_dispatch(&message);
-            any = true;
-        }
-        if (!any)
+    for (int i = 0; i < 2000 && !done; ++i)
+        if (!pump())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+}
+
+// Once the program has dealt with everything the display sent the window so far; false when
+// the window has gone meanwhile.
+bool settled(const std::string &id)
+{
+    return !id.empty() && wait_until_idle(uint32_t(std::stoul(id)));
 }
 
 // The modeless progress dialog: its raster on the screen, and Cancel answered Yes on the
@@ -567,13 +583,12 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
     yvdlgpss(context, 40);
     CProgressDialog *progress = static_cast<bexolm::DialogContext *>(context)->state->progress;
     ASSERT_NE(progress, nullptr);
-    std::atomic<bool> done{false};
-    std::thread wait([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        done = true;
-    });
-    pump_until(done);
-    wait.join();
+    // Drawn: headless once nothing is left to run, on the display once the loop has taken in
+    // what the server sent its new window and answered the idle ping.
+    if (twin())
+        pump();
+    else
+        EXPECT_TRUE(settle_loop(pump)) << "the progress dialog did not settle";
     win_display_flush();
     win_dc_write_png(win_window_raster(progress->window()), raster_of("progress").c_str());
     if (twin()) {
@@ -581,7 +596,7 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
         return;
     }
     yvui::Rect cancel = progress->ItemRect(kCancel);
-    done = false;
+    std::atomic<bool> done{false};
     int no_after_return = -1;
     std::thread person([&] {
         std::string id = window_of("Installing");
@@ -592,7 +607,7 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
         // then a click on Yes (where the question's template puts it in the dialog font)
         std::string question = window_of("Confirmation");
         run_command("xdotool mousemove --sync --window " + question + " 20 12 click 1 key Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        settled(id);
         no_after_return = calls;
         run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
                     " " + std::to_string(cancel.y + cancel.height / 2) + " click 1");
@@ -725,8 +740,7 @@ TEST_F(OnADisplay, TheDirectoryBrowserKeepsTheOpeningDialogsButtons)
             if (at != std::string::npos)
                 height = std::atoi(shape.c_str() + at + 7);
             run_command("xdotool mousemove --sync --window " + id + " 20 20 click 1 key Escape");
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            escape_ended = ended;
+            escape_ended = !settled(id) || ended;
             // OK and Back, 80 wide, 10 apart, centred 12 above the bottom
             int back_left = (width - 170) / 2 + 90, row = height - 24 - 12;
             run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(back_left + 40) + " " +

@@ -10,6 +10,7 @@
 #include "win_menu.h"
 
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -127,10 +128,10 @@ intptr_t test_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
 }
 
 // Runs the loop until nothing is left, shows what was drawn, and again until the condition
-// holds or two seconds passed (the server's answers come in their own time).
-bool run_until(const std::function<bool()> &done)
+// holds or `seconds` passed (the server's answers come in their own time).
+bool run_until(const std::function<bool()> &done, int seconds = 2)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         win_msg msg;
         while (win_peek(&msg, 0, 0, 1))
@@ -144,11 +145,15 @@ bool run_until(const std::function<bool()> &done)
     }
 }
 
+// Runs the loop until it has taken in what the server owes it (the events xdotool made come
+// after a round trip, a mapped window's exposes later still): the loop answers the idle ping
+// only once nothing of that is left.
 void settle()
 {
-    // Events that xdotool made arrive after a round trip; a few passes take them all in.
-    for (int i = 0; i < 4; ++i)
-        run_until([] { return true; }), std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(settle_loop([] {
+        run_until([] { return true; });
+        win_answer_pings();
+    })) << "the display did not settle";
 }
 
 std::string x_id(const char *title)
@@ -678,7 +683,9 @@ TEST_F(Display, WindowsOfTwoThreadsGetTheirOwnClicks)
     while (!other_thread)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     settle();
-    xdotool("mousemove --sync 50 50 click 1 mousemove --sync 350 50 click 1 sleep 0.2");
+    xdotool("mousemove --sync 50 50 click 1 mousemove --sync 350 50 click 1");
+    // The other thread takes its press in its own loop, which the idle ping does not wait for.
+    run_until([] { return taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN).size() >= 2; }, 20);
     settle();
     win_post_thread(other_thread, WIN_QUIT, 0, 0);
     other.join();
@@ -1035,9 +1042,14 @@ TEST_F(Display, APullDownsAcceleratorsStandRightAlignedInTheirColumn)
     win_menu_insert(menu, -1, 0, 103, nullptr, "&Clear\tDelete");
     const std::string picture = (folder.path() / "menu.pgm").string();
     std::thread shooter([picture] {
-        run_command("id=$(xdotool search --sync --onlyvisible --class '#menu' 2>/dev/null | head -1); "
-                    "for i in $(seq 200); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
-                    "sleep 0.3; import -window $id -colorspace gray -depth 8 -compress none pgm:" + picture +
+        const std::string id = run_command(
+            "id=$(xdotool search --sync --onlyvisible --class '#menu' 2>/dev/null | head -1); "
+            "for i in $(seq 200); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+            "printf %s $id");
+        // the menu drawn and on the screen once its loop is idle
+        if (!id.empty())
+            wait_until_idle(uint32_t(std::stoul(id)));
+        run_command("import -window " + id + " -colorspace gray -depth 8 -compress none pgm:" + picture +
                     "; xdotool key Escape");
     });
     EXPECT_EQ(win_menu_track_popup(menu, 0, 60, 60, owner), 1);
