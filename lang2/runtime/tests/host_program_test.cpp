@@ -1559,4 +1559,40 @@ TEST_F(HostProgram, AFunctionAnswersAnIndexTable)
         EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2\n3|v3\n4|0.25\n") << kind;
     });
 }
+
+// The database's refusals that name what they refuse are reported with the kernel's text and the
+// database's words: a column dropped under a stored procedure that reads it, a table dropped
+// under one that writes it, a row without a value its column must have.
+TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabasesWords)
+{
+    const std::string t = "named_" + std::to_string(getpid()), gone = t + "_gone";
+    const std::string units =
+        "create table " + t + " (a number not null, b varchar2(10))\n/\n"
+        "create table " + gone + " (a number)\n/\n"
+        "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n"
+        "create procedure reads is s varchar2(10); begin select b into s from " + t + "; end;\n/\n"
+        "create procedure writes is begin insert into " + gone + " values (1); end;\n/\n"
+        "alter table " + t + " drop column b\n/\ndrop table " + gone + "\n/\n"
+        "begin reads; end;\n/\nbegin writes; end;\n/\n"
+        "declare n number; begin insert into " + t + " (a) values (n); end;\n/\n"
+        "begin reads; exception when others then :code := sqlcode; end;\n";
+    on_both_databases("named.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":code = -904\n") << kind << "\n" << r.err;
+        const bool lite = kind == "sqlite";
+        const std::vector<std::string> said = {
+            ":15: unhandled error 904: invalid identifier: " +
+                std::string(lite ? "no such column: b" : "column \"b\" does not exist"),
+            ":17: unhandled error 942: table or view does not exist: " +
+                (lite ? "no such table: " + gone : "relation \"" + gone + "\" does not exist"),
+            ":19: unhandled error 1400: a null cannot be stored in a column that must have a value: " +
+                (lite ? "NOT NULL constraint failed: " + t + ".a"
+                      : "null value in column \"a\" of relation \"" + t + "\" violates not-null constraint"),
+        };
+        for (const std::string &s : said)
+            EXPECT_NE(r.err.find(s), std::string::npos) << kind << "\n" << s << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a from " + t), "1\n") << kind;
+    });
+}
 } // namespace
