@@ -4643,7 +4643,8 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
-        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME))
+        const bool cursor = (named && named->cursor) || (b && kind(g, b) == D_S_ED && kind(g, pdt_selected_defn(g, b)) == QI_CURSO);
+        binds->push_back(!b ? nullptr : cursor ? current_of_row(g, b, at(g, query, A_NAME))
                                       : host_value(g, b) ? host_read_cell(g, b)
                                                          : pdt_gen_name(g, b));
     }
@@ -4911,11 +4912,19 @@ const record_type *spec_cursor_row(gen_t *g, uint32_t d)
     return pdt_gen_type_item(g, mark).record;
 }
 
+// A cursor the specification declares with a query that locks the rows of one table: its row
+// is followed by the row's identifier, which WHERE CURRENT OF the cursor binds in any unit.
+bool spec_cursor_positioned(gen_t *g, uint32_t d)
+{
+    return kind(g, d) == Q_C_BODY && locks_one_table(g, spec_cursor_query(g, d));
+}
+
 // The places one cursor's state takes.
 uint32_t spec_cursor_places(gen_t *g, uint32_t d)
 {
     const record_type *row = spec_cursor_row(g, d);
-    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + (row ? row->fields.size() : 0));
+    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + (row ? row->fields.size() : 0) +
+                                 (spec_cursor_positioned(g, d) ? 1 : 0));
 }
 
 // The declarations of a specification that keep cursor state.
@@ -4943,8 +4952,10 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     // A row the specification cannot type keeps no cells; the units that name the cursor then
     // cannot translate it.
     const record_type *row = nullptr;
+    bool positioned = false;
     try {
         row = spec_cursor_row(g, d);
+        positioned = spec_cursor_positioned(g, d);
     } catch (const untranslated &) {
         row = nullptr;
     }
@@ -4965,6 +4976,8 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
     for (const record_field &f : row ? row->fields : std::vector<record_field>{})
         pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x.record);
+    if (row && positioned)
+        pdt_row_define(g, ty::character, 0, 0, 0, x.record);
     g->package_level = false;
     emit(g, PMC_CLRC, {val(x.record)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x.found)});
@@ -5023,19 +5036,30 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     x->record = place(name, ty::none, 0);
     x->record->size = PMC_CURSOR_RECORD;
     x->found = place(name + "%FOUND", ty::boolean, 0);
-    for (const record_field &f : row->fields) {
-        item *define = place("<define>", f.type, f.type == ty::character ? std::max<uint32_t>(f.max_length, 2000) : 0);
+    const auto define_place = [&](ty type, uint32_t max_length) {
+        item *define = place("<define>", type, type == ty::character ? std::max<uint32_t>(max_length, 2000) : 0);
         define->indirect = false;
-        if (f.type == ty::character)
+        if (type == ty::character)
             define->size = cell_size(ty::character, define->max_length);
+        define->external = type == ty::date;
+        return define;
+    };
+    for (const record_field &f : row->fields) {
+        item *define = define_place(f.type, f.max_length);
         define->precision = f.precision;
         define->scale = f.scale;
-        define->external = f.type == ty::date;
         x->defines.push_back(define);
     }
     if (body) {
+        const uint32_t query = spec_cursor_query(g, body);
+        const bool positioned = spec_cursor_positioned(g, d);
+        if (positioned) {
+            x->row_identifier = define_place(ty::character, 0);
+            x->row_identifier_column = row_columns(g, query);
+            x->row_identifier_table = table_key(g, locked_item(g, query));
+        }
         std::vector<uint32_t> into;
-        x->text = pdt_cursor_context_sql(g, body, spec_cursor_query(g, body), &x->binds, &into, 0);
+        x->text = pdt_cursor_context_sql(g, body, query, &x->binds, &into, positioned ? 4 : 0);
         x->index = x->text->cursor - 1;
         x->record->cursor = x->text->cursor;
     } else {
@@ -5052,6 +5076,8 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     g->external_list.insert(g->external_list.end(), x->parameters.begin(), x->parameters.end());
     g->external_list.push_back(x->found);
     g->external_list.insert(g->external_list.end(), x->defines.begin(), x->defines.end());
+    if (x->row_identifier)
+        g->external_list.push_back(x->row_identifier);
     g->scopes.pop_back();
     return g->spec_cursors[d] = x;
 }

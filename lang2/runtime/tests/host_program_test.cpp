@@ -1595,4 +1595,29 @@ TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabas
         EXPECT_EQ(read("select a from " + t), "1\n") << kind;
     });
 }
+// WHERE CURRENT OF a cursor its package's specification declares: the row the last fetch gave,
+// whichever unit fetched it, updated or deleted from another unit, from the package's own body
+// and from a FOR loop over the cursor.
+TEST_F(HostProgram, WhereCurrentOfAPackagesCursorNamesTheRowItsLastFetchGave)
+{
+    const std::string t = "positioned_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'v1'); insert into " + t + " values (2, 'v2');\n"
+        "  insert into " + t + " values (3, 'v3'); insert into " + t + " values (4, 'v4'); commit; end;\n/\n"
+        "create package pc is\n  cursor c is select a, b from " + t + " where a < 4 order by a for update;\n"
+        "  procedure mark(s varchar2);\nend;\n/\n"
+        "create package body pc is\n"
+        "  procedure mark(s varchar2) is begin update " + t + " set b = s where current of c; end;\nend;\n/\n"
+        "declare n number; s varchar2(10);\nbegin\n  open pc.c;\n"
+        "  fetch pc.c into n, s; update " + t + " set b = s || '+' where current of pc.c;\n"
+        "  fetch pc.c into n, s; delete from " + t + " where current of pc.c;\n"
+        "  fetch pc.c into n, s; pc.mark('m' || n);\n  close pc.c; commit;\nend;\n/\n"
+        "begin for r in pc.c loop update " + t + " set a = r.a * 10 where current of pc.c; end loop; commit; end;\n";
+    on_both_databases("positioned.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << kind;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
+    });
+}
 } // namespace
