@@ -442,6 +442,9 @@ struct pdt_generation_state {
     // The cells that hold a host bind's value for a SQL statement, each with its bind: read from
     // the bind area as the statement binds them.
     std::map<const pdt::item *, uint32_t> host_reads;
+    // The cells that hold an index table's element for a SQL statement, each with its indexed
+    // component: taken out of the table as the statement binds them.
+    std::map<const pdt::item *, uint32_t> element_reads;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;

@@ -4560,6 +4560,9 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
             return false;
         if (kind(g, a) == D_S_ED)
             return same_path(g, a, b);
+        // An element of an index table has a placeholder of its own, as the text gives it.
+        if (kind(g, a) == D_INDEXE || kind(g, a) == D_APPLY)
+            return a == b;
         const uint32_t da = at(g, a, S_DEFN), db = at(g, b, S_DEFN);
         return da && kind(g, a) != Q_BIND ? da == db : key(g, a) == key(g, b);
     };
@@ -4624,6 +4627,27 @@ item *host_read_cell(gen_t *g, uint32_t b)
     return cell;
 }
 
+// The cell a statement binds for an element of an index table, filled from the table when the
+// statement runs (a cursor's OPEN, not its declaration), its key as it is then; null for a name
+// that is no such element.
+item *element_read_cell(gen_t *g, uint32_t b)
+{
+    if (kind(g, b) != D_INDEXE && kind(g, b) != D_APPLY)
+        return nullptr;
+    const uint32_t name = at(g, b, A_NAME);
+    const binding *named = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    const item *table = named && named->it ? named->it : external_variable(g, name);
+    if (!table || table->type != ty::table || table->table->record)
+        fail(g, SQL_SHAPE, b);
+    const table_type *tt = table->table;
+    item *cell = temp(g, tt->type, tt->max_length);
+    cell->precision = tt->precision;
+    cell->scale = tt->scale;
+    cell->padded = tt->padded;
+    g->element_reads[cell] = b;
+    return cell;
+}
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
@@ -4644,7 +4668,9 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
         const bool cursor = (named && named->cursor) || (b && kind(g, b) == D_S_ED && kind(g, pdt_selected_defn(g, b)) == QI_CURSO);
+        item *element = b && !cursor ? element_read_cell(g, b) : nullptr;
         binds->push_back(!b ? nullptr : cursor ? current_of_row(g, b, at(g, query, A_NAME))
+                                      : element ? element
                                       : host_value(g, b) ? host_read_cell(g, b)
                                                          : pdt_gen_name(g, b));
     }
@@ -5127,6 +5153,8 @@ void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &v
             continue;
         if (auto host = g->host_reads.find(v); host != g->host_reads.end())
             cur(g).statements.push_back(pdt_new_assign(g, v, pdt_bind_item(g, host->second, v->type)));
+        if (auto element = g->element_reads.find(v); element != g->element_reads.end())
+            move(g, table_element(g, element->second, false), v);
         // A date goes to the database in its seven bytes, taken from the value as it stands now.
         if (v->type == ty::date) {
             item *x = temp(g, ty::date);

@@ -1620,4 +1620,43 @@ TEST_F(HostProgram, WhereCurrentOfAPackagesCursorNamesTheRowItsLastFetchGave)
         EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
     });
 }
+// Elements of index tables inside SQL are values the statement binds: a block's own and a
+// package's, in VALUES, SET, WHERE and an IN list, two in one statement; a cursor's read when
+// it is opened, with its key as it is then; a missing element is NO_DATA_FOUND.
+TEST_F(HostProgram, ElementsOfIndexTablesAreValuesOfSqlStatements)
+{
+    const std::string t = "elements_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "create package pt is\n  type nt is table of number index by binary_integer;\n  t nt;\nend;\n/\n"
+        "declare\n  type st is table of varchar2(10) index by binary_integer;\n"
+        "  y st; k number := 1; s varchar2(10); n number;\n"
+        "  cursor c is select b from " + t + " where a = pt.t(k);\nbegin\n"
+        "  pt.t(1) := 5; pt.t(2) := 7; y(1) := 'p'; y(2) := 'q';\n"
+        "  for i in 1 .. 2 loop insert into " + t + " values (pt.t(i), y(i)); end loop;\n"
+        "  k := 2;\n  open c; fetch c into s; close c; :s := s;\n"
+        "  update " + t + " set b = y(1) || y(2) where a = pt.t(k);\n"
+        "  select count(*) into n from " + t + " where a in (pt.t(1), pt.t(2)); :n := n;\n"
+        "  for r in (select a from " + t + " where b = y(k - 1)) loop :a := r.a; end loop;\n"
+        "  begin insert into " + t + " values (pt.t(3), 'z'); exception when no_data_found then :missing := 'yes'; end;\n"
+        "  commit;\nend;\n";
+    on_both_databases("elements.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":s = q\n:n = 2\n:a = 5\n:missing = yes\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "5|p\n7|pq\n") << kind;
+    });
+    // A function of the unit and SQLCODE stay refused inside SQL.
+    const HostRun refused = run({"create table " + t + " (a number)\n/\n"
+                                 "declare function f(k number) return number is begin return k; end;\n"
+                                 "begin delete from " + t + " where a = f(1); end;\n/\n"
+                                 "begin delete from " + t + " where a = sqlcode; end;\n"},
+                                "sqlite:" + folder.file("refused.db"));
+    EXPECT_EQ(refused.status, 1);
+    const std::string column = ", column " + std::to_string(std::string("begin delete from " + t + " where a = ").size() + 1);
+    EXPECT_NE(refused.err.find(":3: PCM-00231 (1) at line 2" + column + ": Function f may not be used in an SQL statement\n"),
+              std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(":6: PCM-00231 (1) at line 1" + column + ": Function sqlcode may not be used in an SQL "
+                               "statement\n"),
+              std::string::npos) << refused.err;
+}
 } // namespace
