@@ -593,6 +593,11 @@ enum : uint32_t { PDT_ENTRY_SIGNATURE_MAGIC = 0x6f0ee685u };
 // The byte size of a value cell of the type.
 uint32_t cell_size(ty type, uint32_t max_length);
 
+// What a signature holds of an index table whose elements are records: the element's size (the
+// table word's extra), then the record header (code 250, the field count) and a word per field
+// (its type code, its offset in the element behind the element's 8-byte head).
+std::vector<uint32_t> record_element_words(const table_type *tt);
+
 } // namespace pdt
 
 // The set-up and loop head of a cursor FOR loop over a query (`scheme` the loop's D_FOR): the

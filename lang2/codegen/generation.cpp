@@ -37,6 +37,22 @@ uint32_t cell_size(ty type, uint32_t max_length)
     }
 }
 
+std::vector<uint32_t> record_element_words(const table_type *tt)
+{
+    std::vector<uint32_t> words = {250u << 24 | (static_cast<uint32_t>(tt->record->fields.size()) & 0xfffff) << 4};
+    uint32_t offset = 0;
+    for (const record_field &f : tt->record->fields) {
+        const uint32_t code = f.type == ty::number      ? 2
+                              : f.type == ty::character ? (f.padded ? 96 : 1)
+                              : f.type == ty::date      ? 12
+                                                        : 3;
+        words.push_back(code << 24 | (offset & 0xfffff) << 4);
+        offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
+    }
+    words.insert(words.begin(), offset);
+    return words;
+}
+
 } // namespace pdt
 
 using namespace pdt;
@@ -878,7 +894,7 @@ bool relational(const std::string &op)
 subprogram *external_subprogram(gen_t *g, uint32_t name);
 subprogram *standalone_subprogram(gen_t *g, uint32_t name);
 item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure);
-void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name);
+void external_formals(gen_t *g, subprogram *made, uint32_t header);
 
 subprogram *local_subprogram(gen_t *g, uint32_t name);
 
@@ -2397,9 +2413,6 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
     for (uint32_t p : elements(g, header, AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
-        // A formal's signature word has no form for an index table of records.
-        if (t.table && t.table->record)
-            fail(g, TYPE_KIND, p);
         const uint8_t mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
         if (t.record) {
             // A record formal is one parameter per field, each in its place of the argument block.
@@ -2507,9 +2520,6 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        // A result's signature word has no form for an index table of records, as a formal's.
-        if (t.table && t.table->record)
-            fail(g, TYPE_KIND, header);
         if (t.record) {
             // A record result is a field per cell behind the parameters, each in its place.
             f.result_record = sub->result_record = record_parameter(g, "<result>", t.record, 2, offset);
@@ -2637,19 +2647,17 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     auto made = std::make_unique<subprogram>();
     made->dependency = static_cast<uint16_t>(dependency);
     made->entry = static_cast<uint16_t>(frame_number + 1);
-    external_formals(g, made.get(), at(g, entries[frame_number - 1], A_HEADER), name);
+    external_formals(g, made.get(), at(g, entries[frame_number - 1], A_HEADER));
     return (g->externals[defn] = std::move(made)).get();
 }
 
 // The formals of another unit's subprogram as its frame lays them out: each in its place of the
 // argument block, the result behind them.
-void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name)
+void external_formals(gen_t *g, subprogram *made, uint32_t header)
 {
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
-        if (t.table && t.table->record)
-            fail(g, CALL_SHAPE, name);
         const uint8_t mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
         if (t.record) {
             // A record formal is a parameter per field, as the callee's own frame lays it out.
@@ -2674,8 +2682,6 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     }
     if (kind(g, header) == D_F_) {
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        if (t.table && t.table->record)
-            fail(g, CALL_SHAPE, name);
         if (t.record) {
             // A record result: a cell per field behind the parameters, as the callee's own.
             made->result_record = record_parameter(g, "<result>", t.record, 2, offset);
@@ -2713,7 +2719,7 @@ subprogram *standalone_subprogram(gen_t *g, uint32_t name)
     auto made = std::make_unique<subprogram>();
     made->dependency = static_cast<uint16_t>(dependency);
     made->entry = 2;
-    external_formals(g, made.get(), at(g, body, A_HEADER), name);
+    external_formals(g, made.get(), at(g, body, A_HEADER));
     return (g->externals[defn] = std::move(made)).get();
 }
 

@@ -1659,4 +1659,37 @@ TEST_F(HostProgram, ElementsOfIndexTablesAreValuesOfSqlStatements)
                                "statement\n"),
               std::string::npos) << refused.err;
 }
+// An index table of records is a formal and a result: a stored package's function answers one,
+// its procedures take one IN and IN OUT, and a block's own function turns one into another.
+TEST_F(HostProgram, AnIndexTableOfRecordsIsPassedAndAnswered)
+{
+    const std::string t = "rows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20), d date)\n/\n"
+        "create package rp is\n  type r is record (n number, s varchar2(20), d date);\n"
+        "  type rt is table of r index by binary_integer;\n  function make(k number) return rt;\n"
+        "  procedure put(t rt);\n  procedure grow(t in out rt);\nend;\n/\n"
+        "create package body rp is\n  function make(k number) return rt is t rt;\n  begin\n"
+        "    for i in 1 .. k loop t(i).n := i; t(i).s := 's' || i; t(i).d := to_date('2024-05-0' || i, 'YYYY-MM-DD'); "
+        "end loop;\n    return t;\n  end;\n"
+        "  procedure put(t rt) is n number; s varchar2(20); d date;\n  begin\n"
+        "    for i in 1 .. t.count loop n := t(i).n; s := t(i).s; d := t(i).d; insert into " + t +
+        " values (n, s, d); end loop;\n  end;\n"
+        "  procedure grow(t in out rt) is begin t(t.count + 1).n := 100; t(t.count).s := 'grown'; end;\nend;\n/\n"
+        "declare\n  x rp.rt;\n  type lr is record (a number, b varchar2(10));\n"
+        "  type lt is table of lr index by binary_integer;\n  y lt;\n"
+        "  function twice(t lt) return lt is u lt;\n  begin\n"
+        "    for i in 1 .. t.count loop u(i).a := t(i).a * 2; u(i).b := t(i).b || t(i).b; end loop;\n"
+        "    return u;\n  end;\nbegin\n"
+        "  x := rp.make(3); rp.grow(x); rp.put(x); :count := x.count; :first := x(1).s;\n"
+        "  y(1).a := 4; y(1).b := 'ab'; y(2).a := 5; y(2).b := 'c';\n"
+        "  y := twice(y); :a := y(1).a; :b := y(2).b; :c := y.count;\n  commit;\nend;\n";
+    on_both_databases("rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":count = 4\n:first = s1\n:a = 8\n:b = cc\n:c = 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, s, substr(cast(d as text), 1, 10) from " + t + " order by n"),
+                  "1|s1|2024-05-01\n2|s2|2024-05-02\n3|s3|2024-05-03\n100|grown|\n")
+            << kind;
+    });
+}
 } // namespace
