@@ -3434,14 +3434,24 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
     for (const crossing &v : values) {
         item *formal = v.formal;
         const uint32_t mode = formal == sub->result ? 2 : formal->mode;
-        put_le(d, argument_word(formal, mode), 4);
+        const bool records = formal->type == ty::table && formal->table && formal->table->record;
+        const std::vector<uint32_t> element = records ? record_element_words(formal->table) : std::vector<uint32_t>{};
+        // A table of records gives its element's size, then the record header and its fields,
+        // as the callee's signature record has them.
+        put_le(d, records ? 251u << 24 | (element[0] & 0xfffff) << 4 | mode : argument_word(formal, mode), 4);
+        for (size_t i = 1; i < element.size(); ++i)
+            put_le(d, element[i], 4);
         if (formal->type == ty::table || formal->type == ty::cursor) {
             // The actual's own cell: the other side reads it and writes its value back there.
             if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
                 fail(g, CALL_SHAPE, v.node);
             cells.push_back(pdt_gen_name(g, v.node));
+            if (records) {
+                cells.push_back(nullptr);
+                continue;
+            }
             if (formal->type == ty::table) {
-                if (!formal->table || formal->table->record)
+                if (!formal->table)
                     fail(g, TYPE_KIND, v.node);
                 // The element's word follows the table's, as the callee's signature record has it.
                 put_le(d,

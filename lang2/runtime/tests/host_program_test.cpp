@@ -1692,4 +1692,35 @@ TEST_F(HostProgram, AnIndexTableOfRecordsIsPassedAndAnswered)
             << kind;
     });
 }
+// An index table of records crosses a database link IN, OUT and IN OUT: each element by its
+// key, a value per field (a null among them), and back into the caller's own table.
+TEST_F(HostProgram, AnIndexTableOfRecordsCrossesADatabaseLink)
+{
+    const std::string t = "far_rows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "create package rk is\n  type r is record (n number, s varchar2(10), d date);\n"
+        "  type rt is table of r index by binary_integer;\n"
+        "  procedure put(t rt);\n  procedure make(k number, t out rt);\n  procedure bump(t in out rt);\nend;\n/\n"
+        "create package body rk is\n"
+        "  procedure put(t rt) is n number; s varchar2(20); i binary_integer;\n  begin\n"
+        "    i := t.first;\n    while i is not null loop\n"
+        "      n := t(i).n; s := t(i).s || to_char(t(i).d, 'DD'); insert into " + t + " values (n, s); i := t.next(i);\n"
+        "    end loop;\n  end;\n"
+        "  procedure make(k number, t out rt) is\n  begin\n"
+        "    for i in 1 .. k loop t(i * 10).n := i; t(i * 10).s := 'm' || i;"
+        " t(i * 10).d := to_date('2024-01-0' || i, 'YYYY-MM-DD'); end loop;\n  end;\n"
+        "  procedure bump(t in out rt) is begin t(1).n := t(1).n + 1; t(1).s := t(1).s || '!'; t(2).n := 2; end;\nend;\n/\n"
+        "declare x rk.rt; y rk.rt; z rk.rt;\nbegin\n"
+        "  x(-1).n := 5; x(-1).s := 'five'; x(-1).d := to_date('2024-03-09', 'YYYY-MM-DD'); x(4).n := 4;\n"
+        "  rk.put@far(x);\n"
+        "  rk.make@far(2, y); :y := y.count || ' ' || y(10).s || ' ' || y(20).n || ' ' || to_char(y(20).d, 'YYYY-MM-DD');\n"
+        "  z(1).n := 1; z(1).s := 'z'; rk.bump@far(z); :z := z.count || ' ' || z(1).n || z(1).s || ' ' || z(2).n;\n"
+        "  commit;\nend;\n";
+    on_both_databases("far_rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":y = 2 m1 2 2024-01-02\n:z = 2 2z! 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"), "4|\n5|five09\n") << kind;
+    });
+}
 } // namespace
