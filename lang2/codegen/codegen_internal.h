@@ -442,6 +442,9 @@ struct pdt_generation_state {
     // The cells that hold a host bind's value for a SQL statement, each with its bind: read from
     // the bind area as the statement binds them.
     std::map<const pdt::item *, uint32_t> host_reads;
+    // The cells that hold an index table's element for a SQL statement, each with its indexed
+    // component: taken out of the table as the statement binds them.
+    std::map<const pdt::item *, uint32_t> element_reads;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;
@@ -589,6 +592,11 @@ enum : uint32_t { PDT_ENTRY_SIGNATURE_MAGIC = 0x6f0ee685u };
 
 // The byte size of a value cell of the type.
 uint32_t cell_size(ty type, uint32_t max_length);
+
+// What a signature holds of an index table whose elements are records: the element's size (the
+// table word's extra), then the record header (code 250, the field count) and a word per field
+// (its type code, its offset in the element behind the element's 8-byte head).
+std::vector<uint32_t> record_element_words(const table_type *tt);
 
 } // namespace pdt
 

@@ -859,6 +859,13 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
             const item *a = s->it;
             const lowered_type_node *t = s->lowered->type;
             const uint32_t mode = a == f.result ? 2 : a->mode;
+            if (t && t->kind == LT_TABLE && a->table && a->table->record) {
+                // A table of records: the element's size, then its record header and fields.
+                const std::vector<uint32_t> element = record_element_words(a->table);
+                words.push_back(pdt_signature_code(t) << 24 | (element[0] & 0xfffff) << 4 | mode);
+                words.insert(words.end(), element.begin() + 1, element.end());
+                continue;
+            }
             words.push_back(pdt_signature_code(t) << 24 | (a->size & 0xfffff) << 4 | mode);
             if (t && t->kind == LT_TABLE) {
                 const lowered_type_node *element = a->table->record || t->list.empty() ? nullptr : t->list[0]->lowered->type;

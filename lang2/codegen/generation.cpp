@@ -37,6 +37,22 @@ uint32_t cell_size(ty type, uint32_t max_length)
     }
 }
 
+std::vector<uint32_t> record_element_words(const table_type *tt)
+{
+    std::vector<uint32_t> words = {250u << 24 | (static_cast<uint32_t>(tt->record->fields.size()) & 0xfffff) << 4};
+    uint32_t offset = 0;
+    for (const record_field &f : tt->record->fields) {
+        const uint32_t code = f.type == ty::number      ? 2
+                              : f.type == ty::character ? (f.padded ? 96 : 1)
+                              : f.type == ty::date      ? 12
+                                                        : 3;
+        words.push_back(code << 24 | (offset & 0xfffff) << 4);
+        offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
+    }
+    words.insert(words.begin(), offset);
+    return words;
+}
+
 } // namespace pdt
 
 using namespace pdt;
@@ -878,7 +894,7 @@ bool relational(const std::string &op)
 subprogram *external_subprogram(gen_t *g, uint32_t name);
 subprogram *standalone_subprogram(gen_t *g, uint32_t name);
 item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure);
-void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name);
+void external_formals(gen_t *g, subprogram *made, uint32_t header);
 
 subprogram *local_subprogram(gen_t *g, uint32_t name);
 
@@ -2397,9 +2413,6 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
     for (uint32_t p : elements(g, header, AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
-        // A formal's signature word has no form for an index table of records.
-        if (t.table && t.table->record)
-            fail(g, TYPE_KIND, p);
         const uint8_t mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
         if (t.record) {
             // A record formal is one parameter per field, each in its place of the argument block.
@@ -2507,9 +2520,6 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        // A result's signature word has no form for an index table of records, as a formal's.
-        if (t.table && t.table->record)
-            fail(g, TYPE_KIND, header);
         if (t.record) {
             // A record result is a field per cell behind the parameters, each in its place.
             f.result_record = sub->result_record = record_parameter(g, "<result>", t.record, 2, offset);
@@ -2637,19 +2647,17 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     auto made = std::make_unique<subprogram>();
     made->dependency = static_cast<uint16_t>(dependency);
     made->entry = static_cast<uint16_t>(frame_number + 1);
-    external_formals(g, made.get(), at(g, entries[frame_number - 1], A_HEADER), name);
+    external_formals(g, made.get(), at(g, entries[frame_number - 1], A_HEADER));
     return (g->externals[defn] = std::move(made)).get();
 }
 
 // The formals of another unit's subprogram as its frame lays them out: each in its place of the
 // argument block, the result behind them.
-void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name)
+void external_formals(gen_t *g, subprogram *made, uint32_t header)
 {
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
-        if (t.table && t.table->record)
-            fail(g, CALL_SHAPE, name);
         const uint8_t mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
         if (t.record) {
             // A record formal is a parameter per field, as the callee's own frame lays it out.
@@ -2674,8 +2682,6 @@ void external_formals(gen_t *g, subprogram *made, uint32_t header, uint32_t name
     }
     if (kind(g, header) == D_F_) {
         const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
-        if (t.table && t.table->record)
-            fail(g, CALL_SHAPE, name);
         if (t.record) {
             // A record result: a cell per field behind the parameters, as the callee's own.
             made->result_record = record_parameter(g, "<result>", t.record, 2, offset);
@@ -2713,7 +2719,7 @@ subprogram *standalone_subprogram(gen_t *g, uint32_t name)
     auto made = std::make_unique<subprogram>();
     made->dependency = static_cast<uint16_t>(dependency);
     made->entry = 2;
-    external_formals(g, made.get(), at(g, body, A_HEADER), name);
+    external_formals(g, made.get(), at(g, body, A_HEADER));
     return (g->externals[defn] = std::move(made)).get();
 }
 
@@ -3428,14 +3434,24 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
     for (const crossing &v : values) {
         item *formal = v.formal;
         const uint32_t mode = formal == sub->result ? 2 : formal->mode;
-        put_le(d, argument_word(formal, mode), 4);
+        const bool records = formal->type == ty::table && formal->table && formal->table->record;
+        const std::vector<uint32_t> element = records ? record_element_words(formal->table) : std::vector<uint32_t>{};
+        // A table of records gives its element's size, then the record header and its fields,
+        // as the callee's signature record has them.
+        put_le(d, records ? 251u << 24 | (element[0] & 0xfffff) << 4 | mode : argument_word(formal, mode), 4);
+        for (size_t i = 1; i < element.size(); ++i)
+            put_le(d, element[i], 4);
         if (formal->type == ty::table || formal->type == ty::cursor) {
             // The actual's own cell: the other side reads it and writes its value back there.
             if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
                 fail(g, CALL_SHAPE, v.node);
             cells.push_back(pdt_gen_name(g, v.node));
+            if (records) {
+                cells.push_back(nullptr);
+                continue;
+            }
             if (formal->type == ty::table) {
-                if (!formal->table || formal->table->record)
+                if (!formal->table)
                     fail(g, TYPE_KIND, v.node);
                 // The element's word follows the table's, as the callee's signature record has it.
                 put_le(d,
@@ -4560,6 +4576,9 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
             return false;
         if (kind(g, a) == D_S_ED)
             return same_path(g, a, b);
+        // An element of an index table has a placeholder of its own, as the text gives it.
+        if (kind(g, a) == D_INDEXE || kind(g, a) == D_APPLY)
+            return a == b;
         const uint32_t da = at(g, a, S_DEFN), db = at(g, b, S_DEFN);
         return da && kind(g, a) != Q_BIND ? da == db : key(g, a) == key(g, b);
     };
@@ -4624,6 +4643,27 @@ item *host_read_cell(gen_t *g, uint32_t b)
     return cell;
 }
 
+// The cell a statement binds for an element of an index table, filled from the table when the
+// statement runs (a cursor's OPEN, not its declaration), its key as it is then; null for a name
+// that is no such element.
+item *element_read_cell(gen_t *g, uint32_t b)
+{
+    if (kind(g, b) != D_INDEXE && kind(g, b) != D_APPLY)
+        return nullptr;
+    const uint32_t name = at(g, b, A_NAME);
+    const binding *named = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    const item *table = named && named->it ? named->it : external_variable(g, name);
+    if (!table || table->type != ty::table || table->table->record)
+        fail(g, SQL_SHAPE, b);
+    const table_type *tt = table->table;
+    item *cell = temp(g, tt->type, tt->max_length);
+    cell->precision = tt->precision;
+    cell->scale = tt->scale;
+    cell->padded = tt->padded;
+    g->element_reads[cell] = b;
+    return cell;
+}
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
@@ -4643,7 +4683,10 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
-        binds->push_back(!b ? nullptr : named && named->cursor ? current_of_row(g, b, at(g, query, A_NAME))
+        const bool cursor = (named && named->cursor) || (b && kind(g, b) == D_S_ED && kind(g, pdt_selected_defn(g, b)) == QI_CURSO);
+        item *element = b && !cursor ? element_read_cell(g, b) : nullptr;
+        binds->push_back(!b ? nullptr : cursor ? current_of_row(g, b, at(g, query, A_NAME))
+                                      : element ? element
                                       : host_value(g, b) ? host_read_cell(g, b)
                                                          : pdt_gen_name(g, b));
     }
@@ -4911,11 +4954,19 @@ const record_type *spec_cursor_row(gen_t *g, uint32_t d)
     return pdt_gen_type_item(g, mark).record;
 }
 
+// A cursor the specification declares with a query that locks the rows of one table: its row
+// is followed by the row's identifier, which WHERE CURRENT OF the cursor binds in any unit.
+bool spec_cursor_positioned(gen_t *g, uint32_t d)
+{
+    return kind(g, d) == Q_C_BODY && locks_one_table(g, spec_cursor_query(g, d));
+}
+
 // The places one cursor's state takes.
 uint32_t spec_cursor_places(gen_t *g, uint32_t d)
 {
     const record_type *row = spec_cursor_row(g, d);
-    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + (row ? row->fields.size() : 0));
+    return static_cast<uint32_t>(cursor_parameters(g, d).size() + 3 + (row ? row->fields.size() : 0) +
+                                 (spec_cursor_positioned(g, d) ? 1 : 0));
 }
 
 // The declarations of a specification that keep cursor state.
@@ -4943,8 +4994,10 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     // A row the specification cannot type keeps no cells; the units that name the cursor then
     // cannot translate it.
     const record_type *row = nullptr;
+    bool positioned = false;
     try {
         row = spec_cursor_row(g, d);
+        positioned = spec_cursor_positioned(g, d);
     } catch (const untranslated &) {
         row = nullptr;
     }
@@ -4965,6 +5018,8 @@ void spec_cursor_state(gen_t *g, uint32_t d)
     x.found = new_item(g, name + "%FOUND", ty::boolean, home::package);
     for (const record_field &f : row ? row->fields : std::vector<record_field>{})
         pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x.record);
+    if (row && positioned)
+        pdt_row_define(g, ty::character, 0, 0, 0, x.record);
     g->package_level = false;
     emit(g, PMC_CLRC, {val(x.record)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x.found)});
@@ -5023,19 +5078,30 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     x->record = place(name, ty::none, 0);
     x->record->size = PMC_CURSOR_RECORD;
     x->found = place(name + "%FOUND", ty::boolean, 0);
-    for (const record_field &f : row->fields) {
-        item *define = place("<define>", f.type, f.type == ty::character ? std::max<uint32_t>(f.max_length, 2000) : 0);
+    const auto define_place = [&](ty type, uint32_t max_length) {
+        item *define = place("<define>", type, type == ty::character ? std::max<uint32_t>(max_length, 2000) : 0);
         define->indirect = false;
-        if (f.type == ty::character)
+        if (type == ty::character)
             define->size = cell_size(ty::character, define->max_length);
+        define->external = type == ty::date;
+        return define;
+    };
+    for (const record_field &f : row->fields) {
+        item *define = define_place(f.type, f.max_length);
         define->precision = f.precision;
         define->scale = f.scale;
-        define->external = f.type == ty::date;
         x->defines.push_back(define);
     }
     if (body) {
+        const uint32_t query = spec_cursor_query(g, body);
+        const bool positioned = spec_cursor_positioned(g, d);
+        if (positioned) {
+            x->row_identifier = define_place(ty::character, 0);
+            x->row_identifier_column = row_columns(g, query);
+            x->row_identifier_table = table_key(g, locked_item(g, query));
+        }
         std::vector<uint32_t> into;
-        x->text = pdt_cursor_context_sql(g, body, spec_cursor_query(g, body), &x->binds, &into, 0);
+        x->text = pdt_cursor_context_sql(g, body, query, &x->binds, &into, positioned ? 4 : 0);
         x->index = x->text->cursor - 1;
         x->record->cursor = x->text->cursor;
     } else {
@@ -5052,6 +5118,8 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     g->external_list.insert(g->external_list.end(), x->parameters.begin(), x->parameters.end());
     g->external_list.push_back(x->found);
     g->external_list.insert(g->external_list.end(), x->defines.begin(), x->defines.end());
+    if (x->row_identifier)
+        g->external_list.push_back(x->row_identifier);
     g->scopes.pop_back();
     return g->spec_cursors[d] = x;
 }
@@ -5101,6 +5169,8 @@ void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &v
             continue;
         if (auto host = g->host_reads.find(v); host != g->host_reads.end())
             cur(g).statements.push_back(pdt_new_assign(g, v, pdt_bind_item(g, host->second, v->type)));
+        if (auto element = g->element_reads.find(v); element != g->element_reads.end())
+            move(g, table_element(g, element->second, false), v);
         // A date goes to the database in its seven bytes, taken from the value as it stands now.
         if (v->type == ty::date) {
             item *x = temp(g, ty::date);

@@ -268,7 +268,11 @@ void pdt_lower_frame_items(emit_t *e, const std::vector<item *> &items)
             if (!x)
                 fail(e, NOT_A_CURSOR_DESCRIPTOR);
             std::vector<frame_slot_node *> row;
-            for (const item *define : x->defines) {
+            std::vector<const item *> cells(x->defines.begin(), x->defines.end());
+            // A locking cursor's row identifier is the row's last column.
+            if (x->row_identifier)
+                cells.push_back(x->row_identifier);
+            for (const item *define : cells) {
                 auto *s = pdt_new_node<frame_slot_node>(e);
                 s->it = define;
                 s->lowered = pdt_lower_item(e, define, true);

@@ -123,6 +123,9 @@ typedef struct per_request {
 
 // ---- Marshalling (remote_calls.cpp).
 uint32_t pri_signature_word(per_remote_state *state, uint32_t n);
+// The size of an element block of an index table made to receive one: its value (for a record
+// element the table word's count, the element's size) rounded up to 4, behind an 8-byte head.
+uint32_t pri_element_size(uint32_t table_word, uint32_t element_word);
 // One value out of a cell, one value into a cell (*cell 0: a cell is reserved on the
 // temporary stack and *cell set to it): 0, or the stream's error.
 int32_t pri_send_value(per_remote_state *state, uint32_t word, uint32_t cell);

@@ -92,12 +92,38 @@ int32_t fit_text(uint8_t *cell, const uint8_t *text, uint32_t length, uint32_t c
     return 0;
 }
 
+// An element of an index table is its value behind the element's 8-byte head; a record
+// element is a value per field, each at the offset its field word gives (the words after the
+// record header, which counts them).
+uint32_t element_fields(per_remote_state *s, uint32_t element, int32_t nested)
+{
+    if (type_of(element) != PRI_GROUP)
+        return 0;
+    for (uint32_t i = 0; i < count_of(element); ++i) {
+        const uint32_t type = type_of(pri_signature_word(s, 2 + i));
+        if (type == PRI_TABLE || type == PRI_GROUP)
+            fail(s->ectx, nested);
+    }
+    return count_of(element);
+}
+
+// A record element's field word with the room its cell has, the distance to the next field's
+// offset (to the element's end for the last), as a scalar's word gives its cell's size.
+uint32_t field_word(per_remote_state *s, uint32_t word, uint32_t fields, uint32_t i)
+{
+    const uint32_t field = pri_signature_word(s, 2 + i);
+    const uint32_t end = i + 1 < fields ? count_of(pri_signature_word(s, 3 + i)) : count_of(word);
+    const uint32_t room = end > count_of(field) ? end - count_of(field) : 0;
+    return (field & ~(0xfffffu << 4)) | (room & 0xfffff) << 4;
+}
+
 int32_t send_table(per_remote_state *s, uint32_t word, uint32_t cell, uint32_t element)
 {
     if (type_of(word) != PRI_TABLE)
         fail(s->ectx, NOT_A_TABLE);
-    if (type_of(element) == PRI_TABLE || type_of(element) == PRI_GROUP)
+    if (type_of(element) == PRI_TABLE)
         fail(s->ectx, NESTED_TABLE_OUT);
+    const uint32_t fields = element_fields(s, element, NESTED_TABLE_OUT);
     const int32_t count = pmc_itab_count(s->ictx, cell);
     const int32_t n = count < 0 ? 0 : count;
     if (int32_t e = kptrput(s->stream, &n, 4, COUNT_ITEM))
@@ -107,8 +133,17 @@ int32_t send_table(per_remote_state *s, uint32_t word, uint32_t cell, uint32_t e
          more = pmc_itab_neighbour(s->ictx, cell, 3, &key)) {
         if (int32_t e = kptrput(s->stream, &key, 4, COUNT_ITEM))
             return e;
-        if (int32_t e = pri_send_value(s, element, pmc_itab_get(s->ictx, cell, key) + 8))
-            return e;
+        const uint32_t value = pmc_itab_get(s->ictx, cell, key) + 8;
+        if (!fields) {
+            if (int32_t e = pri_send_value(s, element, value))
+                return e;
+            continue;
+        }
+        for (uint32_t i = 0; i < fields; ++i) {
+            const uint32_t field = pri_signature_word(s, 2 + i);
+            if (int32_t e = pri_send_value(s, field_word(s, word, fields, i), value + count_of(field)))
+                return e;
+        }
     }
     return 0;
 }
@@ -117,13 +152,13 @@ int32_t recv_table(per_remote_state *s, uint32_t word, uint32_t cell, uint32_t e
 {
     if (type_of(word) != PRI_TABLE)
         fail(s->ectx, NOT_A_TABLE);
-    if (type_of(element) == PRI_TABLE || type_of(element) == PRI_GROUP)
+    if (type_of(element) == PRI_TABLE)
         fail(s->ectx, NESTED_TABLE_IN);
+    const uint32_t fields = element_fields(s, element, NESTED_TABLE_IN);
     int32_t n = 0;
     if (int32_t e = kptrget(s->stream, &n, 4, COUNT_ITEM))
         return e;
-    const uint32_t size = ((count_of(element) + 3) & ~3u) + 8;
-    if (pfritc(s->ictx, 0, cell, size, 0))
+    if (pfritc(s->ictx, 0, cell, pri_element_size(word, element), 0))
         return 6500;
     for (int32_t i = 0; i < n; ++i) {
         int32_t key = 0;
@@ -132,9 +167,17 @@ int32_t recv_table(per_remote_state *s, uint32_t word, uint32_t cell, uint32_t e
         uint32_t block = pmc_itab_put(s->ictx, cell, key);
         if (!block)
             return 6500;
-        uint32_t at = block + 8;
-        if (int32_t e = pri_recv_value(s, element, &at))
-            return e;
+        if (!fields) {
+            uint32_t at = block + 8;
+            if (int32_t e = pri_recv_value(s, element, &at))
+                return e;
+            continue;
+        }
+        for (uint32_t j = 0; j < fields; ++j) {
+            uint32_t at = block + 8 + count_of(pri_signature_word(s, 2 + j));
+            if (int32_t e = pri_recv_value(s, field_word(s, word, fields, j), &at))
+                return e;
+        }
     }
     return 0;
 }
@@ -458,6 +501,12 @@ void pri_release_ref_vector(per_remote_state *s)
     s->ref_allocated = 0;
     s->ref_cursors = nullptr;
     s->ref_count = s->ref_capacity = 0;
+}
+
+uint32_t pri_element_size(uint32_t table_word, uint32_t element_word)
+{
+    const uint32_t value = count_of(type_of(element_word) == PRI_GROUP ? table_word : element_word);
+    return ((value + 3) & ~3u) + 8;
 }
 
 uint32_t pri_signature_word(per_remote_state *s, uint32_t n)

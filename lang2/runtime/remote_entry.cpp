@@ -265,7 +265,7 @@ int32_t per_take_arguments(per_remote_state *s)
             } else if (type == PRI_TABLE && words > 1) {
                 // An OUT table starts empty, as a local caller hands it over: the entry fills it.
                 const uint32_t element = s->signature[4 + s->descriptor_index];
-                if (pfritc(s->ictx, 0, slot_cell(s, s->argument_index), ((count_of(element) + 3) & ~3u) + 8, 0))
+                if (pfritc(s->ictx, 0, slot_cell(s, s->argument_index), pri_element_size(word, element), 0))
                     return 6500;
             }
         }

@@ -275,7 +275,9 @@ void application(ph2_context *ctx, uint32_t node)
         ph2_check_unit_ref(ctx, f);
         const uint32_t designator = phd_final_designator(ectx, f);
         g = ph2_held_nd(ectx, designator, S_DEFN);
-        if (ctx->sql_clause && ph2_is_sql_banned_call(ctx, designator))
+        // Judged by what the name denotes: a function of the unit is refused inside SQL, an
+        // element of the unit's index table is a value the statement binds.
+        if (ctx->sql_clause && ph2_is_sql_banned_call(ctx, g))
             ph2_error_image(ctx, 231, 3, designator, 0, designator);
     }
     switch (g ? trekin(ectx, g) : 0) {

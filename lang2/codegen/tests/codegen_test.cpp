@@ -1388,16 +1388,16 @@ TEST_F(Codegen, ALongTextIsCopiedExactly)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // An index table of records as a parameter is not translated: the compile fails with 707 naming the
-    // construct at its line, the unit gets no m-code, and the machine refuses it.
+    // A record with an index table among its fields is not translated: the compile fails with 707
+    // naming the construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  type pt is record (a number);\n  type tab is table of pt index by binary_integer;\n"
-                               "  procedure f(x tab) is begin null; end;\nbegin null; end;";
+    const std::string source = "declare\n  type tab is table of number index by binary_integer;\n"
+                               "  type rr is record (a number, t tab);\n  r rr;\nbegin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
     EXPECT_EQ(seen[0].number, 707);
-    EXPECT_EQ(seen[0].line, 4);
+    EXPECT_EQ(seen[0].line, 3);
     EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
@@ -1410,8 +1410,8 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare type pt is record (a number); type tab is table of pt index by binary_integer; "
-                                                       "procedure f(x tab) is begin null; end; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type tab is table of number index by binary_integer; "
+                                                       "type rr is record (a number, t tab); r rr; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();

@@ -163,9 +163,8 @@ TEST_F(ErrorMessages, FacilitiesAreRegisteredOnceAndReleasedToTheDefaults)
     kgefaf(ctx);
     EXPECT_EQ(ctx->error.facility_root, nullptr);
     ctx->default_facility = nullptr;
-    char missing[128];
-    ls_msg_not_found_text("narbolt", "ZQN", 942, missing, sizeof missing);
-    EXPECT_EQ(rendered(), std::string("ZQN-00942: ") + missing + "; arguments: [EMP]\n");
+    // Released, the error is told by the kernel's own messages, with its argument.
+    EXPECT_EQ(rendered(), "ZQN-00942: table or view does not exist: EMP\n");
 }
 
 TEST_F(ErrorMessages, TheWritersSendTheStackToLogAndTrace)

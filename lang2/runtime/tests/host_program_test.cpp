@@ -1559,4 +1559,168 @@ TEST_F(HostProgram, AFunctionAnswersAnIndexTable)
         EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2\n3|v3\n4|0.25\n") << kind;
     });
 }
+
+// The database's refusals that name what they refuse are reported with the kernel's text and the
+// database's words: a column dropped under a stored procedure that reads it, a table dropped
+// under one that writes it, a row without a value its column must have.
+TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabasesWords)
+{
+    const std::string t = "named_" + std::to_string(getpid()), gone = t + "_gone";
+    const std::string units =
+        "create table " + t + " (a number not null, b varchar2(10))\n/\n"
+        "create table " + gone + " (a number)\n/\n"
+        "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n"
+        "create procedure reads is s varchar2(10); begin select b into s from " + t + "; end;\n/\n"
+        "create procedure writes is begin insert into " + gone + " values (1); end;\n/\n"
+        "alter table " + t + " drop column b\n/\ndrop table " + gone + "\n/\n"
+        "begin reads; end;\n/\nbegin writes; end;\n/\n"
+        "declare n number; begin insert into " + t + " (a) values (n); end;\n/\n"
+        "begin reads; exception when others then :code := sqlcode; end;\n";
+    on_both_databases("named.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":code = -904\n") << kind << "\n" << r.err;
+        const bool lite = kind == "sqlite";
+        const std::vector<std::string> said = {
+            ":15: unhandled error 904: invalid identifier: " +
+                std::string(lite ? "no such column: b" : "column \"b\" does not exist"),
+            ":17: unhandled error 942: table or view does not exist: " +
+                (lite ? "no such table: " + gone : "relation \"" + gone + "\" does not exist"),
+            ":19: unhandled error 1400: a null cannot be stored in a column that must have a value: " +
+                (lite ? "NOT NULL constraint failed: " + t + ".a"
+                      : "null value in column \"a\" of relation \"" + t + "\" violates not-null constraint"),
+        };
+        for (const std::string &s : said)
+            EXPECT_NE(r.err.find(s), std::string::npos) << kind << "\n" << s << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a from " + t), "1\n") << kind;
+    });
+}
+// WHERE CURRENT OF a cursor its package's specification declares: the row the last fetch gave,
+// whichever unit fetched it, updated or deleted from another unit, from the package's own body
+// and from a FOR loop over the cursor.
+TEST_F(HostProgram, WhereCurrentOfAPackagesCursorNamesTheRowItsLastFetchGave)
+{
+    const std::string t = "positioned_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'v1'); insert into " + t + " values (2, 'v2');\n"
+        "  insert into " + t + " values (3, 'v3'); insert into " + t + " values (4, 'v4'); commit; end;\n/\n"
+        "create package pc is\n  cursor c is select a, b from " + t + " where a < 4 order by a for update;\n"
+        "  procedure mark(s varchar2);\nend;\n/\n"
+        "create package body pc is\n"
+        "  procedure mark(s varchar2) is begin update " + t + " set b = s where current of c; end;\nend;\n/\n"
+        "declare n number; s varchar2(10);\nbegin\n  open pc.c;\n"
+        "  fetch pc.c into n, s; update " + t + " set b = s || '+' where current of pc.c;\n"
+        "  fetch pc.c into n, s; delete from " + t + " where current of pc.c;\n"
+        "  fetch pc.c into n, s; pc.mark('m' || n);\n  close pc.c; commit;\nend;\n/\n"
+        "begin for r in pc.c loop update " + t + " set a = r.a * 10 where current of pc.c; end loop; commit; end;\n";
+    on_both_databases("positioned.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << kind;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
+    });
+}
+// Elements of index tables inside SQL are values the statement binds: a block's own and a
+// package's, in VALUES, SET, WHERE and an IN list, two in one statement; a cursor's read when
+// it is opened, with its key as it is then; a missing element is NO_DATA_FOUND.
+TEST_F(HostProgram, ElementsOfIndexTablesAreValuesOfSqlStatements)
+{
+    const std::string t = "elements_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "create package pt is\n  type nt is table of number index by binary_integer;\n  t nt;\nend;\n/\n"
+        "declare\n  type st is table of varchar2(10) index by binary_integer;\n"
+        "  y st; k number := 1; s varchar2(10); n number;\n"
+        "  cursor c is select b from " + t + " where a = pt.t(k);\nbegin\n"
+        "  pt.t(1) := 5; pt.t(2) := 7; y(1) := 'p'; y(2) := 'q';\n"
+        "  for i in 1 .. 2 loop insert into " + t + " values (pt.t(i), y(i)); end loop;\n"
+        "  k := 2;\n  open c; fetch c into s; close c; :s := s;\n"
+        "  update " + t + " set b = y(1) || y(2) where a = pt.t(k);\n"
+        "  select count(*) into n from " + t + " where a in (pt.t(1), pt.t(2)); :n := n;\n"
+        "  for r in (select a from " + t + " where b = y(k - 1)) loop :a := r.a; end loop;\n"
+        "  begin insert into " + t + " values (pt.t(3), 'z'); exception when no_data_found then :missing := 'yes'; end;\n"
+        "  commit;\nend;\n";
+    on_both_databases("elements.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":s = q\n:n = 2\n:a = 5\n:missing = yes\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "5|p\n7|pq\n") << kind;
+    });
+    // A function of the unit and SQLCODE stay refused inside SQL.
+    const HostRun refused = run({"create table " + t + " (a number)\n/\n"
+                                 "declare function f(k number) return number is begin return k; end;\n"
+                                 "begin delete from " + t + " where a = f(1); end;\n/\n"
+                                 "begin delete from " + t + " where a = sqlcode; end;\n"},
+                                "sqlite:" + folder.file("refused.db"));
+    EXPECT_EQ(refused.status, 1);
+    const std::string column = ", column " + std::to_string(std::string("begin delete from " + t + " where a = ").size() + 1);
+    EXPECT_NE(refused.err.find(":3: PCM-00231 (1) at line 2" + column + ": Function f may not be used in an SQL statement\n"),
+              std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(":6: PCM-00231 (1) at line 1" + column + ": Function sqlcode may not be used in an SQL "
+                               "statement\n"),
+              std::string::npos) << refused.err;
+}
+// An index table of records is a formal and a result: a stored package's function answers one,
+// its procedures take one IN and IN OUT, and a block's own function turns one into another.
+TEST_F(HostProgram, AnIndexTableOfRecordsIsPassedAndAnswered)
+{
+    const std::string t = "rows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20), d date)\n/\n"
+        "create package rp is\n  type r is record (n number, s varchar2(20), d date);\n"
+        "  type rt is table of r index by binary_integer;\n  function make(k number) return rt;\n"
+        "  procedure put(t rt);\n  procedure grow(t in out rt);\nend;\n/\n"
+        "create package body rp is\n  function make(k number) return rt is t rt;\n  begin\n"
+        "    for i in 1 .. k loop t(i).n := i; t(i).s := 's' || i; t(i).d := to_date('2024-05-0' || i, 'YYYY-MM-DD'); "
+        "end loop;\n    return t;\n  end;\n"
+        "  procedure put(t rt) is n number; s varchar2(20); d date;\n  begin\n"
+        "    for i in 1 .. t.count loop n := t(i).n; s := t(i).s; d := t(i).d; insert into " + t +
+        " values (n, s, d); end loop;\n  end;\n"
+        "  procedure grow(t in out rt) is begin t(t.count + 1).n := 100; t(t.count).s := 'grown'; end;\nend;\n/\n"
+        "declare\n  x rp.rt;\n  type lr is record (a number, b varchar2(10));\n"
+        "  type lt is table of lr index by binary_integer;\n  y lt;\n"
+        "  function twice(t lt) return lt is u lt;\n  begin\n"
+        "    for i in 1 .. t.count loop u(i).a := t(i).a * 2; u(i).b := t(i).b || t(i).b; end loop;\n"
+        "    return u;\n  end;\nbegin\n"
+        "  x := rp.make(3); rp.grow(x); rp.put(x); :count := x.count; :first := x(1).s;\n"
+        "  y(1).a := 4; y(1).b := 'ab'; y(2).a := 5; y(2).b := 'c';\n"
+        "  y := twice(y); :a := y(1).a; :b := y(2).b; :c := y.count;\n  commit;\nend;\n";
+    on_both_databases("rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":count = 4\n:first = s1\n:a = 8\n:b = cc\n:c = 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, s, substr(cast(d as text), 1, 10) from " + t + " order by n"),
+                  "1|s1|2024-05-01\n2|s2|2024-05-02\n3|s3|2024-05-03\n100|grown|\n")
+            << kind;
+    });
+}
+// An index table of records crosses a database link IN, OUT and IN OUT: each element by its
+// key, a value per field (a null among them), and back into the caller's own table.
+TEST_F(HostProgram, AnIndexTableOfRecordsCrossesADatabaseLink)
+{
+    const std::string t = "far_rows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "create package rk is\n  type r is record (n number, s varchar2(10), d date);\n"
+        "  type rt is table of r index by binary_integer;\n"
+        "  procedure put(t rt);\n  procedure make(k number, t out rt);\n  procedure bump(t in out rt);\nend;\n/\n"
+        "create package body rk is\n"
+        "  procedure put(t rt) is n number; s varchar2(20); i binary_integer;\n  begin\n"
+        "    i := t.first;\n    while i is not null loop\n"
+        "      n := t(i).n; s := t(i).s || to_char(t(i).d, 'DD'); insert into " + t + " values (n, s); i := t.next(i);\n"
+        "    end loop;\n  end;\n"
+        "  procedure make(k number, t out rt) is\n  begin\n"
+        "    for i in 1 .. k loop t(i * 10).n := i; t(i * 10).s := 'm' || i;"
+        " t(i * 10).d := to_date('2024-01-0' || i, 'YYYY-MM-DD'); end loop;\n  end;\n"
+        "  procedure bump(t in out rt) is begin t(1).n := t(1).n + 1; t(1).s := t(1).s || '!'; t(2).n := 2; end;\nend;\n/\n"
+        "declare x rk.rt; y rk.rt; z rk.rt;\nbegin\n"
+        "  x(-1).n := 5; x(-1).s := 'five'; x(-1).d := to_date('2024-03-09', 'YYYY-MM-DD'); x(4).n := 4;\n"
+        "  rk.put@far(x);\n"
+        "  rk.make@far(2, y); :y := y.count || ' ' || y(10).s || ' ' || y(20).n || ' ' || to_char(y(20).d, 'YYYY-MM-DD');\n"
+        "  z(1).n := 1; z(1).s := 'z'; rk.bump@far(z); :z := z.count || ' ' || z(1).n || z(1).s || ' ' || z(2).n;\n"
+        "  commit;\nend;\n";
+    on_both_databases("far_rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":y = 2 m1 2 2024-01-02\n:z = 2 2z! 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"), "4|\n5|five09\n") << kind;
+    });
+}
 } // namespace
