@@ -130,6 +130,17 @@ int32_t iccd_execute_text(hicgc c, const char *text, int32_t *result)
     return icku_execute_fetch(c, &statement, 1, result, nullptr);
 }
 
+int32_t iccd_last_rowid(hicgc c, iccd_cursor *cursor, std::string *rowid)
+{
+    if (!connected(c)) return 1;
+    uint16_t file = 0, row = 0;
+    uint32_t block = 0;
+    if (upi_last_rowid(c->connection, cursor->handle, &file, &block, &row) != 0 || file != 0) return 1;
+    // The call interface splits the embedded database's row number into block and row.
+    *rowid = std::to_string((uint64_t(block) << 16) | row);
+    return 0;
+}
+
 int32_t iccd_describe_column(hicgc c, iccd_cursor *cursor, int32_t position, int32_t *result, int32_t *size,
                              int16_t *type, char *name, int32_t *name_length, int32_t *precision, int32_t *scale)
 {

@@ -34,33 +34,50 @@ constexpr const char *kRows =
     "select code, name, substr(cast(made as text), 1, 10), cast(round(price * 100) as integer) from parts "
     "order by code";
 
-struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case>> {
-    forms_scratch scratch;
+// The parts table on SQLite or in a schema of its own on PostgreSQL: the user ambervik logs on
+// as, the environment it runs in and the command that reads the table back.
+struct parts_database {
+    forms_scratch &scratch;
     std::string user, environment, query, schema, psql;
-    void SetUp() override
+    parts_database(forms_scratch &s, const std::string &kind) : scratch(s)
     {
-        if (std::get<0>(GetParam()) == "sqlite") {
+        if (kind == "sqlite") {
             const std::string db = scratch.path("parts.db");
             user = "scott/tiger@" + db;
             query = "sqlite3 -separator , '" + db + "' ";
-            ASSERT_EQ(forms_shell(query + "\"" + kTable + "\" && echo ok"), "ok");
+            EXPECT_EQ(forms_shell(query + "\"" + kTable + "\" && echo ok"), "ok");
         } else {
             const char *pg = test_postgres();
-            ASSERT_NE(pg, nullptr);
+            EXPECT_NE(pg, nullptr);
+            if (!pg) return;
             schema = "forms_parts_" + std::to_string(::getpid());
             psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
             environment = "PGOPTIONS='-c search_path=" + schema + "' ";
             user = "quendal/unused@pg:" + std::string(pg);
             query = environment + psql + " -At -F, -c ";
-            ASSERT_EQ(forms_shell(psql + " -c 'create schema " + schema + "' && " + query + "\"" + kTable +
+            EXPECT_EQ(forms_shell(psql + " -c 'create schema " + schema + "' && " + query + "\"" + kTable +
                                   "\" && echo ok"),
                       "ok");
         }
     }
-    void TearDown() override
+    ~parts_database()
     {
         if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
     }
+    // ambervik on the form with the play file, as a user starts it; its output.
+    std::string play(const std::string &module, const std::string &steps) const
+    {
+        std::ofstream(scratch.path("run.play")) << steps;
+        return forms_shell("cd '" + scratch.folder + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch.folder + "' " +
+                           environment + "WIN_DISPLAY=headless " + AMBERVIK_PATH + " " + module + " 'USERID=" + user +
+                           "' PLAY=" + scratch.path("run.play") + " LOG=" + scratch.path("state.log") + " 2>&1");
+    }
+    std::string rows() const { return forms_shell(query + "\"" + kRows + "\""); }
+};
+
+struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case>> {
+    forms_scratch scratch;
+    parts_database db{scratch, std::get<0>(GetParam())};
 };
 
 // The block PARTS over table parts, every column an item, no key mode set and no primary key.
@@ -84,17 +101,40 @@ std::string parts_form(forms_scratch &scratch)
 TEST_P(ChangedRow, OnlyTheQueriedRowTakesTheChange)
 {
     const change_case &t = std::get<1>(GetParam());
-    const std::string module = parts_form(scratch);
-    std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS " << t.item
-                                            << " 2 " << t.typed << "\nKEY Commit_form\nKEY Exit\n";
-    const std::string output =
-        forms_shell("cd '" + scratch.folder + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch.folder + "' " +
-                    environment + "WIN_DISPLAY=headless " + AMBERVIK_PATH + " " + module + " 'USERID=" + user +
-                    "' PLAY=" + scratch.path("run.play") + " LOG=" + scratch.path("state.log") + " 2>&1");
+    const std::string output = db.play(parts_form(scratch), std::string("KEY Execute_query\nKEY Next_record\n") +
+                                                                "VALUE PARTS PARTS " + t.item + " 2 " + t.typed +
+                                                                "\nKEY Commit_form\nKEY Exit\n");
     EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
-    EXPECT_EQ(forms_shell(query + "\"" + kRows + "\""),
-              std::string("A1,bolt,2026-09-05,125\n") + t.stored + "\nC3,washer,2026-03-01,10")
-        << output;
+    EXPECT_EQ(db.rows(), std::string("A1,bolt,2026-09-05,125\n") + t.stored + "\nC3,washer,2026-03-01,10") << output;
+}
+
+// A row committed in a run is found again by its row id when the same run changes it again:
+// the second change lands on that row alone and the second commit says so, for a row the run
+// inserted and then for one it queried.
+TEST(ChangedTwice, TheSecondChangeFindsTheCommittedRow)
+{
+    forms_scratch scratch;
+    parts_database db{scratch, "sqlite"};
+    const struct {
+        const char *name, *first, *second, *stored;
+    } cases[] = {
+        {"inserted", "VALUE PARTS PARTS CODE 1 D4\nVALUE PARTS PARTS NAME 1 pin\n", "VALUE PARTS PARTS NAME 1 peg\n",
+         "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,50\nC3,washer,2026-03-01,10\nD4,peg,,"},
+        {"queried", "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 pin\n",
+         "VALUE PARTS PARTS NAME 2 peg\n",
+         "A1,bolt,2026-09-05,125\nB2,peg,2026-09-05,50\nC3,washer,2026-03-01,10\nD4,peg,,"},
+    };
+    const std::string module = parts_form(scratch);
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string output = db.play(module, std::string(k.first) + "KEY Commit_form\n" + k.second +
+                                                       "KEY Commit_form\nKEY Exit\n");
+        const std::string saved = "Transaction complete: 1 records applied and saved.";
+        const size_t first = output.find(saved);
+        EXPECT_NE(first, std::string::npos) << output;
+        EXPECT_NE(output.find(saved, first + 1), std::string::npos) << output;
+        EXPECT_EQ(db.rows(), k.stored) << output;
+    }
 }
 
 // A play file's KEY line naming no key function ("Commit" for "Commit_form") is a key the form
@@ -103,19 +143,13 @@ TEST_P(ChangedRow, OnlyTheQueriedRowTakesTheChange)
 TEST(UnknownKey, AKeyNameThatIsNoFunctionIsNotAvailableAndTheRunGoesOn)
 {
     forms_scratch scratch;
-    const std::string db = scratch.path("parts.db");
-    ASSERT_EQ(forms_shell("sqlite3 '" + db + "' \"" + kTable + "\" && echo ok"), "ok");
-    const std::string module = parts_form(scratch);
-    std::ofstream(scratch.path("run.play")) << "KEY Execute_query\nVALUE PARTS PARTS NAME 1 rivet\nKEY Commit\n"
-                                               "KEY Commit_form\nKEY Exit\n";
-    const std::string output =
-        forms_shell("cd '" + scratch.folder + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch.folder +
-                    "' WIN_DISPLAY=headless " + AMBERVIK_PATH + " " + module + " 'USERID=scott/tiger@" + db +
-                    "' PLAY=" + scratch.path("run.play") + " 2>&1");
+    parts_database db{scratch, "sqlite"};
+    const std::string output = db.play(parts_form(scratch), "KEY Execute_query\nVALUE PARTS PARTS NAME 1 rivet\n"
+                                                            "KEY Commit\nKEY Commit_form\nKEY Exit\n");
     EXPECT_NE(output.find("This function is not available here. Press "), std::string::npos) << output;
     EXPECT_EQ(output.find("query"), std::string::npos) << output;
     EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
-    EXPECT_EQ(forms_shell("sqlite3 '" + db + "' \"select name from parts where code = 'A1'\""), "rivet");
+    EXPECT_EQ(forms_shell(db.query + "\"select name from parts where code = 'A1'\""), "rivet");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,9 +84,6 @@ int set_entry(ut_context *context, ui_view *view, void *instance, void *attrs)
     auto *request = static_cast<ui_view_attrs *>(attrs);
     if (int status = ctl::apply_view_attrs(context, view, request, kDropped, kDroppedSecond); status != 0)
         return status;
-    // The control asks for its colours as it paints: new ones show at its next paint.
-    if (request->mask & (UIVA_FOREGROUND | UIVA_BACKGROUND))
-        win_invalidate(view->system);
     if ((request->mask & 0x80000000u) && (request->mask2 & 0x2) &&
         (gui::application(context)->rtl_flags & 0x1)) {
         uint32_t style = win_get_style(view->system);

@@ -349,7 +349,11 @@ int apply_view_attrs(ut_context *context, ui_view *view, const ui_view_attrs *at
 {
     ui_view_attrs copy = *attrs;
     restrict_mask(context, &copy, clear_first, clear_second);
-    return uivrs(context, view, &copy);
+    const int status = uivrs(context, view, &copy);
+    // A control asks for its colours as it paints: new ones show at its next paint.
+    if (status == 0 && (copy.mask & (UIVA_FOREGROUND | UIVA_BACKGROUND)) && view->system)
+        win_invalidate(view->system);
+    return status;
 }
 
 int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_t value)

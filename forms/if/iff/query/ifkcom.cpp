@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "iccd.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 
@@ -179,6 +180,25 @@ int32_t ifkint_default_delete(pifgc c, ifbk *block)
 
 namespace {
 
+// A row inserted in unique-key mode is found again by its row id, so the record takes the one
+// the database gave the new row; a record already holding that id is left alone.
+void take_inserted_rowid(pifgc c, ifbk *block, ifrc_record *record)
+{
+    ifbk_runtime &rt = *block->runtime;
+    iffi_item *rowid = block->items;
+    if (rt.key_mode != IFBK_UNIQUE_KEY || rt.view || !rowid || !(rowid->iffi_flg & IFFI_ROWID)) return;
+    ifkzqn_record *r = rt.cursors[IFBK_INSERT_CURSOR].record;
+    std::string text;
+    if (!r || iccd_last_rowid(c->common, &r->database, &text) != 0) return;
+    std::vector<iffr_value> &values = record->values.get();
+    const size_t slot = size_t(rowid->iffi_fdn);
+    if (slot >= values.size()) return;
+    iffr_value &v = values[slot];
+    if (v.present && v.text == text) return;
+    v.text = text;
+    v.present = true;
+}
+
 int32_t insert_statement(pifgc c, ifbk *block, ifrc_record *record)
 {
     ifbk_runtime &rt = *block->runtime;
@@ -189,6 +209,7 @@ int32_t insert_statement(pifgc c, ifbk *block, ifrc_record *record)
                                                       nullptr, nullptr, IFKZ_KIND_INSERT);
     if (status == 2015) return 0;
     if (status) ifzmsg_issue(c, 39);
+    else take_inserted_rowid(c, block, record);
     return status;
 }
 
