@@ -181,7 +181,7 @@ struct dme_state {
     void *mode_state = nullptr;             // the editor window's pointer modes (its own record)
     int32_t line_height = 0;
     int32_t changed = 0;                    // a move changed the diagram since it was stored
-    int32_t undone = 0;                     // the current command record stands undone
+    int32_t undone = 0;                     // the pending command is being undone or stands undone
     dme_pending_command *pending = nullptr; // the last command, which Undo takes back (one level)
     dme_display *display = nullptr;         // the graphics context the commands run through
 };
@@ -201,7 +201,8 @@ int32_t dme_column_create(dme_state *state, dme_object **out, const dme_create_r
 int32_t dme_link_create(dme_state *state, dme_object **out, const dme_create_request *request);
 int32_t dme_group_move(dme_state *state, dme_object *group, dme_point offset, const std::vector<dme_object *> *selected = nullptr);
 int32_t dme_query_move(dme_state *state, dme_object *query, dme_point offset);
-// Scales to the rectangle given (the library's fixed point and drag reduced to their result).
+// Scales to the rectangle given (the library's fixed point and drag reduced to their result);
+// while the command is being undone (`undone`) a group takes back the rectangle it had.
 int32_t dme_group_scale(dme_state *state, dme_object *group, dme_rect to);
 int32_t dme_query_scale(dme_state *state, dme_object *query, dme_rect to);
 int32_t dme_group_bounds(dme_state *state, dme_object *group, int32_t mode);
@@ -474,14 +475,15 @@ struct dme_zoom_record {
 };
 // The editor's pending command: the last one a person gave, which Undo takes back and Redo
 // gives again until the next command commits it. Code 8 delete, 9 a box moved, 19 data links,
-// 27 and 28 a zoom in and out, 32, 35 and 36 a group's new column, 33 columns moved, 34 an
-// object drawn with a creation tool.
+// 25 a box reshaped by a handle, 27 and 28 a zoom in and out, 32, 35 and 36 a group's new
+// column, 33 columns moved, 34 an object drawn with a creation tool.
 struct dme_pending_command {
     int32_t code = 0;
     int32_t state = 0;                     // 0 done, 1 undone, 2 redone
     std::vector<dme_object *> objects;     // 8: what was deleted; 9: the boxes moved; 34: a query or report-level column made
     dme_delete_command deleted;            // 8, and 34's undo of a query or report-level column
     dme_point offset{};
+    dme_rect scaled{};                     // 25: the rectangle the box in `objects` was given
     std::vector<dme_link_command> links;   // 19
     dme_new_column_record column;          // 32, 35, 36
     dme_move_columns_command moved;        // 33
@@ -492,7 +494,7 @@ struct dme_pending_command {
     std::vector<std::pair<dme_object *, dme_rect>> before, after;
 };
 // The data-model command table: 37 rows numbered by command code, the editor's own commands
-// (8 delete, 9 boxes moved, 19 data links, 27 and 28 zoom, 32 to 36) on theirs.
+// (8 delete, 9 boxes moved, 19 data links, 25 a box reshaped, 27 and 28 zoom, 32 to 36) on theirs.
 enum { DME_COMMAND_COUNT = 37 };
 const vg_command_row *dme_command_table(uint8_t *count);
 // The data-model class table: the library's classes with the diagram's classes 12 to 17, which
@@ -588,7 +590,7 @@ struct dme_tool_gesture {
     dme_point start{}, end{};
     bool line = false;      // the link tool's rubber line rather than a rectangle
 };
-// The smallest drag, in drawing units, that moves a box or columns.
+// The smallest drag, in drawing units, that moves or reshapes a box or moves columns.
 constexpr int32_t DME_DRAG_THRESHOLD = 200;
 // The side of a selection handle, in view pixels.
 constexpr int32_t DME_HANDLE_PIXELS = 6;
@@ -635,7 +637,9 @@ int32_t dme_current_tool(dme_state *state);
 struct ui_event;
 // The diagram view's pointer events in the selection mode (press, motion, release): a column
 // row is selected and a selected one dragged, the scroll bar scrolls, a box is marked and
-// dragged, a double click opens the object's dialog; a drawing tool's gesture goes to the tool.
+// dragged, a handle of a marked box reshapes it (command 25), a rectangle drawn on empty diagram
+// selects what it holds (with Shift adds it), a double click opens the object's dialog; a
+// drawing tool's gesture goes to the tool.
 int dme_select_event(dme_state *state, ui_event *event);
 // Opens the document's data-model editor: the diagram of its module in the window "ymbm",
 // entered in the document's window list as kind 101. 0 or the pending error code.
