@@ -287,27 +287,25 @@ std::vector<dme_object *> marked_boxes(dme_state *state)
     return boxes;
 }
 
-// The marked query or group box with a handle under a point, and that handle (0 none): a
-// handle reaches half its side round the corner or edge middle it marks, as it is drawn. A group
-// showing its selected rows instead has no handles.
+// The marked query or group box with a handle under a point, found by the root's handle test,
+// and that handle (0 none): a handle reaches half its side round the corner or edge middle it
+// marks, as it is drawn.
 uint8_t handle_at(dme_state *state, dme_point p, dme_object **box)
 {
+    vg_context *ctx = graphics_of(state);
     const dme_view &v = state->transform;
     const int32_t reach = int32_t(int64_t(DME_HANDLE_PIXELS / 2) * v.den / std::max(1, v.num));
     const vg_tolerance tolerance{reach, reach};
     const vg_point point{p.x, p.y};
-    for (auto it = state->objects.rbegin(); it != state->objects.rend(); ++it) {
-        dme_object *o = it->get();
-        if (!dme_marked(o) || dme_is_removed(o) || (o->cls != DME_QUERY && o->cls != DME_GROUP) ||
-            o == state->selection_group)
-            continue;
-        const vg_rect r{o->rect.x, o->rect.y, o->rect.w, o->rect.h};
-        if (const uint8_t handle = vgucch(&r, &point, &tolerance)) {
-            *box = o;
-            return handle;
-        }
-    }
-    return 0;
+    vg_object *hit = nullptr;
+    vg_object *root = &state->display->root.base;
+    if (const vg_class *c = vg_class_of(ctx, root); c && c->ch)
+        c->ch(ctx, root, &point, &tolerance, 0, &hit);
+    if (!hit)
+        return 0;
+    *box = reinterpret_cast<dme_object *>(hit);
+    const vg_rect r{(*box)->rect.x, (*box)->rect.y, (*box)->rect.w, (*box)->rect.h};
+    return vgucch(&r, &point, &tolerance);
 }
 
 // A box's rectangle with the edges its handle holds moved by the drag: a corner's two, an edge
@@ -687,10 +685,7 @@ void put_rectangles(dme_state *state, const std::vector<std::pair<dme_object *, 
         dme_repaint_rect(state, o->bounds);
         o->rect = r;
         moved = true;
-        if (o->cls == DME_GROUP)
-            dme_group_bounds(state, o, 3);
-        else
-            dme_box_bounds(state, o, 3);
+        dme_object_bounds(state, o, 3);
         dme_repaint_rect(state, o->bounds);
     }
     if (!moved)
@@ -1028,6 +1023,55 @@ vg_status highlight_diagram_object(vg_context *ctx, vg_object *node, const vg_po
     return 0;
 }
 
+// The library's hit tests of the diagram's objects; one a delete holds is not found. Inside: a
+// box's rectangle (a member of a cross product before the cross product around it), a link's
+// line within the tolerance. Near: a group box's edge. A handle: one of a marked query or group
+// box's, but for a group showing its selected rows instead.
+vg_status pick_inside(vg_context *ctx, vg_object *node, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    dme_state *state = editor_of(ctx);
+    auto *o = reinterpret_cast<dme_object *>(node);
+    const dme_point at{p->x, p->y};
+    dme_object *found = nullptr;
+    if (dme_is_removed(o)) {
+    } else if (o->cls == DME_GROUP) {
+        dme_group_pick_inside(state, o, at, t->x, &found);
+        for (dme_object *m : static_cast<dme_group_record *>(o->record)->members)
+            if (!found)
+                dme_group_pick_inside(state, m, at, t->x, &found);
+    } else if (o->cls == DME_LINK) {
+        dme_link_pick(state, o, at, t->x, &found);
+    } else if (at.x >= o->rect.x && at.y >= o->rect.y && at.x <= o->rect.x + o->rect.w && at.y <= o->rect.y + o->rect.h) {
+        found = o;
+    }
+    *hit = found ? &found->node : nullptr;
+    return 0;
+}
+
+vg_status pick_near(vg_context *ctx, vg_object *node, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    auto *o = reinterpret_cast<dme_object *>(node);
+    dme_object *found = nullptr;
+    if (!dme_is_removed(o))
+        dme_group_pick_near(editor_of(ctx), o, {p->x, p->y}, t->x, &found);
+    *hit = found ? &found->node : nullptr;
+    return 0;
+}
+
+vg_status pick_handle(vg_context *ctx, vg_object *node, const vg_point *p, const vg_tolerance *t, int32_t, vg_object **hit)
+{
+    auto *o = reinterpret_cast<dme_object *>(node);
+    const vg_rect r{o->rect.x, o->rect.y, o->rect.w, o->rect.h};
+    const bool shown = dme_marked(o) && !dme_is_removed(o) && o != editor_of(ctx)->selection_group;
+    *hit = shown && vgucbh(&r, p, t) ? node : nullptr;
+    return 0;
+}
+
+vg_status object_bounds(vg_context *ctx, vg_object *node, int32_t kind)
+{
+    return static_cast<vg_status>(dme_object_bounds(editor_of(ctx), reinterpret_cast<dme_object *>(node), kind));
+}
+
 // The library's classes 0 to 10, class 11 unused, and the diagram's: 12 query box, 13 group box
 // (also a cross product), 14 report-level column box, 15 parameter box, 16 plain rectangle,
 // 17 data-link arrow, each under the library's base class.
@@ -1042,9 +1086,14 @@ struct model_class_table {
             rows[c].name = names[c - DME_QUERY];
             rows[c].dr = draw_diagram_object;
             rows[c].hl = highlight_diagram_object;
+            rows[c].pi = pick_inside;
+            rows[c].bb = object_bounds;
             rows[c].object_size = sizeof(dme_object);
             rows[c].parent_and_id = VG_CLASS_BASE;
         }
+        rows[DME_GROUP].pn = pick_near;
+        for (const int c : {DME_QUERY, DME_GROUP})
+            rows[c].ch = pick_handle;
     }
 };
 
@@ -1111,6 +1160,20 @@ void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects)
     for (dme_object *o : objects)
         nodes.push_back(&o->node);
     vgogcd(&state->display->graphics, &state->display->root.base, nodes.data(), int32_t(nodes.size()), 0);
+}
+
+dme_object *dme_object_at(dme_state *state, dme_point p)
+{
+    vg_context *ctx = graphics_of(state);
+    // A link's line is found within three pixels of the first zoom, at every zoom.
+    constexpr int32_t reach = 3 * 8192 / 96;
+    const vg_tolerance tolerance{reach, reach};
+    const vg_point point{p.x, p.y};
+    vg_object *root = &state->display->root.base, *hit = nullptr;
+    vg_hit_inside(ctx, root, &point, &tolerance, &hit);
+    if (!hit)
+        vg_hit_near(ctx, root, &point, &tolerance, &hit);
+    return reinterpret_cast<dme_object *>(hit);
 }
 
 int32_t dme_draw_diagram(dme_state *state)

@@ -25,7 +25,7 @@
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, the
 //                        diagram's graphics context with dme_command_table, through which its
 //                        commands run, dme_class_table and the object tree (dme_tree_append,
-//                        dme_tree_remove, dme_draw_diagram)
+//                        dme_tree_remove, dme_object_at, dme_draw_diagram)
 //   toolbar_icons.cpp    dme_register_toolbar_icons: the icons of the window's toolbar
 #pragma once
 
@@ -208,6 +208,8 @@ int32_t dme_query_scale(dme_state *state, dme_object *query, dme_rect to);
 int32_t dme_group_bounds(dme_state *state, dme_object *group, int32_t mode);
 int32_t dme_link_bounds(dme_state *state, dme_object *link, int32_t mode);
 int32_t dme_box_bounds(dme_state *state, dme_object *box, int32_t mode);
+// The bounds of any diagram object, by its class.
+int32_t dme_object_bounds(dme_state *state, dme_object *object, int32_t mode);
 int32_t dme_group_pick_inside(dme_state *state, dme_object *group, dme_point p, int32_t tolerance, dme_object **hit);
 int32_t dme_group_pick_near(dme_state *state, dme_object *group, dme_point p, int32_t tolerance, dme_object **hit);
 int32_t dme_link_pick(dme_state *state, dme_object *link, dme_point p, int32_t tolerance, dme_object **hit);
@@ -291,8 +293,6 @@ void dme_clear_selection_marks(dme_state *state);
 // The auto-repeat timer's callback, and the end of the repeat when the button is released.
 int dme_scroll_repeat(ut_context *toolkit, ui_event *event, void *request);
 void dme_stop_autoscroll(dme_state *state);
-// The topmost box under a point: a member of a cross product before the cross product.
-dme_object *dme_object_at(dme_state *state, dme_point point);
 // The data-link tool's press and release (UIEV_BUTTON_DOWN, UIEV_BUTTON_UP): a drag from a
 // group or one of its columns to a group of another query makes a data link.
 int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
@@ -498,12 +498,17 @@ struct dme_pending_command {
 enum { DME_COMMAND_COUNT = 37 };
 const vg_command_row *dme_command_table(uint8_t *count);
 // The data-model class table: the library's classes with the diagram's classes 12 to 17, which
-// draw their objects through the editor's drawing.
+// draw their objects through the editor's drawing and answer the library's hit tests (handle,
+// inside, near) and bounds through the editor's own.
 const vg_class *dme_class_table(uint8_t *count);
 // The diagram's object tree: an object made joins the root group at its end, one no command can
 // bring back leaves it. 0 or a graphics status.
 int32_t dme_tree_append(dme_state *state, dme_object *object);
 void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects);
+// The topmost object under a point, found by the library's hit tests through the class
+// table: inside a box (a member of a cross product before the cross product), within three
+// pixels of a link's line, then near a group box's edge.
+dme_object *dme_object_at(dme_state *state, dme_point point);
 // Starts a command of the code, which the caller fills, as a do of the graphics context's
 // dispatcher: the command before is committed and the new one becomes the pending one.
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code);

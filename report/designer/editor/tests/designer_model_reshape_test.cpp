@@ -2,10 +2,9 @@
 // group box marked by a rectangle drawn round it, each dragged by its bottom right handle.
 // Control+Z gives the box back the size it had, and File > Save keeps the size it has, as the
 // saved report's text shows. Where each box stands on the screen is read from the saved report
-// too: at the first zoom 96 pixels are 8192 drawing units from the diagram's top left corner.
+// too.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "designer_model_session.h"
@@ -14,20 +13,6 @@
 namespace {
 
 using namespace model_picture;
-
-// A stored field of the object of that name in a saved report's text (X, Y, WD or HT), -1 when
-// none.
-long stored(const std::string &text, const std::string &name, const std::string &field)
-{
-    const size_t at = text.find("<<\"" + name + "\">>");
-    const size_t end = at == std::string::npos ? at : text.find("\nEND", at);
-    const size_t line = end == std::string::npos ? end : text.find("\n   " + field + " ", at);
-    if (line == std::string::npos || line > end)
-        return -1;
-    return std::strtol(text.c_str() + text.find('=', line) + 1, nullptr, 10);
-}
-
-int pixels(long units) { return int(units * 96 / 8192); }
 
 TEST(DesignerModelReshape, AHandleDraggedResizesTheBoxUndoTakesItBackAndTheSaveKeepsIt)
 {
@@ -46,8 +31,7 @@ TEST(DesignerModelReshape, AHandleDraggedResizesTheBoxUndoTakesItBackAndTheSaveK
         const long width = stored(first, c.name, "WD"), height = stored(first, c.name, "HT");
         ASSERT_GT(width, 0) << first;
         ASSERT_GT(height, 0) << first;
-        // The box in the window's pixels: the diagram starts beside the palette, below the bar.
-        const box b{kModelCell + pixels(x), s.bar + pixels(y), kModelCell + pixels(x + width), s.bar + pixels(y + height)};
+        const box b = placed(first, c.name, s.bar);
         const std::string png = s.dir.str() + "/model.png";
         const auto mark = [&] {
             if (c.by_rectangle)

@@ -1,14 +1,17 @@
 // The data model's boxes and their selection handles as the window's picture shows them
-// (ImageMagick reads it): a box found round a point of its outline's inside, and each handle
-// looked for just outside its box's outline, where the unmarked diagram is empty.
+// (ImageMagick reads it): a box found round a point of its outline's inside, or where a saved
+// report places it, and each handle looked for just outside its box's outline, where the
+// unmarked diagram is empty.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model_palette.h"
 #include "png_pixels.h"
 #include "run_command.h"
 
@@ -85,6 +88,29 @@ inline int marks(const picture &p, const box &b)
     for (const place &h : handle_places(b))
         n += dark(p, h.x + h.dx, h.y + h.dy) && dark(p, h.x + 2 * h.dx, h.y + 2 * h.dy);
     return n;
+}
+
+// A stored number of the object of that name in a saved report's text (X, Y, WD or HT), -1
+// when none.
+inline long stored(const std::string &text, const std::string &name, const std::string &field)
+{
+    const size_t at = text.find("<<\"" + name + "\">>");
+    const size_t end = at == std::string::npos ? at : text.find("\nEND", at);
+    const size_t line = end == std::string::npos ? end : text.find("\n   " + field + " ", at);
+    if (line == std::string::npos || line > end)
+        return -1;
+    return std::strtol(text.c_str() + text.find('=', line) + 1, nullptr, 10);
+}
+
+// Where a saved report places the box of that name in the data model's window at the first
+// zoom: 96 pixels are 8192 drawing units from the diagram's top left corner, which stands
+// beside the palette and below the window's bar (`bar` pixels high).
+inline box placed(const std::string &text, const std::string &name, int bar)
+{
+    const auto pixels = [](long units) { return int(units * 96 / 8192); };
+    const long x = stored(text, name, "X"), y = stored(text, name, "Y");
+    return {kModelCell + pixels(x), bar + pixels(y), kModelCell + pixels(x + stored(text, name, "WD")),
+            bar + pixels(y + stored(text, name, "HT"))};
 }
 
 // The window's picture, written to the file.
