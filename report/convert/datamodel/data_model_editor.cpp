@@ -1033,8 +1033,10 @@ vg_status pick_inside(vg_context *ctx, vg_object *node, const vg_point *p, const
     auto *o = reinterpret_cast<dme_object *>(node);
     const dme_point at{p->x, p->y};
     dme_object *found = nullptr;
-    if (dme_is_removed(o)) {
-    } else if (o->cls == DME_GROUP) {
+    *hit = nullptr;
+    if (dme_is_removed(o))
+        return 0;
+    if (o->cls == DME_GROUP) {
         dme_group_pick_inside(state, o, at, t->x, &found);
         for (dme_object *m : static_cast<dme_group_record *>(o->record)->members)
             if (!found)
