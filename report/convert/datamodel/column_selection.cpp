@@ -184,56 +184,6 @@ void dme_clear_selection_marks(dme_state *state)
         }
 }
 
-namespace {
-
-// A link is hit within three pixels of its line at the diagram's 96 dots per inch.
-bool near_polyline(const dme_object *link, dme_point p)
-{
-    constexpr double kReach = 3 * 8192.0 / 96;
-    for (int i = 0; i < 3; ++i) {
-        const double ax = link->points[i].x, ay = link->points[i].y;
-        const double bx = link->points[i + 1].x, by = link->points[i + 1].y;
-        const double dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
-        double t = length > 0 ? ((p.x - ax) * dx + (p.y - ay) * dy) / length : 0;
-        t = t < 0 ? 0 : t > 1 ? 1 : t;
-        const double ex = ax + t * dx - p.x, ey = ay + t * dy - p.y;
-        if (ex * ex + ey * ey <= kReach * kReach)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-dme_object *dme_object_at(dme_state *state, dme_point p)
-{
-    for (auto it = state->objects.rbegin(); it != state->objects.rend(); ++it) {
-        dme_object *o = it->get();
-        if (dme_is_removed(o))
-            continue;
-        dme_object *hit = nullptr;
-        if (o->cls == DME_GROUP) {
-            dme_group_pick_inside(state, o, p, 0, &hit);
-            if (!hit)
-                // A member of a cross product is found before the cross product itself.
-                for (dme_object *m : group_of(o)->members) {
-                    dme_group_pick_inside(state, m, p, 0, &hit);
-                    if (hit)
-                        break;
-                }
-        } else if (o->cls != DME_LINK) {
-            const dme_rect &r = o->rect;
-            if (p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h)
-                hit = o;
-        } else if (near_polyline(o, p)) {
-            hit = o;
-        }
-        if (hit)
-            return hit;
-    }
-    return nullptr;
-}
-
 defhandle *dme_new_link_definition(run_context *rc, defhandle *module, uint32_t parent_group, uint32_t p_column,
                                    uint32_t child_group, uint32_t c_column)
 {

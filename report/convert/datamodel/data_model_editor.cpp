@@ -56,6 +56,11 @@ struct editor_modes {
     dme_object *moving = nullptr;     // the box the selection mode drags
     bool move_marked = false;         // the drag takes every marked box along
     dme_point move_start{}, move_now{};
+    dme_object *reshaping = nullptr;  // the box whose handle is dragged
+    uint8_t handle = 0;               // that handle, numbered as the library's hit test numbers it
+    bool area = false;                // a rectangle is drawn on empty diagram to select within
+    bool area_extends = false;        // Shift was held: the boxes within join the selection
+    dme_point drag_start{}, drag_now{};
     bool fills_client = false;        // placed over the main window's whole client area
 };
 
@@ -282,6 +287,55 @@ std::vector<dme_object *> marked_boxes(dme_state *state)
     return boxes;
 }
 
+// The marked query or group box with a handle under a point, found by the root's handle test,
+// and that handle (0 none): a handle reaches half its side round the corner or edge middle it
+// marks, as it is drawn.
+uint8_t handle_at(dme_state *state, dme_point p, dme_object **box)
+{
+    vg_context *ctx = graphics_of(state);
+    const dme_view &v = state->transform;
+    const int32_t reach = int32_t(int64_t(DME_HANDLE_PIXELS / 2) * v.den / std::max(1, v.num));
+    const vg_tolerance tolerance{reach, reach};
+    const vg_point point{p.x, p.y};
+    vg_object *hit = nullptr;
+    vg_object *root = &state->display->root.base;
+    if (const vg_class *c = vg_class_of(ctx, root); c && c->ch)
+        c->ch(ctx, root, &point, &tolerance, 0, &hit);
+    if (!hit)
+        return 0;
+    *box = reinterpret_cast<dme_object *>(hit);
+    const vg_rect r{(*box)->rect.x, (*box)->rect.y, (*box)->rect.w, (*box)->rect.h};
+    return vgucch(&r, &point, &tolerance);
+}
+
+// A box's rectangle with the edges its handle holds moved by the drag: a corner's two, an edge
+// middle's one. Dragged over the opposite edge the box turns over it; it stays on the diagram.
+dme_rect reshaped(const dme_rect &r, uint8_t handle, dme_point offset)
+{
+    int32_t left = r.x, top = r.y, right = r.x + r.w, bottom = r.y + r.h;
+    if (handle == 2 || handle == 4 || handle == 7)
+        left += offset.x;
+    if (handle == 1 || handle == 3 || handle == 8)
+        right += offset.x;
+    if (handle == 1 || handle == 2 || handle == 5)
+        top += offset.y;
+    if (handle == 3 || handle == 4 || handle == 6)
+        bottom += offset.y;
+    const int32_t x = std::max(0, std::min(left, right)), y = std::max(0, std::min(top, bottom));
+    return {x, y, std::max(left, right) - x, std::max(top, bottom) - y};
+}
+
+int32_t scale_box(dme_state *state, dme_object *box, dme_rect to)
+{
+    return box->cls == DME_GROUP ? dme_group_scale(state, box, to) : dme_query_scale(state, box, to);
+}
+
+// The rectangle between two points of a drag.
+dme_rect spanned(dme_point a, dme_point b)
+{
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
 void repaint_all(dme_state *state)
 {
     if (!state->view || !state->rc->store_context)
@@ -327,6 +381,37 @@ int dme_select_event(dme_state *state, ui_event *event)
         repaint_all(state);
         return 1;
     }
+    if (modes && (modes->reshaping || modes->area) &&
+        (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP)) {
+        modes->drag_now = p;
+        if (event->word[0] == UIEV_BUTTON_UP && modes->reshaping) {
+            dme_object *box = std::exchange(modes->reshaping, nullptr);
+            const dme_point offset{p.x - modes->drag_start.x, p.y - modes->drag_start.y};
+            if (std::abs(offset.x) >= DME_DRAG_THRESHOLD || std::abs(offset.y) >= DME_DRAG_THRESHOLD) {
+                dme_pending_command *command = dme_begin_command(state, 25);
+                command->objects = {box};
+                command->scaled = reshaped(box->rect, modes->handle, offset);
+                scale_box(state, box, command->scaled);
+            }
+        } else if (event->word[0] == UIEV_BUTTON_UP) {
+            modes->area = false;
+            const dme_rect r = spanned(modes->drag_start, p);
+            if (r.w >= DME_DRAG_THRESHOLD || r.h >= DME_DRAG_THRESHOLD) {
+                // The library's area selection: 12 selects what lies wholly within, 3 adds it.
+                vg_rect_argument argument{};
+                argument.rect = {r.x, r.y, r.w, r.h};
+                argument.level = -1;
+                vgichd(graphics_of(state), &state->display->root.base, modes->area_extends ? 3 : 12, VGI_DO,
+                       &argument, nullptr);
+                dme_label_undo_item(state);
+            } else if (!modes->area_extends) {
+                // A click there lets go of the selection and leaves the last command to Undo.
+                dme_clear_selection_marks(state);
+            }
+        }
+        repaint_all(state);
+        return 1;
+    }
     if (event->word[0] == UIEV_MOTION) {
         if (modes && modes->colmove.box) {
             dme_colmove_track(state, &modes->colmove);
@@ -346,6 +431,14 @@ int dme_select_event(dme_state *state, ui_event *event)
             }
             repaint_all(state);
         }
+        return 1;
+    }
+    // A handle of a marked box is found before any object: its drag reshapes the box.
+    dme_object *handled = nullptr;
+    if (const uint8_t handle = event->word[5] != 2 && modes ? handle_at(state, p, &handled) : 0) {
+        modes->reshaping = handled;
+        modes->handle = handle;
+        modes->drag_start = modes->drag_now = p;
         return 1;
     }
     dme_object *hit = dme_object_at(state, p);
@@ -394,10 +487,14 @@ int dme_select_event(dme_state *state, ui_event *event)
     } else {
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
-        if (hit)
+        if (hit) {
             select_object(state, hit, extend);
-        else if (!extend)
-            dme_clear_selection_marks(state);
+        } else if (modes) {
+            // On empty diagram a rectangle is drawn; its release selects what it holds.
+            modes->area = true;
+            modes->area_extends = extend;
+            modes->drag_start = modes->drag_now = p;
+        }
         // A box pressed follows the pointer until the release, with the other marked boxes
         // when it was added to them.
         if (hit && hit->cls != DME_LINK && modes && dme_marked(hit)) {
@@ -477,6 +574,14 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
                 dme_tool_gesture outline{true, {r.x + dx, r.y + dy}, {r.x + r.w + dx, r.y + r.h + dy}};
                 dme_tool_draw_gesture(state, &outline);
             }
+        }
+        // The rectangle a handle gives its box, and the area being selected.
+        if (modes->reshaping || modes->area) {
+            const dme_point offset{modes->drag_now.x - modes->drag_start.x, modes->drag_now.y - modes->drag_start.y};
+            const dme_rect r = modes->reshaping ? reshaped(modes->reshaping->rect, modes->handle, offset)
+                                                : spanned(modes->drag_start, modes->drag_now);
+            dme_tool_gesture outline{true, {r.x, r.y}, {r.x + r.w, r.y + r.h}};
+            dme_tool_draw_gesture(state, &outline);
         }
         // What uncovers the diagram uncovers the palette beside it.
         if (modes->palette)
@@ -580,10 +685,7 @@ void put_rectangles(dme_state *state, const std::vector<std::pair<dme_object *, 
         dme_repaint_rect(state, o->bounds);
         o->rect = r;
         moved = true;
-        if (o->cls == DME_GROUP)
-            dme_group_bounds(state, o, 3);
-        else
-            dme_box_bounds(state, o, 3);
+        dme_object_bounds(state, o, 3);
         dme_repaint_rect(state, o->bounds);
     }
     if (!moved)
@@ -658,6 +760,8 @@ void purge_removed(dme_state *state)
     if (auto *modes = static_cast<editor_modes *>(state->mode_state)) {
         if (modes->moving && is_gone(modes->moving))
             modes->moving = nullptr;
+        if (modes->reshaping && is_gone(modes->reshaping))
+            modes->reshaping = nullptr;
         if (modes->colmove.box && is_gone(modes->colmove.box))
             modes->colmove = dme_colmove_record{};
     }
@@ -731,6 +835,10 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
                 status = moved;
         return status;
     }
+    case 25:
+        // The group takes back the rectangle it kept at the do; the rectangles before the do
+        // come back after the step in any case.
+        return scale_box(state, command->objects.front(), command->scaled);
     case 19: {
         int32_t status = 0;
         // Links go back last first and come again in their order.
@@ -796,6 +904,7 @@ vg_status command_do(vg_context *ctx, vg_object *, vg_update_record *, void *arg
     command->before = rectangles(state);
     ctx->pending_command = record;
     state->pending = command;
+    state->undone = 0;
     return 0;
 }
 
@@ -804,6 +913,7 @@ vg_status command_undo(vg_context *ctx, vg_object *, vg_update_record *)
     dme_state *state = editor_of(ctx);
     dme_pending_command *command = pending_of(ctx);
     command->after = rectangles(state);
+    state->undone = 1;
     const int32_t status = step(state, command, 1);
     put_rectangles(state, command->before);
     command->state = ctx->pending_command->state = VG_COMMAND_UNDONE;
@@ -811,6 +921,10 @@ vg_status command_undo(vg_context *ctx, vg_object *, vg_update_record *)
     if (!zooms(command))
         state->changed = 1;
     dme_clear_selection_marks(state);
+    // What a delete took comes back selected, as it was when it went.
+    if (command->code == 8)
+        for (dme_object *o : command->objects)
+            dme_mark(o, true);
     return static_cast<vg_status>(status);
 }
 
@@ -818,6 +932,7 @@ vg_status command_redo(vg_context *ctx, vg_object *, vg_update_record *)
 {
     dme_state *state = editor_of(ctx);
     dme_pending_command *command = pending_of(ctx);
+    state->undone = 0;
     const int32_t status = step(state, command, 2);
     put_rectangles(state, command->after);
     command->state = ctx->pending_command->state = VG_COMMAND_REDONE;
@@ -842,15 +957,17 @@ vg_status command_commit(vg_context *ctx, vg_object *)
     delete ctx->pending_command;
     ctx->pending_command = nullptr;
     state->pending = nullptr;
+    state->undone = 0;
     delete command;
     purge_removed(state);
     return 0;
 }
 
 // The data-model command table, numbered as the layout's: the editor's own commands on their
-// codes, and the library's selection rows 10 and 11, which mark the objects on the diagram's
-// tree. A box moved (9) and the magnifier's steps (27, 28) are the editor's own rows: its boxes
-// carry their links and rows along, which the library's move does not know.
+// codes, and the library's selection rows 10 and 11 and area selection rows 3 and 12, which mark
+// the objects on the diagram's tree. A box moved (9) or reshaped (25) and the magnifier's steps
+// (27, 28) are the editor's own rows: its boxes carry their links and rows along, which the
+// library's move and scale do not know.
 struct model_command_table {
     vg_command_row rows[DME_COMMAND_COUNT]{};
     model_command_table()
@@ -858,8 +975,11 @@ struct model_command_table {
         // The selection mode's presses: the library's toggle (10) and select (11).
         rows[10] = {vgcodo, vgcoud, vgcord, vgcocm, 0};
         rows[11] = {vgcpdo, vgcpud, vgcprd, vgcpcm, 1};
+        // A rectangle drawn on empty diagram: the objects within added (3) or made the selection (12).
+        rows[3] = {vgccdo, vgccud, vgccrd, vgcccm, 0};
+        rows[12] = {vgcrdo, vgcrud, vgcrrd, vgcrcm, 1};
         const vg_command_row own{command_do, command_undo, command_redo, command_commit, 0x101};
-        for (const int code : {8, 9, 19, 32, 33, 34, 35, 36})
+        for (const int code : {8, 9, 19, 25, 32, 33, 34, 35, 36})
             rows[code] = own;
         for (const int code : {27, 28})
             rows[code] = {command_do, command_undo, command_redo, command_commit, 1};
@@ -903,6 +1023,57 @@ vg_status highlight_diagram_object(vg_context *ctx, vg_object *node, const vg_po
     return 0;
 }
 
+// The library's hit tests of the diagram's objects; one a delete holds is not found. Inside: a
+// box's rectangle (a member of a cross product before the cross product around it), a link's
+// line within the tolerance. Near: a group box's edge. A handle: one of a marked query or group
+// box's, but for a group showing its selected rows instead.
+vg_status pick_inside(vg_context *ctx, vg_object *node, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    dme_state *state = editor_of(ctx);
+    auto *o = reinterpret_cast<dme_object *>(node);
+    const dme_point at{p->x, p->y};
+    dme_object *found = nullptr;
+    *hit = nullptr;
+    if (dme_is_removed(o))
+        return 0;
+    if (o->cls == DME_GROUP) {
+        dme_group_pick_inside(state, o, at, t->x, &found);
+        for (dme_object *m : static_cast<dme_group_record *>(o->record)->members)
+            if (!found)
+                dme_group_pick_inside(state, m, at, t->x, &found);
+    } else if (o->cls == DME_LINK) {
+        dme_link_pick(state, o, at, t->x, &found);
+    } else if (at.x >= o->rect.x && at.y >= o->rect.y && at.x <= o->rect.x + o->rect.w && at.y <= o->rect.y + o->rect.h) {
+        found = o;
+    }
+    *hit = found ? &found->node : nullptr;
+    return 0;
+}
+
+vg_status pick_near(vg_context *ctx, vg_object *node, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    auto *o = reinterpret_cast<dme_object *>(node);
+    dme_object *found = nullptr;
+    if (!dme_is_removed(o))
+        dme_group_pick_near(editor_of(ctx), o, {p->x, p->y}, t->x, &found);
+    *hit = found ? &found->node : nullptr;
+    return 0;
+}
+
+vg_status pick_handle(vg_context *ctx, vg_object *node, const vg_point *p, const vg_tolerance *t, int32_t, vg_object **hit)
+{
+    auto *o = reinterpret_cast<dme_object *>(node);
+    const vg_rect r{o->rect.x, o->rect.y, o->rect.w, o->rect.h};
+    const bool shown = dme_marked(o) && !dme_is_removed(o) && o != editor_of(ctx)->selection_group;
+    *hit = shown && vgucbh(&r, p, t) ? node : nullptr;
+    return 0;
+}
+
+vg_status object_bounds(vg_context *ctx, vg_object *node, int32_t kind)
+{
+    return static_cast<vg_status>(dme_object_bounds(editor_of(ctx), reinterpret_cast<dme_object *>(node), kind));
+}
+
 // The library's classes 0 to 10, class 11 unused, and the diagram's: 12 query box, 13 group box
 // (also a cross product), 14 report-level column box, 15 parameter box, 16 plain rectangle,
 // 17 data-link arrow, each under the library's base class.
@@ -917,9 +1088,14 @@ struct model_class_table {
             rows[c].name = names[c - DME_QUERY];
             rows[c].dr = draw_diagram_object;
             rows[c].hl = highlight_diagram_object;
+            rows[c].pi = pick_inside;
+            rows[c].bb = object_bounds;
             rows[c].object_size = sizeof(dme_object);
             rows[c].parent_and_id = VG_CLASS_BASE;
         }
+        rows[DME_GROUP].pn = pick_near;
+        for (const int c : {DME_QUERY, DME_GROUP})
+            rows[c].ch = pick_handle;
     }
 };
 
@@ -986,6 +1162,20 @@ void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects)
     for (dme_object *o : objects)
         nodes.push_back(&o->node);
     vgogcd(&state->display->graphics, &state->display->root.base, nodes.data(), int32_t(nodes.size()), 0);
+}
+
+dme_object *dme_object_at(dme_state *state, dme_point p)
+{
+    vg_context *ctx = graphics_of(state);
+    // A link's line is found within three pixels of the first zoom, at every zoom.
+    constexpr int32_t reach = 3 * 8192 / 96;
+    const vg_tolerance tolerance{reach, reach};
+    const vg_point point{p.x, p.y};
+    vg_object *root = &state->display->root.base, *hit = nullptr;
+    vg_hit_inside(ctx, root, &point, &tolerance, &hit);
+    if (!hit)
+        vg_hit_near(ctx, root, &point, &tolerance, &hit);
+    return reinterpret_cast<dme_object *>(hit);
 }
 
 int32_t dme_draw_diagram(dme_state *state)

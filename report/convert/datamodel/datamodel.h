@@ -25,7 +25,7 @@
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor, the
 //                        diagram's graphics context with dme_command_table, through which its
 //                        commands run, dme_class_table and the object tree (dme_tree_append,
-//                        dme_tree_remove, dme_draw_diagram)
+//                        dme_tree_remove, dme_object_at, dme_draw_diagram)
 //   toolbar_icons.cpp    dme_register_toolbar_icons: the icons of the window's toolbar
 #pragma once
 
@@ -181,7 +181,7 @@ struct dme_state {
     void *mode_state = nullptr;             // the editor window's pointer modes (its own record)
     int32_t line_height = 0;
     int32_t changed = 0;                    // a move changed the diagram since it was stored
-    int32_t undone = 0;                     // the current command record stands undone
+    int32_t undone = 0;                     // the pending command is being undone or stands undone
     dme_pending_command *pending = nullptr; // the last command, which Undo takes back (one level)
     dme_display *display = nullptr;         // the graphics context the commands run through
 };
@@ -201,12 +201,15 @@ int32_t dme_column_create(dme_state *state, dme_object **out, const dme_create_r
 int32_t dme_link_create(dme_state *state, dme_object **out, const dme_create_request *request);
 int32_t dme_group_move(dme_state *state, dme_object *group, dme_point offset, const std::vector<dme_object *> *selected = nullptr);
 int32_t dme_query_move(dme_state *state, dme_object *query, dme_point offset);
-// Scales to the rectangle given (the library's fixed point and drag reduced to their result).
+// Scales to the rectangle given (the library's fixed point and drag reduced to their result);
+// while the command is being undone (`undone`) a group takes back the rectangle it had.
 int32_t dme_group_scale(dme_state *state, dme_object *group, dme_rect to);
 int32_t dme_query_scale(dme_state *state, dme_object *query, dme_rect to);
 int32_t dme_group_bounds(dme_state *state, dme_object *group, int32_t mode);
 int32_t dme_link_bounds(dme_state *state, dme_object *link, int32_t mode);
 int32_t dme_box_bounds(dme_state *state, dme_object *box, int32_t mode);
+// The bounds of any diagram object, by its class.
+int32_t dme_object_bounds(dme_state *state, dme_object *object, int32_t mode);
 int32_t dme_group_pick_inside(dme_state *state, dme_object *group, dme_point p, int32_t tolerance, dme_object **hit);
 int32_t dme_group_pick_near(dme_state *state, dme_object *group, dme_point p, int32_t tolerance, dme_object **hit);
 int32_t dme_link_pick(dme_state *state, dme_object *link, dme_point p, int32_t tolerance, dme_object **hit);
@@ -290,8 +293,6 @@ void dme_clear_selection_marks(dme_state *state);
 // The auto-repeat timer's callback, and the end of the repeat when the button is released.
 int dme_scroll_repeat(ut_context *toolkit, ui_event *event, void *request);
 void dme_stop_autoscroll(dme_state *state);
-// The topmost box under a point: a member of a cross product before the cross product.
-dme_object *dme_object_at(dme_state *state, dme_point point);
 // The data-link tool's press and release (UIEV_BUTTON_DOWN, UIEV_BUTTON_UP): a drag from a
 // group or one of its columns to a group of another query makes a data link.
 int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
@@ -474,14 +475,15 @@ struct dme_zoom_record {
 };
 // The editor's pending command: the last one a person gave, which Undo takes back and Redo
 // gives again until the next command commits it. Code 8 delete, 9 a box moved, 19 data links,
-// 27 and 28 a zoom in and out, 32, 35 and 36 a group's new column, 33 columns moved, 34 an
-// object drawn with a creation tool.
+// 25 a box reshaped by a handle, 27 and 28 a zoom in and out, 32, 35 and 36 a group's new
+// column, 33 columns moved, 34 an object drawn with a creation tool.
 struct dme_pending_command {
     int32_t code = 0;
     int32_t state = 0;                     // 0 done, 1 undone, 2 redone
     std::vector<dme_object *> objects;     // 8: what was deleted; 9: the boxes moved; 34: a query or report-level column made
     dme_delete_command deleted;            // 8, and 34's undo of a query or report-level column
     dme_point offset{};
+    dme_rect scaled{};                     // 25: the rectangle the box in `objects` was given
     std::vector<dme_link_command> links;   // 19
     dme_new_column_record column;          // 32, 35, 36
     dme_move_columns_command moved;        // 33
@@ -492,16 +494,21 @@ struct dme_pending_command {
     std::vector<std::pair<dme_object *, dme_rect>> before, after;
 };
 // The data-model command table: 37 rows numbered by command code, the editor's own commands
-// (8 delete, 9 boxes moved, 19 data links, 27 and 28 zoom, 32 to 36) on theirs.
+// (8 delete, 9 boxes moved, 19 data links, 25 a box reshaped, 27 and 28 zoom, 32 to 36) on theirs.
 enum { DME_COMMAND_COUNT = 37 };
 const vg_command_row *dme_command_table(uint8_t *count);
 // The data-model class table: the library's classes with the diagram's classes 12 to 17, which
-// draw their objects through the editor's drawing.
+// draw their objects through the editor's drawing and answer the library's hit tests (handle,
+// inside, near) and bounds through the editor's own.
 const vg_class *dme_class_table(uint8_t *count);
 // The diagram's object tree: an object made joins the root group at its end, one no command can
 // bring back leaves it. 0 or a graphics status.
 int32_t dme_tree_append(dme_state *state, dme_object *object);
 void dme_tree_remove(dme_state *state, const std::vector<dme_object *> &objects);
+// The topmost object under a point, found by the library's hit tests through the class
+// table: inside a box (a member of a cross product before the cross product), within three
+// pixels of a link's line, then near a group box's edge.
+dme_object *dme_object_at(dme_state *state, dme_point point);
 // Starts a command of the code, which the caller fills, as a do of the graphics context's
 // dispatcher: the command before is committed and the new one becomes the pending one.
 dme_pending_command *dme_begin_command(dme_state *state, int32_t code);
@@ -588,7 +595,7 @@ struct dme_tool_gesture {
     dme_point start{}, end{};
     bool line = false;      // the link tool's rubber line rather than a rectangle
 };
-// The smallest drag, in drawing units, that moves a box or columns.
+// The smallest drag, in drawing units, that moves or reshapes a box or moves columns.
 constexpr int32_t DME_DRAG_THRESHOLD = 200;
 // The side of a selection handle, in view pixels.
 constexpr int32_t DME_HANDLE_PIXELS = 6;
@@ -635,7 +642,9 @@ int32_t dme_current_tool(dme_state *state);
 struct ui_event;
 // The diagram view's pointer events in the selection mode (press, motion, release): a column
 // row is selected and a selected one dragged, the scroll bar scrolls, a box is marked and
-// dragged, a double click opens the object's dialog; a drawing tool's gesture goes to the tool.
+// dragged, a handle of a marked box reshapes it (command 25), a rectangle drawn on empty diagram
+// selects what it holds (with Shift adds it), a double click opens the object's dialog; a
+// drawing tool's gesture goes to the tool.
 int dme_select_event(dme_state *state, ui_event *event);
 // Opens the document's data-model editor: the diagram of its module in the window "ymbm",
 // entered in the document's window list as kind 101. 0 or the pending error code.

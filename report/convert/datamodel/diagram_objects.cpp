@@ -327,7 +327,7 @@ int32_t dme_link_bounds(dme_state *, dme_object *link, int32_t)
     return 0;
 }
 
-static int32_t bounds_of(dme_state *state, dme_object *o, int32_t mode)
+int32_t dme_object_bounds(dme_state *state, dme_object *o, int32_t mode)
 {
     switch (o->cls) {
     case DME_GROUP: return dme_group_bounds(state, o, mode);
@@ -598,7 +598,7 @@ int32_t dme_add_diagram_object(dme_state *state, const dme_create_request *reque
         if (l->query)
             dme_query_add_link(state, object, l->query);
     }
-    bounds_of(state, object, 3);
+    dme_object_bounds(state, object, 3);
     dme_repaint_rect(state, object->bounds);
     if (out)
         *out = object;

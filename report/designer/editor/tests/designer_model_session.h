@@ -63,6 +63,16 @@ struct Session {
         return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
     }
     bool idle() const { return wait_until_idle(model_id); }
+    // A drag of the first button between two places of the window's picture (its own pixels),
+    // through the place between them, each step once the editor is idle; Shift held when asked.
+    bool drag(int x1, int y1, int x2, int y2, bool shift = false) const
+    {
+        auto to = [&](int x, int y) { return "xdotool mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y); };
+        run_command(std::string(shift ? "xdotool keydown shift; " : "") + to(x1, y1) + " mousedown 1; " + kIdle + "; " +
+                    to((x1 + x2) / 2, (y1 + y2) / 2) + "; " + kIdle + "; " + to(x2, y2) + "; " + kIdle +
+                    "; xdotool mouseup 1" + (shift ? "; xdotool keyup shift" : ""));
+        return idle();
+    }
 
     // File > Save: the saved report's text once the file is written again, "" when it is not.
     std::string save()
