@@ -25,6 +25,7 @@
 
 struct dmd_comment_record {
     defhandle *object = nullptr;   // none: the report's own comment
+    dmd_comment_shown shown;       // the graphic object that shows it, when there is one
     ui_view *refresh = nullptr;    // the view that shows the object, repainted after a change
 };
 
@@ -59,6 +60,14 @@ defobj_header *comment_owner(run_context *rc, defhandle *object)
 {
     defhandle *h = object ? object : rc->current_module;
     return h ? static_cast<defobj_header *>(defmem_lock(rc, h)) : nullptr;
+}
+uint32_t state_of(run_context *rc, defhandle *object)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+    const uint32_t state = h ? h->state : uint32_t(DEFS_DETACHED);
+    if (h)
+        defmem_unlock(rc, object);
+    return state;
 }
 void release_owner(run_context *rc, defhandle *object)
 {
@@ -137,7 +146,8 @@ ui_view *page_item(run_context *rc, ui_view *page, int32_t number)
     return page ? dmd_item_named(toolkit(rc), page, std::to_string(number).c_str()) : nullptr;
 }
 
-dmd_comment_record *comment_record(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page, int32_t number)
+dmd_comment_record *comment_record(run_context *rc, defhandle *object, const dmd_comment_shown &shown, ui_view *refresh,
+                                   ui_view *page, int32_t number)
 {
     if (!object && !rc->current_module)
         return nullptr;
@@ -147,6 +157,7 @@ dmd_comment_record *comment_record(run_context *rc, defhandle *object, ui_view *
         return nullptr;
     }
     record->object = object;
+    record->shown = shown;
     record->refresh = refresh;
     if (ui_view *text = page_item(rc, page, number))
         item_text_set(rc, text, comment_text(rc, record).c_str());
@@ -179,6 +190,10 @@ int32_t apply_comment(run_context *rc, ui_view *text_item, dmd_comment_record *r
     }
     if (record->refresh)
         uivwad(toolkit(rc), record->refresh, nullptr);
+    // The rulers of the window that shows the object hear where it lies. An object taken out of
+    // the layout since the dialog opened is shown nowhere.
+    if (record->shown.object && record->object && !(state_of(rc, record->object) & DEFS_DETACHED))
+        gob_update_view_item(record->shown.graphics, record->shown.object, record->shown.window);
     return (rc->pending_flags & ERR_PENDING_SET) ? 0 : 1;
 }
 
@@ -232,7 +247,7 @@ void pair_release(dlg_state *state)
 
 }  // namespace
 
-dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *refresh)
+dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, const dmd_comment_shown &shown, ui_view *refresh)
 {
     if (!toolkit(rc) || !rc->ui_shell || (!object && !rc->current_module))
         return nullptr;
@@ -244,6 +259,7 @@ dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *
     if (!record)
         return nullptr;
     record->object = object;
+    record->shown = shown;
     record->refresh = refresh;
     dlg_state *state = open_window(rc, "ymbwcm", 3, object, record, comment_accept, comment_release, comment_fill);
     settle(rc);
@@ -256,7 +272,7 @@ void dmd_sheet_comment_setup(run_context *rc, defhandle *object, ui_view *refres
     if (!slot)
         return;
     dmd_comment_record_free(*slot);
-    *slot = comment_record(rc, object, refresh, page, 99);
+    *slot = comment_record(rc, object, {}, refresh, page, 99);
 }
 
 int32_t dmd_sheet_comment_apply(run_context *rc, ui_view *page, dmd_comment_record *record)
@@ -264,9 +280,10 @@ int32_t dmd_sheet_comment_apply(run_context *rc, ui_view *page, dmd_comment_reco
     return apply_comment(rc, page_item(rc, page, 99), record);
 }
 
-dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page)
+dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, const dmd_comment_shown &shown,
+                                            ui_view *refresh, ui_view *page)
 {
-    return comment_record(rc, object, refresh, page, 30);
+    return comment_record(rc, object, shown, refresh, page, 30);
 }
 
 int32_t dmd_comment_page_apply(run_context *rc, ui_view *page, dmd_comment_record *record)

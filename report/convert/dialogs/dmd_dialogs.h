@@ -29,6 +29,8 @@ struct dme_object;
 struct ui_view;
 struct lay_editor;
 struct vg_object;
+struct vg_context;
+struct ui_window;
 struct ut_context;
 struct ui_event;
 
@@ -357,10 +359,18 @@ void lh_spacing_unit_labels(run_context *rc, dlg_state *state);
 // ---- The comment and printer-code windows (comment_dialogs.cpp) -------------------------------
 struct dmd_comment_record;
 struct dmd_property_pair_record;
+// The graphic object that shows a commented object, in its graphics context and window; all
+// none when the comment is opened from no drawing.
+struct dmd_comment_shown {
+    vg_context *graphics = nullptr;
+    vg_object *object = nullptr;
+    ui_window *window = nullptr;
+};
 // The comment of the object (none: the report's) in "ymbwcm", a window of kind 3 for it (raised
 // when open); OK and Apply store the trimmed text as the comment, an empty text removes it;
-// `refresh`, when given, is repainted after.
-dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *refresh);
+// `refresh`, when given, is repainted after, and the rulers of the window that shows the object
+// hear where it lies.
+dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, const dmd_comment_shown &shown, ui_view *refresh);
 void dmd_comment_page_close(run_context *rc, dlg_state *state);
 // The comment as a page of a property window: shown in the page's item 99 (the data model's
 // object dialogs; the record goes into *slot, replacing one kept there) or item 30 (a layout
@@ -369,7 +379,8 @@ void dmd_comment_page_close(run_context *rc, dlg_state *state);
 void dmd_sheet_comment_setup(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page,
                              dmd_comment_record **slot);
 int32_t dmd_sheet_comment_apply(run_context *rc, ui_view *page, dmd_comment_record *record);
-dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page);
+dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, const dmd_comment_shown &shown,
+                                            ui_view *refresh, ui_view *page);
 int32_t dmd_comment_page_apply(run_context *rc, ui_view *page, dmd_comment_record *record);
 void dmd_comment_record_free(dmd_comment_record *record);
 // The printer codes before and after a layout object (properties 20 and 21) in "ymbwlc", a

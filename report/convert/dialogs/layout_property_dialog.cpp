@@ -52,6 +52,14 @@ namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
 
+// The object in the layout window; a parameter-form field's window has no rulers to tell.
+dmd_comment_shown shown_object(const lh_page_dialog *d)
+{
+    if (!d->editor || !d->object)
+        return {};
+    return {&d->editor->display->graphics, d->object, d->editor->window};
+}
+
 ui_view *item(dlg_state *state, int32_t number)
 {
     return dmd_item_named(toolkit(state->rc), state->content, std::to_string(number).c_str());
@@ -242,7 +250,8 @@ void page_fill(run_context *rc, dlg_state *state)
         d->data.column_map = lh_column_map_open(rc, state, d->data.definition);
     prune(rc, state, d);
     // The settings every layout object has: its comment and the codes printed around it.
-    d->comment = dmd_comment_page_create(rc, d->data.definition, d->editor ? d->editor->view : nullptr, state->content);
+    d->comment = dmd_comment_page_create(rc, d->data.definition, shown_object(d), d->editor ? d->editor->view : nullptr,
+                                         state->content);
     d->codes = dmd_property_pair_page_create(rc, d->data.definition, state->content);
 }
 
@@ -520,7 +529,7 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
         }
         // The comment and the printer codes have windows of their own.
         if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 106)) {
-            dmd_open_comment_dialog(rc, d->data.definition, d->editor ? d->editor->view : nullptr);
+            dmd_open_comment_dialog(rc, d->data.definition, shown_object(d), d->editor ? d->editor->view : nullptr);
             return 1;
         }
         if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 102)) {

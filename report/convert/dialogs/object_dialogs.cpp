@@ -296,7 +296,7 @@ bool comment_pressed(run_context *rc, dlg_state *state, const ui_event *event, d
     if (event->word[0] != UIEV_BUTTON_PRESSED ||
         reinterpret_cast<ui_view *>(event->word[1]) != named(toolkit(rc), state->content, "comment"))
         return false;
-    dmd_open_comment_dialog(rc, object, editor ? editor->view : nullptr);
+    dmd_open_comment_dialog(rc, object, {}, editor ? editor->view : nullptr);
     return true;
 }
 

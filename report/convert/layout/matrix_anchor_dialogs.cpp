@@ -334,7 +334,8 @@ int32_t lh_matrix_dialog_event(int32_t event, dlg_state *state, int32_t number)
     if (!data || event != 4198 || number != 99)
         return 0;
     run_context *rc = state->rc;
-    dmd_open_comment_dialog(rc, data->definition, data->editor->view);
+    lay_editor *e = data->editor;
+    dmd_open_comment_dialog(rc, data->definition, {&e->display->graphics, data->object, e->window}, e->view);
     if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
         err_report_pending(rc);
     return 0;

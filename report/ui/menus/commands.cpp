@@ -192,7 +192,8 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 170: doc_run_documentation_report(rc, 1); return 1;
     case 171: doc_run_documentation_report(rc, 0); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
-    case 110: case 111: case 601: case 602: case 28682: case 32770: case 32779: case 32780: case 32781:
+    case 110: case 111: case 601: case 602: case 28682: case 29192: case 29193: case 32770: case 32779: case 32780:
+    case 32781:
         return runtime_action(rc, command, argument);
     case 115: {
         // The conversions run as a conversion program's do, whatever the designer has open.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "kolvane_dialogs.h"
 #include "layout_editor.h"
 #include "temporary_folder.h"
+#include "vgi_document.h"
 #include "win.h"
 #include "win_dialogs.h"
 #include "ymbdlg.h"
@@ -335,6 +337,67 @@ TEST_F(PropertyWindow, TheCommentAndPrinterCodesButtonsOpenTheirWindows)
         rmem_free(rc, value);
     }
     press(page, 103);
+}
+
+// A comment applied to a layout object tells the layout window's rulers where the object lies:
+// its outer box in the four words of 32769, once for each Apply or OK of the comment window and
+// for the page's own comment item.
+TEST_F(PropertyWindow, TheRulersHearWhereAnObjectLiesWhenItsCommentIsApplied)
+{
+    vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    struct heard_ruler {
+        ui_event_callback callback;
+        void *data;
+        std::vector<std::array<int64_t, 4>> boxes;
+    } heard[2]{};
+    ASSERT_NE(editor->pane, nullptr);
+    ui_view *rulers[2] = {editor->pane->horizontal_ruler, editor->pane->vertical_ruler};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, rulers[i], &a), 0);
+        heard[i] = {a.callback, a.user_data, {}};
+        a.callback = [](ut_context *tk, ui_event *event, void *data) {
+            auto *h = static_cast<heard_ruler *>(data);
+            if (event->word[0] == 32769)
+                h->boxes.push_back({int32_t(event->word[2]), int32_t(event->word[3]), int32_t(event->word[4]),
+                                    int32_t(event->word[5])});
+            return h->callback ? h->callback(tk, event, h->data) : 0;
+        };
+        a.user_data = &heard[i];
+        ASSERT_EQ(uivws(tk, rulers[i], &a), 0);
+    }
+    auto expect_heard = [&](size_t times, const char *after) {
+        const std::array<int64_t, 4> box{o->drawn.x, o->drawn.y, o->drawn.width, o->drawn.height};
+        for (const heard_ruler &h : heard) {
+            ASSERT_EQ(h.boxes.size(), times) << after;
+            EXPECT_EQ(h.boxes.back(), box) << after;
+        }
+    };
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *page = state_of(shell_find_window(rc, 4, field));
+    press(page, 106);
+    ui_window *window = shell_find_window(rc, 3, field);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *comment = state_of(window);
+    item_text_set(rc, item(comment, 0), "The employee's name");
+    press(comment, 102);
+    expect_heard(1, "Apply");
+    press(comment, 101);
+    expect_heard(2, "OK");
+    item_text_set(rc, item(page, 30), "Shown in full");
+    press(page, 104);
+    EXPECT_EQ(comment_of(field), "Shown in full");
+    expect_heard(3, "the page's OK");
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        a.callback = heard[i].callback;
+        a.user_data = heard[i].data;
+        uivws(tk, rulers[i], &a);
+    }
 }
 
 // The page's own items 30, 20 and 21 hold the comment and the printer codes: they open with the
