@@ -818,25 +818,6 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
 }
 
-// The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
-dark_map highlighted_pixels(const std::string &window)
-{
-    dark_map map;
-    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
-                                      "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-"));
-    std::string magic;
-    in >> magic >> map.width >> map.height;
-    if (magic != "P1" || map.width <= 0 || map.height <= 0)
-        return dark_map{};
-    map.dark.resize(size_t(map.width * map.height));
-    for (char &d : map.dark) {
-        int bit = 0;
-        in >> bit;
-        d = char(bit);
-    }
-    return map;
-}
-
 // The highlight's extent across a row of text: {-1, -1} where the row holds none.
 std::pair<int, int> highlight_across(const dark_map &map, const text_row &row)
 {
