@@ -895,11 +895,9 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
     EXPECT_NEAR(end.second, rows[3].right, 6) << "Shift+Left did not choose the line's last letters";
     EXPECT_GT(end.first, rows[3].right - 40) << "Shift+Left chose more than four letters";
     EXPECT_LT(end.first, rows[3].right - 10) << "Shift+Left chose fewer than four letters";
-    // the prompt's row reaches up to its line's top, where the caret standing on it starts, and
-    // the highlight of the line above covers the row under its own line
-    text_row prompt = rows[4];
-    ++prompt.top;
-    for (const text_row &r : {rows[0], rows[1], rows[2], prompt})
+    // the prompt's row reaches up to its line's top, where the caret standing on it starts: the
+    // highlight of the line above keeps off it
+    for (const text_row &r : {rows[0], rows[1], rows[2], rows[4]})
         EXPECT_EQ(highlight_across(chosen, r).first, -1) << "row from " << r.top << " is highlighted after Shift+Left";
     run_command("xdotool key --window " + interpreter + " shift+Up" + idle);
     chosen = highlighted_pixels(interpreter);
