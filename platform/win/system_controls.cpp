@@ -1187,7 +1187,7 @@ void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t 
         const size_t chosen_from = std::clamp(from, start, end), chosen_to = std::clamp(to, start, end);
         const size_t first = text_codes(wide, text, start, chosen_from).size();
         const size_t last = first + text_codes(wide, text, chosen_from, chosen_to).size();
-        draw_shown(window, dc, font, text_codes(wide, text, start, end), first, last, 2, top, row, top, top + row + 1,
+        draw_shown(window, dc, font, text_codes(wide, text, start, end), first, last, 2, top, row, top, top + row,
                    colour);
     }
 }
@@ -1304,6 +1304,31 @@ std::pair<size_t, size_t> caret_line(win_window *window, control_state *state, u
     return {starts[line], line_end(text, starts, line)};
 }
 
+// Past the screen end of the line starting at `from`, Right goes on to the left end of the next
+// line and Left to the right end of the line before (in a control read right to left, Right to
+// the line before and Left to the next line). Where that end is the next line's start (a wrapped
+// line's end is), the caret stands one place inside it. Without such a line it stays.
+caret_place across_lines(win_window *window, control_state *state, uint32_t style, const std::string &text,
+                         size_t from, bool right)
+{
+    const std::vector<size_t> starts = line_starts(window, state, text);
+    const size_t line = line_of(starts, from);
+    const bool rtl = (win_get_ex_style(window) & WIN_EXSTYLE_RTLREADING) != 0;
+    const bool onwards = right != rtl;
+    if (onwards ? line + 1 >= starts.size() : line == 0)
+        return {state->selection_end, state->caret_after};
+    const size_t next = onwards ? line + 1 : line - 1;
+    const shown_line shown = lay_out_line(window, text, starts[next], line_end(text, starts, next),
+                                          style & WIN_ES_PASSWORD);
+    const size_t n = shown.shown.size();
+    if (n == 0)
+        return {starts[next], true};
+    caret_place place = right ? shown.left_of(shown.shown[0]) : shown.right_of(shown.shown[n - 1]);
+    if (line_of(starts, place.offset) != next && n > 1)
+        place = right ? shown.right_of(shown.shown[0]) : shown.left_of(shown.shown[n - 1]);
+    return place;
+}
+
 // The caret nearest a click: in a control showing several lines, on the line the click's y
 // falls on, counted from the first line shown, where paint_lines draws them.
 caret_place edit_caret_at(win_window *window, control_state *state, uint32_t style, const std::string &text,
@@ -1388,6 +1413,12 @@ intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, i
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
+    // The focused control's caret is as high as a line of its font: a new font makes it anew,
+    // and edit_proc shows it where the line now stands.
+    if (message == WIN_SETFONT && state && state->focused && win_get_focus() == window) {
+        state->caret_shown = false;
+        win_create_caret(window, 1, item_height(state));
+    }
     if (handled || !state)
         return result;
     uint32_t style = win_get_style(window);
@@ -1505,8 +1536,9 @@ intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, i
                 caret = place.offset;
                 after = place.after;
             } else if (style & WIN_ES_MULTILINE) {
-                caret = right ? next_char(win_is_wide(window) != 0, text, caret)
-                              : previous_char(win_is_wide(window) != 0, text, caret);
+                const caret_place place = across_lines(window, state, style, text, from, right);
+                caret = place.offset;
+                after = place.after;
             }
             break;
         }

@@ -96,6 +96,25 @@ inline dark_map dark_pixels(const std::string &window, int threshold = 40)
     return map;
 }
 
+// The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
+inline dark_map highlighted_pixels(const std::string &window)
+{
+    dark_map map;
+    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
+                                      "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-"));
+    std::string magic;
+    in >> magic >> map.width >> map.height;
+    if (magic != "P1" || map.width <= 0 || map.height <= 0)
+        return dark_map{};
+    map.dark.resize(size_t(map.width * map.height));
+    for (char &d : map.dark) {
+        int bit = 0;
+        in >> bit;
+        d = char(bit);
+    }
+    return map;
+}
+
 // Where the navigator's outline rows are read from: past its toolbar column (30 pixels) and the
 // heading's expand box.
 constexpr int kOutline = 48;

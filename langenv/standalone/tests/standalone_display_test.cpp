@@ -818,25 +818,6 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
     EXPECT_LT(rows.back().bottom, height - 2) << "the last line touches the window's edge";
 }
 
-// The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
-dark_map highlighted_pixels(const std::string &window)
-{
-    dark_map map;
-    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
-                                      "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-"));
-    std::string magic;
-    in >> magic >> map.width >> map.height;
-    if (magic != "P1" || map.width <= 0 || map.height <= 0)
-        return dark_map{};
-    map.dark.resize(size_t(map.width * map.height));
-    for (char &d : map.dark) {
-        int bit = 0;
-        in >> bit;
-        d = char(bit);
-    }
-    return map;
-}
-
 // The highlight's extent across a row of text: {-1, -1} where the row holds none.
 std::pair<int, int> highlight_across(const dark_map &map, const text_row &row)
 {
@@ -914,11 +895,9 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
     EXPECT_NEAR(end.second, rows[3].right, 6) << "Shift+Left did not choose the line's last letters";
     EXPECT_GT(end.first, rows[3].right - 40) << "Shift+Left chose more than four letters";
     EXPECT_LT(end.first, rows[3].right - 10) << "Shift+Left chose fewer than four letters";
-    // the prompt's row reaches up to its line's top, where the caret standing on it starts, and
-    // the highlight of the line above covers the row under its own line
-    text_row prompt = rows[4];
-    ++prompt.top;
-    for (const text_row &r : {rows[0], rows[1], rows[2], prompt})
+    // the prompt's row reaches up to its line's top, where the caret standing on it starts: the
+    // highlight of the line above keeps off it
+    for (const text_row &r : {rows[0], rows[1], rows[2], rows[4]})
         EXPECT_EQ(highlight_across(chosen, r).first, -1) << "row from " << r.top << " is highlighted after Shift+Left";
     run_command("xdotool key --window " + interpreter + " shift+Up" + idle);
     chosen = highlighted_pixels(interpreter);
