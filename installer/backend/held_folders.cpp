@@ -14,7 +14,7 @@ thread_local HollvardFolderRun *t_run = nullptr;
 
 }  // namespace
 
-HollvardFolderRun::HollvardFolderRun() : outer_(t_run)
+HollvardFolderRun::HollvardFolderRun()
 {
     if (!t_run)
         t_run = this;
@@ -32,7 +32,7 @@ HollvardFolderRun::~HollvardFolderRun()
 HollvardFolderRun::Held *HollvardFolderRun::find(const std::string &folder)
 {
     for (int i = 0; i < 2; ++i)
-        if (held_[i].fd >= 0 && held_[i].folder == folder) {
+        if ((held_[i].fd >= 0 || held_[i].linked) && held_[i].folder == folder) {
             older_ = 1 - i;
             return &held_[i];
         }
@@ -42,19 +42,20 @@ HollvardFolderRun::Held *HollvardFolderRun::find(const std::string &folder)
 HollvardFolderRun::Held *HollvardFolderRun::hold(const std::string &folder)
 {
     if (Held *h = find(folder))
-        return h;
+        return h->fd >= 0 ? h : nullptr;
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
-    if (fd < 0)
+    // A folder not made yet is looked for again by the next file.
+    if (fd < 0 && errno != ELOOP)
         return nullptr;
     Held &h = held_[older_];
     if (h.fd >= 0)
         ::close(h.fd);
-    h = Held{folder, "", "", int(fd)};
+    h = Held{folder, "", "", int(fd), fd < 0};
     older_ = 1 - older_;
-    return &h;
+    return fd < 0 ? nullptr : &h;
 }
 
 bool hollvard_folder_run_open() { return t_run != nullptr; }
@@ -85,7 +86,7 @@ int hollvard_open_held(const std::string &path, int flags, unsigned mode)
 
 void hollvard_name_held_folder(const std::string &folder, const std::string &given, const std::string &scope)
 {
-    if (HollvardFolderRun::Held *h = t_run ? t_run->find(folder) : nullptr) {
+    if (HollvardFolderRun::Held *h = t_run ? t_run->find(folder) : nullptr; h && h->fd >= 0) {
         h->given = given;
         h->scope = scope;
     }

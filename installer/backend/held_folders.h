@@ -21,12 +21,14 @@ private:
         std::string folder;
         std::string given, scope;   // the caller's own name for the folder, and what it was named in
         int fd = -1;
+        // A folder with a link on the way to it is not held: it is known so, and its files are
+        // opened by their paths without another look.
+        bool linked = false;
     };
     // A run reads out of one folder and writes into another: two are held, the one used
     // longer ago making room for a third.
     Held held_[2];
     int older_ = 0;
-    HollvardFolderRun *outer_;
 
     Held *find(const std::string &folder);
     Held *hold(const std::string &folder);
