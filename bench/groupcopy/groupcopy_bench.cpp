@@ -1,5 +1,6 @@
 // A group copy onto a home: 20,000 components (1 GB, mostly small files and twenty large ones)
-// of a plain distribution copied by the model's `yvsicp` with the installation log open, against
+// of a plain distribution copied by the model's `yvsicp` with the installation log open, in one
+// run of file actions as a script's copy of a group makes it, against
 // `cp -r` and `rsync -a` of the same tree onto the same file system in the same run, and against
 // `cp -r --preserve=timestamps`, which like the group copy gives each copy its source's times
 // (the fair peer). The tree lies in memory (/dev/shm) unless QUENDAL_BENCH_DIR names a folder.
@@ -8,6 +9,7 @@
 // done; besides each side's time its CPU time (user and system, the copying process and its
 // children) is compared ("ratio PEER-cpu"), the part of the copy that is the program's own.
 #include "bench_ratio.h"
+#include "held_folders.h"
 #include "pendrax_model.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +115,8 @@ void Ours(benchmark::State &state)
         void *drive = yvsgmk(context, "");
         void *directory = yvsgmk(context, dist.c_str());
         int32_t failed = 0;
+        // One run of file actions, as a script's copy of a group makes.
+        HollvardFolderRun run;
         for (const Entry &entry : g_entries) {
             void *component = yvcmmd(context, yvsgmk(context, ""), yvsgmk(context, entry.source.c_str()),
                                      yvsgmk(context, entry.destination.c_str()), yvnmmk(context, entry.size));

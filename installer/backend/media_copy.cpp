@@ -3,6 +3,7 @@
 // A copy writes a temporary file beside its target and renames it over the target only once
 // the whole copy has succeeded, so a failure or a cancel leaves the old target as it was.
 #include "hollvard.h"
+#include "held_folders.h"
 #include "hollvard_internal.h"
 #include "lzw_expand.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -87,7 +89,7 @@ public:
                                                                               : 0666;
             // The umask applies as it does to any new file. A name made meanwhile (or a link
             // that leads nowhere) is replaced through a temporary file instead.
-            int fd = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+            int fd = hollvard_open_held(target_, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
             if (fd >= 0) {
                 temporary_ = target_;
                 direct_ = true;
@@ -288,12 +290,14 @@ int32_t copy_whole(int from, PendingTarget &out, yvsd_progress progress, yvsd_ca
 }
 
 // Opens a source for reading. Reading the distribution does not mark its files as read where
-// the system lets the reader say so (its own files); elsewhere the plain open is made.
-int open_source(const std::string &path)
+// the system lets the reader say so (its own files); elsewhere the plain open is made. A file of
+// a volume the person puts in is opened by its path: the folder held may be the last volume's.
+int open_source(const std::string &path, bool held)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    auto open = [&](int flags) { return held ? hollvard_open_held(path, flags) : ::open(path.c_str(), flags); };
+    int fd = open(O_RDONLY | O_CLOEXEC | O_NOATIME);
     if (fd < 0 && errno == EPERM)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = open(O_RDONLY | O_CLOEXEC);
     return fd;
 }
 
@@ -559,18 +563,20 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     std::string from;
     auto open_named = [&](const std::string &name) {
         from = hollvard_local(compressed ? compressed_name(name.c_str()).c_str() : name.c_str());
-        return open_source(from);
+        return open_source(from, disk == 0);
     };
     int in = open_named(path);
-    PieceName piece(path);
-    // The same pieces named on the source's own path, put on the disk in the drive as each comes.
-    PieceName on_source(source ? source : "");
+    // A source in pieces: the names of the pieces, and the same pieces named on the source's own
+    // path, put on the disk in the drive as each comes.
+    std::optional<PieceName> piece, on_source;
     bool in_pieces = false;
     if (in < 0) {
         if (disk == 0)
             return YVSD_PATH_NOT_FOUND;
         in_pieces = true;
-        in = open_named(piece.path(false));
+        piece.emplace(path);
+        on_source.emplace(source ? source : "");
+        in = open_named(piece->path(false));
         if (in < 0)
             return YVSD_PATH_NOT_FOUND;
     }
@@ -620,17 +626,17 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     // The prompt may have named another drive for the next disk: each piece is read from the
     // drive the disk is in now.
     while (status == YVSD_OK && in_pieces) {
-        piece.advance();
-        on_source.advance();
+        piece->advance();
+        on_source->advance();
         if ((status = request(++disk)))
             break;
-        in = open_named(on_disk(on_source.path(false).c_str()));
+        in = open_named(on_disk(on_source->path(false).c_str()));
         if (in < 0) {
-            piece.last();
-            on_source.last();
+            piece->last();
+            on_source->last();
             if ((status = request(disk)))
                 break;
-            in = open_named(on_disk(on_source.path(false).c_str()));
+            in = open_named(on_disk(on_source->path(false).c_str()));
             if (in < 0) {
                 status = YVSD_PATH_NOT_FOUND;
                 break;

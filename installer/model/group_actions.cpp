@@ -6,6 +6,7 @@
 #include "model_internal.h"
 
 #include "drives.h"
+#include "held_folders.h"
 
 #include <cctype>
 #include <cerrno>
@@ -135,9 +136,19 @@ std::string scope_value(yvmmctx *context, yvnsspace *space, const char *name)
 
 // Whether the kernel walks the whole path without meeting a link: one walk of it rather than a
 // look at each of its folders. False when a link is on it, or when it cannot be walked (a part
-// missing, a system without the call): then the folders are looked at one by one.
+// missing, a system without the call): then the folders are looked at one by one. In a run of
+// file actions a folder is walked once and held, and a file is then looked at in its folder.
 bool linkless(const std::string &path, bool folder)
 {
+    if (hollvard_folder_run_open()) {
+        if (folder)
+            return hollvard_held_folder(path) >= 0;
+        const size_t slash = path.find_last_of('/');
+        const int held = slash && slash != std::string::npos ? hollvard_held_folder(path.substr(0, slash)) : -1;
+        struct stat st;
+        return held >= 0 && ::fstatat(held, path.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               !S_ISLNK(st.st_mode);
+    }
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC | (folder ? O_DIRECTORY : 0);
     how.resolve = RESOLVE_NO_SYMLINKS;
@@ -148,19 +159,51 @@ bool linkless(const std::string &path, bool folder)
     return true;
 }
 
+// Where the folder of an installer path ends, when its file's name leads nowhere but into it.
+bool plain_name(const std::string &path, size_t *slash)
+{
+    const size_t at = path.find_last_of("/\\");
+    if (at == std::string::npos)
+        return false;
+    const char *name = path.c_str() + at + 1;
+    if (!*name || !std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '%'))
+        return false;
+    *slash = at;
+    return true;
+}
+
+// A run of file actions judges each folder once: the roots it was judged against stay as they
+// are through the run, so another file of a folder found allowed, under a name that leads
+// nowhere else, is in a place allowed too while the folder is held. The held folder, else -1.
+int judged(const std::string &path, const std::string &scope, size_t *slash)
+{
+    return hollvard_folder_run_open() && plain_name(path, slash) ? hollvard_named_folder(path, *slash, scope) : -1;
+}
+
+void remember(const std::string &path, const std::string &scope, const std::string &target)
+{
+    size_t slash = 0;
+    if (hollvard_folder_run_open() && plain_name(path, &slash))
+        hollvard_name_held_folder(target.substr(0, target.find_last_of('/')), path.substr(0, slash), scope);
+}
+
 // Whether a destination lies in the home or on a drive the installation maps, once its ".." are
 // resolved, with no folder link on the way down from there: a link would carry the files
 // wherever it points. A link in place of the file itself is replaced by the copy, not followed.
 bool destination_allowed(yvmmctx *context, yvnsspace *space, const std::string &path, bool whole)
 {
+    size_t slash_given = 0;
+    if (!whole && judged(path, "", &slash_given) >= 0)
+        return true;
     std::string target = settled(path);
     if (target.empty())
         return false;
     std::vector<std::string> roots;
     roots.push_back(settled(scope_value(context, space, "QUENDAL_HOME")));
+    const uint32_t drives = sys_drive_mask();
     for (int letter = 0; letter < 26; ++letter) {
         char directory[4096];
-        if (((sys_drive_mask() >> letter) & 1) &&
+        if (((drives >> letter) & 1) &&
             sys_drive_directory(char('A' + letter), directory, sizeof directory) == SYS_DRIVE_OK)
             roots.push_back(settled(directory));
     }
@@ -171,8 +214,11 @@ bool destination_allowed(yvmmctx *context, yvnsspace *space, const std::string &
     if (root.empty())
         return false;
     const size_t slash = target.find_last_of('/');
-    if (whole ? linkless(target, true) : slash > root.size() && linkless(target.substr(0, slash), true))
+    if (whole ? linkless(target, true) : slash > root.size() && linkless(target.substr(0, slash), true)) {
+        if (!whole)
+            remember(path, "", target);
         return true;
+    }
     // Every folder below the root on the way, and the target itself when it is a folder.
     for (size_t at = root == "/" ? 0 : root.size(); at < target.size();) {
         size_t next = target.find('/', at + 1);
@@ -186,6 +232,8 @@ bool destination_allowed(yvmmctx *context, yvnsspace *space, const std::string &
             break;
         at = next;
     }
+    if (!whole)
+        remember(path, "", target);
     return true;
 }
 
@@ -194,6 +242,13 @@ bool destination_allowed(yvmmctx *context, yvnsspace *space, const std::string &
 bool source_allowed(yvmmctx *context, yvnsspace *space, const std::string &path, const char *drive,
                     const char *directory)
 {
+    const std::string scope = std::string(drive ? drive : "") + '\n' + (directory ? directory : "");
+    size_t slash_given = 0;
+    if (int held = judged(path, scope, &slash_given); held >= 0) {
+        struct stat st;
+        if (::fstatat(held, path.c_str() + slash_given + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode))
+            return true;
+    }
     std::string root = settled(scope_value(context, space, "product_home"));
     if (root.empty()) {
         char base[1100];
@@ -206,8 +261,10 @@ bool source_allowed(yvmmctx *context, yvnsspace *space, const std::string &path,
     std::string source = settled(path);
     if (!within(source, root))
         return false;
-    if (linkless(source, false))
+    if (linkless(source, false)) {
+        remember(path, scope, source);
         return true;
+    }
     // Below the root a path that passes no link stays inside it: its parts are looked at one
     // by one, and only a path with a link on it is resolved whole to see where it ends, which
     // took the system a look at every part of both paths for every file of a group.

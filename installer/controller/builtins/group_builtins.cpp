@@ -3,9 +3,11 @@
 // destinations of their files and directories listed.
 #include "controller_builtins.h"
 
+#include "held_folders.h"
 #include "sequencer_internal.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,10 @@ yvvl run_actions(const Call &call, Action action)
     yvvl product = yvgpgr(context, group);
     yvinsession *session = call.session();
     size_t components = 0;
+    // A group's copy is one run of file actions: each folder it reads or writes is looked up once.
+    std::optional<HollvardFolderRun> run;
+    if (action == Action::copy || action == Action::replicate)
+        run.emplace();
     for (void *component = yvgpyd(context, group); component; component = yvgpyd(context, group)) {
         ++components;
         if (!selected(call, component, filter))

@@ -194,6 +194,22 @@ TEST_F(InstallInsideTheHome, EveryPathThatLeavesTheHomeOrTheDistributionIsRefuse
     EXPECT_EQ(slurp(home + "/via_file.txt"), "the file sub/b.txt\n");
 }
 
+// A group's copy looks at each folder once; a file of a folder already copied from that is a link
+// out of the distribution is still refused, and nothing is read through it.
+TEST_F(InstallInsideTheHome, ALinkAmongTheFilesOfOneFolderIsRefusedByName)
+{
+    files({{"home\\a.txt", "%QUENDAL_HOME%\\a.txt"},
+           {"home\\c.txt", "%QUENDAL_HOME%\\c.txt"},
+           {"home\\out.txt", "%QUENDAL_HOME%\\out.txt"}});
+    write(folder.file("outside/secret.txt"), "not to be copied\n");
+    fs::create_symlink(folder.file("outside/secret.txt"), dist + "/p1/home/out.txt");
+    std::string said;
+    EXPECT_EQ(install(&said), 1) << said;
+    EXPECT_NE(said.find("INVALID_LOCATION while copying the file home\\out.txt to "), std::string::npos) << said;
+    EXPECT_EQ(slurp(home + "/c.txt"), "the file c.txt\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home + "/out.txt")));
+}
+
 // Seeded damage to the product file and the map: a run either fails with a message, or succeeds
 // having installed every file the map names whole in its group, and never writes off the drive
 // that holds the home.
