@@ -1723,4 +1723,22 @@ TEST_F(HostProgram, AnIndexTableOfRecordsCrossesADatabaseLink)
         EXPECT_EQ(read("select n, s from " + t + " order by n"), "4|\n5|five09\n") << kind;
     });
 }
+
+// A program variable standing twice in a statement, once where the database types it by its
+// column and once inside an expression, is one value of one type in both databases.
+TEST_F(HostProgram, AVariableUsedTwiceInAStatementIsOneValueInBothDatabases)
+{
+    const std::string t = "twice_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "begin\n  for i in 1 .. 3 loop insert into " + t + " values (i, 'v' || i); end loop;\n"
+        "  update " + t + " set s = s || '-' || n where n = 2 or s = 'v' || 3;\n  commit;\nend;\n/\n"
+        "declare k number := 3; m number;\n"
+        "begin select n + k into m from " + t + " where n = k - 2; :m := m; end;\n";
+    on_both_databases("twice.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":m = 4\n") << kind;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2-2\n3|v3-3\n") << kind;
+    });
+}
 } // namespace
