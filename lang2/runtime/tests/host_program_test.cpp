@@ -1741,4 +1741,41 @@ TEST_F(HostProgram, AVariableUsedTwiceInAStatementIsOneValueInBothDatabases)
         EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2-2\n3|v3-3\n") << kind;
     });
 }
+
+// SQLERRM in a handler is the text the report of the same error left unhandled gives: the
+// kernel's message, with the database's words where the database refused the statement.
+TEST_F(HostProgram, SqlerrmIsTheTextAnUnhandledErrorIsReportedWith)
+{
+    const std::string t = "said_" + std::to_string(getpid());
+    const std::vector<std::string> blocks = {
+        "reads;", "n := 1 / 0;", "select to_number(b) into n from " + t + " where a = 1;",
+        "select a into n from " + t + " where a = 2;"};
+    std::string units = "create table " + t + " (a number, b varchar2(10), c varchar2(10))\n/\n"
+                        "begin insert into " + t + " values (1, 'x', 'x'); commit; end;\n/\n"
+                        "create procedure reads is s varchar2(10); begin select c into s from " + t + "; end;\n/\n"
+                        "alter table " + t + " drop column c\n/\n";
+    for (size_t i = 0; i < blocks.size(); ++i)
+        units += "declare n number; begin " + blocks[i] + " exception when others then :m" + std::to_string(i) +
+                 " := sqlerrm; end;\n/\n";
+    for (const std::string &b : blocks)
+        units += "declare n number; begin " + b + " end;\n/\n";
+    on_both_databases("said.db", units, t, [&](const std::string &kind, const HostRun &r, auto) {
+        EXPECT_EQ(r.status, 1) << kind;
+        std::istringstream out(r.out), err(r.err);
+        std::string said, reported;
+        for (size_t i = 0; i < blocks.size() && std::getline(out, said) && std::getline(err, reported); ++i) {
+            // ":mI = ZQN-NNNNN: text" beside "FILE:LINE: unhandled error N: text".
+            const size_t number = reported.find("unhandled error ");
+            ASSERT_NE(number, std::string::npos) << kind << "\n" << r.err;
+            const std::string code = reported.substr(number + 16, reported.find(':', number) - number - 16);
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "ZQN-%05d", std::stoi(code));
+            EXPECT_EQ(said, ":m" + std::to_string(i) + " = " + prefix + reported.substr(number + 16 + code.size()))
+                << kind;
+        }
+        EXPECT_NE(r.out.find(":m0 = ZQN-00904: invalid identifier: "), std::string::npos) << kind << "\n" << r.out;
+        EXPECT_NE(r.out.find(":m1 = ZQN-01476: "), std::string::npos) << kind << "\n" << r.out;
+        EXPECT_NE(r.out.find(":m3 = ZQN-01403: "), std::string::npos) << kind << "\n" << r.out;
+    });
+}
 } // namespace
