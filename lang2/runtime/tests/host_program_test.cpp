@@ -1778,4 +1778,38 @@ TEST_F(HostProgram, SqlerrmIsTheTextAnUnhandledErrorIsReportedWith)
         EXPECT_NE(r.out.find(":m3 = ZQN-01403: "), std::string::npos) << kind << "\n" << r.out;
     });
 }
+
+// A function over a database link answers an index table, of scalars or of records: the caller
+// gets the elements the function filled, again at each call, and a call that raises leaves the
+// caller's table as it was.
+TEST_F(HostProgram, AFunctionOverADatabaseLinkAnswersAnIndexTable)
+{
+    const std::string t = "far_answer_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "create package fa is\n  type tt is table of varchar2(20) index by binary_integer;\n"
+        "  type r is record (n number, s varchar2(10), d date);\n  type rt is table of r index by binary_integer;\n"
+        "  function make(n number) return tt;\n  function rows(n number) return rt;\nend;\n/\n"
+        "create package body fa is\n"
+        "  function make(n number) return tt is t tt;\n"
+        "  begin for i in 1 .. n loop t(i) := 'v' || i; end loop; t(-5) := to_char(trunc(1 / (n - 9))); return t; end;\n"
+        "  function rows(n number) return rt is t rt;\n  begin\n"
+        "    for i in 1 .. n loop t(i * 2).n := i; t(i * 2).s := 'r' || i;"
+        " t(i * 2).d := to_date('2024-02-0' || i, 'YYYY-MM-DD'); end loop;\n"
+        "    return t;\n  end;\nend;\n/\n"
+        "declare x fa.tt; y fa.rt; c number := 0; i binary_integer;\nbegin\n"
+        "  for k in 1 .. 50 loop x := fa.make@far(3); c := c + x.count; end loop;\n"
+        "  begin x := fa.make@far(9); exception when zero_divide then :kept := x.count; end;\n"
+        "  i := x.first;\n  while i is not null loop insert into " + t + " values (i, x(i)); i := x.next(i); end loop;\n"
+        "  y := fa.rows@far(2);\n"
+        "  i := y.first;\n  while i is not null loop\n"
+        "    insert into " + t + " values (10 + i, y(i).s || to_char(y(i).d, 'MM-DD')); i := y.next(i);\n"
+        "  end loop;\n  commit; :c := c;\nend;\n";
+    on_both_databases("far_answer.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":kept = 4\n:c = 200\n") << kind;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"),
+                  "-5|0\n1|v1\n2|v2\n3|v3\n12|r102-01\n14|r202-02\n") << kind;
+    });
+}
 } // namespace
