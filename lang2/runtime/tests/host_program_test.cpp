@@ -1812,4 +1812,24 @@ TEST_F(HostProgram, AFunctionOverADatabaseLinkAnswersAnIndexTable)
                   "-5|0\n1|v1\n2|v2\n3|v3\n12|r102-01\n14|r202-02\n") << kind;
     });
 }
+
+// A table the session alters is judged as it then is: the units after ALTER TABLE see its
+// columns as the database has them, one dropped and one added.
+TEST_F(HostProgram, TheUnitsAfterAnAlterTableSeeTheTableAsItThenIs)
+{
+    const std::string t = "altered_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n"
+        "alter table " + t + " drop column b\n/\n"
+        "begin insert into " + t + " values (2); commit; end;\n/\n"
+        "alter table " + t + " add c varchar2(5)\n/\n"
+        "declare s varchar2(5);\nbegin\n  insert into " + t + " values (3, 'z'); commit;\n"
+        "  select c into s from " + t + " where a = 3; :c := s;\nend;\n";
+    on_both_databases("altered.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":c = z\n") << kind;
+        EXPECT_EQ(read("select a, c from " + t + " order by a"), "1|\n2|\n3|z\n") << kind;
+    });
+}
 } // namespace
