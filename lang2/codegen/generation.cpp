@@ -3442,10 +3442,19 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
         for (size_t i = 1; i < element.size(); ++i)
             put_le(d, element[i], 4);
         if (formal->type == ty::table || formal->type == ty::cursor) {
-            // The actual's own cell: the other side reads it and writes its value back there.
-            if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
-                fail(g, CALL_SHAPE, v.node);
-            cells.push_back(pdt_gen_name(g, v.node));
+            // The actual's own cell: the other side reads it and writes its value back there;
+            // a function's table comes back as an OUT table does, into an empty one of the
+            // caller's, which is answered.
+            if (formal == sub->result && formal->type == ty::table) {
+                result_cell = temp(g, ty::table);
+                result_cell->table = formal->table;
+                initialise(g, result_cell);
+                cells.push_back(result_cell);
+            } else {
+                if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
+                    fail(g, CALL_SHAPE, v.node);
+                cells.push_back(pdt_gen_name(g, v.node));
+            }
             if (records) {
                 cells.push_back(nullptr);
                 continue;
@@ -3512,8 +3521,8 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
     // The values are taken out before another call can fill the slots again.
     for (auto &c : copy_back)
         move(g, pdt_convert_fetched(g, c.second, c.first), c.second);
-    if (!result_cell)
-        return nullptr;
+    if (!result_cell || result_cell->type == ty::table)
+        return result_cell;
     item *result = temp(g, result_cell->type, result_cell->max_length);
     move(g, result_cell, result);
     return result;

@@ -1520,13 +1520,8 @@ void machine::record_error()
     } else if (n == 6512 || n == 6508) {
         kgerbc0(k, nullptr, static_cast<int32_t>(n));
     } else if (n != 0 && n == cached_error && !cached_text.empty()) {
-        // The database's error goes with the database's own words, which its catch-all number
-        // shows among its arguments; the host's text starts with its own FACILITY-NNNNN prefix.
-        const size_t colon = cached_text.find(": ");
-        const bool prefixed = colon != std::string::npos && cached_text.find('-') < colon &&
-                              cached_text.find(' ') == colon + 1;
-        const std::string said = prefixed ? cached_text.substr(colon + 2) : cached_text;
-        kgerec1(k, nullptr, static_cast<int32_t>(n), 1, static_cast<int>(said.size()), said.c_str());
+        // The database's error goes with the text the host gave for it, the one SQLERRM gives.
+        kgerem(k, nullptr, static_cast<int32_t>(n), cached_text.data(), static_cast<int>(cached_text.size()));
     } else if (n != 0 && n < 32768) {
         kgerec0(k, nullptr, static_cast<int32_t>(n));
     } else if (n >= 32768) {

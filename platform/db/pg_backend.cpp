@@ -719,9 +719,11 @@ public:
         // operands of a + b) gets the type of the first value bound to it, as the call
         // interface's binds carry their types only at execute. So does one the server typed
         // as a text only for want of another type, which then fits no operator (the elements
-        // of a list of values compared, ARRAY[$1, NULL]).
+        // of a list of values compared, ARRAY[$1, NULL]), and one it typed differently where it
+        // stands twice (a column's value and an operand of 'v' || $1).
         if (r != 0 && nparams_ > 0 &&
-            (failed_state_ == "42725" || failed_state_ == "42P18" || failed_state_ == "42883")) {
+            (failed_state_ == "42725" || failed_state_ == "42P18" || failed_state_ == "42883" ||
+             failed_state_ == "42P08")) {
             deferred_ = true;
             query_ = kind_query_;
             err = DbError{};

@@ -4,9 +4,11 @@
 #include "cursor_host.h"
 #include "host_slots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace mcasm {
 namespace {
@@ -112,10 +114,36 @@ intptr_t open_for_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t *n
     return 0;
 }
 
-intptr_t message_text(psi_engine_context *, uint32_t, uint32_t, char *buffer, int size)
+// The text of the error the machine put in the status record, as the kernel's messages give
+// it: for the connection's last error with the database's words (after the "ZQN-NNNNN: " the
+// database layer starts them with) as its argument, the database layer's own text when the
+// kernel has none; for another error (a divide by zero) the kernel's text alone.
+intptr_t message_text(psi_engine_context *ectx, uint32_t, uint32_t, char *buffer, int size)
 {
-    ++current->messages;
-    return upigem(&current->lda, buffer, size) + 1;
+    CursorHost &h = *current;
+    ++h.messages;
+    if (size <= 0)
+        return 1;
+    const int32_t asked = static_cast<int32_t>(h.status[1] & 0xffff);
+    std::string own;
+    if (asked == (h.lda.return_code < 0 ? -h.lda.return_code : h.lda.return_code)) {
+        char said[512];
+        own.assign(said, static_cast<size_t>(upigem(&h.lda, said, sizeof said)));
+    }
+    const size_t colon = own.find(": ");
+    const std::string words = colon == std::string::npos ? own : own.substr(colon + 2);
+    kg_context *k = ectx->kctx;
+    const size_t room = static_cast<size_t>(size);
+    size_t n = words.empty() ? kgemem0(k, buffer, room, k->default_facility, asked)
+                             : kgemem1(k, buffer, room, k->default_facility, asked, 1, static_cast<int>(words.size()),
+                                       words.c_str());
+    n = std::min(n, room - 1);
+    if (std::string(buffer, n).find(" not found;") != std::string::npos) {
+        n = std::min(own.size(), room - 1);
+        std::memcpy(buffer, own.data(), n);
+    }
+    buffer[n] = '\0';
+    return static_cast<intptr_t>(n) + 1;
 }
 
 } // namespace

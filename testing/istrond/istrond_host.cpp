@@ -24,7 +24,9 @@
 // Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
 // file and the line its unit starts on; an unhandled error with its text and the reasons the
 // kernel recorded under it, from the kernel's message file.
-//  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged.
+//  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged;
+//     after an ALTER TABLE of a table of the session's, the table is compiled again from the
+//     database's description of it (describe_again).
 // A call over a database link is served by the session itself (remote_call_slot): the program
 // is its own remote database.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
@@ -700,6 +702,25 @@ struct engine {
                 n.compiling = false;
             }
     }
+    // A table the session created (kind 2), compiled again from the text the database's description
+    // gives (empty: it cannot describe it): the new version takes the earlier one's name, as a
+    // CREATE does, but the units compiled against the earlier one keep their code, whose
+    // statements the database judges when they run. 1 when the text does not compile.
+    int describe_again(const std::string &name, const std::string &definition)
+    {
+        const auto found = named.find(name);
+        if (found == named.end() || found->second.unit->kind != 2 || definition.empty())
+            return 0;
+        pl_library_unit *unit = new_unit(name, 0);
+        if (!unit || pcicmp(&ectx, unit, definition.data(), static_cast<uint32_t>(definition.size())) != 0) {
+            std::fprintf(stderr, "%sthe table %s as the database describes it did not compile\n",
+                         state->where.c_str(), name.c_str());
+            return 1;
+        }
+        found->second.unit->name = const_cast<char *>("");
+        keep(unit, definition, state->where);
+        return 0;
+    }
     pl_library_unit *new_unit(const std::string &name, uint8_t kind)
     {
         names.push_back(name);
@@ -796,6 +817,41 @@ std::string error_texts(kg_context *ctx, int32_t error)
     return own.empty() && recorded.empty() ? std::string() : ": " + (own.empty() ? recorded.substr(2) : own + recorded);
 }
 
+// The CREATE TABLE text of a table as the database now describes it: its columns in order,
+// each with its type, length or precision; empty when the database cannot describe it.
+std::string table_definition(mcasm::CursorHost &db, const std::string &name)
+{
+    int cursor = 0;
+    if (upiopn(&db.lda, &cursor, 0) != 0)
+        return std::string();
+    std::string columns;
+    const std::string query = "select * from " + name;
+    if (upiosq(&db.lda, cursor, query.c_str(), -1) == 0)
+        for (int position = 1;; ++position) {
+            char column[128];
+            int size = 0, length = sizeof column;
+            int16_t type = 0, precision = 0, scale = 0;
+            if (upidsc(&db.lda, cursor, position, &size, &type, column, &length, nullptr, &precision, &scale,
+                       nullptr) != 0)
+                break;
+            std::string t;
+            if (type == 2)
+                t = precision > 0 ? "NUMBER(" + std::to_string(precision) + ", " + std::to_string(scale) + ")"
+                                  : "NUMBER";
+            else if (type == 12)
+                t = "DATE";
+            else if (type == 96)
+                t = "CHAR(" + std::to_string(size) + ")";
+            else if (type == 23)
+                t = "RAW(" + std::to_string(size) + ")";
+            else
+                t = "VARCHAR2(" + std::to_string(size) + ")";
+            columns += (columns.empty() ? "" : ", ") + std::string(column, static_cast<size_t>(length)) + " " + t;
+        }
+    upicls(&db.lda, cursor);
+    return columns.empty() ? std::string() : "CREATE TABLE " + name + " (" + columns + ")";
+}
+
 int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
 {
     std::vector<std::string> binds;
@@ -817,6 +873,10 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
             std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
             return 1;
         }
+        // A table of the session's that ALTER TABLE changed is compiled again from what the
+        // database now says of it, so that the units after it see its columns as they are.
+        if (w.size() > 2 && w[0] == "ALTER" && w[1] == "TABLE")
+            return e.describe_again(w[2], table_definition(*db, w[2]));
         return 0;
     }
     const std::string name = block ? "" : created_name(w);

@@ -1723,4 +1723,113 @@ TEST_F(HostProgram, AnIndexTableOfRecordsCrossesADatabaseLink)
         EXPECT_EQ(read("select n, s from " + t + " order by n"), "4|\n5|five09\n") << kind;
     });
 }
+
+// A program variable standing twice in a statement, once where the database types it by its
+// column and once inside an expression, is one value of one type in both databases.
+TEST_F(HostProgram, AVariableUsedTwiceInAStatementIsOneValueInBothDatabases)
+{
+    const std::string t = "twice_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "begin\n  for i in 1 .. 3 loop insert into " + t + " values (i, 'v' || i); end loop;\n"
+        "  update " + t + " set s = s || '-' || n where n = 2 or s = 'v' || 3;\n  commit;\nend;\n/\n"
+        "declare k number := 3; m number;\n"
+        "begin select n + k into m from " + t + " where n = k - 2; :m := m; end;\n";
+    on_both_databases("twice.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":m = 4\n") << kind;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"), "1|v1\n2|v2-2\n3|v3-3\n") << kind;
+    });
+}
+
+// SQLERRM in a handler is the text the report of the same error left unhandled gives: the
+// kernel's message, with the database's words where the database refused the statement.
+TEST_F(HostProgram, SqlerrmIsTheTextAnUnhandledErrorIsReportedWith)
+{
+    const std::string t = "said_" + std::to_string(getpid());
+    const std::vector<std::string> blocks = {
+        "reads;", "n := 1 / 0;", "select to_number(b) into n from " + t + " where a = 1;",
+        "select a into n from " + t + " where a = 2;"};
+    std::string units = "create table " + t + " (a number, b varchar2(10), c varchar2(10))\n/\n"
+                        "begin insert into " + t + " values (1, 'x', 'x'); commit; end;\n/\n"
+                        "create procedure reads is s varchar2(10); begin select c into s from " + t + "; end;\n/\n"
+                        "alter table " + t + " drop column c\n/\n";
+    for (size_t i = 0; i < blocks.size(); ++i)
+        units += "declare n number; begin " + blocks[i] + " exception when others then :m" + std::to_string(i) +
+                 " := sqlerrm; end;\n/\n";
+    for (const std::string &b : blocks)
+        units += "declare n number; begin " + b + " end;\n/\n";
+    on_both_databases("said.db", units, t, [&](const std::string &kind, const HostRun &r, auto) {
+        EXPECT_EQ(r.status, 1) << kind;
+        std::istringstream out(r.out), err(r.err);
+        std::string said, reported;
+        for (size_t i = 0; i < blocks.size() && std::getline(out, said) && std::getline(err, reported); ++i) {
+            // ":mI = ZQN-NNNNN: text" beside "FILE:LINE: unhandled error N: text".
+            const size_t number = reported.find("unhandled error ");
+            ASSERT_NE(number, std::string::npos) << kind << "\n" << r.err;
+            const std::string code = reported.substr(number + 16, reported.find(':', number) - number - 16);
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "ZQN-%05d", std::stoi(code));
+            EXPECT_EQ(said, ":m" + std::to_string(i) + " = " + prefix + reported.substr(number + 16 + code.size()))
+                << kind;
+        }
+        EXPECT_NE(r.out.find(":m0 = ZQN-00904: invalid identifier: "), std::string::npos) << kind << "\n" << r.out;
+        EXPECT_NE(r.out.find(":m1 = ZQN-01476: "), std::string::npos) << kind << "\n" << r.out;
+        EXPECT_NE(r.out.find(":m3 = ZQN-01403: "), std::string::npos) << kind << "\n" << r.out;
+    });
+}
+
+// A function over a database link answers an index table, of scalars or of records: the caller
+// gets the elements the function filled, again at each call, and a call that raises leaves the
+// caller's table as it was.
+TEST_F(HostProgram, AFunctionOverADatabaseLinkAnswersAnIndexTable)
+{
+    const std::string t = "far_answer_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(20))\n/\n"
+        "create package fa is\n  type tt is table of varchar2(20) index by binary_integer;\n"
+        "  type r is record (n number, s varchar2(10), d date);\n  type rt is table of r index by binary_integer;\n"
+        "  function make(n number) return tt;\n  function rows(n number) return rt;\nend;\n/\n"
+        "create package body fa is\n"
+        "  function make(n number) return tt is t tt;\n"
+        "  begin for i in 1 .. n loop t(i) := 'v' || i; end loop; t(-5) := to_char(trunc(1 / (n - 9))); return t; end;\n"
+        "  function rows(n number) return rt is t rt;\n  begin\n"
+        "    for i in 1 .. n loop t(i * 2).n := i; t(i * 2).s := 'r' || i;"
+        " t(i * 2).d := to_date('2024-02-0' || i, 'YYYY-MM-DD'); end loop;\n"
+        "    return t;\n  end;\nend;\n/\n"
+        "declare x fa.tt; y fa.rt; c number := 0; i binary_integer;\nbegin\n"
+        "  for k in 1 .. 50 loop x := fa.make@far(3); c := c + x.count; end loop;\n"
+        "  begin x := fa.make@far(9); exception when zero_divide then :kept := x.count; end;\n"
+        "  i := x.first;\n  while i is not null loop insert into " + t + " values (i, x(i)); i := x.next(i); end loop;\n"
+        "  y := fa.rows@far(2);\n"
+        "  i := y.first;\n  while i is not null loop\n"
+        "    insert into " + t + " values (10 + i, y(i).s || to_char(y(i).d, 'MM-DD')); i := y.next(i);\n"
+        "  end loop;\n  commit; :c := c;\nend;\n";
+    on_both_databases("far_answer.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":kept = 4\n:c = 200\n") << kind;
+        EXPECT_EQ(read("select n, s from " + t + " order by n"),
+                  "-5|0\n1|v1\n2|v2\n3|v3\n12|r102-01\n14|r202-02\n") << kind;
+    });
+}
+
+// A table the session alters is judged as it then is: the units after ALTER TABLE see its
+// columns as the database has them, one dropped and one added.
+TEST_F(HostProgram, TheUnitsAfterAnAlterTableSeeTheTableAsItThenIs)
+{
+    const std::string t = "altered_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n"
+        "alter table " + t + " drop column b\n/\n"
+        "begin insert into " + t + " values (2); commit; end;\n/\n"
+        "alter table " + t + " add c varchar2(5)\n/\n"
+        "declare s varchar2(5);\nbegin\n  insert into " + t + " values (3, 'z'); commit;\n"
+        "  select c into s from " + t + " where a = 3; :c := s;\nend;\n";
+    on_both_databases("altered.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":c = z\n") << kind;
+        EXPECT_EQ(read("select a, c from " + t + " order by a"), "1|\n2|\n3|z\n") << kind;
+    });
+}
 } // namespace
