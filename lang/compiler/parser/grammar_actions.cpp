@@ -636,7 +636,10 @@ value_t passes_empty_tail(int rule, const rhs &v)
 value_t group1(syntax_pass_state *st, int rule, const rhs &v)
 {
     switch (rule) {
-    case 1: put(st, v.n(1), L_DEFAULT, 0); return v[1];
+    // The identifier's DI_USED_NAME is the scanner's, made as the token was read, and its
+    // L_DEFAULT holds the 0 of every new node's words until this reduction (which follows at
+    // the next token): writing 0 there changes nothing, so the rule is a plain pass.
+    case 1: return passes(rule, v);
     case 2: put(st, v.n(1), L_DEFAULT, 1); ph1_flag(st, v.n(1), FLAG_QUOTED); return v[1];
     case 3: put(st, v.n(1), L_DEFAULT, 1); return v[1];
     case 14: {

@@ -325,11 +325,11 @@ ph1_token *built_token(run &r, int code, const ph1_token *at)
     return t;
 }
 
-void push_entry(run &r, int state, int symbol, int line, int column, uintptr_t value)
+// Writes entry `at` (and its state beside it) without moving the top.
+void put_entry(run &r, int at, int state, int symbol, int line, int column, uintptr_t value)
 {
-    ph1_parse_stack *stack = r.stack;
-    r.states[stack->top + 1] = static_cast<int16_t>(state);
-    ph1_stack_entry &e = stack->entries[++stack->top];
+    r.states[at] = static_cast<int16_t>(state);
+    ph1_stack_entry &e = r.stack->entries[at];
     e.state = static_cast<int16_t>(state);
     e.symbol = static_cast<int16_t>(symbol);
     e.line = static_cast<uint16_t>(line);
@@ -337,19 +337,34 @@ void push_entry(run &r, int state, int symbol, int line, int column, uintptr_t v
     e.value = value;
 }
 
+void push_entry(run &r, int state, int symbol, int line, int column, uintptr_t value)
+{
+    ph1_parse_stack *stack = r.stack;
+    int at = stack->top + 1;
+    stack->top = static_cast<int16_t>(at);
+    put_entry(r, at, state, symbol, line, column, value);
+}
+
 bool holds_text(const ph1_stack_entry &e) { return e.symbol == kNumber || e.symbol == kString; }
 
-void pop_entries(run &r, int n)
+// Frees the texts of the n entries from `top` down, leaving the top where it is; the host's
+// free entry never looks at the stack.
+void free_entry_texts(run &r, int top, int n)
 {
-    // The top moves once; the host's free entry never looks at the stack.
-    ph1_parse_stack *stack = r.stack;
-    int top = stack->top;
-    stack->top = static_cast<int16_t>(top - n);
+    const ph1_stack_entry *entries = r.stack->entries;
     for (int i = 0; i < n; ++i) {
-        const ph1_stack_entry &e = stack->entries[top - i];
+        const ph1_stack_entry &e = entries[top - i];
         if (holds_text(e))
             free_text(r, e.value);
     }
+}
+
+void pop_entries(run &r, int n)
+{
+    ph1_parse_stack *stack = r.stack;
+    int top = stack->top;
+    stack->top = static_cast<int16_t>(top - n);
+    free_entry_texts(r, top, n);
 }
 
 // Records a token on the run's own state array: the reductions it causes (at most 59) and
@@ -528,7 +543,8 @@ record_result record_token(run &r, int token, recording *out)
 }
 
 // Replays a clean recording on the real stack, running the grammar actions. The top's index
-// stays in a local between the calls that read the stack (the actions, pops and pushes).
+// stays in a local and goes to the stack only before an action, which reads it: a top read
+// back from the stack after each store waited on that store.
 void replay(run &r, const recording &rec, ph1_token *t, record_result how)
 {
     ph1_parse_stack *const stack = r.stack;
@@ -588,10 +604,9 @@ void replay(run &r, const recording &rec, ph1_token *t, record_result how)
         case PH1_RULE_EMPTY: {
             const ph1_stack_entry &first = entries[length ? sp - length + 1 : sp];
             const int line = first.line, column = first.column;
-            stack->top = static_cast<int16_t>(sp);
-            pop_entries(r, length);
-            push_entry(r, gotos[i], lhs, line, column, 0);
-            sp = stack->top;
+            free_entry_texts(r, sp, length);
+            sp += 1 - length;
+            put_entry(r, sp, gotos[i], lhs, line, column, 0);
             continue;
         }
         default:
@@ -605,9 +620,9 @@ void replay(run &r, const recording &rec, ph1_token *t, record_result how)
             ph1_rule_record rr{rule, lhs, length};
             ph1_action(stack, &rr, &result, r.state);
         }
-        pop_entries(r, length);
-        push_entry(r, gotos[i], lhs, line, column, result);
-        sp = stack->top;
+        free_entry_texts(r, sp, length);
+        sp += 1 - length;
+        put_entry(r, sp, gotos[i], lhs, line, column, result);
     }
     stack->top = static_cast<int16_t>(sp);
     if (how == REC_ACCEPT) {
