@@ -405,7 +405,7 @@ int dme_select_event(dme_state *state, ui_event *event)
                        &argument, nullptr);
                 dme_label_undo_item(state);
             } else if (!modes->area_extends) {
-                // A click there lets go of the selection and leaves the last command to Undo.
+                // A click there lets go of the selection.
                 dme_clear_selection_marks(state);
             }
         }
@@ -433,6 +433,10 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         return 1;
     }
+    // Every press lets go of the command before, whatever it then does: from here on that
+    // command is kept and Undo offers nothing.
+    dme_commit_command(state);
+    dme_label_undo_item(state);
     // A handle of a marked box is found before any object: its drag reshapes the box.
     dme_object *handled = nullptr;
     if (const uint8_t handle = event->word[5] != 2 && modes ? handle_at(state, p, &handled) : 0) {
