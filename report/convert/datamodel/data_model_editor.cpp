@@ -1269,6 +1269,10 @@ int32_t dme_window_command(dme_state *state, int32_t command)
     if (state->view)
         uifst(toolkit(state->rc), state->view);
     if (command == 28682) {
+        // A new selection lets go of the command before, as the selection commands do: the
+        // library's move, taken back, moves what is selected.
+        dme_commit_command(state);
+        dme_label_undo_item(state);
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
         for (auto &o : state->objects)

@@ -1,6 +1,6 @@
 // A press on a group box's header selects the box, as on any other box, and a drag moves every
 // marked box through the library's move: a cross product takes its member groups along, and
-// Control+Z brings them all back. Handles are read in the window's picture, places in the saved
+// Control+Z brings them all back, until a new selection (Select All) keeps the move. Handles are read in the window's picture, places in the saved
 // report's text.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,16 @@ TEST(DesignerModelBoxMove, AGroupsHeaderSelectsItAndACrossProductMovesWithItsMem
     EXPECT_EQ(stored(moved, "G_DEPT", "X") - dept_x, stored(moved, "G_1", "X") - product_x) << "G_DEPT stayed behind";
     EXPECT_EQ(stored(moved, "G_DEPT", "Y") - dept_y, stored(moved, "G_1", "Y") - product_y) << "G_DEPT stayed behind";
     EXPECT_EQ(stored(moved, "G_EMP", "X"), emp_x);
+    // Dragged once more, then Edit > Select All: Control+Z after it takes nothing back, and no
+    // box that stood still moves.
+    const long query_x = stored(moved, "Q_DEPT", "X");
+    ASSERT_TRUE(s.drag(x + 50, y + 20, x + 100, y + 20));
+    ASSERT_TRUE(choose_from_menu(s.main, 54, 70, 57) && s.idle());
+    ASSERT_TRUE(s.keys("ctrl+z"));
+    const std::string selected = s.save();
+    EXPECT_NEAR(stored(selected, "G_1", "X"), stored(moved, "G_1", "X") + dx, 8192 / 96) << selected;
+    EXPECT_EQ(stored(selected, "Q_DEPT", "X"), query_x) << selected;
+    EXPECT_EQ(stored(selected, "G_EMP", "X"), emp_x) << selected;
     EXPECT_EQ(exited_cleanly(s.main, s.pid, s.dir), "");
 }
 
