@@ -54,7 +54,6 @@ struct editor_modes {
     ui_view *toolbar = nullptr;       // the window's own bar across the content's top
     int16_t top = 0;                  // the bar's height: the palette and diagram start below it
     dme_object *moving = nullptr;     // the box the selection mode drags
-    bool move_marked = false;         // the drag takes every marked box along
     dme_point move_start{}, move_now{};
     dme_object *reshaping = nullptr;  // the box whose handle is dragged
     uint8_t handle = 0;               // that handle, numbered as the library's hit test numbers it
@@ -366,16 +365,12 @@ int dme_select_event(dme_state *state, ui_event *event)
     if (modes && modes->moving && (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP)) {
         modes->move_now = p;
         if (event->word[0] == UIEV_BUTTON_UP) {
-            const std::vector<dme_object *> boxes = modes->move_marked ? marked_boxes(state)
-                                                                       : std::vector<dme_object *>{modes->moving};
             modes->moving = nullptr;
-            const dme_point offset{p.x - modes->move_start.x, p.y - modes->move_start.y};
+            vg_point offset{p.x - modes->move_start.x, p.y - modes->move_start.y};
+            // The library's move of the selection: each marked box through its class's move.
             if (std::abs(offset.x) >= DME_DRAG_THRESHOLD || std::abs(offset.y) >= DME_DRAG_THRESHOLD) {
-                dme_pending_command *command = dme_begin_command(state, 9);
-                command->objects = boxes;
-                command->offset = offset;
-                for (dme_object *box : boxes)
-                    dme_move_tool_finish(state, box, offset, &boxes);
+                vgichd(graphics_of(state), &state->display->root.base, 9, VGI_DO, &offset, nullptr);
+                dme_label_undo_item(state);
             }
         }
         repaint_all(state);
@@ -405,7 +400,7 @@ int dme_select_event(dme_state *state, ui_event *event)
                        &argument, nullptr);
                 dme_label_undo_item(state);
             } else if (!modes->area_extends) {
-                // A click there lets go of the selection and leaves the last command to Undo.
+                // A click there lets go of the selection.
                 dme_clear_selection_marks(state);
             }
         }
@@ -433,6 +428,10 @@ int dme_select_event(dme_state *state, ui_event *event)
         }
         return 1;
     }
+    // Every press lets go of the command before, whatever it then does: from here on that
+    // command is kept and Undo offers nothing.
+    dme_commit_command(state);
+    dme_label_undo_item(state);
     // A handle of a marked box is found before any object: its drag reshapes the box.
     dme_object *handled = nullptr;
     if (const uint8_t handle = event->word[5] != 2 && modes ? handle_at(state, p, &handled) : 0) {
@@ -465,9 +464,12 @@ int dme_select_event(dme_state *state, ui_event *event)
             dmd_open_object_dialog(state, hit, nullptr);
             return 1;
         }
-        if (row == -1 && modes) {
+        // Its frame or header selects the box (Shift adds it, or takes a marked one out) and
+        // drags it with the other marked boxes.
+        if (row == -1 && (!dme_marked(hit) || extend))
+            select_object(state, hit, extend);
+        if (row == -1 && modes && dme_marked(hit)) {
             modes->moving = hit;
-            modes->move_marked = dme_marked(hit);
             modes->move_start = modes->move_now = p;
         }
         if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
@@ -482,7 +484,6 @@ int dme_select_event(dme_state *state, ui_event *event)
     } else if (hit && dme_marked(hit) && hit->cls != DME_LINK && modes) {
         // A box already marked is dragged with every other marked box.
         modes->moving = hit;
-        modes->move_marked = true;
         modes->move_start = modes->move_now = p;
     } else {
         if (state->selection_group)
@@ -495,11 +496,9 @@ int dme_select_event(dme_state *state, ui_event *event)
             modes->area_extends = extend;
             modes->drag_start = modes->drag_now = p;
         }
-        // A box pressed follows the pointer until the release, with the other marked boxes
-        // when it was added to them.
+        // A box pressed follows the pointer until the release, with the other marked boxes.
         if (hit && hit->cls != DME_LINK && modes && dme_marked(hit)) {
             modes->moving = hit;
-            modes->move_marked = extend;
             modes->move_start = modes->move_now = p;
         }
     }
@@ -569,7 +568,7 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
         // The outline of a box being dragged, where it would go.
         if (modes->moving && (modes->move_now.x != modes->move_start.x || modes->move_now.y != modes->move_start.y)) {
             const int32_t dx = modes->move_now.x - modes->move_start.x, dy = modes->move_now.y - modes->move_start.y;
-            for (dme_object *box : modes->move_marked ? marked_boxes(state) : std::vector<dme_object *>{modes->moving}) {
+            for (dme_object *box : marked_boxes(state)) {
                 const dme_rect r = box->rect;
                 dme_tool_gesture outline{true, {r.x + dx, r.y + dy}, {r.x + r.w + dx, r.y + r.h + dy}};
                 dme_tool_draw_gesture(state, &outline);
@@ -827,14 +826,6 @@ int32_t step(dme_state *state, dme_pending_command *command, int32_t kind)
             return dme_delete_undo(state, &command->deleted);
         command->deleted = dme_delete_command{};
         return dme_delete_do(state, &command->deleted, command->objects);
-    case 9: {
-        const dme_point offset = undo ? dme_point{-command->offset.x, -command->offset.y} : command->offset;
-        int32_t status = 0;
-        for (dme_object *box : command->objects)
-            if (const int32_t moved = dme_move_tool_finish(state, box, offset, &command->objects); moved && !status)
-                status = moved;
-        return status;
-    }
     case 25:
         // The group takes back the rectangle it kept at the do; the rectangles before the do
         // come back after the step in any case.
@@ -964,10 +955,11 @@ vg_status command_commit(vg_context *ctx, vg_object *)
 }
 
 // The data-model command table, numbered as the layout's: the editor's own commands on their
-// codes, and the library's selection rows 10 and 11 and area selection rows 3 and 12, which mark
-// the objects on the diagram's tree. A box moved (9) or reshaped (25) and the magnifier's steps
-// (27, 28) are the editor's own rows: its boxes carry their links and rows along, which the
-// library's move and scale do not know.
+// codes, the library's selection rows 10 and 11 and area selection rows 3 and 12, which mark
+// the objects on the diagram's tree, and its move (9), which moves the marked boxes through
+// their classes' move entries. A box reshaped (25) and the magnifier's steps (27, 28) are the
+// editor's own rows: a reshaped box keeps its rows whole, which the library's scale does not
+// know.
 struct model_command_table {
     vg_command_row rows[DME_COMMAND_COUNT]{};
     model_command_table()
@@ -978,8 +970,9 @@ struct model_command_table {
         // A rectangle drawn on empty diagram: the objects within added (3) or made the selection (12).
         rows[3] = {vgccdo, vgccud, vgccrd, vgcccm, 0};
         rows[12] = {vgcrdo, vgcrud, vgcrrd, vgcrcm, 1};
+        rows[9] = {vgcmdo, vgcmud, vgcmrd, vgcmcm, 0x101};
         const vg_command_row own{command_do, command_undo, command_redo, command_commit, 0x101};
-        for (const int code : {8, 9, 19, 25, 32, 33, 34, 35, 36})
+        for (const int code : {8, 19, 25, 32, 33, 34, 35, 36})
             rows[code] = own;
         for (const int code : {27, 28})
             rows[code] = {command_do, command_undo, command_redo, command_commit, 1};
@@ -1074,6 +1067,19 @@ vg_status object_bounds(vg_context *ctx, vg_object *node, int32_t kind)
     return static_cast<vg_status>(dme_object_bounds(editor_of(ctx), reinterpret_cast<dme_object *>(node), kind));
 }
 
+// The library's move of one marked object: a box through the editor's move, which takes its
+// links, connectors and rows along; a cross product takes its members that are not marked
+// themselves (a marked one is moved as one of the selection). A link follows its boxes.
+vg_status move_diagram_object(vg_context *ctx, vg_object *node, const vg_point *offset)
+{
+    dme_state *state = editor_of(ctx);
+    auto *o = reinterpret_cast<dme_object *>(node);
+    if (o->cls == DME_LINK || dme_is_removed(o))
+        return 0;
+    const std::vector<dme_object *> marked = marked_boxes(state);
+    return static_cast<vg_status>(dme_move_tool_finish(state, o, {offset->x, offset->y}, &marked));
+}
+
 // The library's classes 0 to 10, class 11 unused, and the diagram's: 12 query box, 13 group box
 // (also a cross product), 14 report-level column box, 15 parameter box, 16 plain rectangle,
 // 17 data-link arrow, each under the library's base class.
@@ -1090,6 +1096,7 @@ struct model_class_table {
             rows[c].hl = highlight_diagram_object;
             rows[c].pi = pick_inside;
             rows[c].bb = object_bounds;
+            rows[c].mv = move_diagram_object;
             rows[c].object_size = sizeof(dme_object);
             rows[c].parent_and_id = VG_CLASS_BASE;
         }
@@ -1149,7 +1156,8 @@ int32_t dme_tree_append(dme_state *state, dme_object *object)
 {
     vg_context *ctx = graphics_of(state);
     object->node.cls = uint8_t(object->cls);
-    object->node.user_number = int32_t(VG_ALLOW_SELECT);
+    // Boxes move with the library's move; a link follows its boxes.
+    object->node.user_number = int32_t(VG_ALLOW_SELECT | (object->cls == DME_LINK ? 0 : VG_ALLOW_MOVE));
     vg_object *node = &object->node;
     return static_cast<int32_t>(vgogsa(ctx, &state->display->root.base, &node, 1, 0));
 }
@@ -1219,25 +1227,38 @@ const vg_command_row *dme_command_table(uint8_t *count)
     return table.rows;
 }
 
+namespace {
+
+// The pending command Undo and Redo act on: one of the editor's own, or the library's move of
+// boxes; the library's selection commands are not offered.
+const vg_command_record *undoable(dme_state *state)
+{
+    const vg_command_record *r = state->display ? state->display->graphics.pending_command : nullptr;
+    return r && (state->pending || r->row == 9) ? r : nullptr;
+}
+
+}  // namespace
+
 int32_t dme_undo_command(dme_state *state)
 {
-    dme_pending_command *command = state->pending;
-    if (!command || command->state == 1)
+    const vg_command_record *r = undoable(state);
+    if (!r || r->state == VG_COMMAND_UNDONE)
         return static_cast<int32_t>(0x5FFF00C9);
-    return static_cast<int32_t>(vgichd(graphics_of(state), nullptr, uint32_t(command->code), VGI_UNDO, nullptr, nullptr));
+    return static_cast<int32_t>(vgichd(graphics_of(state), &state->display->root.base, r->row, VGI_UNDO, nullptr, nullptr));
 }
 
 int32_t dme_redo_command(dme_state *state)
 {
-    dme_pending_command *command = state->pending;
-    if (!command || command->state != 1)
+    const vg_command_record *r = undoable(state);
+    if (!r || r->state != VG_COMMAND_UNDONE)
         return static_cast<int32_t>(0x5FFF00CA);
-    return static_cast<int32_t>(vgichd(graphics_of(state), nullptr, uint32_t(command->code), VGI_REDO, nullptr, nullptr));
+    return static_cast<int32_t>(vgichd(graphics_of(state), &state->display->root.base, r->row, VGI_REDO, nullptr, nullptr));
 }
 
 void dme_label_undo_item(dme_state *state)
 {
-    menu_label_undo_item(state->rc, state->pending != nullptr, state->pending && state->pending->state == 1);
+    const vg_command_record *r = undoable(state);
+    menu_label_undo_item(state->rc, r != nullptr, r && r->state == VG_COMMAND_UNDONE);
 }
 
 int32_t dme_window_command(dme_state *state, int32_t command)
@@ -1248,6 +1269,10 @@ int32_t dme_window_command(dme_state *state, int32_t command)
     if (state->view)
         uifst(toolkit(state->rc), state->view);
     if (command == 28682) {
+        // A new selection lets go of the command before, as the selection commands do: the
+        // library's move, taken back, moves what is selected.
+        dme_commit_command(state);
+        dme_label_undo_item(state);
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
         for (auto &o : state->objects)

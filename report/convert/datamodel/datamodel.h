@@ -474,15 +474,14 @@ struct dme_zoom_record {
     dme_point origin_before{};
 };
 // The editor's pending command: the last one a person gave, which Undo takes back and Redo
-// gives again until the next command commits it. Code 8 delete, 9 a box moved, 19 data links,
+// gives again until the next command commits it. Code 8 delete, 19 data links,
 // 25 a box reshaped by a handle, 27 and 28 a zoom in and out, 32, 35 and 36 a group's new
 // column, 33 columns moved, 34 an object drawn with a creation tool.
 struct dme_pending_command {
     int32_t code = 0;
     int32_t state = 0;                     // 0 done, 1 undone, 2 redone
-    std::vector<dme_object *> objects;     // 8: what was deleted; 9: the boxes moved; 34: a query or report-level column made
+    std::vector<dme_object *> objects;     // 8: what was deleted; 25: the box reshaped; 34: a query or report-level column made
     dme_delete_command deleted;            // 8, and 34's undo of a query or report-level column
-    dme_point offset{};
     dme_rect scaled{};                     // 25: the rectangle the box in `objects` was given
     std::vector<dme_link_command> links;   // 19
     dme_new_column_record column;          // 32, 35, 36
@@ -494,12 +493,13 @@ struct dme_pending_command {
     std::vector<std::pair<dme_object *, dme_rect>> before, after;
 };
 // The data-model command table: 37 rows numbered by command code, the editor's own commands
-// (8 delete, 9 boxes moved, 19 data links, 25 a box reshaped, 27 and 28 zoom, 32 to 36) on theirs.
+// (8 delete, 19 data links, 25 a box reshaped, 27 and 28 zoom, 32 to 36) on theirs, and the
+// library's move of the marked boxes on 9.
 enum { DME_COMMAND_COUNT = 37 };
 const vg_command_row *dme_command_table(uint8_t *count);
 // The data-model class table: the library's classes with the diagram's classes 12 to 17, which
 // draw their objects through the editor's drawing and answer the library's hit tests (handle,
-// inside, near) and bounds through the editor's own.
+// inside, near), bounds and moves through the editor's own.
 const vg_class *dme_class_table(uint8_t *count);
 // The diagram's object tree: an object made joins the root group at its end, one no command can
 // bring back leaves it. 0 or a graphics status.

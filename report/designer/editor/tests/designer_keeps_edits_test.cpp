@@ -1334,9 +1334,9 @@ TEST_F(DesignerKeepsEdits, TheUnitEditorsTextLooksTheSameWhateverWasOpenedBefore
 // from G_DEPT's DEPT_NAME to G_EMP's EMP_NAME, a summary column the summary tool makes in G_EMP
 // (its dialog's OK), and a query the query tool draws, given its SELECT in the query dialog.
 // The report saved after an undo is the one saved before the command, the date and the next
-// free item id aside; the one saved after the redo holds what the command made. The first
-// Ctrl+Z after each command is typed with no click: the keys reach the diagram once the
-// command's dialog has closed.
+// free item id aside; the one saved after the redo holds what the command made. Ctrl+Z and
+// Ctrl+Y are typed with no click: the keys reach the diagram once the command's dialog has
+// closed, and a press on the diagram would keep the command for good.
 // A field's format trigger the editor makes on opening is nothing the person changed: Close
 // closes the editor, and Exit then ends the designer without a question, the file unwritten.
 TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
@@ -1621,13 +1621,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         const long long before = written_at(edited);
         return designer.file(92) && wait_until([&] { return written_at(edited) != before; });
     };
-    // A key for the diagram, which a click on its empty part gives the keyboard.
-    const auto key = [&](const std::string &keys) {
-        run_command("xdotool " + at(600, 400) + " click 1 key " + keys);
-        return wait_until_idle(model_id);
-    };
     // A key typed with no click first: the diagram has the keyboard still, or again once the
-    // dialog the command opened has closed.
+    // dialog the command opened or the menu has closed.
     const auto typed = [&](const std::string &keys) {
         run_command("xdotool key " + keys);
         return wait_until_idle(model_id);
@@ -1685,8 +1680,8 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         ASSERT_TRUE(save());
         EXPECT_EQ(saved_model(edited), last) << "the undone command left its mark";
         ASSERT_TRUE(command.make());
-        ASSERT_TRUE(key("ctrl+z"));
-        ASSERT_TRUE(key("ctrl+y"));
+        ASSERT_TRUE(typed("ctrl+z"));
+        ASSERT_TRUE(typed("ctrl+y"));
         if (std::string(command.name) == "link")
             ASSERT_TRUE(close_link_dialog()) << "the link given again opened no dialog";
         ASSERT_TRUE(save());
@@ -1701,12 +1696,13 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         last = redone;
     }
     // Q_DEPT marked and deleted, then saved: the save commits the delete, so Ctrl+Z after it
-    // brings nothing back, and the diagram drawn again after what the store let go of goes on.
+    // (no click between) brings nothing back, and the diagram drawn again after what the store
+    // let go of goes on.
     run_command("xdotool " + at(100, 70) + " click 1 key Delete");
     ASSERT_TRUE(wait_until_idle(model_id));
     ASSERT_TRUE(save());
     EXPECT_EQ(slurp(edited).find("<<\"Q_DEPT\">>"), std::string::npos) << "the deleted query was saved";
-    ASSERT_TRUE(key("ctrl+z"));
+    ASSERT_TRUE(typed("ctrl+z"));
     run_command("xdotool windowminimize " + model + " windowmap " + model);
     ASSERT_TRUE(wait_until_idle(model_id)) << "the designer did not live through the drawing";
     ASSERT_TRUE(save());
@@ -1802,7 +1798,8 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
     const std::string png = dir.str() + "/edit.png";
     const std::string redo_item = designer.pull_down_words(54, png);
     EXPECT_NE(redo_item.find("RedoControl+Z"), std::string::npos) << redo_item;
-    run_command("xdotool " + at(600, 400) + " click 1 key ctrl+z");
+    // Typed with no click: a press on the diagram would keep the undone cross product undone.
+    run_command("xdotool key ctrl+z");
     ASSERT_TRUE(wait_until_idle(model_id));
     ASSERT_TRUE(close_group_dialog()) << "the cross product given again opened no dialog";
     const std::string undo_item = designer.pull_down_words(54, png);
