@@ -4,18 +4,21 @@
 // transaction. The tables exist on both sides before the clock starts. Each side runs five
 // times; the medians make the closing line "ratio sqlite3: X" (sqlite3's time over ours).
 // The converter commits each module on its own, and a commit waits for the disk; so sqlite3
-// also loads the same rows in as many commits, each waiting as ours do (a file in WAL mode,
-// synchronous FULL): "ratio sqlite3-commit-a-module: X".
+// also loads each module's rows in a commit of its own, each waiting as ours do (a file in WAL
+// mode, synchronous FULL): "ratio sqlite3-commit-a-module: X".
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +173,42 @@ double convert(const std::string &path)
 
 std::string g_schema, g_rows, g_rows_by_module;
 
+// The rows of the database at path as insert statements, by the module id of each (0 for a
+// row of a table without one), each table's in its order.
+std::map<int64_t, std::string> rows_by_module(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("opening the dump");
+    std::vector<std::string> tables;
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                               "ORDER BY rowid", -1, &q, nullptr) != SQLITE_OK)
+        fail("listing the dump's tables");
+    while (sqlite3_step(q) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    std::map<int64_t, std::string> out;
+    for (const std::string &table : tables) {
+        std::string values, modid = "0";
+        if (sqlite3_prepare_v2(db, ("SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid").c_str(), -1, &q,
+                               nullptr) != SQLITE_OK)
+            fail("reading a table's columns");
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            const std::string column = reinterpret_cast<const char *>(sqlite3_column_text(q, 0));
+            values += (values.empty() ? "quote(\"" : " || ',' || quote(\"") + column + "\")";
+            if (strcasecmp(column.c_str(), "modid") == 0) modid = "\"" + column + "\"";
+        }
+        sqlite3_finalize(q);
+        const std::string select = "SELECT " + modid + ", 'INSERT INTO \"" + table + "\" VALUES(' || " + values +
+                                   " || ');' FROM \"" + table + "\" ORDER BY rowid";
+        if (sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr) != SQLITE_OK) fail("reading a table's rows");
+        while (sqlite3_step(q) == SQLITE_ROW)
+            out[sqlite3_column_int64(q, 0)] += std::string(reinterpret_cast<const char *>(sqlite3_column_text(q, 1))) + "\n";
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 void BM_dunmarr(benchmark::State &state)
 {
     for (auto _ : state)
@@ -231,13 +270,15 @@ int main(int argc, char **argv)
     for (const std::string &line : inserts)
         g_rows += line + "\n";
     g_rows += "COMMIT;\n";
-    // As many commits as modules, the rows shared out evenly between them.
-    for (int m = 0; m < kReports; ++m) {
-        g_rows_by_module += "BEGIN;\n";
-        for (size_t i = inserts.size() * m / kReports; i < inserts.size() * (m + 1) / kReports; ++i)
-            g_rows_by_module += inserts[i] + "\n";
-        g_rows_by_module += "COMMIT;\n";
+    // One commit a module holding that module's rows, as ours: a commit then writes the pages of
+    // every table the module has rows in. Rows of no module go with the first.
+    const std::map<int64_t, std::string> modules = rows_by_module(g_dir + "/dump.db");
+    size_t module_rows = 0;
+    for (const auto &[modid, statements] : modules) {
+        g_rows_by_module += "BEGIN;\n" + statements + "COMMIT;\n";
+        module_rows += static_cast<size_t>(std::count(statements.begin(), statements.end(), '\n'));
     }
+    if (module_rows != inserts.size()) fail("sharing the rows out by module");
     std::printf("%d reports, %d rows\n", kReports, rows);
     RatioReporter::initialise(&argc, argv);
     benchmark::RegisterBenchmark("dunmarr", BM_dunmarr)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
