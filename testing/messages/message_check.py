@@ -1042,13 +1042,18 @@ def builtin_texts(root, facility):
 
 
 def qde_codes(root):
-    """The language environment's named error codes: a module word and a number each."""
-    for path in sources(root, ["langenv"]):
+    """The language environment's named error codes: a module word and a number each. Those of
+    the shared layers below it (common/) count for the modules the environment has a file for:
+    their codes reach its message window as its own do."""
+    for path in sources(root, ["langenv", "common"]):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = strip_comments(f.read())
-        for m in re.finditer(r"\b([A-Z][A-Z0-9_]*_ERR_[A-Z0-9_]*)\s*=\s*0x([0-9A-Fa-f]{8})u?", text):
+        shared = os.path.relpath(path, root).startswith("common" + os.sep)
+        for m in re.finditer(r"\b([A-Z][A-Z0-9_]*_ERR_[A-Z0-9_]*)(?:\s*=\s*|\s+)0x([0-9A-Fa-f]{8})u?", text):
             code = int(m.group(2), 16)
             letters = "".join("abcdefghijklmnopqrstuvwxyz"[min((code >> (27 - 5 * i)) & 0x1F, 25)] for i in range(5))
+            if shared and not os.path.isfile(os.path.join(root, "msg", "QDE", letters + ".msg")):
+                continue
             yield letters, code & 0x7F, os.path.relpath(path, root), text.count("\n", 0, m.start()) + 1, m.group(1)
 
 

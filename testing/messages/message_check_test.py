@@ -12,7 +12,8 @@ it is written: in the local's assignments, the table's rows, the answers of a fu
 callers' arguments, the member's assignments, the included header's constants; a table of
 entries the host fills under another name than the one it is read by (ctx->vector->name against
 v->name, a member's row, a member's default in its struct) is followed where raise_entries.txt
-names the other."""
+names the other. A code of the shared layers (common/) is held to the environment's file of its
+module when there is one, and a module it has no file for is left alone."""
 import os
 import subprocess
 import sys
@@ -420,6 +421,17 @@ class MessageCheck(unittest.TestCase):
         # Without the other names, the check cannot tell what the kernel raises.
         run = self.check(raising, others)
         self.assertEqual(run.stdout, "")
+
+    def test_a_shared_layers_code_is_held_to_the_environments_file_of_its_module(self):
+        # scaba 9 and 10, of a module the environment has a file for, and a code of one it has none for.
+        header = ("#define SCAB_ERR_SGET 0x90801009u\n#define SCAB_ERR_SPUT 0x9080100Au\n"
+                  "#define CAF_ERR_GONE 0x11A7C003u\n")
+        others = {os.path.join("common", "sosd", "sca_file.h"): header,
+                  os.path.join("msg", "QDE", "scaba.msg"): "10, A text could not be written to %s\n"}
+        run = self.check(GOOD, others)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertEqual(run.stdout.splitlines(), [os.path.join("common", "sosd", "sca_file.h") +
+                                                   ":1: SCAB_ERR_SGET (scaba 9) has no text in msg/QDE/scaba.msg"])
 
 
 if __name__ == "__main__":

@@ -130,6 +130,10 @@ TEST(ProgramTexts, AMissingMessageFileIsOneLineNamingIt)
         {{ZORQUIN, "-help", "", ""}, "Usage: "},
         {{QDENV, "mode=line", "BEGIN NULL; END;\n/\n", ""},
          "Message file unavailable (Error: deprf 5  demcls1): " + empty + "/QDE/deprf.msg cannot be read"},
+        // The launcher's resource library is its message file, named after the library.
+        {{TEMBROW, "", "", ""},
+         "tembrow: Could not load required resource DLL 'K25CUS32.DLL' . The message file " + empty +
+             "/K25C/us.msg cannot be read."},
         // The installer's folder of message files is the one its product's variable names.
         {{VANTREL_INSTALL, "/install one /silent", "", ""},
          "vantrel_install: NLS Failure:Message File cannot be initialized properly (" + empty +

@@ -163,13 +163,13 @@ std::string LoadLauncherResources()
 {
     const std::string code = code_or_us();
     const std::string library = "K25C" + code + "32.DLL";
+    std::string facility = code;
+    for (char &c : facility)
+        c = char(std::tolower(uint8_t(c)));
     g_texts.env_memory.assign(ls_env_size(), 0);
     auto *env = reinterpret_cast<ls_env *>(g_texts.env_memory.data());
     if (ls_env_init(env, "AMERICAN_AMERICA.AL24UTFFSS") == 0) {
         g_texts.env = env;
-        std::string facility = code;
-        for (char &c : facility)
-            c = char(std::tolower(uint8_t(c)));
         int status = 0;
         size_t size = 0;
         g_texts.file = ls_msg_open("K25C", facility.c_str(), ls_env_default_handle(env), env, &status, &size);
@@ -178,8 +178,14 @@ std::string LoadLauncherResources()
             g_texts.file = nullptr;
         }
     }
-    if (!g_texts.file)
-        LauncherMessage("Could not load required resource DLL '" + library + "' .", "", WIN_MB_ICONWARNING);
+    if (!g_texts.file) {
+        // The library stands for the launcher's message file: the file it could not read follows.
+        std::string path(ls_msg_file_path("K25C", facility.c_str(), nullptr, 0), '\0');
+        ls_msg_file_path("K25C", facility.c_str(), path.data(), path.size() + 1);
+        LauncherMessage("Could not load required resource DLL '" + library + "' . The message file " + path +
+                            " cannot be read.",
+                        "", WIN_MB_ICONWARNING);
+    }
     return library;
 }
 
