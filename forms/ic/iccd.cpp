@@ -135,9 +135,11 @@ int32_t iccd_last_rowid(hicgc c, iccd_cursor *cursor, std::string *rowid)
     if (!connected(c)) return 1;
     uint16_t file = 0, row = 0;
     uint32_t block = 0;
-    if (upi_last_rowid(c->connection, cursor->handle, &file, &block, &row) != 0 || file != 0) return 1;
-    // The call interface splits the embedded database's row number into block and row.
-    *rowid = std::to_string((uint64_t(block) << 16) | row);
+    char text[64];
+    if (upi_last_rowid(c->connection, cursor->handle, &file, &block, &row) != 0 ||
+        upi_rowid_text(c->connection, file, block, row, text, sizeof text) != 0)
+        return 1;
+    *rowid = text;
     return 0;
 }
 

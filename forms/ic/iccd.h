@@ -55,8 +55,9 @@ int32_t iccd_parse_statement(hicgc c, iccd_cursor *cursor, const char *text, int
 int32_t iccd_execute_text(hicgc c, const char *text, int32_t *result);
 int32_t iccd_describe_column(hicgc c, iccd_cursor *cursor, int32_t position, int32_t *result, int32_t *size,
                              int16_t *type, char *name, int32_t *name_length, int32_t *precision, int32_t *scale);
-// The row id of the row the cursor's last INSERT made, as the database's ROWID column shows it;
-// nonzero when the database gives none.
+// The row id of the row the cursor's last INSERT or UPDATE wrote, as the database's ROWID
+// column shows it; nonzero when the database gives none (an update on a database whose rows
+// keep their row ids).
 int32_t iccd_last_rowid(hicgc c, iccd_cursor *cursor, std::string *rowid);
 int32_t iccd_adopt_connection(hicgc c);
 int32_t iccd_switch_connection(hicgc c, const iccd_cursor *identity);

@@ -1,7 +1,7 @@
 // A queried row changed and committed as ambervik runs it from a play file with nothing set but
 // the headless window system, over SQLite and PostgreSQL: a block of no key mode of its own finds
 // its row by the row's own id, whatever the other columns hold, and only that row changes (read
-// back with sqlite3 and psql).
+// back with sqlite3 and psql); a row committed once is found again by the same run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -35,10 +35,11 @@ constexpr const char *kRows =
     "order by code";
 
 // The parts table on SQLite or in a schema of its own on PostgreSQL: the user ambervik logs on
-// as, the environment it runs in and the command that reads the table back.
+// as, the environment it runs in, the command that reads the table back and, on PostgreSQL, the
+// server's log of every statement.
 struct parts_database {
     forms_scratch &scratch;
-    std::string user, environment, query, schema, psql;
+    std::string user, environment, query, schema, psql, server_log;
     parts_database(forms_scratch &s, const std::string &kind) : scratch(s)
     {
         if (kind == "sqlite") {
@@ -52,9 +53,12 @@ struct parts_database {
             if (!pg) return;
             schema = "forms_parts_" + std::to_string(::getpid());
             psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
-            environment = "PGOPTIONS='-c search_path=" + schema + "' ";
+            environment = "PGOPTIONS='-c search_path=" + schema + " -c log_statement=all' ";
             user = "quendal/unused@pg:" + std::string(pg);
             query = environment + psql + " -At -F, -c ";
+            const std::string p(pg);
+            const size_t at = p.find("host=");
+            server_log = p.substr(at + 5, p.find(' ', at) - at - 5) + "/server.log";
             EXPECT_EQ(forms_shell(psql + " -c 'create schema " + schema + "' && " + query + "\"" + kTable +
                                   "\" && echo ok"),
                       "ok");
@@ -73,6 +77,14 @@ struct parts_database {
                            "' PLAY=" + scratch.path("run.play") + " LOG=" + scratch.path("state.log") + " 2>&1");
     }
     std::string rows() const { return forms_shell(query + "\"" + kRows + "\""); }
+    size_t log_size() const { return std::stoul(forms_shell("stat -c %s '" + server_log + "'")); }
+    // The statements the server logged from byte from on that asked for the address of the row
+    // they wrote, one a line.
+    std::string address_statements(size_t from) const
+    {
+        return forms_shell("tail -c +" + std::to_string(from + 1) + " '" + server_log +
+                           "' | grep -B1 -P '^\\tRETURNING ctid$' | grep -o 'execute upi_p[0-9]*: .*'");
+    }
 };
 
 struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case>> {
@@ -108,13 +120,16 @@ TEST_P(ChangedRow, OnlyTheQueriedRowTakesTheChange)
     EXPECT_EQ(db.rows(), std::string("A1,bolt,2026-09-05,125\n") + t.stored + "\nC3,washer,2026-03-01,10") << output;
 }
 
-// A row committed in a run is found again by its row id when the same run changes it again:
-// the second change lands on that row alone and the second commit says so, for a row the run
-// inserted and then for one it queried.
-TEST(ChangedTwice, TheSecondChangeFindsTheCommittedRow)
-{
+struct ChangedTwice : ::testing::TestWithParam<std::string> {
     forms_scratch scratch;
-    parts_database db{scratch, "sqlite"};
+    parts_database db{scratch, GetParam()};
+};
+
+// A row committed in a run is found again by its row id when the same run changes it again
+// (on PostgreSQL a row written lives at a new address): the second change lands on that row
+// alone and the second commit says so, for a row the run inserted and then for one it queried.
+TEST_P(ChangedTwice, TheSecondChangeFindsTheCommittedRow)
+{
     const struct {
         const char *name, *first, *second, *stored;
     } cases[] = {
@@ -125,6 +140,7 @@ TEST(ChangedTwice, TheSecondChangeFindsTheCommittedRow)
          "A1,bolt,2026-09-05,125\nB2,peg,2026-09-05,50\nC3,washer,2026-03-01,10\nD4,peg,,"},
     };
     const std::string module = parts_form(scratch);
+    const size_t logged = db.server_log.empty() ? 0 : db.log_size();
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         const std::string output = db.play(module, std::string(k.first) + "KEY Commit_form\n" + k.second +
@@ -135,6 +151,28 @@ TEST(ChangedTwice, TheSecondChangeFindsTheCommittedRow)
         EXPECT_NE(output.find(saved, first + 1), std::string::npos) << output;
         EXPECT_EQ(db.rows(), k.stored) << output;
     }
+    if (db.server_log.empty()) return;
+    // The values typed travel as binds beside the statements that ask for the row's address.
+    const std::string asked = db.address_statements(logged);
+    EXPECT_NE(asked.find("INSERT INTO parts(code,name,made,price) VALUES ($1,$2,$3,$4)"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("UPDATE parts SET code=$1,name=$2,made=$3,price=$4 WHERE ctid=$5"), std::string::npos)
+        << asked;
+    EXPECT_EQ(asked.find('\''), std::string::npos) << asked;
+}
+
+// A commit whose second update the database refuses (a price past the column's precision)
+// takes the first one back too; the row that update had moved is where it was before, and the
+// next commit, with the price mended, finds it and writes both.
+TEST(RefusedCommit, TheNextCommitFindsTheRowsAgain)
+{
+    forms_scratch scratch;
+    parts_database db{scratch, "postgres"};
+    const std::string output =
+        db.play(parts_form(scratch), "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 pin\n"
+                                     "KEY Next_record\nVALUE PARTS PARTS PRICE 3 99999999\nKEY Commit_form\n"
+                                     "VALUE PARTS PARTS PRICE 3 7\nKEY Commit_form\nKEY Exit\n");
+    EXPECT_NE(output.find("Transaction complete: 2 records applied and saved."), std::string::npos) << output;
+    EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,pin,2026-09-05,50\nC3,washer,2026-03-01,700") << output;
 }
 
 // A play file's KEY line naming no key function ("Commit" for "Commit_form") is a key the form
@@ -159,5 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          change_case{"MADE", "28-FEB-2026", "B2,nut,2026-02-28,50"},
                                          change_case{"PRICE", "7.75", "B2,nut,2026-09-05,775"})),
     [](const auto &info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).item; });
+
+INSTANTIATE_TEST_SUITE_P(Databases, ChangedTwice, ::testing::Values("sqlite", "postgres"),
+                         [](const auto &info) { return info.param; });
 
 } // namespace

@@ -56,6 +56,9 @@ public:
         }
         return 0;
     }
+    // The row id of the row the last execute wrote (Rewritten::writes_row), where the
+    // database tells it: SQLite's row number, PostgreSQL's address as block * 65536 + row.
+    virtual bool written_row(int64_t &) const { return false; }
     // A call block's result columns (Rewritten::call_block 1): for each, the 0-based argument
     // whose value it gives back.
     virtual std::vector<int> returned_arguments() const { return {}; }
@@ -88,8 +91,6 @@ public:
     // SET TRANSACTION: opens the transaction in that mode (read only: no changes until it ends).
     virtual int set_transaction(const Rewritten &statement, DbError &err) = 0;
     virtual int commit(DbError &err) = 0;
-    // The rowid of the row the connection's last insert made, where the database has one.
-    virtual bool last_rowid(int64_t &) { return false; }
     virtual int rollback(DbError &err) = 0;
     // "SQLite 3.40.1" or "PostgreSQL 15.6": the product behind the banner.
     virtual std::string product() = 0;

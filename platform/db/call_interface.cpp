@@ -1060,10 +1060,21 @@ int upi_last_rowid(upi_logon_area *lda, int cursor, uint16_t *file, uint32_t *bl
     Cursor *cur = nullptr;
     if (int r = cursor_of(lda, kExecute, cursor, c, cur)) return r;
     int64_t id = 0;
-    if (!c->backend->last_rowid(id) || id <= 0) return 1;
+    if (!cur->statement || !cur->statement->written_row(id) || id <= 0) return 1;
     *file = 0;
     *block = static_cast<uint32_t>(static_cast<uint64_t>(id) >> 16);
     *row = static_cast<uint16_t>(id & 0xFFFF);
+    return 0;
+}
+
+int upi_rowid_text(upi_logon_area *lda, uint16_t, uint32_t block, uint16_t row, char *text, int size) {
+    Connection *c = connection_of(lda);
+    if (c == nullptr || text == nullptr || size <= 0) return 1;
+    // SQLite's row number was split into block and row; PostgreSQL's address is its pair.
+    const std::string shown = c->backend->dialect() == Dialect::sqlite
+                                  ? std::to_string((static_cast<uint64_t>(block) << 16) | row)
+                                  : "(" + std::to_string(block) + "," + std::to_string(row) + ")";
+    copy_text(shown.c_str(), text, size);
     return 0;
 }
 

@@ -237,10 +237,16 @@ int upiexe(upi_logon_area *lda, int cursor);
 // Executes once per bound row, rows rows from element offset on. A failing row stops the
 // batch; rows processed then counts the rows done.
 int upiexn(upi_logon_area *lda, int cursor, int rows, int offset);
-// The rowid of the row the logon's last insert made, as file number, block and row (the
-// form "%08X.%04X.%04X" of block, row and file names it again in a statement's
-// "ROWID = '...'"). Answers 0, or 1 when the database gives no such rowid (PostgreSQL).
+// The rowid of the row the cursor's last execute wrote, an INSERT of VALUES or an UPDATE
+// naming its row by ROWID, as file number, block and row (the form "%08X.%04X.%04X" of
+// block, row and file names it again in a statement's "ROWID = '...'"). A PostgreSQL row
+// moves each time it is written, so an update gives its new place there; a SQLite row keeps
+// its rowid. Answers 0, or 1 when the database gives none (a SQLite update, a PostgreSQL
+// row written through a view, an array insert sent as COPY).
 int upi_last_rowid(upi_logon_area *lda, int cursor, uint16_t *file, uint32_t *block, uint16_t *row);
+// The text a fetch of the ROWID column gives for that rowid on the logon's database, into
+// text (cut to size - 1, NUL-terminated). Answers 0, or 1 when not logged on.
+int upi_rowid_text(upi_logon_area *lda, uint16_t file, uint32_t block, uint16_t row, char *text, int size);
 // Fetches one row into the defines (slot 0).
 int upifch(upi_logon_area *lda, int cursor);
 // Fetches up to rows rows into the define arrays; rows processed (error area) is the total

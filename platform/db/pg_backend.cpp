@@ -697,7 +697,8 @@ class PgStatement : public Statement {
 public:
     PgStatement(PgBackend &b, std::string name, const Rewritten &rw)
         : b_(b), name_(std::move(name)), sql_(rw.sql), for_update_(rw.for_update), nowait_(rw.nowait),
-          call_(rw.call_block != 0), kind_query_(rw.kind == StatementKind::query) {}
+          call_(rw.call_block != 0), kind_query_(rw.kind == StatementKind::query),
+          returns_address_(rw.writes_row != 0) {}
     ~PgStatement() override {
         stop_stream();
         DbError ignored;
@@ -733,8 +734,22 @@ public:
     }
 
     // Prepares the text with the placeholders' types (null: the server's choice) and takes its
-    // columns.
+    // columns. A statement that writes one row asks for the row's address as well; where the
+    // server cannot give it (a view has no ctid column, a rule no RETURNING) the text is
+    // prepared as it stands.
     int prepare_typed(const Oid *param_types, DbError &err) {
+        const int r = prepare_text(param_types, err);
+        if (r == 0 || !returns_address_ || (failed_state_ != "42703" && failed_state_ != "0A000") ||
+            pq.PQstatus(b_.conn()) != CONNECTION_OK)
+            return r;
+        returns_address_ = false;
+        err = DbError{};
+        return prepare_text(param_types, err);
+    }
+
+    int prepare_text(const Oid *param_types, DbError &err) {
+        // After a line break, so that a comment closing the text cannot swallow it.
+        const std::string text = returns_address_ ? sql_ + "\nRETURNING ctid" : sql_;
         columns_.clear();
         types_.clear();
         forms_.clear();
@@ -743,7 +758,7 @@ public:
         // Preparing a FOR UPDATE query already takes its table lock: NOWAIT holds here too.
         std::vector<std::function<int(PGconn *)>> cmds;
         if (for_update_ && nowait_) cmds.push_back(set_lock_timeout);
-        cmds.push_back([&](PGconn *c) { return pq.PQsendPrepare(c, name_.c_str(), sql_.c_str(), nparams_, param_types); });
+        cmds.push_back([&](PGconn *c) { return pq.PQsendPrepare(c, name_.c_str(), text.c_str(), nparams_, param_types); });
         cmds.push_back([&](PGconn *c) { return pq.PQsendDescribePrepared(c, name_.c_str()); });
         if (for_update_ && nowait_) cmds.push_back(reset_lock_timeout);
         if (int r = pipe_.send(b_, cmds, err)) return r;
@@ -758,7 +773,9 @@ public:
         }
         prepared_ = true;
         PGresult *d = pipe_.result(for_update_ && nowait_ ? 2 : 1);
-        for (int i = 0; i < pq.PQnfields(d); ++i) {
+        // The address is the interface's own column, not one the caller selected.
+        const int fields = pq.PQnfields(d) - (returns_address_ ? 1 : 0);
+        for (int i = 0; i < fields; ++i) {
             ColumnInfo c;
             std::string n = pq.PQfname(d, i);
             bool plain = true;
@@ -826,11 +843,16 @@ public:
 
     std::vector<int> returned_arguments() const override { return returned_; }
     void set_returned_arguments(std::vector<int> r) { returned_ = std::move(r); }
+    bool written_row(int64_t &out) const override {
+        out = address_;
+        return address_ > 0;
+    }
     size_t column_count() const { return columns_.size(); }
 
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
         if (pending_ != Pending::execute) {
+            address_ = 0;
             stop_stream();
             if (streams_ && !b_.nonblocking()) return execute_stream(err);
             drop_prefetch();
@@ -890,6 +912,7 @@ public:
             prefetch();
         } else if (!query_) {
             *rows_changed = std::strtoll(pq.PQcmdTuples(rows_), nullptr, 10);
+            take_address(rows_);
         } else {
             eof_ = true;
         }
@@ -902,6 +925,7 @@ public:
     int execute_many(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
         if (query_ || nowait_ || deferred_) return Statement::execute_many(rows, rows_changed, err);
+        if (pending_ != Pending::batch) address_ = 0;
         if (pending_ != Pending::batch && plain_insert_ && rows.size() > 1 && !b_.nonblocking()) {
             const int r = copy_in(rows, rows_changed, err);
             if (r >= 0) return r;
@@ -939,8 +963,10 @@ public:
                 return r;
             }
             if (r == 0)
-                for (size_t i = 0; i < batch_sent_; ++i)
+                for (size_t i = 0; i < batch_sent_; ++i) {
                     *rows_changed += std::strtoll(pq.PQcmdTuples(pipe_.result(i)), nullptr, 10);
+                    take_address(pipe_.result(i));
+                }
             pipe_.clear();
             if (r != 0) return r;
             if (batch_failed_ != Pipeline::npos) {
@@ -1739,6 +1765,16 @@ private:
         out.resize(static_cast<size_t>(at - start));
     }
 
+    // The address "(block,row)" of the last row a result of the statement wrote.
+    void take_address(PGresult *r) {
+        const int n = returns_address_ && r != nullptr ? pq.PQntuples(r) : 0;
+        if (n == 0) return;
+        unsigned long block = 0, row = 0;
+        if (std::sscanf(pq.PQgetvalue(r, n - 1, pq.PQnfields(r) - 1), "(%lu,%lu)", &block, &row) == 2 &&
+            block <= 0xFFFFFFFFul && row > 0 && row <= 0xFFFFul)
+            address_ = static_cast<int64_t>((static_cast<uint64_t>(block) << 16) | row);
+    }
+
     // A statement whose placeholders the server could not type is prepared again whenever the
     // values' types differ from those it was prepared with: a number is NUMERIC, a text TEXT,
     // a null what it was before or else NUMERIC (the server fails to type the placeholders of
@@ -1799,6 +1835,8 @@ private:
     bool for_update_, nowait_;
     bool call_;                  // a call block (see Rewritten::call_block)
     bool kind_query_;            // the rewriter took the text for a query
+    bool returns_address_;       // prepared with RETURNING ctid (Rewritten::writes_row)
+    int64_t address_ = 0;        // the address of the row the last execute wrote, block * 65536 + row (0: none)
     bool deferred_ = false;      // prepared at execute with its values' types (prepare_for_values)
     std::string failed_state_;   // the SQLSTATE of the last failed prepare
     std::vector<Oid> prepared_types_;

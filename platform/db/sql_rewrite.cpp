@@ -19,6 +19,8 @@
 //   BEGIN name(:a, ...); END;         PostgreSQL: CALL name($1, ...), the binds as parameters
 //   BEGIN :r := name(:a, ...); END;   PostgreSQL: SELECT name($1, ...), its value for :r
 //   ROWID                PostgreSQL ctid
+//   ROWID = 'BBBBBBBB.RRRR.FFFF'   SQLite rowid = block * 65536 + row; PostgreSQL
+//                        ctid = '(block,row)'
 //   MINUS                EXCEPT
 //   = ANY|SOME (, <> ALL (   SQLite: IN (, NOT IN (
 //   op ANY|SOME|ALL (a, b)   PostgreSQL op ANY (ARRAY[a, b]); SQLite, op <, <=, >, >=: op (SELECT
@@ -335,7 +337,10 @@ private:
         while (i < size() && is(i, "(")) i = next(i);
         if (i >= size()) return;
         if (is(i, "SELECT") || is(i, "WITH")) r_.kind = StatementKind::query;
-        else if (is(i, "INSERT") || is(i, "UPDATE") || is(i, "DELETE") || is(i, "MERGE")) r_.kind = StatementKind::dml;
+        else if (is(i, "INSERT") || is(i, "UPDATE") || is(i, "DELETE") || is(i, "MERGE")) {
+            r_.kind = StatementKind::dml;
+            r_.writes_row = one_row_written(i);
+        }
         else if (is(i, "ALTER") && is(next(i), "SESSION")) r_.kind = StatementKind::session_setting;
         else if (is(i, "CREATE") || is(i, "ALTER") || is(i, "DROP") || is(i, "TRUNCATE") ||
                  is(i, "COMMENT") || is(i, "GRANT") || is(i, "REVOKE") || is(i, "RENAME"))
@@ -351,6 +356,20 @@ private:
             r_.kind = StatementKind::set_transaction;
             r_.read_only = is(next(next(i)), "READ") && is(next(next(next(i))), "ONLY");
         }
+    }
+
+    // An INSERT of VALUES, or an UPDATE that names its row by ROWID, writes the row whose
+    // address the caller may ask for next (Rewritten::writes_row). A statement with its own
+    // RETURNING, or an INSERT of a query's rows, is none.
+    int one_row_written(int verb) const {
+        bool values = false, rowid = false;
+        for (int k = verb; k < size(); k = next(k)) {
+            if (is(k, "RETURNING") || is(k, "SELECT")) return 0;
+            values = values || is(k, "VALUES");
+            rowid = rowid || is(k, "ROWID");
+        }
+        if (is(verb, "INSERT")) return values ? 1 : 0;
+        return is(verb, "UPDATE") && rowid ? 2 : 0;
     }
 
     void piece(std::string &out, int original, bool verbatim, bool top) {
@@ -683,6 +702,19 @@ private:
                 if (value.size() == 18 && std::sscanf(value.c_str(), "%8lx.%4lx.%4lx%c", &block, &row, &file, &tail) == 3) {
                     piece(out, tk.start, false, top);
                     out += "rowid = " + std::to_string((static_cast<unsigned long long>(block) << 16) | row);
+                    return lit;
+                }
+            }
+            // PostgreSQL: the same text names the row at block and row of its address.
+            if (d_ == Dialect::postgres && is(i, "ROWID") && is(n, "=") && next(n) < size() &&
+                t_[next(n)].kind == Tok::string) {
+                const int lit = next(n);
+                unsigned long block = 0, row = 0, file = 0;
+                char tail = 0;
+                const std::string value(s_.substr(t_[lit].start + 1, t_[lit].length > 2 ? t_[lit].length - 2 : 0));
+                if (value.size() == 18 && std::sscanf(value.c_str(), "%8lx.%4lx.%4lx%c", &block, &row, &file, &tail) == 3) {
+                    piece(out, tk.start, false, top);
+                    out += "ctid = '(" + std::to_string(block) + "," + std::to_string(row) + ")'";
                     return lit;
                 }
             }

@@ -47,6 +47,9 @@ struct Rewritten {
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
     bool read_only = false;               // SET TRANSACTION READ ONLY
+    // 1 an INSERT of VALUES, 2 an UPDATE naming its row by ROWID: the statement writes a row
+    // whose row id upi_last_rowid gives afterwards (where the database tells it); 0 neither.
+    int writes_row = 0;
     std::vector<std::string> more;        // SQLite: statements that run after sql, in order
     std::string undo;                     // SQLite: run when one of more fails
     std::vector<std::string> sequences;   // SQLite: the sequences NEXTVAL, CURRVAL or DROP SEQUENCE names

@@ -131,13 +131,18 @@ public:
     SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
           query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
-          text_(rw.sql), more_(rw.more), undo_(rw.undo) {}
+          inserts_row_(rw.writes_row == 1), text_(rw.sql), more_(rw.more), undo_(rw.undo) {}
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override;
     int next(DbError &err) override;
     Cell cell(int i) override { return column(i); }
+    // An update keeps its row's row id: only an insert gives one.
+    bool written_row(int64_t &out) const override {
+        out = inserted_;
+        return inserted_ > 0;
+    }
 
     // A fetched row's cells in one call, each built in its place.
     void cells(Cell *out, int n) override {
@@ -172,6 +177,8 @@ private:
     bool for_update_, nowait_, query_;
     bool definition_;
     int64_t schema_;  // the schema version a query was prepared against (-1 unknown)
+    bool inserts_row_;
+    int64_t inserted_ = 0;  // the row id the last execute gave its new row (0: none)
     std::string text_;
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     std::string undo_;               // what takes back the statements before a further one that failed
@@ -429,10 +436,6 @@ public:
     }
 
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
-    bool last_rowid(int64_t &out) override {
-        out = sqlite3_last_insert_rowid(db_);
-        return true;
-    }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override { return std::string("SQLite ") + sqlite3_libversion(); }
     int set_nonblocking(bool on) override { return on ? 1010 : 0; }
@@ -758,6 +761,7 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
     first_row_ready_ = false;
     done_ = false;
     *rows_changed = 0;
+    inserted_ = 0;
     // A query alone reads the latest committed data; anything else, and a query that
     // locks, opens the transaction.
     if (!query_ || for_update_) {
@@ -791,6 +795,7 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
         return err.code;
     }
     *rows_changed = sqlite3_changes64(owner_.db());
+    if (inserts_row_ && *rows_changed > 0) inserted_ = sqlite3_last_insert_rowid(owner_.db());
     sqlite3_reset(stmt_);
     for (const std::string &more : more_) {
         owner_.shadow_views(false);

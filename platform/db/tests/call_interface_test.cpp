@@ -45,6 +45,54 @@ TEST_P(DbTest, LogonGivesBannerVersionAndConnectTextWithoutPassword) {
     EXPECT_EQ(upicom(&s.lda), UPI_NOT_CONNECTED);
 }
 
+// The row an INSERT of VALUES or an UPDATE by ROWID wrote is named again by the rowid the
+// cursor then gives: bound as the text a fetch of ROWID gives, or written in as
+// block.row.file. A PostgreSQL row moves when it is written and the update gives its new
+// place; a SQLite row keeps its rowid and the update gives none. A write through a PostgreSQL
+// view (which has no row addresses) is made all the same and gives none.
+TEST_P(DbTest, TheRowAWriteMadeIsNamedAgainByItsRowid) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE w (id NUMBER(10), name VARCHAR2(30))");
+    s.exec("INSERT INTO w VALUES (1, 'one')");
+    uint16_t file = 9, row = 0;
+    uint32_t block = 0;
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO w VALUES (:id, :name)", -1), 0) << s.error();
+    int id = 2;
+    char name[8] = "two";
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":id", -1, &id, sizeof id, UPI_INTEGER), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":name", -1, name, -1, UPI_STRING), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upi_last_rowid(&s.lda, s.cursor, &file, &block, &row), 0);
+    EXPECT_EQ(file, 0);
+    char text[64];
+    ASSERT_EQ(upi_rowid_text(&s.lda, file, block, row, text, sizeof text), 0);
+    EXPECT_EQ(s.one("SELECT ROWID FROM w WHERE id = 2"), text);
+
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "UPDATE w SET name = :name WHERE ROWID = :r", -1), 0) << s.error();
+    std::strcpy(name, "deux");
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":name", -1, name, -1, UPI_STRING), 0);
+    ASSERT_EQ(upibrv(&s.lda, s.cursor, ":r", -1, text, -1, UPI_STRING), 0);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, 1);
+    if (GetParam() == Kind::postgres) {
+        ASSERT_EQ(upi_last_rowid(&s.lda, s.cursor, &file, &block, &row), 0);
+        ASSERT_EQ(upi_rowid_text(&s.lda, file, block, row, text, sizeof text), 0);
+    } else {
+        EXPECT_EQ(upi_last_rowid(&s.lda, s.cursor, &file, &block, &row), 1);
+    }
+    EXPECT_EQ(s.one("SELECT ROWID FROM w WHERE id = 2"), text);
+    char written[20];
+    std::snprintf(written, sizeof written, "%08X.%04X.%04X", unsigned(block), unsigned(row), unsigned(file));
+    EXPECT_EQ(s.one(std::string("SELECT name FROM w WHERE ROWID = '") + written + "'"), "deux") << written;
+
+    if (GetParam() == Kind::sqlite) return;  // its views take no writes
+    s.exec("CREATE VIEW wv AS SELECT id, name FROM w");
+    ASSERT_EQ(s.run("INSERT INTO wv VALUES (3, 'three')"), 0) << s.error();
+    EXPECT_EQ(upi_last_rowid(&s.lda, s.cursor, &file, &block, &row), 1);
+    EXPECT_EQ(s.one("SELECT name FROM w WHERE id = 3"), "three");
+}
+
 TEST_P(DbTest, ValuesOfEveryExternalTypeRoundTrip) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();

@@ -170,6 +170,34 @@ TEST(Rewrite, ColumnListsAndRowidTexts) {
               "update t set a = 1 where rowid = 655363");
     EXPECT_EQ(rewrite_sql("delete from t where rowid = 'not a rowid'", Dialect::sqlite).sql,
               "delete from t where rowid = 'not a rowid'");
+    EXPECT_EQ(rewrite_sql("update t set a = 1 where rowid = '0000000A.0003.0000'", Dialect::postgres).sql,
+              "update t set a = 1 where ctid = '(10,3)'");
+    EXPECT_EQ(rewrite_sql("delete from t where rowid = 'not a rowid'", Dialect::postgres).sql,
+              "delete from t where ctid = 'not a rowid'");
+}
+
+// The statements that write one row the caller may name again: an INSERT of VALUES (1) and an
+// UPDATE naming its row by ROWID (2); not an INSERT of a query's rows, a statement that returns
+// its own values, or another UPDATE.
+TEST(Rewrite, StatementsThatWriteOneNamedRow) {
+    const struct {
+        const char *in;
+        int writes;
+    } cases[] = {
+        {"INSERT INTO t (a, b) VALUES (:a, :b)", 1},
+        {"insert into t values (1, 'x')", 1},
+        {"UPDATE t SET a = :1 WHERE ROWID = :2", 2},
+        {"INSERT INTO t SELECT * FROM u", 0},
+        {"INSERT INTO t VALUES ((SELECT max(a) FROM u))", 0},
+        {"INSERT INTO t VALUES (1) RETURNING a", 0},
+        {"UPDATE t SET a = 1 WHERE b = 2", 0},
+        {"DELETE FROM t WHERE ROWID = :1", 0},
+        {"SELECT ROWID FROM t", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rewrite_sql(c.in, Dialect::postgres).writes_row, c.writes) << c.in;
+        EXPECT_EQ(rewrite_sql(c.in, Dialect::sqlite).writes_row, c.writes) << c.in;
+    }
 }
 
 // On SQLite a qualifier that names the logon's user is dropped; others stay, and so does the

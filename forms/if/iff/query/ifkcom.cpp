@@ -180,23 +180,42 @@ int32_t ifkint_default_delete(pifgc c, ifbk *block)
 
 namespace {
 
-// A row inserted in unique-key mode is found again by its row id, so the record takes the one
-// the database gave the new row; a record already holding that id is left alone.
-void take_inserted_rowid(pifgc c, ifbk *block, ifrc_record *record)
+// The slot of the block's ROWID item when its rows are found again by row id (unique-key
+// mode), else -1.
+int32_t rowid_slot(ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
     iffi_item *rowid = block->items;
-    if (rt.key_mode != IFBK_UNIQUE_KEY || rt.view || !rowid || !(rowid->iffi_flg & IFFI_ROWID)) return;
-    ifkzqn_record *r = rt.cursors[IFBK_INSERT_CURSOR].record;
+    if (rt.key_mode != IFBK_UNIQUE_KEY || rt.view || !rowid || !(rowid->iffi_flg & IFFI_ROWID)) return -1;
+    return rowid->iffi_fdn;
+}
+
+// A row inserted in unique-key mode is found again by its row id, so the record takes the one
+// the database gave the new row; so it does after an update on a database whose rows move
+// when they are written. A record already holding that id is left alone.
+void take_written_rowid(pifgc c, ifbk *block, ifrc_record *record, int32_t cursor)
+{
+    const int32_t slot = rowid_slot(block);
+    ifkzqn_record *r = block->runtime->cursors[cursor].record;
     std::string text;
-    if (!r || iccd_last_rowid(c->common, &r->database, &text) != 0) return;
+    if (slot < 0 || !r || iccd_last_rowid(c->common, &r->database, &text) != 0) return;
     std::vector<iffr_value> &values = record->values.get();
-    const size_t slot = size_t(rowid->iffi_fdn);
-    if (slot >= values.size()) return;
-    iffr_value &v = values[slot];
+    if (size_t(slot) >= values.size()) return;
+    iffr_value &v = values[size_t(slot)];
     if (v.present && v.text == text) return;
     v.text = text;
     v.present = true;
+}
+
+// A rollback that undoes an update puts the row back where the record's database image saw
+// it: the record takes that row id again, so that its next lock and update find the row.
+void rowid_from_image(ifbk *block, ifrc_record *record)
+{
+    const int32_t slot = rowid_slot(block);
+    if (slot < 0 || !(record->flags & IFRC_HAS_IMAGE) || size_t(slot) >= record->image.size() ||
+        size_t(slot) >= record->values.size())
+        return;
+    record->values[size_t(slot)] = record->image[size_t(slot)];
 }
 
 int32_t insert_statement(pifgc c, ifbk *block, ifrc_record *record)
@@ -209,7 +228,7 @@ int32_t insert_statement(pifgc c, ifbk *block, ifrc_record *record)
                                                       nullptr, nullptr, IFKZ_KIND_INSERT);
     if (status == 2015) return 0;
     if (status) ifzmsg_issue(c, 39);
-    else take_inserted_rowid(c, block, record);
+    else take_written_rowid(c, block, record, IFBK_INSERT_CURSOR);
     return status;
 }
 
@@ -262,6 +281,7 @@ int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *count)
                 ifzmsg_issue(c, 40);
                 return status;
             }
+            if (!nothing) take_written_rowid(c, block, record, IFBK_UPDATE_CURSOR);
         } else if (status) {
             return status;
         }
@@ -330,6 +350,11 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
             if (failing) ifkcom_note_failed_record(c, c->ifgc_cfm, failing, s->failed_record);
             if (status == 6) ifzmsg_issue(c, 52);
             iftbf_rollback(c, c->ifgc_cfm, 0);
+            // The records this post updated wait in their lists to be posted again.
+            each_block(c, [&](ifbk *b) {
+                for (ifrc_record *r : b->runtime->updates) rowid_from_image(b, r);
+                return true;
+            });
             ifzenq_leave_savepoint(c);
             return status;
         }
@@ -458,6 +483,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
                 else
                     r->image.clear();
                 if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
+                rowid_from_image(b, r);
                 ifrc_list_insert(rt, rt.updates, r);
                 rt.marks |= 0x4;
             }
