@@ -23,7 +23,9 @@
 #include "main_window_place.h"
 #include "ole_objects.h"
 #include "hfk_commands.h"
+#include "hfk_text.h"
 #include "hfk_tools.h"
+#include "vgi_dialogs.h"
 #include "vgi_editor.h"
 #include "vgi_menus.h"
 #include "run_context.h"
@@ -1372,6 +1374,45 @@ void grid_from_pane(lay_editor *e)
     e->grid_y = d ? n / d : 0;
 }
 
+// Import Text and Export Text name their file in the application's file dialog, as the text
+// items' commands do; the name chosen stays in the editor while the library reads or writes it.
+int32_t text_file_chosen(run_context *, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    if (!chosen || !chosen->name || !*chosen->name)
+        return 0;
+    *static_cast<std::string *>(data) = chosen->name;
+    return 1;
+}
+
+const char *choose_text_file(vg_context *, void *, int saving, void *data)
+{
+    auto *e = static_cast<lay_editor *>(data);
+    e->text_file.clear();
+    const int32_t chosen = dlg_run_file_dialog(e->rc, saving ? 10321 : 10320, saving ? DLG_KIND_ALL : DLG_KIND_TEXT,
+                                               text_file_chosen, nullptr, &e->text_file);
+    return chosen && !e->text_file.empty() ? e->text_file.c_str() : nullptr;
+}
+
+// An imported text is a new object of the current region, made by the layout's create command,
+// which gives it its definition and lets Undo take it back.
+vg_status create_text_object(vg_context *ctx, vg_object *, void *record, void *)
+{
+    return lay_run_command(lay_editor_of(ctx), LAY_CMD_CREATE, VGI_DO, record);
+}
+
+// The region's page at the pane's zoom: what an imported text must fit.
+vg_status region_page_size(vg_context *ctx, void *, int32_t *width, int32_t *height, int16_t *shift)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    const vgi_layout_view *lv = e ? e->pane : nullptr;
+    if (!lv)
+        return VG_NULL_OBJECT;
+    *width = lv->page_width;
+    *height = lv->page_height;
+    *shift = lv->zoom;
+    return 0;
+}
+
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
@@ -1400,6 +1441,20 @@ int window_event(ut_context *, ui_event *event, void *data)
         const int32_t command = int32_t(event->word[2] & 0xFFFF);
         if (command == 401) {
             lay_create_matrices(&e->display->graphics, e->root);
+            return 1;
+        }
+        // Import Text makes a text object of the file's text, Export Text writes the one
+        // selected text object's text, unless the current tool takes menu commands itself.
+        if (command == 29192 || command == 29193) {
+            vg_context *ctx = &e->display->graphics;
+            fit_pane(e);
+            if (!vgimde(&ctx->util, e->document_view, uint32_t(command))) {
+                const vg_status s = command == 29192 ? vgotim(ctx, e->root, e->window) : vgotex(ctx, e->root, e->window);
+                if (failed(s)) {
+                    err_set_pending(e->rc, 8, s);
+                    err_report_pending(e->rc);
+                }
+            }
             return 1;
         }
         // The bar is the main window's: with another editor's window in front (the data
@@ -1845,6 +1900,31 @@ void apply_view_flags(lay_editor *e)
     repaint(e);
 }
 
+// The dialogs that show the editor's objects (a matrix's, an anchor's, an object's properties,
+// a comment opened from one of them) work on its graphics context, views and window: they are
+// asked to close, as their own close box asks, before the editor goes.
+void close_object_dialogs(lay_editor *e)
+{
+    run_context *rc = e->rc;
+    ut_context *tk = rc ? toolkit(rc) : nullptr;
+    if (!tk || !rc->ui_shell)
+        return;
+    for (defhandle *definition : e->definitions)
+        for (const int32_t kind : {3, 4}) {
+            ui_window *asked = nullptr;
+            while (ui_window *window = definition ? shell_find_window(rc, kind, definition) : nullptr) {
+                // A window that stays after its close request is not asked again.
+                if (window == asked)
+                    break;
+                asked = window;
+                ui_event request{};
+                request.word[0] = UIEV_WIN_CLOSED;
+                request.word[1] = reinterpret_cast<uintptr_t>(window);
+                uiedwn(tk, window, &request);
+            }
+        }
+}
+
 }  // namespace
 
 void lay_store_view_state(lay_editor *e)
@@ -1870,6 +1950,7 @@ void lay_close_editor(run_context *rc, lay_editor *e)
 {
     if (!e)
         return;
+    close_object_dialogs(e);
     // The editor may outlive its document, whose list went with it: then only the records go.
     if (e->listeners)
         shell_listeners_remove(rc, document_open(rc, e->document) ? e->document->listeners : nullptr, e->listeners);
@@ -1975,6 +2056,13 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     // A layout object carries its definition into the clipboard and out of it.
     ctx->convert_hook = lay_stream_user_data;
     ctx->paste_in_hook = lay_stream_paste_in;
+    ctx->editor.choose_text_file = choose_text_file;
+    ctx->editor.choose_text_file_data = e;
+    ctx->editor.read_text_file = vgttim;
+    ctx->editor.write_text_file = vgttex;
+    ctx->editor.create_object = create_text_object;
+    ctx->editor.view_size = region_page_size;
+    vgi_serve_alert_calls(ctx);
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
         e->layout = m->layout;
         defmem_unlock(rc, e->module);

@@ -265,6 +265,8 @@ struct lay_editor {
     // ever shown: the drawn view paints at the pane's zoom and scroll position.
     struct vgi_layout_view *pane;
     ui_view *pane_view, *document_view;
+    // The file named for Import Text or Export Text while the library reads or writes it.
+    std::string text_file;
 };
 
 // ---- Selection observers (editor_setup.cpp) --------------------------------------------------

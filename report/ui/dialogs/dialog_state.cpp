@@ -488,7 +488,7 @@ dlg_panel *shell_load_panel(run_context *rc, const char *resource_name, const ch
 }
 
 int32_t dlg_run_file_dialog(run_context *rc, int32_t title_message, uint32_t kinds, dlg_accept_fn completion,
-                            ui_view *, dlg_file_item *data)
+                            ui_view *, void *data)
 {
     // The shell's dialog marker tells its event handling that the file dialog runs.
     uint32_t *marker = rc->ui_shell ? &rc->ui_shell->state_words[DLG_MARKER_WORD] : nullptr;

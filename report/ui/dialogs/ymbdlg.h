@@ -152,10 +152,10 @@ struct dlg_file_item {
     int32_t selection_start, selection_end;
     ui_view *item;
 };
-// The file dialog with the shell's dialog marker at 250 while it runs; its result, 0 after an
-// error.
+// The file dialog with the shell's dialog marker at 250 while it runs, `data` handed to the
+// completion; its result, 0 after an error.
 int32_t dlg_run_file_dialog(run_context *rc, int32_t title_message, uint32_t kinds, dlg_accept_fn completion,
-                            ui_view *item, dlg_file_item *data);
+                            ui_view *item, void *data);
 int32_t dlg_file_result_to_text_item(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
 int32_t dlg_file_result_to_file_item(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
 

@@ -422,7 +422,8 @@ TEST_F(DesignerKeepsEdits, AFieldDraggedAnInchAndTheRulersReachTheSavedReport)
 
 // After File > Save As the main window's bar is still the layout's: its Edit menu, opened at
 // once, is the layout's (Deselect All, the object items), not the bare one of the main window
-// with no document in front (Import...), and its Format menu is there.
+// with no document in front (Import... of pictures; the layout's own is Import Text...), and its
+// Format menu is there.
 TEST_F(DesignerKeepsEdits, TheLayoutsMenusStayOnTheBarAfterSaveAs)
 {
     const std::string saved = dir.str() + "/saved.rex";
@@ -436,7 +437,7 @@ TEST_F(DesignerKeepsEdits, TheLayoutsMenusStayOnTheBarAfterSaveAs)
     ASSERT_TRUE(wait_until([] { return !shown("^Save"); }));
     const std::string edit = designer.pull_down_words(54, dir.str() + "/edit.png");
     EXPECT_NE(edit.find("DeselectAll"), std::string::npos) << edit;
-    EXPECT_EQ(edit.find("Import"), std::string::npos) << edit;
+    EXPECT_EQ(edit.find("Import..."), std::string::npos) << edit;
     EXPECT_NE(designer.bar_words().find("Format"), std::string::npos);
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
