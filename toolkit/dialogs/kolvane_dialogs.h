@@ -30,6 +30,12 @@ typedef struct ui_alert_attrs {
     int32_t direction;            // 0x1000: 1 left to right, 2 right to left
     int32_t use3d;                // 0x2000
 } ui_alert_attrs;
+enum {
+    UIALA_ICON = 0x0001, UIALA_MODALITY = 0x0002, UIALA_BUTTONS = 0x0004, UIALA_DEFAULTBUTTON = 0x0008,
+    UIALA_YESLABEL = 0x0010, UIALA_NOLABEL = 0x0020, UIALA_CANCELLABEL = 0x0040, UIALA_MESSAGE = 0x0080,
+    UIALA_TITLE = 0x0100, UIALA_FGCOLOR = 0x0200, UIALA_BGCOLOR = 0x0400, UIALA_UNSUPPORTED = 0x0800,
+    UIALA_DIRECTION = 0x1000, UIALA_USE3D = 0x2000,
+};
 
 // Event code of a modelessly shown alert's answer: word 1 the alert, word 2 the answer.
 enum { UIEV_ALERT_ANSWERED = 0x000A };

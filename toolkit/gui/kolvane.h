@@ -560,6 +560,12 @@ typedef struct ui_class_attrs {
     int32_t event_mask;                   // 0x200
     int32_t reserved;                     // 0x400
 } ui_class_attrs;
+// The bits of the view class record's mask, one per field (the two accept words share one).
+enum {
+    UIVCA_NAME = 0x1, UIVCA_RELEASE = 0x2, UIVCA_CREATE = 0x4, UIVCA_SET = 0x8, UIVCA_GET = 0x10,
+    UIVCA_NORMALISE = 0x20, UIVCA_EVENT = 0x40, UIVCA_ACCEPTS = 0x80, UIVCA_CHILD_CAPACITY = 0x100,
+    UIVCA_EVENT_MASK = 0x200, UIVCA_RESERVED = 0x400,
+};
 
 ui_view_class *uivcc(ut_context *context, const ui_class_attrs *attrs);
 int uivcd(ut_context *context, ui_view_class *view_class);
