@@ -147,7 +147,7 @@ void replace(ut_context *context, ui_view *view, int32_t start, int32_t end, con
 void select(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
     ui_field_attrs range{};
-    range.mask = 0x40;
+    range.mask = UIFIA_SELECTION;
     range.fselect = start;
     range.lselect = end;
     uifis(context, view, &range);

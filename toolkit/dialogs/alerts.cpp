@@ -467,7 +467,7 @@ int build_alert(ut_context *context, ui_alert *alert)
         if (!(alert->buttons & kinds[i]))
             continue;
         ui_pushb_attrs button{};
-        button.mask = 0x7;
+        button.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
         button.label = *labels[i];
         button.isdefault = kinds[i] == focus;
         button.iscancel = kinds[i] == escape;

@@ -162,7 +162,7 @@ protected:
         for (auto &r : records)
             list.push_back(&r);
         ui_toolbar_attrs attrs{};
-        attrs.mask = 0x1 | 0x4;
+        attrs.mask = UITBA_MENU | UITBA_SHOWLABELS;
         attrs.menu = ui_menu_description{int32_t(list.size()), list.data()};
         attrs.showlabels = label_mode;
         ui_view_attrs view{};
@@ -272,7 +272,7 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
         attrs.bevelwd = c.bevel;
         EXPECT_EQ(uitbs(context, bar, &attrs), 8);
         ui_toolbar_attrs got{};
-        got.mask = 0xF;
+        got.mask = UITBA_MENU | UITBA_ICONSIZE | UITBA_SHOWLABELS | UITBA_BEVELWD;
         ASSERT_EQ(uitbg(context, bar, &got), 0);
         EXPECT_EQ(got.iconsize, 1);
         EXPECT_EQ(got.showlabels, 1);
@@ -284,7 +284,7 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     wide.mask = 0x10;
     EXPECT_EQ(uitbg(context, bar, &wide), 6);
     ui_toolbar_attrs plain{};
-    plain.mask = 0x4;
+    plain.mask = UITBA_SHOWLABELS;
     EXPECT_EQ(uitbs(context, panel, &plain), 17) << "a view of another class is no toolbar";
     EXPECT_EQ(uitbg(context, panel, &plain), 17);
     ui_menu_item_record change = button(0, 2, nullptr);
@@ -312,12 +312,12 @@ TEST_F(Toolbar, LargeIconsKeepABevelGivenWithThem)
     ui_view *bar = toolbar({button(0, 1, "OPEN"), button(3, 0, nullptr), button(0, 2, "SAVE")});
     ASSERT_NE(bar, nullptr);
     ui_toolbar_attrs attrs{};
-    attrs.mask = 0x2 | 0x8;
+    attrs.mask = UITBA_ICONSIZE | UITBA_BEVELWD;
     attrs.iconsize = 2;
     attrs.bevelwd = 1;
     ASSERT_EQ(uitbs(context, bar, &attrs), 0);
     ui_toolbar_attrs got{};
-    got.mask = 0xE;
+    got.mask = UITBA_ICONSIZE | UITBA_SHOWLABELS | UITBA_BEVELWD;
     ASSERT_EQ(uitbg(context, bar, &got), 0);
     EXPECT_EQ(got.iconsize, 2);
     EXPECT_EQ(got.bevelwd, 1);
@@ -771,7 +771,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
     ASSERT_NE(bar, nullptr);
 
     ui_field_attrs value{};
-    value.mask = 0x20;
+    value.mask = UIFIA_VALUE;
     value.value = text("hello");
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10 | 0x80000000u;
@@ -803,7 +803,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
     };
     auto select = [&](int32_t first, int32_t last) {
         ui_field_attrs range{};
-        range.mask = 0x40;
+        range.mask = UIFIA_SELECTION;
         range.fselect = first;
         range.lselect = last;
         ASSERT_EQ(uifis(context, field, &range), 0);
@@ -829,7 +829,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
             win_clipboard_set(WIN_CF_TEXT, "x", 2);
         win_clipboard_close();
         ui_field_attrs editable{};
-        editable.mask = 0x8;
+        editable.mask = UIFIA_EDITABLE;
         editable.editable = c.editable ? 1 : 0;
         ASSERT_EQ(uifis(context, field, &editable), 0);
         ASSERT_EQ(uifst(context, other), 0);
@@ -842,7 +842,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
 
     // A cut takes the selection: Cut, Copy and Clear go off.
     ui_field_attrs editable{};
-    editable.mask = 0x8;
+    editable.mask = UIFIA_EDITABLE;
     editable.editable = 1;
     ASSERT_EQ(uifis(context, field, &editable), 0);
     select(0, 3);
@@ -882,7 +882,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
     ASSERT_NE(bar, nullptr);
 
     ui_poplist_attrs attrs{};
-    attrs.mask = 0x4 | 0x10;
+    attrs.mask = UIPLA_STYLE | UIPLA_USERITEM;
     attrs.style = 1;
     attrs.useritem = text("hello");
     ui_view_attrs place{};
@@ -919,7 +919,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
     };
     auto set_editable = [&](bool editable) {
         ui_poplist_attrs change{};
-        change.mask = 0x8;
+        change.mask = UIPLA_EDITABLE;
         change.editable = editable ? 1 : 0;
         ASSERT_EQ(uipls(context, pop, &change), 0);
     };
@@ -971,7 +971,7 @@ TEST_F(Toolbar, AToolbarOfAnotherWindowNotifiesThatWindow)
     records = buttons;
     ui_menu_item_record *list[] = {&records[0]};
     ui_toolbar_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITBA_MENU;
     attrs.menu = ui_menu_description{1, list};
     ui_view_attrs view{};
     view.mask = 0x80000000u;
