@@ -362,12 +362,12 @@ int32_t read_resource_attrs(ut_context *tk, ui_palette *, void *record, rem_node
     if (!attrs) return 0;
     uint16_t kind = 0;
     if (remngu2(tk, attrs, "type", &kind) == 0 || remnguw(tk, attrs, "type", &kind) == 0)
-        a->mask |= 0x01, a->kind = kind;
+        a->mask |= ITBT_A_KIND, a->kind = kind;
     int32_t length = 0;
     char *text = nullptr;
-    if (remngch(tk, attrs, "name", &length, &text) == 0 && text) a->mask |= 0x04, a->icon = text;
+    if (remngch(tk, attrs, "name", &length, &text) == 0 && text) a->mask |= ITBT_A_ICON, a->icon = text;
     text = nullptr;
-    if (remngch(tk, attrs, "iname", &length, &text) == 0 && text) a->mask |= 0x08, a->second_icon = text;
+    if (remngch(tk, attrs, "iname", &length, &text) == 0 && text) a->mask |= ITBT_A_SECOND_ICON, a->second_icon = text;
     return 0;
 }
 
@@ -410,7 +410,7 @@ int32_t itbt_register_icon_button(hicgc c, ui_view_class **out)
     ui_view_class *cls = uivcfd(tk, &name);
     if (!cls) {
         ui_class_attrs a{};
-        a.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+        a.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_SET | UIVCA_GET | UIVCA_EVENT;
         a.name = name;
         a.create = create_proc;
         a.set = set_proc;

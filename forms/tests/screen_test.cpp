@@ -889,7 +889,7 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
     }
     const auto put = [&](ui_view *field, const char *text) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text), -1, 0};
         ASSERT_EQ(uifis(c->application, field, &a), 0);
     };
@@ -947,7 +947,7 @@ TEST_F(Screen, TheCommandLineDialogGivesTheArgumentWords)
     };
     const auto put = [&](ui_view *field, const char *text) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text), -1, 0};
         ASSERT_EQ(uifis(c->application, field, &a), 0);
     };
