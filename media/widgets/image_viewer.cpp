@@ -356,7 +356,7 @@ void place_bars(viewer_state *s)
             uivws(s->ctx, bar, &place);
         }
         ui_scrollbar_attrs r{};
-        r.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        r.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
         r.minimum = 0;
         r.maximum = int16_t(std::clamp(std::max(whole, shown), 1, int32_t(INT16_MAX)));
         r.thumbsize = uint16_t(std::clamp(shown, 1, int32_t(r.maximum)));
@@ -489,7 +489,7 @@ ui_view *make_bar(viewer_state *s, bool horizontal)
     a.user_data = s;
     a.width = a.height = 1;
     ui_scrollbar_attrs b{};
-    b.mask = 0x4 | 0x8;
+    b.mask = UISBA_RANGE | UISBA_HORIZONTAL;
     b.minimum = 0;
     b.maximum = 1;
     b.horizontal = horizontal ? 1 : 0;
@@ -750,7 +750,7 @@ void connect_window_bars(viewer_state *s)
             return nullptr;
         }
         ui_scrollbar_attrs b{};
-        b.mask = 0x80 | 0x20;
+        b.mask = UISBA_SCROLLEE | UISBA_LINEINCREMENT;
         b.scrollee = s->view;
         b.lineincrement = 8;
         return uisbs(s->ctx, bar, &b) == 0 ? bar : nullptr;
@@ -778,7 +778,7 @@ void window_bar_scrolled(viewer_state *s, const ui_event *event)
 void release_window_bars(viewer_state *s)
 {
     ui_scrollbar_attrs b{};
-    b.mask = 0x80;
+    b.mask = UISBA_SCROLLEE;
     b.scrollee = nullptr;
     for (ui_view *bar : {s->hbar, s->vbar})
         if (bar) uisbs(s->ctx, bar, &b);
@@ -1091,7 +1091,7 @@ int32_t mmivst(ut_context *ctx)
     // Without its own cursors the viewer shows the default one for every tool.
     mmmw::register_cursors();
     ui_class_attrs attrs{};
-    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+    attrs.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_SET | UIVCA_GET | UIVCA_EVENT;
     attrs.name = ui_string{const_cast<char *>(kClassName), -1, 0};
     attrs.create = create_entry;
     attrs.set = set_entry;

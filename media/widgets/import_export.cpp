@@ -170,7 +170,7 @@ int32_t fill(mmio_dialog *d, PopList &list)
     list.index = 0;
     if (items.empty()) {
         ui_poplist_attrs empty{};
-        empty.mask = 0x1;
+        empty.mask = UIPLA_ITEMS;
         return uipls(d->ctx, list.view, &empty) ? 12 : 0;
     }
     return mmtups_poplistset(d->ctx, list.view, int32_t(items.size()), items.data(), 0) ? 12 : 0;
@@ -659,7 +659,7 @@ ui_view *make_view(mmio_dialog *d, ui_view *parent, int kind, int16_t x, int16_t
     switch (kind) {
     case 0: {
         ui_label_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         a.alignment = 1;
         a.label = label;
         made = uilbc(d->ctx, parent, &v, &a);
@@ -667,21 +667,21 @@ ui_view *make_view(mmio_dialog *d, ui_view *parent, int kind, int16_t x, int16_t
     }
     case 1: {
         ui_pushb_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIPBA_LABEL;
         a.label = label;
         made = uipbc(d->ctx, parent, &v, &a);
         break;
     }
     case 2: {
         ui_radio_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIRDA_LABEL;
         a.label = label;
         made = uirdc(d->ctx, parent, &v, &a);
         break;
     }
     case 3: {
         ui_field_attrs a{};
-        a.mask = 0x8;
+        a.mask = UIFIA_EDITABLE;
         a.editable = 1;
         made = uific(d->ctx, parent, &v, &a);
         break;
@@ -815,7 +815,7 @@ template <class Kind> int32_t set_kind(ut_context *ctx, mmio_dialog *d, const Ki
         const ut_tkstring label{const_cast<char *>(d->client_label.c_str()), -1, 0};
         if (d->client_radio) {
             ui_radio_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIRDA_LABEL;
             a.label = label;
             uirds(ctx, d->client_radio, &a);
         }

@@ -96,7 +96,7 @@ TEST_F(ImageViewerOnADisplay, ItsScrollBarsScrollAZoomedPicture)
     EXPECT_EQ(a.height, area_h);
     auto at = [&](ui_view *bar) {
         ui_scrollbar_attrs b{};
-        b.mask = 0x1;
+        b.mask = UISBA_THUMBVALUE;
         uisbg(cx, bar, &b);
         return int(b.thumbvalue);
     };

@@ -1644,7 +1644,7 @@ ui_view_class *carrier_class(ut_context *tk)
     if (ui_view_class *found = uivcfd(tk, &name))
         return found;
     ui_class_attrs a{};
-    a.mask = 0x1 | 0x40;
+    a.mask = UIVCA_NAME | UIVCA_EVENT;
     a.name = name;
     a.event = [](ut_context *, ui_view *, void *, ui_event *) { return 0; };
     return uivcc(tk, &a);

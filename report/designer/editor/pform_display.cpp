@@ -319,7 +319,7 @@ ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
     ui_view_class *cls = uivcfd(tk, &name);
     if (!cls) {
         ui_class_attrs a{};
-        a.mask = 0x1 | 0x40;
+        a.mask = UIVCA_NAME | UIVCA_EVENT;
         a.name = name;
         a.event = keeper_event;
         cls = uivcc(tk, &a);

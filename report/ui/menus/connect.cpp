@@ -161,7 +161,7 @@ void dlg_connect(run_context *rc)
     if (ui_view *cancel = item_find_by_number(rc, uiwnzContentView(state.window), 4);
         cancel && uivwgc(tk, cancel) == uipbvc(tk)) {
         ui_pushb_attrs escape{};
-        escape.mask = 0x4;
+        escape.mask = UIPBA_ISCANCEL;
         escape.iscancel = 1;
         uipbs(tk, cancel, &escape);
     }

@@ -5233,7 +5233,7 @@ int answer_dialog(ut_context *tk, ui_event *, void *data)
     for (const std::string &name : a->radios) {
         ui_view *button = remuvf(tk, uiwngc(tk, w), name.c_str());
         ui_radio_attrs on{};
-        on.mask = 0x2;
+        on.mask = UIRDA_VALUE;
         on.value = 1;
         uirds(tk, button, &on);
         send(4200, button);
@@ -5581,7 +5581,7 @@ TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
     ASSERT_GT(sy, 10);
     ASSERT_LT(sx, pixels_of(box.x, 0)) << "the field is still in sight";
     ui_scrollbar_attrs bar{};
-    bar.mask = 0x1;
+    bar.mask = UISBA_THUMBVALUE;
     ASSERT_EQ(uisbg(tk, e->pane->horizontal_scroll, &bar), 0);
     EXPECT_GT(bar.thumbvalue, 0) << "the thumb moved on";
     const auto dark = shot();
