@@ -489,7 +489,7 @@ void draw_edit_mark(ut_context *context, ui_view *view, const edit_mark &mark)
     if (uivwdb(context, view) != 0)
         return;
     ui_gc_attrs gc{};
-    gc.mask = 0x4 | 0x80 | 0x100;
+    gc.mask = UIGCA_FOREGROUND | UIGCA_MODE | UIGCA_LINE_WIDTH;
     gc.foreground = uiwsfc(context, 0, 0, 0);
     gc.mode = 64;
     gc.line_width = 2;

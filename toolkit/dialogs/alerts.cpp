@@ -421,7 +421,7 @@ int build_alert(ut_context *context, ui_alert *alert)
     // The message is written in black on the dialog's face, the colours its views take up.
     ui_application *app = gui::application(context);
     ui_colour face{};
-    face.mask = 0x2;
+    face.mask = UICLA_RGB;
     face.red = face.green = face.blue = 0xC0C0;
     if (uicoad(context, app->default_palette, &face, &content->background) != 0) {
         close_window(context, alert);

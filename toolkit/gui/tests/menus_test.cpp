@@ -340,7 +340,7 @@ TEST_F(Menus, ItemsWithTheirOwnFontAreMeasuredAndPaintedByTheFrame)
     ui_menu_description description = builder.build(
         {{L | S, 0, "Style", 0, 0, 0, 0, {{L | I | T, 21, "Bold", 1}, {L | I, 22, "Plain"}, {L | I, 23, "Wide"}}}});
     ui_font_request big{};
-    big.mask = 0x2 | 0x4;
+    big.mask = UIFNR_FACE | UIFNR_SIZE;
     big.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
     big.size = 2000;
     ui_menu_item_record **style = description.items[0]->submenu.items;
@@ -405,7 +405,7 @@ protected:
     void SetUp() override
     {
         Menus::SetUp();
-        font.mask = 0x2 | 0x4;
+        font.mask = UIFNR_FACE | UIFNR_SIZE;
         font.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
         font.size = 1200;
     }

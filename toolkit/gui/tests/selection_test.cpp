@@ -292,7 +292,7 @@ TEST_F(Selection, DeviceDepthFillsTheColourFieldsOfEachDisplayDepth)
         win_dc *dc = win_dc_create(4, 4);
         ASSERT_NE(dc, nullptr);
         ui_surface_info info{};
-        info.mask = 0x4 | 0x8 | 0x10 | 0x20;
+        info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS | UISFI_COLOURS | UISFI_COLOUR_BITS;
         ASSERT_EQ(uisezDeviceDepth(dc, &info), 0);
         EXPECT_EQ(info.colour, c.colour) << c.depth;
         EXPECT_EQ(info.colour_class, c.colour_class) << c.depth;

@@ -405,7 +405,7 @@ TEST_F(WindowsOnADisplay, AltFThenVRunsAnOwnerDrawnSave)
 {
     start(false);
     ui_font_request font{};
-    font.mask = 0x2 | 0x4;
+    font.mask = UIFNR_FACE | UIFNR_SIZE;
     font.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
     font.size = 1200;
     MenuBuilder builder;

@@ -434,7 +434,7 @@ TEST_F(Windows, ViewsResolveTheirColoursAndFontsThroughParentAndWindow)
 
     ui_palette *palette = root->palette ? root->palette : gui::application(context)->default_palette;
     ui_colour red{};
-    red.mask = 0x2;
+    red.mask = UICLA_RGB;
     red.red = 0xFFFF;
     int32_t index = -1;
     ASSERT_EQ(uicoad(context, palette, &red, &index), 0);
