@@ -60,7 +60,7 @@ void browse(icdlg_param *d)
                       "Merrow (*.%s)|*.%s|Menus (*.%s)|*.%s|Libs (*.%s)|*.%s|All Files (*.*)|*.*|", "fmb", "fmb", "mmb",
                       "mmb", "doz", "doz");
     ui_file_dialog_attrs a{};
-    a.mask = 0x1 | 0x80;
+    a.mask = UIFDA_TYPE | UIFDA_FILETYPE;
     a.type = 1;
     a.filetype = ui_string{filter, -1, 0};
     ui_file_dialog *dialog = uifdc(tk, &a);
@@ -68,7 +68,7 @@ void browse(icdlg_param *d)
     int32_t cancelled = 0;
     if (uifdru(tk, dialog, &cancelled) == 0 && !cancelled) {
         ui_file_dialog_attrs chosen{};
-        chosen.mask = 0x20;
+        chosen.mask = UIFDA_PATH;
         if (uifdg(tk, dialog, &chosen) == 0 && chosen.path.text) {
             put_text(tk, d->file, std::string(chosen.path.text, chosen.path.length < 0 ? std::strlen(chosen.path.text)
                                                                                         : size_t(chosen.path.length)));

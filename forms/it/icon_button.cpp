@@ -75,7 +75,7 @@ int32_t pressed_fill(ut_context *tk, const itbt_icon_button *b, bool *inverted)
     if (uiwsgd(tk) >= 3 && b->kind != 2) {
         if (three_d(b)) return b->background;
         ui_colour c{};
-        c.mask = 0x2;
+        c.mask = UICLA_RGB;
         if (uicofi(tk, uiwsdp(tk), b->background, &c) != 0) return b->background;
         return colour_index(tk, uint16_t(c.red * 85u / 100u), uint16_t(c.green * 85u / 100u),
                             uint16_t(c.blue * 85u / 100u));
@@ -130,7 +130,7 @@ void draw(ut_context *tk, ui_view *view, itbt_icon_button *b, bool request)
     bool enabled = true;
     view_size(tk, view, &width, &height, &enabled);
     ui_gc_attrs saved{};
-    saved.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x200;
+    saved.mask = UIGCA_CLIP | UIGCA_FOREGROUND | UIGCA_BACKGROUND | UIGCA_PATTERN | UIGCA_LINE_STYLE;
     uigrg(tk, &saved);
     bool inverted = false;
     const int32_t pressed_colour = pressed_fill(tk, b, &inverted);

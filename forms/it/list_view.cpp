@@ -637,7 +637,7 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     l->emphasis_font = l->normal_font;
     if ((l->display & 0x0008) && l->normal_font) {
         ui_font_request bold{};
-        bold.mask = 0x10;
+        bold.mask = UIFNR_WEIGHT;
         bold.weight = 7;
         l->bold_font = uifnde(tk, l->normal_font, &bold);
         if (l->bold_font) l->emphasis_font = l->bold_font;

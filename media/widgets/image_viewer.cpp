@@ -276,7 +276,7 @@ void take_resolution(viewer_state *s)
     const int64_t across = s->resolution[0], down = s->resolution[1], unit = s->resolution[2];
     if (s->a.own_resolution != 0 || across <= 0 || down <= 0) return;
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     if (uisfg(s->ctx, nullptr, &screen) != 0 || screen.x_resolution <= 0 || screen.y_resolution <= 0) return;
     s->scale_num[0] = int64_t(screen.x_resolution) * (unit == 1 ? 100 : 1);
     s->scale_num[1] = int64_t(screen.y_resolution) * (unit == 1 ? 100 : 1);
@@ -923,11 +923,11 @@ void colour_setup(viewer_state *s)
     ui_palette *palette = uiwngp(s->ctx, mode == 2 ? nullptr : uivwzWindow(s->view));
     if (!palette) return;
     ui_surface_info info{};
-    info.mask = 0x8 | 0x10;
+    info.mask = UISFI_COLOUR_CLASS | UISFI_COLOURS;
     if (uisfg(s->ctx, uigrgsu(s->ctx), &info) != 0 || info.colour_class == 3 || info.colours == 0) return;
     auto allocate = [&](uint16_t r, uint16_t g, uint16_t b, int32_t kind, int32_t *index) {
         ui_colour c{};
-        c.mask = 0x1 | 0x2;
+        c.mask = UICLA_KIND | UICLA_RGB;
         c.kind = kind;
         c.red = r;
         c.green = g;
@@ -963,7 +963,7 @@ void colour_setup(viewer_state *s)
     const int32_t n = std::min(uicpgs(s->ctx, reduced), want);
     for (int32_t i = 0; i < n; ++i) {
         ui_colour c{};
-        c.mask = 0x2;
+        c.mask = UICLA_RGB;
         if (uicofx(s->ctx, reduced, i, &c) != 0 || allocate(c.red, c.green, c.blue, 1, nullptr) != 0) break;
     }
     uicpd(s->ctx, reduced);

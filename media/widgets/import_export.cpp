@@ -474,14 +474,14 @@ void browse(mmio_dialog *d)
 {
     ui_file_dialog_attrs start{};
     if (d->held & MMIO_FILE_NAME) {
-        start.mask = 0x10;
+        start.mask = UIFDA_FILE_NAME;
         start.file_name = ut_tkstring{const_cast<char *>(d->file_name.c_str()), -1, 0};
         uifds(d->ctx, d->files, &start);
     }
     int32_t cancelled = 1;
     if (uifdru(d->ctx, d->files, &cancelled) == 0 && !cancelled) {
         ui_file_dialog_attrs chosen{};
-        chosen.mask = 0x20;
+        chosen.mask = UIFDA_PATH;
         if (uifdg(d->ctx, d->files, &chosen) == 0) {
             mmtufs_fieldset(d->ctx, d->file_field, &chosen.path);
             uifdf(d->ctx, &chosen);
@@ -944,7 +944,7 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
     // The file dialog, with the member's file types on this platform; a filter text missing
     // from the resource file makes no dialog.
     ui_file_dialog_attrs f{};
-    f.mask = 0x1 | 0x800;
+    f.mask = UIFDA_TYPE | UIFDA_SELECTFILE;
     f.type = 1;
     f.selectfile = 1;
     std::string types;
@@ -956,10 +956,10 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
         }
         types = text_of(t->text);
         mmmw_text_free(ctx, t);
-        f.mask |= 0x80;
+        f.mask |= UIFDA_FILETYPE;
         f.filetype = ut_tkstring{const_cast<char *>(types.c_str()), -1, 0};
     } else if (uiapqp() == 2 && kMembers[member].own_filter) {
-        f.mask |= 0x80;
+        f.mask |= UIFDA_FILETYPE;
         f.filetype = ut_tkstring{const_cast<char *>(kMembers[member].own_filter), -1, 0};
     }
     d->files = uifdc(ctx, &f);

@@ -306,7 +306,7 @@ int32_t make_timer(mmsd_dialog *d)
     if (d->timer)
         return 0;
     ui_timer_attrs t{};
-    t.mask = 0x1;
+    t.mask = UITMA_CALLBACK;
     t.callback = timer_event;
     t.user_data = d;
     d->timer = uitmc(d->ctx, &t);

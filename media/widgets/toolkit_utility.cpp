@@ -142,7 +142,7 @@ extern "C" int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filte
                                   const char *text, ut_tkstring *out)
 {
     ui_file_dialog_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4 | 0x800;
+    a.mask = UIFDA_TYPE | UIFDA_MESSAGE | UIFDA_FILTER | UIFDA_SELECTFILE;
     a.type = kind;
     a.message = ut_tkstring{const_cast<char *>(text ? text : ""), -1, 0};
     a.filter_data = filter_data;
@@ -159,7 +159,7 @@ extern "C" int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filte
         status = 1001;
     else {
         ui_file_dialog_attrs chosen{};
-        chosen.mask = 0x20;
+        chosen.mask = UIFDA_PATH;
         if (uifdg(ctx, dialog, &chosen) != 0)
             status = 1;
         else {

@@ -210,7 +210,7 @@ int32_t alert_window_run(run_context *rc, int32_t kind, int32_t message, const c
         item_view_set_callback(rc, alert.root, alert_window_event, &alert);
         uivwmt(tk, alert.root);
         ui_surface_info screen{};
-        screen.mask = 0x2;
+        screen.mask = UISFI_SIZE;
         ui_view *top = uiwnzTopView(alert.window);
         ui_view_attrs place{};
         place.mask = 0x10;

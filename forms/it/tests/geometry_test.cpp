@@ -24,7 +24,7 @@ struct Geometry : ::testing::Test {
         c = f.common;
         ASSERT_EQ(icvbaf_start_ui(c, 0x36F, 0, nullptr, "Geometry", nullptr, nullptr, 1), 0);
         ui_surface_info info{};
-        info.mask = 0x2;
+        info.mask = UISFI_SIZE;
         ASSERT_EQ(uisfg(c->application, uiwsgs(c->application), &info), 0);
         sw = info.width, sh = info.height;
         ASSERT_GT(sw, 200);

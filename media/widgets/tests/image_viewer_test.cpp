@@ -424,7 +424,7 @@ TEST_F(ImageViewer, OnAColourMapScreenThePicturesColoursAreAllocatedByItsColourM
             std::vector<uint32_t> colours;
             for (int32_t i = 0; i < 2; ++i) {
                 ui_colour k{};
-                k.mask = 0x2;
+                k.mask = UICLA_RGB;
                 ASSERT_EQ(uicofx(cx, own, i, &k), 0);
                 colours.push_back(uint32_t(k.red >> 8) << 16 | uint32_t(k.green >> 8) << 8 | uint32_t(k.blue >> 8));
             }
@@ -591,7 +591,7 @@ TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
 TEST_F(ImageViewer, AtItsOwnResolutionAPictureTakesTheScreensResolutionOverItsOwn)
 {
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
     ASSERT_GT(screen.x_resolution, 0);
     const struct {
@@ -690,7 +690,7 @@ TEST_F(ImageViewer, ADraggedRectangleSnapsToWholePixelsFromTwoHundredPercent)
 TEST_F(ImageViewer, AtItsOwnResolutionCopyAndPasteGoBetweenScreenAndPicturePixels)
 {
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
     const std::string fine = path("fine.bmp");
     int status = 0;

@@ -729,7 +729,7 @@ TEST_F(DialogItems, FileDialogRunsUntilANameIsAcceptedWithItsFilterList)
     ASSERT_NE(fd, nullptr);
     auto filters = [&]() {
         ui_file_dialog_attrs got{};
-        got.mask = 0x80;
+        got.mask = UIFDA_FILETYPE;
         EXPECT_EQ(uifdg(tk, fd, &got), 0);
         std::string list = got.filetype.text ? got.filetype.text : "";
         uifdf(tk, &got);

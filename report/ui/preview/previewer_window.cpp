@@ -145,7 +145,7 @@ void guide_line(ut_context *tk, prev_record *p, int32_t drag, int32_t position)
     if (!view || uivwdb(tk, view) != 0)
         return;
     ui_gc_attrs saved{};
-    saved.mask = 0x80;
+    saved.mask = UIGCA_MODE;
     uigrg(tk, &saved);
     uigrst(tk, 64);
     if (drag == 1)
@@ -332,7 +332,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     // The page and a scroll bar, the bar in two rows when ten buttons do not fit it; within
     // the default size of a display window.
     ui_surface_info screen{};
-    screen.mask = 0x2;
+    screen.mask = UISFI_SIZE;
     int32_t most_w = 700, most_h = 700;
     if (uisfg(tk, uiwsgs(tk), &screen) == 0) {
         most_w = std::min(700, screen.width * 19 / 20);

@@ -145,7 +145,7 @@ bool build_window(run_context *rc, stw_record *s)
 void centre(ut_context *tk, ui_window *window)
 {
     ui_surface_info screen{};
-    screen.mask = 0x2;
+    screen.mask = UISFI_SIZE;
     ui_view *top = uiwnzTopView(window);
     ui_view_attrs place{};
     place.mask = 0x10;

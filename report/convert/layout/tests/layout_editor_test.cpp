@@ -5259,7 +5259,7 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     vg_context *ctx = &e->display->graphics;
     dialog_answer answer{};
     ui_timer_attrs timer{};
-    timer.mask = 0x1;
+    timer.mask = UITMA_CALLBACK;
     timer.callback = answer_dialog;
     timer.user_data = &answer;
     answer.timer = uitmc(tk, &timer);
@@ -5821,7 +5821,7 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
     vg_context *ctx = &e->display->graphics;
     dialog_answer answer{};
     ui_timer_attrs timer{};
-    timer.mask = 0x1;
+    timer.mask = UITMA_CALLBACK;
     timer.callback = answer_dialog;
     timer.user_data = &answer;
     answer.timer = uitmc(tk, &timer);
@@ -6094,7 +6094,7 @@ TEST_F(LayoutShell, TheAlignDialogRunsUnderItsHelpContext)
     help_watch watch{};
     watch.rc = rc;
     ui_timer_attrs timer{};
-    timer.mask = 0x1;
+    timer.mask = UITMA_CALLBACK;
     timer.callback = watch_help;
     timer.user_data = &watch;
     watch.answer.timer = uitmc(tk, &timer);

@@ -1153,7 +1153,7 @@ TEST_F(Designer, PrinterSetUpGivesTheShellThePageFrameOfEachPaper)
                                               std::tuple{int16_t(WIN_DMPAPER_LETTER), 612, 792}}) {
         SCOPED_TRACE(paper);
         ui_printer_attrs got{};
-        got.mask = 0x0800;
+        got.mask = UIPRA_DEVMODE;
         ASSERT_EQ(uiprg(tk, printer, &got), 0);
         auto *settings = static_cast<win_devmode *>(got.devmode);
         settings->fields |= WIN_DM_PAPERSIZE;
