@@ -877,6 +877,13 @@ struct ui_menu_item_record {
     int32_t oleclientgroup;         // 0x2000
     ui_string help;                 // 0x4000
 };
+// The bits of the menu item record's mask, one per field.
+enum {
+    UIMIA_TYPE = 0x1, UIMIA_ID = 0x2, UIMIA_FONT = 0x4, UIMIA_LABEL = 0x8, UIMIA_ICON = 0x10, UIMIA_MNEMONIC = 0x20,
+    UIMIA_ACCELERATOR = 0x40, UIMIA_HIDDEN = 0x80, UIMIA_ENABLED = 0x100, UIMIA_STATE = 0x200,
+    UIMIA_STARTGROUP = 0x400, UIMIA_TEAROFF = 0x800, UIMIA_SUBMENU = 0x1000, UIMIA_OLECLIENTGROUP = 0x2000,
+    UIMIA_HELP = 0x4000,
+};
 // Frees a description the toolkit handed out (its records and their strings), and what one
 // record owns; uimniu clears the one field menus do not support.
 void uimnf(ut_context *context, ui_menu_description *description);
