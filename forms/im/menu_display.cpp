@@ -150,18 +150,18 @@ int32_t imad_make_item(pimgc c, imen *node, int32_t position, const char *label,
     ui_menu_item_record *item = new_item(label ? label : node->label, uint16_t(id));
     if (!item) return 0;
     if (node->kind() == 1 || node->kind() == 2) {
-        item->mask |= 0x200;
+        item->mask |= UIMIA_STATE;
         item->type = node->kind();
         item->state = node->kind() == 2 ? group_start : 0;
         node->checked = item->state;
     }
     if (node->kind() == 2 && group_start) {
-        item->mask |= 0x400;
+        item->mask |= UIMIA_STARTGROUP;
         item->startgroup = 1;
     }
     if (node->kind() == 3) item->type = 3;
     if (node->access_key > 0 && node->access_key < 0x110000) {
-        item->mask |= 0x20;
+        item->mask |= UIMIA_MNEMONIC;
         item->mnemonic = node->access_key;
     }
     item->enabled = allowed && node->enabled;
@@ -250,7 +250,7 @@ int32_t imad_build_menus(pimgc c)
             if (!item->submenu.items) continue;
             std::copy(n.submenu->idy->items.begin(), n.submenu->idy->items.end(), item->submenu.items);
             item->submenu.nitems = int32_t(count);
-            item->mask |= 0x1000;
+            item->mask |= UIMIA_SUBMENU;
         }
     c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
     if (kind_in_start) {

@@ -358,7 +358,7 @@ extern "C" int32_t mmtuve_viewenable(ut_context *ctx, ui_view *view, int32_t fla
 extern "C" int32_t mmtueitem_enable(ut_context *ctx, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x100;
+    r.mask = UIMIA_ENABLED;
     r.enabled = flag;
     return uiwssi(ctx, item, &r);
 }
@@ -366,7 +366,7 @@ extern "C" int32_t mmtueitem_enable(ut_context *ctx, uint16_t item, int32_t flag
 extern "C" int32_t mmtuhitem_hide(ut_context *ctx, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x80;
+    r.mask = UIMIA_HIDDEN;
     r.hidden = flag;
     return uiwssi(ctx, item, &r);
 }
@@ -374,7 +374,7 @@ extern "C" int32_t mmtuhitem_hide(ut_context *ctx, uint16_t item, int32_t flag)
 extern "C" int32_t mmtuweitem_enable(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x100;
+    r.mask = UIMIA_ENABLED;
     r.enabled = flag;
     return uiwnsi(ctx, window, item, &r);
 }
@@ -382,7 +382,7 @@ extern "C" int32_t mmtuweitem_enable(ut_context *ctx, ui_window *window, uint16_
 extern "C" int32_t mmtuwhitem_hide(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x80;
+    r.mask = UIMIA_HIDDEN;
     r.hidden = flag;
     return uiwnsi(ctx, window, item, &r);
 }

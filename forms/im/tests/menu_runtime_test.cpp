@@ -843,7 +843,7 @@ TEST_F(MenuTest, InstancesOfAShareableModuleShareOneBar)
     // The marks of LIST (the fourth entry) in the bar the toolkit holds.
     auto toolkit_mark = [&] {
         ui_menu_item_record item{};
-        item.mask = 0x200;
+        item.mask = UIMIA_STATE;
         return uiwsgi(tk.context, IMAD_ENTRY_BASE + 3, &item) == 0 ? item.state : -1;
     };
     constexpr int32_t kList = IMAD_ENTRY_BASE + 3;
@@ -975,7 +975,7 @@ TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
         EXPECT_EQ(two->access_key, l.key) << l.given;
     }
     ui_menu_item_record item{};
-    item.mask = 0x8 | 0x200;
+    item.mask = UIMIA_LABEL | UIMIA_STATE;
     ASSERT_EQ(uiwsgi(tk.context, two->state.item->id, &item), 0);
     EXPECT_STREQ(item.label.text, "Save as");
     EXPECT_EQ(item.state, 0);

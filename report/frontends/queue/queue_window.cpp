@@ -975,11 +975,11 @@ void main_window::show_menu(ui_view *view, int x, int y, const std::vector<uint3
         ui_menu_item_record &r = records[i];
         const uint32_t c = commands[i];
         if (c == 0) {
-            r.mask = 0x1;
+            r.mask = UIMIA_TYPE;
             r.type = 3;
         } else {
             labels.push_back(command_label(c));
-            r.mask = 0x1 | 0x2 | 0x8 | 0x100 | 0x200;
+            r.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL | UIMIA_ENABLED | UIMIA_STATE;
             const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || c == 59392 || c == 59393 ||
                                    (c >= 32784 && c <= 32793);
             r.type = checkable ? 1 : 0;

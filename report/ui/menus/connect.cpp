@@ -199,7 +199,7 @@ void shell_disconnect(run_context *rc)
 void shell_connect_state_changed(run_context *rc)
 {
     ui_menu_item_record item{};
-    item.mask = 0x100;
+    item.mask = UIMIA_ENABLED;
     item.enabled = rc->database ? 1 : 0;
     menu_set_item_everywhere(rc, 111, &item);
     if (rc->program_type == 1)

@@ -138,15 +138,15 @@ protected:
     static ui_menu_item_record button(int32_t type, uint16_t id, const char *icon, const char *label = nullptr)
     {
         ui_menu_item_record r{};
-        r.mask = 0x1 | 0x2;
+        r.mask = UIMIA_TYPE | UIMIA_ID;
         r.type = type;
         r.id = id;
         if (icon) {
-            r.mask |= 0x10;
+            r.mask |= UIMIA_ICON;
             r.icon = text(icon);
         }
         if (label) {
-            r.mask |= 0x8 | 0x4000;
+            r.mask |= UIMIA_LABEL | UIMIA_HELP;
             r.label = text(label);
             r.help = text(label);
         }
@@ -289,9 +289,9 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     EXPECT_EQ(uitbg(context, panel, &plain), 17);
     ui_menu_item_record change = button(0, 2, nullptr);
     EXPECT_EQ(uitbsi(context, bar, 1, &change), 4) << "type and id are fixed";
-    change.mask = 0x40;
+    change.mask = UIMIA_ACCELERATOR;
     EXPECT_EQ(uitbsi(context, bar, 1, &change), 4) << "so is the accelerator";
-    change.mask = 0x8;
+    change.mask = UIMIA_LABEL;
     EXPECT_EQ(uitbsi(context, bar, 9, &change), 17);
     ui_menu_item_record none{};
     EXPECT_EQ(uitbgi(context, bar, 9, &none), 17);
@@ -300,7 +300,9 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     EXPECT_EQ(string_of(got.icon), "OPEN") << "the icon name comes back without its size letter";
     uitbif(context, &got);
     ui_menu_item_record masked{};
-    masked.mask = 0x7FFF;
+    masked.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_FONT | UIMIA_LABEL | UIMIA_ICON | UIMIA_MNEMONIC | UIMIA_ACCELERATOR |
+                  UIMIA_HIDDEN | UIMIA_ENABLED | UIMIA_STATE | UIMIA_STARTGROUP | UIMIA_TEAROFF | UIMIA_SUBMENU |
+                  UIMIA_OLECLIENTGROUP | UIMIA_HELP;
     uitbmniu(context, &masked);
     EXPECT_EQ(masked.mask, 0x479Fu);
 }
@@ -336,7 +338,7 @@ TEST_F(Toolbar, LargeIconsKeepABevelGivenWithThem)
 TEST_F(Toolbar, StandardButtonsTakeTheirStockTextsAndIcons)
 {
     ui_menu_item_record help = button(0, 0x8001, nullptr);
-    help.mask |= 0x80;
+    help.mask |= UIMIA_HIDDEN;
     help.hidden = 0;
     ui_view *bar = toolbar({help, button(0, 0x8003, nullptr), button(0, 0x800E, nullptr)});
     ASSERT_NE(bar, nullptr);
@@ -374,7 +376,7 @@ TEST_F(Toolbar, AButtonWithoutItsIconTakesNoPlace)
     EXPECT_EQ(size.inner_height, 22 + 6);
     // showing it again through the record does not bring it back: the icon is still missing
     ui_menu_item_record shown{};
-    shown.mask = 0x80;
+    shown.mask = UIMIA_HIDDEN;
     shown.hidden = 0;
     ASSERT_EQ(uitbsi(context, bar, 2, &shown), 0);
     EXPECT_EQ(layout_of(bar)->count, 2);
@@ -432,17 +434,17 @@ TEST_F(Toolbar, RightToLeftPutsTheFirstButtonAtTheRightEnd)
 TEST_F(Toolbar, ReleasesRunCommandsAndKeepButtonStates)
 {
     ui_menu_item_record find{};
-    find.mask = 0x1 | 0x2 | 0x8;
+    find.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL;
     find.id = 7;
     find.label = text("&Find");
     ui_menu_item_record greyed = find;
-    greyed.mask |= 0x100;
+    greyed.mask |= UIMIA_ENABLED;
     greyed.id = 10;
     greyed.label = text("&Replace");
     greyed.enabled = 0;
     ui_menu_item_record *pull_down_items[] = {&find, &greyed};
     ui_menu_item_record pull_down{};
-    pull_down.mask = 0x8 | 0x1000;
+    pull_down.mask = UIMIA_LABEL | UIMIA_SUBMENU;
     pull_down.label = text("&Edit");
     pull_down.submenu = ui_menu_description{2, pull_down_items};
     ui_menu_item_record *bar_items[] = {&pull_down};
@@ -451,7 +453,7 @@ TEST_F(Toolbar, ReleasesRunCommandsAndKeepButtonStates)
 
     ui_menu_item_record first_radio = button(2, 21, "SAVE");
     ui_menu_item_record second_group = button(2, 23, "OPEN");
-    second_group.mask |= 0x400;
+    second_group.mask |= UIMIA_STARTGROUP;
     second_group.startgroup = 1;
     ui_view *bar = toolbar({button(0, 7, "FIND"), button(0, 8, "OPEN"), button(1, 9, "SAVE"), first_radio,
                             button(2, 22, "FIND"), second_group, button(2, 24, "SAVE"), button(0, 10, "OPEN")});
@@ -501,7 +503,7 @@ TEST_F(Toolbar, DisabledButtonsAndReleasesOutsideRunNothing)
     restart([] { win_module_add_text(0x400000, "TEXT", "uiToolbarDisableStyle", "uiTOOLBARDISABLESTYLE_BEEP"); });
     win_module_clear_texts(0x400000);
     ui_menu_item_record disabled = button(0, 1, "OPEN");
-    disabled.mask |= 0x100;
+    disabled.mask |= UIMIA_ENABLED;
     disabled.enabled = 0;
     ui_view *bar = toolbar({disabled, button(0, 2, "SAVE")});
     ASSERT_NE(bar, nullptr);
@@ -617,7 +619,7 @@ TEST_F(Toolbar, TipsShowAfterTheDelayThenAtOnce)
 TEST_F(Toolbar, ButtonsAreDrawnRaisedAndSunken)
 {
     ui_menu_item_record checked = button(1, 2, "SAVE");
-    checked.mask |= 0x200;
+    checked.mask |= UIMIA_STATE;
     checked.state = 1;
     ui_view *bar = toolbar({button(0, 1, "OPEN"), checked}, 10, 10);
     ASSERT_NE(bar, nullptr);
@@ -671,7 +673,7 @@ TEST_F(Toolbar, DisabledButtonsAreEmbossedOnlyInTheEmbossedStyle)
         });
         win_module_clear_texts(0x400000);
         ui_menu_item_record disabled = button(0, 1, "HOLE");
-        disabled.mask |= 0x100;
+        disabled.mask |= UIMIA_ENABLED;
         disabled.enabled = 0;
         ui_view *bar = toolbar({disabled, button(0, 2, "HOLE")}, 10, 10);
         ASSERT_NE(bar, nullptr);
@@ -760,7 +762,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
         items[i] = &kinds[i];
     }
     ui_menu_item_record edit{};
-    edit.mask = 0x8 | 0x1000;
+    edit.mask = UIMIA_LABEL | UIMIA_SUBMENU;
     edit.label = text("&Edit");
     edit.submenu = ui_menu_description{4, items};
     ui_menu_item_record *bar_items[] = {&edit};
@@ -793,7 +795,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
         std::vector<int> got;
         for (uint16_t kind = 0x8003; kind <= 0x8006; ++kind) {
             ui_menu_item_record r{};
-            r.mask = 0x100;
+            r.mask = UIMIA_ENABLED;
             EXPECT_EQ(uiwsgi(context, kind, &r), 0);
             got.push_back(r.enabled);
         }
@@ -871,7 +873,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
         items[i] = &kinds[i];
     }
     ui_menu_item_record edit{};
-    edit.mask = 0x8 | 0x1000;
+    edit.mask = UIMIA_LABEL | UIMIA_SUBMENU;
     edit.label = text("&Edit");
     edit.submenu = ui_menu_description{4, items};
     ui_menu_item_record *bar_items[] = {&edit};
@@ -909,7 +911,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
         std::vector<int> got;
         for (uint16_t kind = 0x8003; kind <= 0x8006; ++kind) {
             ui_menu_item_record r{};
-            r.mask = 0x100;
+            r.mask = UIMIA_ENABLED;
             EXPECT_EQ(uiwsgi(context, kind, &r), 0);
             got.push_back(r.enabled);
         }

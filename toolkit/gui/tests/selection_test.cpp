@@ -108,7 +108,7 @@ protected:
     bool paste_enabled()
     {
         ui_menu_item_record item{};
-        item.mask = 0x100;
+        item.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwsgi(context, 32773, &item), 0);
         return item.enabled != 0;
     }
@@ -238,7 +238,7 @@ TEST_F(Selection, TheMenusCopyReachesTheSelectionsHolderAroundTheFocusAndPasteTh
     ASSERT_NE(inside, nullptr);
     uivwmp(context, holder);
     ui_menu_item_record on{};
-    on.mask = 0x100;
+    on.mask = UIMIA_ENABLED;
     on.enabled = 1;
     ASSERT_EQ(uiwssi(context, 0x8004, &on), 0);
     ASSERT_EQ(uiwsmno(context, 0x8004), 0);
@@ -255,7 +255,7 @@ TEST_F(Selection, TheMenusCopyReachesTheSelectionsHolderAroundTheFocusAndPasteTh
     ASSERT_EQ(uiseta(context, holder), 0);
     ASSERT_EQ(uitgta(context, first), 0);
     ui_menu_item_record off{};
-    off.mask = 0x100;
+    off.mask = UIMIA_ENABLED;
     ASSERT_EQ(uiwssi(context, 32773, &off), 0);
     ASSERT_FALSE(paste_enabled());
     drain();

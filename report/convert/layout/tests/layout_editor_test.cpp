@@ -4895,7 +4895,7 @@ TEST_F(LayoutShell, EventFiveOnTheItemListInvertsItemNinesStateOnItsItems)
     ASSERT_EQ(uiwnsm(tk, e->window, &bar), 0);
     auto enabled = [&](uint16_t id) {
         ui_menu_item_record r{};
-        r.mask = 0x100;
+        r.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         return (r.mask & 0x100) ? r.enabled : 1;
     };
@@ -4936,7 +4936,7 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     for (uint16_t id : {uint16_t(32784), uint16_t(28682), uint16_t(28674), uint16_t(28685), uint16_t(28686),
                         uint16_t(28687), uint16_t(28688)}) {
         ui_menu_item_record r{};
-        r.mask = 0x2;
+        r.mask = UIMIA_ID;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         EXPECT_EQ(r.id, id);
     }
@@ -4972,7 +4972,7 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     auto undo_item = [&] {
         char text[64] = {};
         ui_menu_item_record r{};
-        r.mask = 0x8 | 0x100;
+        r.mask = UIMIA_LABEL | UIMIA_ENABLED;
         r.label = ui_string{text, sizeof text, 0};
         EXPECT_EQ(uiwngi(tk, e->window, 32784, &r), 0);
         const size_t length = r.label.text && r.label.length > 0 ? size_t(r.label.length) : 0;
@@ -5007,7 +5007,7 @@ TEST_F(LayoutShell, TheWindowsBarAlignsSizesAndSetsAttributesOfTheSelectionAndUn
     };
     auto enabled = [&](uint16_t id) {
         ui_menu_item_record r{};
-        r.mask = 0x100;
+        r.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         return r.enabled;
     };
@@ -5284,7 +5284,7 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     };
     auto enabled = [&](uint16_t id) {
         ui_menu_item_record r{};
-        r.mask = 0x100;
+        r.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         return r.enabled;
     };
@@ -5380,7 +5380,7 @@ struct LayoutChrome : LayoutShell {
     int checked(uint16_t id)
     {
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id << " is on the layout's bar";
         return r.state;
     }
@@ -5852,7 +5852,7 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
         uiwnmno(tk, e->window, 28698);
         pump(tk);
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         EXPECT_EQ(uiwngi(tk, e->window, 28698, &r), 0);
         return r.state;
     };

@@ -811,12 +811,12 @@ struct MenuBar {
         const int32_t groups[4] = {1, 0, 2, 3};
         for (int i = 0; i < 4; ++i) {
             ui_menu_item_record &child = items[i][1];
-            child.mask = 0x1 | 0x2 | 0x8;
+            child.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL;
             child.id = uint16_t(100 + i);
             child.label = ui_string{const_cast<char *>("Item"), -1, 0};
             children[i] = &child;
             ui_menu_item_record &top = items[i][0];
-            top.mask = 0x2 | 0x8 | 0x1000 | 0x2000;
+            top.mask = UIMIA_ID | UIMIA_LABEL | UIMIA_SUBMENU | UIMIA_OLECLIENTGROUP;
             top.id = uint16_t(10 + i);
             top.label = ui_string{const_cast<char *>(labels[i]), -1, 0};
             top.submenu = ui_menu_description{1, &children[i]};
