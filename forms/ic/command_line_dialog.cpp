@@ -32,7 +32,7 @@ std::string message(hicgc c, uint32_t number)
 std::string field_text(ut_context *tk, ui_view *field)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     if (!field || uifig(tk, field, &a) != 0) return {};
     std::string text;
     if (a.value.text) text.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
@@ -43,7 +43,7 @@ std::string field_text(ut_context *tk, ui_view *field)
 void put_text(ut_context *tk, ui_view *field, const std::string &text)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     a.value = ui_string{const_cast<char *>(text.c_str()), -1, 0};
     uifis(tk, field, &a);
 }
@@ -60,7 +60,7 @@ void browse(icdlg_param *d)
                       "Merrow (*.%s)|*.%s|Menus (*.%s)|*.%s|Libs (*.%s)|*.%s|All Files (*.*)|*.*|", "fmb", "fmb", "mmb",
                       "mmb", "doz", "doz");
     ui_file_dialog_attrs a{};
-    a.mask = 0x1 | 0x80;
+    a.mask = UIFDA_TYPE | UIFDA_FILETYPE;
     a.type = 1;
     a.filetype = ui_string{filter, -1, 0};
     ui_file_dialog *dialog = uifdc(tk, &a);
@@ -68,7 +68,7 @@ void browse(icdlg_param *d)
     int32_t cancelled = 0;
     if (uifdru(tk, dialog, &cancelled) == 0 && !cancelled) {
         ui_file_dialog_attrs chosen{};
-        chosen.mask = 0x20;
+        chosen.mask = UIFDA_PATH;
         if (uifdg(tk, dialog, &chosen) == 0 && chosen.path.text) {
             put_text(tk, d->file, std::string(chosen.path.text, chosen.path.length < 0 ? std::strlen(chosen.path.text)
                                                                                         : size_t(chosen.path.length)));
@@ -86,7 +86,7 @@ void finish(icdlg_param *d, int32_t result)
         for (icdlg_param_entry &e : d->entries) {
             if (e.kind == 1) {
                 ui_checkbox_attrs a{};
-                a.mask = 0x2;
+                a.mask = UICBA_VALUE;
                 if (uicbg(tk, e.check, &a) == 0) e.checked = a.value == 1;
             } else if (e.kind == 2) {
                 e.value = field_text(tk, e.field);
@@ -202,7 +202,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     };
     const auto label = [&](ui_view *parent, const std::string &text, const ui_view_attrs &a) {
         ui_label_attrs l{};
-        l.mask = 0x2;
+        l.mask = UILBA_LABEL;
         l.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
         return uilbc(tk, parent, &a, &l);
     };
@@ -212,7 +212,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     ui_view_attrs a = place(margin, ch / 2, caption_width, ch);
     d->caption = label(content, q->file_caption ? q->file_caption : "", a);
     ui_field_attrs file{};
-    file.mask = 0x10 | 0x20;
+    file.mask = UIFIA_MAXLEN | UIFIA_VALUE;
     file.maxlen = 100;
     file.value = ui_string{const_cast<char *>(q->file_default ? q->file_default : ""), -1, 0};
     const int32_t browse_width = 12 * cw;
@@ -220,7 +220,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     a = place(margin + caption_width, ch / 2, file_width > 10 * cw ? file_width : 10 * cw, ch * 5 / 4);
     d->file = uific(tk, content, &a, &file);
     ui_pushb_attrs b{};
-    b.mask = 0x1;
+    b.mask = UIPBA_LABEL;
     b.label = ui_string{const_cast<char *>(q->browse_caption ? q->browse_caption : ""), -1, 0};
     a = place(width - browse_width - margin, ch / 2, browse_width, ch * 5 / 4);
     d->browse = uipbc(tk, content, &a, &b);
@@ -237,7 +237,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     ui_view *inside = content, *panel = nullptr;
     if (scrolled) {
         ui_scrollbox_attrs sx{};
-        sx.mask = 0x1 | 0x2 | 0x4;
+        sx.mask = UISXA_VSATYPE | UISXA_HSATYPE | UISXA_CONTENT_SIZE;
         sx.vsatype = 2;
         sx.hsatype = 1;
         sx.contentwd = int16_t(width - 2 * margin - 2 * cw);
@@ -255,7 +255,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
         const int32_t y = scrolled ? ch / 4 + i * row : panel_top + (i % per_column) * row;
         if (e.kind == 1) {
             ui_checkbox_attrs cb{};
-            cb.mask = 0x1 | 0x2;
+            cb.mask = UICBA_LABEL | UICBA_VALUE;
             cb.label = ui_string{const_cast<char *>(e.caption.c_str()), -1, 0};
             cb.value = e.checked;
             a = place(x, y, option_caption + field_width, ch * 5 / 4);
@@ -267,7 +267,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
             a = place(x + option_caption, y, field_width, ch * 5 / 4);
             if (e.kind == 2) {
                 ui_field_attrs f{};
-                f.mask = 0x10 | 0x20 | 0x100;
+                f.mask = UIFIA_MAXLEN | UIFIA_VALUE | UIFIA_SECURE;
                 f.maxlen = 100;
                 f.value = ui_string{const_cast<char *>(e.value.c_str()), -1, 0};
                 f.secure = e.hidden;
@@ -288,13 +288,13 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     }
     across = width;
     // The buttons: accept (the default) and cancel.
-    b.mask = 0x1 | 0x2;
+    b.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
     b.label = ui_string{const_cast<char *>(q->accept ? q->accept : "OK"), -1, 0};
     b.isdefault = 1;
     a = place(width / 2 - 13 * cw, height - buttons, 12 * cw, ch * 5 / 4);
     d->accept = uipbc(tk, content, &a, &b);
     b = ui_pushb_attrs{};
-    b.mask = 0x1 | 0x4;
+    b.mask = UIPBA_LABEL | UIPBA_ISCANCEL;
     b.label = ui_string{const_cast<char *>(q->cancel ? q->cancel : "Cancel"), -1, 0};
     b.iscancel = 1;
     a = place(width / 2 + cw, height - buttons, 12 * cw, ch * 5 / 4);

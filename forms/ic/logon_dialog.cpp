@@ -17,7 +17,7 @@ namespace {
 char *field_text(ut_context *tk, ui_view *field)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     if (uifig(tk, field, &a) != 0) return nullptr;
     char *copy = nullptr;
     if (a.value.text && a.value.length != 0) {
@@ -113,7 +113,7 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
         label.width = int16_t(caption - cw);
         label.height = int16_t(ch);
         ui_label_attrs text{};
-        text.mask = 0x2;
+        text.mask = UILBA_LABEL;
         text.label = ui_string{const_cast<char *>(request->captions[i] ? request->captions[i] : ""), -1, 0};
         const ui_view_attrs label_at = at(label);
         uilbc(tk, content, &label_at, &text);
@@ -121,7 +121,7 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
         place.x = int16_t(caption);
         place.width = int16_t(30 * cw);
         ui_field_attrs f{};
-        f.mask = 0x10 | 0x100;
+        f.mask = UIFIA_MAXLEN | UIFIA_SECURE;
         f.maxlen = 100;
         f.secure = i == 1;
         const ui_view_attrs place_at = at(place);
@@ -133,13 +133,13 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
     button.height = int16_t(ch * 5 / 4);
     button.x = int16_t(caption);
     ui_pushb_attrs b{};
-    b.mask = 0x1 | 0x2;
+    b.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
     b.label = ui_string{const_cast<char *>(request->accept ? request->accept : "OK"), -1, 0};
     b.isdefault = 1;
     const ui_view_attrs accept_at = at(button);
     d->accept = uipbc(tk, content, &accept_at, &b);
     button.x = int16_t(caption + 12 * cw);
-    b.mask = 0x1 | 0x4;
+    b.mask = UIPBA_LABEL | UIPBA_ISCANCEL;
     b.label = ui_string{const_cast<char *>(request->cancel ? request->cancel : "Cancel"), -1, 0};
     b.iscancel = 1;
     const ui_view_attrs cancel_at = at(button);

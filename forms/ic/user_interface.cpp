@@ -278,7 +278,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     }
     // 8: colours and the default font, changed by the default-font setting.
     ui_surface_info screen{};
-    screen.mask = 0x1 | 0x2 | 0x4 | 0x8;
+    screen.mask = UISFI_TYPE | UISFI_SIZE | UISFI_COLOUR | UISFI_COLOUR_CLASS;
     uisfg(tk, nullptr, &screen);
     if (screen.colour_class == 2 || screen.colour_class == 3) c->display_flags |= ICVBAF_COLOUR_DISPLAY;
     c->colours[0] = uint32_t(uiwsfc(tk, 0, 0, 0));
@@ -402,7 +402,7 @@ void icvbaf_init_graphics_context(hicgc c, icvbaf_graphics *g)
     }
     // The colour mode follows the display's type and colour depth.
     ui_surface_info screen{};
-    screen.mask = 0x8 | 0x10;
+    screen.mask = UISFI_COLOUR_CLASS | UISFI_COLOURS;
     if (c->application) uisfg(c->application, nullptr, &screen);
     switch (screen.colour_class) {
     case 1: g->colour_mode = 0; break;

@@ -81,7 +81,7 @@ void imzlts_background_menu_window(pimgc c)
     b.mask2 = UIVA2_MAPPED;
     b.mapped = 1;
     ui_pushb_attrs pb{};
-    pb.mask = 0x1 | 0x2;
+    pb.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
     pb.isdefault = 1;
     pb.label = ui_string{const_cast<char *>(services ? icgc_message_text(services, 100, ok, sizeof ok, nullptr) : "OK"),
                          -1, 0};

@@ -39,7 +39,7 @@ ui_view *imma_window_label(ut_context *tk, ui_view *content, const std::string &
     v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
     a.alignment = 1;
     a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
     return uilbc(tk, content, &v, &a);
@@ -140,7 +140,7 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     v.mapped = 1;
     v.mask &= ~UIVA_CALLBACK;
     ui_tedit_attrs t{};
-    t.mask = 0x8 | 0x20 | 0x200;
+    t.mask = UITEA_EDITABLE | UITEA_VALUE | UITEA_WRAPSTYLE;
     t.editable = 0;
     t.wrapstyle = 3;
     t.value = ui_string{const_cast<char *>(entry->help.c_str()), -1, 0};
@@ -157,7 +157,7 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     b.width = int16_t(10 * cw);
     b.height = int16_t(ch * 3 / 2);
     ui_pushb_attrs pb{};
-    pb.mask = 0x1 | 0x2;
+    pb.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
     pb.isdefault = 1;
     pb.label = ui_string{const_cast<char *>(services ? icgc_message_text(services, 100, ok, sizeof ok, nullptr) : "OK"),
                          -1, 0};

@@ -150,18 +150,18 @@ int32_t imad_make_item(pimgc c, imen *node, int32_t position, const char *label,
     ui_menu_item_record *item = new_item(label ? label : node->label, uint16_t(id));
     if (!item) return 0;
     if (node->kind() == 1 || node->kind() == 2) {
-        item->mask |= 0x200;
+        item->mask |= UIMIA_STATE;
         item->type = node->kind();
         item->state = node->kind() == 2 ? group_start : 0;
         node->checked = item->state;
     }
     if (node->kind() == 2 && group_start) {
-        item->mask |= 0x400;
+        item->mask |= UIMIA_STARTGROUP;
         item->startgroup = 1;
     }
     if (node->kind() == 3) item->type = 3;
     if (node->access_key > 0 && node->access_key < 0x110000) {
-        item->mask |= 0x20;
+        item->mask |= UIMIA_MNEMONIC;
         item->mnemonic = node->access_key;
     }
     item->enabled = allowed && node->enabled;
@@ -250,7 +250,7 @@ int32_t imad_build_menus(pimgc c)
             if (!item->submenu.items) continue;
             std::copy(n.submenu->idy->items.begin(), n.submenu->idy->items.end(), item->submenu.items);
             item->submenu.nitems = int32_t(count);
-            item->mask |= 0x1000;
+            item->mask |= UIMIA_SUBMENU;
         }
     c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
     if (kind_in_start) {
@@ -856,7 +856,7 @@ ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int
     v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
     a.alignment = 1;
     a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
     return uilbc(tk, content, &v, &a);
@@ -868,7 +868,7 @@ int32_t imtofs_accept_choice(pimgc c, imfs *r, ui_view *choice, ui_view *)
 {
     if (!choice || !c->toolkit) return 0;
     ui_field_attrs f{};
-    f.mask = 0x20;
+    f.mask = UIFIA_VALUE;
     if (uifig(c->toolkit, choice, &f) != 0) return 0;
     const size_t length = !f.value.text ? 0 : f.value.length >= 0 ? size_t(f.value.length) : std::strlen(f.value.text);
     std::string typed(f.value.text ? f.value.text : "", length);
@@ -977,7 +977,7 @@ int32_t lay_out_in(pimgc c, imtofs_place &p, imfs *r)
     v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_field_attrs f{};
-    f.mask = 0x8 | 0x10 | 0x20;
+    f.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE;
     f.editable = 1;
     f.maxlen = 40;
     f.value = ui_string{number, -1, 0};
@@ -1080,7 +1080,7 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_field_attrs f{};
-    f.mask = 0x8 | 0x10 | 0x20;
+    f.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE;
     f.editable = 1;
     f.maxlen = 40;
     f.value = ui_string{number, -1, 0};
@@ -1154,7 +1154,7 @@ int window_key(pimgc c, ui_event *event)
             char number[16];
             std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
             ui_field_attrs f{};
-            f.mask = 0x20;
+            f.mask = UIFIA_VALUE;
             f.value = ui_string{number, -1, 0};
             uifis(c->toolkit, c->choice_field, &f);
             record->imfs_chg = 1;

@@ -31,7 +31,7 @@ std::string trim(const std::string &text)
 std::string field_text(pimgc c, ui_view *field, int32_t *maximum)
 {
     ui_field_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIFIA_MAXLEN | UIFIA_VALUE;
     if (!c->toolkit || !field || uifig(c->toolkit, field, &a) != 0) return "";
     const size_t n = !a.value.text ? 0 : a.value.length >= 0 ? size_t(a.value.length) : std::strlen(a.value.text);
     std::string text(a.value.text ? a.value.text : "", n);
@@ -174,13 +174,13 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     b.mask2 = UIVA2_MAPPED;
     b.mapped = 1;
     ui_pushb_attrs pb{};
-    pb.mask = 0x1 | 0x2;
+    pb.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
     pb.isdefault = 1;
     pb.label = ui_string{const_cast<char *>(services ? icgc_message_text(services, 100, ok, sizeof ok, nullptr) : "OK"),
                          -1, 0};
     c->dialog_ok = uipbc(tk, content, &b, &pb);
     b.x = int16_t(button_left(cw, width, 150));
-    pb.mask = 0x1 | 0x4;
+    pb.mask = UIPBA_LABEL | UIPBA_ISCANCEL;
     pb.isdefault = 0;
     pb.iscancel = 1;
     pb.label = ui_string{

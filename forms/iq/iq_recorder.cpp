@@ -857,7 +857,7 @@ int32_t iqfint_replay_scroll(pifgc c, const char *form, const char *block_name, 
     int32_t line = 1, page = ifkcu_page_size(block->window.count > 0 ? block->window.count : 1);
     if (tk && view) {
         ui_scrollbar_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
         if (uisbg(tk, view, &a) == 0)
             minimum = a.minimum, maximum = a.maximum, visible = a.thumbsize, position = a.thumbvalue,
             line = a.lineincrement, page = a.pageincrement;

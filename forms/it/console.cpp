@@ -243,7 +243,7 @@ ui_font *status_font(hicgc c)
 {
     if (!ls_is_single_byte(&c->language, c->language_area)) return static_cast<ui_font *>(c->fonts[0]);
     ui_font_request request{};
-    request.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x400;
+    request.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_CHARSET;
     request.face = ui_string{const_cast<char *>("MS Sans Serif"), -1, 0};
     request.size = 800;
     request.style = 0;

@@ -96,7 +96,7 @@ ui_view *itbt_label_create(hicgc c, ui_view *parent, const ui_view_attrs *view, 
                            const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x2, attrs->label = t.get();
+    if (text) attrs->mask |= UILBA_LABEL, attrs->label = t.get();
     return uilbc(c->application, parent, view, attrs);
 }
 
@@ -104,7 +104,7 @@ int32_t itbt_label_set(hicgc c, ui_view *label, ui_label_attrs *attrs, const cha
                        int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x2, attrs->label = t.get();
+    if (text) attrs->mask |= UILBA_LABEL, attrs->label = t.get();
     return uilbs(c->application, label, attrs);
 }
 
@@ -112,7 +112,7 @@ ui_view *itbt_button_create(hicgc c, ui_view *parent, const ui_view_attrs *view,
                             const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x1, attrs->label = t.get();
+    if (text) attrs->mask |= UIPBA_LABEL, attrs->label = t.get();
     return uipbc(c->application, parent, view, attrs);
 }
 
@@ -120,7 +120,7 @@ ui_view *itbt_check_box_create(hicgc c, ui_view *parent, const ui_view_attrs *vi
                                const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x1, attrs->label = t.get();
+    if (text) attrs->mask |= UICBA_LABEL, attrs->label = t.get();
     return uicbc(c->application, parent, view, attrs);
 }
 
@@ -128,7 +128,7 @@ int32_t itbt_check_box_set(hicgc c, ui_view *box, ui_checkbox_attrs *attrs, cons
                            int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x1, attrs->label = t.get();
+    if (text) attrs->mask |= UICBA_LABEL, attrs->label = t.get();
     return uicbs(c->application, box, attrs);
 }
 
@@ -136,7 +136,7 @@ ui_view *itbt_radio_create(hicgc c, ui_view *parent, const ui_view_attrs *view, 
                            const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x1, attrs->label = t.get();
+    if (text) attrs->mask |= UIRDA_LABEL, attrs->label = t.get();
     return uirdc(c->application, parent, view, attrs);
 }
 
@@ -144,7 +144,7 @@ int32_t itbt_radio_set(hicgc c, ui_view *radio, ui_radio_attrs *attrs, const cha
                        int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x1, attrs->label = t.get();
+    if (text) attrs->mask |= UIRDA_LABEL, attrs->label = t.get();
     return uirds(c->application, radio, attrs);
 }
 
@@ -152,10 +152,10 @@ ui_view *itbt_text_field_create(hicgc c, ui_view *parent, const ui_view_attrs *v
                                 const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x20, attrs->value = t.get();
+    if (text) attrs->mask |= UIFIA_VALUE, attrs->value = t.get();
     // The runtime's insert mode, unless the caller chose one.
     if (!(attrs->mask & 0x1000)) {
-        attrs->mask |= 0x800;
+        attrs->mask |= UIFIA_TYPEOVERMODE;
         attrs->typeovermode = (c->icgc_flg & 0x800) ? 0 : 1;
     }
     return uific(c->application, parent, view, attrs);
@@ -165,7 +165,7 @@ int32_t itbt_text_field_set(hicgc c, ui_view *field, ui_field_attrs *attrs, cons
                             int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x20, attrs->value = t.get();
+    if (text) attrs->mask |= UIFIA_VALUE, attrs->value = t.get();
     return uifis(c->application, field, attrs);
 }
 
@@ -173,7 +173,7 @@ ui_view *itbt_text_edit_create(hicgc c, ui_view *parent, const ui_view_attrs *vi
                                const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x20, attrs->value = t.get();
+    if (text) attrs->mask |= UITEA_VALUE, attrs->value = t.get();
     return uitec(c->application, parent, view, attrs);
 }
 
@@ -181,7 +181,7 @@ int32_t itbt_text_edit_set(hicgc c, ui_view *edit, ui_tedit_attrs *attrs, const 
                            int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x20, attrs->value = t.get();
+    if (text) attrs->mask |= UITEA_VALUE, attrs->value = t.get();
     return uites(c->application, edit, attrs);
 }
 
@@ -212,7 +212,7 @@ int32_t itbt_window_system_text(hicgc c, const char *text, int32_t length, int32
 ui_alert *itbt_alert_create(hicgc c, ui_alert_attrs *attrs, const char *text, int32_t length, int32_t terminated)
 {
     shown_text t(c, text, length, terminated);
-    if (text) attrs->mask |= 0x80, attrs->message = t.get();
+    if (text) attrs->mask |= UIALA_MESSAGE, attrs->message = t.get();
     return uialc(c->application, attrs);
 }
 
@@ -237,14 +237,14 @@ int32_t itbt_enforce_max_length(hicgc c, ui_view *view, int32_t field)
     int32_t cursor = 0, maximum = 0;
     if (field) {
         ui_field_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x20;
+        a.mask = UIFIA_CURSORPOS | UIFIA_MAXLEN | UIFIA_VALUE;
         if (uifig(tk, view, &a) != 0) return 0;
         text.assign(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
         cursor = a.cursorpos, maximum = a.maxlen;
         uifif(tk, &a);
     } else {
         ui_tedit_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x20;
+        a.mask = UITEA_CURSORPOS | UITEA_MAXLEN | UITEA_VALUE;
         if (uiteg(tk, view, &a) != 0) return 0;
         text.assign(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
         cursor = a.cursorpos, maximum = a.maxlen;
@@ -256,13 +256,13 @@ int32_t itbt_enforce_max_length(hicgc c, ui_view *view, int32_t field)
     itbt_delete_before_cursor(c, &text, &cursor);
     if (field) {
         ui_field_attrs a{};
-        a.mask = 0x4 | 0x20;
+        a.mask = UIFIA_CURSORPOS | UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
         a.cursorpos = cursor;
         uifis(tk, view, &a);
     } else {
         ui_tedit_attrs a{};
-        a.mask = 0x4 | 0x20;
+        a.mask = UITEA_CURSORPOS | UITEA_VALUE;
         a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
         a.cursorpos = cursor;
         uites(tk, view, &a);

@@ -98,14 +98,14 @@ std::string read_text(const itbt_editor_dialog *d, ui_view *view, bool edit, int
     if (!view || !tk) return out;
     if (edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x20 | 0x4;
+        a.mask = UITEA_VALUE | UITEA_CURSORPOS;
         if (uiteg(tk, view, &a) != 0) return out;
         if (a.value.text) out.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
         if (cursor) *cursor = a.cursorpos;
         uitef(tk, &a);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x20 | 0x4;
+        a.mask = UIFIA_VALUE | UIFIA_CURSORPOS;
         if (uifig(tk, view, &a) != 0) return out;
         if (a.value.text) out.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
         if (cursor) *cursor = a.cursorpos;
@@ -126,9 +126,9 @@ void set_text(itbt_editor_dialog *d, const std::string *text, int32_t cursor, in
     if (!tk || !d->text) return;
     if (d->multi_line) {
         ui_tedit_attrs a{};
-        a.mask = 0x4 | 0x40;
+        a.mask = UITEA_CURSORPOS | UITEA_SELECTION;
         if (text) {
-            a.mask |= 0x20;
+            a.mask |= UITEA_VALUE;
             a.value = ui_string{const_cast<char *>(text->c_str()), int32_t(text->size()), 0};
         }
         a.cursorpos = cursor;
@@ -136,9 +136,9 @@ void set_text(itbt_editor_dialog *d, const std::string *text, int32_t cursor, in
         uites(tk, d->text, &a);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x4 | 0x40;
+        a.mask = UIFIA_CURSORPOS | UIFIA_SELECTION;
         if (text) {
-            a.mask |= 0x20;
+            a.mask |= UIFIA_VALUE;
             a.value = ui_string{const_cast<char *>(text->c_str()), int32_t(text->size()), 0};
         }
         a.cursorpos = cursor;
@@ -150,7 +150,7 @@ void set_text(itbt_editor_dialog *d, const std::string *text, int32_t cursor, in
 void set_field(ut_context *tk, ui_view *field, const std::string &text)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
     uifis(tk, field, &a);
 }
@@ -165,7 +165,7 @@ int32_t notice(itbt_editor_dialog *d, uint32_t title, const std::string &text, u
     if (!tk) return 0;
     const std::string t = message(c, title), b1 = first ? message(c, first) : "", b2 = second ? message(c, second) : "";
     ui_alert_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x8 | 0x80 | 0x100;
+    a.mask = UIALA_ICON | UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_MESSAGE | UIALA_TITLE;
     a.icon = 3;
     a.default_button = 1;
     a.title = ui_string{const_cast<char *>(t.c_str()), -1, 0};
@@ -173,11 +173,11 @@ int32_t notice(itbt_editor_dialog *d, uint32_t title, const std::string &text, u
     // Without labels the question has the toolkit's own three buttons.
     a.buttons = first ? 1 : 1 | 2 | 4;
     if (first) {
-        a.mask |= 0x10;
+        a.mask |= UIALA_YESLABEL;
         a.yes_label = ui_string{const_cast<char *>(b1.c_str()), -1, 0};
     }
     if (second) {
-        a.mask |= 0x20;
+        a.mask |= UIALA_NOLABEL;
         a.buttons |= 2;
         a.no_label = ui_string{const_cast<char *>(b2.c_str()), -1, 0};
     }
@@ -381,7 +381,7 @@ ui_view *button(hicgc c, ui_view *parent, const ui_view_attrs &v, const std::str
 ui_view *label(hicgc c, ui_view *parent, const ui_view_attrs &v, const std::string &text)
 {
     ui_label_attrs a{};
-    a.mask = 0x1;
+    a.mask = UILBA_ALIGNMENT;
     a.alignment = 1;
     return itbt_label_create(c, parent, &v, &a, text.c_str(), int32_t(text.size()), 0);
 }
@@ -419,7 +419,7 @@ void build_search_window(itbt_editor_dialog *d)
         label(c, content, placed(gap, y + 2, label_width, row), labels[i]);
         ui_view_attrs v = placed(gap + label_width, y, width - label_width - 2 * gap, row);
         ui_field_attrs f{};
-        f.mask = 0x8;
+        f.mask = UIFIA_EDITABLE;
         f.editable = 1;
         (i == 0 ? d->find_field : d->replace_field) = itbt_text_field_create(c, content, &v, &f, "", 0, 0);
     }
@@ -492,12 +492,12 @@ void run_function(itbt_editor_dialog *d, int32_t function)
         d->replace_mode = !d->replace_mode;
         if (d->multi_line) {
             ui_tedit_attrs a{};
-            a.mask = 0x800;
+            a.mask = UITEA_TYPEOVERMODE;
             a.typeovermode = d->replace_mode ? 1 : 0;
             uites(tk_of(d), d->text, &a);
         } else {
             ui_field_attrs a{};
-            a.mask = 0x800;
+            a.mask = UIFIA_TYPEOVERMODE;
             a.typeovermode = d->replace_mode ? 1 : 0;
             uifis(tk_of(d), d->text, &a);
         }
@@ -748,14 +748,14 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     const std::string initial(r->text ? r->text : "", r->text && r->text_length > 0 ? size_t(r->text_length) : 0);
     if (d->multi_line) {
         ui_tedit_attrs a{};
-        a.mask = 0x10 | 0x200 | 0x400;
+        a.mask = UITEA_MAXLEN | UITEA_WRAPSTYLE | UITEA_CASEFOLD;
         a.maxlen = std::clamp(r->maximum_length, 0, 65534);
         a.wrapstyle = r->wrap == 0 ? 1 : r->wrap == 1 ? 2 : 3;
         a.casefold = r->setting ? 1 : 3;
         d->text = itbt_text_edit_create(c, content, &v, &a, initial.c_str(), int32_t(initial.size()), 0);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x8 | 0x10 | 0x400;
+        a.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_CASEFOLD;
         a.editable = 1;
         a.maxlen = std::clamp(r->maximum_length, 0, 32768);
         a.casefold = r->setting ? 1 : 3;
@@ -765,7 +765,7 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     if (d->has_scroll_bar) {
         ui_view_attrs s = placed(border(c) + d->text_width, L(c, 1), border(c), d->text_height);
         ui_scrollbar_attrs a{};
-        a.mask = 0x8 | 0x80;
+        a.mask = UISBA_HORIZONTAL | UISBA_SCROLLEE;
         a.horizontal = 0;
         a.scrollee = d->text;
         d->scroll_bar = uisbc(tk, content, &s, &a);

@@ -24,7 +24,7 @@ bool screen_size(hicgc c, int32_t *width, int32_t *height)
     if (!c || !c->application) return false;
     ui_surface *screen = uiwsgs(c->application);
     ui_surface_info info{};
-    info.mask = 0x2;
+    info.mask = UISFI_SIZE;
     if (!screen || uisfg(c->application, screen, &info) != 0) return false;
     *width = info.width;
     *height = info.height;
@@ -178,7 +178,7 @@ int32_t ittl_flush_events(hicgc c)
     if (c->icgc_flg & ICGC_MODAL_UP) c->icgc_flg |= ITTL_NESTED_FLUSH;
     else c->icgc_flg |= ICGC_MODAL_UP;
     ui_timer_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITMA_CALLBACK;
     attrs.callback = flushed;
     attrs.user_data = c;
     ui_timer *timer = uitmc(c->application, &attrs);

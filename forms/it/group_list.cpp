@@ -201,7 +201,7 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
         b.mask2 = UIVA2_MAPPED;
         b.mapped = 1;
         ui_pushb_attrs pb{};
-        pb.mask = 0x1;
+        pb.mask = UIPBA_LABEL;
         pb.label = ui_string{label, -1, 0};
         l->ok = uipbc(tk, content, &b, &pb);
     }

@@ -75,7 +75,7 @@ int32_t pressed_fill(ut_context *tk, const itbt_icon_button *b, bool *inverted)
     if (uiwsgd(tk) >= 3 && b->kind != 2) {
         if (three_d(b)) return b->background;
         ui_colour c{};
-        c.mask = 0x2;
+        c.mask = UICLA_RGB;
         if (uicofi(tk, uiwsdp(tk), b->background, &c) != 0) return b->background;
         return colour_index(tk, uint16_t(c.red * 85u / 100u), uint16_t(c.green * 85u / 100u),
                             uint16_t(c.blue * 85u / 100u));
@@ -130,7 +130,7 @@ void draw(ut_context *tk, ui_view *view, itbt_icon_button *b, bool request)
     bool enabled = true;
     view_size(tk, view, &width, &height, &enabled);
     ui_gc_attrs saved{};
-    saved.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x200;
+    saved.mask = UIGCA_CLIP | UIGCA_FOREGROUND | UIGCA_BACKGROUND | UIGCA_PATTERN | UIGCA_LINE_STYLE;
     uigrg(tk, &saved);
     bool inverted = false;
     const int32_t pressed_colour = pressed_fill(tk, b, &inverted);
@@ -362,12 +362,12 @@ int32_t read_resource_attrs(ut_context *tk, ui_palette *, void *record, rem_node
     if (!attrs) return 0;
     uint16_t kind = 0;
     if (remngu2(tk, attrs, "type", &kind) == 0 || remnguw(tk, attrs, "type", &kind) == 0)
-        a->mask |= 0x01, a->kind = kind;
+        a->mask |= ITBT_A_KIND, a->kind = kind;
     int32_t length = 0;
     char *text = nullptr;
-    if (remngch(tk, attrs, "name", &length, &text) == 0 && text) a->mask |= 0x04, a->icon = text;
+    if (remngch(tk, attrs, "name", &length, &text) == 0 && text) a->mask |= ITBT_A_ICON, a->icon = text;
     text = nullptr;
-    if (remngch(tk, attrs, "iname", &length, &text) == 0 && text) a->mask |= 0x08, a->second_icon = text;
+    if (remngch(tk, attrs, "iname", &length, &text) == 0 && text) a->mask |= ITBT_A_SECOND_ICON, a->second_icon = text;
     return 0;
 }
 
@@ -410,7 +410,7 @@ int32_t itbt_register_icon_button(hicgc c, ui_view_class **out)
     ui_view_class *cls = uivcfd(tk, &name);
     if (!cls) {
         ui_class_attrs a{};
-        a.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+        a.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_SET | UIVCA_GET | UIVCA_EVENT;
         a.name = name;
         a.create = create_proc;
         a.set = set_proc;

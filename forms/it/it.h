@@ -638,6 +638,10 @@ typedef struct itbt_icon_button_attrs {
     int32_t style;
     int32_t pressed;
 } itbt_icon_button_attrs;
+enum {
+    ITBT_A_KIND = 0x01, ITBT_A_SECOND_WORD = 0x02, ITBT_A_ICON = 0x04, ITBT_A_SECOND_ICON = 0x08,
+    ITBT_A_FOREGROUND = 0x10, ITBT_A_BACKGROUND = 0x20, ITBT_A_STYLE = 0x40, ITBT_A_PRESSED = 0x80,
+};
 enum : uint16_t {
     ITBT_IB_PRESSED = 0x0001, ITBT_IB_BORDER = 0x0002, ITBT_IB_FIRST_USABLE = 0x0004,
     ITBT_IB_SECOND_USABLE = 0x0008, ITBT_IB_FOCUS = 0x0010, ITBT_IB_FOCUS_DRAW = 0x0020,

@@ -104,7 +104,7 @@ int32_t make_toolkit_timer(ittl_list *list, ittlt *t)
 {
     ut_context *tk = toolkit_of(list);
     ui_timer_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITMA_CALLBACK;
     attrs.callback = fired;
     attrs.user_data = t;
     uitmu(tk, &attrs);

@@ -101,7 +101,7 @@ void set_bar(itlm_list_view *l, ui_view *bar, int32_t value, int32_t maximum, in
 {
     if (!bar) return;
     ui_scrollbar_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+    a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
     a.minimum = 0;
     a.maximum = int16_t(std::clamp(maximum, 0, 32767));
     a.thumbsize = uint16_t(std::clamp(page, 1, 32767));
@@ -125,14 +125,14 @@ void sync_vertical_value(itlm_list_view *l)
     if (!l->vbar) return;
     const int32_t k = scale_of(l);
     ui_scrollbar_attrs a{};
-    a.mask = 0x2 | 0x4;
+    a.mask = UISBA_THUMBSIZE | UISBA_RANGE;
     uisbg(tk_of(l), l->vbar, &a);
     int32_t value = (l->top_row - 1) / k;
     if (value > a.maximum) value = a.maximum - 1;
     // The toolkit's bar takes no value past its range end less the page.
     value = std::min(value, std::max(0, a.maximum - int32_t(a.thumbsize)));
     ui_scrollbar_attrs v{};
-    v.mask = 0x1;
+    v.mask = UISBA_THUMBVALUE;
     v.thumbvalue = int16_t(std::clamp(value, 0, 32767));
     uisbs(tk_of(l), l->vbar, &v);
 }
@@ -484,7 +484,7 @@ int vbar_proc(ut_context *, ui_event *event, void *data)
     default: {
         // The thumb at the bar's end shows the last page, whatever rows the blocks leave over.
         ui_scrollbar_attrs a{};
-        a.mask = 0x2 | 0x4;
+        a.mask = UISBA_THUMBSIZE | UISBA_RANGE;
         uisbg(tk_of(l), l->vbar, &a);
         const int32_t value = int16_t(event->word[5]);
         top = value >= a.maximum - int32_t(a.thumbsize) ? last : k * value + 1;
@@ -570,7 +570,7 @@ int32_t itlm_register_list_class(hicgc c, ui_view_class **out, int32_t register_
         return 0;
     }
     ui_class_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x40;
+    a.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_EVENT;
     a.name = name;
     a.create = itlm_list_create_proc;
     a.event = itlm_list_event_proc;
@@ -637,7 +637,7 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     l->emphasis_font = l->normal_font;
     if ((l->display & 0x0008) && l->normal_font) {
         ui_font_request bold{};
-        bold.mask = 0x10;
+        bold.mask = UIFNR_WEIGHT;
         bold.weight = 7;
         l->bold_font = uifnde(tk, l->normal_font, &bold);
         if (l->bold_font) l->emphasis_font = l->bold_font;
@@ -701,7 +701,7 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
         v.mask2 = UIVA2_MAPPED;
         v.mapped = 1;
         ui_scrollbar_attrs s{};
-        s.mask = 0x8;
+        s.mask = UISBA_HORIZONTAL;
         s.horizontal = 0;
         l->vbar = uisbc(tk, l->view, &v, &s);
     }
@@ -715,7 +715,7 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
         v.mask2 = UIVA2_MAPPED;
         v.mapped = 1;
         ui_scrollbar_attrs s{};
-        s.mask = 0x8 | 0x10;
+        s.mask = UISBA_HORIZONTAL | UISBA_REVERSEDIR;
         s.horizontal = 1;
         s.reversedir = mirrored(l) ? 1 : 0;
         l->hbar = uisbc(tk, l->view, &v, &s);

@@ -386,7 +386,7 @@ void show_criteria(itbt_list_window *w)
     if (!w->field) return;
     ut_context *tk = w->context->application;
     ui_field_attrs now{};
-    now.mask = 0x20;
+    now.mask = UIFIA_VALUE;
     uifig(tk, w->field, &now);
     const std::string current =
         now.value.text ? std::string(now.value.text, now.value.length < 0 ? std::strlen(now.value.text) : size_t(now.value.length))
@@ -519,7 +519,7 @@ int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
     std::string text;
     if (w->field) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         uifig(c->application, w->field, &a);
         if (a.value.text) text.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
         uifif(c->application, &a);
@@ -761,7 +761,7 @@ void place_views(itbt_list_window *w, int32_t width, int32_t height, int32_t but
     char text[64] = "";
     icgc_message_text(c, 105, text, sizeof text, nullptr);
     ui_label_attrs l{};
-    l.mask = 0x1;
+    l.mask = UILBA_ALIGNMENT;
     l.alignment = 1;
     ui_view_attrs label_at = at[0];
     label_at.mask &= ~UIVA_CALLBACK;
@@ -770,7 +770,7 @@ void place_views(itbt_list_window *w, int32_t width, int32_t height, int32_t but
     for (int32_t k = 0; k < w->column_count; ++k)
         if (w->columns[k].width > 0) longest += std::max(column_chars(w, w->columns[k]) - 2, int32_t(1));
     ui_field_attrs f{};
-    f.mask = 0x8 | 0x10;
+    f.mask = UIFIA_EDITABLE | UIFIA_MAXLEN;
     f.editable = 1;
     f.maxlen = std::min(std::max(longest, w->widest), int32_t(32768));
     w->field = itbt_text_field_create(c, parent, &at[1], &f, w->search.c_str(), int32_t(w->search.size()), 0);

@@ -89,7 +89,7 @@ int window_event(ut_context *tk, ui_event *event, void *data)
     case UIEV_WIN_SHOWN:
         if (t->texts[0]) {
             ui_tedit_attrs a{};
-            a.mask = 0x40;
+            a.mask = UITEA_SELECTION;
             a.fselect = t->highlight_start;
             a.lselect = t->highlight_start + t->highlight_length;
             uites(tk, t->texts[0], &a);
@@ -169,17 +169,17 @@ int32_t itlm_create_text_window(hicgc c, const itlm_text_request *r, itlm_text_w
     for (int32_t i = 0; i < 2 && made; ++i) {
         const int32_t top = row + i * (pane_height + row);
         ui_label_attrs l{};
-        l.mask = 0x1;
+        l.mask = UILBA_ALIGNMENT;
         l.alignment = 1;
         const ui_view_attrs at = placed(b, top, int32_t(std::strlen(labels[i]) + 1) * cw(c), row);
         t->labels[i] = itbt_label_create(c, content, &at, &l, labels[i], -1, 1);
         ui_tedit_attrs e{};
-        e.mask = 0x8;
+        e.mask = UITEA_EDITABLE;
         e.editable = 0;
         const ui_view_attrs et = placed(b, top + row, pane_width - b, pane_height - row);
         t->texts[i] = itbt_text_edit_create(c, content, &et, &e, texts[i], -1, 1);
         ui_scrollbar_attrs s{};
-        s.mask = 0x8 | 0x80;
+        s.mask = UISBA_HORIZONTAL | UISBA_SCROLLEE;
         s.horizontal = 0;
         s.scrollee = t->texts[i];
         const ui_view_attrs st = placed(b + pane_width - b, top + row, b, pane_height - row);

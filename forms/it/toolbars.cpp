@@ -260,7 +260,7 @@ ui_view_class *ittb_register_toolbar_class(hicgc c)
     ui_string name{const_cast<char *>(kClassName), -1, 0};
     if (uivcfd(tk, &name)) return nullptr;
     ui_class_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x40;
+    a.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_EVENT;
     a.name = name;
     a.create = toolbar_create;
     a.event = toolbar_event;
@@ -413,7 +413,7 @@ int32_t ittb_run_alert_record(hicgc c, ic_msgfile *table, int32_t kind, int32_t 
     icgc_message_text(c, 223, title, sizeof title, nullptr);
     // The title and the labels are shown in the display's character set, as the message is.
     ui_alert_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x100;
+    a.mask = UIALA_ICON | UIALA_BUTTONS | UIALA_TITLE;
     a.icon = kind;
     itbt_text_arg(c, &a.title, title, 0, 1);
     ui_string *slots[3] = {&a.yes_label, &a.no_label, &a.cancel_label};
@@ -426,7 +426,7 @@ int32_t ittb_run_alert_record(hicgc c, ic_msgfile *table, int32_t kind, int32_t 
         a.buttons |= 1 << i;
     }
     if (default_button) {
-        a.mask |= 0x8;
+        a.mask |= UIALA_DEFAULTBUTTON;
         a.default_button = default_button;
     }
     // The toolkit's buttons 1, 2 and 4 are the alert's first, second and third.

@@ -122,10 +122,10 @@ int32_t ittb_apply_attr_to_graphics(hicgc c, const utt_logical_attr *attr)
 {
     if (!attr || c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK) return 0;
     ui_gc_attrs gc{};
-    if ((attr->mask & 0x4) && attr->foreground) gc.mask |= 0x4, gc.foreground = attr->foreground;
-    if ((attr->mask & 0x8) && attr->background) gc.mask |= 0x8, gc.background = attr->background;
-    if ((attr->mask & 0x1) && attr->font) gc.mask |= 0x2, gc.font = attr->font;
-    if ((attr->mask & 0x10) && attr->pattern.text) gc.mask |= 0x10, gc.pattern = attr->pattern;
+    if ((attr->mask & 0x4) && attr->foreground) gc.mask |= UIGCA_FOREGROUND, gc.foreground = attr->foreground;
+    if ((attr->mask & 0x8) && attr->background) gc.mask |= UIGCA_BACKGROUND, gc.background = attr->background;
+    if ((attr->mask & 0x1) && attr->font) gc.mask |= UIGCA_FONT, gc.font = attr->font;
+    if ((attr->mask & 0x10) && attr->pattern.text) gc.mask |= UIGCA_PATTERN, gc.pattern = attr->pattern;
     return gc.mask ? uigrs(c->application, &gc) : 0;
 }
 
@@ -152,12 +152,12 @@ ui_font *itcn_attr_font(hicgc c, const itcn_visual_def *def)
     if (!def || !def->cache || !def->font_name || !*def->font_name || !c->application) return nullptr;
     if (def->cache->font) return def->cache->font;
     ui_font_request r{};
-    r.mask = 0x2 | 0x4 | 0x8 | 0x10;
+    r.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT;
     r.face = ui_string{const_cast<char *>(def->font_name), -1, 0};
     r.size = def->font_size > 0 ? def->font_size : -1;
     r.style = def->font_style;
     r.weight = def->font_weight > 0 ? def->font_weight : 5;
-    if (def->font_spacing > 0) r.mask |= 0x20, r.width = def->font_spacing;
+    if (def->font_spacing > 0) r.mask |= UIFNR_WIDTH, r.width = def->font_spacing;
     def->cache->font = uifnlk(c->application, &r);
     return def->cache->font;
 }

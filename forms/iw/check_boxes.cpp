@@ -221,7 +221,7 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_CHECKBOX, 0, &v);
         iwit_place_row(c, item, row, &v);
         ui_checkbox_attrs a{};
-        a.mask = 0x2;
+        a.mask = UICBA_VALUE;
         a.value = (d->flags & DEFAULT_CHECKED) ? 1 : 0;
         r.view = itbt_check_box_create(c->common, parent, &v, &a, label.c_str(), int32_t(label.size()), 0);
         if (!r.view) return 1;
@@ -302,7 +302,7 @@ void iwcbsw_set_widget(pifgc c, iffih item)
                 checked = r.flags & ROW_CHECKED;
             }
             r.flags = uint16_t(checked ? (r.flags | ROW_CHECKED) : (r.flags & ~ROW_CHECKED));
-            a.mask |= 0x2;
+            a.mask |= UICBA_VALUE;
             a.value = checked ? 1 : 0;
         }
         if (relabel) itbt_check_box_set(c->common, r.view, &a, label.c_str(), int32_t(label.size()), 0);
@@ -325,7 +325,7 @@ int32_t change_state(pifgc c, ifrc_record *record, iffi_item *item, int32_t posi
     r->flags = uint16_t((checked ? (r->flags | ROW_CHECKED) : (r->flags & ~ROW_CHECKED)) | ROW_EDITED);
     if (r->view && toolkit(c)) {
         ui_checkbox_attrs a{};
-        a.mask = 0x2;
+        a.mask = UICBA_VALUE;
         a.value = checked ? 1 : 0;
         uicbs(toolkit(c), r->view, &a);
     }
@@ -631,7 +631,7 @@ int32_t iwcb_row_checked(pifgc c, iffi_item *item, int32_t row)
     const iwcbrw *r = row_of(item, row);
     if (!r || !r->view || !toolkit(c)) return -1;
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     uicbg(toolkit(c), r->view, &a);
     return a.value;
 }
@@ -644,7 +644,7 @@ void show_state(pifgc c, const iwcbrw &r, bool checked)
 {
     if (!r.view || !toolkit(c)) return;
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     a.value = checked ? 1 : 0;
     uicbs(toolkit(c), r.view, &a);
 }
@@ -653,7 +653,7 @@ bool widget_checked(pifgc c, const iwcbrw &r)
 {
     if (!r.view || !toolkit(c)) return false;
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     uicbg(toolkit(c), r.view, &a);
     return a.value == 1;
 }

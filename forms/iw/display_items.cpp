@@ -167,7 +167,7 @@ void iwdisw_set_widget(pifgc c, iffih item)
         if (chg_alg && !(r.flags & ROW_EDIT)) {
             // A text edit keeps the alignment it was made with.
             ui_field_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIFIA_ALIGNMENT;
             a.alignment = settings_of(item, false).alignment;
             uifis(tk, r.view, &a);
         }

@@ -210,13 +210,13 @@ int32_t iwlssf_read_selection(pifgc c, iffi_item *item, iwlsrw &r, std::string *
         int32_t index = -1;
         if (pop_style(d)) {
             ui_poplist_attrs a{};
-            a.mask = 0x2;
+            a.mask = UIPLA_VALUEINDEX;
             uiplg(tk, r.view, &a);
             index = a.valueindex;
             uiplf(tk, &a);
         } else {
             ui_tlist_attrs a{};
-            a.mask = 0x4;
+            a.mask = UITLA_SELECTIONS;
             uitlg(tk, r.view, &a);
             index = a.selectioncnt > 0 && a.selections ? a.selections[0] : -1;
             uitlf(tk, &a);
@@ -229,7 +229,7 @@ int32_t iwlssf_read_selection(pifgc c, iffi_item *item, iwlsrw &r, std::string *
         return iwit_evaluate(c, item, d->elements[size_t(r.selected)].value, value);
     if (combo(d) && r.selected == -1) {
         ui_poplist_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIPLA_USERITEM;
         uiplg(tk, r.view, &a);
         if (a.useritem.text) {
             const size_t n = a.useritem.length < 0 ? std::strlen(a.useritem.text) : size_t(a.useritem.length);
@@ -329,12 +329,12 @@ void iwlssw_set_widget(pifgc c, iffih item)
         const bool blank = row_blank(c, item, d, record);
         if (pop_style(d)) {
             if (refill || blank != bool(r.flags & ROW_BLANK)) {
-                p.mask |= 0x1;
+                p.mask |= UIPLA_ITEMS;
                 p.itemcnt = n + (blank ? 1 : 0);
                 p.items = items;
             }
         } else if (refill) {
-            t.mask |= 0x2;
+            t.mask |= UITLA_ITEMS;
             t.itemcnt = n;
             t.items = items;
         }
@@ -355,10 +355,10 @@ void iwlssw_set_widget(pifgc c, iffih item)
             r.selected = index;
             r.flags = uint16_t(found ? (r.flags | ROW_SELECTED) : (r.flags & ~ROW_SELECTED));
             if (pop_style(d)) {
-                p.mask |= 0x2;
+                p.mask |= UIPLA_VALUEINDEX;
                 p.valueindex = index;
             } else {
-                t.mask |= 0x4;
+                t.mask |= UITLA_SELECTIONS;
                 t.selectioncnt = found ? 1 : 0;
                 t.selections = &r.selected;
             }
@@ -413,15 +413,15 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
         r.status = 0;
         if (pop_style(d)) {
             ui_poplist_attrs a{};
-            a.mask = 0x1 | 0x4;
+            a.mask = UIPLA_ITEMS | UIPLA_STYLE;
             a.itemcnt = int32_t(labels.size());
             a.items = items;
             a.style = combo(d) ? 1 : 0;
-            if (combo(d)) a.mask |= 0x8, a.editable = 1;
+            if (combo(d)) a.mask |= UIPLA_EDITABLE, a.editable = 1;
             r.view = uiplc(tk, parent, &v, &a);
         } else {
             ui_tlist_attrs a{};
-            a.mask = 0x1 | 0x2 | 0x4;
+            a.mask = UITLA_SELECTSTYLE | UITLA_ITEMS | UITLA_SELECTIONS;
             a.selectstyle = 1;
             a.itemcnt = int32_t(labels.size());
             a.items = items;
@@ -738,12 +738,12 @@ int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index)
     if (r->view && toolkit(c)) {
         if (pop_style(d)) {
             ui_poplist_attrs a{};
-            a.mask = 0x2;
+            a.mask = UIPLA_VALUEINDEX;
             a.valueindex = index;
             uipls(toolkit(c), r->view, &a);
         } else {
             ui_tlist_attrs a{};
-            a.mask = 0x4;
+            a.mask = UITLA_SELECTIONS;
             a.selectioncnt = index >= 0 ? 1 : 0;
             a.selections = &r->selected;
             uitls(toolkit(c), r->view, &a);
@@ -783,12 +783,12 @@ void select_in_control(pifgc c, const iwls_data *d, iwlsrw &r, int32_t index)
     if (!r.view || !tk) return;
     if (pop_style(d)) {
         ui_poplist_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIPLA_VALUEINDEX;
         a.valueindex = index;
         uipls(tk, r.view, &a);
     } else {
         ui_tlist_attrs a{};
-        a.mask = 0x4;
+        a.mask = UITLA_SELECTIONS;
         a.selectioncnt = index >= 0 ? 1 : 0;
         a.selections = &index;
         uitls(tk, r.view, &a);
@@ -818,7 +818,7 @@ int32_t iwls_list_changed(pifgc c, iw_slot *slot, int32_t index, int32_t activat
         std::string typed;
         if (combo(d) && index == -1 && r->view && toolkit(c)) {
             ui_poplist_attrs a{};
-            a.mask = 0x10;
+            a.mask = UIPLA_USERITEM;
             uiplg(toolkit(c), r->view, &a);
             if (a.useritem.text)
                 typed.assign(a.useritem.text, a.useritem.length < 0 ? std::strlen(a.useritem.text) : size_t(a.useritem.length));
@@ -924,7 +924,7 @@ int iwlseh_list_event(ut_context *, ui_event *event, void *data)
         if (found != 0) {
             if (!combo(d) || !r->view || !toolkit(c)) return 1;
             ui_poplist_attrs a{};
-            a.mask = 0x10;
+            a.mask = UIPLA_USERITEM;
             a.useritem = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
             uipls(toolkit(c), r->view, &a);
             index = -1;
@@ -957,7 +957,7 @@ int iwlseh_list_event(ut_context *, ui_event *event, void *data)
     const bool activated = code == UIEV_TLIST_ACTIVATED;
     if (code == UIEV_TLIST_SELECTION && r->view && toolkit(c)) {
         ui_tlist_attrs a{};
-        a.mask = 0x4;
+        a.mask = UITLA_SELECTIONS;
         uitlg(toolkit(c), r->view, &a);
         index = a.selectioncnt > 0 && a.selections ? a.selections[0] : -1;
         uitlf(toolkit(c), &a);

@@ -100,7 +100,7 @@ int32_t icvba_print_window(pifgc c, ui_surface *given, int32_t skip_dialogs, int
     ui_surface *printer = given;
     if (!printer) {
         ui_printer_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIPRA_SHOW_CANCEL;
         a.show_cancel = 1;
         printer = uiprc(tk, &a);
         if (!printer) return 1;
@@ -152,7 +152,7 @@ int32_t icvba_print_window(pifgc c, ui_surface *given, int32_t skip_dialogs, int
     int32_t status = 1;
     if (uisfdb(tk, printer) == 0) {
         ui_surface_info page{}, screen{};
-        page.mask = 0x2 | 0x40;
+        page.mask = UISFI_SIZE | UISFI_RESOLUTION;
         screen.mask = 0x40;
         if (uisfg(tk, printer, &page) == 0 && uisfg(tk, nullptr, &screen) == 0 && screen.x_resolution > 0 &&
             screen.y_resolution > 0) {

@@ -123,12 +123,12 @@ void iwpbsw_set_widget(pifgc c, iffih item)
             const ui_string text{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
             if (shows_icon(c, d)) {
                 ucip_attrs a{};
-                a.mask = 0x1;
+                a.mask = UCIPA_ICON;
                 a.icon = text;
                 ucips(tk, r.view, &a);
             } else {
                 ui_pushb_attrs a{};
-                a.mask = 0x1;
+                a.mask = UIPBA_LABEL;
                 a.label = text;
                 uipbs(tk, r.view, &a);
             }
@@ -168,12 +168,12 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         iwit_place_row(c, item, row, &v);
         if (shows_icon(c, d)) {
             ucip_attrs a{};
-            a.mask = 0x1;
+            a.mask = UCIPA_ICON;
             a.icon = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
             r.view = ucipc(tk, parent, &v, &a);
         } else {
             ui_pushb_attrs a{};
-            a.mask = 0x1 | 0x2;
+            a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
             a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
             a.isdefault = (d->flags & DEFAULT_BUTTON) ? 1 : 0;
             r.view = uipbc(tk, parent, &v, &a);

@@ -236,7 +236,7 @@ void choose(pifgc c, iwrdrw &r, int32_t index)
         cell.flags = uint8_t(on ? (cell.flags | CELL_CHOSEN | CELL_FOCUS) : (cell.flags & ~(CELL_CHOSEN | CELL_FOCUS)));
         if (cell.view && toolkit(c) && ((cell.flags ^ cell.applied) & CELL_CHOSEN)) {
             ui_radio_attrs a{};
-            a.mask = 0x2;
+            a.mask = UIRDA_VALUE;
             a.value = on ? 1 : 0;
             uirds(toolkit(c), cell.view, &a);
         }
@@ -341,7 +341,7 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             v.flag_c = k == 0 ? 1 : 0;
             const std::string label = label_of(b);
             ui_radio_attrs a{};
-            a.mask = 0x2;
+            a.mask = UIRDA_VALUE;
             cell.view = itbt_radio_create(c->common, parent, &v, &a, label.c_str(), int32_t(label.size()), 0);
             if (!cell.view) return 1;
             cell.slot.view = cell.view;
@@ -793,7 +793,7 @@ void iwrd_sync_buttons(pifgc c, iffi_item *item, int32_t row)
     for (iwrdbc &cell : r->cells) {
         if (!cell.view || !toolkit(c)) continue;
         ui_radio_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIRDA_VALUE;
         a.value = (cell.flags & CELL_CHOSEN) ? 1 : 0;
         uirds(toolkit(c), cell.view, &a);
         cell.applied = cell.flags;
@@ -816,7 +816,7 @@ int32_t iwrd_radio_changed(pifgc c, iw_slot *slot, int32_t button)
             iwrdbc &cell = r->cells[size_t(button)];
             if (cell.view && toolkit(c)) {
                 ui_radio_attrs a{};
-                a.mask = 0x2;
+                a.mask = UIRDA_VALUE;
                 a.value = (cell.flags & CELL_CHOSEN) ? 1 : 0;
                 uirds(toolkit(c), cell.view, &a);
             }

@@ -296,12 +296,12 @@ void iwei_set_query_mode(pifgc c, iffih item)
     const size_t limit = limit_of(c, item);
     if (multi_line(d)) {
         ui_tedit_attrs a{};
-        a.mask = 0x10;
+        a.mask = UITEA_MAXLEN;
         a.maxlen = int32_t(limit);
         uites(toolkit(c), r.view, &a);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIFIA_MAXLEN;
         a.maxlen = int32_t(limit);
         uifis(toolkit(c), r.view, &a);
     }
@@ -375,7 +375,7 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
             b.x = v.x, b.y = v.y;
             b.bordered = 1, b.border_style = 2;
             ui_scrollbar_attrs s{};
-            s.mask = 0x8;
+            s.mask = UISBA_HORIZONTAL;
             s.horizontal = 0;
             r.scroll_bar = uisbc(tk, parent, &b, &s);
             if (!r.scroll_bar) return 1;
@@ -386,7 +386,7 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
         r.slot.view = r.view;
         if (r.scroll_bar) {
             ui_scrollbar_attrs s{};
-            s.mask = 0x80;
+            s.mask = UISBA_SCROLLEE;
             s.scrollee = r.view;
             if (uisbs(tk, r.scroll_bar, &s) != 0) return 1;
         }
@@ -729,7 +729,7 @@ int32_t iweisw_recreate_widget(pifgc c, iffi_item *item, iweirw &r, bool editabl
     if (r.scroll_bar) {
         // The bar scrolls the new text edit.
         ui_scrollbar_attrs s{};
-        s.mask = 0x80;
+        s.mask = UISBA_SCROLLEE;
         s.scrollee = made;
         uisbs(tk, r.scroll_bar, &s);
     }
@@ -812,13 +812,13 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if ((r.flags ^ r.applied) & IWEI_ROW_PROTECTED || chg_eln || all) {
             if (multi_line(d)) {
                 ui_tedit_attrs a{};
-                a.mask = 0x8 | 0x10;
+                a.mask = UITEA_EDITABLE | UITEA_MAXLEN;
                 a.editable = editable ? 1 : 0;
                 a.maxlen = int32_t(item->width);
                 uites(tk, r.view, &a);
             } else {
                 ui_field_attrs a{};
-                a.mask = 0x8 | 0x10;
+                a.mask = UIFIA_EDITABLE | UIFIA_MAXLEN;
                 a.editable = editable ? 1 : 0;
                 a.maxlen = int32_t(limit_of(c, item));
                 uifis(tk, r.view, &a);
@@ -829,12 +829,12 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
             const int32_t home = (d->applied & IWEI_KEEP_POSITION) ? 0 : 1;
             if (multi_line(d)) {
                 ui_tedit_attrs a{};
-                a.mask = 0x80;
+                a.mask = UITEA_ALWAYSHOME;
                 a.alwayshome = home;
                 uites(tk, r.view, &a);
             } else {
                 ui_field_attrs a{};
-                a.mask = 0x80;
+                a.mask = UIFIA_ALWAYSHOME;
                 a.alwayshome = home;
                 uifis(tk, r.view, &a);
             }
@@ -842,7 +842,7 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if (chg_alg && !multi_line(d)) {
             // A text edit keeps the alignment it was made with.
             ui_field_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIFIA_ALIGNMENT;
             a.alignment = settings_of(c, item, d, editable).alignment;
             uifis(tk, r.view, &a);
         }
@@ -931,12 +931,12 @@ int32_t caret_of(pifgc c, iweirw &r, bool edit)
 {
     if (edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x4;
+        a.mask = UITEA_CURSORPOS;
         uiteg(toolkit(c), r.view, &a);
         return a.cursorpos;
     }
     ui_field_attrs a{};
-    a.mask = 0x4;
+    a.mask = UIFIA_CURSORPOS;
     uifig(toolkit(c), r.view, &a);
     return a.cursorpos;
 }
@@ -985,12 +985,12 @@ int32_t iweipc_selection(pifgc c, ifrc_record *, iffi_item *item, int32_t positi
     if (!ref.r || !ref.r->view || !toolkit(c)) return 0;
     if (multi_line(ref.d)) {
         ui_tedit_attrs a{};
-        a.mask = 0x40;
+        a.mask = UITEA_SELECTION;
         uiteg(toolkit(c), ref.r->view, &a);
         *start = a.fselect, *end = a.lselect;
     } else {
         ui_field_attrs a{};
-        a.mask = 0x40;
+        a.mask = UIFIA_SELECTION;
         uifig(toolkit(c), ref.r->view, &a);
         *start = a.fselect, *end = a.lselect;
     }
@@ -1002,12 +1002,12 @@ int32_t iweipc_set_caret(pifgc c, ut_context *tk, ui_view *view, int32_t positio
     if (!view || !tk) return 1;
     if (edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x4;
+        a.mask = UITEA_CURSORPOS;
         a.cursorpos = position;
         uites(tk, view, &a);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x4;
+        a.mask = UIFIA_CURSORPOS;
         a.cursorpos = position;
         uifis(tk, view, &a);
     }
@@ -1243,12 +1243,12 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
             const std::string text = iwtx_text(tk, ref.r->view, edit);
             if (edit) {
                 ui_tedit_attrs a{};
-                a.mask = 0x40;
+                a.mask = UITEA_SELECTION;
                 a.fselect = 0, a.lselect = char_count(text);
                 uites(tk, ref.r->view, &a);
             } else {
                 ui_field_attrs a{};
-                a.mask = 0x40;
+                a.mask = UIFIA_SELECTION;
                 a.fselect = 0, a.lselect = char_count(text);
                 uifis(tk, ref.r->view, &a);
             }

@@ -15,7 +15,8 @@ ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view,
     ui_view_attrs v = view;
     if (s.edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x80 | 0x200 | 0x400;
+        a.mask = UITEA_ALIGNMENT | UITEA_EDITABLE | UITEA_MAXLEN | UITEA_VALUE | UITEA_ALWAYSHOME | UITEA_WRAPSTYLE |
+                 UITEA_CASEFOLD;
         a.alignment = s.alignment;
         a.alwayshome = s.always_home;
         a.editable = s.editable;
@@ -26,7 +27,8 @@ ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view,
         return uitec(tk, parent, &v, &a);
     }
     ui_field_attrs a{};
-    a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x80 | 0x100 | 0x400;
+    a.mask = UIFIA_ALIGNMENT | UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE | UIFIA_ALWAYSHOME | UIFIA_SECURE |
+             UIFIA_CASEFOLD;
     a.alignment = s.alignment;
     a.alwayshome = s.always_home;
     a.editable = s.editable;
@@ -43,13 +45,13 @@ std::string iwtx_text(ut_context *tk, ui_view *view, bool edit)
     if (!view) return out;
     if (edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x20;
+        a.mask = UITEA_VALUE;
         uiteg(tk, view, &a);
         if (a.value.text) out.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
         uitef(tk, &a);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         uifig(tk, view, &a);
         if (a.value.text) out.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
         uifif(tk, &a);

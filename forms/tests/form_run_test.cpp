@@ -696,7 +696,7 @@ TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
     auto *view = static_cast<ui_view *>(bar->view);
     ASSERT_NE(view, nullptr);
     ui_scrollbar_attrs got{};
-    got.mask = 0x40;
+    got.mask = UISBA_PAGEINCREMENT;
     ASSERT_EQ(uisbg(t.context, view, &got), 0);
     EXPECT_EQ(got.pageincrement, 5) << "a page of six lines moves by (6 * 4 - 4) / 5 + 1";
 
@@ -706,7 +706,7 @@ TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
         win_mouse_input(bar_window, WIN_LBUTTONUP, 5, 95);
         int quit = 0;
         uiwsrnb(t.context, &quit);
-        got.mask = 0x1;
+        got.mask = UISBA_THUMBVALUE;
         uisbg(t.context, view, &got);
         return got.thumbvalue;
     };
@@ -731,7 +731,7 @@ TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
         EXPECT_EQ(at == 0, k.refused) << "the bar jumps back when refused, limit " << k.limit;
         EXPECT_EQ(c->scroll_block, k.refused ? nullptr : &p.block);
         ui_scrollbar_attrs back{};
-        back.mask = 0x1;
+        back.mask = UISBA_THUMBVALUE;
         uisbs(t.context, view, &back);
     }
     c->common->icgc_flg &= ~0x20u;

@@ -253,7 +253,7 @@ TEST_F(ItemTypes, PushButtonsHoldNoValueAndRunNoFunction)
     EXPECT_EQ(iwit_do_function(c, save, 3, nullptr, 0), 1);
     EXPECT_EQ(message(), "This function is not available here.");
     ui_pushb_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPBA_LABEL;
     ASSERT_NE(type("SAVE")->row_widget(c, record(), save, 0), nullptr);
     uipbg(tk(), type("SAVE")->row_widget(c, record(), save, 0), &a);
     EXPECT_EQ(std::string(a.label.text, size_t(a.label.length < 0 ? std::strlen(a.label.text) : a.label.length)), "Save");
@@ -329,14 +329,14 @@ TEST_F(ItemTypes, ADisplayItemBecomesATextEditForSeveralLines)
     ui_view *edit = type("NOTE")->row_widget(c, record(), note, 0);
     ASSERT_NE(edit, nullptr);
     ui_tedit_attrs t{};
-    t.mask = 0x20;
+    t.mask = UITEA_VALUE;
     ASSERT_EQ(uiteg(tk(), edit, &t), 0);
     EXPECT_EQ(std::string(t.value.text), "one\ntwo");
     uitef(tk(), &t);
     set("NOTE", "");
     refresh();
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     EXPECT_EQ(uifig(tk(), type("NOTE")->row_widget(c, record(), note, 0), &a), 0);
     uifif(tk(), &a);
 }
@@ -384,7 +384,7 @@ TEST_F(ItemTypes, TextItemsShowValuesThroughTheirMasks)
     refresh();
     auto shown = [&](const char *name, int32_t row) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         uifig(tk(), type(name)->row_widget(c, record(), item(name), row), &a);
         std::string text = a.value.text ? a.value.text : "";
         uifif(tk(), &a);
@@ -536,7 +536,7 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
     EXPECT_EQ(now.width, old.width);
     EXPECT_EQ(now.height, old.height);
     ui_field_attrs f{};
-    f.mask = 0x20 | 0x100;
+    f.mask = UIFIA_VALUE | UIFIA_SECURE;
     uifig(tk(), after, &f);
     EXPECT_EQ(std::string(f.value.text), "secret");
     EXPECT_EQ(f.secure, 0);
@@ -565,12 +565,12 @@ TEST_F(ItemTypes, KeepPositionReachesEveryRowsWidget)
         ui_view *v = type(name)->row_widget(c, record(), item(name), r);
         if (std::strcmp(name, "NOTE") == 0) {
             ui_tedit_attrs a{};
-            a.mask = 0x80;
+            a.mask = UITEA_ALWAYSHOME;
             uiteg(tk(), v, &a);
             return a.alwayshome;
         }
         ui_field_attrs a{};
-        a.mask = 0x80;
+        a.mask = UIFIA_ALWAYSHOME;
         uifig(tk(), v, &a);
         return a.alwayshome;
     };
@@ -606,7 +606,7 @@ TEST_F(ItemTypes, DirectionAndAlignmentReachEveryRow)
         };
         const auto row_alignment = [&](int32_t r) {
             ui_field_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIFIA_ALIGNMENT;
             uifig(tk(), t->row_widget(c, record(), w, r), &a);
             return a.alignment;
         };
@@ -648,7 +648,7 @@ TEST_F(ItemTypes, AMultiLineItemsScrollBarStandsBesideEachRowsTextEdit)
     };
     const auto scrollee = [&](ui_view *bar) {
         ui_scrollbar_attrs a{};
-        a.mask = 0x80;
+        a.mask = UISBA_SCROLLEE;
         uisbg(tk(), bar, &a);
         return a.scrollee;
     };

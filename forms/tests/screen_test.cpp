@@ -108,7 +108,7 @@ TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
     ui_palette *display = uiwsdp(f.common->application);
     for (int32_t i = 0; i < 3; ++i) {
         ui_colour got{};
-        got.mask = 0x2;
+        got.mask = UICLA_RGB;
         ASSERT_EQ(uicofi(f.common->application, display, v.colour_indexes[i], &got), 0) << i;
         EXPECT_EQ(got.red, desc.colours[size_t(i)].red) << i;
         EXPECT_EQ(got.green, desc.colours[size_t(i)].green) << i;
@@ -127,7 +127,7 @@ TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
         EXPECT_EQ(e.description->substitute, 1);
         EXPECT_EQ(e.description->synthesize, 1);
         ui_font_request made{};
-        made.mask = 0x2 | 0x4;
+        made.mask = UIFNR_FACE | UIFNR_SIZE;
         ASSERT_EQ(uifng(f.common->application, e.font, &made), 0);
         EXPECT_EQ(made.size, desc.fonts[size_t(i)].size) << i;
         uifnf(f.common->application, &made);
@@ -889,7 +889,7 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
     }
     const auto put = [&](ui_view *field, const char *text) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text), -1, 0};
         ASSERT_EQ(uifis(c->application, field, &a), 0);
     };
@@ -947,7 +947,7 @@ TEST_F(Screen, TheCommandLineDialogGivesTheArgumentWords)
     };
     const auto put = [&](ui_view *field, const char *text) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text), -1, 0};
         ASSERT_EQ(uifis(c->application, field, &a), 0);
     };

@@ -19,7 +19,7 @@ struct counted {
 int allocate(ut_context *context, ui_palette *palette, uint32_t r, uint32_t g, uint32_t b)
 {
     ui_colour c{};
-    c.mask = 0x2;
+    c.mask = UICLA_RGB;
     c.red = uint16_t(r);
     c.green = uint16_t(g);
     c.blue = uint16_t(b);
@@ -130,7 +130,7 @@ extern "C" int mmclnct(ut_context *context, ui_image_source *image, int32_t mode
     if (!map)
         return 17;
     ui_surface_info info{};
-    info.mask = 0x4 | 0x8 | 0x10;
+    info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS | UISFI_COLOURS;
     if (int status = uisfg(context, uigrgsu(context), &info); status != 0)
         return status;
     if (info.colour_class == 3)

@@ -172,7 +172,7 @@ int tick(ut_context *ctx, ui_event *, void *);
 int32_t start_timer(ut_context *ctx, Player *p)
 {
     ui_timer_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITMA_CALLBACK;
     attrs.callback = tick;
     p->timer = uitmc(ctx, &attrs);
     if (!p->timer)

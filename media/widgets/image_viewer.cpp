@@ -276,7 +276,7 @@ void take_resolution(viewer_state *s)
     const int64_t across = s->resolution[0], down = s->resolution[1], unit = s->resolution[2];
     if (s->a.own_resolution != 0 || across <= 0 || down <= 0) return;
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     if (uisfg(s->ctx, nullptr, &screen) != 0 || screen.x_resolution <= 0 || screen.y_resolution <= 0) return;
     s->scale_num[0] = int64_t(screen.x_resolution) * (unit == 1 ? 100 : 1);
     s->scale_num[1] = int64_t(screen.y_resolution) * (unit == 1 ? 100 : 1);
@@ -356,7 +356,7 @@ void place_bars(viewer_state *s)
             uivws(s->ctx, bar, &place);
         }
         ui_scrollbar_attrs r{};
-        r.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        r.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
         r.minimum = 0;
         r.maximum = int16_t(std::clamp(std::max(whole, shown), 1, int32_t(INT16_MAX)));
         r.thumbsize = uint16_t(std::clamp(shown, 1, int32_t(r.maximum)));
@@ -489,7 +489,7 @@ ui_view *make_bar(viewer_state *s, bool horizontal)
     a.user_data = s;
     a.width = a.height = 1;
     ui_scrollbar_attrs b{};
-    b.mask = 0x4 | 0x8;
+    b.mask = UISBA_RANGE | UISBA_HORIZONTAL;
     b.minimum = 0;
     b.maximum = 1;
     b.horizontal = horizontal ? 1 : 0;
@@ -750,7 +750,7 @@ void connect_window_bars(viewer_state *s)
             return nullptr;
         }
         ui_scrollbar_attrs b{};
-        b.mask = 0x80 | 0x20;
+        b.mask = UISBA_SCROLLEE | UISBA_LINEINCREMENT;
         b.scrollee = s->view;
         b.lineincrement = 8;
         return uisbs(s->ctx, bar, &b) == 0 ? bar : nullptr;
@@ -778,7 +778,7 @@ void window_bar_scrolled(viewer_state *s, const ui_event *event)
 void release_window_bars(viewer_state *s)
 {
     ui_scrollbar_attrs b{};
-    b.mask = 0x80;
+    b.mask = UISBA_SCROLLEE;
     b.scrollee = nullptr;
     for (ui_view *bar : {s->hbar, s->vbar})
         if (bar) uisbs(s->ctx, bar, &b);
@@ -923,11 +923,11 @@ void colour_setup(viewer_state *s)
     ui_palette *palette = uiwngp(s->ctx, mode == 2 ? nullptr : uivwzWindow(s->view));
     if (!palette) return;
     ui_surface_info info{};
-    info.mask = 0x8 | 0x10;
+    info.mask = UISFI_COLOUR_CLASS | UISFI_COLOURS;
     if (uisfg(s->ctx, uigrgsu(s->ctx), &info) != 0 || info.colour_class == 3 || info.colours == 0) return;
     auto allocate = [&](uint16_t r, uint16_t g, uint16_t b, int32_t kind, int32_t *index) {
         ui_colour c{};
-        c.mask = 0x1 | 0x2;
+        c.mask = UICLA_KIND | UICLA_RGB;
         c.kind = kind;
         c.red = r;
         c.green = g;
@@ -963,7 +963,7 @@ void colour_setup(viewer_state *s)
     const int32_t n = std::min(uicpgs(s->ctx, reduced), want);
     for (int32_t i = 0; i < n; ++i) {
         ui_colour c{};
-        c.mask = 0x2;
+        c.mask = UICLA_RGB;
         if (uicofx(s->ctx, reduced, i, &c) != 0 || allocate(c.red, c.green, c.blue, 1, nullptr) != 0) break;
     }
     uicpd(s->ctx, reduced);
@@ -1091,7 +1091,7 @@ int32_t mmivst(ut_context *ctx)
     // Without its own cursors the viewer shows the default one for every tool.
     mmmw::register_cursors();
     ui_class_attrs attrs{};
-    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+    attrs.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_SET | UIVCA_GET | UIVCA_EVENT;
     attrs.name = ui_string{const_cast<char *>(kClassName), -1, 0};
     attrs.create = create_entry;
     attrs.set = set_entry;

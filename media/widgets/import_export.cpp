@@ -170,7 +170,7 @@ int32_t fill(mmio_dialog *d, PopList &list)
     list.index = 0;
     if (items.empty()) {
         ui_poplist_attrs empty{};
-        empty.mask = 0x1;
+        empty.mask = UIPLA_ITEMS;
         return uipls(d->ctx, list.view, &empty) ? 12 : 0;
     }
     return mmtups_poplistset(d->ctx, list.view, int32_t(items.size()), items.data(), 0) ? 12 : 0;
@@ -474,14 +474,14 @@ void browse(mmio_dialog *d)
 {
     ui_file_dialog_attrs start{};
     if (d->held & MMIO_FILE_NAME) {
-        start.mask = 0x10;
+        start.mask = UIFDA_FILE_NAME;
         start.file_name = ut_tkstring{const_cast<char *>(d->file_name.c_str()), -1, 0};
         uifds(d->ctx, d->files, &start);
     }
     int32_t cancelled = 1;
     if (uifdru(d->ctx, d->files, &cancelled) == 0 && !cancelled) {
         ui_file_dialog_attrs chosen{};
-        chosen.mask = 0x20;
+        chosen.mask = UIFDA_PATH;
         if (uifdg(d->ctx, d->files, &chosen) == 0) {
             mmtufs_fieldset(d->ctx, d->file_field, &chosen.path);
             uifdf(d->ctx, &chosen);
@@ -659,7 +659,7 @@ ui_view *make_view(mmio_dialog *d, ui_view *parent, int kind, int16_t x, int16_t
     switch (kind) {
     case 0: {
         ui_label_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         a.alignment = 1;
         a.label = label;
         made = uilbc(d->ctx, parent, &v, &a);
@@ -667,21 +667,21 @@ ui_view *make_view(mmio_dialog *d, ui_view *parent, int kind, int16_t x, int16_t
     }
     case 1: {
         ui_pushb_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIPBA_LABEL;
         a.label = label;
         made = uipbc(d->ctx, parent, &v, &a);
         break;
     }
     case 2: {
         ui_radio_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIRDA_LABEL;
         a.label = label;
         made = uirdc(d->ctx, parent, &v, &a);
         break;
     }
     case 3: {
         ui_field_attrs a{};
-        a.mask = 0x8;
+        a.mask = UIFIA_EDITABLE;
         a.editable = 1;
         made = uific(d->ctx, parent, &v, &a);
         break;
@@ -815,7 +815,7 @@ template <class Kind> int32_t set_kind(ut_context *ctx, mmio_dialog *d, const Ki
         const ut_tkstring label{const_cast<char *>(d->client_label.c_str()), -1, 0};
         if (d->client_radio) {
             ui_radio_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIRDA_LABEL;
             a.label = label;
             uirds(ctx, d->client_radio, &a);
         }
@@ -944,7 +944,7 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
     // The file dialog, with the member's file types on this platform; a filter text missing
     // from the resource file makes no dialog.
     ui_file_dialog_attrs f{};
-    f.mask = 0x1 | 0x800;
+    f.mask = UIFDA_TYPE | UIFDA_SELECTFILE;
     f.type = 1;
     f.selectfile = 1;
     std::string types;
@@ -956,10 +956,10 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
         }
         types = text_of(t->text);
         mmmw_text_free(ctx, t);
-        f.mask |= 0x80;
+        f.mask |= UIFDA_FILETYPE;
         f.filetype = ut_tkstring{const_cast<char *>(types.c_str()), -1, 0};
     } else if (uiapqp() == 2 && kMembers[member].own_filter) {
-        f.mask |= 0x80;
+        f.mask |= UIFDA_FILETYPE;
         f.filetype = ut_tkstring{const_cast<char *>(kMembers[member].own_filter), -1, 0};
     }
     d->files = uifdc(ctx, &f);

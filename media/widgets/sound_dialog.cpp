@@ -141,7 +141,7 @@ void set_object_position(mmsd_dialog *d, int32_t position)
 void set_label(mmsd_dialog *d, ui_view *label, const char *text)
 {
     ui_label_attrs a{};
-    a.mask = 0x2;
+    a.mask = UILBA_LABEL;
     a.label = ut_tkstring{const_cast<char *>(text), -1, 0};
     if (label)
         uilbs(d->ctx, label, &a);
@@ -161,7 +161,7 @@ void refresh_display(mmsd_dialog *d)
         d->position = d->length;
     d->scroll = value;
     ui_scrollbar_attrs s{};
-    s.mask = 0x1;
+    s.mask = UISBA_THUMBVALUE;
     s.thumbvalue = int16_t(value);
     if (d->bar)
         uisbs(d->ctx, d->bar, &s);
@@ -306,7 +306,7 @@ int32_t make_timer(mmsd_dialog *d)
     if (d->timer)
         return 0;
     ui_timer_attrs t{};
-    t.mask = 0x1;
+    t.mask = UITMA_CALLBACK;
     t.callback = timer_event;
     t.user_data = d;
     d->timer = uitmc(d->ctx, &t);
@@ -468,7 +468,7 @@ void close_requested(mmsd_dialog *d)
     }
     mmmw_text *text = mmmw_message_text(d->ctx, "SOUNDDIALOG_SAVE_ALERT");
     ui_alert_attrs a{};
-    a.mask = 0x4 | 0x80;
+    a.mask = UIALA_BUTTONS | UIALA_MESSAGE;
     a.buttons = 7;
     a.message = ut_tkstring{text && text->text.text ? text->text.text : const_cast<char *>(""), -1, 0};
     ui_alert *alert = uialc(d->ctx, &a);
@@ -532,7 +532,7 @@ void show_choice(ut_context *ctx, Choice &c, int32_t selected_value)
         items.push_back(ut_tkstring{const_cast<char *>(t.c_str()), -1, 0});
     if (items.empty()) {
         ui_poplist_attrs empty{};
-        empty.mask = 0x1;
+        empty.mask = UIPLA_ITEMS;
         uipls(ctx, c.view, &empty);
         return;
     }
@@ -601,7 +601,7 @@ void apply_settings(Settings &s)
         if (differs && !apply) {
             mmmw_text *text = mmmw_message_text(ctx, "SOUNDDIALOG_ALERT");
             ui_alert_attrs a{};
-            a.mask = 0x4 | 0x80;
+            a.mask = UIALA_BUTTONS | UIALA_MESSAGE;
             a.buttons = 5;
             a.message = ut_tkstring{text && text->text.text ? text->text.text : const_cast<char *>(""), -1, 0};
             ui_alert *alert = uialc(ctx, &a);
@@ -725,7 +725,7 @@ void open_settings(mmsd_dialog *d)
         v.width = 110;
         v.height = 20;
         ui_label_attrs l{};
-        l.mask = 0x1 | 0x2;
+        l.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         l.alignment = 1;
         l.label = ut_tkstring{const_cast<char *>(text), -1, 0};
         if (ui_view *made = uilbc(ctx, content, &v, &l))
@@ -756,7 +756,7 @@ void open_settings(mmsd_dialog *d)
         v.width = 95;
         v.height = 25;
         ui_pushb_attrs b{};
-        b.mask = 0x1;
+        b.mask = UIPBA_LABEL;
         b.label = ut_tkstring{const_cast<char *>(text), -1, 0};
         ui_view *made = uipbc(ctx, content, &v, &b);
         if (made)
@@ -894,7 +894,7 @@ ui_view *label(mmsd_dialog *d, ui_view *parent, int16_t x, int16_t y, int16_t w,
     v.width = w;
     v.height = 16;
     ui_label_attrs l{};
-    l.mask = 0x1 | 0x2;
+    l.mask = UILBA_ALIGNMENT | UILBA_LABEL;
     l.alignment = 0;
     l.label = ut_tkstring{const_cast<char *>(text), -1, 0};
     return uilbc(d->ctx, parent, &v, &l);
@@ -911,7 +911,7 @@ ui_view *push(mmsd_dialog *d, ui_view *parent, int16_t x, const char *text)
     v.width = 84;
     v.height = 25;
     ui_pushb_attrs b{};
-    b.mask = 0x1;
+    b.mask = UIPBA_LABEL;
     b.label = ut_tkstring{const_cast<char *>(text), -1, 0};
     return uipbc(d->ctx, parent, &v, &b);
 }
@@ -951,7 +951,7 @@ bool make_views(mmsd_dialog *d)
     a.width = kWidth - 24;
     a.height = 16;
     ui_scrollbar_attrs s{};
-    s.mask = 0x1 | 0x4 | 0x8 | 0x20 | 0x40;
+    s.mask = UISBA_THUMBVALUE | UISBA_RANGE | UISBA_HORIZONTAL | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
     s.minimum = 0;
     s.maximum = 100;
     s.horizontal = 1;

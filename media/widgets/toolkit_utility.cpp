@@ -92,7 +92,7 @@ extern "C" int32_t mmtugw_getwindow(ut_context *ctx, rem_resource_file *file, co
         for (const char *list : kPopLists)
             if (ui_view *pop = content ? remuvf(ctx, content, list) : nullptr) {
                 ui_poplist_attrs empty{};
-                empty.mask = 0x1;
+                empty.mask = UIPLA_ITEMS;
                 uipls(ctx, pop, &empty);
             }
         if (content && uivwgc(ctx, content) != uidnvc())
@@ -142,7 +142,7 @@ extern "C" int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filte
                                   const char *text, ut_tkstring *out)
 {
     ui_file_dialog_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4 | 0x800;
+    a.mask = UIFDA_TYPE | UIFDA_MESSAGE | UIFDA_FILTER | UIFDA_SELECTFILE;
     a.type = kind;
     a.message = ut_tkstring{const_cast<char *>(text ? text : ""), -1, 0};
     a.filter_data = filter_data;
@@ -159,7 +159,7 @@ extern "C" int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filte
         status = 1001;
     else {
         ui_file_dialog_attrs chosen{};
-        chosen.mask = 0x20;
+        chosen.mask = UIFDA_PATH;
         if (uifdg(ctx, dialog, &chosen) != 0)
             status = 1;
         else {
@@ -174,7 +174,7 @@ extern "C" int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filte
 extern "C" int32_t mmtuts_tlistset(ut_context *ctx, ui_view *list, int32_t count, ut_tkstring *items)
 {
     ui_tlist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UITLA_ITEMS;
     a.itemcnt = count;
     a.items = items;
     return one(uitls(ctx, list, &a));
@@ -183,7 +183,7 @@ extern "C" int32_t mmtuts_tlistset(ut_context *ctx, ui_view *list, int32_t count
 extern "C" int32_t mmtutg1_tlistgetone(ut_context *ctx, ui_view *list, int32_t *index)
 {
     ui_tlist_attrs a{};
-    a.mask = 0x4;
+    a.mask = UITLA_SELECTIONS;
     if (uitlg(ctx, list, &a) != 0)
         return 1;
     if (index)
@@ -207,7 +207,7 @@ extern "C" int32_t mmtutci_tlistchangeitem(ut_context *ctx, ui_view *list, const
 extern "C" int32_t mmtufs_fieldset(ut_context *ctx, ui_view *field, const ut_tkstring *text)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     a.value = text ? *text : ut_tkstring{nullptr, -1, 0};
     return one(uifis(ctx, field, &a));
 }
@@ -215,7 +215,7 @@ extern "C" int32_t mmtufs_fieldset(ut_context *ctx, ui_view *field, const ut_tks
 extern "C" int32_t mmtufg_fieldget(ut_context *ctx, ui_view *field, ut_tkstring *out)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     if (!out || uifig(ctx, field, &a) != 0)
         return 1;
     const int32_t status = copy_out(ctx, a.value, out);
@@ -226,7 +226,7 @@ extern "C" int32_t mmtufg_fieldget(ut_context *ctx, ui_view *field, ut_tkstring 
 extern "C" int32_t mmtutes_teditset(ut_context *ctx, ui_view *edit, const ut_tkstring *text)
 {
     ui_tedit_attrs a{};
-    a.mask = 0x20;
+    a.mask = UITEA_VALUE;
     a.value = text ? *text : ut_tkstring{nullptr, -1, 0};
     return one(uites(ctx, edit, &a));
 }
@@ -234,7 +234,7 @@ extern "C" int32_t mmtutes_teditset(ut_context *ctx, ui_view *edit, const ut_tks
 extern "C" int32_t mmtuteg_teditget(ut_context *ctx, ui_view *edit, ut_tkstring *out)
 {
     ui_tedit_attrs a{};
-    a.mask = 0x20;
+    a.mask = UITEA_VALUE;
     if (!out || uiteg(ctx, edit, &a) != 0)
         return 1;
     const int32_t status = copy_out(ctx, a.value, out);
@@ -245,7 +245,7 @@ extern "C" int32_t mmtuteg_teditget(ut_context *ctx, ui_view *edit, ut_tkstring 
 extern "C" int32_t mmtucs_cboxset(ut_context *ctx, ui_view *box, int32_t value)
 {
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     a.value = value;
     return one(uicbs(ctx, box, &a));
 }
@@ -253,7 +253,7 @@ extern "C" int32_t mmtucs_cboxset(ut_context *ctx, ui_view *box, int32_t value)
 extern "C" int32_t mmtucg_cboxget(ut_context *ctx, ui_view *box, int32_t *value)
 {
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     if (uicbg(ctx, box, &a) != 0)
         return 1;
     if (value)
@@ -265,7 +265,7 @@ extern "C" int32_t mmtucg_cboxget(ut_context *ctx, ui_view *box, int32_t *value)
 extern "C" int32_t mmtups_poplistset(ut_context *ctx, ui_view *list, int32_t count, ut_tkstring *items, int32_t index)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x3;
+    a.mask = UIPLA_ITEMS | UIPLA_VALUEINDEX;
     a.itemcnt = count;
     a.items = items;
     a.valueindex = index;
@@ -275,7 +275,7 @@ extern "C" int32_t mmtups_poplistset(ut_context *ctx, ui_view *list, int32_t cou
 extern "C" int32_t mmtupsi_poplistsetindex(ut_context *ctx, ui_view *list, int32_t index)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     a.valueindex = index;
     return one(uipls(ctx, list, &a));
 }
@@ -283,7 +283,7 @@ extern "C" int32_t mmtupsi_poplistsetindex(ut_context *ctx, ui_view *list, int32
 extern "C" int32_t mmtupg_poplistget(ut_context *ctx, ui_view *list, int32_t *index)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     if (uiplg(ctx, list, &a) != 0)
         return 1;
     if (index)
@@ -295,7 +295,7 @@ extern "C" int32_t mmtupg_poplistget(ut_context *ctx, ui_view *list, int32_t *in
 extern "C" int32_t mmtupgs_poplistgetstr(ut_context *ctx, ui_view *list, char *buffer)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x3;
+    a.mask = UIPLA_ITEMS | UIPLA_VALUEINDEX;
     if (!buffer || uiplg(ctx, list, &a) != 0)
         return 1;
     int32_t status = 1;
@@ -314,7 +314,7 @@ extern "C" int32_t mmtupgs_poplistgetstr(ut_context *ctx, ui_view *list, char *b
 extern "C" int32_t mmturs_radioset(ut_context *ctx, ui_view *radio, int32_t value)
 {
     ui_radio_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIRDA_VALUE;
     a.value = value;
     return one(uirds(ctx, radio, &a));
 }
@@ -322,7 +322,7 @@ extern "C" int32_t mmturs_radioset(ut_context *ctx, ui_view *radio, int32_t valu
 extern "C" int32_t mmturg_radioget(ut_context *ctx, ui_view *radio, int32_t *value)
 {
     ui_radio_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIRDA_VALUE;
     if (uirdg(ctx, radio, &a) != 0)
         return 1;
     if (value)
@@ -334,7 +334,7 @@ extern "C" int32_t mmturg_radioget(ut_context *ctx, ui_view *radio, int32_t *val
 extern "C" int32_t mmtuls_labelset(ut_context *ctx, ui_view *label, const ut_tkstring *text)
 {
     ui_label_attrs a{};
-    a.mask = 0x2;
+    a.mask = UILBA_LABEL;
     a.label = text ? *text : ut_tkstring{nullptr, -1, 0};
     return one(uilbs(ctx, label, &a));
 }
@@ -358,7 +358,7 @@ extern "C" int32_t mmtuve_viewenable(ut_context *ctx, ui_view *view, int32_t fla
 extern "C" int32_t mmtueitem_enable(ut_context *ctx, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x100;
+    r.mask = UIMIA_ENABLED;
     r.enabled = flag;
     return uiwssi(ctx, item, &r);
 }
@@ -366,7 +366,7 @@ extern "C" int32_t mmtueitem_enable(ut_context *ctx, uint16_t item, int32_t flag
 extern "C" int32_t mmtuhitem_hide(ut_context *ctx, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x80;
+    r.mask = UIMIA_HIDDEN;
     r.hidden = flag;
     return uiwssi(ctx, item, &r);
 }
@@ -374,7 +374,7 @@ extern "C" int32_t mmtuhitem_hide(ut_context *ctx, uint16_t item, int32_t flag)
 extern "C" int32_t mmtuweitem_enable(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x100;
+    r.mask = UIMIA_ENABLED;
     r.enabled = flag;
     return uiwnsi(ctx, window, item, &r);
 }
@@ -382,7 +382,7 @@ extern "C" int32_t mmtuweitem_enable(ut_context *ctx, ui_window *window, uint16_
 extern "C" int32_t mmtuwhitem_hide(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag)
 {
     ui_menu_item_record r{};
-    r.mask = 0x80;
+    r.mask = UIMIA_HIDDEN;
     r.hidden = flag;
     return uiwnsi(ctx, window, item, &r);
 }
@@ -400,7 +400,7 @@ extern "C" int32_t mmtuqw_quitwindow(ut_context *ctx, ui_window **window)
 extern "C" int32_t mmtuqq_quitquery(ut_context *ctx)
 {
     ui_alert_attrs a{};
-    a.mask = 0x80;
+    a.mask = UIALA_MESSAGE;
     a.message = ut_tkstring{const_cast<char *>("Want to quit?"), -1, 0};
     ui_alert *alert = uialc(ctx, &a);
     if (!alert)

@@ -132,7 +132,7 @@ int32_t position(mmvp_player *p)
 void set_label(mmvp_player *p, ui_view *button, const char *text)
 {
     ui_pushb_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPBA_LABEL;
     a.label = ut_tkstring{const_cast<char *>(text), -1, 0};
     if (uipbs(p->ctx, button, &a) != 0)
         report(p, mapped(277));
@@ -289,7 +289,7 @@ int32_t bar_frame(const mmvp_player *p, int32_t v)
 void move_thumb(mmvp_player *p, int32_t frame)
 {
     ui_scrollbar_attrs s{};
-    s.mask = 0x1;
+    s.mask = UISBA_THUMBVALUE;
     s.thumbvalue = bar_value(p, frame);
     if (p->bar)
         uisbs(p->ctx, p->bar, &s);
@@ -443,7 +443,7 @@ bool make_views(mmvp_player *p)
     a.height = 25;
     a.x = direction == 1 ? 0 : int16_t(p->window_width - 45);
     ui_pushb_attrs b{};
-    b.mask = 0x1;
+    b.mask = UIPBA_LABEL;
     b.label = ut_tkstring{const_cast<char *>("Play"), -1, 0};
     p->play = uipbc(ctx, content, &a, &b);
     a.x = direction == 1 ? int16_t(p->window_width - 45) : 0;
@@ -452,7 +452,7 @@ bool make_views(mmvp_player *p)
     a.x = 48;
     a.width = int16_t(p->window_width - 96);
     ui_scrollbar_attrs s{};
-    s.mask = 0x1 | 0x4 | 0x8 | 0x40;
+    s.mask = UISBA_THUMBVALUE | UISBA_RANGE | UISBA_HORIZONTAL | UISBA_PAGEINCREMENT;
     s.thumbvalue = bar_value(p, p->first);
     s.minimum = bar_value(p, p->first);
     s.maximum = int16_t(p->bar_maximum);

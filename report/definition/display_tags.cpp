@@ -290,7 +290,7 @@ bool match_installed_fonts(run_context *rc, ca_list *tags)
             continue;
         }
         ui_font_request want{};
-        want.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x400;
+        want.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH | UIFNR_CHARSET;
         want.face = ui_string{const_cast<char *>(face->c_str()), static_cast<int32_t>(face->size()), 0};
         want.size = t->attributes[DEFTAG_FONTSIZE];
         want.style = t->attributes[DEFTAG_FONTSTYLE];

@@ -27,7 +27,7 @@ void device_class_of(ut_context *toolkit, disp_surface *s)
 {
     int32_t depth = uiwsgd(toolkit);
     ui_surface_info info{};
-    info.mask = 0x4 | 0x8;
+    info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS;
     if (uisfg(toolkit, nullptr, &info) != 0)
         return;
     if (depth == 1)
@@ -114,7 +114,7 @@ int32_t disp_create_surface(run_context *rc, disp_context *context, disp_surface
     std::memset(s, 0, sizeof *s);
     ut_context *toolkit = context->graphics.util.toolkit;
     ui_colour black{};
-    black.mask = 0x2;
+    black.mask = UICLA_RGB;
     ui_colour *colours[1] = {&black};
     ui_palette_request request{0x1, colours, 1};
     s->colour_list = toolkit ? uicpc(toolkit, &request) : nullptr;
@@ -237,7 +237,7 @@ int32_t dmpal_load(run_context *rc, const defdb_load_context *lc, defhandle *mod
     std::vector<ui_colour *> colours;
     for (int32_t i = 0; i < s->count; ++i) {
         ui_colour &c = s->entries[i];
-        c.mask |= 0x15;
+        c.mask |= UICLA_KIND | UICLA_EXTRA | UICLA_TAG;
         c.kind = s->colour_mode;
         c.extra = 0xFFFF;
         c.tag = 1;

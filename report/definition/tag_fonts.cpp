@@ -150,7 +150,7 @@ uint32_t deftag_pick_font(run_context *rc, int32_t bold, int32_t reverse, int32_
     // Else the cell font with the attribute's weight and style, at last the device's default.
     if (base) {
         ui_font_request change{};
-        change.mask = 0x8 | 0x10;
+        change.mask = UIFNR_STYLE | UIFNR_WEIGHT;
         change.style = style;
         change.weight = weight;
         *out = uifnde(tk, base, &change);

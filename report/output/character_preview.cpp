@@ -38,10 +38,11 @@ void chr_preview_fonts(ut_context *tk, ui_font *const given[8], int zoom, ui_fon
         if (!zoom || !given[i])
             continue;
         ui_font_request r{};
-        r.mask = 0x4FF;
+        r.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH |
+                 UIFNR_UNSUPPORTED_WHEN_SET | UIFNR_UNSUPPORTED_WHEN_CLEAR | UIFNR_CHARSET;
         if (uifng(tk, given[i], &r) != 0)
             continue;
-        r.mask |= 0x100 | 0x200;
+        r.mask |= UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE;
         r.substitute = 1;
         r.synthesize = 1;
         r.mask &= ~0x1u;

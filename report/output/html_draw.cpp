@@ -44,7 +44,7 @@ html_colour colour_of(vg_context *ctx, uint8_t index)
     ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
                                                                : uiwsdp(tk);
     ui_colour c{};
-    c.mask = 0x2;
+    c.mask = UICLA_RGB;
     if (!map || uicofi(tk, map, u.colour_values[index % u.colour_count], &c) != 0)
         return {};
     return {c.red, c.green, c.blue, true};
@@ -54,7 +54,7 @@ html_font font_of(ut_context *tk, ui_font *font)
 {
     html_font f;
     ui_font_request r{};
-    r.mask = 0x4 | 0x8 | 0x10;
+    r.mask = UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT;
     if (uifng(tk, font, &r) == 0) {
         f.size = r.size > 0 ? uint32_t(r.size) : 1200;
         f.style = uint32_t(r.style);

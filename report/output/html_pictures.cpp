@@ -45,7 +45,7 @@ constexpr int32_t kPictureDensity = 100;
 int32_t pixmap_density(ut_context *tk)
 {
     ui_surface_info info{};
-    info.mask = 0x40;
+    info.mask = UISFI_RESOLUTION;
     return uisfg(tk, nullptr, &info) == 0 && info.x_resolution > 0 && info.x_resolution < 2000 ? info.x_resolution
                                                                                              : kPictureDensity;
 }

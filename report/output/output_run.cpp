@@ -318,7 +318,7 @@ struct BitmapRun {
     std::string printer_name()
     {
         ui_printer_attrs settings{};
-        settings.mask = 0x0002;
+        settings.mask = UIPRA_PRINTER;
         std::string name;
         if (!uiprg(toolkit(), printer, &settings)) {
             const char *text = settings.printer.text ? settings.printer.text : "";
@@ -344,7 +344,7 @@ struct BitmapRun {
     {
         ui_printer_attrs wanted{};
         if (named && *named) {
-            wanted.mask = 0x0002;
+            wanted.mask = UIPRA_PRINTER;
             wanted.printer = ui_string{const_cast<char *>(named), -1, 0};
         }
         printer = uiprc(toolkit(), &wanted);
@@ -352,7 +352,7 @@ struct BitmapRun {
             return named && *named ? raise(rc, refused, named, msg_text(rc, keyword)) : raise(rc, MSG_PRINTER);
         if (!output.empty()) {
             ui_printer_attrs file{};
-            file.mask = 0x4000;
+            file.mask = UIPRA_OUTPUT;
             file.output = ui_string{const_cast<char *>(output.c_str()), -1, 0};
             if (uiprs(toolkit(), printer, &file))
                 return raise(rc, MSG_CANNOT_OPEN, request->desname ? request->desname : output.c_str());
@@ -360,7 +360,7 @@ struct BitmapRun {
         // Copies are made by printing the pages again, so the job itself makes one; nothing
         // asks the user while a batch run prints.
         ui_printer_attrs job{};
-        job.mask = 0x0020 | 0x0200 | 0x0400;
+        job.mask = UIPRA_SHOW_CANCEL | UIPRA_COPIES | UIPRA_LANDSCAPE;
         job.show_cancel = 0;
         job.copies = 1;
         job.landscape = request->orientation == OUT_LANDSCAPE ? 1 : 0;
@@ -667,7 +667,7 @@ int32_t read_default_printer(run_context *rc, out_formatter *f, std::string *nam
     if (!printer)
         return raise(rc, MSG_PRINTER);
     ui_printer_attrs settings{};
-    settings.mask = 0x0002 | 0x0400;
+    settings.mask = UIPRA_PRINTER | UIPRA_LANDSCAPE;
     const int status = uiprg(toolkit, printer, &settings);
     if (!status) {
         const char *text = settings.printer.text ? settings.printer.text : "";

@@ -40,7 +40,7 @@ pdf_rgb toolkit_rgb(vg_context *ctx, int32_t toolkit_colour)
     ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
                                                                : uiwsdp(static_cast<ut_context *>(u.toolkit));
     ui_colour c{};
-    c.mask = 0x2;
+    c.mask = UICLA_RGB;
     if (!map || uicofi(static_cast<ut_context *>(u.toolkit), map, toolkit_colour, &c) != 0)
         return {0, 0, 0};
     return {c.red, c.green, c.blue};
@@ -356,7 +356,7 @@ namespace {
 bool describe_font(ut_context *tk, ui_font *font, std::string *face, pdf_toolkit_font *out)
 {
     ui_font_request r{};
-    r.mask = 0x2 | 0x4 | 0x8 | 0x10;
+    r.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT;
     if (uifng(tk, font, &r) != 0)
         return false;
     *face = r.face.text ? std::string(r.face.text, r.face.length > 0 ? size_t(r.face.length) : std::strlen(r.face.text))

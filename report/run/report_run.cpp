@@ -1787,7 +1787,7 @@ struct Pages {
         // Linked image files are read through the image library.
         image_library = mmoist(toolkit, nullptr) == 0;
         ui_font_request request{};
-        request.mask = 0x2 | 0x4;
+        request.mask = UIFNR_FACE | UIFNR_SIZE;
         request.face = {const_cast<char *>("Courier New"), -1, 0};
         request.size = 1000;
         font = uifnlk(toolkit, &request);
@@ -1803,16 +1803,16 @@ struct Pages {
     ui_font *font_of(const fmt_look &look)
     {
         ui_font_request request{};
-        request.mask = 0x2 | 0x4;
+        request.mask = UIFNR_FACE | UIFNR_SIZE;
         const char *face = (look.mask & LOOK_FACE) ? look.face : "Courier New";
         request.face = {const_cast<char *>(face), -1, 0};
         request.size = (look.mask & LOOK_SIZE) ? look.size : 1000;
         if (look.mask & LOOK_STYLE) {
-            request.mask |= 0x8;
+            request.mask |= UIFNR_STYLE;
             request.style = look.style;
         }
         if (look.mask & LOOK_WEIGHT) {
-            request.mask |= 0x10;
+            request.mask |= UIFNR_WEIGHT;
             request.weight = look.weight;
         }
         const std::string key = std::string(face) + "/" + std::to_string(request.size) + "/" +
@@ -1870,12 +1870,12 @@ struct Pages {
         if (known != measured.end())
             return known->second;
         ui_font_request request{};
-        request.mask = 0x2 | 0x4 | 0x8 | 0x10;
+        request.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT;
         ui_font *made = nullptr;
         if (uifng(toolkit, own, &request) == 0) {
             request.size *= kMeasuringScale;
             request.surface = measuring_printer;
-            request.mask |= 0x1 | 0x100;
+            request.mask |= UIFNR_SURFACE | UIFNR_SUBSTITUTE;
             request.substitute = 1;
             made = uifnlk(toolkit, &request);
             uifnf(toolkit, &request);
@@ -2548,7 +2548,7 @@ struct Prototypes {
         const std::string label = d.t("LOOKSTR") ? d.t("LOOKSTR") : "";
         button.label = label.c_str();
         ui_font_request request{};
-        request.mask = 0x2 | 0x4;
+        request.mask = UIFNR_FACE | UIFNR_SIZE;
         request.face = {const_cast<char *>(i.font.name.empty() ? "Arial" : i.font.name.c_str()), -1, 0};
         request.size = 1000;
         button.label_font = uifnlk(static_cast<ut_context *>(ctx->util.toolkit), &request);

@@ -116,7 +116,7 @@ int32_t alert_window_layout(run_context *rc, alert_record *alert, const int32_t 
         }
         std::string label = std::string(msg_text(rc, buttons[i])).substr(0, 32);
         ui_pushb_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
         a.label = ui_string{label.data(), -1, 0};
         a.isdefault = codes[i] == default_button;
         if (int e = uipbs(tk, button, &a))
@@ -210,7 +210,7 @@ int32_t alert_window_run(run_context *rc, int32_t kind, int32_t message, const c
         item_view_set_callback(rc, alert.root, alert_window_event, &alert);
         uivwmt(tk, alert.root);
         ui_surface_info screen{};
-        screen.mask = 0x2;
+        screen.mask = UISFI_SIZE;
         ui_view *top = uiwnzTopView(alert.window);
         ui_view_attrs place{};
         place.mask = 0x10;

@@ -91,14 +91,14 @@ bool item_read_text(run_context *rc, ui_view *item, int kind, item_text *out)
     auto take = [&](const ui_string &s) { out->text.assign(s.text ? s.text : "", s.text ? (s.length < 0 ? std::strlen(s.text) : size_t(s.length)) : 0); };
     if (kind == ITEM_FIELD) {
         ui_field_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x20 | 0x40;
+        a.mask = UIFIA_CURSORPOS | UIFIA_MAXLEN | UIFIA_VALUE | UIFIA_SELECTION;
         if (uifig(tk, item, &a) != 0) return false;
         take(a.value);
         out->first = a.fselect, out->last = a.lselect, out->caret = a.cursorpos, out->maximum = a.maxlen;
         uifif(tk, &a);
     } else {
         ui_tedit_attrs a{};
-        a.mask = 0x4 | 0x10 | 0x20 | 0x40;
+        a.mask = UITEA_CURSORPOS | UITEA_MAXLEN | UITEA_VALUE | UITEA_SELECTION;
         if (uiteg(tk, item, &a) != 0) return false;
         take(a.value);
         out->first = a.fselect, out->last = a.lselect, out->caret = a.cursorpos, out->maximum = a.maxlen;
@@ -114,12 +114,12 @@ void item_select_range(run_context *rc, ui_view *item, int kind, int32_t first, 
 {
     if (kind == ITEM_FIELD) {
         ui_field_attrs a{};
-        a.mask = 0x40;
+        a.mask = UIFIA_SELECTION;
         a.fselect = first, a.lselect = last;
         uifis(toolkit(rc), item, &a);
     } else {
         ui_tedit_attrs a{};
-        a.mask = 0x40;
+        a.mask = UITEA_SELECTION;
         a.fselect = first, a.lselect = last;
         uites(toolkit(rc), item, &a);
     }
@@ -231,7 +231,7 @@ ui_view_class *item_has_value(run_context *rc, ui_view *item)
     }
     if (c == uicbvc(toolkit(rc))) {
         ui_checkbox_attrs a{};
-        a.mask = 0x2;
+        a.mask = UICBA_VALUE;
         return uicbg(toolkit(rc), item, &a) == 0 && a.value == 1 ? c : nullptr;
     }
     return nullptr;

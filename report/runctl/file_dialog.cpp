@@ -161,7 +161,7 @@ int32_t dlg_file_dialog(run_context *rc, ui_file_dialog *dialog, int32_t dialog_
     ut_context *tk = toolkit(rc);
     std::string title = msg_text(rc, dialog_type);
     ui_file_dialog_attrs set{};
-    set.mask = 0x4000 | 0x1 | 0x4 | 0x80;
+    set.mask = UIFDA_TITLE | UIFDA_TYPE | UIFDA_FILTER | UIFDA_FILETYPE;
     set.title = ui_string{title.data(), -1, 0};
     set.type = is_open_dialog(dialog_type) ? 1 : 2;
 
@@ -180,13 +180,13 @@ int32_t dlg_file_dialog(run_context *rc, ui_file_dialog *dialog, int32_t dialog_
     if (*e.data()) start += std::string(".") + e.data();
     std::string directory = d.data();
     if (!directory.empty()) {
-        set.mask |= 0x40;
+        set.mask |= UIFDA_DIRECTORY;
         set.directory = ui_string{directory.data(), -1, 0};
         if (!*b.data()) start.clear();
     }
     // The toolkit takes no empty start name: without one the dialog starts on no pattern.
     if (!start.empty()) {
-        set.mask |= 0x10;
+        set.mask |= UIFDA_FILE_NAME;
         set.file_name = ui_string{start.data(), -1, 0};
     }
 
@@ -229,7 +229,7 @@ int32_t dlg_file_dialog(run_context *rc, ui_file_dialog *dialog, int32_t dialog_
         }
     }
     ui_file_dialog_attrs reset{};
-    reset.mask = 0x4000 | 0x4;
+    reset.mask = UIFDA_TITLE | UIFDA_FILTER;
     reset.title = ui_string{const_cast<char *>(""), -1, 0};
     uifds(tk, dialog, &reset);
     return result;

@@ -56,12 +56,12 @@ char *copy_part(run_context *rc, const ui_string &s, int32_t first, int32_t last
 void set_text_list(run_context *rc, ui_view *view, const char *const *texts, int32_t count, int32_t selected)
 {
     ui_tlist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UITLA_ITEMS;
     a.itemcnt = count > 0 ? count : 0;
     a.items = fe_tkstring_array(rc, texts, count);
     int32_t one = selected;
     if (selected != -1) {
-        a.mask |= 0x4;
+        a.mask |= UITLA_SELECTIONS;
         a.selectioncnt = 1;
         a.selections = &one;
     }
@@ -109,7 +109,7 @@ void item_textlist_set_items(run_context *rc, ui_view *view, const char *const *
 void item_textlist_set_range(run_context *rc, ui_view *view, const int32_t *indexes, int32_t count)
 {
     ui_tlist_attrs a{};
-    a.mask = 0x4;
+    a.mask = UITLA_SELECTIONS;
     a.selectioncnt = count > 0 ? count : 0;
     a.selections = const_cast<int32_t *>(count > 0 ? indexes : nullptr);
     uitls(toolkit(rc), view, &a);
@@ -118,7 +118,7 @@ void item_textlist_set_range(run_context *rc, ui_view *view, const int32_t *inde
 void item_poplist_set_list(run_context *rc, ui_view *view, const char *const *texts, int32_t count)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPLA_ITEMS;
     a.itemcnt = count > 0 ? count : 0;
     a.items = fe_tkstring_array(rc, texts, count);
     uipls(toolkit(rc), view, &a);
@@ -128,7 +128,7 @@ void item_poplist_set_list(run_context *rc, ui_view *view, const char *const *te
 void item_poplist_select_text(run_context *rc, ui_view *view, const char *text)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIPLA_USERITEM;
     a.useritem = string_of(text);
     uipls(toolkit(rc), view, &a);
 }
@@ -136,7 +136,7 @@ void item_poplist_select_text(run_context *rc, ui_view *view, const char *text)
 void item_poplist_set_index(run_context *rc, ui_view *view, int32_t index)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     a.valueindex = index;
     uipls(toolkit(rc), view, &a);
 }
@@ -158,7 +158,7 @@ void item_tab_set_lists(run_context *rc, ui_view *view, const char *const *items
 void item_field_set_text(run_context *rc, ui_view *view, const char *text)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     a.value = string_of(text);
     uifis(toolkit(rc), view, &a);
 }
@@ -179,7 +179,7 @@ void item_field_set_decimal(run_context *rc, ui_view *view, uint32_t value, int3
 void item_text_set(run_context *rc, ui_view *view, const char *text)
 {
     ui_tedit_attrs a{};
-    a.mask = 0x20;
+    a.mask = UITEA_VALUE;
     a.value = string_of(text);
     uites(toolkit(rc), view, &a);
 }
@@ -187,7 +187,7 @@ void item_text_set(run_context *rc, ui_view *view, const char *text)
 void item_checkbox_set(run_context *rc, ui_view *view, int32_t state)
 {
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     a.value = state;
     uicbs(toolkit(rc), view, &a);
 }
@@ -195,7 +195,7 @@ void item_checkbox_set(run_context *rc, ui_view *view, int32_t state)
 void item_radio_set(run_context *rc, ui_view *view, int32_t value)
 {
     ui_radio_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIRDA_VALUE;
     a.value = value;
     uirds(toolkit(rc), view, &a);
 }
@@ -203,7 +203,7 @@ void item_radio_set(run_context *rc, ui_view *view, int32_t value)
 void item_label_set(run_context *rc, ui_view *view, const char *text)
 {
     ui_label_attrs a{};
-    a.mask = 0x2;
+    a.mask = UILBA_LABEL;
     a.label = string_of(text);
     uilbs(toolkit(rc), view, &a);
 }
@@ -219,7 +219,7 @@ void item_show_version(run_context *rc, ui_view *view, uint32_t version)
 void item_pushbutton_set(run_context *rc, ui_view *view, const char *text)
 {
     ui_pushb_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPBA_LABEL;
     a.label = string_of(text);
     uipbs(toolkit(rc), view, &a);
 }
@@ -231,7 +231,7 @@ void item_textlist_get_items(run_context *rc, ui_view *view, char ***texts, int3
     *texts = nullptr;
     *count = 0;
     ui_tlist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UITLA_ITEMS;
     if (uitlg(toolkit(rc), view, &a) != 0) return;
     copy_list(rc, a.items, a.itemcnt, texts, count);
     uitlf(toolkit(rc), &a);
@@ -242,7 +242,7 @@ void item_textlist_get_selected_list(run_context *rc, ui_view *view, int32_t **i
     *indexes = nullptr;
     *count = 0;
     ui_tlist_attrs a{};
-    a.mask = 0x4;
+    a.mask = UITLA_SELECTIONS;
     if (uitlg(toolkit(rc), view, &a) != 0) return;
     if (a.selectioncnt > 0) {
         *indexes = static_cast<int32_t *>(rmem_alloc(rc, sizeof(int32_t) * size_t(a.selectioncnt)));
@@ -257,7 +257,7 @@ void item_textlist_get_selected_list(run_context *rc, ui_view *view, int32_t **i
 int32_t item_textlist_get_index(run_context *rc, ui_view *view)
 {
     ui_tlist_attrs a{};
-    a.mask = 0x4;
+    a.mask = UITLA_SELECTIONS;
     if (uitlg(toolkit(rc), view, &a) != 0) return -1;
     int32_t first = a.selectioncnt > 0 ? a.selections[0] : -1;
     uitlf(toolkit(rc), &a);
@@ -267,7 +267,7 @@ int32_t item_textlist_get_index(run_context *rc, ui_view *view)
 int32_t item_textlist_get_count(run_context *rc, ui_view *view)
 {
     ui_tlist_attrs a{};
-    a.mask = 0x4;
+    a.mask = UITLA_SELECTIONS;
     if (uitlg(toolkit(rc), view, &a) != 0) return 0;
     int32_t n = a.selectioncnt;
     uitlf(toolkit(rc), &a);
@@ -279,7 +279,7 @@ void item_poplist_get_list(run_context *rc, ui_view *view, char ***texts, int32_
     *texts = nullptr;
     *count = 0;
     ui_poplist_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPLA_ITEMS;
     if (uiplg(toolkit(rc), view, &a) != 0) return;
     copy_list(rc, a.items, a.itemcnt, texts, count);
     uiplf(toolkit(rc), &a);
@@ -301,7 +301,7 @@ void item_tab_get_lists(run_context *rc, ui_view *view, char ***items, int32_t *
 int32_t item_poplist_get_index(run_context *rc, ui_view *view)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     if (uiplg(toolkit(rc), view, &a) != 0) return -1;
     return a.valueindex;
 }
@@ -310,7 +310,7 @@ char *item_poplist_get_text(run_context *rc, ui_view *view)
 {
     ut_context *tk = toolkit(rc);
     ui_poplist_attrs a{};
-    a.mask = 0x10 | 0x2;
+    a.mask = UIPLA_USERITEM | UIPLA_VALUEINDEX;
     if (uiplg(tk, view, &a) != 0) return rmem_strdup(rc, "");
     char *text = copy_trimmed(rc, a.useritem);
     uiplf(tk, &a);
@@ -328,7 +328,7 @@ char *item_poplist_get_text(run_context *rc, ui_view *view)
 char *pform_field_get_text(run_context *rc, ui_view *view)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     if (uifig(toolkit(rc), view, &a) != 0) return nullptr;
     char *text = copy_of(rc, a.value);
     uifif(toolkit(rc), &a);
@@ -345,7 +345,7 @@ char *item_field_get_text(run_context *rc, ui_view *view)
 char *item_field_get_selection(run_context *rc, ui_view *view)
 {
     ui_field_attrs a{};
-    a.mask = 0x20 | 0x40;
+    a.mask = UIFIA_VALUE | UIFIA_SELECTION;
     if (uifig(toolkit(rc), view, &a) != 0) return nullptr;
     char *part = copy_part(rc, a.value, a.fselect, a.lselect);
     uifif(toolkit(rc), &a);
@@ -355,7 +355,7 @@ char *item_field_get_selection(run_context *rc, ui_view *view)
 char *item_text_get(run_context *rc, ui_view *view)
 {
     ui_tedit_attrs a{};
-    a.mask = 0x20;
+    a.mask = UITEA_VALUE;
     if (uiteg(toolkit(rc), view, &a) != 0) return nullptr;
     char *text = copy_of(rc, a.value);
     uitef(toolkit(rc), &a);
@@ -365,7 +365,7 @@ char *item_text_get(run_context *rc, ui_view *view)
 char *item_text_get_selection(run_context *rc, ui_view *view)
 {
     ui_tedit_attrs a{};
-    a.mask = 0x20 | 0x40;
+    a.mask = UITEA_VALUE | UITEA_SELECTION;
     if (uiteg(toolkit(rc), view, &a) != 0) return nullptr;
     char *part = copy_part(rc, a.value, a.fselect, a.lselect);
     uitef(toolkit(rc), &a);
@@ -375,21 +375,21 @@ char *item_text_get_selection(run_context *rc, ui_view *view)
 int32_t item_checkbox_get(run_context *rc, ui_view *view)
 {
     ui_checkbox_attrs a{};
-    a.mask = 0x2;
+    a.mask = UICBA_VALUE;
     return uicbg(toolkit(rc), view, &a) == 0 ? a.value : 0;
 }
 
 int32_t item_radio_get(run_context *rc, ui_view *view)
 {
     ui_radio_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIRDA_VALUE;
     return uirdg(toolkit(rc), view, &a) == 0 ? a.value : 0;
 }
 
 char *item_label_get(run_context *rc, ui_view *view)
 {
     ui_label_attrs a{};
-    a.mask = 0x2;
+    a.mask = UILBA_LABEL;
     if (uilbg(toolkit(rc), view, &a) != 0) return nullptr;
     char *text = copy_of(rc, a.label);
     uilbf(toolkit(rc), &a);

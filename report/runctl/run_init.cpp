@@ -142,7 +142,7 @@ int32_t nearest_font(run_context *rc, const rtm_font_request *r, char *face, siz
     if (!toolkit || !r || !face || !face_size)
         return 1;
     ui_font_request want{};
-    want.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x100 | 0x400;
+    want.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH | UIFNR_SUBSTITUTE | UIFNR_CHARSET;
     want.face = {const_cast<char *>(r->face ? r->face : ""), -1, 0};
     want.size = r->size;
     want.style = r->style;
@@ -155,7 +155,7 @@ int32_t nearest_font(run_context *rc, const rtm_font_request *r, char *face, siz
     if (!found)
         return 1;
     ui_font_request got{};
-    got.mask = 0x2;
+    got.mask = UIFNR_FACE;
     if (int status = uifng(toolkit, found, &got); status != 0) {
         *read_status = status;
         return 1;

@@ -179,7 +179,8 @@ int32_t fe_alert_toolkit(run_context *rc, int32_t kind, const char *text, int32_
     const int32_t numbers[3] = {button1, button2, button3};
     std::string labels[3];
     ui_alert_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+    a.mask = UIALA_ICON | UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_YESLABEL | UIALA_NOLABEL | UIALA_CANCELLABEL |
+             UIALA_MESSAGE | UIALA_TITLE;
     a.icon = kind >= 1 && kind <= 3 ? kind : 3;
     for (int i = 0; i < 3; ++i)
         if (numbers[i]) {

@@ -447,6 +447,7 @@ typedef struct ucip_attrs {
     uint32_t mask;
     ui_string icon;            // 0x1: a name the toolkit's icon calls resolve
 } ucip_attrs;
+enum { UCIPA_ICON = 0x1 };
 
 enum { UCIP_PRESSED = 36858, UCIP_LEFT = 36856, UCIP_ENTERED = 36857, UCIP_ACTIVATED = 36848 };
 

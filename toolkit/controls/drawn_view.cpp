@@ -51,7 +51,7 @@ void update_bars(ut_context *context, ui_view *view, const drawn_data *data)
         return;
     if (data->vertical_bar) {
         ui_scroll_range request{};
-        request.mask = 0x17;
+        request.mask = UISBR_VALUE | UISBR_THUMBSIZE | UISBR_RANGE | UISBR_PAGE;
         int visible = visible_height(view);
         int maximum = std::max(int(data->canvas_height), visible);
         request.minimum = 0;
@@ -62,7 +62,7 @@ void update_bars(ut_context *context, ui_view *view, const drawn_data *data)
     }
     if (data->horizontal_bar) {
         ui_scroll_range request{};
-        request.mask = 0x17;
+        request.mask = UISBR_VALUE | UISBR_THUMBSIZE | UISBR_RANGE | UISBR_PAGE;
         int visible = visible_width(view);
         int x = view->target_x;
         if (view->reading_order != 2) {
@@ -154,7 +154,7 @@ int event_entry(ut_context *context, ui_view *view, void *, ui_event *event)
                 if (!bar)
                     continue;
                 ui_scrollbar_attrs none{};
-                none.mask = 0x80;
+                none.mask = UISBA_SCROLLEE;
                 uisbs(context, bar, &none);
             }
             view->instance = nullptr;

@@ -48,6 +48,8 @@ typedef struct ui_checkbox_attrs {
     int32_t autoskip;     // 0x4: ignored on set, 0 on get
     int32_t style;        // 0x8: 0 two-state, 1 three-state
 } ui_checkbox_attrs;
+// After each control's attribute record, the bits of its mask: one per field or pair of fields.
+enum { UICBA_LABEL = 0x1, UICBA_VALUE = 0x2, UICBA_AUTOSKIP = 0x4, UICBA_STYLE = 0x8 };
 
 ui_view *uicbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
                const ui_checkbox_attrs *attrs);
@@ -65,6 +67,7 @@ typedef struct ui_radio_attrs {
     int32_t autotabstop;      // 0x4
     int32_t autocoordinate;   // 0x8
 } ui_radio_attrs;
+enum { UIRDA_LABEL = 0x1, UIRDA_VALUE = 0x2, UIRDA_AUTOTABSTOP = 0x4, UIRDA_AUTOCOORDINATE = 0x8 };
 
 ui_view *uirdc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
                const ui_radio_attrs *attrs);
@@ -81,6 +84,7 @@ typedef struct ui_pushb_attrs {
     int32_t isdefault;    // 0x2
     int32_t iscancel;     // 0x4
 } ui_pushb_attrs;
+enum { UIPBA_LABEL = 0x1, UIPBA_ISDEFAULT = 0x2, UIPBA_ISCANCEL = 0x4 };
 
 ui_view *uipbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
                const ui_pushb_attrs *attrs);
@@ -96,6 +100,7 @@ typedef struct ui_label_attrs {
     ui_string label;      // 0x2
     uint32_t cwidth;      // 0x4: width in average characters
 } ui_label_attrs;
+enum { UILBA_ALIGNMENT = 0x1, UILBA_LABEL = 0x2, UILBA_CWIDTH = 0x4 };
 
 ui_view *uilbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
                const ui_label_attrs *attrs);
@@ -116,6 +121,11 @@ typedef struct ui_scrollbar_attrs {
     int16_t pageincrement;    // 0x40
     ui_view *scrollee;        // 0x80
 } ui_scrollbar_attrs;
+enum {
+    UISBA_THUMBVALUE = 0x1, UISBA_THUMBSIZE = 0x2, UISBA_RANGE = 0x4 /* minimum and maximum */,
+    UISBA_HORIZONTAL = 0x8, UISBA_REVERSEDIR = 0x10, UISBA_LINEINCREMENT = 0x20, UISBA_PAGEINCREMENT = 0x40,
+    UISBA_SCROLLEE = 0x80,
+};
 
 // The range record of events 0x1021 and 0x1022: mask 0x1 value, 0x2 thumb size, 0x4 minimum
 // and maximum, 0x8 line increment, 0x10 page increment, 0x20 scrollee.
@@ -124,6 +134,10 @@ typedef struct ui_scroll_range {
     int16_t value, thumbsize, minimum, maximum, line, page;
     ui_view *scrollee;
 } ui_scroll_range;
+enum {
+    UISBR_VALUE = 0x1, UISBR_THUMBSIZE = 0x2, UISBR_RANGE = 0x4, UISBR_LINE = 0x8, UISBR_PAGE = 0x10,
+    UISBR_SCROLLEE = 0x20,
+};
 
 ui_view *uisbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
                const ui_scrollbar_attrs *attrs);
@@ -140,6 +154,7 @@ typedef struct ui_tlist_attrs {
     int32_t itemcnt; ui_string *items;          // 0x2
     int32_t selectioncnt; int32_t *selections;  // 0x4
 } ui_tlist_attrs;
+enum { UITLA_SELECTSTYLE = 0x1, UITLA_ITEMS = 0x2 /* itemcnt and items */, UITLA_SELECTIONS = 0x4 };
 
 ui_view *uitlc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs,
                const ui_tlist_attrs *attrs);
@@ -191,6 +206,12 @@ typedef struct ui_field_attrs {
     int32_t typeovermode;   // 0x800: not supported
     int32_t rendered;       // 0x1000: creation only
 } ui_field_attrs;
+enum {
+    UIFIA_ALIGNMENT = 0x1, UIFIA_CWIDTH = 0x2, UIFIA_CURSORPOS = 0x4, UIFIA_EDITABLE = 0x8, UIFIA_MAXLEN = 0x10,
+    UIFIA_VALUE = 0x20, UIFIA_SELECTION = 0x40 /* fselect and lselect */, UIFIA_ALWAYSHOME = 0x80,
+    UIFIA_SECURE = 0x100, UIFIA_AUTOSKIP = 0x200, UIFIA_CASEFOLD = 0x400, UIFIA_TYPEOVERMODE = 0x800,
+    UIFIA_RENDERED = 0x1000,
+};
 
 ui_view *uific(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_field_attrs *attrs);
 int uifis(ut_context *context, ui_view *view, const ui_field_attrs *attrs);
@@ -214,6 +235,10 @@ typedef struct ui_poplist_attrs {
     int32_t editable;       // 0x8: edit style only
     ui_string useritem;     // 0x10: edit style only
 } ui_poplist_attrs;
+enum {
+    UIPLA_ITEMS = 0x1 /* itemcnt and items */, UIPLA_VALUEINDEX = 0x2, UIPLA_STYLE = 0x4, UIPLA_EDITABLE = 0x8,
+    UIPLA_USERITEM = 0x10,
+};
 
 ui_view *uiplc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_poplist_attrs *attrs);
 int uipls(ut_context *context, ui_view *view, const ui_poplist_attrs *attrs);
@@ -251,6 +276,11 @@ typedef struct ui_tedit_attrs {
     int32_t casefold;       // 0x400: creation only
     int32_t typeovermode;   // 0x800: not supported, reads 0
 } ui_tedit_attrs;
+enum {
+    UITEA_ALIGNMENT = 0x1, UITEA_CWIDTH = 0x2, UITEA_CURSORPOS = 0x4, UITEA_EDITABLE = 0x8, UITEA_MAXLEN = 0x10,
+    UITEA_VALUE = 0x20, UITEA_SELECTION = 0x40 /* fselect and lselect */, UITEA_ALWAYSHOME = 0x80,
+    UITEA_CHEIGHT = 0x100, UITEA_WRAPSTYLE = 0x200, UITEA_CASEFOLD = 0x400, UITEA_TYPEOVERMODE = 0x800,
+};
 
 ui_view *uitec(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_tedit_attrs *attrs);
 int uites(ut_context *context, ui_view *view, const ui_tedit_attrs *attrs);
@@ -271,6 +301,10 @@ typedef struct ui_drawn_attrs {
     ui_view *vertical_bar;      // 0x8: read only
     int16_t canvaswd, canvasht; // 0x10: the drawable content's size, 0 not set
 } ui_drawn_attrs;
+enum {
+    UIDNA_AUTOSCROLLED = 0x1, UIDNA_SLOWDRAW = 0x2, UIDNA_HORIZONTAL_BAR = 0x4, UIDNA_VERTICAL_BAR = 0x8,
+    UIDNA_CANVAS_SIZE = 0x10 /* canvaswd and canvasht */,
+};
 
 ui_view *uidnc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_drawn_attrs *attrs);
 // 4 when autoscrolled is in the mask (creation only), else 0.
@@ -291,6 +325,10 @@ typedef struct ui_scrollbox_attrs {
     ui_string hlabel;                // 0x10: kept by the resource manager only
     ui_string vlabel;                // 0x20: the same
 } ui_scrollbox_attrs;
+enum {
+    UISXA_VSATYPE = 0x1, UISXA_HSATYPE = 0x2, UISXA_CONTENT_SIZE = 0x4 /* contentwd and contentht */,
+    UISXA_CONTENTCLASS = 0x8 /* with content and its class's record */, UISXA_HLABEL = 0x10, UISXA_VLABEL = 0x20,
+};
 
 ui_view_class *uisxvc(ut_context *context);
 ui_view *uisxc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_scrollbox_attrs *attrs);
@@ -315,6 +353,7 @@ typedef struct ui_toolbar_attrs {
     int32_t showlabels;         // 0x4: 0 no labels, 1 tool tips, 2 labels under or beside the buttons
     int16_t bevelwd;            // 0x8: the buttons' bevel width, at least 0
 } ui_toolbar_attrs;
+enum { UITBA_MENU = 0x1, UITBA_ICONSIZE = 0x2, UITBA_SHOWLABELS = 0x4, UITBA_BEVELWD = 0x8 };
 
 // The toolbar's notifications, sent at once to the application's callback or the window's
 // (then with the window in word 1): word 2 the button's id, word 3 its checked flag; the

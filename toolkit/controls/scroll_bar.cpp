@@ -139,7 +139,8 @@ int range_asked(const scrollbar_data *data, ui_event *event)
 {
     auto *range = reinterpret_cast<ui_scroll_range *>(event->word[2]);
     ui_scrollbar_attrs attrs{};
-    attrs.mask = 0xE7;
+    attrs.mask =
+        UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT | UISBA_SCROLLEE;
     fill_attrs(data, &attrs);
     if (range->mask & 0x1) range->value = attrs.thumbvalue;
     if (range->mask & 0x2) range->thumbsize = int16_t(attrs.thumbsize);
@@ -158,16 +159,16 @@ int range_set(ut_context *context, ui_view *view, ui_event *event)
 {
     auto *range = reinterpret_cast<ui_scroll_range *>(event->word[2]);
     ui_scrollbar_attrs attrs{};
-    if (range->mask & 0x1) { attrs.mask |= 0x1; attrs.thumbvalue = range->value; }
-    if (range->mask & 0x2) { attrs.mask |= 0x2; attrs.thumbsize = uint16_t(range->thumbsize); }
+    if (range->mask & 0x1) { attrs.mask |= UISBA_THUMBVALUE; attrs.thumbvalue = range->value; }
+    if (range->mask & 0x2) { attrs.mask |= UISBA_THUMBSIZE; attrs.thumbsize = uint16_t(range->thumbsize); }
     if (range->mask & 0x4) {
-        attrs.mask |= 0x4;
+        attrs.mask |= UISBA_RANGE;
         attrs.minimum = range->minimum;
         attrs.maximum = range->maximum;
     }
-    if (range->mask & 0x8) { attrs.mask |= 0x20; attrs.lineincrement = range->line; }
-    if (range->mask & 0x10) { attrs.mask |= 0x40; attrs.pageincrement = range->page; }
-    if (range->mask & 0x20) { attrs.mask |= 0x80; attrs.scrollee = range->scrollee; }
+    if (range->mask & 0x8) { attrs.mask |= UISBA_LINEINCREMENT; attrs.lineincrement = range->line; }
+    if (range->mask & 0x10) { attrs.mask |= UISBA_PAGEINCREMENT; attrs.pageincrement = range->page; }
+    if (range->mask & 0x20) { attrs.mask |= UISBA_SCROLLEE; attrs.scrollee = range->scrollee; }
     event->word[3] = uintptr_t(uisbs(context, view, &attrs));
     return 0;
 }

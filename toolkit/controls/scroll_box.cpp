@@ -127,7 +127,7 @@ ui_view *make_bar(ut_context *context, ui_view *box, ui_view *content, bool hori
     view.mask = UIVA_FLAG_B;
     view.flag_b = 1;
     ui_scrollbar_attrs bar{};
-    bar.mask = 0x88;
+    bar.mask = UISBA_HORIZONTAL | UISBA_SCROLLEE;
     bar.horizontal = horizontal ? 1 : 0;
     bar.scrollee = content;
     return uisbc(context, box, &view, &bar);
@@ -165,7 +165,7 @@ ui_view *uisxc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
         data->content = uivwc(context, attrs->contentclass, view, &content, attrs->content_attrs);
     } else {
         ui_drawn_attrs drawn{};
-        drawn.mask = 0x1;
+        drawn.mask = UIDNA_AUTOSCROLLED;
         drawn.autoscrolled = 1;
         data->content = uidnc(context, view, &content, &drawn);
     }
@@ -238,7 +238,7 @@ int uisxn(ut_context *context, ui_view *view)
     for (ui_view *bar : {data->vertical_bar, data->horizontal_bar}) {
         if (bar) {
             ui_scroll_range range{};
-            range.mask = 0x7;
+            range.mask = UISBR_VALUE | UISBR_THUMBSIZE | UISBR_RANGE;
             uivwsrg(context, bar, &range);
             ui_event event{};
             event.word[0] = UIEV_SCROLL;

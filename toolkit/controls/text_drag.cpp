@@ -97,7 +97,7 @@ void draw_mark(ut_context *context, ui_view *view, const fld::drop_mark &mark)
     if (uivwdb(context, view) != 0)
         return;
     ui_gc_attrs gc{};
-    gc.mask = 0x4 | 0x80 | 0x100;
+    gc.mask = UIGCA_FOREGROUND | UIGCA_MODE | UIGCA_LINE_WIDTH;
     gc.foreground = uiwsfc(context, 0, 0, 0);
     gc.mode = 64;
     gc.line_width = 2;
@@ -147,7 +147,7 @@ void replace(ut_context *context, ui_view *view, int32_t start, int32_t end, con
 void select(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
     ui_field_attrs range{};
-    range.mask = 0x40;
+    range.mask = UIFIA_SELECTION;
     range.fselect = start;
     range.lselect = end;
     uifis(context, view, &range);
@@ -377,7 +377,7 @@ void draw_drawn_mark(ut_context *context, ui_view *view, const fld::drop_mark &m
     if (uivwdb(context, view->parent) != 0)
         return;
     ui_gc_attrs gc{};
-    gc.mask = 0x1 | 0x4 | 0x80 | 0x100;
+    gc.mask = UIGCA_CLIP | UIGCA_FOREGROUND | UIGCA_MODE | UIGCA_LINE_WIDTH;
     gc.clip_x = view->x;
     gc.clip_y = view->y;
     gc.clip_width = view->width;

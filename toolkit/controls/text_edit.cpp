@@ -130,7 +130,7 @@ int tell_vertical(ut_context *context, ui_view *view, edit_data *data, bool rang
     ui_scroll_range request{};
     if (range || count != data->line_count) {
         int fit = std::clamp((view->height - 2 * view->border_width - 4) / line_height(context, view), 1, count);
-        request.mask |= 0x2 | 0x4 | 0x8 | 0x10;
+        request.mask |= UISBR_THUMBSIZE | UISBR_RANGE | UISBR_LINE | UISBR_PAGE;
         request.thumbsize = int16_t(fit);
         request.minimum = 0;
         request.maximum = int16_t(count);
@@ -139,7 +139,7 @@ int tell_vertical(ut_context *context, ui_view *view, edit_data *data, bool rang
         data->line_count = int16_t(count);
     }
     if (range || (first != data->first_line && first <= count)) {
-        request.mask |= 0x1;
+        request.mask |= UISBR_VALUE;
         request.value = int16_t(first);
         data->first_line = int16_t(first);
     }
@@ -188,7 +188,7 @@ int tell_horizontal(ut_context *context, ui_view *view, edit_data *data, bool ra
     int longest = longest_line(context, view);
     int visible = std::min(std::max(data->width, 0), longest);
     if (range || longest != data->longest_line) {
-        request.mask |= 0x2 | 0x4 | 0x8 | 0x10;
+        request.mask |= UISBR_THUMBSIZE | UISBR_RANGE | UISBR_LINE | UISBR_PAGE;
         request.thumbsize = int16_t(visible);
         request.minimum = 0;
         request.maximum = int16_t(longest);
@@ -198,7 +198,7 @@ int tell_horizontal(ut_context *context, ui_view *view, edit_data *data, bool ra
     }
     int column = std::min(caret_column(context, view), longest - visible);
     if (range || (request.mask & 0x4) || column != data->first_column) {
-        request.mask |= 0x1;
+        request.mask |= UISBR_VALUE;
         request.value = int16_t(column);
         data->first_column = int16_t(column);
     }
@@ -213,7 +213,7 @@ void detach_bars(ut_context *context, edit_data *data)
         if (!bar)
             continue;
         ui_scrollbar_attrs none{};
-        none.mask = 0x80;
+        none.mask = UISBA_SCROLLEE;
         uisbs(context, bar, &none);
     }
     data->vertical_bar = data->horizontal_bar = nullptr;
@@ -489,7 +489,7 @@ void draw_edit_mark(ut_context *context, ui_view *view, const edit_mark &mark)
     if (uivwdb(context, view) != 0)
         return;
     ui_gc_attrs gc{};
-    gc.mask = 0x4 | 0x80 | 0x100;
+    gc.mask = UIGCA_FOREGROUND | UIGCA_MODE | UIGCA_LINE_WIDTH;
     gc.foreground = uiwsfc(context, 0, 0, 0);
     gc.mode = 64;
     gc.line_width = 2;
@@ -537,7 +537,7 @@ void follow_pointer(ut_context *context, ui_view *view, edit_data *data, int x, 
 void select_dropped(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
     ui_tedit_attrs range{};
-    range.mask = 0x40;
+    range.mask = UITEA_SELECTION;
     range.fselect = start;
     range.lselect = end;
     uites(context, view, &range);

@@ -21,7 +21,7 @@ using namespace tb;
 ui_colour colour_of(uint32_t reference)
 {
     ui_colour colour{};
-    colour.mask = 0x2;
+    colour.mask = UICLA_RGB;
     colour.red = uint16_t((reference & 0xFF) * 257);
     colour.green = uint16_t(((reference >> 8) & 0xFF) * 257);
     colour.blue = uint16_t(((reference >> 16) & 0xFF) * 257);
@@ -144,7 +144,7 @@ int tip_setup(ut_context *context, tips *tip)
         if (!standard)
             return 1;
         ui_font_request medium{};
-        medium.mask = 0x10;
+        medium.mask = UIFNR_WEIGHT;
         medium.weight = 5;
         ui_font *derived = uifnde(context, standard, &medium);
         tip->toolbar_font = derived ? derived : standard;

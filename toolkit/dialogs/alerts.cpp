@@ -421,7 +421,7 @@ int build_alert(ut_context *context, ui_alert *alert)
     // The message is written in black on the dialog's face, the colours its views take up.
     ui_application *app = gui::application(context);
     ui_colour face{};
-    face.mask = 0x2;
+    face.mask = UICLA_RGB;
     face.red = face.green = face.blue = 0xC0C0;
     if (uicoad(context, app->default_palette, &face, &content->background) != 0) {
         close_window(context, alert);
@@ -467,7 +467,7 @@ int build_alert(ut_context *context, ui_alert *alert)
         if (!(alert->buttons & kinds[i]))
             continue;
         ui_pushb_attrs button{};
-        button.mask = 0x7;
+        button.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
         button.label = *labels[i];
         button.isdefault = kinds[i] == focus;
         button.iscancel = kinds[i] == escape;

@@ -156,7 +156,9 @@ int uifms(ut_context *context, ui_font_selection *record, const ui_font_selectio
         if (!match)
             return 8;
         ui_font_request got{};
-        got.mask = 0x7FF;
+        got.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH |
+                   UIFNR_UNSUPPORTED_WHEN_SET | UIFNR_UNSUPPORTED_WHEN_CLEAR | UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE |
+                   UIFNR_CHARSET;
         if (int status = uifng(context, match, &got); status != 0)
             return status;
         font = got;

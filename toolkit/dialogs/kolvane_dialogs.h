@@ -30,6 +30,12 @@ typedef struct ui_alert_attrs {
     int32_t direction;            // 0x1000: 1 left to right, 2 right to left
     int32_t use3d;                // 0x2000
 } ui_alert_attrs;
+enum {
+    UIALA_ICON = 0x0001, UIALA_MODALITY = 0x0002, UIALA_BUTTONS = 0x0004, UIALA_DEFAULTBUTTON = 0x0008,
+    UIALA_YESLABEL = 0x0010, UIALA_NOLABEL = 0x0020, UIALA_CANCELLABEL = 0x0040, UIALA_MESSAGE = 0x0080,
+    UIALA_TITLE = 0x0100, UIALA_FGCOLOR = 0x0200, UIALA_BGCOLOR = 0x0400, UIALA_UNSUPPORTED = 0x0800,
+    UIALA_DIRECTION = 0x1000, UIALA_USE3D = 0x2000,
+};
 
 // Event code of a modelessly shown alert's answer: word 1 the alert, word 2 the answer.
 enum { UIEV_ALERT_ANSWERED = 0x000A };
@@ -67,6 +73,12 @@ typedef struct ui_printer_attrs {
     ui_string output;                   // 0x4000: the output file
     int16_t offset_x, offset_y;         // 0x8000: printing offset (get only)
 } ui_printer_attrs;
+enum {
+    UIPRA_PALETTE = 0x0001, UIPRA_PRINTER = 0x0002, UIPRA_UNUSED = 0x0004, UIPRA_STORED8 = 0x0008,
+    UIPRA_STORED10 = 0x0010, UIPRA_SHOW_CANCEL = 0x0020, UIPRA_TITLE = 0x0040, UIPRA_FIRST_PAGE = 0x0080,
+    UIPRA_LAST_PAGE = 0x0100, UIPRA_COPIES = 0x0200, UIPRA_LANDSCAPE = 0x0400, UIPRA_DEVMODE = 0x0800,
+    UIPRA_STORED1000 = 0x1000, UIPRA_PAGE_SIZE = 0x2000, UIPRA_OUTPUT = 0x4000, UIPRA_OFFSET = 0x8000,
+};
 
 typedef struct ui_band { int16_t x, y, width, height; } ui_band;
 
@@ -125,6 +137,12 @@ typedef struct ui_file_dialog_attrs {
     int32_t stored;                                     // 0x2000
     ui_string title;                                    // 0x4000
 } ui_file_dialog_attrs;
+enum {
+    UIFDA_TYPE = 0x0001, UIFDA_MESSAGE = 0x0002, UIFDA_FILTER = 0x0004, UIFDA_DIR_CHECK = 0x0008,
+    UIFDA_FILE_NAME = 0x0010, UIFDA_PATH = 0x0020, UIFDA_DIRECTORY = 0x0040, UIFDA_FILETYPE = 0x0080,
+    UIFDA_CREATOR = 0x0100, UIFDA_FG_COLOR = 0x0200, UIFDA_BG_COLOR = 0x0400, UIFDA_SELECTFILE = 0x0800,
+    UIFDA_SELECTDIR = 0x1000, UIFDA_STORED = 0x2000, UIFDA_TITLE = 0x4000,
+};
 
 ui_file_dialog *uifdc(ut_context *context, const ui_file_dialog_attrs *attrs);
 int uifds(ut_context *context, ui_file_dialog *dialog, const ui_file_dialog_attrs *attrs);

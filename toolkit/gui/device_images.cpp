@@ -258,7 +258,7 @@ int sink_start(const ui_image_point *, ui_image_format *format, void *client)
         depth = 24;
         c->stride = (size_t(c->width) * 3 + 3) & ~size_t(3);
         ui_surface_info info{};
-        info.mask = 0x20;
+        info.mask = UISFI_COLOUR_BITS;
         if (c->surface)
             if (int status = uisfg(c->context, c->surface, &info); status != 0)
                 return status;
@@ -321,7 +321,7 @@ int sink_write_row(uint8_t *row, void *client)
 int32_t sink_form(ut_context *context, ui_surface *surface, int32_t *kind, bool surface_mode, bool direct)
 {
     ui_surface_info info{};
-    info.mask = 0x4 | 0x8;
+    info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS;
     if (uisfg(context, surface, &info) != 0)
         return 0;
     bool colour = info.colour && !direct, direct_class = info.colour_class == 3;

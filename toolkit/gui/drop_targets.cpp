@@ -184,10 +184,10 @@ void uiddzDropFeedback(ut_context *context, ui_dd_target *t, bool entering, bool
     if (uivwdb(context, surface) != 0)
         return;
     ui_gc_attrs gc{};
-    gc.mask = 0x4;
+    gc.mask = UIGCA_FOREGROUND;
     gc.foreground = uiwsfc(context, 0, 0, 0);
     if (surface != view) {
-        gc.mask |= 0x1;
+        gc.mask |= UIGCA_CLIP;
         gc.clip_x = view->x;
         gc.clip_y = view->y;
         gc.clip_width = view->width;
@@ -196,7 +196,7 @@ void uiddzDropFeedback(ut_context *context, ui_dd_target *t, bool entering, bool
     switch (t->feedback) {
     case 1:
         if (ui_surface *pixmap = accepted ? t->accepted_pixmap : t->refused_pixmap) {
-            gc.mask |= 0x1;
+            gc.mask |= UIGCA_CLIP;
             gc.clip_x = area.x;
             gc.clip_y = area.y;
             gc.clip_width = area.width;
@@ -207,7 +207,7 @@ void uiddzDropFeedback(ut_context *context, ui_dd_target *t, bool entering, bool
         }
         break;
     case 2: {
-        gc.mask |= 0x80;
+        gc.mask |= UIGCA_MODE;
         gc.mode = 64;
         uigrs(context, &gc);
         ui_rect inner{area.x, area.y, int16_t(area.width - 1), int16_t(area.height - 1)};

@@ -903,13 +903,14 @@ ui_font *uifnmre(ut_context *context, ui_font *font, ui_surface *surface, int32_
     if (!surface)
         surface = uigrgsu(context);
     ui_font_request r{};
-    r.mask = 0x4FF;
+    r.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH |
+             UIFNR_UNSUPPORTED_WHEN_SET | UIFNR_UNSUPPORTED_WHEN_CLEAR | UIFNR_CHARSET;
     if (uifng(context, font, &r) != 0)
         return nullptr;
     ui_font *result = font;
     if (r.surface != surface) {
         r.surface = surface;
-        r.mask |= 0x100;
+        r.mask |= UIFNR_SUBSTITUTE;
         r.substitute = 1;
         result = uifnmlk(context, &r, aliased);
     }

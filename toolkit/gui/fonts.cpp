@@ -191,7 +191,9 @@ ui_font *realise(ut_context *context, const win_logfont &lf, ui_surface *surface
     font->resolution = resolution;
 
     ui_font_request &a = font->actual;
-    a.mask = 0x7FF;
+    a.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH |
+             UIFNR_UNSUPPORTED_WHEN_SET | UIFNR_UNSUPPORTED_WHEN_CLEAR | UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE |
+             UIFNR_CHARSET;
     a.surface = surface;
     copy_face(context, &a.face, lf.face);
     a.size = int32_t(((uint32_t(resolution) / 2 + uint32_t(m.height - m.internal_leading) * 72) /
@@ -288,7 +290,7 @@ ui_font *default_font(ut_context *context)
     ui_application *app = application(context);
     if (!app->default_font) {
         ui_font_request request{};
-        request.mask = 0x2 | 0x4 | 0x10;
+        request.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_WEIGHT;
         request.face = ui_string{const_cast<char *>("Arial"), 5, 0};
         request.size = 1200;
         request.weight = 5;
@@ -508,7 +510,7 @@ ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
     bool from_printer = font->actual.surface && font->actual.surface->kind == 2;
     ui_font_request r = from_printer && to_screen ? font->requested : font->actual;
     r.surface = surface;
-    r.mask |= 0x100 | 0x1;
+    r.mask |= UIFNR_SUBSTITUTE | UIFNR_SURFACE;
     r.substitute = 1;
     return uifnlk(context, &r);
 }
@@ -599,7 +601,9 @@ int32_t uifnzBuildLogFont(ui_application *app, ui_surface *surface, int32_t size
         free_record(context, font);
     }
     *request = ui_font_request{};
-    request->mask = 0x7FF;
+    request->mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_WIDTH |
+                    UIFNR_UNSUPPORTED_WHEN_SET | UIFNR_UNSUPPORTED_WHEN_CLEAR | UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE |
+                    UIFNR_CHARSET;
     if (copy_face(context, &request->face, logfont->face) != 0)
         return 0;
     request->surface = surface ? surface : app->screen;
@@ -628,13 +632,14 @@ ui_font *uisfgs(ut_context *context, ui_surface *surface, int32_t charset)
         return app->system_font;
     // a printer: the system font on the printer, else a plain Roman, else any font
     ui_font_request change{};
-    change.mask = 0x1 | 0x400;
+    change.mask = UIFNR_SURFACE | UIFNR_CHARSET;
     change.surface = surface;
     change.charset = charset ? charset : application_set(context);
     if (ui_font *font = uifnde(context, app->system_font, &change))
         return font;
     ui_font_request roman{};
-    roman.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x100 | 0x200 | 0x400;
+    roman.mask =
+        UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE | UIFNR_CHARSET;
     roman.surface = surface;
     roman.face = ui_string{const_cast<char *>("Roman"), 5, 0};
     roman.size = 1200;

@@ -216,11 +216,11 @@ int uiosp(ut_context *context, const ui_separator *sep)
     int style = (sep->mask & 0x4) ? sep->style : 0;
     int w = (sep->mask & 0x2) ? sep->line_width : ((sep->mask & 0x4) && (style == 1 || style == 2)) ? 2 : border_width();
     ui_gc_attrs saved{};
-    saved.mask = 0x1B80;
+    saved.mask = UIGCA_MODE | UIGCA_LINE_WIDTH | UIGCA_LINE_STYLE | UIGCA_CAP_STYLE | UIGCA_JOIN_STYLE;
     if (int status = uigrg(context, &saved); status != 0)
         return status;
     ui_gc_attrs set{};
-    set.mask = 0x1B80;
+    set.mask = UIGCA_MODE | UIGCA_LINE_WIDTH | UIGCA_LINE_STYLE | UIGCA_CAP_STYLE | UIGCA_JOIN_STYLE;
     set.mode = 1;
     set.line_width = int16_t(w);
     set.line_style = 1;

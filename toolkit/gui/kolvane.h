@@ -560,6 +560,12 @@ typedef struct ui_class_attrs {
     int32_t event_mask;                   // 0x200
     int32_t reserved;                     // 0x400
 } ui_class_attrs;
+// The bits of the view class record's mask, one per field (the two accept words share one).
+enum {
+    UIVCA_NAME = 0x1, UIVCA_RELEASE = 0x2, UIVCA_CREATE = 0x4, UIVCA_SET = 0x8, UIVCA_GET = 0x10,
+    UIVCA_NORMALISE = 0x20, UIVCA_EVENT = 0x40, UIVCA_ACCEPTS = 0x80, UIVCA_CHILD_CAPACITY = 0x100,
+    UIVCA_EVENT_MASK = 0x200, UIVCA_RESERVED = 0x400,
+};
 
 ui_view_class *uivcc(ut_context *context, const ui_class_attrs *attrs);
 int uivcd(ut_context *context, ui_view_class *view_class);
@@ -870,6 +876,13 @@ struct ui_menu_item_record {
     ui_menu_description submenu;    // 0x1000
     int32_t oleclientgroup;         // 0x2000
     ui_string help;                 // 0x4000
+};
+// The bits of the menu item record's mask, one per field.
+enum {
+    UIMIA_TYPE = 0x1, UIMIA_ID = 0x2, UIMIA_FONT = 0x4, UIMIA_LABEL = 0x8, UIMIA_ICON = 0x10, UIMIA_MNEMONIC = 0x20,
+    UIMIA_ACCELERATOR = 0x40, UIMIA_HIDDEN = 0x80, UIMIA_ENABLED = 0x100, UIMIA_STATE = 0x200,
+    UIMIA_STARTGROUP = 0x400, UIMIA_TEAROFF = 0x800, UIMIA_SUBMENU = 0x1000, UIMIA_OLECLIENTGROUP = 0x2000,
+    UIMIA_HELP = 0x4000,
 };
 // Frees a description the toolkit handed out (its records and their strings), and what one
 // record owns; uimniu clears the one field menus do not support.

@@ -50,6 +50,14 @@ typedef struct ui_gc_attrs {
     int32_t text_direction;                           // 0x20000
     ui_native_handle *native;                         // 0x40000
 } ui_gc_attrs;
+// The bits of the graphics context record's mask, one per field or group of fields.
+enum {
+    UIGCA_CLIP = 0x1, UIGCA_FONT = 0x2, UIGCA_FOREGROUND = 0x4, UIGCA_BACKGROUND = 0x8, UIGCA_PATTERN = 0x10,
+    UIGCA_PATTERN_ORIGIN = 0x20, UIGCA_RESERVED_VALUE = 0x40, UIGCA_MODE = 0x80, UIGCA_LINE_WIDTH = 0x100,
+    UIGCA_LINE_STYLE = 0x200, UIGCA_DASH = 0x400, UIGCA_CAP_STYLE = 0x800, UIGCA_JOIN_STYLE = 0x1000,
+    UIGCA_ARC_MODE = 0x2000, UIGCA_ORIGIN = 0x4000, UIGCA_INCLUDE_CHILDREN = 0x8000, UIGCA_TEXT_ANGLE = 0x10000,
+    UIGCA_TEXT_DIRECTION = 0x20000, UIGCA_NATIVE = 0x40000,
+};
 
 int uigrs(ut_context *context, const ui_gc_attrs *request);
 int uigrg(ut_context *context, ui_gc_attrs *request);
@@ -198,6 +206,11 @@ typedef struct ui_surface_info {
     int32_t red_bits, green_bits, blue_bits;  // 0x20, with more than two colours
     int32_t monochrome;                  // 0x20, with two colours
 } ui_surface_info;
+enum {
+    UISFI_TYPE = 0x1, UISFI_SIZE = 0x2 /* width and height */, UISFI_COLOUR = 0x4, UISFI_COLOUR_CLASS = 0x8,
+    UISFI_COLOURS = 0x10, UISFI_COLOUR_BITS = 0x20 /* red, green and blue bits, or monochrome */,
+    UISFI_RESOLUTION = 0x40,
+};
 
 // A null surface is the application's screen surface.
 int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
@@ -293,6 +306,10 @@ typedef struct ui_colour {
     int32_t index;                    // 0x8
     int32_t tag;                      // 0x10
 } ui_colour;
+enum {
+    UICLA_KIND = 0x1, UICLA_RGB = 0x2 /* red, green and blue */, UICLA_EXTRA = 0x4, UICLA_INDEX = 0x8,
+    UICLA_TAG = 0x10,
+};
 
 typedef struct ui_palette_request {
     uint32_t mask;
@@ -400,6 +417,12 @@ typedef struct ui_font_request {
     int32_t charset;            // 0x400
     ui_native_handle *native;   // 0x800 (get record only)
 } ui_font_request;
+// The bits of the font request's mask, one per field.
+enum {
+    UIFNR_SURFACE = 0x1, UIFNR_FACE = 0x2, UIFNR_SIZE = 0x4, UIFNR_STYLE = 0x8, UIFNR_WEIGHT = 0x10,
+    UIFNR_WIDTH = 0x20, UIFNR_UNSUPPORTED_WHEN_SET = 0x40, UIFNR_UNSUPPORTED_WHEN_CLEAR = 0x80,
+    UIFNR_SUBSTITUTE = 0x100, UIFNR_SYNTHESIZE = 0x200, UIFNR_CHARSET = 0x400, UIFNR_NATIVE = 0x800,
+};
 
 typedef struct ui_font_metrics {
     uint32_t mask;

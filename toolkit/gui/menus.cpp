@@ -1617,7 +1617,7 @@ void enable_edit_item(ut_context *context, uint16_t kind, bool enabled)
 {
     ui_application *app = application(context);
     ui_menu_item_record record{};
-    record.mask = 0x100;
+    record.mask = UIMIA_ENABLED;
     record.enabled = enabled ? 1 : 0;
     uiwssi(context, kind, &record);
     if (app->root && app->toolbar_tips)

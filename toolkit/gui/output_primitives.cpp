@@ -222,7 +222,7 @@ void uiorzPenBounds(ut_context *context, const void *shape, ui_bounds *bounds, i
     const auto *box = static_cast<const int16_t *>(shape) + (flag ? 2 : 0);
     int16_t width = 0;
     ui_gc_attrs r{};
-    r.mask = 0x100;
+    r.mask = UIGCA_LINE_WIDTH;
     if (uigrg(context, &r) == 0)
         width = r.line_width;
     uigrf(context, &r);

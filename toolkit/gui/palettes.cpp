@@ -144,7 +144,7 @@ ui_palette *uicpfct(ut_context *context, ui_colour_table *table)
         return nullptr;
     for (int32_t i = 0; i < table->count; ++i) {
         ui_colour c{};
-        c.mask = 0x2 | 0x4;
+        c.mask = UICLA_RGB | UICLA_EXTRA;
         if (table->flags & UI_CT_COLOUR) {
             c.red = uint16_t(table->entries[4 * i] * 257);
             c.green = uint16_t(table->entries[4 * i + 1] * 257);

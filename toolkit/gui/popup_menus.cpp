@@ -47,7 +47,7 @@ void hold(ui_popup *popup)
 void enable_item(ut_context *context, ui_popup *popup, uint16_t kind, bool enabled)
 {
     ui_menu_item_record record{};
-    record.mask = 0x100;
+    record.mask = UIMIA_ENABLED;
     record.enabled = enabled ? 1 : 0;
     uipusi(context, popup, kind, &record);
 }
@@ -166,7 +166,7 @@ int uipus(ut_context *context, ui_popup *popup, const ui_popup_record *record)
         pointers[size_t(i)] = &copies[size_t(i)];
     }
     ui_menu_item_record pull_down{};
-    pull_down.mask = 0x1000;
+    pull_down.mask = UIMIA_SUBMENU;
     pull_down.submenu.nitems = count;
     pull_down.submenu.items = pointers.data();
     ui_menu_item_record *top = &pull_down;

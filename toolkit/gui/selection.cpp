@@ -243,7 +243,7 @@ int uitgta(ut_context *context, ui_view *view)
     window->paste_target = view;
     if (gui::active_window(app) == window) {
         ui_menu_item_record item{};
-        item.mask = 0x100;
+        item.mask = UIMIA_ENABLED;
         item.enabled = 1;
         uiwnsi(context, window, kPasteCommand, &item);
         uiwssi(context, kPasteCommand, &item);

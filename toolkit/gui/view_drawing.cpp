@@ -486,7 +486,7 @@ int32_t uiwsfc(ut_context *context, uint16_t red, uint16_t green, uint16_t blue)
     if (!palette)
         return -1;
     ui_colour colour{};
-    colour.mask = 0x2;
+    colour.mask = UICLA_RGB;
     colour.red = red;
     colour.green = green;
     colour.blue = blue;

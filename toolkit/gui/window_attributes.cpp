@@ -615,7 +615,7 @@ ui_palette *uiwngp(ut_context *context, ui_window *window)
 int32_t uiwnfc(ut_context *context, ui_window *window, uint16_t red, uint16_t green, uint16_t blue)
 {
     ui_colour colour{};
-    colour.mask = 0x1 | 0x2;
+    colour.mask = UICLA_KIND | UICLA_RGB;
     colour.kind = 1;
     colour.red = red;
     colour.green = green;

@@ -180,7 +180,7 @@ int uiwnzCreateScrollBars(ut_context *context, ui_window *window, const ui_windo
         ui_view *view = nullptr;
         if (bar.kind == 2) {
             ui_scrollbar_attrs control{};
-            control.mask = 0x8;
+            control.mask = UISBA_HORIZONTAL;
             control.horizontal = bar.horizontal;
             view = uivwzCreate(context, uisbvc(context), window->top, nullptr, &control, bar.role);
         } else if (bar.kind == 3) {

@@ -14,6 +14,7 @@ typedef struct ui_timer_attrs {
     uint32_t mask;
     ui_event_callback callback; void *user_data;   // 0x1
 } ui_timer_attrs;
+enum { UITMA_CALLBACK = 0x1 /* with user_data */ };
 
 // Returned by uitmex for a timer that was never started.
 #define UITM_NEVER_STARTED ((int32_t)0x80000000)

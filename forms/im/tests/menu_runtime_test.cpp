@@ -843,7 +843,7 @@ TEST_F(MenuTest, InstancesOfAShareableModuleShareOneBar)
     // The marks of LIST (the fourth entry) in the bar the toolkit holds.
     auto toolkit_mark = [&] {
         ui_menu_item_record item{};
-        item.mask = 0x200;
+        item.mask = UIMIA_STATE;
         return uiwsgi(tk.context, IMAD_ENTRY_BASE + 3, &item) == 0 ? item.state : -1;
     };
     constexpr int32_t kList = IMAD_ENTRY_BASE + 3;
@@ -975,7 +975,7 @@ TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
         EXPECT_EQ(two->access_key, l.key) << l.given;
     }
     ui_menu_item_record item{};
-    item.mask = 0x8 | 0x200;
+    item.mask = UIMIA_LABEL | UIMIA_STATE;
     ASSERT_EQ(uiwsgi(tk.context, two->state.item->id, &item), 0);
     EXPECT_STREQ(item.label.text, "Save as");
     EXPECT_EQ(item.state, 0);
@@ -1062,7 +1062,7 @@ TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
     impr *aa = c->imgc_lpa[0], *bb = c->imgc_lpa[1], *cc = c->imgc_lpa[2];
     auto field = [&](impr *p, int32_t *secure = nullptr) {
         ui_field_attrs a{};
-        a.mask = 0x20 | 0x100;
+        a.mask = UIFIA_VALUE | UIFIA_SECURE;
         EXPECT_EQ(uifig(tk.context, p->field, &a), 0);
         std::string text = a.value.text ? a.value.text : "";
         if (secure) *secure = a.secure;
@@ -1071,7 +1071,7 @@ TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
     };
     auto type = [&](impr *p, const char *text) {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text), -1, 0};
         ASSERT_EQ(uifis(tk.context, p->field, &a), 0);
     };
@@ -1474,7 +1474,7 @@ TEST_F(MenuKeys, FullScreenTitlesAreWrittenAgain)
     ASSERT_NE(c->subtitle_view, nullptr);
     auto label = [&](ui_view *view) {
         ui_label_attrs a{};
-        a.mask = 0x2;
+        a.mask = UILBA_LABEL;
         EXPECT_EQ(uilbg(tk, view, &a), 0);
         std::string text = a.label.text ? std::string(a.label.text, a.label.length >= 0 ? size_t(a.label.length)
                                                                                           : std::strlen(a.label.text))
@@ -1569,7 +1569,7 @@ TEST_F(MenuKeys, UpAndDownMoveTheFullScreenChoice)
     ASSERT_NE(c->choice_field, nullptr);
     auto field = [&] {
         ui_field_attrs f{};
-        f.mask = 0x20;
+        f.mask = UIFIA_VALUE;
         EXPECT_EQ(uifig(tk, c->choice_field, &f), 0);
         std::string text(f.value.text ? f.value.text : "", f.value.text && f.value.length >= 0 ? size_t(f.value.length)
                                                             : f.value.text ? std::strlen(f.value.text) : 0);
@@ -1674,7 +1674,7 @@ TEST_F(MenuTest, TheFullScreenListGoesWhereTheFormWindowPutsMenus)
         ASSERT_NE(c->imgc_win, nullptr);
         ASSERT_NE(c->choice_field, nullptr);
         ui_field_attrs shown{};
-        shown.mask = 0x20;
+        shown.mask = UIFIA_VALUE;
         ASSERT_EQ(uifig(tk.context, c->choice_field, &shown), 0);
         EXPECT_STREQ(shown.value.text, "1");
         uifif(tk.context, &shown);
@@ -1693,7 +1693,7 @@ TEST_F(MenuTest, TheFullScreenListGoesWhereTheFormWindowPutsMenus)
                 return 0;
             };
             ui_field_attrs typed{};
-            typed.mask = 0x20;
+            typed.mask = UIFIA_VALUE;
             typed.value = ui_string{const_cast<char *>("2"), -1, 0};
             ASSERT_EQ(uifis(tk.context, c->choice_field, &typed), 0);
             ui_event key{};

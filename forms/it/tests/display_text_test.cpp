@@ -34,7 +34,7 @@ struct DisplayText : ::testing::Test {
     std::string field_text(ui_view *field, int32_t *cursor)
     {
         ui_field_attrs a{};
-        a.mask = 0x4 | 0x20;
+        a.mask = UIFIA_CURSORPOS | UIFIA_VALUE;
         uifig(tk, field, &a);
         std::string out(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
         *cursor = a.cursorpos;
@@ -61,7 +61,7 @@ TEST_F(DisplayText, ControlsGetTheTextsAsGivenCountedOrTerminated)
     ui_view *label = itbt_label_create(c, uiwnzContentView(window), &v, &l, "Status:", 0, 1);
     ASSERT_NE(label, nullptr);
     ui_label_attrs got{};
-    got.mask = 0x2;
+    got.mask = UILBA_LABEL;
     ASSERT_EQ(uilbg(tk, label, &got), 0);
     EXPECT_EQ(std::string(got.label.text, size_t(got.label.length)), "Status:");
     uilbf(tk, &got);
@@ -87,7 +87,7 @@ TEST_F(DisplayText, TheCharacterBeforeTheCursorGoesWhole)
     v.mask = 0x10;
     v.width = 120, v.height = 24;
     ui_field_attrs f{};
-    f.mask = 0x10;
+    f.mask = UIFIA_MAXLEN;
     f.maxlen = 5;
     ui_view *field = itbt_text_field_create(c, uiwnzContentView(window), &v, &f, "abc", 3, 0);
     ASSERT_NE(field, nullptr);

@@ -66,7 +66,7 @@ struct EditorDialog : ::testing::Test {
     std::string text()
     {
         ui_tedit_attrs a{};
-        a.mask = 0x20;
+        a.mask = UITEA_VALUE;
         uiteg(tk, itbt_editor_dialog_text_view(d), &a);
         std::string out(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
         uitef(tk, &a);
@@ -75,7 +75,7 @@ struct EditorDialog : ::testing::Test {
     void caret(int32_t at)
     {
         ui_tedit_attrs a{};
-        a.mask = 0x4 | 0x40;
+        a.mask = UITEA_CURSORPOS | UITEA_SELECTION;
         a.cursorpos = at;
         a.fselect = a.lselect = at;
         uites(tk, itbt_editor_dialog_text_view(d), &a);

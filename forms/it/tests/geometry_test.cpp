@@ -24,7 +24,7 @@ struct Geometry : ::testing::Test {
         c = f.common;
         ASSERT_EQ(icvbaf_start_ui(c, 0x36F, 0, nullptr, "Geometry", nullptr, nullptr, 1), 0);
         ui_surface_info info{};
-        info.mask = 0x2;
+        info.mask = UISFI_SIZE;
         ASSERT_EQ(uisfg(c->application, uiwsgs(c->application), &info), 0);
         sw = info.width, sh = info.height;
         ASSERT_GT(sw, 200);
@@ -128,7 +128,7 @@ TEST(TextWindow, ShowsBothTextsAndClosesOnTheAcceptKey)
     ASSERT_EQ(itlm_create_text_window(c, &r, &t), 0);
     for (int32_t pane = 0; pane < 2; ++pane) {
         ui_tedit_attrs a{};
-        a.mask = 0x20;
+        a.mask = UITEA_VALUE;
         ASSERT_EQ(uiteg(tk, itlm_text_window_text(t, pane), &a), 0);
         EXPECT_EQ(std::string(a.value.text, size_t(a.value.length)), pane == 0 ? r.text1 : r.text2);
         uitef(tk, &a);

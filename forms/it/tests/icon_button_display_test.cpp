@@ -62,7 +62,7 @@ TEST_F(IconButtonOnADisplay, TheButtonsShowWhatTheHeadlessRasterHoldsAndAClickFi
     ASSERT_NE(window, nullptr);
     const auto make = [&](int32_t kind, int16_t x) {
         itbt_icon_button_attrs a{};
-        a.mask = 0x01 | 0x04;
+        a.mask = ITBT_A_KIND | ITBT_A_ICON;
         a.context = c;
         a.kind = kind;
         a.icon = "question";

@@ -109,7 +109,7 @@ struct ListView : ::testing::Test {
     ui_scrollbar_attrs bar(itlm_list_view *l)
     {
         ui_scrollbar_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4;
+        a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE;
         uisbg(tk, itlm_list_vertical_bar(l), &a);
         return a;
     }

@@ -149,7 +149,7 @@ TEST_F(Toolbars, AnAlertsThirdButtonAndAnyOtherAnswerAre9003)
     };
     for (const row &r : {row{1, 9001}, row{2, 9002}, row{4, 9003}}) {
         ui_alert_attrs a{};
-        a.mask = 0x4 | 0x80;
+        a.mask = UIALA_BUTTONS | UIALA_MESSAGE;
         a.buttons = 1 | 2 | 4;
         a.message = ui_string{const_cast<char *>("Save the changes?"), -1, 0};
         ui_alert *alert = uialc(tk, &a);

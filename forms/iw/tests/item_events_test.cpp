@@ -401,13 +401,13 @@ TEST_F(ItemEvents, ARadioButtonChosenInARecordThatMayNotChangeGoesBackOff)
     run.item = item("ANSWER");
     const auto chosen = [&] {
         ui_radio_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIRDA_VALUE;
         uirdg(f.common->application, view("ANSWER", 0), &a);
         return a.value;
     };
     const auto choose = [&] {
         ui_radio_attrs a{};
-        a.mask = 0x2, a.value = 1;
+        a.mask = UIRDA_VALUE, a.value = 1;
         uirds(f.common->application, view("ANSWER", 0), &a);
         deliver("ANSWER", 0, UIEV_RADIO_CHECKED);
     };
@@ -432,7 +432,7 @@ TEST_F(ItemEvents, ClickingTheChosenElementOfATextListThatNeedsNoValueDeselectsI
     run.item = item("KIND");
     const auto click = [&](int32_t index) {
         ui_tlist_attrs a{};
-        a.mask = 0x4;
+        a.mask = UITLA_SELECTIONS;
         a.selectioncnt = 1;
         a.selections = &index;
         uitls(f.common->application, view("KIND", 0), &a);
@@ -646,7 +646,7 @@ TEST_F(TextEvents, TypingBeyondTheMaximumPutsThePreviousTextBack)
     run.item = item("CODE");
     type("ab");
     ui_field_attrs a{};
-    a.mask = 0x10;  // the field's own limit lifted, as a paste past it would
+    a.mask = UIFIA_MAXLEN;  // the field's own limit lifted, as a paste past it would
     a.maxlen = 10;
     uifis(f.common->application, view("CODE", 0), &a);
     type("abcd");

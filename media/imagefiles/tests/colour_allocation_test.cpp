@@ -54,7 +54,7 @@ protected:
             return colours;
         for (int32_t i = 0; i < uicpgs(cx, map); ++i) {
             ui_colour c{};
-            c.mask = 0x2;
+            c.mask = UICLA_RGB;
             uicofx(cx, map, i, &c);
             colours.push_back({c.red, c.green, c.blue});
         }
@@ -71,7 +71,7 @@ TEST_F(ColourAllocation, EachVisualClassGetsWhatItsCellsAllow)
     EXPECT_EQ(status, 0);
 
     ui_surface_info info{};
-    info.mask = 0x4 | 0x8 | 0x10;
+    info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS | UISFI_COLOURS;
     win_set_display_depth(8);
     ASSERT_EQ(uisfg(cx, pixmap, &info), 0);
     EXPECT_EQ(info.colour_class, 2);

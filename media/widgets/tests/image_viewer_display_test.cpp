@@ -96,7 +96,7 @@ TEST_F(ImageViewerOnADisplay, ItsScrollBarsScrollAZoomedPicture)
     EXPECT_EQ(a.height, area_h);
     auto at = [&](ui_view *bar) {
         ui_scrollbar_attrs b{};
-        b.mask = 0x1;
+        b.mask = UISBA_THUMBVALUE;
         uisbg(cx, bar, &b);
         return int(b.thumbvalue);
     };
@@ -201,7 +201,7 @@ TEST_F(ImageViewerOnADisplay, ADraggedSelectionShowsAsAnInvertedFrame)
 TEST_F(ImageViewerOnADisplay, APictureAtHalfTheScreensResolutionShowsEachPixelTwice)
 {
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
     ASSERT_EQ(screen.x_resolution, screen.y_resolution);
     const std::string half = path("half-resolution.bmp");

@@ -258,7 +258,7 @@ TEST_F(ImageViewer, AZoomKeepsTheCentreOfItsScrolledArea)
     ASSERT_GT(h, 46);
     auto bar = [&](ui_view *v) {
         ui_scrollbar_attrs b{};
-        b.mask = 0x1 | 0x2 | 0x4;
+        b.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE;
         uisbg(cx, v, &b);
         return std::vector<int>{b.minimum, b.maximum, b.thumbsize, b.thumbvalue};
     };
@@ -342,7 +342,7 @@ TEST_F(ImageViewer, AsAWindowsContentItScrollsWithTheWindowsBars)
     ui_view *across = uiwngh(cx, window), *down = uiwngv(cx, window);
     auto bar = [&](ui_view *v) {
         ui_scrollbar_attrs b{};
-        b.mask = 0x1 | 0x2 | 0x4 | 0x80;
+        b.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_SCROLLEE;
         uisbg(cx, v, &b);
         EXPECT_EQ(b.scrollee, view);
         return std::vector<int>{b.maximum, b.thumbsize, b.thumbvalue};
@@ -424,7 +424,7 @@ TEST_F(ImageViewer, OnAColourMapScreenThePicturesColoursAreAllocatedByItsColourM
             std::vector<uint32_t> colours;
             for (int32_t i = 0; i < 2; ++i) {
                 ui_colour k{};
-                k.mask = 0x2;
+                k.mask = UICLA_RGB;
                 ASSERT_EQ(uicofx(cx, own, i, &k), 0);
                 colours.push_back(uint32_t(k.red >> 8) << 16 | uint32_t(k.green >> 8) << 8 | uint32_t(k.blue >> 8));
             }
@@ -463,7 +463,7 @@ TEST_F(ImageViewer, RightToLeftPutsTheBarAtTheLeftAndShowsTheRightEdge)
     EXPECT_EQ(h.x, v.width);
     const int area_w = h.width;
     ui_scrollbar_attrs b{};
-    b.mask = 0x1;
+    b.mask = UISBA_THUMBVALUE;
     ASSERT_EQ(uisbg(cx, across, &b), 0);
     EXPECT_EQ(b.thumbvalue, 70 - area_w);
     uiwnsh(cx, window);
@@ -516,7 +516,7 @@ TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
     };
     auto thumb = [&](ui_view *bar) {
         ui_scrollbar_attrs b{};
-        b.mask = 0x1;
+        b.mask = UISBA_THUMBVALUE;
         uisbg(cx, bar, &b);
         return int(b.thumbvalue);
     };
@@ -591,7 +591,7 @@ TEST_F(ImageViewer, ThePalettesToolsActOnThePicture)
 TEST_F(ImageViewer, AtItsOwnResolutionAPictureTakesTheScreensResolutionOverItsOwn)
 {
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
     ASSERT_GT(screen.x_resolution, 0);
     const struct {
@@ -690,7 +690,7 @@ TEST_F(ImageViewer, ADraggedRectangleSnapsToWholePixelsFromTwoHundredPercent)
 TEST_F(ImageViewer, AtItsOwnResolutionCopyAndPasteGoBetweenScreenAndPicturePixels)
 {
     ui_surface_info screen{};
-    screen.mask = 0x40;
+    screen.mask = UISFI_RESOLUTION;
     ASSERT_EQ(uisfg(cx, nullptr, &screen), 0);
     const std::string fine = path("fine.bmp");
     int status = 0;

@@ -54,7 +54,7 @@ protected:
     {
         std::vector<std::string> out;
         ui_poplist_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIPLA_ITEMS;
         if (!list || uiplg(cx, list, &a) != 0)
             return out;
         for (int32_t i = 0; i < a.itemcnt; ++i)

@@ -47,7 +47,7 @@ protected:
     ui_view *pop_list(const char *name, int y, std::vector<ut_tkstring> items)
     {
         ui_poplist_attrs p{};
-        p.mask = 0x1;
+        p.mask = UIPLA_ITEMS;
         p.itemcnt = int32_t(items.size());
         p.items = items.data();
         ui_view_attrs a = at(10, y);
@@ -62,7 +62,7 @@ protected:
     int32_t count_of(ui_view *list)
     {
         ui_poplist_attrs p{};
-        p.mask = 0x1;
+        p.mask = UIPLA_ITEMS;
         EXPECT_EQ(uiplg(cx, list, &p), 0);
         const int32_t n = p.itemcnt;
         uiplf(cx, &p);

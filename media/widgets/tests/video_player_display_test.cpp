@@ -139,7 +139,7 @@ TEST_F(PlayerOnADisplay, PlayClickedOnTheScreenPlaysToTheLastFrameAsFfmpegDecode
               "0")
         << "the last frame on the screen";
     ui_pushb_attrs label{};
-    label.mask = 0x1;
+    label.mask = UIPBA_LABEL;
     ASSERT_EQ(uipbg(cx, v.play, &label), 0);
     EXPECT_STREQ(label.label.text, "Play");
     uipbf(cx, &label);
@@ -212,7 +212,7 @@ TEST_F(PlayerOnADisplay, TheThumbDraggedToTheEndOfALongVideosBarShowsItsLastFram
     });
     EXPECT_EQ(std::strtol(reply, nullptr, 10), 39998) << "the bar's end is the video's end";
     ui_scrollbar_attrs thumb{};
-    thumb.mask = 0x1 | 0x4;
+    thumb.mask = UISBA_THUMBVALUE | UISBA_RANGE;
     ASSERT_EQ(uisbg(cx, v.bar, &thumb), 0);
     EXPECT_EQ(thumb.maximum, 20000);
     EXPECT_EQ(thumb.thumbvalue, 19999);

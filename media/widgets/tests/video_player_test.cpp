@@ -109,7 +109,7 @@ protected:
     std::string label(ui_view *button)
     {
         ui_pushb_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIPBA_LABEL;
         EXPECT_EQ(uipbg(cx, button, &a), 0);
         std::string s = a.label.text ? a.label.text : "";
         uipbf(cx, &a);
@@ -251,7 +251,7 @@ TEST_F(VideoPlayer, PlayAtTheLastFrameSeeksToTheFirstAndPlaysToTheEnd)
     EXPECT_EQ(label(view_of(p).play), "Play");
     EXPECT_EQ(device_position(p), 19);
     ui_scrollbar_attrs bar{};
-    bar.mask = 0x1;
+    bar.mask = UISBA_THUMBVALUE;
     ASSERT_EQ(uisbg(cx, view_of(p).bar, &bar), 0);
     EXPECT_EQ(bar.thumbvalue, 19) << "the scroll bar followed the frames";
     EXPECT_EQ(shown(p, 64, 48), ffmpeg_frame(avi, 19));
@@ -305,7 +305,7 @@ TEST_F(VideoPlayer, TheBarOfAVideoLongerThanSixteenBitsReachesEveryPartOfIt)
     ASSERT_EQ(view_of(p).last, 39999);
     auto thumb = [&] {
         ui_scrollbar_attrs bar{};
-        bar.mask = 0x1 | 0x4;
+        bar.mask = UISBA_THUMBVALUE | UISBA_RANGE;
         EXPECT_EQ(uisbg(cx, view_of(p).bar, &bar), 0);
         return std::vector<int>{bar.minimum, bar.maximum, bar.thumbvalue};
     };

@@ -350,7 +350,7 @@ int32_t dflt_dialog_create_rows(run_context *rc, dflt_dialog *d)
         v.width = dir_w;
         v.height = ROW_WIDGET_HEIGHT;
         ui_poplist_attrs p{};
-        p.mask = 0x1 | 0x2;
+        p.mask = UIPLA_ITEMS | UIPLA_VALUEINDEX;
         p.itemcnt = int32_t(entries.size());
         p.items = entries.data();
         p.valueindex = 0;
@@ -372,7 +372,7 @@ int32_t dflt_dialog_create_rows(run_context *rc, dflt_dialog *d)
             v.width = w;
             v.height = ROW_WIDGET_HEIGHT;
             ui_field_attrs f{};
-            f.mask = 0x8;
+            f.mask = UIFIA_EDITABLE;
             f.editable = 1;
             return uific(tk, d->panes[1], &v, &f);
         };
@@ -481,7 +481,7 @@ void dflt_dialog_set_scrollbars(dflt_dialog *d, int32_t opening)
         if (list == 1 || opening)
             d->scroll[list] = 0;
         ui_scrollbar_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
         a.minimum = 0;
         const int32_t range = std::max<int32_t>(d->pane_heights[list], ROW_HEIGHT * counts[list]);
         a.maximum = int16_t(std::min<int32_t>(range, 32767));
@@ -620,7 +620,7 @@ int scroll_event(ut_context *tk, ui_event *event, void *data)
     dflt_dialog *d = ref->dialog;
     (void)event;
     ui_scrollbar_attrs a{};
-    a.mask = 0x1;
+    a.mask = UISBA_THUMBVALUE;
     if (uisbg(tk, d->bars[ref->list], &a) != 0 || a.thumbvalue == d->scroll[ref->list])
         return 0;
     d->scroll[ref->list] = a.thumbvalue;
@@ -698,13 +698,13 @@ int32_t dflt_dialog_accept(dlg_state *state)
             // The column list scrolls to the row so that the user sees what to mend.
             const int32_t before = int32_t(std::find(shown.begin(), shown.end(), int32_t(i)) - shown.begin());
             ui_scrollbar_attrs a{};
-            a.mask = 0x2 | 0x4;
+            a.mask = UISBA_THUMBSIZE | UISBA_RANGE;
             if (d->bars[1])
                 uisbg(tk, d->bars[1], &a);
             d->scroll[1] = int16_t(std::max(0, std::min<int32_t>(a.maximum - a.thumbsize, ROW_HEIGHT * before)));
             if (d->bars[1]) {
                 ui_scrollbar_attrs v{};
-                v.mask = 0x1;
+                v.mask = UISBA_THUMBVALUE;
                 v.thumbvalue = d->scroll[1];
                 uisbs(tk, d->bars[1], &v);
             }

@@ -102,7 +102,7 @@ namespace {
 void enable_item(lay_editor *e, uint16_t item, bool on)
 {
     ui_menu_item_record r{};
-    r.mask = 0x100;
+    r.mask = UIMIA_ENABLED;
     r.enabled = on ? 1 : 0;
     if (e->window && e->rc->store_context)
         uiwnsi(static_cast<ut_context *>(e->rc->store_context), e->window, item, &r);
@@ -177,14 +177,14 @@ void lay_item_state_observer(ut_context *tk, zom_event *event, void *editor)
     if (!event || event->kind != 5 || !e || !e->window || !e->rc->ui_shell || !e->rc->ui_shell->current)
         return;
     ui_menu_item_record state{};
-    state.mask = 0x100;
+    state.mask = UIMIA_ENABLED;
     int status = uiwngi(tk, e->window, 9, &state);
     // A bar without item 9 has nothing to follow it.
     if (status == 1)
         return;
     if (status == 0) {
         ui_menu_item_record flipped{};
-        flipped.mask = 0x100;
+        flipped.mask = UIMIA_ENABLED;
         flipped.enabled = state.enabled ? 0 : 1;
         for (const uint16_t item : {uint16_t(9), uint16_t(10), uint16_t(32783), uint16_t(32769)})
             if (const int set = uiwnsi(tk, e->window, item, &flipped); set != 0 && set != 1 && status == 0)
@@ -1699,7 +1699,7 @@ ui_view_class *carrier_class(ut_context *tk)
     if (ui_view_class *found = uivcfd(tk, &name))
         return found;
     ui_class_attrs a{};
-    a.mask = 0x1 | 0x40;
+    a.mask = UIVCA_NAME | UIVCA_EVENT;
     a.name = name;
     a.event = [](ut_context *, ui_view *, void *, ui_event *) { return 0; };
     return uivcc(tk, &a);
@@ -1883,7 +1883,7 @@ void apply_view_flags(lay_editor *e)
         a.rulers_shown = a.guides_shown = a.grid_shown = a.snap = a.page_lines_shown = on;
         vgils(tk, e->pane_view, &a);
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         r.state = on;
         uiwnsi(tk, e->window, options[bit - 1].item, &r);
     }

@@ -119,13 +119,13 @@ TEST_F(NameServices, ItemsShowNamesGiveTextObjectsAndChoicesPickObjects)
     v.y = 100;
     v.height = 24;
     ui_poplist_attrs pa{};
-    pa.mask = 0x4;
+    pa.mask = UIPLA_STYLE;
     pa.style = 1;
     ui_view *pop = uiplc(tk, content, &v, &pa);
     v.y = 140;
     v.height = 100;
     ui_tlist_attrs ta{};
-    ta.mask = 0x1;
+    ta.mask = UITLA_SELECTSTYLE;
     ta.selectstyle = 2;
     ui_view *list = uitlc(tk, content, &v, &ta);
     ASSERT_TRUE(edit && pop && list);

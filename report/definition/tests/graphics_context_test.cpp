@@ -90,7 +90,7 @@ TEST(GraphicsContext, SurfaceDeviceClassFromTheScreenUnlessBatch)
 {
     Toolkit tk;
     ui_surface_info info{};
-    info.mask = 0x4 | 0x8;
+    info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS;
     ASSERT_EQ(uisfg(tk.toolkit, nullptr, &info), 0);
     int32_t depth = uiwsgd(tk.toolkit);
     int32_t screen = depth == 1 ? 0 : depth == 2 ? 1 : depth == 3 ? (info.colour == 2 ? 3 : 2) : 0;

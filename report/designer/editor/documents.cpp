@@ -734,7 +734,7 @@ void offer_document_commands(run_context *rc)
 {
     shell_record *shell = rc->ui_shell;
     ui_menu_item_record item{};
-    item.mask = 0x100;
+    item.mask = UIMIA_ENABLED;
     item.enabled = shell && shell->documents && calpnitems(rc->ca, shell->documents) > 0 ? 1 : 0;
     for (const uint16_t command : {102, 103, 104, 114})
         uiwssi(toolkit(rc), command, &item);

@@ -319,7 +319,7 @@ ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
     ui_view_class *cls = uivcfd(tk, &name);
     if (!cls) {
         ui_class_attrs a{};
-        a.mask = 0x1 | 0x40;
+        a.mask = UIVCA_NAME | UIVCA_EVENT;
         a.name = name;
         a.event = keeper_event;
         cls = uivcc(tk, &a);
@@ -1099,12 +1099,12 @@ void pform_view_observer(ut_context *tk, zom_event *event, void *data)
     // the bar it shows is the application's. A bar without the File menu has nothing to take
     // away.
     ui_menu_item_record item{};
-    item.mask = 0x100;
+    item.mask = UIMIA_ENABLED;
     const bool own = uiwngi(tk, window, 9, &item) == 0;
     if (!own && uiwsgi(tk, 9, &item) != 0)
         return;
     ui_menu_item_record flipped{};
-    flipped.mask = 0x100;
+    flipped.mask = UIMIA_ENABLED;
     flipped.enabled = item.enabled ? 0 : 1;
     uimnif(tk, &item);
     for (const uint16_t id : {uint16_t(9), uint16_t(10), uint16_t(32783), uint16_t(32769)})
@@ -1132,7 +1132,7 @@ void pform_selection_observer(ut_context *, zom_event *event, void *data)
     rmem_free(rc, array);
     // Properties (203) and the program units of the selection (910) want a selected object.
     ui_menu_item_record item{};
-    item.mask = 0x100;
+    item.mask = UIMIA_ENABLED;
     item.enabled = leaf ? 1 : 0;
     menu_set_item_everywhere(rc, 203, &item);
     menu_set_item_everywhere(rc, 910, &item);

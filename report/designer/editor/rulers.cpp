@@ -55,13 +55,13 @@ int32_t disp_page_setup_from_printer(run_context *rc)
     std::fill(shell->page_frame, shell->page_frame + 4, 0);
     if (printer) {
         ui_printer_attrs page{};
-        page.mask = 0x2000 | 0x8000;
+        page.mask = UIPRA_PAGE_SIZE | UIPRA_OFFSET;
         if (const int status = uiprg(tk, printer, &page); status != 0) {
             err_set_pending(rc, 2, uint32_t(status));
             return 2;
         }
         ui_surface_info info{};
-        info.mask = 0x40;
+        info.mask = UISFI_RESOLUTION;
         if (const int status = uisfg(tk, printer, &info); status != 0) {
             err_set_pending(rc, 2, uint32_t(status));
             return 2;

@@ -42,7 +42,7 @@ void label(ut_context *tk, ui_view *content, int y, const char *text)
 {
     ui_view_attrs v = placed(16, y + 3, 130, 20);
     ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
     a.alignment = 1;
     a.label = ui_string{const_cast<char *>(text), -1, 0};
     uilbc(tk, content, &v, &a);
@@ -52,7 +52,7 @@ ui_view *field(ut_context *tk, ui_view *content, int y)
 {
     ui_view_attrs v = placed(148, y, 160, 24);
     ui_field_attrs a{};
-    a.mask = 0x8 | 0x20;
+    a.mask = UIFIA_EDITABLE | UIFIA_VALUE;
     a.editable = 0;
     a.value = ui_string{const_cast<char *>(""), 0, 0};
     return uific(tk, content, &v, &a);
@@ -64,7 +64,7 @@ ui_view *button(ut_context *tk, ui_view *content, int y, const char *text, char 
     v.mask |= 0x100;
     v.mnemonic = mnemonic;
     ui_pushb_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
     a.label = ui_string{const_cast<char *>(text), -1, 0};
     a.isdefault = is_default ? 1 : 0;
     return uipbc(tk, content, &v, &a);
@@ -73,7 +73,7 @@ ui_view *button(ut_context *tk, ui_view *content, int y, const char *text, char 
 void show_text(ut_context *tk, ui_view *view, const std::string &text)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
     uifis(tk, view, &a);
 }

@@ -128,7 +128,7 @@ ui_view *label(ut_context *tk, ui_view *content, int y, const std::string &text)
 {
     ui_view_attrs v = placed(12, y + 3, 170, 20);
     ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
     a.alignment = 1;
     a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
     return uilbc(tk, content, &v, &a);
@@ -137,7 +137,7 @@ ui_view *label(ut_context *tk, ui_view *content, int y, const std::string &text)
 std::string field_text(ut_context *tk, ui_view *field)
 {
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     if (uifig(tk, field, &a) != 0)
         return {};
     std::string text = a.value.text ? std::string(a.value.text, a.value.length >= 0 ? size_t(a.value.length)
@@ -151,7 +151,7 @@ std::string field_text(ut_context *tk, ui_view *field)
 std::string box_text(frame_window &f)
 {
     ui_poplist_attrs a{};
-    a.mask = 0x2 | 0x10;
+    a.mask = UIPLA_VALUEINDEX | UIPLA_USERITEM;
     if (uiplg(f.tk, f.server, &a) != 0)
         return f.page.server;
     std::string text;
@@ -168,7 +168,7 @@ void show_chosen(frame_window &f, ui_view *field, const std::string &text)
 {
     f.refreshing = true;
     ui_field_attrs a{};
-    a.mask = 0x20 | 0x40;
+    a.mask = UIFIA_VALUE | UIFIA_SELECTION;
     a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
     a.fselect = 0;
     a.lselect = -1;
@@ -212,7 +212,7 @@ void show_output_fields(frame_window &f)
 {
     f.refreshing = true;
     ui_field_attrs value{};
-    value.mask = 0x20;
+    value.mask = UIFIA_VALUE;
     value.value = ui_string{const_cast<char *>(f.page.output_name.c_str()), int32_t(f.page.output_name.size()), 0};
     uifis(f.tk, f.name, &value);
     ui_view_attrs enabled{};
@@ -221,7 +221,7 @@ void show_output_fields(frame_window &f)
     uivws(f.tk, f.name, &enabled);
     f.label_text = shown(f.page.OutputLabel());
     ui_label_attrs l{};
-    l.mask = 0x2;
+    l.mask = UILBA_LABEL;
     l.label = ui_string{const_cast<char *>(f.label_text.c_str()), -1, 0};
     uilbs(f.tk, f.name_label, &l);
     f.refreshing = false;
@@ -262,12 +262,12 @@ int frame_event(ut_context *, ui_event *event, void *data)
     const uintptr_t code = event->word[0];
     if (code == 0x106D && view == f.destination) {
         ui_poplist_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIPLA_VALUEINDEX;
         uiplg(f.tk, f.destination, &a);
         f.page.PickDestination(a.valueindex);
         if (a.valueindex < 0) {
             ui_poplist_attrs back{};
-            back.mask = 0x2;
+            back.mask = UIPLA_VALUEINDEX;
             back.valueindex = f.page.destination;
             uipls(f.tk, f.destination, &back);
         }
@@ -314,7 +314,7 @@ int frame_event(ut_context *, ui_event *event, void *data)
         ui_view *other = view == s.immediately ? s.at : view == s.at ? s.immediately : view == s.no_repeat ? s.every
                                                                                                            : s.no_repeat;
         ui_radio_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIRDA_VALUE;
         a.value = 0;
         uirds(f.tk, other, &a);
         s.page.changed = true;
@@ -340,7 +340,7 @@ int frame_event(ut_context *, ui_event *event, void *data)
                 for (const bound_view &other : f.bound)
                     if (other.page == b.page && other.binding == b.binding && other.view != view) {
                         ui_radio_attrs a{};
-                        a.mask = 0x2;
+                        a.mask = UIRDA_VALUE;
                         a.value = 0;
                         uirds(f.tk, other.view, &a);
                     }
@@ -413,7 +413,7 @@ ui_view *button(ut_context *tk, ui_view *content, int x, const char *text, bool 
 {
     ui_view_attrs v = placed(x, kHeight - 38, 88, 26);
     ui_pushb_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4;
+    a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
     a.label = ui_string{const_cast<char *>(text), -1, 0};
     a.isdefault = is_default ? 1 : 0;
     a.iscancel = is_cancel ? 1 : 0;
@@ -447,7 +447,7 @@ ui_view *radio(frame_window &f, ui_view *content, int x, int y, int width, const
 {
     ui_view_attrs v = placed(x, y, width, 22);
     ui_radio_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = UIRDA_LABEL | UIRDA_VALUE;
     a.label = ui_string{const_cast<char *>(kept(f, text)), -1, 0};
     a.value = on ? 1 : 0;
     return uirdc(f.tk, content, &v, &a);
@@ -457,7 +457,7 @@ ui_view *small_button(frame_window &f, ui_view *content, int x, int y, const cha
 {
     ui_view_attrs v = placed(x, y, 24, 24);
     ui_pushb_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPBA_LABEL;
     a.label = ui_string{const_cast<char *>(text), -1, 0};
     return uipbc(f.tk, content, &v, &a);
 }
@@ -482,7 +482,7 @@ void schedule_groups(frame_window &f, bool dated, bool repeating)
 bool checked(frame_window &f, ui_view *v)
 {
     ui_radio_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIRDA_VALUE;
     return uirdg(f.tk, v, &a) == 0 && a.value != 0;
 }
 
@@ -511,7 +511,7 @@ void build_schedule_tab(frame_window &f, ui_view *content)
         ui_view_attrs v = placed(80, y + 102, 60, 24);
         ui_field_attrs a{};
         s.loaded_count = std::to_string(count);
-        a.mask = 0x8 | 0x10 | 0x20;
+        a.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE;
         a.editable = 1;
         a.maxlen = 6;
         a.value = ui_string{const_cast<char *>(s.loaded_count.c_str()), int32_t(s.loaded_count.size()), 0};
@@ -543,7 +543,7 @@ void build_schedule_tab(frame_window &f, ui_view *content)
         // neither group until the user picks
         for (ui_view *v : {s.immediately, s.at, s.no_repeat, s.every}) {
             ui_radio_attrs a{};
-            a.mask = 0x2;
+            a.mask = UIRDA_VALUE;
             a.value = 0;
             uirds(f.tk, v, &a);
         }
@@ -557,7 +557,7 @@ bool apply_schedule(frame_window &f)
     schedule_tab &s = f.schedule;
     const std::string count_text = field_text(f.tk, s.count);
     ui_poplist_attrs u{};
-    u.mask = 0x2;
+    u.mask = UIPLA_VALUEINDEX;
     const int unit = uiplg(f.tk, s.unit, &u) == 0 && u.valueindex >= 0 ? u.valueindex : s.loaded_unit;
     if (count_text != s.loaded_count || unit != s.loaded_unit)
         s.page.changed = true;
@@ -616,13 +616,13 @@ void build_bound_pages(frame_window &f, ui_view *content)
                     ui_view_attrs v = placed(12, y, kWidth - 24, 22);
                     if (bind.kind == 'R') {
                         ui_radio_attrs a{};
-                        a.mask = 0x1 | 0x2;
+                        a.mask = UIRDA_LABEL | UIRDA_VALUE;
                         a.label = ui_string{const_cast<char *>(kept(f, bind.labels[size_t(i)])), -1, 0};
                         a.value = page.Index(bind.id) == i ? 1 : 0;
                         remember(uirdc(f.tk, content, &v, &a), b, i);
                     } else {
                         ui_checkbox_attrs a{};
-                        a.mask = 0x1 | 0x2;
+                        a.mask = UICBA_LABEL | UICBA_VALUE;
                         a.label = ui_string{const_cast<char *>(kept(f, bind.labels[0])), -1, 0};
                         a.value = page.Index(bind.id) ? 1 : 0;
                         remember(uicbc(f.tk, content, &v, &a), b, 0);
@@ -634,7 +634,7 @@ void build_bound_pages(frame_window &f, ui_view *content)
             {
                 ui_view_attrs v = placed(12, y + 3, 220, 20);
                 ui_label_attrs a{};
-                a.mask = 0x1 | 0x2;
+                a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
                 a.alignment = 1;
                 a.label = ui_string{const_cast<char *>(kept(f, bind.labels[0])), -1, 0};
                 views.push_back(uilbc(f.tk, content, &v, &a));
@@ -679,7 +679,7 @@ void build_bound_pages(frame_window &f, ui_view *content)
                 uivws(f.tk, box, &move);
                 if (bind.kind == 'C' && index < 0 && !page.Text(bind.id).empty()) {
                     ui_poplist_attrs typed{};
-                    typed.mask = 0x10;
+                    typed.mask = UIPLA_USERITEM;
                     typed.useritem = ui_string{const_cast<char *>(page.Text(bind.id).c_str()), -1, 0};
                     uipls(f.tk, box, &typed);
                 }
@@ -702,7 +702,7 @@ void build_bound_pages(frame_window &f, ui_view *content)
         const int width = int(caption.size()) * 6 + 12;
         ui_view_attrs v = placed(x, 8, width, 26);
         ui_pushb_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIPBA_LABEL;
         a.label = ui_string{const_cast<char *>(kept(f, caption)), -1, 0};
         f.tabs.push_back(uipbc(f.tk, content, &v, &a));
         x += width + 2;
@@ -750,11 +750,11 @@ bool apply_bound_pages(frame_window &f)
             const bool on = [&] {
                 if (bind.kind == 'X') {
                     ui_checkbox_attrs a{};
-                    a.mask = 0x2;
+                    a.mask = UICBA_VALUE;
                     return uicbg(f.tk, b.view, &a) == 0 && a.value != 0;
                 }
                 ui_radio_attrs a{};
-                a.mask = 0x2;
+                a.mask = UIRDA_VALUE;
                 return uirdg(f.tk, b.view, &a) == 0 && a.value != 0;
             }();
             if (bind.kind == 'X')
@@ -871,7 +871,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
         {
             ui_view_attrs v = placed(186, kTop + 14, 240, 24);
             ui_field_attrs a{};
-            a.mask = 0x8 | 0x10 | 0x20;
+            a.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE;
             a.editable = 1;
             a.maxlen = 127;
             a.value = ui_string{const_cast<char *>(f.page.report_name.c_str()), int32_t(f.page.report_name.size()), 0};
@@ -887,7 +887,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
         {
             ui_view_attrs v = placed(186, kTop + 78, 240, 24);
             ui_field_attrs a{};
-            a.mask = 0x8 | 0x10 | 0x20;
+            a.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE;
             a.editable = 1;
             a.maxlen = 127;
             a.value = ui_string{const_cast<char *>(""), 0, 0};

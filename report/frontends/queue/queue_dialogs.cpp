@@ -69,7 +69,7 @@ public:
     {
         ui_view_attrs v = at(x, y + 3, width, 20);
         ui_label_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         a.alignment = 1;
         a.label = ui_string{const_cast<char *>(keep(text)), -1, 0};
         return uilbc(tk, content, &v, &a);
@@ -89,7 +89,7 @@ public:
     {
         ui_view_attrs v = at(x, y, width, 22);
         ui_checkbox_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UICBA_LABEL | UICBA_VALUE;
         a.label = ui_string{const_cast<char *>(keep(text)), -1, 0};
         a.value = on ? 1 : 0;
         return uicbc(tk, content, &v, &a);
@@ -99,7 +99,7 @@ public:
     {
         ui_view_attrs v = at(x, y, width, 22);
         ui_radio_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UIRDA_LABEL | UIRDA_VALUE;
         a.label = ui_string{const_cast<char *>(keep(text)), -1, 0};
         a.value = on ? 1 : 0;
         ui_view *view = uirdc(tk, content, &v, &a);
@@ -111,7 +111,7 @@ public:
     {
         ui_view_attrs v = at(x, y, width, 26);
         ui_pushb_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4;
+        a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
         a.label = ui_string{const_cast<char *>(keep(text)), -1, 0};
         a.isdefault = is_default ? 1 : 0;
         a.iscancel = is_cancel ? 1 : 0;
@@ -130,7 +130,7 @@ public:
     {
         ui_view_attrs v = at(x, y, width, 24);
         ui_poplist_attrs a{};
-        a.mask = 0x4;
+        a.mask = UIPLA_STYLE;
         a.style = editable ? 1 : 0;
         ui_view *view = uiplc(tk, content, &v, &a);
         for (size_t i = 0; i < items.size(); ++i) {
@@ -139,7 +139,7 @@ public:
         }
         if (index >= 0) {
             ui_poplist_attrs pick{};
-            pick.mask = 0x2;
+            pick.mask = UIPLA_VALUEINDEX;
             pick.valueindex = index;
             uipls(tk, view, &pick);
         }
@@ -149,7 +149,7 @@ public:
     std::string text(ui_view *field) const
     {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         if (uifig(tk, field, &a) != 0)
             return {};
         std::string t = a.value.text ? std::string(a.value.text, a.value.length >= 0 ? size_t(a.value.length)
@@ -161,7 +161,7 @@ public:
     void set_text(ui_view *field, const std::string &value)
     {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(value.c_str()), int32_t(value.size()), 0};
         uifis(tk, field, &a);
     }
@@ -178,17 +178,17 @@ public:
         for (const auto &r : radios_)
             if (r.first == view) {
                 ui_radio_attrs a{};
-                a.mask = 0x2;
+                a.mask = UIRDA_VALUE;
                 return uirdg(tk, view, &a) == 0 && a.value != 0;
             }
         ui_checkbox_attrs a{};
-        a.mask = 0x2;
+        a.mask = UICBA_VALUE;
         return uicbg(tk, view, &a) == 0 && a.value != 0;
     }
     std::string combo_text(ui_view *view) const
     {
         ui_poplist_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIPLA_VALUEINDEX;
         if (uiplg(tk, view, &a) != 0)
             return {};
         const int index = a.valueindex;
@@ -196,7 +196,7 @@ public:
             if (c.first == view && index >= 0 && index < int(c.second.size()))
                 return c.second[size_t(index)];
         ui_poplist_attrs typed{};
-        typed.mask = 0x10;
+        typed.mask = UIPLA_USERITEM;
         if (uiplg(tk, view, &typed) != 0)
             return {};
         std::string t = typed.useritem.text ? (typed.useritem.length >= 0
@@ -209,7 +209,7 @@ public:
     int combo_index(ui_view *view) const
     {
         ui_poplist_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIPLA_VALUEINDEX;
         return uiplg(tk, view, &a) == 0 ? a.valueindex : -1;
     }
     void enable(ui_view *view, bool on)
@@ -320,7 +320,7 @@ private:
             for (const auto &r : f.radios_)
                 if (r.second == group && r.first != view) {
                     ui_radio_attrs a{};
-                    a.mask = 0x2;
+                    a.mask = UIRDA_VALUE;
                     a.value = 0;
                     uirds(f.tk, r.first, &a);
                 }

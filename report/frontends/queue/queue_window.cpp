@@ -306,7 +306,7 @@ struct login_box {
     std::string text_of(ui_view *field) const
     {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         if (uifig(tk, field, &a) != 0)
             return {};
         std::string text = a.value.text ? std::string(a.value.text, a.value.length >= 0 ? size_t(a.value.length)
@@ -331,7 +331,7 @@ bool ask_login(ut_context *tk, std::string *user, std::string *password)
     auto label = [&](int y, const std::string &text) {
         ui_view_attrs v = placed(12, y + 3, 80, 20);
         ui_label_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         a.alignment = 1;
         a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
         uilbc(tk, content, &v, &a);
@@ -349,7 +349,7 @@ bool ask_login(ut_context *tk, std::string *user, std::string *password)
     auto button = [&](int y, const char *text, bool is_default) {
         ui_view_attrs v = placed(228, y, 80, 26);
         ui_pushb_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4;
+        a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
         a.label = ui_string{const_cast<char *>(text), -1, 0};
         a.isdefault = is_default ? 1 : 0;
         a.iscancel = is_default ? 0 : 1;
@@ -410,7 +410,7 @@ int ask_remove(ut_context *tk, const std::string &question, bool *warn_again)
     {
         ui_view_attrs v = placed(12, 12, 356, 20);
         ui_label_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         a.alignment = 1;
         a.label = ui_string{const_cast<char *>(question.c_str()), -1, 0};
         uilbc(tk, content, &v, &a);
@@ -418,7 +418,7 @@ int ask_remove(ut_context *tk, const std::string &question, bool *warn_again)
     {
         ui_view_attrs v = placed(12, 40, 356, 22);
         ui_checkbox_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UICBA_LABEL | UICBA_VALUE;
         a.label = ui_string{const_cast<char *>(again_text.c_str()), -1, 0};
         a.value = *warn_again ? 1 : 0;
         box.again = uicbc(tk, content, &v, &a);
@@ -426,7 +426,7 @@ int ask_remove(ut_context *tk, const std::string &question, bool *warn_again)
     auto button = [&](int x, const char *text, bool is_default) {
         ui_view_attrs v = placed(x, 72, 80, 26);
         ui_pushb_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4;
+        a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
         a.label = ui_string{const_cast<char *>(text), -1, 0};
         a.isdefault = is_default ? 1 : 0;
         a.iscancel = is_default ? 0 : 1;
@@ -440,7 +440,7 @@ int ask_remove(ut_context *tk, const std::string &question, bool *warn_again)
     uifst(tk, box.yes);
     uiwnru(tk, box.window);
     ui_checkbox_attrs state{};
-    state.mask = 0x2;
+    state.mask = UICBA_VALUE;
     if (uicbg(tk, box.again, &state) == 0)
         *warn_again = state.value != 0;
     uiwnzCloseWindow(tk, box.window);
@@ -788,7 +788,7 @@ void main_window::scroll_to(int top)
     top_ = std::clamp(top, 0, most);
     if (scroll_) {
         ui_scrollbar_attrs b{};
-        b.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        b.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
         b.minimum = 0;
         b.maximum = int16_t(std::max<int>(int(items_.size()), rows_in_view()));
         b.thumbvalue = int16_t(top_);
@@ -880,7 +880,7 @@ void main_window::fill_queue_box()
             box_selection_ = int(i);
     }
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     a.valueindex = box_selection_;
     uipls(tk_, box_, &a);
 }
@@ -975,11 +975,11 @@ void main_window::show_menu(ui_view *view, int x, int y, const std::vector<uint3
         ui_menu_item_record &r = records[i];
         const uint32_t c = commands[i];
         if (c == 0) {
-            r.mask = 0x1;
+            r.mask = UIMIA_TYPE;
             r.type = 3;
         } else {
             labels.push_back(command_label(c));
-            r.mask = 0x1 | 0x2 | 0x8 | 0x100 | 0x200;
+            r.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL | UIMIA_ENABLED | UIMIA_STATE;
             const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || c == 59392 || c == 59393 ||
                                    (c >= 32784 && c <= 32793);
             r.type = checkable ? 1 : 0;
@@ -1477,14 +1477,14 @@ int main_window::on_event(ui_event *event)
     if (code == 0x106D && view == box_) {
         // the queue box closed on another queue: open it, or show the old one again
         ui_poplist_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIPLA_VALUEINDEX;
         uiplg(tk_, box_, &a);
         const int chosen = a.valueindex;
         if (chosen >= 0 && chosen < int(box_names_.size()) && chosen != box_selection_) {
             const std::string name = box_names_[size_t(chosen)];
             if (!doc_->OpenQueue(name)) {
                 ui_poplist_attrs back{};
-                back.mask = 0x2;
+                back.mask = UIPLA_VALUEINDEX;
                 back.valueindex = box_selection_;
                 uipls(tk_, box_, &back);
             }
@@ -1555,7 +1555,7 @@ int main_window::Run()
     {
         ui_view_attrs v = placed(8, kMenuHeight + 9, 60, 20);
         ui_label_attrs a{};
-        a.mask = 0x1 | 0x2;
+        a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         a.alignment = 1;
         label_ = QueueText(32866);
         a.label = ui_string{const_cast<char *>(label_.c_str()), -1, 0};
@@ -1564,7 +1564,7 @@ int main_window::Run()
     {
         ui_view_attrs v = placed(70, kMenuHeight + 5, 200, 24);
         ui_poplist_attrs a{};
-        a.mask = 0x4;
+        a.mask = UIPLA_STYLE;
         a.style = 0;
         box_ = uiplc(tk_, content, &v, &a);
         toolbar_views_.push_back(box_);
@@ -1572,7 +1572,7 @@ int main_window::Run()
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         ui_view_attrs v = placed(kButtonsLeft + int(i) * (kButtonWidth + 4), kMenuHeight + 4, kButtonWidth, 26);
         ui_pushb_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIPBA_LABEL;
         a.label = ui_string{const_cast<char *>(kButtons[i].label), -1, 0};
         buttons_[i] = uipbc(tk_, content, &v, &a);
         toolbar_views_.push_back(buttons_[i]);
@@ -1581,7 +1581,7 @@ int main_window::Run()
         ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth - 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
         ui_view_attrs bar = placed(kWidth - 16, kMenuHeight + kBarHeight, 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
         ui_scrollbar_attrs b{};
-        b.mask = 0x4 | 0x8;
+        b.mask = UISBA_RANGE | UISBA_HORIZONTAL;
         b.horizontal = 0;
         scroll_ = uisbc(tk_, content, &bar, &b);
         v.mask |= 0x200;

@@ -38,7 +38,7 @@ protected:
         clear_to_white();
         for (int i = 0; i < 8; ++i) {
             ui_font_request r{};
-            r.mask = 0x1 | 0x2 | 0x4 | 0x10;
+            r.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_WEIGHT;
             r.surface = pixmap;
             r.face = {const_cast<char *>("Courier New"), -1, 0};
             r.size = 1000;

@@ -79,7 +79,7 @@ protected:
     {
         measured = folder.file("measured.pdf");
         ui_printer_attrs job{};
-        job.mask = 0x0002 | 0x4000;
+        job.mask = UIPRA_PRINTER | UIPRA_OUTPUT;
         job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
         job.output = ui_string{const_cast<char *>(measured.c_str()), int32_t(measured.size()), 0};
         *printer = uiprc(toolkit, &job);
@@ -217,7 +217,7 @@ TEST_F(PdfDraw, CentredTextLinesKeepTheirPlaces)
     ui_surface *printer = nullptr;
     ASSERT_NO_FATAL_FAILURE(measuring_printer(&printer));
     ui_font_request request{};
-    request.mask = 0x1 | 0x2 | 0x4;
+    request.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE;
     request.surface = printer;
     request.face = {const_cast<char *>("Arial"), -1, 0};
     request.size = 1400;
@@ -313,7 +313,7 @@ TEST_F(PdfDraw, EachTextIsShownInItsOwnFontWhateverCameBefore)
     std::vector<vg_object *> texts;
     for (size_t i = 0; i < std::size(faces); ++i) {
         ui_font_request request{};
-        request.mask = 0x1 | 0x2 | 0x4 | 0x10;
+        request.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE | UIFNR_WEIGHT;
         request.surface = printer;
         request.face = {const_cast<char *>(faces[i].name), -1, 0};
         request.size = faces[i].size;
@@ -396,7 +396,7 @@ TEST_F(PdfDraw, EachTextIsShownInItsOwnFontWhateverCameBefore)
 TEST_F(PdfDraw, HtmlCellsFromTextsAndRules)
 {
     ui_font_request request{};
-    request.mask = 0x2 | 0x4 | 0x10;
+    request.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_WEIGHT;
     request.face = {const_cast<char *>("Courier New"), -1, 0};
     request.size = 900;
     request.weight = 7;

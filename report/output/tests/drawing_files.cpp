@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     if (argc == 4) {
         char face[] = "Courier New";
         ui_font_request font_request{};
-        font_request.mask = 0x2 | 0x4;
+        font_request.mask = UIFNR_FACE | UIFNR_SIZE;
         font_request.face = {face, -1, 0};
         font_request.size = 1000;
         vg_font_description description{};

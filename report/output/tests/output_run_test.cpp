@@ -85,7 +85,7 @@ protected:
         ASSERT_NE(vm, nullptr);
         fmt_page_graphics_init(&page, toolkit, rc);
         ui_font_request wanted{};
-        wanted.mask = 0x2 | 0x4;
+        wanted.mask = UIFNR_FACE | UIFNR_SIZE;
         wanted.face = {const_cast<char *>("Courier New"), -1, 0};
         wanted.size = 1000;
         font = uifnlk(toolkit, &wanted);

@@ -95,7 +95,7 @@ protected:
         ui_view_attrs v = place(y);
         v.height = 100;
         ui_tlist_attrs a{};
-        a.mask = 0x1;
+        a.mask = UITLA_SELECTSTYLE;
         a.selectstyle = 2;
         return uitlc(tk, content, &v, &a);
     }
@@ -103,7 +103,7 @@ protected:
     {
         ui_view_attrs v = place(y);
         ui_poplist_attrs a{};
-        a.mask = 0x4;
+        a.mask = UIPLA_STYLE;
         a.style = style;
         return uiplc(tk, content, &v, &a);
     }
@@ -150,12 +150,12 @@ TEST_F(DialogItems, FieldAndTextEditTextsTrimmedOrWholeAndTheirSelections)
     EXPECT_EQ(take(item_field_get_text(rc, f)), "two words");
     EXPECT_EQ(take(pform_field_get_text(rc, f)), "  two words  ");
     ui_field_attrs none{};
-    none.mask = 0x40;
+    none.mask = UIFIA_SELECTION;
     none.fselect = none.lselect = 3;
     ASSERT_EQ(uifis(tk, f, &none), 0);
     EXPECT_EQ(take(item_field_get_selection(rc, f)), "<null>") << "nothing selected";
     ui_field_attrs part{};
-    part.mask = 0x40;
+    part.mask = UIFIA_SELECTION;
     part.fselect = 2;
     part.lselect = 5;
     ASSERT_EQ(uifis(tk, f, &part), 0);
@@ -164,7 +164,7 @@ TEST_F(DialogItems, FieldAndTextEditTextsTrimmedOrWholeAndTheirSelections)
     item_text_set(rc, t, "first\nsecond");
     EXPECT_EQ(take(item_text_get(rc, t)), "first\nsecond");
     ui_tedit_attrs sel{};
-    sel.mask = 0x40;
+    sel.mask = UITEA_SELECTION;
     sel.fselect = 6;
     sel.lselect = 12;
     ASSERT_EQ(uites(tk, t, &sel), 0);
@@ -190,7 +190,7 @@ TEST_F(DialogItems, VersionLabelsLabelsAndButtons)
     ui_view *button = uipbc(tk, content, &v, nullptr);
     item_pushbutton_set(rc, button, "Run");
     ui_pushb_attrs got{};
-    got.mask = 0x1;
+    got.mask = UIPBA_LABEL;
     ASSERT_EQ(uipbg(tk, button, &got), 0);
     EXPECT_EQ(std::string(got.label.text), "Run");
     uipbf(tk, &got);
@@ -389,7 +389,7 @@ TEST_F(DialogItems, FileTextGoesIntoTheSelectionAsFarAsTheItemTakesIt)
     std::ofstream(folder.file("exact.txt"), std::ios::binary) << "abcdefgh";
     ui_view_attrs v = place(0);
     ui_field_attrs limited{};
-    limited.mask = 0x10;
+    limited.mask = UIFIA_MAXLEN;
     limited.maxlen = 10;
     struct {
         const char *file;
@@ -404,7 +404,7 @@ TEST_F(DialogItems, FileTextGoesIntoTheSelectionAsFarAsTheItemTakesIt)
         ASSERT_NE(f, nullptr);
         item_field_set_text(rc, f, "xy");
         ui_field_attrs caret{};
-        caret.mask = 0x4;
+        caret.mask = UIFIA_CURSORPOS;
         caret.cursorpos = 1;
         ASSERT_EQ(uifis(tk, f, &caret), 0);
         EXPECT_EQ(item_insert_file_text(rc, folder.file(c.file).c_str(), f), 1);
@@ -417,7 +417,7 @@ TEST_F(DialogItems, FileTextGoesIntoTheSelectionAsFarAsTheItemTakesIt)
     ui_view *t = text_edit(40);
     item_text_set(rc, t, "one two");
     ui_tedit_attrs sel{};
-    sel.mask = 0x40;
+    sel.mask = UITEA_SELECTION;
     sel.fselect = 4;
     sel.lselect = 7;
     ASSERT_EQ(uites(tk, t, &sel), 0);
@@ -440,7 +440,7 @@ TEST_F(DialogItems, ItemTextWrittenLineByLineWithoutAddingALineEnd)
     EXPECT_EQ(item_write_text_to_file(rc, folder.file("all.txt").c_str(), t), 1);
     EXPECT_EQ(file_bytes(folder.file("all.txt")), "first\nsecond");
     ui_tedit_attrs sel{};
-    sel.mask = 0x40;
+    sel.mask = UITEA_SELECTION;
     sel.fselect = 3;
     sel.lselect = 8;
     ASSERT_EQ(uites(tk, t, &sel), 0);
@@ -729,7 +729,7 @@ TEST_F(DialogItems, FileDialogRunsUntilANameIsAcceptedWithItsFilterList)
     ASSERT_NE(fd, nullptr);
     auto filters = [&]() {
         ui_file_dialog_attrs got{};
-        got.mask = 0x80;
+        got.mask = UIFDA_FILETYPE;
         EXPECT_EQ(uifdg(tk, fd, &got), 0);
         std::string list = got.filetype.text ? got.filetype.text : "";
         uifdf(tk, &got);
@@ -953,7 +953,7 @@ protected:
     {
         item_text_set(rc, edit, text);
         ui_tedit_attrs at{};
-        at.mask = 0x40;
+        at.mask = UITEA_SELECTION;
         at.fselect = at.lselect = caret;
         ASSERT_EQ(uites(tk, edit, &at), 0);
         ASSERT_EQ(dlg_find_state_create(rc, dialog, &state), 1);
@@ -968,7 +968,7 @@ protected:
     int32_t selection_start()
     {
         ui_tedit_attrs got{};
-        got.mask = 0x40;
+        got.mask = UITEA_SELECTION;
         EXPECT_EQ(uiteg(tk, edit, &got), 0);
         return got.fselect;
     }

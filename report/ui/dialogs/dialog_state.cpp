@@ -112,7 +112,7 @@ void escape_cancels(run_context *rc, dlg_state *state)
     if (ui_view *cancel = state->cancel_item ? item(state, state->cancel_item) : nullptr;
         cancel && uivwgc(tk, cancel) == uipbvc(tk)) {
         ui_pushb_attrs escape{};
-        escape.mask = 0x4;
+        escape.mask = UIPBA_ISCANCEL;
         escape.iscancel = 1;
         uipbs(tk, cancel, &escape);
     }
@@ -508,13 +508,13 @@ void restore_selection(run_context *rc, const dlg_file_item *d)
     ut_context *tk = toolkit(rc);
     if (uivwgc(tk, d->item) == uifivc(tk)) {
         ui_field_attrs a{};
-        a.mask = 0x40;
+        a.mask = UIFIA_SELECTION;
         a.fselect = d->selection_start;
         a.lselect = d->selection_end;
         uifis(tk, d->item, &a);
     } else {
         ui_tedit_attrs a{};
-        a.mask = 0x40;
+        a.mask = UITEA_SELECTION;
         a.fselect = d->selection_start;
         a.lselect = d->selection_end;
         uites(tk, d->item, &a);

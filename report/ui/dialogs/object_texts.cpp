@@ -73,7 +73,7 @@ bool build_rows(objlist_state *list)
             v.width = column ? list->second_width : list->first_width;
             v.height = kLabel;
             ui_label_attrs a{};
-            a.mask = 0x1 | 0x2;
+            a.mask = UILBA_ALIGNMENT | UILBA_LABEL;
             a.alignment = 1;
             a.label = ui_string{const_cast<char *>(""), -1, 0};
             (column ? row.text : row.name) = uilbc(tk, list->container, &v, &a);
@@ -92,7 +92,7 @@ bool build_rows(objlist_state *list)
 void set_range(objlist_state *list)
 {
     ui_scrollbar_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+    a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT;
     a.minimum = 0;
     a.maximum = static_cast<int16_t>(std::min<int32_t>(32767, std::max<int32_t>(list->count * kRow, list->height)));
     a.thumbsize = static_cast<uint16_t>(list->height);
@@ -222,7 +222,7 @@ dlg_state *objlist_open(run_context *rc, const char *second_name, ca_list *entri
         list->bar = at(state, 400);
         if (list->bar && list->container) {
             ui_scrollbar_attrs a{};
-            a.mask = 0x80;
+            a.mask = UISBA_SCROLLEE;
             a.scrollee = list->container;
             uisbs(toolkit(rc), list->bar, &a);
         }

@@ -20,7 +20,7 @@ ui_view *focused_text_item(run_context *rc, ui_window *window, dlg_file_item *da
     ui_view_class *cls = uivwgc(tk, view);
     if (cls == uifivc(tk)) {
         ui_field_attrs a{};
-        a.mask = 0x40;
+        a.mask = UIFIA_SELECTION;
         if (uifig(tk, view, &a) != 0)
             return nullptr;
         data->selection_start = a.fselect;
@@ -28,7 +28,7 @@ ui_view *focused_text_item(run_context *rc, ui_window *window, dlg_file_item *da
         uifif(tk, &a);
     } else if (cls == uitevc(tk)) {
         ui_tedit_attrs a{};
-        a.mask = 0x40;
+        a.mask = UITEA_SELECTION;
         if (uiteg(tk, view, &a) != 0)
             return nullptr;
         data->selection_start = a.fselect;

@@ -147,7 +147,7 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
     case UIEV_WS_STARTED: {
         // The start-up work waits for the loop, so that its windows and alerts can be answered.
         ui_timer_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = UITMA_CALLBACK;
         attrs.callback = app_event_handler;
         attrs.user_data = request;
         request->timer = uitmc(tk, &attrs);

@@ -161,7 +161,7 @@ void dlg_connect(run_context *rc)
     if (ui_view *cancel = item_find_by_number(rc, uiwnzContentView(state.window), 4);
         cancel && uivwgc(tk, cancel) == uipbvc(tk)) {
         ui_pushb_attrs escape{};
-        escape.mask = 0x4;
+        escape.mask = UIPBA_ISCANCEL;
         escape.iscancel = 1;
         uipbs(tk, cancel, &escape);
     }
@@ -199,7 +199,7 @@ void shell_disconnect(run_context *rc)
 void shell_connect_state_changed(run_context *rc)
 {
     ui_menu_item_record item{};
-    item.mask = 0x100;
+    item.mask = UIMIA_ENABLED;
     item.enabled = rc->database ? 1 : 0;
     menu_set_item_everywhere(rc, 111, &item);
     if (rc->program_type == 1)

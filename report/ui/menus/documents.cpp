@@ -357,7 +357,7 @@ int32_t doc_revert(run_context *rc, int32_t ask_first)
         return 1;
     }
     ui_timer_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITMA_CALLBACK;
     attrs.callback = revert_timer;
     attrs.user_data = request;
     request->timer = uitmc(toolkit(rc), &attrs);

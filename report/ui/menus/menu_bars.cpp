@@ -87,7 +87,7 @@ void grey(run_context *rc, ui_window *window, int32_t command)
 {
     ut_context *tk = toolkit(rc);
     ui_menu_item_record off{};
-    off.mask = 0x100;
+    off.mask = UIMIA_ENABLED;
     off.enabled = 0;
     // A command the bar does not hold answers 1 and is not an error: the tables name every
     // command a kind could show.
@@ -339,7 +339,7 @@ void menu_label_undo_item(run_context *rc, bool pending, bool undone)
 {
     const bool redo = pending && undone;
     ui_menu_item_record r{};
-    r.mask = 0x8 | 0x20 | 0x100;
+    r.mask = UIMIA_LABEL | UIMIA_MNEMONIC | UIMIA_ENABLED;
     r.label = ui_string{const_cast<char *>(redo ? "Redo" : "Undo"), -1, 0};
     r.mnemonic = redo ? 'R' : 'U';
     r.enabled = pending ? 1 : 0;
@@ -401,7 +401,7 @@ int32_t shell_check_windows_saved(run_context *rc)
         if (!window)
             continue;
         ui_menu_item_record item{};
-        item.mask = 0x100;
+        item.mask = UIMIA_ENABLED;
         if (uiwngi(toolkit(rc), window, 29442, &item) == 0 && !item.enabled) {
             uimnif(toolkit(rc), &item);
             err_report_message(rc, K25_EDITOR_WINDOW_HOLDS_CHANGES_THAT_ARE, nullptr);

@@ -147,7 +147,7 @@ void select(pue_host *h, int32_t level, int32_t index)
     if (!h->selector[level] || index < 0)
         return;
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     a.valueindex = index;
     uipls(toolkit(h->rc), h->selector[level], &a);
 }
@@ -157,7 +157,7 @@ int32_t selected(pue_host *h, int32_t level)
     if (!h->selector[level])
         return h->index[level];
     ui_poplist_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPLA_VALUEINDEX;
     if (uiplg(toolkit(h->rc), h->selector[level], &a) != 0)
         return -1;
     return a.valueindex;
@@ -845,7 +845,7 @@ dep_progunit *pue_create_unit(pue_host *h, int32_t code, int32_t trigger_index, 
         pane.mask = 0x1;
         if (deupwget(toolkit(rc), h->window, &pane) == 0 && pane.source_pane) {
             ui_tedit_attrs a{};
-            a.mask = 0x4;
+            a.mask = UITEA_CURSORPOS;
             a.cursorpos = caret;
             uites(toolkit(rc), pane.source_pane, &a);
         }

@@ -47,7 +47,7 @@ void set_item(run_context *rc, ui_window *window, uint16_t id, const ui_menu_ite
 void enable_item(run_context *rc, ui_window *window, uint16_t id, int32_t enabled)
 {
     ui_menu_item_record r{};
-    r.mask = 0x100;
+    r.mask = UIMIA_ENABLED;
     r.enabled = enabled;
     set_item(rc, window, id, &r);
 }
@@ -181,7 +181,7 @@ int32_t ole_build_verb_menu(void *graphic_object, ole_container *c, ui_window *w
     }
     char label[] = "Object";
     ui_menu_item_record plain{};
-    plain.mask = 0x8 | 0x20 | 0x100 | 0x1000;
+    plain.mask = UIMIA_LABEL | UIMIA_MNEMONIC | UIMIA_ENABLED | UIMIA_SUBMENU;
     plain.label = ui_string{label, -1, 0};
     plain.mnemonic = 'O';
     plain.enabled = 0;
@@ -223,11 +223,11 @@ void ole_update_popup_menu(run_context *rc, void *display, ui_view *view, void *
     if (!tk || !popup)
         return;
     ui_menu_item_record check{};
-    check.mask = 0x200;
+    check.mask = UIMIA_STATE;
     check.state = container_show_objects(c, 1, 0);
     uipusi(tk, popup, kShowObjectsItem, &check);
     ui_menu_item_record links{};
-    links.mask = 0x100;
+    links.mask = UIMIA_ENABLED;
     links.enabled = container_has_links(c);
     uipusi(tk, popup, kLinksItem, &links);
     if (ole_verb_menu *menu = ole_verb_menu_new(t)) {

@@ -201,7 +201,7 @@ void shell_get_view_surface(ui_view *view, void **window, void **dc)
     // pixmaps leave the object to find its window through the drawing's view.
     ui_surface *surface = uigrgsu(toolkit);
     ui_surface_info info{};
-    info.mask = 0x1;
+    info.mask = UISFI_TYPE;
     if (surface && uisfg(toolkit, surface, &info) == 0 && info.type == 1) {
         ui_view *drawn = uigrgvw(toolkit);
         *window = ui0mgvh(toolkit, drawn ? drawn : view);

@@ -114,7 +114,7 @@ defhandle *font_tag(run_context *rc, pform_display *display)
     if (display->font && display->graphics) {
         ut_context *tk = display->graphics->util.toolkit;
         ui_font_request got{};
-        got.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x400;
+        got.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_CHARSET;
         if (uifng(tk, display->font, &got) == 0) {
             face = uizutStringText(tk, &got.face);
             a[DEFTAG_FONTSIZE] = uint16_t(got.size);

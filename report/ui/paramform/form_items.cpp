@@ -55,7 +55,7 @@ ui_view *pform_push_button(run_context *rc, ui_view *parent, int32_t x, int32_t 
     const ui_view_attrs v = placement(x, y, width, height);
     const std::string text = label ? label : "";
     ui_pushb_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIPBA_LABEL;
     a.label = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
     return made(rc, uipbc(toolkit(rc), parent, &v, &a), callback, data);
 }
@@ -81,7 +81,7 @@ ui_view *pform_scroll_bar(run_context *rc, ui_view *parent, int32_t horizontal, 
 {
     ui_view_attrs v{};
     ui_scrollbar_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x80;
+    a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_HORIZONTAL | UISBA_SCROLLEE;
     a.thumbvalue = int16_t(values[0]);
     a.minimum = int16_t(values[1]);
     a.maximum = int16_t(values[2]);

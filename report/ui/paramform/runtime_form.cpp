@@ -159,13 +159,13 @@ ui_view *make_poplist(run_context *rc, ui_view *parent, const ui_view_attrs *pla
     for (const std::string &t : texts)
         items.push_back(ui_text(t));
     ui_poplist_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x2;
+    a.mask = UIPLA_ITEMS | UIPLA_STYLE | UIPLA_VALUEINDEX;
     a.itemcnt = int32_t(items.size());
     a.items = items.data();
     a.style = editable ? 1 : 0;
     a.valueindex = selected;
     if (editable) {
-        a.mask |= 0x8;
+        a.mask |= UIPLA_EDITABLE;
         a.editable = 1;
     }
     return uiplc(toolkit(rc), parent, place, &a);
@@ -219,7 +219,7 @@ ui_view *make_value_list(pform_entry *e, ui_view *parent, const ui_view_attrs *p
         // A combo box edits the value itself: the current one, else the matched entry's.
         const std::string start = !value.empty() ? value : c->para_type == 3 ? values[size_t(matched)] : std::string();
         ui_poplist_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIPLA_USERITEM;
         a.useritem = ui_text(start);
         if (!start.empty())
             uipls(toolkit(rc), item, &a);
@@ -461,12 +461,12 @@ int32_t build_items(pform_record *f, defhandle *form_h)
             e.item = col->source == 3 ? make_value_list(&e, f->form_view, &place, col, value) : nullptr;
             if (!e.item) {
                 ui_field_attrs a{};
-                a.mask = 0x10 | 0x8;
+                a.mask = UIFIA_MAXLEN | UIFIA_EDITABLE;
                 a.maxlen = int32_t(std::min<uint32_t>(col->width ? col->width : 32768, 32768));
                 a.editable = 1;
                 const size_t chars = ls_char_count(value.data(), value.size(), &rc->ca->langp->handle, rc->ca->global.env);
                 const std::string shown = col->width == 0 || chars <= col->width ? value : std::string();
-                a.mask |= 0x20;
+                a.mask |= UIFIA_VALUE;
                 a.value = ui_text(shown);
                 e.item_kind = 1;
                 e.item = uific(tk, f->form_view, &place, &a);
@@ -474,7 +474,7 @@ int32_t build_items(pform_record *f, defhandle *form_h)
             defmem_unlock(rc, e.parameter);
         } else {
             ui_field_attrs a{};
-            a.mask = 0x8;
+            a.mask = UIFIA_EDITABLE;
             a.editable = 1;
             e.item_kind = 1;
             e.item = uific(tk, f->form_view, &place, &a);

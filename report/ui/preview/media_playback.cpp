@@ -138,7 +138,7 @@ int32_t widget_message(int32_t code, int32_t otherwise)
 int16_t screen_size(ut_context *tk, bool width)
 {
     ui_surface_info s{};
-    s.mask = 0x2;
+    s.mask = UISFI_SIZE;
     if (uisfg(tk, nullptr, &s) != 0)
         return 0;
     return int16_t(width ? s.width : s.height);

@@ -58,7 +58,7 @@ void set_field_text(ut_context *tk, ui_view *field, const char *text)
     if (!field)
         return;
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     a.value = ui_string{const_cast<char *>(text), -1, 0};
     uifis(tk, field, &a);
 }
@@ -68,7 +68,7 @@ std::string field_text(ut_context *tk, ui_view *field)
     if (!field)
         return {};
     ui_field_attrs a{};
-    a.mask = 0x20;
+    a.mask = UIFIA_VALUE;
     if (uifig(tk, field, &a) != 0)
         return {};
     std::string text = a.value.text ? std::string(a.value.text, a.value.length >= 0 ? size_t(a.value.length)

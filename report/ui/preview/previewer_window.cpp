@@ -85,7 +85,7 @@ ui_view *scroll_bar(ut_context *tk, ui_view *parent, prev_record *p, int32_t hor
     a.user_data = p;
     a.width = a.height = 16;
     ui_scrollbar_attrs b{};
-    b.mask = 0x4 | 0x8;
+    b.mask = UISBA_RANGE | UISBA_HORIZONTAL;
     b.minimum = 0;
     b.maximum = 0;
     b.horizontal = horizontal;
@@ -127,7 +127,7 @@ void update_scroll_bars(ut_context *tk, prev_record *p)
             if (!bars[k])
                 continue;
             ui_scrollbar_attrs b{};
-            b.mask = 0x1 | 0x2 | 0x4 | 0x40;
+            b.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_PAGEINCREMENT;
             b.minimum = 0;
             b.maximum = static_cast<int16_t>(p->view_rects[v][2 + k] + (k == 0 ? over_x : over_y));
             b.thumbvalue = static_cast<int16_t>(k == 0 ? p->scroll_x[v] : p->scroll_y[v]);
@@ -145,7 +145,7 @@ void guide_line(ut_context *tk, prev_record *p, int32_t drag, int32_t position)
     if (!view || uivwdb(tk, view) != 0)
         return;
     ui_gc_attrs saved{};
-    saved.mask = 0x80;
+    saved.mask = UIGCA_MODE;
     uigrg(tk, &saved);
     uigrst(tk, 64);
     if (drag == 1)
@@ -289,7 +289,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
         v.callback = prev_view_event;
         v.user_data = p;
         ui_pushb_attrs b{};
-        b.mask = 0x1;
+        b.mask = UIPBA_LABEL;
         b.label = ui_string{const_cast<char *>(label.c_str()), -1, 0};
         p->controls[n - 1] = uipbc(tk, p->content, &v, &b);
         widest = std::max(widest, text_width(tk, label));
@@ -300,7 +300,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
         v.callback = prev_view_event;
         v.user_data = p;
         ui_field_attrs f{};
-        f.mask = 0x20;
+        f.mask = UIFIA_VALUE;
         f.value = ui_string{const_cast<char *>(""), -1, 0};
         p->controls[5] = p->page_field = uific(tk, p->content, &v, &f);
     }
@@ -332,7 +332,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     // The page and a scroll bar, the bar in two rows when ten buttons do not fit it; within
     // the default size of a display window.
     ui_surface_info screen{};
-    screen.mask = 0x2;
+    screen.mask = UISFI_SIZE;
     int32_t most_w = 700, most_h = 700;
     if (uisfg(tk, uiwsgs(tk), &screen) == 0) {
         most_w = std::min(700, screen.width * 19 / 20);

@@ -78,7 +78,7 @@ void prev_print_or_mail(run_context *rc, prev_record *p, int32_t destination)
     if (print_job == 20132 && destination == PREV_DEST_PRINTER) {
         // The print-job dialog chooses the range and the copies.
         ui_printer_attrs a{};
-        a.mask = 0x200;
+        a.mask = UIPRA_COPIES;
         a.copies = copies;
         ui_surface *printer = uiprc(tk, &a);
         int32_t cancelled = 0;
@@ -88,7 +88,7 @@ void prev_print_or_mail(run_context *rc, prev_record *p, int32_t destination)
             return;
         }
         ui_printer_attrs back{};
-        back.mask = 0x80 | 0x100 | 0x200;
+        back.mask = UIPRA_FIRST_PAGE | UIPRA_LAST_PAGE | UIPRA_COPIES;
         if (uiprg(tk, printer, &back) == 0) {
             first = std::max(1, back.first_page);
             last = back.last_page > 0 ? back.last_page : -1;

@@ -93,7 +93,7 @@ void set_default(ut_context *tk, stw_record *s, int32_t interrupt)
 {
     s->interrupt_is_default = interrupt;
     ui_pushb_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIPBA_ISDEFAULT;
     a.isdefault = interrupt ? 0 : 1;
     uipbs(tk, s->cancel, &a);
     if (s->interrupt) {
@@ -145,7 +145,7 @@ bool build_window(run_context *rc, stw_record *s)
 void centre(ut_context *tk, ui_window *window)
 {
     ui_surface_info screen{};
-    screen.mask = 0x2;
+    screen.mask = UISFI_SIZE;
     ui_view *top = uiwnzTopView(window);
     ui_view_attrs place{};
     place.mask = 0x10;
@@ -273,7 +273,7 @@ void stw_set_status(run_context *rc, int32_t status, int32_t value)
     char text[256];
     stw_status_text(rc, status, text, sizeof text);
     ui_label_attrs l{};
-    l.mask = 0x2;
+    l.mask = UILBA_LABEL;
     l.label = ui_string{text, -1, 0};
     uilbs(toolkit(rc), s->status, &l);
 }

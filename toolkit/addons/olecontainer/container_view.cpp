@@ -693,7 +693,7 @@ int kestrum_start(ut_context *context)
 {
     if (!class_of(context)) {
         ui_class_attrs attrs{};
-        attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+        attrs.mask = UIVCA_NAME | UIVCA_CREATE | UIVCA_SET | UIVCA_GET | UIVCA_EVENT;
         attrs.name = ui_string{const_cast<char *>("OleContainer"), 12, 0};
         attrs.create = create_entry;
         attrs.set = set_entry;

@@ -419,7 +419,7 @@ void kestrum_control_event(kestrum_container *c, int kind, DISPID id, DISPPARAMS
 IDispatch *kestrum_font_object(ut_context *context, ui_font *font)
 {
     ui_font_request r{};
-    r.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x400;
+    r.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT | UIFNR_CHARSET;
     if (uifng(context, font, &r) != 0) return nullptr;
     const std::string face = r.face.text ? (r.face.length < 0 ? std::string(r.face.text)
                                                                : std::string(r.face.text, size_t(r.face.length)))

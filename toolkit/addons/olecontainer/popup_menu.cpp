@@ -102,7 +102,7 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
                                                 : make_item(context, uint16_t(verb.id), verb_names.back().c_str(),
                                                             verb.disabled != 0);
                     }
-                    item->mask |= 0x1000;
+                    item->mask |= UIMIA_SUBMENU;
                     item->submenu = ui_menu_description{cascade->count, sub};
                 }
             } else {
@@ -132,7 +132,7 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
         for (ui_menu_item_record *r : list) {
             if (r->type == 3) continue;
             ui_menu_item_record state{};
-            state.mask = 0x100;
+            state.mask = UIMIA_ENABLED;
             state.enabled = r->enabled;
             uipusi(context, c->popup, r->id, &state);
         }

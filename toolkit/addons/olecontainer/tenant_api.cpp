@@ -24,7 +24,7 @@ namespace {
 uint32_t control_colour(ut_context *context, kestrum_container *c, int32_t index)
 {
     ui_colour colour{};
-    colour.mask = 0x2;
+    colour.mask = UICLA_RGB;
     if (c && c->view) uicofi(context, uiwngp(context, uivwzWindow(c->view)), index, &colour);
     auto channel = [](uint16_t v) { return uint32_t(v == 65535 ? 255 : (v + 1) / 256); };
     const uint32_t r = channel(colour.red), g = channel(colour.green), b = channel(colour.blue);

@@ -128,10 +128,10 @@ protected:
     ui_view *check_box(int32_t style_bit = -1, int y = 0)
     {
         ui_checkbox_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = UICBA_LABEL;
         attrs.label = text("Keep");
         if (style_bit >= 0) {
-            attrs.mask |= 0x8;
+            attrs.mask |= UICBA_STYLE;
             attrs.style = style_bit;
         }
         ui_view_attrs view = shown_at(10, y, 100, 20);
@@ -141,7 +141,7 @@ protected:
     ui_view *radio(const char *label, bool group_start, int y)
     {
         ui_radio_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = UIRDA_LABEL;
         attrs.label = text(label);
         ui_view_attrs view = shown_at(10, y, 100, 20);
         if (group_start) {
@@ -154,7 +154,7 @@ protected:
     ui_view *push_button(const char *label, int32_t isdefault, int32_t iscancel, int y)
     {
         ui_pushb_attrs attrs{};
-        attrs.mask = 0x7;
+        attrs.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
         attrs.label = text(label);
         attrs.isdefault = isdefault;
         attrs.iscancel = iscancel;
@@ -182,7 +182,7 @@ protected:
 int32_t value_of(ut_context *context, ui_view *box)
 {
     ui_checkbox_attrs attrs{};
-    attrs.mask = 0xF;
+    attrs.mask = UICBA_LABEL | UICBA_VALUE | UICBA_AUTOSKIP | UICBA_STYLE;
     EXPECT_EQ(uicbg(context, box, &attrs), 0);
     EXPECT_EQ(attrs.autoskip, 0);
     uicbf(context, &attrs);
@@ -252,7 +252,7 @@ TEST_F(Controls, ARightClickOnADialogsControlIsItsContextClick)
     ASSERT_NE(dialog, nullptr);
     ui_view_attrs place = shown_at(10, 10, 150, 24);
     ui_checkbox_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UICBA_LABEL;
     attrs.label = text("Again");
     ui_view *box = uicbc(context, uiwnzContentView(dialog), &place, &attrs);
     ASSERT_NE(box, nullptr);
@@ -294,13 +294,13 @@ TEST_F(Controls, CheckBoxKeepsAmpersandsLiteralAndNotifiesTheStoredValue)
 {
     ui_view *box = check_box();
     ui_checkbox_attrs attrs{};
-    attrs.mask = 0x1 | 0x2;
+    attrs.mask = UICBA_LABEL | UICBA_VALUE;
     attrs.label = text("Save & exit");
     attrs.value = 1;
     ASSERT_EQ(uicbs(context, box, &attrs), 0);
     EXPECT_STREQ(win_get_text(box->system), "Save && exit");
     ui_checkbox_attrs got{};
-    got.mask = 0x1;
+    got.mask = UICBA_LABEL;
     ASSERT_EQ(uicbg(context, box, &got), 0);
     EXPECT_EQ(std::string(got.label.text, size_t(got.label.length)), "Save & exit");
     uicbf(context, &got);
@@ -344,7 +344,7 @@ TEST_F(Controls, RadioGroupCoordinatesOnClicksOnly)
     drain();
     auto checked = [&](ui_view *v) {
         ui_radio_attrs attrs{};
-        attrs.mask = 0x2;
+        attrs.mask = UIRDA_VALUE;
         EXPECT_EQ(uirdg(context, v, &attrs), 0);
         EXPECT_EQ(win_send(v->system, WIN_BM_GETCHECK, 0, 0), attrs.value);
         return attrs.value;
@@ -353,7 +353,7 @@ TEST_F(Controls, RadioGroupCoordinatesOnClicksOnly)
     EXPECT_FALSE(tab_stop(a)) << "a button created unchecked is no tab stop";
 
     ui_radio_attrs set{};
-    set.mask = 0x2;
+    set.mask = UIRDA_VALUE;
     set.value = 1;
     ASSERT_EQ(uirds(context, lone, &set), 0);
     ASSERT_EQ(uirds(context, d, &set), 0);
@@ -379,7 +379,7 @@ TEST_F(Controls, RadioGroupCoordinatesOnClicksOnly)
 
     // A button that does not coordinate is neither unchecked by others nor unchecks them.
     ui_radio_attrs solo{};
-    solo.mask = 0x8;
+    solo.mask = UIRDA_AUTOCOORDINATE;
     solo.autocoordinate = 0;
     ASSERT_EQ(uirds(context, a, &solo), 0);
     events.clear();
@@ -405,7 +405,7 @@ TEST_F(Controls, RadioNotifyCoordinatesACheckedButtonOnly)
     drain();
     EXPECT_TRUE(heard_of(UIEV_RADIO_CHECKED).empty());
     ui_radio_attrs set{};
-    set.mask = 0x2;
+    set.mask = UIRDA_VALUE;
     set.value = 1;
     ASSERT_EQ(uirds(context, a, &set), 0);
     ASSERT_EQ(uirds(context, b, &set), 0);
@@ -516,7 +516,7 @@ protected:
     int16_t value(ui_view *view)
     {
         ui_scrollbar_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = UISBA_THUMBVALUE;
         uisbg(context, view, &attrs);
         return attrs.thumbvalue;
     }
@@ -527,7 +527,8 @@ TEST_F(ScrollBars, NewBarDefaultsAndRangeChecks)
     ui_view *view = bar(nullptr);
     ASSERT_NE(view, nullptr);
     ui_scrollbar_attrs got{};
-    got.mask = 0xFF;
+    got.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_HORIZONTAL | UISBA_REVERSEDIR |
+               UISBA_LINEINCREMENT | UISBA_PAGEINCREMENT | UISBA_SCROLLEE;
     ASSERT_EQ(uisbg(context, view, &got), 0);
     EXPECT_EQ(got.thumbvalue, 0);
     EXPECT_EQ(got.thumbsize, 0);
@@ -566,7 +567,7 @@ TEST_F(ScrollBars, NewBarDefaultsAndRangeChecks)
     EXPECT_TRUE(win_is_enabled(view->system));
 
     ui_scrollbar_attrs full{};
-    full.mask = 0x1 | 0x2;
+    full.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE;
     full.thumbvalue = 10;
     full.thumbsize = 40;
     ASSERT_EQ(uisbs(context, view, &full), 0);
@@ -576,7 +577,7 @@ TEST_F(ScrollBars, NewBarDefaultsAndRangeChecks)
 TEST_F(ScrollBars, ArrowsPagesAndKeysClampAtTheEnds)
 {
     ui_scrollbar_attrs attrs{};
-    attrs.mask = 0x2 | 0x40;
+    attrs.mask = UISBA_THUMBSIZE | UISBA_PAGEINCREMENT;
     attrs.thumbsize = 10;
     attrs.pageincrement = 30;
     ui_view *view = bar(&attrs);
@@ -609,7 +610,7 @@ TEST_F(ScrollBars, ArrowsPagesAndKeysClampAtTheEnds)
 TEST_F(ScrollBars, ReversedBarMirrorsValueAndArrows)
 {
     ui_scrollbar_attrs attrs{};
-    attrs.mask = 0x2 | 0x10;
+    attrs.mask = UISBA_THUMBSIZE | UISBA_REVERSEDIR;
     attrs.thumbsize = 10;
     attrs.reversedir = 1;
     ui_view *view = bar(&attrs);
@@ -623,7 +624,7 @@ TEST_F(ScrollBars, ReversedBarMirrorsValueAndArrows)
 TEST_F(ScrollBars, DraggingTracksAndSetsThePositionOnRelease)
 {
     ui_scrollbar_attrs attrs{};
-    attrs.mask = 0x2;
+    attrs.mask = UISBA_THUMBSIZE;
     attrs.thumbsize = 10;
     ui_view *view = bar(&attrs);
     drain();
@@ -652,7 +653,7 @@ TEST_F(ScrollBars, ScrolleeHearsAttachScrollsAndDetach)
     ui_view *first = uivwc(context, uidnvc(), panel, &target, nullptr);
     ui_view *second = uivwc(context, uidnvc(), panel, &target, nullptr);
     ui_scrollbar_attrs attrs{};
-    attrs.mask = 0x80;
+    attrs.mask = UISBA_SCROLLEE;
     attrs.scrollee = first;
     ui_view *view = bar(&attrs);
     drain();
@@ -664,7 +665,7 @@ TEST_F(ScrollBars, ScrolleeHearsAttachScrollsAndDetach)
     EXPECT_EQ(win_send(view->system, WIN_SBM_GETPOS, 0, 0), 0);
 
     ui_scrollbar_attrs rebind{};
-    rebind.mask = 0x80;
+    rebind.mask = UISBA_SCROLLEE;
     rebind.scrollee = second;
     ASSERT_EQ(uisbs(context, view, &rebind), 0);
     ASSERT_EQ(uivwd(context, view), 0);
@@ -681,7 +682,7 @@ TEST_F(ScrollBars, ScrolleeHearsAttachScrollsAndDetach)
 TEST_F(Controls, LabelWidthInCharactersAndNoTabStop)
 {
     ui_label_attrs attrs{};
-    attrs.mask = 0x2 | 0x4;
+    attrs.mask = UILBA_LABEL | UILBA_CWIDTH;
     attrs.label = text("Name");
     attrs.cwidth = 9;
     ui_view_attrs view_attrs = shown_at(0, 0, 10, 10);
@@ -699,7 +700,7 @@ TEST_F(Controls, LabelWidthInCharactersAndNoTabStop)
     EXPECT_EQ(size.inner_width, 10 * average);
     EXPECT_EQ(label->flags & (VW_TAB_STOP | VW_FOCUSABLE), 0u) << "a label is never a tab stop";
     ui_label_attrs got{};
-    got.mask = 0x1 | 0x4;
+    got.mask = UILBA_ALIGNMENT | UILBA_CWIDTH;
     ASSERT_EQ(uilbg(context, label, &got), 0);
     EXPECT_EQ(got.cwidth, 9u);
     EXPECT_EQ(got.alignment, 3);
@@ -811,7 +812,7 @@ TEST(ControlsShutDown, ControlsLeftInAWindowAreFreedWithIt)
     ui_checkbox_attrs box{};
     ASSERT_NE(uicbc(context, root->content, &attrs, &box), nullptr);
     ui_pushb_attrs button{};
-    button.mask = 0x2;
+    button.mask = UIPBA_ISDEFAULT;
     button.isdefault = 1;
     ASSERT_NE(uipbc(context, root->content, &attrs, &button), nullptr);
     ui_scrollbar_attrs bar{};
@@ -835,7 +836,7 @@ protected:
         for (const char *item : kItems)
             names.push_back(text(item));
         ui_tlist_attrs attrs{};
-        attrs.mask = 0x1 | 0x2;
+        attrs.mask = UITLA_SELECTSTYLE | UITLA_ITEMS;
         attrs.selectstyle = style;
         attrs.itemcnt = int32_t(names.size());
         attrs.items = names.data();
@@ -848,7 +849,7 @@ protected:
     std::vector<int32_t> selection(ui_view *view)
     {
         ui_tlist_attrs got{};
-        got.mask = 0x4;
+        got.mask = UITLA_SELECTIONS;
         EXPECT_EQ(uitlg(context, view, &got), 0);
         std::vector<int32_t> chosen(got.selections, got.selections + got.selectioncnt);
         uitlf(context, &got);
@@ -898,7 +899,7 @@ TEST_F(TLists, SingleSelectionClicksAndActivation)
     uizutStringFreeClient(context, &got);
     EXPECT_EQ(uitlgi(context, view, 9, &got), 17) << "an index the list does not have";
     ui_tlist_attrs style{};
-    style.mask = 0x1;
+    style.mask = UITLA_SELECTSTYLE;
     EXPECT_EQ(uitls(context, view, &style), 4);
 }
 
@@ -922,7 +923,7 @@ TEST_F(TLists, ExtendedSelectionTracksTheChangedItem)
 
     int32_t all[] = {0, 1, 2, 3, 4};
     ui_tlist_attrs set{};
-    set.mask = 0x4;
+    set.mask = UITLA_SELECTIONS;
     set.selectioncnt = 5;
     set.selections = all;
     ASSERT_EQ(uitls(context, view, &set), 0);
@@ -936,7 +937,7 @@ TEST_F(TLists, ExtendedSelectionTracksTheChangedItem)
     EXPECT_EQ(uitldl(context, view, 0, 2), 0);
     EXPECT_EQ(uitlgc(context, view), 4);
     ui_tlist_attrs items{};
-    items.mask = 0x2;
+    items.mask = UITLA_ITEMS;
     ASSERT_EQ(uitlg(context, view, &items), 0);
     ASSERT_EQ(items.itemcnt, 4);
     EXPECT_EQ(std::string(items.items[0].text, size_t(items.items[0].length)), "Charlie");
@@ -993,7 +994,7 @@ TEST_F(Controls, MnemonicFocusesAndPressesTheOnlyMatchingButton)
     EXPECT_TRUE(heard_of(UIEV_BUTTON_PRESSED).empty()) << "two buttons share the mnemonic: focus only";
 
     ui_label_attrs label{};
-    label.mask = 0x2;
+    label.mask = UILBA_LABEL;
     label.label = text("Name");
     ui_view_attrs at = shown_at(10, 120, 60, 20);
     ui_view *name = uilbc(context, panel, &at, &label);
@@ -1006,7 +1007,7 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
 {
     ui_view *box = check_box(1, 0);
     ui_checkbox_attrs value{};
-    value.mask = 0x2;
+    value.mask = UICBA_VALUE;
     value.value = 1;
     ASSERT_EQ(uicbs(context, box, &value), 0);
     ui_view *indeterminate = check_box(1, 25);
@@ -1014,7 +1015,7 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     ASSERT_EQ(uicbs(context, indeterminate, &value), 0);
     ASSERT_NE(push_button("OK", 1, 0, 50), nullptr);
     ui_label_attrs label_attrs{};
-    label_attrs.mask = 0x2;
+    label_attrs.mask = UILBA_LABEL;
     label_attrs.label = text("Label");
     ui_view_attrs label_view = shown_at(10, 90, 100, 20);
     label_view.mask |= 0x8000;
@@ -1024,7 +1025,7 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     ui_view *label = uilbc(context, panel, &label_view, &label_attrs);
     ASSERT_NE(label, nullptr);
     ui_scrollbar_attrs bar_attrs{};
-    bar_attrs.mask = 0x1 | 0x2;
+    bar_attrs.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE;
     bar_attrs.thumbsize = 20;
     bar_attrs.thumbvalue = 80;
     ui_view_attrs bar_view = shown_at(200, 0, 16, 100);
@@ -1032,7 +1033,7 @@ TEST_F(Controls, ControlsPaintWhatTheyHold)
     ui_string items[] = {text("One"), text("Two"), text("Three")};
     int32_t second[] = {1};
     ui_tlist_attrs list_attrs{};
-    list_attrs.mask = 0x2 | 0x4;
+    list_attrs.mask = UITLA_ITEMS | UITLA_SELECTIONS;
     list_attrs.itemcnt = 3;
     list_attrs.items = items;
     list_attrs.selectioncnt = 1;
@@ -1092,7 +1093,7 @@ protected:
         ui_field_attrs attrs = more;
         attrs.mask = extra_mask;
         if (value) {
-            attrs.mask |= 0x20;
+            attrs.mask |= UIFIA_VALUE;
             attrs.value = text(value);
         }
         ui_view_attrs view = shown_at(10, y, 150, 24);
@@ -1105,7 +1106,7 @@ protected:
     std::string value_of(ui_view *view)
     {
         ui_field_attrs got{};
-        got.mask = 0x20;
+        got.mask = UIFIA_VALUE;
         EXPECT_EQ(uifig(context, view, &got), 0);
         std::string value(got.value.text, size_t(got.value.length));
         uifif(context, &got);
@@ -1115,7 +1116,7 @@ protected:
     std::pair<int32_t, int32_t> selection_of(ui_view *view)
     {
         ui_field_attrs got{};
-        got.mask = 0x40;
+        got.mask = UIFIA_SELECTION;
         EXPECT_EQ(uifig(context, view, &got), 0);
         return {got.fselect, got.lselect};
     }
@@ -1144,7 +1145,9 @@ TEST_F(Fields, ANewFieldHasTheDefaults)
     ui_view *made = uific(context, panel, nullptr, nullptr);
     ASSERT_NE(made, nullptr);
     ui_field_attrs got{};
-    got.mask = 0x1FFF;
+    got.mask = UIFIA_ALIGNMENT | UIFIA_CWIDTH | UIFIA_CURSORPOS | UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_VALUE |
+               UIFIA_SELECTION | UIFIA_ALWAYSHOME | UIFIA_SECURE | UIFIA_AUTOSKIP | UIFIA_CASEFOLD |
+               UIFIA_TYPEOVERMODE | UIFIA_RENDERED;
     uifiu(context, &got.mask);
     EXPECT_EQ(got.mask, 0x15FFu);
     ASSERT_EQ(uifig(context, made, &got), 0);
@@ -1159,7 +1162,7 @@ TEST_F(Fields, ANewFieldHasTheDefaults)
     uifif(context, &got);
     EXPECT_GT(made->width, 20 * 5) << "twenty characters wide";
     drain();
-    got.mask = 0x2;
+    got.mask = UIFIA_CWIDTH;
     ASSERT_EQ(uifig(context, made, &got), 0);
     int16_t height = 0, leading = 0, widest = 0, average = 0;
     uifnzTextMetrics(context, ctl_font(made), &height, &leading, &widest, &average);
@@ -1194,7 +1197,7 @@ TEST_F(Fields, MaximumLengthsAreCheckedBeforeAnythingChanges)
             set.value = text(r.value);
         EXPECT_EQ(uifis(context, made, &set), r.status) << r.mask << " " << r.maxlen;
         ui_field_attrs got{};
-        got.mask = 0x10;
+        got.mask = UIFIA_MAXLEN;
         ASSERT_EQ(uifig(context, made, &got), 0);
         EXPECT_EQ(got.maxlen, r.stored_max);
         EXPECT_EQ(value_of(made), r.text);
@@ -1205,13 +1208,13 @@ TEST_F(Fields, MaximumLengthsAreCheckedBeforeAnythingChanges)
     four.maxlen = 4;
     ui_view *limited = field("abc", 0x10, four);
     ui_field_attrs longer{};
-    longer.mask = 0x20;
+    longer.mask = UIFIA_VALUE;
     longer.value = text("abcde");
     EXPECT_EQ(uifis(context, limited, &longer), 7) << "a value beyond the stored maximum";
     ui_field_attrs refused{};
-    refused.mask = 0x100;
+    refused.mask = UIFIA_SECURE;
     EXPECT_EQ(uifis(context, limited, &refused), 4) << "secure is for creation only";
-    refused.mask = 0x400;
+    refused.mask = UIFIA_CASEFOLD;
     EXPECT_EQ(uifis(context, limited, &refused), 4) << "casefold is for creation only";
 }
 
@@ -1231,7 +1234,7 @@ TEST_F(Fields, ReplacingARangeChangesTheTextWithoutAnEvent)
     for (const bad &b : bads)
         EXPECT_EQ(uifire(context, made, b.start, b.end, &xy), 17) << b.start << ".." << b.end;
     ui_field_attrs limit{};
-    limit.mask = 0x10;
+    limit.mask = UIFIA_MAXLEN;
     limit.maxlen = 2;
     ASSERT_EQ(uifis(context, made, &limit), 0);
     EXPECT_EQ(uifire(context, made, 1, 1, &xy), 17) << "beyond the maximum length";
@@ -1239,7 +1242,7 @@ TEST_F(Fields, ReplacingARangeChangesTheTextWithoutAnEvent)
     EXPECT_EQ(uifire(context, made, 1, 1, &zero_ended), 0);
     EXPECT_EQ(value_of(made), "Qz");
     ui_field_attrs set{};
-    set.mask = 0x20;
+    set.mask = UIFIA_VALUE;
     set.value = text("ab");
     ASSERT_EQ(uifis(context, made, &set), 0);
     drain();
@@ -1266,7 +1269,7 @@ TEST_F(Fields, TypingChangesTheTextAndIsHeard)
     EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED)[0].view, made);
 
     ui_field_attrs fixed{};
-    fixed.mask = 0x8;
+    fixed.mask = UIFIA_EDITABLE;
     fixed.editable = 0;
     ASSERT_EQ(uifis(context, made, &fixed), 0);
     events.clear();
@@ -1298,7 +1301,7 @@ TEST_F(Fields, CaseFoldingSecrecyAndTheLimitApplyToWhatIsTyped)
     secret.alignment = 2;
     ui_view *password = field("pw", 0x100 | 0x1, secret, 60);
     ui_field_attrs got{};
-    got.mask = 0x100 | 0x1;
+    got.mask = UIFIA_SECURE | UIFIA_ALIGNMENT;
     ASSERT_EQ(uifig(context, password, &got), 0);
     EXPECT_EQ(got.secure, 2);
     EXPECT_EQ(got.alignment, 3) << "a secure field given an alignment is aligned to the leading edge";
@@ -1331,7 +1334,7 @@ TEST_F(Fields, AlwaysHomeSelectsTheWholeTextOnKeyboardEntryOnly)
     EXPECT_EQ(selection_of(first), std::make_pair(0, 11)) << "keyboard entry again";
 
     ui_field_attrs keep{};
-    keep.mask = 0x80 | 0x40;
+    keep.mask = UIFIA_ALWAYSHOME | UIFIA_SELECTION;
     keep.alwayshome = 0;
     keep.fselect = 2;
     keep.lselect = 4;
@@ -1348,7 +1351,7 @@ TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
     ui_view *from = field("cut me");
     ui_view *to = field("", 0, {}, 40);
     ui_field_attrs range{};
-    range.mask = 0x40;
+    range.mask = UIFIA_SELECTION;
     range.fselect = 0;
     range.lselect = 3;
     ASSERT_EQ(uifis(context, from, &range), 0);
@@ -1376,7 +1379,7 @@ TEST_F(Fields, TheFocusedFieldAnswersANamedTextRequestWithItsSelection)
     ASSERT_NE(dialog, nullptr);
     ui_view_attrs place = shown_at(10, 10, 150, 24);
     ui_field_attrs attrs{};
-    attrs.mask = 0x20;
+    attrs.mask = UIFIA_VALUE;
     attrs.value = text("hello world");
     ui_view *owner = uific(context, uiwnzContentView(dialog), &place, &attrs);
     ASSERT_NE(owner, nullptr);
@@ -1384,7 +1387,7 @@ TEST_F(Fields, TheFocusedFieldAnswersANamedTextRequestWithItsSelection)
     ASSERT_EQ(uifst(context, owner), 0);
     drain();
     ui_field_attrs range{};
-    range.mask = 0x40;
+    range.mask = UIFIA_SELECTION;
     range.fselect = 0;
     range.lselect = 5;
     ASSERT_EQ(uifis(context, owner, &range), 0);
@@ -1419,7 +1422,7 @@ TEST_F(Utf8Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
     EXPECT_EQ(value_of(made), "\xC3\xA4" "xc");
     EXPECT_EQ(uifire(context, made, 3, 3, &x), 17) << "three characters fill it";
     ui_field_attrs range{};
-    range.mask = 0x40;
+    range.mask = UIFIA_SELECTION;
     range.fselect = 1;
     range.lselect = 3;
     ASSERT_EQ(uifis(context, made, &range), 0);
@@ -1439,7 +1442,7 @@ TEST_F(Utf8Fields, PasteStopsAtTheMaximumInCharacters)
     ui_view *made = field("a", 0x10, limited);
     ASSERT_NE(made, nullptr);
     ui_field_attrs caret{};
-    caret.mask = 0x40;
+    caret.mask = UIFIA_SELECTION;
     caret.fselect = caret.lselect = 1;
     ASSERT_EQ(uifis(context, made, &caret), 0);
     const char *letters = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F";
@@ -1561,7 +1564,7 @@ protected:
     int32_t value_of(ui_view *view)
     {
         ui_poplist_attrs got{};
-        got.mask = 0x2;
+        got.mask = UIPLA_VALUEINDEX;
         EXPECT_EQ(uiplg(context, view, &got), 0);
         return got.valueindex;
     }
@@ -1611,7 +1614,7 @@ TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
         EXPECT_EQ(value_of(list), 0) << "item 0 shown, style " << style;
         EXPECT_EQ(uiplgc(context, list), 3);
         ui_poplist_attrs set{};
-        set.mask = 0x2;
+        set.mask = UIPLA_VALUEINDEX;
         set.valueindex = -2;
         set.valueindex = 2;
         ASSERT_EQ(uipls(context, list, &set), 0);
@@ -1630,7 +1633,7 @@ TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
         uizutStringFreeClient(context, &none);
 
         ui_poplist_attrs got{};
-        got.mask = 0x1F;
+        got.mask = UIPLA_ITEMS | UIPLA_VALUEINDEX | UIPLA_STYLE | UIPLA_EDITABLE | UIPLA_USERITEM;
         ASSERT_EQ(uiplg(context, list, &got), 0);
         ASSERT_EQ(got.itemcnt, 3);
         EXPECT_EQ(std::string(got.items[2].text, size_t(got.items[2].length)), "blue");
@@ -1654,15 +1657,15 @@ TEST_F(PopLists, ItemsAndValuesAsSetAndGot)
     }
     ui_view *edit = pop_list(1, {"a"}, 0, {}, 30);
     ui_poplist_attrs both{};
-    both.mask = 0x2 | 0x10;
+    both.mask = UIPLA_VALUEINDEX | UIPLA_USERITEM;
     both.valueindex = 0;
     both.useritem = text("typed");
     EXPECT_EQ(uipls(context, edit, &both), 7) << "a user item with an item index";
-    both.mask = 0x10;
+    both.mask = UIPLA_USERITEM;
     ASSERT_EQ(uipls(context, edit, &both), 0);
     EXPECT_EQ(value_of(edit), -1);
     ui_poplist_attrs user{};
-    user.mask = 0x10;
+    user.mask = UIPLA_USERITEM;
     ASSERT_EQ(uiplg(context, edit, &user), 0);
     EXPECT_EQ(std::string(user.useritem.text, size_t(user.useritem.length)), "typed");
     uiplf(context, &user);
@@ -1836,7 +1839,7 @@ protected:
         ui_tedit_attrs attrs = more;
         attrs.mask = extra_mask;
         if (value) {
-            attrs.mask |= 0x20;
+            attrs.mask |= UITEA_VALUE;
             attrs.value = text(value);
         }
         ui_view_attrs view = shown_at(10, 0, 160, height);
@@ -1849,7 +1852,7 @@ protected:
     std::string value_of(ui_view *view)
     {
         ui_tedit_attrs got{};
-        got.mask = 0x20;
+        got.mask = UITEA_VALUE;
         EXPECT_EQ(uiteg(context, view, &got), 0);
         std::string value(got.value.text, size_t(got.value.length));
         uitef(context, &got);
@@ -1859,7 +1862,7 @@ protected:
     ui_view *vertical_bar(ui_view *scrollee)
     {
         ui_scrollbar_attrs attrs{};
-        attrs.mask = 0x80;
+        attrs.mask = UISBA_SCROLLEE;
         attrs.scrollee = scrollee;
         ui_view_attrs view = shown_at(180, 0, 16, 60);
         ui_view *bar = uisbc(context, panel, &view, &attrs);
@@ -1871,7 +1874,7 @@ protected:
     ui_scrollbar_attrs bar_state(ui_view *bar)
     {
         ui_scrollbar_attrs got{};
-        got.mask = 0x1 | 0x2 | 0x4;
+        got.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE;
         EXPECT_EQ(uisbg(context, bar, &got), 0);
         return got;
     }
@@ -1926,7 +1929,7 @@ TEST_F(TextEdits, PasteStopsAtTheMaximumLength)
         more.maxlen = c.maximum;
         ui_view *made = edit(c.value, 60, 0x10, more);
         ui_tedit_attrs range{};
-        range.mask = 0x40;
+        range.mask = UITEA_SELECTION;
         range.fselect = c.from;
         range.lselect = c.to;
         ASSERT_EQ(uites(context, made, &range), 0);
@@ -1955,7 +1958,7 @@ TEST_F(TextEdits, AHorizontalBarFollowsTheLongestLineAndTheCaret)
     more.wrapstyle = 1;
     ui_view *made = edit("short\nrather a much longer line", 60, 0x200, more);
     ui_scrollbar_attrs attrs{};
-    attrs.mask = 0x8 | 0x80;
+    attrs.mask = UISBA_HORIZONTAL | UISBA_SCROLLEE;
     attrs.horizontal = 1;
     attrs.scrollee = made;
     ui_view_attrs view = shown_at(10, 70, 160, 16);
@@ -1963,7 +1966,7 @@ TEST_F(TextEdits, AHorizontalBarFollowsTheLongestLineAndTheCaret)
     ASSERT_NE(bar, nullptr);
     drain();
     ui_tedit_attrs size{};
-    size.mask = 0x2;
+    size.mask = UITEA_CWIDTH;
     ASSERT_EQ(uiteg(context, made, &size), 0);
     ASSERT_GT(size.cwidth, 0);
     ASSERT_LT(size.cwidth, 25) << "the long line is wider than the edit";
@@ -1977,14 +1980,14 @@ TEST_F(TextEdits, AHorizontalBarFollowsTheLongestLineAndTheCaret)
     } carets[] = {{0, 0}, {4, 4}, {6, 0}, {9, 3}, {31, 25}};
     for (const auto &c : carets) {
         ui_tedit_attrs caret{};
-        caret.mask = 0x40;
+        caret.mask = UITEA_SELECTION;
         caret.fselect = caret.lselect = c.at;
         ASSERT_EQ(uites(context, made, &caret), 0);
         EXPECT_EQ(bar_state(bar).thumbvalue, std::min(c.column, 25 - size.cwidth)) << c.at;
     }
 
     ui_tedit_attrs value{};
-    value.mask = 0x20;
+    value.mask = UITEA_VALUE;
     value.value = text("one\ntwo\nthree");
     ASSERT_EQ(uites(context, made, &value), 0);
     got = bar_state(bar);
@@ -1993,7 +1996,7 @@ TEST_F(TextEdits, AHorizontalBarFollowsTheLongestLineAndTheCaret)
     EXPECT_EQ(uivwd(context, made), 0);
     drain();
     ui_scrollbar_attrs scrollee{};
-    scrollee.mask = 0x80;
+    scrollee.mask = UISBA_SCROLLEE;
     ASSERT_EQ(uisbg(context, bar, &scrollee), 0);
     EXPECT_EQ(scrollee.scrollee, nullptr);
 }
@@ -2004,7 +2007,9 @@ TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
     EXPECT_STREQ(win_get_text(made->system), "first\r\nsecond");
     EXPECT_EQ(value_of(made), "first\nsecond");
     ui_tedit_attrs got{};
-    got.mask = 0x7FF | 0x800;
+    got.mask = UITEA_ALIGNMENT | UITEA_CWIDTH | UITEA_CURSORPOS | UITEA_EDITABLE | UITEA_MAXLEN | UITEA_VALUE |
+               UITEA_SELECTION | UITEA_ALWAYSHOME | UITEA_CHEIGHT | UITEA_WRAPSTYLE | UITEA_CASEFOLD |
+               UITEA_TYPEOVERMODE;
     ASSERT_EQ(uiteg(context, made, &got), 0);
     EXPECT_EQ(got.alignment, 3);
     EXPECT_EQ(got.cwidth > 0, true);
@@ -2016,12 +2021,12 @@ TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
     uitef(context, &got);
     // the line break counts one: characters 5..7 are the break and "se"
     ui_tedit_attrs range{};
-    range.mask = 0x40;
+    range.mask = UITEA_SELECTION;
     range.fselect = 5;
     range.lselect = 8;
     ASSERT_EQ(uites(context, made, &range), 0);
     got = {};
-    got.mask = 0x40;
+    got.mask = UITEA_SELECTION;
     ASSERT_EQ(uiteg(context, made, &got), 0);
     EXPECT_EQ(got.fselect, 5);
     EXPECT_EQ(got.lselect, 8);
@@ -2032,12 +2037,12 @@ TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
     EXPECT_EQ(std::make_pair(got.fselect, got.lselect), std::make_pair(5, 8)) << "lselect < fselect is ignored";
 
     ui_tedit_attrs refused{};
-    refused.mask = 0x200;
+    refused.mask = UITEA_WRAPSTYLE;
     EXPECT_EQ(uites(context, made, &refused), 4);
-    refused.mask = 0x400;
+    refused.mask = UITEA_CASEFOLD;
     EXPECT_EQ(uites(context, made, &refused), 4);
     ui_tedit_attrs limit{};
-    limit.mask = 0x10;
+    limit.mask = UITEA_MAXLEN;
     limit.maxlen = 70000;
     ASSERT_EQ(uites(context, made, &limit), 0);
     ASSERT_EQ(uiteg(context, made, &limit), 0);
@@ -2097,7 +2102,7 @@ TEST_F(TextEdits, AnAttachedBarFollowsTheLines)
     EXPECT_EQ(uivwd(context, made), 0);
     drain();
     ui_scrollbar_attrs scrollee{};
-    scrollee.mask = 0x80;
+    scrollee.mask = UISBA_SCROLLEE;
     ASSERT_EQ(uisbg(context, bar, &scrollee), 0);
     EXPECT_EQ(scrollee.scrollee, nullptr) << "a destroyed edit lets its bar go";
 }
@@ -2119,7 +2124,7 @@ TEST_F(TextEdits, LeavingAnAlwaysHomeEditGoesBackToTheStart)
     EXPECT_EQ(win_send(made->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     EXPECT_EQ(bar_state(bar).thumbvalue, 0);
     ui_tedit_attrs got{};
-    got.mask = 0x4;
+    got.mask = UITEA_CURSORPOS;
     ASSERT_EQ(uiteg(context, made, &got), 0);
     EXPECT_EQ(got.cursorpos, 0);
 }
@@ -2169,7 +2174,7 @@ protected:
     ui_view *canvas(int16_t canvas_width, int16_t canvas_height, int32_t slowdraw = 0)
     {
         ui_drawn_attrs attrs{};
-        attrs.mask = 0x1 | 0x2 | 0x10;
+        attrs.mask = UIDNA_AUTOSCROLLED | UIDNA_SLOWDRAW | UIDNA_CANVAS_SIZE;
         attrs.autoscrolled = 1;
         attrs.slowdraw = slowdraw;
         attrs.canvaswd = canvas_width;
@@ -2184,7 +2189,7 @@ protected:
     ui_view *bar_for(ui_view *scrollee, bool horizontal)
     {
         ui_scrollbar_attrs attrs{};
-        attrs.mask = 0x8 | 0x80;
+        attrs.mask = UISBA_HORIZONTAL | UISBA_SCROLLEE;
         attrs.horizontal = horizontal ? 1 : 0;
         attrs.scrollee = scrollee;
         ui_view_attrs view = horizontal ? shown_at(0, 100, 100, 16) : shown_at(120, 0, 16, 80);
@@ -2197,7 +2202,7 @@ protected:
     ui_scrollbar_attrs state_of(ui_view *bar)
     {
         ui_scrollbar_attrs got{};
-        got.mask = 0x1 | 0x2 | 0x4 | 0x40;
+        got.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE | UISBA_PAGEINCREMENT;
         EXPECT_EQ(uisbg(context, bar, &got), 0);
         return got;
     }
@@ -2220,10 +2225,10 @@ TEST_F(DrawnViews, AttributesAndTheirRefusals)
 {
     ui_view *made = canvas(300, 200);
     ui_drawn_attrs set{};
-    set.mask = 0x1;
+    set.mask = UIDNA_AUTOSCROLLED;
     set.autoscrolled = 0;
     EXPECT_EQ(uidns(context, made, &set), 4) << "autoscrolled is fixed at creation";
-    set.mask = 0x4 | 0x8;
+    set.mask = UIDNA_HORIZONTAL_BAR | UIDNA_VERTICAL_BAR;
     EXPECT_EQ(uidns(context, made, &set), 0);
     ui_drawn_attrs got{};
     got.mask = 0xFF;
@@ -2256,7 +2261,7 @@ TEST_F(DrawnViews, BarsShowTheCanvasAgainstTheVisibleSize)
     EXPECT_EQ(h.thumbsize, 100);
 
     ui_drawn_attrs small{};
-    small.mask = 0x10;
+    small.mask = UIDNA_CANVAS_SIZE;
     small.canvaswd = 50;
     small.canvasht = 40;
     ASSERT_EQ(uidns(context, made, &small), 0);
@@ -2275,7 +2280,7 @@ TEST_F(DrawnViews, MovingABarMovesTheOriginAndAShrunkCanvasEndsAtTheViewsEnd)
     EXPECT_EQ(made->origin_x, -30);
 
     ui_drawn_attrs shrink{};
-    shrink.mask = 0x10;
+    shrink.mask = UIDNA_CANVAS_SIZE;
     shrink.canvaswd = 300;
     shrink.canvasht = 150;
     ASSERT_EQ(uidns(context, made, &shrink), 0);
@@ -2305,7 +2310,7 @@ TEST_F(DrawnViews, ADestroyedCanvasLetsItsBarsGo)
     EXPECT_EQ(uivwd(context, made), 0);
     drain();
     ui_scrollbar_attrs got{};
-    got.mask = 0x80;
+    got.mask = UISBA_SCROLLEE;
     ASSERT_EQ(uisbg(context, bar, &got), 0);
     EXPECT_EQ(got.scrollee, nullptr);
 }
@@ -2338,13 +2343,13 @@ TEST_F(ScrollBoxes, AContentAndTwoBarsLaidOutInTheBox)
     EXPECT_EQ(rect_of(vertical), (box_rect{100, 0, 16, 100}));
     EXPECT_EQ(rect_of(horizontal), (box_rect{0, 100, 100, 16}));
     ui_drawn_attrs drawn{};
-    drawn.mask = 0x1 | 0x4 | 0x8;
+    drawn.mask = UIDNA_AUTOSCROLLED | UIDNA_HORIZONTAL_BAR | UIDNA_VERTICAL_BAR;
     ASSERT_EQ(uidng(context, content, &drawn), 0);
     EXPECT_EQ(drawn.autoscrolled, 1);
     EXPECT_EQ(drawn.vertical_bar, vertical) << "the bars scroll the content";
     EXPECT_EQ(drawn.horizontal_bar, horizontal);
     ui_scrollbox_attrs got{};
-    got.mask = 0x7;
+    got.mask = UISXA_VSATYPE | UISXA_HSATYPE | UISXA_CONTENT_SIZE;
     ASSERT_EQ(uisxg(context, box, &got), 0);
     EXPECT_EQ(got.vsatype, 2);
     EXPECT_EQ(got.hsatype, 2);
@@ -2352,11 +2357,11 @@ TEST_F(ScrollBoxes, AContentAndTwoBarsLaidOutInTheBox)
     EXPECT_EQ(got.contentht, 100);
 
     ui_scrollbox_attrs set{};
-    set.mask = 0x1;
+    set.mask = UISXA_VSATYPE;
     EXPECT_EQ(uisxs(context, box, &set), 4);
-    set.mask = 0x10 | 0x20;
+    set.mask = UISXA_HLABEL | UISXA_VLABEL;
     EXPECT_EQ(uisxs(context, box, &set), 0) << "labels are accepted and ignored";
-    set.mask = 0x4;
+    set.mask = UISXA_CONTENT_SIZE;
     set.contentwd = 200;
     set.contentht = 50;
     EXPECT_EQ(uisxs(context, box, &set), 0);
@@ -2371,7 +2376,7 @@ TEST_F(ScrollBoxes, AContentAndTwoBarsLaidOutInTheBox)
 TEST_F(ScrollBoxes, WithoutAVerticalBarAndRightToLeft)
 {
     ui_scrollbox_attrs attrs{};
-    attrs.mask = 0x1 | 0x4;
+    attrs.mask = UISXA_VSATYPE | UISXA_CONTENT_SIZE;
     attrs.vsatype = 1;
     attrs.contentwd = 80;
     attrs.contentht = 60;
@@ -2404,7 +2409,7 @@ TEST_F(ScrollBoxes, PositionsAreResentToTheContent)
     ui_view_attrs content = shown_at(0, 0, 0, 0);
     content.mask = 0x1 | 0x40000000;
     ui_scrollbox_attrs attrs{};
-    attrs.mask = 0x8;
+    attrs.mask = UISXA_CONTENTCLASS;
     attrs.contentclass = uidnvc();
     attrs.content = &content;
     ui_view_attrs view = shown_at(0, 0, 0, 0);
@@ -2424,7 +2429,7 @@ TEST_F(ScrollBoxes, PositionsAreResentToTheContent)
 
     ui_view_attrs sized = content;
     sized.mask |= 0x10;
-    attrs.mask |= 0x4;
+    attrs.mask |= UISXA_CONTENT_SIZE;
     attrs.content = &sized;
     EXPECT_EQ(uisxc(context, panel, &view, &attrs), nullptr) << "a content size of its own with the box's";
 }
@@ -2628,7 +2633,7 @@ protected:
     {
         ui_string item = text("Alpha");
         ui_tlist_attrs attrs{};
-        attrs.mask = 0x1 | 0x2;
+        attrs.mask = UITLA_SELECTSTYLE | UITLA_ITEMS;
         attrs.selectstyle = 1;
         attrs.itemcnt = 1;
         attrs.items = &item;
@@ -2639,7 +2644,7 @@ protected:
     ui_view *field_at(int y, int32_t style)
     {
         ui_field_attrs attrs{};
-        attrs.mask = 0x20;
+        attrs.mask = UIFIA_VALUE;
         attrs.value = text("Text");
         ui_view_attrs view = bordered_at(10, y, 150, 24, style);
         return uific(context, panel, &view, &attrs);
@@ -2702,7 +2707,7 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
     ASSERT_NE(lined, nullptr);
     ui_string items[] = {text("One"), text("Two")};
     ui_poplist_attrs pop{};
-    pop.mask = 0x1 | 0x4;
+    pop.mask = UIPLA_ITEMS | UIPLA_STYLE;
     pop.style = 1;
     pop.itemcnt = 2;
     pop.items = items;
@@ -2710,7 +2715,7 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
     ui_view *edit_pop = uiplc(context, panel, &pop_view, &pop);
     ASSERT_NE(edit_pop, nullptr);
     ui_class_attrs plain{};
-    plain.mask = 0x1;
+    plain.mask = UIVCA_NAME;
     plain.name = text("holder");
     ui_view_class *no_container = uivcc(context, &plain);
     ASSERT_NE(no_container, nullptr);
@@ -2721,7 +2726,7 @@ TEST_F(OlderFrames, BordersFollowThePaintAndListsGetTheirRings)
     ASSERT_NE(holder, nullptr);
     ui_string item = text("Alpha");
     ui_tlist_attrs list_attrs{};
-    list_attrs.mask = 0x1 | 0x2;
+    list_attrs.mask = UITLA_SELECTSTYLE | UITLA_ITEMS;
     list_attrs.selectstyle = 1;
     list_attrs.itemcnt = 1;
     list_attrs.items = &item;
@@ -2762,7 +2767,7 @@ TEST_F(Controls, ADrawnViewHandsThePointerOverAWindowlessChildToIt)
 {
     char name[] = "badge";
     ui_class_attrs plain{};
-    plain.mask = 0x1;
+    plain.mask = UIVCA_NAME;
     plain.name = ui_string{name, -1, 0};
     ui_view_class *badge = uivcc(context, &plain);
     ASSERT_NE(badge, nullptr);
@@ -2825,7 +2830,7 @@ TEST_F(ShiftJisControls, ALeadByteInAPopListsFieldArrivesWholeWithItsTrail)
 {
     ui_string items[1] = {ui_string{const_cast<char *>("red"), 3, 0}};
     ui_poplist_attrs attrs{};
-    attrs.mask = 0x1 | 0x2 | 0x4;
+    attrs.mask = UIPLA_ITEMS | UIPLA_VALUEINDEX | UIPLA_STYLE;
     attrs.itemcnt = 1;
     attrs.items = items;
     attrs.valueindex = -1;
@@ -2935,7 +2940,7 @@ protected:
     void select(ui_view *view, int32_t start, int32_t end)
     {
         ui_field_attrs range{};
-        range.mask = 0x40;
+        range.mask = UIFIA_SELECTION;
         range.fselect = start;
         range.lselect = end;
         ASSERT_EQ(uifis(context, view, &range), 0);
@@ -3085,7 +3090,7 @@ protected:
     std::string edit_value(ui_view *view)
     {
         ui_tedit_attrs got{};
-        got.mask = 0x20;
+        got.mask = UITEA_VALUE;
         EXPECT_EQ(uiteg(context, view, &got), 0);
         std::string value(got.value.text, size_t(got.value.length));
         uitef(context, &got);
@@ -3095,7 +3100,7 @@ protected:
     std::pair<int32_t, int32_t> edit_selection(ui_view *view)
     {
         ui_tedit_attrs got{};
-        got.mask = 0x40;
+        got.mask = UITEA_SELECTION;
         EXPECT_EQ(uiteg(context, view, &got), 0);
         return {got.fselect, got.lselect};
     }
@@ -3103,7 +3108,7 @@ protected:
     void select_in_edit(ui_view *view, int32_t start, int32_t end)
     {
         ui_tedit_attrs range{};
-        range.mask = 0x40;
+        range.mask = UITEA_SELECTION;
         range.fselect = start;
         range.lselect = end;
         ASSERT_EQ(uites(context, view, &range), 0);

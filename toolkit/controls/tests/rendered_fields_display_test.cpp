@@ -98,7 +98,7 @@ protected:
     std::string value_of(ui_view *view)
     {
         ui_field_attrs got{};
-        got.mask = 0x20;
+        got.mask = UIFIA_VALUE;
         EXPECT_EQ(uifig(context, view, &got), 0);
         std::string value(got.value.text, size_t(got.value.length));
         uifif(context, &got);
@@ -109,7 +109,7 @@ protected:
 TEST_F(RenderedFieldsOnADisplay, AClickBetweenTwoCharactersTypesThereAndADoubleClickSelects)
 {
     ui_field_attrs attrs{};
-    attrs.mask = 0x20 | 0x1000;
+    attrs.mask = UIFIA_VALUE | UIFIA_RENDERED;
     attrs.value = ui_string{const_cast<char *>("abc def"), 7, 0};
     attrs.rendered = 1;
     ui_view_attrs place = shown_at(20, 20, 160, 24);
@@ -159,7 +159,7 @@ protected:
     ui_view *field(const char *value, int y)
     {
         ui_field_attrs attrs{};
-        attrs.mask = 0x20;
+        attrs.mask = UIFIA_VALUE;
         attrs.value = ui_string{const_cast<char *>(value), -1, 0};
         ui_view_attrs place = shown_at(20, y, 160, 24);
         ui_view *made = uific(context, panel, &place, &attrs);
@@ -200,7 +200,7 @@ protected:
     void drag(const std::string &keys_down, const std::string &in_the_middle, const std::string &keys_up)
     {
         ui_field_attrs range{};
-        range.mask = 0x40;
+        range.mask = UIFIA_SELECTION;
         range.fselect = 0;
         range.lselect = 5;
         ASSERT_EQ(uifis(context, from, &range), 0);

@@ -93,7 +93,7 @@ protected:
     ui_view *field(const char *value, style s = kPlain, int x = 10, int y = 10, int width = 150, int height = 24)
     {
         ui_field_attrs attrs{};
-        attrs.mask = 0x1 | 0x20 | 0x100 | 0x1000;
+        attrs.mask = UIFIA_ALIGNMENT | UIFIA_VALUE | UIFIA_SECURE | UIFIA_RENDERED;
         attrs.alignment = s.alignment;
         attrs.value = ui_string{const_cast<char *>(value), int32_t(std::strlen(value)), 0};
         attrs.secure = s.secure ? 1 : 0;
@@ -109,7 +109,7 @@ protected:
     std::string value_of(ui_view *view)
     {
         ui_field_attrs got{};
-        got.mask = 0x20;
+        got.mask = UIFIA_VALUE;
         EXPECT_EQ(uifig(context, view, &got), 0);
         std::string value(got.value.text, size_t(got.value.length));
         uifif(context, &got);
@@ -170,7 +170,7 @@ TEST_F(RenderedFields, FieldsOfOneStyleShareOnePairThatGoesWithTheLast)
     EXPECT_EQ(first->system, nullptr) << "drawn by the toolkit, no window of its own";
     EXPECT_EQ(count_edits(root->system), before + 2) << "one editing and one measuring control";
     ui_field_attrs got{};
-    got.mask = 0x1000;
+    got.mask = UIFIA_RENDERED;
     ASSERT_EQ(uifig(context, first, &got), 0);
     EXPECT_EQ(got.rendered, 1);
 
@@ -463,7 +463,7 @@ TEST_F(RenderedFields, FieldsAndTextEditsAnswerTheSelectedTextRequest)
         ASSERT_EQ(uifst(context, made), 0);
         drain();
         ui_field_attrs select{};
-        select.mask = 0x40;
+        select.mask = UIFIA_SELECTION;
         select.fselect = 1;
         select.lselect = 3;
         ASSERT_EQ(uifis(context, made, &select), 0);
@@ -485,7 +485,7 @@ TEST_F(RenderedFields, FieldsAndTextEditsAnswerTheSelectedTextRequest)
     }
 
     ui_tedit_attrs lines{};
-    lines.mask = 0x20 | 0x40;
+    lines.mask = UITEA_VALUE | UITEA_SELECTION;
     lines.value = ui_string{const_cast<char *>("one\ntwo"), 7, 0};
     lines.fselect = 0;
     lines.lselect = 7;
@@ -501,7 +501,7 @@ TEST_F(RenderedFields, FieldsAndTextEditsAnswerTheSelectedTextRequest)
     EXPECT_EQ(std::string(buffer, size_t(length)), "one\ntwo") << "LF line ends, as the caller gave them";
     ui_view_attrs secure_place = shown_at(10, 150, 100, 24);
     ui_field_attrs secret{};
-    secret.mask = 0x20 | 0x100;
+    secret.mask = UIFIA_VALUE | UIFIA_SECURE;
     secret.value = ui_string{const_cast<char *>("pin"), 3, 0};
     secret.secure = 1;
     ui_view *pin = uific(context, panel, &secure_place, &secret);
@@ -531,7 +531,7 @@ TEST_F(RenderedFields, AnAlignmentChangeRemakesTheControlKeepingTextSelectionAnd
         win_send(before, WIN_EM_SETSEL, 1, 4);
         ui_edit_pair *old_pair = rendered ? pair_of(made) : nullptr;
         ui_field_attrs right{};
-        right.mask = 0x1;
+        right.mask = UIFIA_ALIGNMENT;
         right.alignment = 2;
         ASSERT_EQ(uifis(context, made, &right), 0) << rendered;
         drain();
@@ -553,14 +553,14 @@ TEST_F(RenderedFields, AnAlignmentChangeRemakesTheControlKeepingTextSelectionAnd
         win_window *working = made->system;
         win_refuse_creations(2);
         ui_field_attrs centre{};
-        centre.mask = 0x1;
+        centre.mask = UIFIA_ALIGNMENT;
         centre.alignment = 0;
         EXPECT_EQ(uifis(context, made, &centre), 1) << rendered;
         win_refuse_creations(0);
         drain();
         EXPECT_EQ(made->system, working);
         ui_field_attrs got{};
-        got.mask = 0x1;
+        got.mask = UIFIA_ALIGNMENT;
         ASSERT_EQ(uifig(context, made, &got), 0);
         EXPECT_EQ(got.alignment, 2);
         type("Z");

@@ -138,15 +138,15 @@ protected:
     static ui_menu_item_record button(int32_t type, uint16_t id, const char *icon, const char *label = nullptr)
     {
         ui_menu_item_record r{};
-        r.mask = 0x1 | 0x2;
+        r.mask = UIMIA_TYPE | UIMIA_ID;
         r.type = type;
         r.id = id;
         if (icon) {
-            r.mask |= 0x10;
+            r.mask |= UIMIA_ICON;
             r.icon = text(icon);
         }
         if (label) {
-            r.mask |= 0x8 | 0x4000;
+            r.mask |= UIMIA_LABEL | UIMIA_HELP;
             r.label = text(label);
             r.help = text(label);
         }
@@ -162,7 +162,7 @@ protected:
         for (auto &r : records)
             list.push_back(&r);
         ui_toolbar_attrs attrs{};
-        attrs.mask = 0x1 | 0x4;
+        attrs.mask = UITBA_MENU | UITBA_SHOWLABELS;
         attrs.menu = ui_menu_description{int32_t(list.size()), list.data()};
         attrs.showlabels = label_mode;
         ui_view_attrs view{};
@@ -272,7 +272,7 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
         attrs.bevelwd = c.bevel;
         EXPECT_EQ(uitbs(context, bar, &attrs), 8);
         ui_toolbar_attrs got{};
-        got.mask = 0xF;
+        got.mask = UITBA_MENU | UITBA_ICONSIZE | UITBA_SHOWLABELS | UITBA_BEVELWD;
         ASSERT_EQ(uitbg(context, bar, &got), 0);
         EXPECT_EQ(got.iconsize, 1);
         EXPECT_EQ(got.showlabels, 1);
@@ -284,14 +284,14 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     wide.mask = 0x10;
     EXPECT_EQ(uitbg(context, bar, &wide), 6);
     ui_toolbar_attrs plain{};
-    plain.mask = 0x4;
+    plain.mask = UITBA_SHOWLABELS;
     EXPECT_EQ(uitbs(context, panel, &plain), 17) << "a view of another class is no toolbar";
     EXPECT_EQ(uitbg(context, panel, &plain), 17);
     ui_menu_item_record change = button(0, 2, nullptr);
     EXPECT_EQ(uitbsi(context, bar, 1, &change), 4) << "type and id are fixed";
-    change.mask = 0x40;
+    change.mask = UIMIA_ACCELERATOR;
     EXPECT_EQ(uitbsi(context, bar, 1, &change), 4) << "so is the accelerator";
-    change.mask = 0x8;
+    change.mask = UIMIA_LABEL;
     EXPECT_EQ(uitbsi(context, bar, 9, &change), 17);
     ui_menu_item_record none{};
     EXPECT_EQ(uitbgi(context, bar, 9, &none), 17);
@@ -300,7 +300,9 @@ TEST_F(Toolbar, BadAttributesAreRefusedBeforeAnythingAfterThemChanges)
     EXPECT_EQ(string_of(got.icon), "OPEN") << "the icon name comes back without its size letter";
     uitbif(context, &got);
     ui_menu_item_record masked{};
-    masked.mask = 0x7FFF;
+    masked.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_FONT | UIMIA_LABEL | UIMIA_ICON | UIMIA_MNEMONIC | UIMIA_ACCELERATOR |
+                  UIMIA_HIDDEN | UIMIA_ENABLED | UIMIA_STATE | UIMIA_STARTGROUP | UIMIA_TEAROFF | UIMIA_SUBMENU |
+                  UIMIA_OLECLIENTGROUP | UIMIA_HELP;
     uitbmniu(context, &masked);
     EXPECT_EQ(masked.mask, 0x479Fu);
 }
@@ -312,12 +314,12 @@ TEST_F(Toolbar, LargeIconsKeepABevelGivenWithThem)
     ui_view *bar = toolbar({button(0, 1, "OPEN"), button(3, 0, nullptr), button(0, 2, "SAVE")});
     ASSERT_NE(bar, nullptr);
     ui_toolbar_attrs attrs{};
-    attrs.mask = 0x2 | 0x8;
+    attrs.mask = UITBA_ICONSIZE | UITBA_BEVELWD;
     attrs.iconsize = 2;
     attrs.bevelwd = 1;
     ASSERT_EQ(uitbs(context, bar, &attrs), 0);
     ui_toolbar_attrs got{};
-    got.mask = 0xE;
+    got.mask = UITBA_ICONSIZE | UITBA_SHOWLABELS | UITBA_BEVELWD;
     ASSERT_EQ(uitbg(context, bar, &got), 0);
     EXPECT_EQ(got.iconsize, 2);
     EXPECT_EQ(got.bevelwd, 1);
@@ -336,7 +338,7 @@ TEST_F(Toolbar, LargeIconsKeepABevelGivenWithThem)
 TEST_F(Toolbar, StandardButtonsTakeTheirStockTextsAndIcons)
 {
     ui_menu_item_record help = button(0, 0x8001, nullptr);
-    help.mask |= 0x80;
+    help.mask |= UIMIA_HIDDEN;
     help.hidden = 0;
     ui_view *bar = toolbar({help, button(0, 0x8003, nullptr), button(0, 0x800E, nullptr)});
     ASSERT_NE(bar, nullptr);
@@ -374,7 +376,7 @@ TEST_F(Toolbar, AButtonWithoutItsIconTakesNoPlace)
     EXPECT_EQ(size.inner_height, 22 + 6);
     // showing it again through the record does not bring it back: the icon is still missing
     ui_menu_item_record shown{};
-    shown.mask = 0x80;
+    shown.mask = UIMIA_HIDDEN;
     shown.hidden = 0;
     ASSERT_EQ(uitbsi(context, bar, 2, &shown), 0);
     EXPECT_EQ(layout_of(bar)->count, 2);
@@ -432,17 +434,17 @@ TEST_F(Toolbar, RightToLeftPutsTheFirstButtonAtTheRightEnd)
 TEST_F(Toolbar, ReleasesRunCommandsAndKeepButtonStates)
 {
     ui_menu_item_record find{};
-    find.mask = 0x1 | 0x2 | 0x8;
+    find.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL;
     find.id = 7;
     find.label = text("&Find");
     ui_menu_item_record greyed = find;
-    greyed.mask |= 0x100;
+    greyed.mask |= UIMIA_ENABLED;
     greyed.id = 10;
     greyed.label = text("&Replace");
     greyed.enabled = 0;
     ui_menu_item_record *pull_down_items[] = {&find, &greyed};
     ui_menu_item_record pull_down{};
-    pull_down.mask = 0x8 | 0x1000;
+    pull_down.mask = UIMIA_LABEL | UIMIA_SUBMENU;
     pull_down.label = text("&Edit");
     pull_down.submenu = ui_menu_description{2, pull_down_items};
     ui_menu_item_record *bar_items[] = {&pull_down};
@@ -451,7 +453,7 @@ TEST_F(Toolbar, ReleasesRunCommandsAndKeepButtonStates)
 
     ui_menu_item_record first_radio = button(2, 21, "SAVE");
     ui_menu_item_record second_group = button(2, 23, "OPEN");
-    second_group.mask |= 0x400;
+    second_group.mask |= UIMIA_STARTGROUP;
     second_group.startgroup = 1;
     ui_view *bar = toolbar({button(0, 7, "FIND"), button(0, 8, "OPEN"), button(1, 9, "SAVE"), first_radio,
                             button(2, 22, "FIND"), second_group, button(2, 24, "SAVE"), button(0, 10, "OPEN")});
@@ -501,7 +503,7 @@ TEST_F(Toolbar, DisabledButtonsAndReleasesOutsideRunNothing)
     restart([] { win_module_add_text(0x400000, "TEXT", "uiToolbarDisableStyle", "uiTOOLBARDISABLESTYLE_BEEP"); });
     win_module_clear_texts(0x400000);
     ui_menu_item_record disabled = button(0, 1, "OPEN");
-    disabled.mask |= 0x100;
+    disabled.mask |= UIMIA_ENABLED;
     disabled.enabled = 0;
     ui_view *bar = toolbar({disabled, button(0, 2, "SAVE")});
     ASSERT_NE(bar, nullptr);
@@ -617,7 +619,7 @@ TEST_F(Toolbar, TipsShowAfterTheDelayThenAtOnce)
 TEST_F(Toolbar, ButtonsAreDrawnRaisedAndSunken)
 {
     ui_menu_item_record checked = button(1, 2, "SAVE");
-    checked.mask |= 0x200;
+    checked.mask |= UIMIA_STATE;
     checked.state = 1;
     ui_view *bar = toolbar({button(0, 1, "OPEN"), checked}, 10, 10);
     ASSERT_NE(bar, nullptr);
@@ -671,7 +673,7 @@ TEST_F(Toolbar, DisabledButtonsAreEmbossedOnlyInTheEmbossedStyle)
         });
         win_module_clear_texts(0x400000);
         ui_menu_item_record disabled = button(0, 1, "HOLE");
-        disabled.mask |= 0x100;
+        disabled.mask |= UIMIA_ENABLED;
         disabled.enabled = 0;
         ui_view *bar = toolbar({disabled, button(0, 2, "HOLE")}, 10, 10);
         ASSERT_NE(bar, nullptr);
@@ -760,7 +762,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
         items[i] = &kinds[i];
     }
     ui_menu_item_record edit{};
-    edit.mask = 0x8 | 0x1000;
+    edit.mask = UIMIA_LABEL | UIMIA_SUBMENU;
     edit.label = text("&Edit");
     edit.submenu = ui_menu_description{4, items};
     ui_menu_item_record *bar_items[] = {&edit};
@@ -771,7 +773,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
     ASSERT_NE(bar, nullptr);
 
     ui_field_attrs value{};
-    value.mask = 0x20;
+    value.mask = UIFIA_VALUE;
     value.value = text("hello");
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10 | 0x80000000u;
@@ -793,7 +795,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
         std::vector<int> got;
         for (uint16_t kind = 0x8003; kind <= 0x8006; ++kind) {
             ui_menu_item_record r{};
-            r.mask = 0x100;
+            r.mask = UIMIA_ENABLED;
             EXPECT_EQ(uiwsgi(context, kind, &r), 0);
             got.push_back(r.enabled);
         }
@@ -803,7 +805,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
     };
     auto select = [&](int32_t first, int32_t last) {
         ui_field_attrs range{};
-        range.mask = 0x40;
+        range.mask = UIFIA_SELECTION;
         range.fselect = first;
         range.lselect = last;
         ASSERT_EQ(uifis(context, field, &range), 0);
@@ -829,7 +831,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
             win_clipboard_set(WIN_CF_TEXT, "x", 2);
         win_clipboard_close();
         ui_field_attrs editable{};
-        editable.mask = 0x8;
+        editable.mask = UIFIA_EDITABLE;
         editable.editable = c.editable ? 1 : 0;
         ASSERT_EQ(uifis(context, field, &editable), 0);
         ASSERT_EQ(uifst(context, other), 0);
@@ -842,7 +844,7 @@ TEST_F(Toolbar, EditItemsFollowTheFocusedFieldsSelection)
 
     // A cut takes the selection: Cut, Copy and Clear go off.
     ui_field_attrs editable{};
-    editable.mask = 0x8;
+    editable.mask = UIFIA_EDITABLE;
     editable.editable = 1;
     ASSERT_EQ(uifis(context, field, &editable), 0);
     select(0, 3);
@@ -871,7 +873,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
         items[i] = &kinds[i];
     }
     ui_menu_item_record edit{};
-    edit.mask = 0x8 | 0x1000;
+    edit.mask = UIMIA_LABEL | UIMIA_SUBMENU;
     edit.label = text("&Edit");
     edit.submenu = ui_menu_description{4, items};
     ui_menu_item_record *bar_items[] = {&edit};
@@ -882,7 +884,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
     ASSERT_NE(bar, nullptr);
 
     ui_poplist_attrs attrs{};
-    attrs.mask = 0x4 | 0x10;
+    attrs.mask = UIPLA_STYLE | UIPLA_USERITEM;
     attrs.style = 1;
     attrs.useritem = text("hello");
     ui_view_attrs place{};
@@ -909,7 +911,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
         std::vector<int> got;
         for (uint16_t kind = 0x8003; kind <= 0x8006; ++kind) {
             ui_menu_item_record r{};
-            r.mask = 0x100;
+            r.mask = UIMIA_ENABLED;
             EXPECT_EQ(uiwsgi(context, kind, &r), 0);
             got.push_back(r.enabled);
         }
@@ -919,7 +921,7 @@ TEST_F(Toolbar, EditItemsFollowAnEditStylePopListsField)
     };
     auto set_editable = [&](bool editable) {
         ui_poplist_attrs change{};
-        change.mask = 0x8;
+        change.mask = UIPLA_EDITABLE;
         change.editable = editable ? 1 : 0;
         ASSERT_EQ(uipls(context, pop, &change), 0);
     };
@@ -971,7 +973,7 @@ TEST_F(Toolbar, AToolbarOfAnotherWindowNotifiesThatWindow)
     records = buttons;
     ui_menu_item_record *list[] = {&records[0]};
     ui_toolbar_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITBA_MENU;
     attrs.menu = ui_menu_description{1, list};
     ui_view_attrs view{};
     view.mask = 0x80000000u;

@@ -62,7 +62,7 @@ protected:
 TEST_F(AlertsOnADisplay, TheRunWaitsForTheReturnKeyOnTheFocusedButtonAndTheScreenShowsTheRaster)
 {
     ui_alert_attrs attrs{};
-    attrs.mask = 0x4 | 0x8 | 0x80 | 0x100;
+    attrs.mask = UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_MESSAGE | UIALA_TITLE;
     attrs.buttons = 3;
     attrs.default_button = 2;
     attrs.message = text("Save the changes?");
@@ -106,7 +106,7 @@ TEST_F(AlertsOnADisplay, TheRunWaitsForTheReturnKeyOnTheFocusedButtonAndTheScree
 TEST_F(AlertsOnADisplay, F1OnTheAlertReachesTheWindowSystemAsAHelpRequest)
 {
     ui_alert_attrs attrs{};
-    attrs.mask = 0x4 | 0x8 | 0x80 | 0x100;
+    attrs.mask = UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_MESSAGE | UIALA_TITLE;
     attrs.buttons = 1;
     attrs.default_button = 1;
     attrs.message = text("Printing has stopped.");

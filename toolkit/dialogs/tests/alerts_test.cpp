@@ -29,7 +29,7 @@ protected:
     ui_alert *make(int32_t buttons, int32_t default_button = 0)
     {
         ui_alert_attrs attrs{};
-        attrs.mask = 0x4 | 0x8 | 0x80;
+        attrs.mask = UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_MESSAGE;
         attrs.buttons = buttons;
         attrs.default_button = default_button;
         attrs.message = text("Save changes?");
@@ -61,7 +61,9 @@ TEST_F(Alerts, NewAlertHasTheDefaultsAndLabelsWithoutAmpersands)
     ui_alert *alert = uialc(context, nullptr);
     ASSERT_NE(alert, nullptr);
     ui_alert_attrs attrs{};
-    attrs.mask = 0x37FF | 0x800;
+    attrs.mask = UIALA_ICON | UIALA_MODALITY | UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_YESLABEL | UIALA_NOLABEL |
+                 UIALA_CANCELLABEL | UIALA_MESSAGE | UIALA_TITLE | UIALA_FGCOLOR | UIALA_BGCOLOR | UIALA_DIRECTION |
+                 UIALA_USE3D | UIALA_UNSUPPORTED;
     ASSERT_EQ(uialg(context, alert, &attrs), 0);
     EXPECT_EQ(attrs.icon, 2);
     EXPECT_EQ(attrs.modality, 1);
@@ -81,14 +83,14 @@ TEST_F(Alerts, NewAlertHasTheDefaultsAndLabelsWithoutAmpersands)
 TEST_F(Alerts, LabelsGivenWithAmpersandsKeepThem)
 {
     ui_alert_attrs attrs{};
-    attrs.mask = 0x10 | 0x100 | 0x2000;
+    attrs.mask = UIALA_YESLABEL | UIALA_TITLE | UIALA_USE3D;
     attrs.yes_label = text("&Save");
     attrs.title = text("Report");
     attrs.use3d = 0;
     ui_alert *alert = uialc(context, &attrs);
     ASSERT_NE(alert, nullptr);
     ui_alert_attrs got{};
-    got.mask = 0x10 | 0x100 | 0x2000;
+    got.mask = UIALA_YESLABEL | UIALA_TITLE | UIALA_USE3D;
     ASSERT_EQ(uialg(context, alert, &got), 0);
     EXPECT_EQ(str(got.yes_label), "&Save");
     EXPECT_EQ(str(got.title), "Report");
@@ -114,10 +116,10 @@ TEST_F(Alerts, SetRefusesHighBitsAndWhileShown)
     EXPECT_EQ(uials(context, alert, &attrs), 4);
 
     ASSERT_EQ(uialsh(context, alert), 0);   // nobody answers: it stays shown
-    attrs.mask = 0x80;
+    attrs.mask = UIALA_MESSAGE;
     EXPECT_EQ(uials(context, alert, &attrs), 9);
     ui_alert_attrs got{};
-    got.mask = 0x80;
+    got.mask = UIALA_MESSAGE;
     ASSERT_EQ(uialg(context, alert, &got), 0);
     EXPECT_EQ(str(got.message), "Save changes?");
     uialf(context, &got);
@@ -202,7 +204,7 @@ TEST_F(Alerts, ModelessAnswerArrivesAsEventTen)
     }
     EXPECT_TRUE(seen);
     ui_alert_attrs attrs{};
-    attrs.mask = 0x80;
+    attrs.mask = UIALA_MESSAGE;
     attrs.message = text("next");
     EXPECT_EQ(uials(context, alert, &attrs), 0) << "answered alerts are hidden again";
     uiald(context, alert);
@@ -224,7 +226,7 @@ TEST_F(Alerts, EachAlertOfADialogDrawsItsIcon)
     ui_alert *alert = make(7);
     for (const row &r : rows) {
         ui_alert_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = UIALA_ICON;
         attrs.icon = r.icon;
         ASSERT_EQ(uials(context, alert, &attrs), 0);
         snapshot shot;
@@ -246,7 +248,7 @@ TEST_F(Alerts, EachAlertOfADialogDrawsItsIcon)
 TEST_F(Alerts, ModelessAlertShowsItsWindowUntilAnswered)
 {
     ui_alert_attrs attrs{};
-    attrs.mask = 0x4 | 0x8 | 0x100;
+    attrs.mask = UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_TITLE;
     attrs.buttons = 3;
     attrs.default_button = 2;
     attrs.title = text("Progress");
@@ -309,7 +311,7 @@ std::vector<std::pair<int, int>> button_frames(std::map<std::pair<int, int>, uin
 TEST_F(Alerts, AlertWindowShowsTheMessageAndItsButtons)
 {
     ui_alert_attrs attrs{};
-    attrs.mask = 0x4 | 0x8 | 0x80 | 0x100;
+    attrs.mask = UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_MESSAGE | UIALA_TITLE;
     attrs.buttons = 3;
     attrs.default_button = 1;
     attrs.message = text("The report has changed since it was last saved. Save the changes before closing it?");
@@ -379,7 +381,8 @@ TEST_F(RightToLeftAlerts, ButtonsChangePlacesAndTheIconStandsAtTheRight)
     for (int32_t direction : {2, 1}) {
         SCOPED_TRACE("direction " + std::to_string(direction));
         ui_alert_attrs attrs{};
-        attrs.mask = 0x4 | 0x8 | 0x10 | 0x40 | 0x80 | 0x1000;
+        attrs.mask =
+            UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_YESLABEL | UIALA_CANCELLABEL | UIALA_MESSAGE | UIALA_DIRECTION;
         attrs.buttons = 5;
         attrs.default_button = 1;
         attrs.yes_label = text("Yes");

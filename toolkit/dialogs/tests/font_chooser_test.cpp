@@ -160,14 +160,14 @@ TEST_F(FontChooser, SettingAFontMatchesTheRequestOrChangesNothing)
     ASSERT_EQ(uifnzNewFontRecord(context, nullptr, 0, nullptr, 0, &stray), 0);
 
     ui_font_request serif{};
-    serif.mask = 0x2 | 0x4;
+    serif.mask = UIFNR_FACE | UIFNR_SIZE;
     serif.face = text("Liberation Serif");
     serif.size = 1400;
     ui_font_request on_printer = serif;
-    on_printer.mask |= 0x1;
+    on_printer.mask |= UIFNR_SURFACE;
     on_printer.surface = printer;
     ui_font_request missing{};
-    missing.mask = 0x2 | 0x100;
+    missing.mask = UIFNR_FACE | UIFNR_SUBSTITUTE;
     missing.face = text("No Such Face Anywhere");
     missing.substitute = 0;
     const struct {
@@ -338,7 +338,7 @@ TEST_F(FontChooser, ChosenFontServesTheNextLookupOnly)
     ASSERT_NE(uiwngf(context, window), nullptr);
     EXPECT_EQ(choose("face=Liberation Mono;size=14;underline=1"), 1);
     ui_font_request exact{};
-    exact.mask = 0x2 | 0x4 | 0x8 | 0x100 | 0x200;
+    exact.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE;
     exact.face = text("Liberation Mono");
     exact.size = 1400;
     exact.style = 4;
@@ -354,7 +354,7 @@ TEST_F(FontChooser, ChosenFontServesTheNextLookupOnly)
     // Offered to a lookup of another face, it is spent all the same.
     EXPECT_EQ(choose("face=Liberation Mono;size=14;underline=1"), 1);
     ui_font_request other{};
-    other.mask = 0x2;
+    other.mask = UIFNR_FACE;
     other.face = text("Liberation Serif");
     ASSERT_NE(uifnlk(context, &other), nullptr);
     EXPECT_EQ(uifnlk(context, &exact), nullptr);

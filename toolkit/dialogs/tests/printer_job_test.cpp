@@ -75,11 +75,11 @@ protected:
     ui_surface *printer_to(const std::string &printer, const std::string &output)
     {
         ui_printer_attrs attrs{};
-        attrs.mask = 0x0040 | 0x4000;
+        attrs.mask = UIPRA_TITLE | UIPRA_OUTPUT;
         attrs.title = text("Quarterly report");
         attrs.output = text(output.c_str());
         if (!printer.empty()) {
-            attrs.mask |= 0x0002;
+            attrs.mask |= UIPRA_PRINTER;
             attrs.printer = text(printer.c_str());
         }
         return uiprc(context, &attrs);
@@ -110,7 +110,7 @@ protected:
     std::string name_of(ui_surface *printer)
     {
         ui_printer_attrs got{};
-        got.mask = 0x0002;
+        got.mask = UIPRA_PRINTER;
         EXPECT_EQ(uiprg(context, printer, &got), 0);
         std::string name = got.printer.text ? std::string(got.printer.text, size_t(got.printer.length)) : "";
         uiprf(context, &got);
@@ -186,7 +186,7 @@ TEST_F(Printing, PrinterNamesAndTheirErrors)
     };
     for (const auto &c : cases) {
         ui_printer_attrs attrs{};
-        attrs.mask = 0x0002;
+        attrs.mask = UIPRA_PRINTER;
         attrs.printer = text(c.name);
         EXPECT_EQ(uiprs(context, printer, &attrs), c.status) << c.name;
         EXPECT_EQ(name_of(printer), c.stored) << c.name;
@@ -224,7 +224,7 @@ TEST_F(Printing, JobSettingsComeFromTheChangedGroupOnceASettingDiffers)
     EXPECT_EQ(base.word[8], 0) << "portrait";
 
     ui_printer_attrs attrs{};
-    attrs.mask = 0x0080 | 0x0400;
+    attrs.mask = UIPRA_FIRST_PAGE | UIPRA_LANDSCAPE;
     attrs.first_page = 3;
     attrs.landscape = 1;
     ASSERT_EQ(uiprs(context, printer, &attrs), 0);
@@ -245,7 +245,7 @@ TEST_F(Printing, JobSettingsComeFromTheChangedGroupOnceASettingDiffers)
     EXPECT_EQ(read(0x80).second.word[6], 1) << "back to the base";
 
     attrs = ui_printer_attrs{};
-    attrs.mask = 0x0002 | 0x0080;
+    attrs.mask = UIPRA_PRINTER | UIPRA_FIRST_PAGE;
     attrs.printer = text("PDF Printer");
     attrs.first_page = 2;
     ASSERT_EQ(uiprs(context, printer, &attrs), 0);
@@ -265,7 +265,7 @@ TEST_F(Printing, SettingsBlockMustBeTheCurrentPrintersOwn)
     ui_surface *printer = uiprc(context, nullptr);
     ASSERT_NE(printer, nullptr);
     ui_printer_attrs got{};
-    got.mask = 0x0800 | 0x0200 | 0x0400 | 0x2000;
+    got.mask = UIPRA_DEVMODE | UIPRA_COPIES | UIPRA_LANDSCAPE | UIPRA_PAGE_SIZE;
     ASSERT_EQ(uiprg(context, printer, &got), 0);
     EXPECT_EQ(got.copies, 1);
     EXPECT_EQ(got.landscape, 0);
@@ -275,7 +275,7 @@ TEST_F(Printing, SettingsBlockMustBeTheCurrentPrintersOwn)
     auto *settings = static_cast<win_devmode *>(got.devmode);
 
     ui_printer_attrs set{};
-    set.mask = 0x0800;
+    set.mask = UIPRA_DEVMODE;
     set.devmode = settings;
     set.devmode_size = got.devmode_size;
     std::strcpy(settings->device_name, "PostScript Printer");
@@ -289,12 +289,14 @@ TEST_F(Printing, SettingsBlockMustBeTheCurrentPrintersOwn)
     uiprf(context, &got);
 
     ui_printer_attrs after{};
-    after.mask = 0x2000;
+    after.mask = UIPRA_PAGE_SIZE;
     ASSERT_EQ(uiprg(context, printer, &after), 0);
     EXPECT_EQ(after.page_width, 792) << "landscape turns the page";
 
     ui_printer_attrs mask{};
-    mask.mask = 0xFFFF;
+    mask.mask = UIPRA_PALETTE | UIPRA_PRINTER | UIPRA_UNUSED | UIPRA_STORED8 | UIPRA_STORED10 | UIPRA_SHOW_CANCEL |
+                UIPRA_TITLE | UIPRA_FIRST_PAGE | UIPRA_LAST_PAGE | UIPRA_COPIES | UIPRA_LANDSCAPE | UIPRA_DEVMODE |
+                UIPRA_STORED1000 | UIPRA_PAGE_SIZE | UIPRA_OUTPUT | UIPRA_OFFSET;
     uipru(context, printer, &mask);
     EXPECT_EQ(mask.mask, 0xFFE7u);
     uiprd(context, printer);
@@ -307,7 +309,7 @@ TEST_F(Printing, ExistingOutputFileIsReplacedOnlyWhenTheUserSaysSo)
     ui_surface *printer = uiprc(context, nullptr);
     ASSERT_NE(printer, nullptr);
     ui_printer_attrs attrs{};
-    attrs.mask = 0x4000;
+    attrs.mask = UIPRA_OUTPUT;
     attrs.output = text(path.c_str());
     win_script_dialog_answer(WIN_IDNO);
     EXPECT_EQ(uiprs(context, printer, &attrs), 15);
@@ -318,7 +320,7 @@ TEST_F(Printing, ExistingOutputFileIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_NE(question.find(path), std::string::npos) << question;
     EXPECT_NE(question.find("This file already exists.\n\nReplace existing file?"), std::string::npos) << question;
     ui_printer_attrs got{};
-    got.mask = 0x4000;
+    got.mask = UIPRA_OUTPUT;
     ASSERT_EQ(uiprg(context, printer, &got), 0);
     EXPECT_EQ(got.output.length, 0) << "the refused name is not stored";
     uiprf(context, &got);
@@ -340,7 +342,7 @@ TEST_F(Printing, CancelStopsTheJobAndLeavesNoFile)
 {
     std::string path = folder.file("cancelled.pdf");
     ui_printer_attrs attrs{};
-    attrs.mask = 0x0020 | 0x4000;
+    attrs.mask = UIPRA_SHOW_CANCEL | UIPRA_OUTPUT;
     attrs.show_cancel = 1;
     attrs.output = text(path.c_str());
     ui_surface *printer = uiprc(context, &attrs);
@@ -348,7 +350,7 @@ TEST_F(Printing, CancelStopsTheJobAndLeavesNoFile)
     win_script_dialog_answer(WIN_IDCANCEL);   // the user presses Cancel while the job runs
     ASSERT_EQ(uisfdb(context, printer), 0);
     ui_printer_attrs busy{};
-    busy.mask = 0x0400;
+    busy.mask = UIPRA_LANDSCAPE;
     busy.landscape = 1;
     EXPECT_EQ(uiprs(context, printer, &busy), 9) << "no settings while the document is started";
     ASSERT_EQ(uiprnp(context), 0);
@@ -390,7 +392,7 @@ TEST_F(Printing, PrintDialogTakesPrinterRangeCopiesAndOrientation)
     ASSERT_NE(printer, nullptr);
     auto settings = [&] {
         ui_printer_attrs got{};
-        got.mask = 0x0080 | 0x0100 | 0x0200 | 0x0400 | 0x2000;
+        got.mask = UIPRA_FIRST_PAGE | UIPRA_LAST_PAGE | UIPRA_COPIES | UIPRA_LANDSCAPE | UIPRA_PAGE_SIZE;
         EXPECT_EQ(uiprg(context, printer, &got), 0);
         return got;
     };
@@ -440,7 +442,7 @@ TEST_F(Printing, PrintToFileChosenInTheDialogLastsUntilTheJobStarts)
     EXPECT_EQ(uisfdb(context, printer), 4099);
 
     ui_printer_attrs file_port{};
-    file_port.mask = 0x0002;
+    file_port.mask = UIPRA_PRINTER;
     file_port.printer = text("PDF Printer, FILE:");
     ui_surface *to_file = uiprc(context, &file_port);
     ASSERT_NE(to_file, nullptr);
@@ -451,7 +453,7 @@ TEST_F(Printing, PrintToFileChosenInTheDialogLastsUntilTheJobStarts)
 
     std::string path = folder.file("chosen.pdf");
     ui_printer_attrs output{};
-    output.mask = 0x4000;
+    output.mask = UIPRA_OUTPUT;
     output.output = text(path.c_str());
     ui_surface *with_output = uiprc(context, &output);
     ASSERT_NE(with_output, nullptr);
@@ -464,7 +466,7 @@ TEST_F(Printing, PrintToFileChosenInTheDialogLastsUntilTheJobStarts)
         spooled += entry.path().extension() == ".pdf";
     EXPECT_EQ(spooled, 1);
     ui_printer_attrs got{};
-    got.mask = 0x4000;
+    got.mask = UIPRA_OUTPUT;
     ASSERT_EQ(uiprg(context, with_output, &got), 0);
     EXPECT_EQ(std::string(got.output.text, size_t(got.output.length)), path) << "the job start put it back";
     uiprf(context, &got);

@@ -70,14 +70,14 @@ TEST_F(CommonDialogsOnADisplay, EachDialogTakesWhatThePersonTypes)
 {
     // The file dialog: the name typed, in the dialog's folder; Escape cancels.
     ui_file_dialog_attrs file_attrs{};
-    file_attrs.mask = 0x0040;
+    file_attrs.mask = UIFDA_DIRECTORY;
     const std::string directory = folder.str();
     file_attrs.directory = text(directory.c_str());
     ui_file_dialog *file = uifdc(context, &file_attrs);
     ASSERT_NE(file, nullptr);
     auto path_of = [&] {
         ui_file_dialog_attrs got{};
-        got.mask = 0x0010 | 0x0020 | 0x0040;
+        got.mask = UIFDA_FILE_NAME | UIFDA_PATH | UIFDA_DIRECTORY;
         EXPECT_EQ(uifdg(context, file, &got), 0);
         std::string path = str(got.path);
         uifdf(context, &got);
@@ -98,7 +98,7 @@ TEST_F(CommonDialogsOnADisplay, EachDialogTakesWhatThePersonTypes)
     ASSERT_NE(printer, nullptr);
     auto pages_of = [&] {
         ui_printer_attrs got{};
-        got.mask = 0x0080 | 0x0100 | 0x0200;
+        got.mask = UIPRA_FIRST_PAGE | UIPRA_LAST_PAGE | UIPRA_COPIES;
         EXPECT_EQ(uiprg(context, printer, &got), 0);
         return std::to_string(got.first_page) + "-" + std::to_string(got.last_page) + " x" + std::to_string(got.copies);
     };

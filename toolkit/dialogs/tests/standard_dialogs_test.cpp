@@ -57,7 +57,7 @@ protected:
     answer answer_of(ui_file_dialog *dialog)
     {
         ui_file_dialog_attrs got{};
-        got.mask = 0x0010 | 0x0020 | 0x0040;
+        got.mask = UIFDA_FILE_NAME | UIFDA_PATH | UIFDA_DIRECTORY;
         EXPECT_EQ(uifdg(context, dialog, &got), 0);
         auto str = [](const ui_string &s) { return s.text ? std::string(s.text, size_t(s.length)) : std::string(); };
         answer a{str(got.file_name), str(got.directory), str(got.path)};
@@ -71,7 +71,7 @@ TEST_F(Dialogs, FileDialogSplitsAndJoinsPaths)
     ui_file_dialog *dialog = uifdc(context, nullptr);
     ASSERT_NE(dialog, nullptr);
     ui_file_dialog_attrs got{};
-    got.mask = 0x0001 | 0x0080 | 0x0800 | 0x1000;
+    got.mask = UIFDA_TYPE | UIFDA_FILETYPE | UIFDA_SELECTFILE | UIFDA_SELECTDIR;
     ASSERT_EQ(uifdg(context, dialog, &got), 0);
     EXPECT_EQ(got.type, 1);
     EXPECT_EQ(got.selectfile, 1);
@@ -108,10 +108,10 @@ TEST_F(Dialogs, FileDialogSplitsAndJoinsPaths)
         EXPECT_EQ(a.path, c.after.path) << c.name << c.path << c.directory;
     }
     ui_file_dialog_attrs only_at_creation{};
-    only_at_creation.mask = 0x0800;
+    only_at_creation.mask = UIFDA_SELECTFILE;
     EXPECT_EQ(uifds(context, dialog, &only_at_creation), 4);
     ui_file_dialog_attrs bad{};
-    bad.mask = 0x4000;
+    bad.mask = UIFDA_TITLE;
     bad.title = ui_string{const_cast<char *>("\0x"), 2, 0};
     EXPECT_EQ(uifds(context, dialog, &bad), 1) << "a text that starts with a zero";
     ui_file_dialog_attrs mask{};
@@ -121,14 +121,14 @@ TEST_F(Dialogs, FileDialogSplitsAndJoinsPaths)
     EXPECT_EQ(uifdd(context, dialog), 0);
 
     ui_file_dialog_attrs neither{};
-    neither.mask = 0x0800 | 0x1000;
+    neither.mask = UIFDA_SELECTFILE | UIFDA_SELECTDIR;
     EXPECT_EQ(uifdc(context, &neither), nullptr) << "neither a file nor a directory";
 }
 
 TEST_F(Dialogs, OpenRunTakesTheTypedNameAndCancelClearsTheAnswer)
 {
     ui_file_dialog_attrs attrs{};
-    attrs.mask = 0x0040;
+    attrs.mask = UIFDA_DIRECTORY;
     std::string directory = folder.str();
     attrs.directory = text(directory.c_str());
     ui_file_dialog *dialog = uifdc(context, &attrs);
@@ -158,7 +158,7 @@ TEST_F(Dialogs, SaveRunAddsTheFilterExtensionAndAsksBeforeReplacing)
     std::string directory = folder.str();
     std::ofstream(folder.file("old.pdf")) << "earlier";
     ui_file_dialog_attrs attrs{};
-    attrs.mask = 0x0001 | 0x0040 | 0x0080;
+    attrs.mask = UIFDA_TYPE | UIFDA_DIRECTORY | UIFDA_FILETYPE;
     attrs.type = 2;
     attrs.directory = text(directory.c_str());
     attrs.filetype = text("Reports (*.pdf)|*.pdf;*.ps|All Files|*.*|");   // "|" is the separator
@@ -202,7 +202,7 @@ TEST_F(Dialogs, DirectoryModeAnswersADirectoryTheCallerAccepts)
 {
     int asked = 0;
     ui_file_dialog_attrs attrs{};
-    attrs.mask = 0x0008 | 0x0800 | 0x1000;
+    attrs.mask = UIFDA_DIR_CHECK | UIFDA_SELECTFILE | UIFDA_SELECTDIR;
     attrs.dir_data = reinterpret_cast<uintptr_t>(&asked);
     attrs.dir_check = refuse_nope;
     attrs.selectfile = 0;

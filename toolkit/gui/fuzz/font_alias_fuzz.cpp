@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uifnmyp_ParseAliasFile(context, name);
     std::remove(name);
     ui_font_request request{};
-    request.mask = 0x2 | 0x4;
+    request.mask = UIFNR_FACE | UIFNR_SIZE;
     request.face = ui_string{const_cast<char *>("Helv"), 4, 0};
     request.size = 1000;
     ui_font_request replacement{};

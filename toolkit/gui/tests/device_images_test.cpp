@@ -820,7 +820,7 @@ TEST_F(DeviceImages, APrinterEnlargesASmallImageWhenItDrawsIt)
 {
     TemporaryFolder folder{"printer-image"};
     ui_printer_attrs attrs{};
-    attrs.mask = 0x4000;
+    attrs.mask = UIPRA_OUTPUT;
     std::string pdf = folder.file("image.pdf");
     attrs.output = ui_string{const_cast<char *>(pdf.c_str()), int32_t(pdf.size()), 0};
     ui_surface *printer = uiprc(context, &attrs);
@@ -831,7 +831,7 @@ TEST_F(DeviceImages, APrinterEnlargesASmallImageWhenItDrawsIt)
     ASSERT_EQ(uiprgb(context, &band), 1);
     ui_gc_attrs native{};
     ui_native_handle handle{1, nullptr};
-    native.mask = 0x40000;
+    native.mask = UIGCA_NATIVE;
     native.native = &handle;
     ASSERT_EQ(uigrg(context, &native), 0);
     auto *dc = static_cast<win_dc *>(handle.handle);

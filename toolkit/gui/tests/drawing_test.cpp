@@ -112,7 +112,7 @@ TEST_F(Drawing, PixmapSurfacePreparesFirstTwoPaletteEntriesAndDefaults)
     EXPECT_EQ(uigrgt(context), 1);
     EXPECT_EQ(uigrs(context, nullptr), 0);
     ui_gc_attrs request{};
-    request.mask = 0x4;
+    request.mask = UIGCA_FOREGROUND;
     EXPECT_EQ(uigrg(context, &request), 9);
     ASSERT_EQ(uisfdb(context, pixmap), 0);
 }
@@ -120,9 +120,9 @@ TEST_F(Drawing, PixmapSurfacePreparesFirstTwoPaletteEntriesAndDefaults)
 TEST_F(Drawing, AttributeRequestsFollowTheirRules)
 {
     ui_gc_attrs r{};
-    r.mask = 0x40000;
+    r.mask = UIGCA_NATIVE;
     EXPECT_EQ(uigrs(context, &r), 4);
-    r.mask = 0x8000;
+    r.mask = UIGCA_INCLUDE_CHILDREN;
     EXPECT_EQ(uigrs(context, &r), 4);
     EXPECT_EQ(uigrsr(context), 4);
     EXPECT_EQ(uigrsm(context), 0);
@@ -138,7 +138,7 @@ TEST_F(Drawing, AttributeRequestsFollowTheirRules)
     uizutStringFreeClient(context, &got);
     EXPECT_EQ(uigrsd(context, 8), 0);
     r = {};
-    r.mask = 0x200 | 0x400 | 0x800 | 0x40;
+    r.mask = UIGCA_LINE_STYLE | UIGCA_DASH | UIGCA_CAP_STYLE | UIGCA_RESERVED_VALUE;
     ASSERT_EQ(uigrg(context, &r), 0);
     EXPECT_EQ(r.line_style, 8);
     EXPECT_EQ(r.dash, 0);
@@ -150,7 +150,7 @@ TEST_F(Drawing, AttributeRequestsFollowTheirRules)
     EXPECT_EQ(uigrst(context, 3), 0);
     ui_native_handle native{1, nullptr};
     r = {};
-    r.mask = 0x40000;
+    r.mask = UIGCA_NATIVE;
     r.native = &native;
     EXPECT_EQ(uigrg(context, &r), 8);
     uiolin(context, 1, 1, 5, 1);
@@ -340,7 +340,7 @@ TEST_F(Drawing, StippleModesPaintPatternPixelsOnly)
     EXPECT_EQ(uigrsp(context, &none), 0);
     ui_gc_attrs request{};
     ui_native_handle native{1, nullptr};
-    request.mask = 0x40000;
+    request.mask = UIGCA_NATIVE;
     request.native = &native;
     EXPECT_EQ(uigrg(context, &request), 9);
 }
@@ -349,7 +349,7 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
 {
     ui_colour *none[] = {nullptr};
     ui_colour c{};
-    c.mask = 0x2;
+    c.mask = UICLA_RGB;
     c.red = 100;
     ui_colour *two[] = {&c, &c};
     ui_palette_request request{0x1, two, 2};
@@ -357,18 +357,18 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(uicpgs(context, p), 1);  // the same shared colour twice is one entry
     ui_colour tagged = c;
-    tagged.mask |= 0x10;
+    tagged.mask |= UICLA_TAG;
     tagged.tag = 7;
     int32_t a = -1, b = -1, w = -1;
     ASSERT_EQ(uicoad(context, p, &tagged, &a), 0);
     EXPECT_EQ(uicpgs(context, p), 2);
     ui_colour writable{};
-    writable.mask = 0x1 | 0x2;
+    writable.mask = UICLA_KIND | UICLA_RGB;
     writable.kind = 3;
     ASSERT_EQ(uicoad(context, p, &writable, &w), 0);
     EXPECT_EQ(w, 2);  // third colour: the array grew by 16 slots
     ui_colour query{};
-    query.mask = 0x1;
+    query.mask = UICLA_KIND;
     EXPECT_EQ(uicofi(context, p, 17, &query), 0);
     EXPECT_EQ(uicofi(context, p, 18, &query), 1);
     EXPECT_EQ(uicore(context, p, a == 0 ? 0 : a), 1);  // shared entries stay
@@ -377,19 +377,19 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
     ASSERT_EQ(uicoad(context, p, &writable, &b), 0);
     EXPECT_EQ(b, w);
     ui_colour change{};
-    change.mask = 0x8 | 0x2;
+    change.mask = UICLA_INDEX | UICLA_RGB;
     change.index = 0;
     change.red = 5;
     EXPECT_EQ(uicoch(context, p, &change), 0);  // shared: unchanged
-    query.mask = 0x2;
+    query.mask = UICLA_RGB;
     uicofi(context, p, 0, &query);
     EXPECT_EQ(query.red, 100);
-    change.mask = 0x2;
+    change.mask = UICLA_RGB;
     EXPECT_EQ(uicoch(context, p, &change), 1);
     EXPECT_EQ(uicpd(context, p), 0);
 
     ui_colour white{};
-    white.mask = 0x2;
+    white.mask = UICLA_RGB;
     white.red = 65280;
     white.green = white.blue = 65535;
     ui_colour *one[] = {&white};
@@ -398,7 +398,7 @@ TEST_F(Drawing, PalettesShareColoursGrowAndRecycle)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(uicpzColorRef(context, p, 0), 0x00FFFFFFu);
     ui_colour blackc{};
-    blackc.mask = 0x2;
+    blackc.mask = UICLA_RGB;
     int32_t k = -1;
     uicoad(context, p, &blackc, &k);
     EXPECT_EQ(uicpzColorRef(context, p, k), 0x02000000u);
@@ -442,7 +442,7 @@ TEST_F(Drawing, BitmapSurfacesDrawBlackOnWhiteWhateverTheIndices)
     EXPECT_EQ(win_dc_get_pixel(dc, 2, 2), 0x000000u);
     EXPECT_EQ(win_dc_get_pixel(dc, 6, 6), 0xFFFFFFu);
     ui_surface_info info{};
-    info.mask = 0x8 | 0x10;
+    info.mask = UISFI_COLOUR_CLASS | UISFI_COLOURS;
     ASSERT_EQ(uisfg(context, bitmap, &info), 0);
     EXPECT_EQ(info.colour_class, 1);
     EXPECT_EQ(info.colours, 2);
@@ -457,7 +457,7 @@ TEST_F(Drawing, BevelsTakeLightAndDarkFromTheFaceColour)
 {
     // a grey face of level 192 (not true grey 128) gives light 245 and dark 90 on true colour
     ui_colour grey{};
-    grey.mask = 0x2;
+    grey.mask = UICLA_RGB;
     grey.red = grey.green = grey.blue = 192 * 257;
     int32_t face = -1;
     ASSERT_EQ(uicoad(context, palette, &grey, &face), 0);
@@ -500,7 +500,7 @@ TEST_F(Drawing, FrameRingsSeparatorOffsetsAndControlBordersLandOnTheirPixels)
 {
     // a mid-grey face: light 175 and dark 70 on a true-colour device
     ui_colour grey{};
-    grey.mask = 0x2;
+    grey.mask = UICLA_RGB;
     grey.red = grey.green = grey.blue = 128 * 257;
     int32_t face = -1;
     ASSERT_EQ(uicoad(context, palette, &grey, &face), 0);
@@ -695,7 +695,7 @@ std::set<std::pair<int, int>> inked_pixels(win_dc *dc, const std::string &png)
 TEST_F(Drawing, SolidBlackRulesOnAPrinterGoThroughItsPatternRectangles)
 {
     ui_printer_attrs attrs{};
-    attrs.mask = 0x4000;
+    attrs.mask = UIPRA_OUTPUT;
     std::string pdf = folder.file("rules.pdf");
     attrs.output = ui_string{const_cast<char *>(pdf.c_str()), int32_t(pdf.size()), 0};
     ui_surface *printer = uiprc(context, &attrs);
@@ -714,7 +714,7 @@ TEST_F(Drawing, SolidBlackRulesOnAPrinterGoThroughItsPatternRectangles)
     uigrsf(context, ink);
     ui_gc_attrs native{};
     ui_native_handle handle{1, nullptr};
-    native.mask = 0x40000;
+    native.mask = UIGCA_NATIVE;
     native.native = &handle;
     ASSERT_EQ(uigrg(context, &native), 0);
     auto *dc = static_cast<win_dc *>(handle.handle);

@@ -36,7 +36,7 @@ protected:
         r.mask = 0x4 | extra_mask;
         r.size = size;
         if (face) {
-            r.mask |= 0x2;
+            r.mask |= UIFNR_FACE;
             r.face = text(face);
         }
         if (extra_mask & 0x100)
@@ -47,7 +47,7 @@ protected:
     std::string face_name(ui_font *font)
     {
         ui_font_request got{};
-        got.mask = 0x2;
+        got.mask = UIFNR_FACE;
         EXPECT_EQ(uifng(context, font, &got), 0);
         std::string name = uizutStringText(context, &got.face);
         uifnf(context, &got);
@@ -63,7 +63,7 @@ TEST_F(Fonts, DefaultFaceAndSizeRulesAndTheCache)
     std::string expected = run("fc-match -f '%{family[0]}' Arial");
     EXPECT_EQ(face_name(ten), expected);
     ui_font_request got{};
-    got.mask = 0x4 | 0x10 | 0x20 | 0x400;
+    got.mask = UIFNR_SIZE | UIFNR_WEIGHT | UIFNR_WIDTH | UIFNR_CHARSET;
     ASSERT_EQ(uifng(context, ten, &got), 0);
     EXPECT_EQ(got.size, 1000);
     EXPECT_EQ(got.weight, 4);
@@ -73,7 +73,7 @@ TEST_F(Fonts, DefaultFaceAndSizeRulesAndTheCache)
 
     ui_font *any = font_of(nullptr, -1);
     ASSERT_NE(any, nullptr);
-    got.mask = 0x4;
+    got.mask = UIFNR_SIZE;
     uifng(context, any, &got);
     EXPECT_EQ(got.size, 1200);
 
@@ -277,7 +277,7 @@ TEST_F(Fonts, WideConversionsMatchIconv)
 TEST_F(Fonts, QueryListsWeightsStylesAndStopsAtTheMaximum)
 {
     ui_font_request q{};
-    q.mask = 0x2;
+    q.mask = UIFNR_FACE;
     const std::string family = run("fc-match -f '%{family[0]}' Arial");
     q.face = text(family.c_str());
     ui_font_list list{};
@@ -298,7 +298,7 @@ TEST_F(Fonts, QueryListsWeightsStylesAndStopsAtTheMaximum)
     EXPECT_EQ(truncated, 1);
     uifnlfr(context, &list);
     // styles: italic asked, without synthesis only the italic forms qualify
-    q.mask = 0x2 | 0x8 | 0x200;
+    q.mask = UIFNR_FACE | UIFNR_STYLE | UIFNR_SYNTHESIZE;
     q.style = 1;
     q.synthesize = 0;
     ASSERT_EQ(uifnq(context, &q, 0x2 | 0x8, 100, &list, &truncated), 0);
@@ -351,11 +351,11 @@ protected:
     {
         ui_font_request r{}, out{};
         if (face) {
-            r.mask |= 0x2;
+            r.mask |= UIFNR_FACE;
             r.face = text(face);
         }
         if (size != -2) {
-            r.mask |= 0x4;
+            r.mask |= UIFNR_SIZE;
             r.size = size;
         }
         if (uifnmzLookup(context, &r, nullptr, &out) != 0)
@@ -481,7 +481,7 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
 
     ASSERT_EQ(parse("[Display]\nHelv = 'Times New Roman' . 14\n'Liberation Sans' = 'Times New Roman'\n"), 0);
     ui_font_request r{};
-    r.mask = 0x2 | 0x4;
+    r.mask = UIFNR_FACE | UIFNR_SIZE;
     r.face = text("Helv");
     r.size = 1000;
     int32_t aliased = 0;
@@ -490,7 +490,7 @@ TEST_F(FontAlias, MissingFileIsReportedAndAliasedLookupRealisesFcMatchFace)
     EXPECT_EQ(aliased, 1);
     EXPECT_EQ(face_name(font), run("fc-match -f '%{family[0]}' 'Times New Roman'"));
     ui_font_request got{};
-    got.mask = 0x4;
+    got.mask = UIFNR_SIZE;
     uifng(context, font, &got);
     EXPECT_EQ(got.size, 1400);
 
@@ -693,7 +693,7 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
     for (int format : {1, 2}) {
         std::string path = folder.file(format == 1 ? "job.pdf" : "job.ps");
         ui_printer_attrs job{};
-        job.mask = 0x0002 | 0x4000;
+        job.mask = UIPRA_PRINTER | UIPRA_OUTPUT;
         job.printer = text(format == 1 ? "PDF Printer" : "PostScript Printer");
         job.output = text(path.c_str());
         ui_surface *printer = uiprc(context, &job);
@@ -701,7 +701,7 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
         ASSERT_EQ(uisfdb(context, printer), 0);
         ASSERT_EQ(uiprnp(context), 0);
         ui_font_request r{};
-        r.mask = 0x1 | 0x2 | 0x4;
+        r.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE;
         r.surface = printer;
         r.face = text("Times New Roman");
         r.size = 1400;
@@ -751,7 +751,7 @@ TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
     EXPECT_EQ(uisfga(context, pixmap, 871), system);
     EXPECT_EQ(face_name(system), run("fc-match -f '%{family[0]}' Arial"));
     ui_font_request got{};
-    got.mask = 0x4;
+    got.mask = UIFNR_SIZE;
     ASSERT_EQ(uifng(context, system, &got), 0);
     EXPECT_EQ(got.size, 800);  // the settings' 8-point icon-title font
     ASSERT_NE(uisfgd(context), nullptr);
@@ -767,7 +767,7 @@ TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
     TemporaryFolder folder{"kolvane-stock"};
     const std::string output = folder.file("p.pdf");
     ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;
+    job.mask = UIPRA_PRINTER | UIPRA_OUTPUT;
     job.printer = text("PDF Printer");
     job.output = text(output.c_str());
     ui_surface *printer = uiprc(context, &job);
@@ -775,7 +775,7 @@ TEST_F(Fonts, StockFontsAreTheDefaultFontsOfSurfaces)
     ui_font *printed = uisfgs(context, printer, 0);
     ASSERT_NE(printed, nullptr);
     EXPECT_NE(printed, system);
-    got.mask = 0x1 | 0x4;
+    got.mask = UIFNR_SURFACE | UIFNR_SIZE;
     ASSERT_EQ(uifng(context, printed, &got), 0);
     EXPECT_EQ(got.surface, printer);
     EXPECT_EQ(got.size, 800);
@@ -796,14 +796,14 @@ TEST_F(Fonts, APrintersFontOnTheScreenIsRealisedAsRequested)
     ::setenv("WIN_PRINTERS", profile.c_str(), 1);
     const std::string output = folder.file("p.pdf");
     ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;
+    job.mask = UIPRA_PRINTER | UIPRA_OUTPUT;
     job.printer = text("Generic / Text Only");
     job.output = text(output.c_str());
     ui_surface *printer = uiprc(context, &job);
     ::unsetenv("WIN_PRINTERS");
     ASSERT_NE(printer, nullptr);
     ui_font_request r{};
-    r.mask = 0x1 | 0x2 | 0x4;
+    r.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE;
     r.surface = printer;
     r.face = text("Arial");
     r.size = 1000;
@@ -813,7 +813,7 @@ TEST_F(Fonts, APrintersFontOnTheScreenIsRealisedAsRequested)
 
     ui_font *shown = uifnre(context, printed, nullptr);
     ASSERT_NE(shown, nullptr);
-    r.mask = 0x2 | 0x4;
+    r.mask = UIFNR_FACE | UIFNR_SIZE;
     EXPECT_EQ(uifnlk(context, &r), shown) << "the screen's Arial of the request";
     EXPECT_STREQ(shown->actual.face.text, "Arial");
     uiprd(context, printer);
@@ -834,7 +834,7 @@ TEST(WideMode, RunsAreMeasuredAsTheirWideTextInTheWideBuffer)
     ui_application *app = gui::application(context);
     ASSERT_TRUE(gui::wide_mode(app));
     ui_font_request r{};
-    r.mask = 0x2 | 0x4;
+    r.mask = UIFNR_FACE | UIFNR_SIZE;
     r.face = text("DejaVu Sans");
     r.size = 1200;
     ui_font *font = uifnlk(context, &r);
@@ -879,7 +879,7 @@ protected:
         attrs.language = ui_string{const_cast<char *>("AMERICAN_AMERICA.UTF8"), -1, 0};
         ASSERT_EQ(uiapst(context, &attrs), 0);
         ui_font_request r{};
-        r.mask = 0x2 | 0x4;
+        r.mask = UIFNR_FACE | UIFNR_SIZE;
         r.face = ui_string{const_cast<char *>("Arial"), 5, 0};
         r.size = 1200;
         font = uifnlk(context, &r);
@@ -1025,7 +1025,7 @@ TEST_F(Fonts, TheContextsFontIsSelectedIntoTheDeviceContext)
     auto measure = [&] {
         ui_native_handle native{1, nullptr};
         ui_gc_attrs query{};
-        query.mask = 0x40000;
+        query.mask = UIGCA_NATIVE;
         query.native = &native;
         EXPECT_EQ(uigrg(context, &query), 0);
         int width = 0, height = 0;

@@ -199,14 +199,14 @@ TEST_F(Menus, ItemsAreReadChangedAndRunByTheirIds)
     ASSERT_EQ(uiwssm(context, &description), 0);
 
     ui_menu_item_record record{};
-    record.mask = 0x8 | 0x20 | 0x40 | 0x100 | 0x800 | 0x1000;
+    record.mask = UIMIA_LABEL | UIMIA_MNEMONIC | UIMIA_ACCELERATOR | UIMIA_ENABLED | UIMIA_TEAROFF | UIMIA_SUBMENU;
     ASSERT_EQ(uiwsgi(context, 2, &record), 0);
     EXPECT_EQ(record.mask, 0x8u | 0x20 | 0x100) << "no accelerator, no sub-menu, never tear-off";
     EXPECT_STREQ(uizutStringText(context, &record.label), "Save");
     EXPECT_EQ(record.mnemonic, 'v');
     EXPECT_EQ(record.enabled, 1);
     uimnif(context, &record);
-    record.mask = 0x8;
+    record.mask = UIMIA_LABEL;
     ASSERT_EQ(uiwsgi(context, 5, &record), 0);
     EXPECT_STREQ(uizutStringText(context, &record.label), "Tools & Dyes");
     uimnif(context, &record);
@@ -215,7 +215,7 @@ TEST_F(Menus, ItemsAreReadChangedAndRunByTheirIds)
     // Disabling greys the entry and refuses its command; hiding takes it off the bar; a new
     // label and mnemonic show at once.
     ui_menu_item_record change{};
-    change.mask = 0x100;
+    change.mask = UIMIA_ENABLED;
     change.enabled = 0;
     ASSERT_EQ(uiwssi(context, 2, &change), 0);
     EXPECT_NE(menu_text(bar()).find("~Sa&ve"), std::string::npos) << menu_text(bar());
@@ -223,12 +223,12 @@ TEST_F(Menus, ItemsAreReadChangedAndRunByTheirIds)
     struct run_case { uint16_t id; int status; } runs[] = {{2, 18}, {99, 17}, {1, 0}, {6, 18}};
     for (const run_case &r : runs)
         EXPECT_EQ(uiwsmno(context, r.id), r.status) << r.id;
-    change.mask = 0x8 | 0x20;
+    change.mask = UIMIA_LABEL | UIMIA_MNEMONIC;
     change.label = ui_string{const_cast<char *>("Gadgets"), 7, 0};
     change.mnemonic = 'd';
     ASSERT_EQ(uiwssi(context, 5, &change), 0);
     EXPECT_NE(menu_text(bar()).find("|Ga&dgets|"), std::string::npos) << menu_text(bar());
-    change.mask = 0x80;
+    change.mask = UIMIA_HIDDEN;
     change.hidden = 1;
     ASSERT_EQ(uiwssi(context, 5, &change), 0);
     EXPECT_EQ(menu_text(bar()).find("Gadgets"), std::string::npos);
@@ -319,7 +319,7 @@ TEST_F(Menus, AcceleratorsRunTheirCommandsOrSwallowTheKey)
     EXPECT_TRUE(g_view_keys.empty()) << "Clear took the Delete key";
 
     ui_menu_item_record off{};
-    off.mask = 0x100;
+    off.mask = UIMIA_ENABLED;
     off.enabled = 0;
     ASSERT_EQ(uiwssi(context, 5, &off), 0);
     ASSERT_EQ(uiwssi(context, 0x8006, &off), 0);
@@ -340,7 +340,7 @@ TEST_F(Menus, ItemsWithTheirOwnFontAreMeasuredAndPaintedByTheFrame)
     ui_menu_description description = builder.build(
         {{L | S, 0, "Style", 0, 0, 0, 0, {{L | I | T, 21, "Bold", 1}, {L | I, 22, "Plain"}, {L | I, 23, "Wide"}}}});
     ui_font_request big{};
-    big.mask = 0x2 | 0x4;
+    big.mask = UIFNR_FACE | UIFNR_SIZE;
     big.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
     big.size = 2000;
     ui_menu_item_record **style = description.items[0]->submenu.items;
@@ -405,7 +405,7 @@ protected:
     void SetUp() override
     {
         Menus::SetUp();
-        font.mask = 0x2 | 0x4;
+        font.mask = UIFNR_FACE | UIFNR_SIZE;
         font.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
         font.size = 1200;
     }
@@ -487,7 +487,7 @@ TEST_F(OwnerDrawnMenus, RadioMarksAndTheCheckColumnFollowThePlatformsVersion)
         win_menu *menu = pull_down({{L | I | T, 21, "One", 2}, {L | I | T, 22, "Two", 2}, {L | I, 23, "Plain"}},
                                    [](size_t i, ui_menu_item_record *record) {
                                        if (i == 1) {
-                                           record->mask |= 0x200;
+                                           record->mask |= UIMIA_STATE;
                                            record->state = 1;
                                        }
                                    });
@@ -536,7 +536,7 @@ TEST_F(OwnerDrawnMenus, OnlyAnAcceleratorTheRecordGivesIsShown)
 {
     win_menu *menu = pull_down({{I, 0x8003, nullptr}, {L | I, 41, "Sum"}}, [](size_t i, ui_menu_item_record *record) {
         if (i == 1) {
-            record->mask |= 0x40;
+            record->mask |= UIMIA_ACCELERATOR;
             record->accelerator = ui_key{0, 'S', 0x4, 0};
         }
     });
@@ -564,7 +564,7 @@ TEST_F(OwnerDrawnMenus, ADisabledItemHoldsNoPixelOfTheTextColour)
     for (int version : {4 * 256, 3 * 256 + 51}) {
         use_version(version);
         win_menu *menu = pull_down({{L | I | T | M, 51, "Gone", 1, 'G'}}, [](size_t, ui_menu_item_record *record) {
-            record->mask |= 0x100 | 0x200;
+            record->mask |= UIMIA_ENABLED | UIMIA_STATE;
             record->enabled = 0;
             record->state = 1;
         });
@@ -732,7 +732,7 @@ TEST_F(Menus, ADocumentsOwnMenuShowsWhileItIsActive)
     for (const run_case &r : runs)
         EXPECT_EQ(uiwnmno(context, r.window, r.id), r.status) << r.id;
     ui_menu_item_record record{};
-    record.mask = 0x8;
+    record.mask = UIMIA_LABEL;
     ASSERT_EQ(uiwngi(context, ledger, 40, &record), 0);
     EXPECT_STREQ(uizutStringText(context, &record.label), "Post");
     uimnif(context, &record);
@@ -795,7 +795,7 @@ TEST(SingleDocumentMenus, ADocumentsOwnMenuIsItsOwnBar)
         // Greying an item makes the pull-downs again; the bar on the document shows the new
         // ones, not the ones that went.
         ui_menu_item_record grey{};
-        grey.mask = 0x100;
+        grey.mask = UIMIA_ENABLED;
         grey.enabled = 0;
         ASSERT_EQ(uiwnsi(context, ledger, 40, &grey), 0);
         ASSERT_NE(win_get_menu(system(ledger)), nullptr);

@@ -44,7 +44,7 @@ protected:
     int32_t add(uint8_t r, uint8_t g, uint8_t b, int32_t kind = 1, ui_palette *into = nullptr)
     {
         ui_colour c{};
-        c.mask = 0x1 | 0x2;
+        c.mask = UICLA_KIND | UICLA_RGB;
         c.kind = kind;
         c.red = uint16_t(r * 257);
         c.green = uint16_t(g * 257);

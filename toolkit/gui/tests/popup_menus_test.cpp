@@ -178,7 +178,7 @@ TEST_F(Popups, ItemsRoundTripAndABadSetKeepsThem)
     ASSERT_EQ(uipupop(context, popup, view, 0, 0, 0), 0);
     EXPECT_EQ(menu_text(last_tracked()), before) << "the old items stay";
     ui_menu_item_record item{};
-    item.mask = 0x8;
+    item.mask = UIMIA_LABEL;
     EXPECT_EQ(uipugi(context, popup, 2, &item), 0);
     EXPECT_STREQ(item.label.text, "Inner");
     uipuif(context, &item);

@@ -108,7 +108,7 @@ protected:
     bool paste_enabled()
     {
         ui_menu_item_record item{};
-        item.mask = 0x100;
+        item.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwsgi(context, 32773, &item), 0);
         return item.enabled != 0;
     }
@@ -238,7 +238,7 @@ TEST_F(Selection, TheMenusCopyReachesTheSelectionsHolderAroundTheFocusAndPasteTh
     ASSERT_NE(inside, nullptr);
     uivwmp(context, holder);
     ui_menu_item_record on{};
-    on.mask = 0x100;
+    on.mask = UIMIA_ENABLED;
     on.enabled = 1;
     ASSERT_EQ(uiwssi(context, 0x8004, &on), 0);
     ASSERT_EQ(uiwsmno(context, 0x8004), 0);
@@ -255,7 +255,7 @@ TEST_F(Selection, TheMenusCopyReachesTheSelectionsHolderAroundTheFocusAndPasteTh
     ASSERT_EQ(uiseta(context, holder), 0);
     ASSERT_EQ(uitgta(context, first), 0);
     ui_menu_item_record off{};
-    off.mask = 0x100;
+    off.mask = UIMIA_ENABLED;
     ASSERT_EQ(uiwssi(context, 32773, &off), 0);
     ASSERT_FALSE(paste_enabled());
     drain();
@@ -292,7 +292,7 @@ TEST_F(Selection, DeviceDepthFillsTheColourFieldsOfEachDisplayDepth)
         win_dc *dc = win_dc_create(4, 4);
         ASSERT_NE(dc, nullptr);
         ui_surface_info info{};
-        info.mask = 0x4 | 0x8 | 0x10 | 0x20;
+        info.mask = UISFI_COLOUR | UISFI_COLOUR_CLASS | UISFI_COLOURS | UISFI_COLOUR_BITS;
         ASSERT_EQ(uisezDeviceDepth(dc, &info), 0);
         EXPECT_EQ(info.colour, c.colour) << c.depth;
         EXPECT_EQ(info.colour_class, c.colour_class) << c.depth;

@@ -645,7 +645,7 @@ TEST_F(ViewDrawing, ScreenQueries)
     ui_surface *screen = uiwsgs(context);
     ASSERT_NE(screen, nullptr);
     ui_surface_info info{};
-    info.mask = 0x1 | 0x2;
+    info.mask = UISFI_TYPE | UISFI_SIZE;
     ASSERT_EQ(uisfg(context, screen, &info), 0);
     EXPECT_EQ(info.type, 1);
     EXPECT_EQ(info.width, win_system_metric(WIN_METRIC_SCREEN_WIDTH));
@@ -656,7 +656,7 @@ TEST_F(ViewDrawing, ScreenQueries)
     EXPECT_NE(red, white);
     EXPECT_EQ(uiwsfc(context, 65535, 0, 0), red);
     ui_colour found{};
-    found.mask = 0x2;
+    found.mask = UICLA_RGB;
     ASSERT_EQ(uicofi(context, uiwsdp(context), red, &found), 0);
     EXPECT_EQ(found.red, 65535);
     EXPECT_EQ(found.green, 0);

@@ -54,7 +54,7 @@ protected:
 TEST_F(Views, ClassListFindsTheLatestAndRefusesBuiltIns)
 {
     ui_class_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVCA_NAME;
     attrs.name = ui_string{const_cast<char *>("gauge"), -1, 0};
     ui_view_class *first = uivcc(context, &attrs);
     ui_view_class *second = uivcc(context, &attrs);
@@ -64,7 +64,7 @@ TEST_F(Views, ClassListFindsTheLatestAndRefusesBuiltIns)
     ui_class_attrs empty{};
     ui_view_class *bare = uivcc(context, &empty);
     ui_class_attrs got{};
-    got.mask = 0x100 | 0x200 | 0x400 | 0x80;
+    got.mask = UIVCA_CHILD_CAPACITY | UIVCA_EVENT_MASK | UIVCA_RESERVED | UIVCA_ACCEPTS;
     ASSERT_EQ(uivcg(context, bare, &got), 0);
     EXPECT_EQ(got.child_capacity, 3);
     EXPECT_EQ(got.event_mask, -1);
@@ -860,7 +860,7 @@ intptr_t grab_window_proc(win_window *window, uint32_t message, uintptr_t wparam
 TEST_F(Views, TheGrabViewHearsOfPressesElsewhereResizesAndTheApplicationsActivation)
 {
     ui_class_attrs attrs{};
-    attrs.mask = 0x1 | 0x40;
+    attrs.mask = UIVCA_NAME | UIVCA_EVENT;
     attrs.name = ui_string{const_cast<char *>("grabbing"), -1, 0};
     attrs.event = grab_class_event;
     ui_view_class *grabbing = uivcc(context, &attrs);

@@ -405,7 +405,7 @@ TEST_F(WindowsOnADisplay, AltFThenVRunsAnOwnerDrawnSave)
 {
     start(false);
     ui_font_request font{};
-    font.mask = 0x2 | 0x4;
+    font.mask = UIFNR_FACE | UIFNR_SIZE;
     font.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
     font.size = 1200;
     MenuBuilder builder;
@@ -605,7 +605,7 @@ TEST_F(WindowsOnADisplay, ABarsMnemonicAndAcceleratorReachItWhileAPaneHasTheKeys
     // A text field, a built-in control, holding the keys: Alt+E opens the pull-down too and
     // types nothing into the field.
     ui_field_attrs value{};
-    value.mask = 0x20;
+    value.mask = UIFIA_VALUE;
     value.value = ui_string{const_cast<char *>("abc"), -1, 0};
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10 | 0x80000000u;
@@ -630,7 +630,7 @@ TEST_F(WindowsOnADisplay, ABarsMnemonicAndAcceleratorReachItWhileAPaneHasTheKeys
     EXPECT_EQ(win_menu_last_popup(&shown, nullptr, nullptr, nullptr, nullptr), before + 2) << "the pull-down opened";
     EXPECT_EQ(shown, edit);
     ui_field_attrs got{};
-    got.mask = 0x20;
+    got.mask = UIFIA_VALUE;
     ASSERT_EQ(uifig(context, field, &got), 0);
     EXPECT_EQ(std::string(got.value.text, size_t(got.value.length)), "abc") << "nothing typed into the field";
     uifif(context, &got);

@@ -434,7 +434,7 @@ TEST_F(Windows, ViewsResolveTheirColoursAndFontsThroughParentAndWindow)
 
     ui_palette *palette = root->palette ? root->palette : gui::application(context)->default_palette;
     ui_colour red{};
-    red.mask = 0x2;
+    red.mask = UICLA_RGB;
     red.red = 0xFFFF;
     int32_t index = -1;
     ASSERT_EQ(uicoad(context, palette, &red, &index), 0);
@@ -520,7 +520,7 @@ TEST_F(Windows, ModalWindowsStackAndDisableWhatIsBelow)
 TEST_F(Windows, AMaximisedDocumentStopsAtItsLargestContentSize)
 {
     ui_class_attrs plain{};
-    plain.mask = 0x1;
+    plain.mask = UIVCA_NAME;
     plain.name = ui_string{const_cast<char *>("limitbar"), -1, 0};
     ui_view_class *strip = uivcc(context, &plain);
     ui_view_attrs tall{};
@@ -671,7 +671,7 @@ TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
 {
     ui_window *doc = document("Bars");
     ui_class_attrs plain{};
-    plain.mask = 0x1;
+    plain.mask = UIVCA_NAME;
     plain.name = ui_string{const_cast<char *>("strip"), -1, 0};
     ui_view_class *strip = uivcc(context, &plain);
     ui_view_attrs attrs{};
@@ -723,7 +723,7 @@ TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
 TEST_F(Windows, AWindowIsMadeWithTheScrollBarsAndBarsItAsksFor)
 {
     ui_class_attrs plain{};
-    plain.mask = 0x1;
+    plain.mask = UIVCA_NAME;
     plain.name = ui_string{const_cast<char *>("strip2"), -1, 0};
     ui_view_class *strip = uivcc(context, &plain);
     ui_view_attrs tall{};
@@ -776,7 +776,7 @@ TEST_F(Windows, WindowlessChildrenMakeTheirParentsChildRegion)
     size.height = 60;
     ASSERT_EQ(uivws(context, parent, &size), 0);
     ui_class_attrs plain{};
-    plain.mask = 0x1;
+    plain.mask = UIVCA_NAME;
     plain.name = ui_string{const_cast<char *>("badge"), -1, 0};
     ui_view_class *badge = uivcc(context, &plain);
     ASSERT_NE(badge, nullptr);

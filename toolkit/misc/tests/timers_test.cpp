@@ -23,7 +23,7 @@ protected:
     ui_timer *make(int index)
     {
         ui_timer_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = UITMA_CALLBACK;
         attrs.callback = record;
         attrs.user_data = &names[index];
         ui_timer *timer = uitmc(context, &attrs);
@@ -140,7 +140,7 @@ TEST_F(Timers, AttributesReplaceTheCallbackAndRestrictToOneBit)
 {
     ui_timer *t = make(0);
     ui_timer_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITMA_CALLBACK;
     ASSERT_EQ(uitmg(context, t, &attrs), 0);
     EXPECT_EQ(attrs.user_data, &names[0]);
     attrs.user_data = &names[1];
@@ -166,7 +166,7 @@ TEST_F(Timers, ACallbackRestartingItsTimerRepeats)
         int count;
     } state{nullptr, 0};
     ui_timer_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UITMA_CALLBACK;
     attrs.callback = [](ut_context *ctx, ui_event *event, void *user) {
         auto *s = static_cast<repeat *>(user);
         EXPECT_EQ(reinterpret_cast<ui_timer *>(event->word[1]), s->timer);

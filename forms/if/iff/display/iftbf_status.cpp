@@ -228,7 +228,7 @@ void iftbf_update_scroll_bars(pifgc c, ifbk *block)
     // The bar on the screen shows the same: one call sets its range, thumb and position.
     if (ut_context *tk = c && c->common ? c->common->application : nullptr; tk && bar->view) {
         ui_scrollbar_attrs a{};
-        a.mask = 0x1 | 0x2 | 0x4;
+        a.mask = UISBA_THUMBVALUE | UISBA_THUMBSIZE | UISBA_RANGE;
         a.minimum = int16_t(bar->minimum);
         a.maximum = int16_t(bar->maximum);
         a.thumbsize = int16_t(bar->visible);

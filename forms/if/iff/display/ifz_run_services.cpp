@@ -116,7 +116,8 @@ int32_t display_question(pifgc c, const char *question, int32_t default_answer)
     char title[123] = "";
     ic_msgfile_text(common, common->message_file, 223, title, sizeof title, nullptr);
     ui_alert_attrs attrs{};
-    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+    attrs.mask = UIALA_ICON | UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_YESLABEL | UIALA_NOLABEL | UIALA_CANCELLABEL |
+                 UIALA_MESSAGE | UIALA_TITLE;
     attrs.icon = 2;
     attrs.buttons = 1 | 2 | 4;
     attrs.default_button = default_answer == 1 ? 1 : default_answer == -1 ? 4 : 2;

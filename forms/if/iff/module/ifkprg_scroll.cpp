@@ -41,7 +41,7 @@ int32_t ifkprg_create_block_scroll_bar(pifgc c, ifbk *block)
         view.mask2 = UIVA2_MAPPED;
         view.mapped = 1;
         ui_scrollbar_attrs attrs{};
-        attrs.mask = 0x8 | 0x40;
+        attrs.mask = UISBA_HORIZONTAL | UISBA_PAGEINCREMENT;
         attrs.horizontal = definition->horizontal;
         attrs.pageincrement = int16_t(ifkcu_page_size(displayed));
         bar->view = uisbc(toolkit, static_cast<ui_view *>(parent), &view, &attrs);
@@ -79,7 +79,7 @@ int ifkprg_scroll_bar_event(ut_context *toolkit, ui_event *event, void *data)
         ifz_ring_bell(c->common);
         if (toolkit && bar->view) {
             ui_scrollbar_attrs back{};
-            back.mask = 0x1;
+            back.mask = UISBA_THUMBVALUE;
             back.thumbvalue = int16_t(bar->position);
             uisbs(toolkit, static_cast<ui_view *>(bar->view), &back);
         }

@@ -48,14 +48,14 @@ int32_t ic_common_alert(hicgc c, int32_t style, const char *text, int32_t button
 {
     label_texts t{};
     ui_alert_attrs attrs{};
-    attrs.mask = 0x10D;
+    attrs.mask = UIALA_ICON | UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_TITLE;
     attrs.icon = style;
     attrs.default_button = default_button;
     ic_msgfile_text(c, c->message_file, 223, t.title, sizeof t.title, nullptr);
     attrs.title = terminated(t.title);
     if (text) {
         attrs.message = terminated(text);
-        attrs.mask |= 0x80;
+        attrs.mask |= UIALA_MESSAGE;
     }
     const int32_t numbers[3] = {button1, button2, button3};
     ui_string *labels[3] = {&attrs.yes_label, &attrs.no_label, &attrs.cancel_label};
@@ -102,7 +102,7 @@ int32_t iwed_find_alert(pifgc, iffm *form, int32_t identifier, iwed_alert **aler
 void iwed_alert_attrs(pifgc c, const iwed_alert *a, ui_alert_attrs *attrs, int32_t *motif_out)
 {
     *attrs = ui_alert_attrs{};
-    attrs->mask = 0x10D;
+    attrs->mask = UIALA_ICON | UIALA_BUTTONS | UIALA_DEFAULTBUTTON | UIALA_TITLE;
     const bool motif = c->common->platform_kind == ICPL_MOTIF;
     if (motif_out) *motif_out = motif;
     const iwed_alert_runtime &run = a->definition.runtime;
@@ -130,14 +130,14 @@ void iwed_alert_attrs(pifgc c, const iwed_alert *a, ui_alert_attrs *attrs, int32
                                                           : 0;
     if (a->definition.message && a->definition.message_length) {
         attrs->message = counted(a->definition.message, a->definition.message_length);
-        attrs->mask |= 0x80;
+        attrs->mask |= UIALA_MESSAGE;
     }
     if (a->colours) {
         attrs->fg_color = uint32_t(a->colours[0]);
         attrs->bg_color = uint32_t(a->colours[1]);
-        attrs->mask |= 0x600;
+        attrs->mask |= UIALA_FGCOLOR | UIALA_BGCOLOR;
     }
-    attrs->mask |= 0x2000 | 0x1000;
+    attrs->mask |= UIALA_USE3D | UIALA_DIRECTION;
     const iffm *form = c->ifgc_cfm ? c->ifgc_cfm : a->form;
     attrs->use3d = form && form->record ? int32_t(iffix_word(form->record + 0xAC)) : 0;
     attrs->direction = a->definition.coordinates ? a->definition.coordinates

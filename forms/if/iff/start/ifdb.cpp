@@ -593,7 +593,7 @@ uint32_t ifdb_show_language_errors(ca_context *ca, uintptr_t, ipgch c, int32_t c
         if (toolkit) {
             const std::string button = engine_message(engine, 100);
             ui_alert_attrs a{};
-            a.mask = 0x4 | 0x10 | 0x80;
+            a.mask = UIALA_BUTTONS | UIALA_YESLABEL | UIALA_MESSAGE;
             a.buttons = 1;
             const char *caption = button.empty() ? "OK" : button.c_str();
             a.yes_label = ui_string{const_cast<char *>(caption), int32_t(std::strlen(caption)), 0};

@@ -4895,7 +4895,7 @@ TEST_F(LayoutShell, EventFiveOnTheItemListInvertsItemNinesStateOnItsItems)
     ASSERT_EQ(uiwnsm(tk, e->window, &bar), 0);
     auto enabled = [&](uint16_t id) {
         ui_menu_item_record r{};
-        r.mask = 0x100;
+        r.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         return (r.mask & 0x100) ? r.enabled : 1;
     };
@@ -4936,7 +4936,7 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     for (uint16_t id : {uint16_t(32784), uint16_t(28682), uint16_t(28674), uint16_t(28685), uint16_t(28686),
                         uint16_t(28687), uint16_t(28688)}) {
         ui_menu_item_record r{};
-        r.mask = 0x2;
+        r.mask = UIMIA_ID;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         EXPECT_EQ(r.id, id);
     }
@@ -4972,7 +4972,7 @@ TEST_F(LayoutShell, TheWindowsBarArrangesAndSelectsTheRegionsObjectsAndUndoes)
     auto undo_item = [&] {
         char text[64] = {};
         ui_menu_item_record r{};
-        r.mask = 0x8 | 0x100;
+        r.mask = UIMIA_LABEL | UIMIA_ENABLED;
         r.label = ui_string{text, sizeof text, 0};
         EXPECT_EQ(uiwngi(tk, e->window, 32784, &r), 0);
         const size_t length = r.label.text && r.label.length > 0 ? size_t(r.label.length) : 0;
@@ -5007,7 +5007,7 @@ TEST_F(LayoutShell, TheWindowsBarAlignsSizesAndSetsAttributesOfTheSelectionAndUn
     };
     auto enabled = [&](uint16_t id) {
         ui_menu_item_record r{};
-        r.mask = 0x100;
+        r.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         return r.enabled;
     };
@@ -5233,7 +5233,7 @@ int answer_dialog(ut_context *tk, ui_event *, void *data)
     for (const std::string &name : a->radios) {
         ui_view *button = remuvf(tk, uiwngc(tk, w), name.c_str());
         ui_radio_attrs on{};
-        on.mask = 0x2;
+        on.mask = UIRDA_VALUE;
         on.value = 1;
         uirds(tk, button, &on);
         send(4200, button);
@@ -5259,7 +5259,7 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     vg_context *ctx = &e->display->graphics;
     dialog_answer answer{};
     ui_timer_attrs timer{};
-    timer.mask = 0x1;
+    timer.mask = UITMA_CALLBACK;
     timer.callback = answer_dialog;
     timer.user_data = &answer;
     answer.timer = uitmc(tk, &timer);
@@ -5284,7 +5284,7 @@ TEST_F(LayoutShell, TheAlignAndSameSizeDialogsSetWhatTheAgainItemsRepeat)
     };
     auto enabled = [&](uint16_t id) {
         ui_menu_item_record r{};
-        r.mask = 0x100;
+        r.mask = UIMIA_ENABLED;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id;
         return r.enabled;
     };
@@ -5380,7 +5380,7 @@ struct LayoutChrome : LayoutShell {
     int checked(uint16_t id)
     {
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         EXPECT_EQ(uiwngi(tk, e->window, id, &r), 0) << id << " is on the layout's bar";
         return r.state;
     }
@@ -5581,7 +5581,7 @@ TEST_F(LayoutChrome, TheScrollBarsMoveTheDrawingAndTheClicksFollow)
     ASSERT_GT(sy, 10);
     ASSERT_LT(sx, pixels_of(box.x, 0)) << "the field is still in sight";
     ui_scrollbar_attrs bar{};
-    bar.mask = 0x1;
+    bar.mask = UISBA_THUMBVALUE;
     ASSERT_EQ(uisbg(tk, e->pane->horizontal_scroll, &bar), 0);
     EXPECT_GT(bar.thumbvalue, 0) << "the thumb moved on";
     const auto dark = shot();
@@ -5821,7 +5821,7 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
     vg_context *ctx = &e->display->graphics;
     dialog_answer answer{};
     ui_timer_attrs timer{};
-    timer.mask = 0x1;
+    timer.mask = UITMA_CALLBACK;
     timer.callback = answer_dialog;
     timer.user_data = &answer;
     answer.timer = uitmc(tk, &timer);
@@ -5852,7 +5852,7 @@ TEST_F(LayoutShell, SnapToGridFromTheViewMenuGivesTheFrameRulesThePanesGrid)
         uiwnmno(tk, e->window, 28698);
         pump(tk);
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         EXPECT_EQ(uiwngi(tk, e->window, 28698, &r), 0);
         return r.state;
     };
@@ -6094,7 +6094,7 @@ TEST_F(LayoutShell, TheAlignDialogRunsUnderItsHelpContext)
     help_watch watch{};
     watch.rc = rc;
     ui_timer_attrs timer{};
-    timer.mask = 0x1;
+    timer.mask = UITMA_CALLBACK;
     timer.callback = watch_help;
     timer.user_data = &watch;
     watch.answer.timer = uitmc(tk, &timer);

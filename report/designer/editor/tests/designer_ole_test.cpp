@@ -200,7 +200,7 @@ struct DesignerOle : ::testing::Test {
             ctx->context_menu_hook(tk, &click, ctx->context_menu_data);
         EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "a menu was shown";
         ui_menu_item_record r{};
-        r.mask = 0x8 | 0x100;
+        r.mask = UIMIA_LABEL | UIMIA_ENABLED;
         EXPECT_EQ(uipugi(tk, rc->ui_shell->popups[5], 209, &r), 0);
         std::pair<std::string, int32_t> out{r.label.text ? std::string(r.label.text) : std::string(), r.enabled};
         uipuif(tk, &r);
@@ -285,7 +285,7 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
     // The context menu checks Show Objects while the outlines show.
     object_item(e, objects[0]);
     ui_menu_item_record shown{};
-    shown.mask = 0x200;
+    shown.mask = UIMIA_STATE;
     EXPECT_EQ(uipugi(tk, rc->ui_shell->popups[5], 212, &shown), 0);
     EXPECT_EQ(shown.state, 1);
     uipuif(tk, &shown);
@@ -321,7 +321,7 @@ TEST_F(DesignerOle, TheLayoutsOleObjectsAreTheContainersTenantsOutlinedAndNamedI
         EXPECT_TRUE(objects[1]->flags & VG_FLAG_SELECTED);
         // The selection gives the layout's own bar the chart's Object item too.
         ui_menu_item_record item{};
-        item.mask = 0x8 | 0x100;
+        item.mask = UIMIA_LABEL | UIMIA_ENABLED;
         ASSERT_EQ(uiwngi(tk, e->window, 209, &item), 0);
         EXPECT_STREQ(item.label.text ? item.label.text : "", "Quendal Chart Object");
         EXPECT_EQ(item.enabled, 0);

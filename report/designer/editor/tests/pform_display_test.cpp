@@ -476,7 +476,7 @@ TEST_F(Designer, CloseAndCloseAllFromTheMenuLeaveNoClosedDocumentCurrent)
     // editor windows have no bar of their own.
     auto offered = [&](uint16_t command) {
         ui_menu_item_record item{};
-        item.mask = 0x100;
+        item.mask = UIMIA_ENABLED;
         return uiwsgi(tk, command, &item) == 0 && item.enabled;
     };
     menu_load(rc);
@@ -632,7 +632,7 @@ namespace {
 int menu_state(ut_context *tk, int32_t command)
 {
     ui_menu_item_record item{};
-    item.mask = 0x100;
+    item.mask = UIMIA_ENABLED;
     if (uiwsgi(tk, uint16_t(command), &item) != 0)
         return -1;
     const int enabled = item.enabled ? 1 : 0;
@@ -654,7 +654,7 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
     pform_editor *e = open(d);
     ASSERT_NE(e, nullptr);
     ui_menu_item_record off{};
-    off.mask = 0x100;
+    off.mask = UIMIA_ENABLED;
     menu_set_item_everywhere(rc, 203, &off);
     ASSERT_EQ(menu_state(tk, 203), 0);
     auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
@@ -710,7 +710,7 @@ TEST_F(Designer, APolygonInTheDrawingTakesTheMenusAwayUntilItIsFinished)
         std::vector<int> out;
         for (const uint16_t id : {uint16_t(9), uint16_t(10), uint16_t(32783), uint16_t(32769)}) {
             ui_menu_item_record item{};
-            item.mask = 0x100;
+            item.mask = UIMIA_ENABLED;
             if (uiwsgi(tk, id, &item) != 0) {
                 out.push_back(-1);
                 continue;
@@ -1153,7 +1153,7 @@ TEST_F(Designer, PrinterSetUpGivesTheShellThePageFrameOfEachPaper)
                                               std::tuple{int16_t(WIN_DMPAPER_LETTER), 612, 792}}) {
         SCOPED_TRACE(paper);
         ui_printer_attrs got{};
-        got.mask = 0x0800;
+        got.mask = UIPRA_DEVMODE;
         ASSERT_EQ(uiprg(tk, printer, &got), 0);
         auto *settings = static_cast<win_devmode *>(got.devmode);
         settings->fields |= WIN_DM_PAPERSIZE;

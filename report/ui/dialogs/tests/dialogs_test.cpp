@@ -1387,7 +1387,7 @@ TEST_F(Dialogs, TheObjectTextListScrollsReusingItsRowsAndKeepsItsWindow)
     ASSERT_EQ(objlist_open(rc, "ymbm", empty), state);
     EXPECT_TRUE(list->rows.empty());
     ui_scrollbar_attrs range{};
-    range.mask = 0x4;
+    range.mask = UISBA_RANGE;
     ASSERT_EQ(uisbg(tk, list->bar, &range), 0);
     EXPECT_EQ(range.maximum, 220) << "the container's height";
     EXPECT_TRUE(messages().empty());

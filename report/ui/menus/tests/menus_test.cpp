@@ -81,7 +81,7 @@ protected:
     int state(ui_window *window, int32_t command)
     {
         ui_menu_item_record item{};
-        item.mask = 0x100;
+        item.mask = UIMIA_ENABLED;
         const int status = window ? uiwngi(tk, window, uint16_t(command), &item) : uiwsgi(tk, uint16_t(command), &item);
         if (status != 0)
             return -1;
@@ -236,7 +236,7 @@ TEST_F(Menus, AnItemSetEverywhereChangesTheApplicationTheShellAndEveryDocument)
     ui_window *doc_window = open(900, doc);
     ASSERT_EQ(state(doc_window, 111), 0);
     ui_menu_item_record on{};
-    on.mask = 0x100;
+    on.mask = UIMIA_ENABLED;
     on.enabled = 1;
     menu_set_item_everywhere(rc, 111, &on);
     EXPECT_EQ(state(nullptr, 111), 1);
@@ -736,7 +736,7 @@ TEST_F(Dispatch, TheEditorsHaveTheirToolbarsAndTheContextMenuFollowsTheEditor)
 
     auto popup_checked = [&](int32_t item) {
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         EXPECT_EQ(uipugi(tk, rc->ui_shell->popups[2], uint16_t(item), &r), 0) << item;
         const int32_t checked = r.state;
         uipuif(tk, &r);
@@ -744,7 +744,7 @@ TEST_F(Dispatch, TheEditorsHaveTheirToolbarsAndTheContextMenuFollowsTheEditor)
     };
     auto set_tool = [&](int32_t item, int32_t checked) {
         ui_menu_item_record r{};
-        r.mask = 0x200;
+        r.mask = UIMIA_STATE;
         r.state = checked;
         ASSERT_EQ(uitbsi(tk, toolbars[1], uint16_t(item), &r), 0) << item;
     };

@@ -80,7 +80,7 @@ protected:
     int32_t index(ui_window *w, uint32_t level)
     {
         ui_poplist_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIPLA_VALUEINDEX;
         uiplg(tk, selector(w, level), &a);
         return a.valueindex;
     }
@@ -100,7 +100,7 @@ protected:
     std::string text(ui_window *w)
     {
         ui_tedit_attrs a{};
-        a.mask = 0x20;
+        a.mask = UITEA_VALUE;
         uiteg(tk, pane(w), &a);
         std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
         uitef(tk, &a);
@@ -128,7 +128,7 @@ protected:
     {
         ui_view *list = selector(w, level);
         ui_poplist_attrs shown{};
-        shown.mask = 0x2;
+        shown.mask = UIPLA_VALUEINDEX;
         shown.valueindex = at;
         uipls(tk, list, &shown);
         ui_event e{};

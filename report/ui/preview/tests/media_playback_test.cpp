@@ -113,7 +113,7 @@ protected:
     int16_t screen(bool width)
     {
         ui_surface_info s{};
-        s.mask = 0x2;
+        s.mask = UISFI_SIZE;
         EXPECT_EQ(uisfg(tk, nullptr, &s), 0);
         return int16_t(width ? s.width : s.height);
     }

@@ -137,7 +137,7 @@ protected:
     std::string field(prev_record *p)
     {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         uifig(tk, p->page_field, &a);
         std::string text(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
         uifif(tk, &a);
@@ -146,7 +146,7 @@ protected:
     void type(prev_record *p, const char *text)
     {
         ui_field_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIFIA_VALUE;
         a.value = ui_string{const_cast<char *>(text), -1, 0};
         uifis(tk, p->page_field, &a);
         prev_go_to_typed_page(rc, p);

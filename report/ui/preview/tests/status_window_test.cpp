@@ -94,7 +94,7 @@ TEST_F(StatusWindow, StatusTextsFollowTheRunsSteps)
     rc->progress(rc, -3, 0);
     auto *s = static_cast<stw_record *>(rc->status_window);
     ui_label_attrs label{};
-    label.mask = 0x2;
+    label.mask = UILBA_LABEL;
     ASSERT_EQ(uilbg(tk, s->status, &label), 0);
     EXPECT_EQ(std::string(label.label.text, size_t(label.label.length)), msg_text(rc, 14002));
     uilbf(tk, &label);

@@ -635,7 +635,7 @@ TEST_F(Activation, TheObjectsChangesReachTheViewThroughTheAdviseSink)
 TEST_F(Activation, AControlsStockPropertiesMethodsAndAboutBox)
 {
     ui_colour yellow{};
-    yellow.mask = 0x2;
+    yellow.mask = UICLA_RGB;
     yellow.red = 0xFFFF;
     yellow.green = 0x8000;
     int32_t index = 0;
@@ -696,7 +696,7 @@ TEST_F(Activation, AControlsFontAndTheAmbientFontAreFontObjectsOfTheToolkitFont)
     uidc_tenant *h = container(v)->handle;
     Pane *pane = Pane::last;
     ui_font_request request{};
-    request.mask = 0x2 | 0x4 | 0x8 | 0x10;
+    request.mask = UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT;
     request.face = ui_string{const_cast<char *>("Arial"), -1, 0};
     request.size = 1200;
     request.style = 1 | 4;
@@ -704,7 +704,7 @@ TEST_F(Activation, AControlsFontAndTheAmbientFontAreFontObjectsOfTheToolkitFont)
     ui_font *font = uifnlk(cx, &request);
     ASSERT_NE(font, nullptr);
     ui_font_request actual{};
-    actual.mask = 0x2;
+    actual.mask = UIFNR_FACE;
     ASSERT_EQ(uifng(cx, font, &actual), 0);
     const std::string face(actual.face.text, size_t(actual.face.length));
     uifnf(cx, &actual);
@@ -811,12 +811,12 @@ struct MenuBar {
         const int32_t groups[4] = {1, 0, 2, 3};
         for (int i = 0; i < 4; ++i) {
             ui_menu_item_record &child = items[i][1];
-            child.mask = 0x1 | 0x2 | 0x8;
+            child.mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL;
             child.id = uint16_t(100 + i);
             child.label = ui_string{const_cast<char *>("Item"), -1, 0};
             children[i] = &child;
             ui_menu_item_record &top = items[i][0];
-            top.mask = 0x2 | 0x8 | 0x1000 | 0x2000;
+            top.mask = UIMIA_ID | UIMIA_LABEL | UIMIA_SUBMENU | UIMIA_OLECLIENTGROUP;
             top.id = uint16_t(10 + i);
             top.label = ui_string{const_cast<char *>(labels[i]), -1, 0};
             top.submenu = ui_menu_description{1, &children[i]};
@@ -1385,7 +1385,7 @@ namespace {
 TEST_F(Container, APatternResourceFillsTheViewFromItsScreenOrigin)
 {
     ui_colour red{};
-    red.mask = 0x2;
+    red.mask = UICLA_RGB;
     red.red = 0xFFFF;
     int32_t index = 0;
     ASSERT_EQ(uicoad(cx, uiwngp(cx, window), &red, &index), 0);

@@ -639,7 +639,7 @@ namespace {
 TEST_F(Container, TheViewPaintsItsBackgroundTheTenantAndItsKindBorder)
 {
     ui_colour teal{};
-    teal.mask = 0x2;
+    teal.mask = UICLA_RGB;
     teal.red = 0x0000;
     teal.green = 0x8080;
     teal.blue = 0x8080;
@@ -681,7 +681,7 @@ TEST_F(Container, TheViewPaintsItsBackgroundTheTenantAndItsKindBorder)
     // Each new background is painted in turn: a paint of the view's window serves the request
     // before it, and the next one paints again.
     ui_colour plum{};
-    plum.mask = 0x2;
+    plum.mask = UICLA_RGB;
     plum.red = 0x8080;
     plum.green = 0x2020;
     plum.blue = 0x8080;
