@@ -169,11 +169,17 @@ struct PrivateOutput {
         struct stat s{};
         linked = lstat(desname, &s) == 0 && S_ISLNK(s.st_mode);
         if (linked) {
-            char *resolved = realpath(desname, nullptr);
-            if (!resolved)
+            // Followed by the system as an open would follow it, so that a link it would not
+            // follow (one another user planted in a shared folder) takes no output either.
+            const int fd = open(desname, O_PATH | O_CLOEXEC);
+            if (fd < 0)
                 return false;
-            place = resolved;
-            std::free(resolved);
+            char resolved[PATH_MAX];
+            const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), resolved, sizeof resolved);
+            close(fd);
+            if (length <= 0 || size_t(length) >= sizeof resolved)
+                return false;
+            place.assign(resolved, size_t(length));
         }
         if (stat(place.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
             errno = EISDIR;
