@@ -5,7 +5,8 @@
 // A file destination is written under DESNAME's own name in a private folder beside it and
 // renamed over DESNAME only when the whole run succeeded; a failed run leaves DESNAME as it
 // was, and nothing is copied, printed or mailed after a failure. A DESNAME that is a device or
-// a pipe is written into as the run goes: a file renamed over it would replace the device.
+// a pipe is written into as the run goes: a file renamed over it would replace the device. A
+// link is followed to its file, which the output replaces, and a folder is refused at once.
 #include "output_run.h"
 
 #include <algorithm>
@@ -136,15 +137,19 @@ bool is_stream(const char *desname)
     return stat(desname, &s) == 0 && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode);
 }
 
-// The file a file destination is written to until the run has succeeded: DESNAME's own name in
-// a private folder beside it, or for a writer that writes that one file, a private file beside
-// DESNAME (a folder costs the file system more than the run's whole document).
+// The file a file destination is written to until the run has succeeded: DESNAME's own name (or
+// that of the file a link there leads to) in a private folder beside it, or for a writer that
+// writes that one file, a private file beside it (a folder costs the file system more than the
+// run's whole document).
 // The name start of the private output files beside DESNAME (with the process number after it).
 constexpr const char *kOutputTag = ".quendal-out.";
 
 struct PrivateOutput {
-    std::string folder, file, target;
+    std::string folder, file;
+    std::string target;  // DESNAME as the run was given it, which messages name
+    std::string place;   // what the finished file replaces: DESNAME, or the file a link there leads to
     bool alone = false;  // the private file beside DESNAME, not yet in its place
+    bool linked = false;
     // The folder beside DESNAME: files a killed run left there are removed the first time this
     // process writes there, and this run's are removed by a stopping signal.
     static std::string prepare(const std::filesystem::path &beside, std::string *stem)
@@ -156,10 +161,46 @@ struct PrivateOutput {
         *stem = text;
         return folder;
     }
+    // A link at DESNAME stays a link: its file is what the output replaces, beside it in its
+    // own folder. A folder is refused before the run makes anything for it.
+    bool find_place(const char *desname)
+    {
+        target = place = desname;
+        struct stat s{};
+        linked = lstat(desname, &s) == 0 && S_ISLNK(s.st_mode);
+        if (linked) {
+            // Followed by the system as an open would follow it, so that a link it would not
+            // follow (one another user planted in a shared folder) takes no output either.
+            const int fd = open(desname, O_PATH | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            char resolved[PATH_MAX];
+            const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), resolved, sizeof resolved);
+            close(fd);
+            if (length <= 0 || size_t(length) >= sizeof resolved)
+                return false;
+            place.assign(resolved, size_t(length));
+        }
+        if (stat(place.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        return true;
+    }
+    // The message of a DESNAME that takes no output: a link whose file cannot be replaced (it
+    // leads nowhere, or into a folder that takes no new file) cannot be opened for writing;
+    // otherwise the system's reason.
+    int32_t refuse(run_context *rc, int error) const
+    {
+        if (linked && error != EISDIR)
+            return raise(rc, MSG_CANNOT_OPEN, target.c_str());
+        return raise_file(rc, target, error);
+    }
     bool make(const char *desname)
     {
-        target = desname;
-        const std::filesystem::path path(target);
+        if (!find_place(desname))
+            return false;
+        const std::filesystem::path path(place);
         std::string stem;
         prepare(path.parent_path(), &stem);
         std::string pattern = (path.parent_path() / (stem + "XXXXXX")).string();
@@ -173,8 +214,9 @@ struct PrivateOutput {
     // takes the mode a file the writer makes would have.
     bool make_alone(const char *desname)
     {
-        target = desname;
-        const std::filesystem::path beside = std::filesystem::path(target).parent_path();
+        if (!find_place(desname))
+            return false;
+        const std::filesystem::path beside = std::filesystem::path(place).parent_path();
         std::string stem;
         prepare(beside, &stem);
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -196,16 +238,16 @@ struct PrivateOutput {
         return false;
     }
     bool made() const { return alone || !folder.empty(); }
-    // Puts the finished file in DESNAME's place, and the files written beside it (an HTML
-    // document's pictures and bookmark frames, named after DESNAME) beside DESNAME.
+    // Puts the finished file in its place, and the files written beside it (an HTML
+    // document's pictures and bookmark frames, named after that file) beside it.
     bool commit()
     {
         if (alone) {
-            alone = std::rename(file.c_str(), target.c_str()) != 0;
+            alone = std::rename(file.c_str(), place.c_str()) != 0;
             return !alone;
         }
         std::error_code e;
-        const std::filesystem::path beside = std::filesystem::path(target).parent_path();
+        const std::filesystem::path beside = std::filesystem::path(place).parent_path();
         for (const auto &entry : std::filesystem::directory_iterator(folder, e)) {
             const std::filesystem::path from = entry.path();
             if (from == std::filesystem::path(file))
@@ -214,7 +256,7 @@ struct PrivateOutput {
             if (e)
                 return false;
         }
-        return !e && std::rename(file.c_str(), target.c_str()) == 0;
+        return !e && std::rename(file.c_str(), place.c_str()) == 0;
     }
     ~PrivateOutput()
     {
@@ -793,6 +835,18 @@ int32_t to_standard_output(run_context *rc, const out_request *request, out_form
     return result;
 }
 
+int32_t out_refuse_desname(run_context *rc, int32_t destination, const char *desname)
+{
+    if (destination != OUT_DEST_FILE || !desname || !*desname || is_stream(desname))
+        return 0;
+    PrivateOutput output;
+    if (output.find_place(desname))
+        return 0;
+    const int32_t result = output.refuse(rc, errno);
+    fmt_report_error_stack(rc, result);
+    return result;
+}
+
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *f)
 {
     if (request->destination == OUT_DEST_SYSOUT)
@@ -846,7 +900,7 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
             // folder that takes no new file (read-only, another's) is named with the system's
             // reason.
             if (run.kind == KIND_PDF ? !private_output.make_alone(target) : !private_output.make(target))
-                return finish(rc, request, raise_file(rc, target, errno));
+                return finish(rc, request, private_output.refuse(rc, errno));
             output = run.kind == KIND_PDF ? std::string(target) : private_output.file;
             if (run.kind == KIND_PDF)
                 run.file = private_output.file;
@@ -948,7 +1002,7 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file) &&
         !is_stream(target)) {
         if (!private_output.make(target))
-            return finish(rc, request, raise_file(rc, target, errno));
+            return finish(rc, request, private_output.refuse(rc, errno));
         write_to = private_output.file.c_str();
     }
     chr_output *output = nullptr;

@@ -71,6 +71,9 @@ struct out_formatter {
 };
 
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
+// A file destination's DESNAME that no output can take (a folder, a link that leads nowhere),
+// said before anything is made for the run: 0, or the message number, reported.
+int32_t out_refuse_desname(run_context *rc, int32_t destination, const char *desname);
 // The abort procedure of a printer job: printing goes on (1) while the spooler reports no
 // error, and stops (0) at the first one, such as the job cancelled in the printer's queue.
 typedef struct win_dc win_dc;

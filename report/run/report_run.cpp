@@ -2750,6 +2750,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         shown.mode = 22041;
         request = &shown;
     }
+    // A DESNAME no output can take is said before the report is read and its rows fetched.
+    if (int32_t e = out_refuse_desname(rc, request->destype, request->desname))
+        return e;
     const CachePrefixes cache_files;
     if (!cache_files.made()) {
         path_report_temp_directory(rc, scabtmpdir(), nullptr);

@@ -385,6 +385,93 @@ TEST_P(SampleReport, APipeOrADeviceAsDesnameIsWrittenIntoAndStaysWhatItWas)
     EXPECT_EQ(kind(fifo), "fifo\n");
 }
 
+// A DESNAME that is a link to a file stays a link and its file gets the report, in every
+// mode; a link that leads nowhere or into a folder that takes no new file cannot be opened for
+// writing; a folder, or a link to one, is refused before the report's rows are fetched. Each
+// leaves the link, its file and the folders as they were.
+TEST_P(SampleReport, ALinkAsDesnameStaysALinkAndItsFileGetsTheReport)
+{
+    const std::string other = folder + "/other", locked = folder + "/locked", shown = folder + "/shown";
+    for (const std::string &f : {other, locked, shown, folder + "/dir"})
+        ASSERT_EQ(mkdir(f.c_str(), 0755), 0) << f;
+    std::ofstream(folder + "/dir/kept") << "kept";
+    // The folder the link leads into takes no new file: read-only where the test may mount,
+    // else without write permission.
+    const bool may_mount = geteuid() == 0 && run_command("unshare -m true 2>&1; echo $?") == "0\n";
+    const std::string lock = may_mount ? "unshare -m sh -c 'mount --bind locked shown && mount -o remount,bind,ro shown && "
+                                       : "sh -c 'chmod 555 locked && ";
+    const std::string through = may_mount ? "shown" : "locked";
+    const auto kind = [](const std::string &path) { return run_command("stat -c %F '" + path + "'"); };
+    const auto leftovers = [&] { return run_command("ls -A '" + folder + "' '" + other + "' | grep -c quendal-out"); };
+    const struct {
+        const char *mode, *destination, *reads;
+    } modes[] = {
+        {"PDF", "desformat=PDF", "pdftotext other/real -"},
+        {"HTML", "desformat=HTML", "xmllint --html --xpath 'string(/)' other/real"},
+        {"text", "mode=character", "cat other/real"},
+    };
+    const auto run_to = [&](const std::string &destination, const std::string &desname, const std::string &prefix = "") {
+        int status = -1;
+        const std::string runner = "'" + std::string(BRISOLT) + "' report='" + kSource + "/samples/demo.rex' 'userid=" +
+                                   connect() + "' destype=file " + destination + " desname='" + desname +
+                                   "' paramform=no batch=yes tracefile=run.trc 'traceopts=(TRACE_APP,TRACE_SQL)'";
+        const std::string command = prefix.empty() ? runner : prefix + "exec \"$0\" \"$@\"' " + runner;
+        const std::string said = run_command("cd '" + folder + "' && rm -f run.trc && " + command + " 2>&1", &status);
+        return std::make_pair(status, said);
+    };
+    const auto relink = [&](const std::string &to) {
+        std::filesystem::remove(folder + "/link");
+        std::filesystem::create_symlink(to, folder + "/link");
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.mode);
+        // Through a link to a file, which had earlier output.
+        std::ofstream(other + "/real") << "earlier output";
+        relink("other/real");
+        auto [status, said] = run_to(m.destination, "link");
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(kind(folder + "/link"), "symbolic link\n");
+        EXPECT_EQ(run_command("readlink '" + folder + "/link'"), "other/real\n");
+        EXPECT_NE(run_command("cd '" + folder + "' && " + m.reads + " 2>/dev/null").find("Employee pay by department and job"),
+                  std::string::npos);
+        EXPECT_EQ(leftovers(), "0\n");
+
+        // A link that leads nowhere.
+        relink("nowhere/real");
+        std::tie(status, said) = run_to(m.destination, "link");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "KVX-1803: The output file link cannot be opened for writing.\n");
+        EXPECT_EQ(run_command("readlink '" + folder + "/link'"), "nowhere/real\n");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/nowhere"));
+
+        // A link to a file in a folder that takes no new file.
+        std::ofstream(locked + "/real") << "earlier output";
+        relink(through + "/real");
+        std::tie(status, said) = run_to(m.destination, "link", lock);
+        run_command("chmod 755 '" + locked + "'");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "KVX-1803: The output file link cannot be opened for writing.\n");
+        EXPECT_EQ(kind(folder + "/link"), "symbolic link\n");
+        EXPECT_EQ(slurp(locked + "/real"), "earlier output");
+        EXPECT_EQ(run_command("ls -A '" + locked + "'"), "real\n");
+
+        // A folder, and a link to one: refused before any query of the report has run.
+        for (const char *desname : {"dir", "link"}) {
+            relink("dir");
+            std::tie(status, said) = run_to(m.destination, desname);
+            EXPECT_EQ(status, 1) << desname;
+            EXPECT_EQ(said, "KVX-1805: The output file " + std::string(desname) + " cannot be written: Is a directory.\n");
+            const std::string trace = slurp(folder + "/run.trc");
+            EXPECT_NE(trace.find("Report run trace"), std::string::npos) << desname;
+            EXPECT_EQ(trace.find("enter query"), std::string::npos) << desname;
+            EXPECT_EQ(run_command("ls -A '" + folder + "/dir'"), "kept\n");
+            EXPECT_EQ(kind(folder + "/link"), "symbolic link\n");
+            EXPECT_EQ(leftovers(), "0\n");
+        }
+    }
+}
+
 TEST_P(SampleReport, AReportWithoutObjectsRunsToPdfWhenOleDoesNotStart)
 {
     const std::string other = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" +

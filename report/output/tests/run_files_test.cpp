@@ -1,5 +1,6 @@
 // The files a run of the sample report makes, watched with strace: a symbolic link planted at
-// every name one run used is never followed by the next, and the temporary files go in the
+// every name of the run's own that one run used is never followed by the next (DESNAME, which
+// the user names, is written through its link, which stays), and the temporary files go in the
 // folder TARVEX25_TMP names and are gone when the run ends; a run stopped by a signal leaves
 // none of them, and a run killed outright leaves nothing the next run does not remove.
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(RunFiles, ALinkPlantedAtEveryNameARunUsesIsNeverFollowed)
     // Each name becomes a link to a victim of its own outside both folders.
     const fs::path victims = f.top.path() / "victims";
     fs::create_directory(victims);
-    int n = 0;
+    int n = 0, desname = 0;
     for (const std::string &name : names) {
         // Inside a folder the run made, the folder's own link stands for what it holds.
         if (names.count(fs::path(name).parent_path().string()))
@@ -132,12 +133,20 @@ TEST(RunFiles, ALinkPlantedAtEveryNameARunUsesIsNeverFollowed)
         fs::remove_all(name, ignored);
         const fs::path victim = victims / std::to_string(++n);
         std::ofstream(victim) << "victim " << n << "\n";
+        if (name == f.dir + "/out.pdf")
+            desname = n;
         fs::create_directories(fs::path(name).parent_path());
         fs::create_symlink(victim, name);
     }
     f.run(&calls);
+    ASSERT_NE(desname, 0);
     for (int i = 1; i <= n; ++i)
-        EXPECT_EQ(slurp((victims / std::to_string(i)).string()), "victim " + std::to_string(i) + "\n") << i;
+        if (i != desname) {
+            EXPECT_EQ(slurp((victims / std::to_string(i)).string()), "victim " + std::to_string(i) + "\n") << i;
+        }
+    EXPECT_TRUE(fs::is_symlink(f.dir + "/out.pdf"));
+    EXPECT_EQ(run_command("pdftotext '" + (victims / std::to_string(desname)).string() + "' - | head -1"),
+              "Employee pay by department and job\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(victims), fs::directory_iterator()), n);
     // Every open of a planted name refused to follow it: with O_NOFOLLOW or O_EXCL. An open
     // cut short by another thread's call ends its line without the closing parenthesis.
