@@ -2921,13 +2921,20 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     }
     std::string bytes = std::move(kept.bytes);
     run->packed_in_memory -= bytes.size();
-    for (ca_memory_handle *h : kept.chunks) {
+    // Each chunk goes as soon as it is copied: one still held would be paged out again to make
+    // room for reading the next, and read back once more only to be freed.
+    for (size_t c = 0; c < kept.chunks.size(); ++c) {
+        ca_memory_handle *h = kept.chunks[c];
         const auto *data = static_cast<const char *>(cavlock(run->vm->vm, h));
-        if (!data)
+        if (!data) {
+            kept.chunks.erase(kept.chunks.begin(), kept.chunks.begin() + std::ptrdiff_t(c));
             return FMT_ERR_ALLOC;
+        }
         bytes.append(data, std::min<size_t>(page_chunk(run), kept.written - std::min(kept.written, bytes.size())));
         cavunlock(run->vm->vm, h);
+        cavfree(run->vm->vm, h);
     }
+    kept.chunks.clear();
     std::vector<pending_text> &texts = run->unpacked;
     texts.resize(kept.count);
     page_reader r{bytes};
@@ -2964,9 +2971,6 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
             p.text = waiting->text;
     }
-    for (ca_memory_handle *h : kept.chunks)
-        cavfree(run->vm->vm, h);
-    kept.chunks.clear();
     kept.bytes = std::string{};
     kept.packed = false;
     for (auto &[index, entry] : kept.waiting)
