@@ -964,7 +964,8 @@ struct model_command_table {
     vg_command_row rows[DME_COMMAND_COUNT]{};
     model_command_table()
     {
-        // The selection mode's presses: the library's toggle (10) and select (11).
+        // Select All (1), and the selection mode's presses: the library's toggle (10) and select (11).
+        rows[1] = {vgcado, vgcaud, vgcard, vgcacm, 0};
         rows[10] = {vgcodo, vgcoud, vgcord, vgcocm, 0};
         rows[11] = {vgcpdo, vgcpud, vgcprd, vgcpcm, 1};
         // A rectangle drawn on empty diagram: the objects within added (3) or made the selection (12).
@@ -1269,14 +1270,12 @@ int32_t dme_window_command(dme_state *state, int32_t command)
     if (state->view)
         uifst(toolkit(state->rc), state->view);
     if (command == 28682) {
-        // A new selection lets go of the command before, as the selection commands do: the
+        // The library's Select All; the dispatcher lets go of the command before, so the
         // library's move, taken back, moves what is selected.
-        dme_commit_command(state);
-        dme_label_undo_item(state);
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
-        for (auto &o : state->objects)
-            dme_mark(o.get(), true);
+        vgichd(graphics_of(state), &state->display->root.base, 1, VGI_DO, nullptr, nullptr);
+        dme_label_undo_item(state);
         repaint_all(state);
         return 1;
     }
