@@ -51,6 +51,7 @@ TEST_P(TypedTextOnADisplay, TheTableHoldsWhatTheOperatorTyped)
 INSTANTIATE_TEST_SUITE_P(
     Settings, TypedTextOnADisplay,
     ::testing::Values(typed_case{"Utf8", "AMERICAN_AMERICA.AL32UTF8", "C.UTF-8", "Zoë Café ß", "Zoë Café ß"},
+                      typed_case{"Utf8EuroPolishHan", "AMERICAN_AMERICA.AL32UTF8", "C.UTF-8", "€ Łódź 東京", "€ Łódź 東京"},
                       typed_case{"Utf8Arabic", "AMERICAN_AMERICA.AL32UTF8", "ar_EG.UTF-8", "سلام 12", "سلام 12"},
                       typed_case{"Utf8Hebrew", "AMERICAN_AMERICA.UTF8", "he_IL.UTF-8", "שלום", "שלום"}),
     [](const ::testing::TestParamInfo<typed_case> &info) { return std::string(info.param.name); });
