@@ -19,7 +19,8 @@ bool is_folder(const std::string &path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// share/quendal of the nearest folder at or above the program's that has one with messages.
+// An installed program lies in its home's bin folder, beside the home's msg folder; a program of
+// the build tree finds share/quendal (with messages) in the nearest folder at or above its own.
 std::string home_beside_program()
 {
     char self[PATH_MAX];
@@ -27,6 +28,12 @@ std::string home_beside_program()
     if (n <= 0)
         return {};
     std::string folder(self, static_cast<size_t>(n));
+    if (const size_t slash = folder.rfind('/');
+        slash != std::string::npos && slash >= 4 && folder.compare(slash - 4, 4, "/bin") == 0) {
+        const std::string installed = folder.substr(0, slash - 4);
+        if (!installed.empty() && is_folder(installed + "/msg"))
+            return installed;
+    }
     for (size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0; slash = folder.rfind('/')) {
         folder.resize(slash);
         const std::string home = folder + "/share/quendal";

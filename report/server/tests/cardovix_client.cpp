@@ -3,7 +3,7 @@
 // prints every message the server hands back and exits with the service's result.
 // `cardovix_client many N wait|nowait ARGUMENT...` makes N such requests in turn, "#" in an
 // argument replaced by the request's number, printing "result NUMBER RC" after each, and
-// exits 0.
+// exits 0. `cardovix_client --help` prints these forms and starts nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +86,12 @@ int main(int argc, char **argv)
     snnl_session_context context;
     snnl_session_record record;
     snnl_interface_record interface;
+    // Asking how to call it starts no server, which would outlive the call holding its output.
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        puts("usage: cardovix_client wait|nowait ARGUMENT...\n"
+             "       cardovix_client many N wait|nowait ARGUMENT...");
+        return 0;
+    }
     if (const char *server = getenv("CARDOVIX_SERVER"); server && *server)
         kTable[1].alias = server;
     ssnnslsini(&record, &context, kTable);
