@@ -494,8 +494,37 @@ int32_t dlg_run_file_dialog(run_context *rc, int32_t title_message, uint32_t kin
     uint32_t *marker = rc->ui_shell ? &rc->ui_shell->state_words[DLG_MARKER_WORD] : nullptr;
     if (marker)
         *marker = 250;
-    auto *dialog = static_cast<ui_file_dialog *>(rc->ui_shell ? rc->ui_shell->file_dialog : nullptr);
-    const int32_t result = dlg_file_dialog(rc, dialog, title_message, kinds, completion, data, nullptr);
+    auto *shared = static_cast<ui_file_dialog *>(rc->ui_shell ? rc->ui_shell->file_dialog : nullptr);
+    // The shell's dialog keeps the last name chosen in it (the report's own, after an Open or
+    // a Save As), and the toolkit takes no empty name: a run on it would offer that file to be
+    // written over. This run asks on a dialog of its own, with no name, in the folder the
+    // shell's dialog was last in, and leaves the name chosen there for the next one.
+    ut_context *tk = toolkit(rc);
+    ui_file_dialog_attrs start{};
+    ui_file_dialog_attrs last{};
+    last.mask = UIFDA_DIRECTORY;
+    const bool has_last = shared && uifdg(tk, shared, &last) == 0;
+    if (has_last && last.directory.text && *last.directory.text) {
+        start.mask = UIFDA_DIRECTORY;
+        start.directory = last.directory;
+    }
+    ui_file_dialog *dialog = shared ? uifdc(tk, &start) : nullptr;
+    if (has_last)
+        uifdf(tk, &last);
+    if (shared && !dialog)
+        err_set_pending(rc, 4, 3001);
+    int32_t result = 0;
+    if (!pending(rc))
+        result = dlg_file_dialog(rc, dialog, title_message, kinds, completion, data, nullptr);
+    if (dialog) {
+        ui_file_dialog_attrs chosen{};
+        chosen.mask = UIFDA_PATH;
+        if (result && uifdg(tk, dialog, &chosen) == 0) {
+            uifds(tk, shared, &chosen);
+            uifdf(tk, &chosen);
+        }
+        uifdd(tk, dialog);
+    }
     if (marker)
         *marker = 0;
     return pending(rc) ? 0 : result;
