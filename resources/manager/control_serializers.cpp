@@ -190,7 +190,7 @@ int32_t scrollee_live(ut_context *ctx, const family &f, ui_view *view, ui_view *
     name[REM_NAME_MAX] = 0;
     ui_window *window = parent ? uivwgw(ctx, parent) : nullptr;
     ui_window_attrs kinds{};
-    kinds.mask = 0x1800000;
+    kinds.mask = UIWA_VERTICAL_BAR_KIND | UIWA_HORIZONTAL_BAR_KIND;
     ui_view *scopes[3] = {uiwngc(ctx, window), nullptr, nullptr};
     if (window && uiwng(ctx, window, &kinds) == 0) {
         if (kinds.horizontal_bar_kind == 3) scopes[1] = uiwngh(ctx, window);
