@@ -314,7 +314,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
     da.printer_callback = provide_printer;
     da.printer_data = reinterpret_cast<uintptr_t>(&h);
     ui_view_attrs va{};
-    va.mask = 0x10;
+    va.mask = UIVA_SIZE;
     va.width = va.height = 700;
     h.document = refused(18) ? nullptr : vgidc(tk, cls, uiwngc(tk, h.window), &va, &da);
     return h.document ? 0u : static_cast<vg_status>(VG_TOOLKIT_FAILED);
