@@ -87,7 +87,7 @@ bool capture_screen(viewer *v, int16_t x, int16_t y, int16_t w, int16_t h)
 void size_popup(viewer *v, int16_t w, int16_t h, bool move = false, int16_t x = 0, int16_t y = 0)
 {
     ui_window_attrs place{};
-    place.mask = move ? 0x10 | 0x20 : 0x20;
+    place.mask = move ? UIWA_POSITION | UIWA_SIZE : UIWA_SIZE;
     place.x = x;
     place.y = y;
     place.width = w;

@@ -94,7 +94,7 @@ void drag_start(ca_context *c, ut_context *t, ui_view *grip, bar *b, const ui_ev
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             return;
         }
-        like.mask = (like.mask & ~0x2u) | 0x10000u;
+        like.mask = (like.mask & ~UIVA_PARENT) | UIVA_PATTERN;
         uivwf(t, &like);
         like.pattern = ui_string{const_cast<char *>("solid"), -1, 0};
         ui_drawn_attrs drawn{};

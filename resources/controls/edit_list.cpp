@@ -222,7 +222,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     ui_view_attrs outer{};
     if (given)
         uivwzCopyAttrSet(ctx, &outer, given);
-    outer.mask = (outer.mask & kOuter) | 0x40000 | 0x10000000;
+    outer.mask = (outer.mask & kOuter) | UIVA_BORDERED | UIVA_CREATION_WORD;
     outer.bordered = 0;
     outer.creation_word = 0;
     e->view = uivrc(ctx, view_class, e, parent, &outer);
@@ -234,7 +234,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     ui_view_attrs inner{};
     if (given)
         uivwzCopyAttrSet(ctx, &inner, given);
-    inner.mask = (inner.mask & kInner) | 0x1 | 0x4;
+    inner.mask = (inner.mask & kInner) | UIVA_CALLBACK | UIVA_POSITION;
     inner.mask2 = 0;
     inner.callback = list_callback;
     inner.user_data = e;

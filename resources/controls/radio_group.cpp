@@ -158,7 +158,8 @@ int32_t make_buttons(ut_context *ctx, ui_view *view, group *g, const ucrg_attrs 
     }
     for (uint32_t i = 0; i < attrs->button_count; ++i) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4000 | 0x8000 | 0x800 | 0x8000000 | (g->tab_stop ? 0x400 : 0);
+        v.mask = UIVA_CALLBACK | UIVA_FLAG_C | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FLAG_B |
+                 (g->tab_stop ? UIVA_TAB_STOP : 0);
         v.callback = button_handler;
         v.user_data = g;
         v.foreground = colours.foreground;

@@ -119,9 +119,9 @@ int32_t load_view(ut_context *ctx, const family &f, ui_view **view, ui_view *par
     if (generic.mapped == 1) uivwmp(ctx, *view);
     // A class that sizes itself by its character width (labels, text edits) was saved with
     // the size it had: that size is given back over the one its width in characters gives.
-    if (generic.view.mask & (0x8 | 0x10)) {
+    if (generic.view.mask & (UIVA_INNER_SIZE | UIVA_SIZE)) {
         ui_view_attrs size{};
-        size.mask = generic.view.mask & (0x8 | 0x10);
+        size.mask = generic.view.mask & (UIVA_INNER_SIZE | UIVA_SIZE);
         size.inner_width = generic.view.inner_width;
         size.inner_height = generic.view.inner_height;
         size.width = generic.view.width;

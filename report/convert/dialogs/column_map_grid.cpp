@@ -234,7 +234,8 @@ int32_t lh_column_map_create_lines(run_context *rc, lh_column_map_editor *grid, 
     for (lh_column_map_line &line : lines) {
         ui_view_attrs v{};
         // In event mode 1 the label's presses reach the page (a label keeps them otherwise).
-        v.mask = 0x4 | 0x10 | 0x2000 | 0x4000 | 0x8000 | (grid->font ? 0x20000u : 0u);
+        v.mask =
+            UIVA_POSITION | UIVA_SIZE | UIVA_MODE | UIVA_FOREGROUND | UIVA_BACKGROUND | (grid->font ? UIVA_FONT : 0u);
         v.mode = 1;
         v.x = 2;
         v.y = -50;
@@ -249,7 +250,7 @@ int32_t lh_column_map_create_lines(run_context *rc, lh_column_map_editor *grid, 
         la.label = ui_string{const_cast<char *>(""), -1, 0};
         line.label = area ? uilbc(tk, area, &v, &la) : nullptr;
         ui_view_attrs f{};
-        f.mask = 0x4 | 0x10 | (grid->font ? 0x20000u : 0u);
+        f.mask = UIVA_POSITION | UIVA_SIZE | (grid->font ? UIVA_FONT : 0u);
         f.x = width;
         f.y = -50;
         f.width = static_cast<int16_t>(std::max(1, text_width - 2));
