@@ -159,7 +159,7 @@ int32_t make_buttons(ut_context *ctx, ui_view *view, group *g, const ucrg_attrs 
     for (uint32_t i = 0; i < attrs->button_count; ++i) {
         ui_view_attrs v{};
         v.mask = UIVA_CALLBACK | UIVA_FLAG_C | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FLAG_B |
-                 (g->tab_stop ? UIVA_TAB_STOP : 0);
+                 (g->tab_stop ? UIVA_TAB_STOP : 0u);
         v.callback = button_handler;
         v.user_data = g;
         v.foreground = colours.foreground;

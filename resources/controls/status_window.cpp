@@ -342,9 +342,9 @@ int32_t ucsws(ut_context *ctx, ucsw_window *w, const ucsw_attrs *a)
     }
     if (a->mask & (0x2 | 0x4 | 0x8 | 0x10 | 0x20)) {
         ui_window_attrs wa{};
-        wa.mask = ((a->mask & 0x2) ? UIWA_TITLE : 0) | ((a->mask & 0x4) ? UIWA_POSITION : 0) |
-                  ((a->mask & 0x8) ? UIWA_SIZE : 0) | ((a->mask & 0x10) ? UIWA_FOREGROUND : 0) |
-                  ((a->mask & 0x20) ? UIWA_BACKGROUND : 0);
+        wa.mask = ((a->mask & 0x2) ? UIWA_TITLE : 0u) | ((a->mask & 0x4) ? UIWA_POSITION : 0u) |
+                  ((a->mask & 0x8) ? UIWA_SIZE : 0u) | ((a->mask & 0x10) ? UIWA_FOREGROUND : 0u) |
+                  ((a->mask & 0x20) ? UIWA_BACKGROUND : 0u);
         wa.title = a->title;
         wa.x = a->x;
         wa.y = a->y;
@@ -391,8 +391,8 @@ int32_t ucswg(ut_context *ctx, ucsw_window *w, ucsw_attrs *a)
 {
     if (a->mask & (0x2 | 0x4 | 0x8)) {
         ui_window_attrs wa{};
-        wa.mask = ((a->mask & 0x2) ? UIWA_TITLE : 0) | ((a->mask & 0x4) ? UIWA_POSITION : 0) |
-                  ((a->mask & 0x8) ? UIWA_SIZE : 0);
+        wa.mask = ((a->mask & 0x2) ? UIWA_TITLE : 0u) | ((a->mask & 0x4) ? UIWA_POSITION : 0u) |
+                  ((a->mask & 0x8) ? UIWA_SIZE : 0u);
         if (int32_t status = uiwng(ctx, w->window, &wa))
             return status;
         if (a->mask & 0x2) a->title = wa.title;
