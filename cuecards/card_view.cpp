@@ -990,7 +990,7 @@ void expose(ut_context *context, card_view *v, const ui_rect &r)
     }
     uigrso(context, 0, v->scroll);
     ui_view_attrs colours{};
-    colours.mask = 0x4000 | 0x8000;
+    colours.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     if (uivwg(context, v->view, &colours) == 0) {
         uigrsb(context, colours.background);
         if (!v->pattern.empty()) {
@@ -1003,7 +1003,7 @@ void expose(ut_context *context, card_view *v, const ui_rect &r)
             for (ui_view *u = v->view, *up = uivwgp(context, u); up && uivwgw(context, up) == v->window;
                  u = up, up = uivwgp(context, up)) {
                 ui_view_attrs place{};
-                place.mask = 0x4;
+                place.mask = UIVA_POSITION;
                 uivwg(context, u, &place);
                 x += place.x;
                 y += place.y;
@@ -1159,7 +1159,7 @@ void set_cursor(ut_context *context, card_view *v, bool hand)
     if (!v->window)
         return;
     ui_window_attrs a{};
-    a.mask = 0x80000;
+    a.mask = UIWA_CURSOR;
     a.cursor_name = ui_string{const_cast<char *>(hand ? "<lumbrisk>uiccwha" : "default"), -1, 0};
     uiwns(context, v->window, &a);
 }
@@ -1394,7 +1394,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
                                                 : std::string(generic.pattern.text, size_t(generic.pattern.length));
     // Scrollable, so that the toolkit moves the view's origin and hands exposes and pointer
     // positions over in content coordinates.
-    generic.mask |= 0x20 | 0x40;
+    generic.mask |= UIVA_FLAG_A | UIVA_SCROLLABLE;
     generic.flag_a = 1;
     generic.scrollable = 1;
     ui_view *view = uivrc(context, view_class, v, parent, &generic);
@@ -1405,7 +1405,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     v->view = view;
     v->window = uivwgw(context, view);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     uivwg(context, view, &size);
     v->width = size.width;
     v->height = size.height;
@@ -1482,12 +1482,12 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_RESIZE: {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         uivwg(context, view, &size);
         v->width = size.width;
         v->height = size.height;
         ui_view_attrs origin{};
-        origin.mask = 0x80;
+        origin.mask = UIVA_SCROLL;
         uivrs(context, view, &origin);
         v->scroll = 0;
         relayout(context, v);
@@ -1530,7 +1530,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             return 0;
         const int16_t position = int16_t(event->word[5]);
         ui_view_attrs origin{};
-        origin.mask = 0x80;
+        origin.mask = UIVA_SCROLL;
         origin.scroll_y = int16_t(-position);
         uivrs(context, view, &origin);
         v->scroll = int16_t(-position);

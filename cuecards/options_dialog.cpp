@@ -29,7 +29,7 @@ int dialog_event(ut_context *context, ui_event *event, void *data);
 ui_view_attrs handler(options *o)
 {
     ui_view_attrs g{};
-    g.mask = 0x1;
+    g.mask = UIVA_CALLBACK;
     g.callback = dialog_event;
     g.user_data = o;
     return g;
@@ -40,7 +40,7 @@ ui_view *label(options *o, ui_view *parent, uint32_t number, ui_font *font = nul
     const std::string text = message_text(o->v->context, number);
     ui_view_attrs g{};
     if (font) {
-        g.mask |= 0x20000;
+        g.mask |= UIVA_FONT;
         g.font = font;
     }
     ui_label_attrs a{};
@@ -64,7 +64,7 @@ ui_view *radio(options *o, ui_view *parent, uint32_t number, bool first)
     const std::string text = message_text(o->v->context, number);
     ui_view_attrs g{};
     if (first) {
-        g.mask |= 0x800;
+        g.mask |= UIVA_FLAG_C;
         g.flag_c = 1;
     }
     ui_radio_attrs a{};
@@ -97,7 +97,7 @@ size16 natural(ut_context *context, ui_view *view)
 void put(ut_context *context, ui_view *view, int x, int y, size16 s)
 {
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = int16_t(x);
     a.y = int16_t(y);
     a.width = s.w;
@@ -322,14 +322,14 @@ int run_options(viewer *v)
     // The content is a drawn view of the class, with a window of its own, so that it is
     // exposed and its paint shows; its background is the dialog's face.
     ui_view_attrs ch{};
-    ch.mask = 0x1 | 0x8000 | 0x80000000u;
+    ch.mask = UIVA_CALLBACK | UIVA_BACKGROUND | UIVA_MASK2;
     ch.callback = dialog_event;
     ch.user_data = &o;
     ch.background = uiwsfc(c, 0xC0C0, 0xC0C0, 0xC0C0);
-    ch.mask2 = 0x1;
+    ch.mask2 = UIVA2_MAPPED;
     ch.mapped = 1;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200 | 0x2000000;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE | UIWA_CONTENT;
     w.kind = 3;
     w.width = 300;
     w.height = 300;
@@ -399,7 +399,7 @@ int run_options(viewer *v)
     std::copy(views, views + 9, v->option_views);
     lay_out(&o);
     ui_window_attrs size{};
-    size.mask = 0x10 | 0x20;
+    size.mask = UIWA_POSITION | UIWA_SIZE;
     size.width = o.width;
     size.height = o.height;
     size.x = int16_t((screen_width(c) - o.width) / 2);

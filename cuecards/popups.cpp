@@ -87,7 +87,7 @@ bool capture_screen(viewer *v, int16_t x, int16_t y, int16_t w, int16_t h)
 void size_popup(viewer *v, int16_t w, int16_t h, bool move = false, int16_t x = 0, int16_t y = 0)
 {
     ui_window_attrs place{};
-    place.mask = move ? 0x10 | 0x20 : 0x20;
+    place.mask = move ? UIWA_POSITION | UIWA_SIZE : UIWA_SIZE;
     place.x = x;
     place.y = y;
     place.width = w;
@@ -96,7 +96,7 @@ void size_popup(viewer *v, int16_t w, int16_t h, bool move = false, int16_t x = 
     v->popup_width = w;
     v->popup_height = h;
     ui_view_attrs face{};
-    face.mask = 0x10;
+    face.mask = UIVA_SIZE;
     face.width = w;
     face.height = h;
     uivws(v->context, v->popup_content, &face);
@@ -126,10 +126,10 @@ int popup_window_event(ut_context *context, ui_event *event, void *data)
     case UIEV_RESIZE:
         if (view == v->popup_content) {
             ui_view_attrs a{};
-            a.mask = 0x10;
+            a.mask = UIVA_SIZE;
             uivwg(context, v->popup_content, &a);
             ui_view_attrs s{};
-            s.mask = 0x10;
+            s.mask = UIVA_SIZE;
             s.width = int16_t(a.width - 4 - shadow_of(v));
             s.height = int16_t(a.height - 4 - shadow_of(v));
             uivws(context, v->popup_card, &s);
@@ -138,7 +138,7 @@ int popup_window_event(ut_context *context, ui_event *event, void *data)
     case UIEV_EXPOSE:
         if (view == v->popup_content) {
             ui_view_attrs a{};
-            a.mask = 0x10;
+            a.mask = UIVA_SIZE;
             uivwg(context, v->popup_content, &a);
             const int16_t shadow = shadow_of(v);
             if (v->capture) {
@@ -230,7 +230,7 @@ int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_
     }
     size_popup(v, w, h, true, int16_t(x), int16_t(y));
     ui_view_attrs s{};
-    s.mask = 0x10;
+    s.mask = UIVA_SIZE;
     s.width = int16_t(w - 4 - shadow_of(v));
     s.height = int16_t(h - 4 - shadow_of(v));
     uivws(v->context, v->popup_card, &s);
@@ -252,7 +252,7 @@ void relayout_popup(viewer *v)
     const int16_t with_shadow = v->capture ? 7 : 0;
     int16_t w = int16_t(q.answer[0] + 4 + with_shadow), h = int16_t(q.answer[1] + 4 + with_shadow);
     ui_window_attrs place{};
-    place.mask = 0x10;
+    place.mask = UIWA_POSITION;
     uiwng(v->context, v->popup, &place);
     if (with_shadow && !capture_screen(v, place.x, place.y, w, h)) {
         w = int16_t(w - 7);
@@ -260,7 +260,7 @@ void relayout_popup(viewer *v)
     }
     size_popup(v, w, h);
     ui_view_attrs cs{};
-    cs.mask = 0x10;
+    cs.mask = UIVA_SIZE;
     cs.width = q.answer[0];
     cs.height = q.answer[1];
     uivws(v->context, v->popup_card, &cs);

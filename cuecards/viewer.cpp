@@ -65,7 +65,7 @@ void detach_views(ut_context *context, std::initializer_list<ui_view *> views)
         if (!view)
             continue;
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         uivws(context, view, &a);
     }
 }
@@ -74,7 +74,7 @@ ui_view_attrs window_view_attrs(ui_event_callback handler, viewer *v, int16_t x,
                                 int16_t height, int32_t background)
 {
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10 | 0x8000;
+    a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_BACKGROUND;
     a.callback = handler;
     a.user_data = v;
     a.x = x;
@@ -220,7 +220,7 @@ void read_preferences(viewer *v)
 bool window_geometry(viewer *v, ui_window *window)
 {
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     if (uiwng(v->context, window, &a) != 0)
         return false;
     v->x = a.x;
@@ -358,7 +358,7 @@ ui_view *toolbar(viewer *v, ui_view *parent, const uint16_t *ids, const char *co
         pointers.push_back(&r);
     }
     ui_view_attrs generic{};
-    generic.mask = 0x4 | 0x10;
+    generic.mask = UIVA_POSITION | UIVA_SIZE;
     generic.width = 2;
     generic.height = 1;
     ui_toolbar_attrs attrs{};
@@ -371,7 +371,7 @@ ui_view *toolbar(viewer *v, ui_view *parent, const uint16_t *ids, const char *co
     ui_size_request natural{};
     uivwgr(v->context, bar, &natural);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     size.width = natural.answer[0] > 0 ? natural.answer[0] : 120;
     size.height = natural.answer[1] > 0 ? natural.answer[1] : 26;
     uivws(v->context, bar, &size);
@@ -395,7 +395,7 @@ void place(ut_context *context, ui_view *view, int x, int y, int w, int h)
     if (!view)
         return;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = int16_t(x);
     a.y = int16_t(y);
     a.width = int16_t(std::max(w, 1));
@@ -406,7 +406,7 @@ void place(ut_context *context, ui_view *view, int x, int y, int w, int h)
 void content_size(ut_context *context, ui_view *view, int16_t *w, int16_t *h)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     uivwg(context, view, &a);
     *w = a.width;
     *h = a.height;
@@ -415,7 +415,7 @@ void content_size(ut_context *context, ui_view *view, int16_t *w, int16_t *h)
 void draw_frame(ut_context *context, ui_view *content, int16_t w, int16_t h, int16_t toolbar_height)
 {
     ui_view_attrs back{};
-    back.mask = 0x8000;
+    back.mask = UIVA_BACKGROUND;
     uivwg(context, content, &back);
     const int32_t saved = uigrgf(context);
     uigrsf(context, back.background);
@@ -437,7 +437,7 @@ void lay_out_main(viewer *v)
     content_size(v->context, v->main_content, &w, &h);
     if (uivwdb(v->context, v->main_content) == 0) {
         ui_view_attrs back{};
-        back.mask = 0x8000;
+        back.mask = UIVA_BACKGROUND;
         uivwg(v->context, v->main_content, &back);
         const int32_t saved = uigrgf(v->context);
         uigrsf(v->context, back.background);
@@ -537,7 +537,7 @@ int apply_page(viewer *v, const std::string &name, const topic_entry **entry)
     if (nodes && nodes->tag == 0x0309 && nodes->next && nodes->next->tag == CC_TAG_TEXT && nodes->next->next &&
         nodes->next->next->tag == 0x8309) {
         ui_window_attrs t{};
-        t.mask = 0x200;
+        t.mask = UIWA_TITLE;
         t.title = ui_string{nodes->next->text, -1, 0};
         uiwns(v->context, v->topic, &t);
         cc_node *rest = nodes->next->next->next;
@@ -561,10 +561,10 @@ bool make_topic_window(viewer *v)
 {
     ui_window_attrs w{};
     ui_view_attrs mapped{};
-    mapped.mask = 0x80000000u;
-    mapped.mask2 = 0x1;
+    mapped.mask = UIVA_MASK2;
+    mapped.mask2 = UIVA2_MAPPED;
     mapped.mapped = 1;
-    w.mask = 0x1 | 0x4 | 0x20 | 0x100000 | 0x400 | 0x2000000;
+    w.mask = UIWA_KIND | UIWA_MODALITY | UIWA_SIZE | UIWA_RESIZABLE | UIWA_COLOUR_MAP | UIWA_CONTENT;
     w.content = ui_view_class_request{uidnvc(), &mapped, nullptr};
     w.kind = 7;
     w.modality = 1;
@@ -578,7 +578,7 @@ bool make_topic_window(viewer *v)
     uiwnzSetCallback(v->topic, topic_event, v);
     v->topic_content = uiwnzContentView(v->topic);
     ui_view_attrs c{};
-    c.mask = 0x1 | 0x8000;
+    c.mask = UIVA_CALLBACK | UIVA_BACKGROUND;
     c.callback = topic_event;
     c.user_data = v;
     c.background = uiwsfc(v->context, 0xFFFF, 0xFFFF, 0xFFFF);
@@ -602,7 +602,7 @@ bool make_topic_window(viewer *v)
         return false;
     }
     ui_window_attrs size{};
-    size.mask = 0x10 | 0x20;
+    size.mask = UIWA_POSITION | UIWA_SIZE;
     size.width = 496;
     size.height = int16_t(v->topic_toolbar_height + 392);
     size.x = int16_t((screen_width(v->context) - size.width) / 2);
@@ -713,10 +713,10 @@ bool make_main_window(viewer *v)
     ui_window_attrs w{};
     // A drawn view of the class, with a window of its own, so that its frame is exposed.
     ui_view_attrs mapped{};
-    mapped.mask = 0x80000000u;
-    mapped.mask2 = 0x1;
+    mapped.mask = UIVA_MASK2;
+    mapped.mask2 = UIVA2_MAPPED;
     mapped.mapped = 1;
-    w.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x100000 | 0x400 | 0x2000000;
+    w.mask = UIWA_KIND | UIWA_MODALITY | UIWA_POSITION | UIWA_SIZE | UIWA_RESIZABLE | UIWA_COLOUR_MAP | UIWA_CONTENT;
     w.content = ui_view_class_request{uidnvc(), &mapped, nullptr};
     w.kind = 7;
     w.modality = 1;
@@ -733,7 +733,7 @@ bool make_main_window(viewer *v)
     v->main_content = uiwnzContentView(v->main);
     const int32_t white = uiwsfc(v->context, 0xFFFF, 0xFFFF, 0xFFFF);
     ui_view_attrs c{};
-    c.mask = 0x1 | 0x8000;
+    c.mask = UIVA_CALLBACK | UIVA_BACKGROUND;
     c.callback = main_event;
     c.user_data = v;
     c.background = white;
@@ -751,7 +751,7 @@ bool make_main_window(viewer *v)
     yellow.red = yellow.green = 0xFFFF;
     int32_t yellow_index = 0;
     if (uicoad(v->context, v->colour_map, &yellow, &yellow_index) == 0) {
-        generic.mask |= 0x4000 | 0x10000;
+        generic.mask |= UIVA_FOREGROUND | UIVA_PATTERN;
         generic.foreground = yellow_index;
         generic.pattern = ui_string{const_cast<char *>("gray6.6"), -1, 0};
     }
@@ -765,7 +765,7 @@ bool make_main_window(viewer *v)
     v->main_card = card_view_create(v->context, v->main_content, &generic, &a);
     // The bar's scroll events come to the window's handler, which hands them to the card view.
     ui_view_attrs bar_generic{};
-    bar_generic.mask = 0x1 | 0x4 | 0x10;
+    bar_generic.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     bar_generic.callback = main_event;
     bar_generic.user_data = v;
     bar_generic.width = 16;
@@ -926,7 +926,7 @@ int display(viewer *v, uicc_card *card)
         set_buttons(v);
     }
     ui_window_attrs t{};
-    t.mask = 0x200;
+    t.mask = UIWA_TITLE;
     t.title = card->title;
     uiwns(v->context, v->main, &t);
     if (int status = uiwnsh(v->context, v->main))
@@ -1187,7 +1187,7 @@ int uiccs(ut_context *context, uicc_card *card, const uicc_card_attrs *attrs)
             return 12;
         if (v->card == card && v->main) {
             ui_window_attrs t{};
-            t.mask = 0x200;
+            t.mask = UIWA_TITLE;
             t.title = card->title;
             uiwns(context, v->main, &t);
         }

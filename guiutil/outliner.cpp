@@ -143,7 +143,7 @@ void free_tree_and_registrations(ut_context *context, vusk_outliner *o)
 void read_view_size(ut_context *context, vusk_outliner *o)
 {
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     uivwg(context, o->view, &size);
     o->view_width = size.width;
     o->view_height = size.height;
@@ -181,7 +181,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         return 1;
     case UIEV_RESIZE: {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         uivwg(context, view, &size);
         if (size.width > 0 && size.height > 0 && o->pane_count > 0)
             vuskrz(context, o, size.width, size.height);
@@ -271,11 +271,11 @@ ui_view *vuskc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     ui_view_attrs request{};
     if (view_attrs)
         request = *view_attrs;
-    request.mask |= 0x20 | 0x4000 | 0x8000;
+    request.mask |= UIVA_FLAG_A | UIVA_FOREGROUND | UIVA_BACKGROUND;
     request.flag_a = 1;
     if (!(view_attrs && (view_attrs->mask & 0x4000))) {
         ui_view_attrs from{};
-        from.mask = 0x4000;
+        from.mask = UIVA_FOREGROUND;
         uivwg(context, parent, &from);
         request.foreground = from.foreground;
     }
@@ -296,7 +296,7 @@ ui_view *vuskc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
         ui_font *font = (request.mask & 0x20000) && request.font ? static_cast<ui_font *>(request.font) : nullptr;
         if (!font) {
             ui_view_attrs f{};
-            f.mask = 0x20000;
+            f.mask = UIVA_FONT;
             uivwg(context, view, &f);
             font = f.font ? static_cast<ui_font *>(f.font) : uiwsgf(context);
         }
@@ -318,7 +318,7 @@ ui_view *vuskc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     set(context, o, apply);
     if (!placed) {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         size.width = int16_t(o->content_width + 25);
         size.height = int16_t(o->content_height + 25);
         uivws(context, view, &size);

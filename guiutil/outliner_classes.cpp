@@ -66,7 +66,7 @@ void fill(vusk_outliner *o, vusk_event *e, uint32_t code, vusk_node *node, uint1
 void to_owner(ut_context *context, vusk_outliner *o, vusk_event *e)
 {
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     if (uivwg(context, o->view, &handler) != 0 || !handler.callback)
         return;
     ui_event carrier{};

@@ -32,7 +32,7 @@ ui_view *field_of(ut_context *context, vusk_outliner *o, int pane)
     vusk_pane &p = o->panes[pane];
     if (!p.field && p.content) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10 | 0x40000000;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_EVENT_MASK;
         v.callback = field_handler;
         v.user_data = o;
         v.width = 10;
@@ -61,7 +61,7 @@ ui_view *button_of(ut_context *context, vusk_outliner *o, int pane)
     vusk_pane &p = o->panes[pane];
     if (!p.button && p.content) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10 | 0x40000000;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_EVENT_MASK;
         v.callback = button_handler;
         v.user_data = o;
         v.width = o->button_width;
@@ -105,7 +105,7 @@ ui_view *poplist_of(ut_context *context, vusk_outliner *o, int pane, bool combo)
     ui_view *&slot = combo ? p.combo : p.poplist;
     if (!slot && p.content) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10 | 0x40000000;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_EVENT_MASK;
         v.callback = poplist_handler;
         v.user_data = o;
         v.width = 10;
@@ -146,8 +146,8 @@ int pane_of_field(const vusk_outliner *o, ui_view *view)
 void show_field(ut_context *context, ui_view *field, int on)
 {
     ui_view_attrs v{};
-    v.mask = 0x80000000u;
-    v.mask2 = 0x1;
+    v.mask = UIVA_MASK2;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = on;
     uivws(context, field, &v);
 }
@@ -282,7 +282,7 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
             if (x < 0 || x > 32767 || y < 0 || y > 32767)
                 continue;
             ui_view_attrs v{};
-            v.mask = 0x4 | 0x10;
+            v.mask = UIVA_POSITION | UIVA_SIZE;
             v.x = int16_t(x);
             v.y = int16_t(y);
             v.width = int16_t(std::min<int32_t>(32767, std::max<int32_t>(1, rect->width + widen)));
@@ -305,7 +305,7 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
         if (x < 0 || x > 32767 || y < 0 || y > 32767)
             continue;
         ui_view_attrs v{};
-        v.mask = 0x4 | 0x10;
+        v.mask = UIVA_POSITION | UIVA_SIZE;
         v.x = int16_t(x);
         v.y = int16_t(y);
         v.width = int16_t(std::min<int32_t>(32767, rect->width + 2 - ((kind & 0x800) ? o->button_width : 0)));
@@ -317,7 +317,7 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
         uivws(context, field, &v);
         if (font) {
             ui_view_attrs fv{};
-            fv.mask = 0x20000;
+            fv.mask = UIVA_FONT;
             fv.font = reinterpret_cast<void *>(font);
             uivws(context, field, &fv);
         }
@@ -326,7 +326,7 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
         if (kind & 0x800) {
             if (ui_view *button = button_of(context, o, i)) {
                 ui_view_attrs b{};
-                b.mask = 0x4 | 0x10;
+                b.mask = UIVA_POSITION | UIVA_SIZE;
                 b.x = int16_t(std::min<int32_t>(32767, v.x + v.width));
                 b.y = int16_t(node->bounds.y + p.base_y + p.origin_y);
                 b.width = o->button_width;

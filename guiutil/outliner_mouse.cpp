@@ -50,7 +50,7 @@ void to_outliner(const vusk_pane &p, const ui_event *event, int x_word, int32_t 
 void to_owner_view(ut_context *context, vusk_outliner *o, ui_event *event)
 {
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     if (uivwg(context, o->view, &handler) == 0 && handler.callback)
         handler.callback(context, event, handler.user_data);
 }
@@ -60,7 +60,7 @@ void set_cursor(ut_context *context, vusk_outliner *o, const char *name)
     if (!o->window)
         return;
     ui_window_attrs a{};
-    a.mask = 0x80000;
+    a.mask = UIWA_CURSOR;
     a.cursor_name = ui_string{const_cast<char *>(name), -1, 0};
     uiwns(context, o->window, &a);
 }

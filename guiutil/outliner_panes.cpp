@@ -17,13 +17,13 @@ namespace {
 ui_view_attrs placed(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10 | 0x40000000 | 0x80000000u;
+    a.mask = UIVA_POSITION | UIVA_SIZE | UIVA_EVENT_MASK | UIVA_MASK2;
     a.x = int16_t(x);
     a.y = int16_t(y);
     a.width = int16_t(std::max(width, 1));
     a.height = int16_t(std::max(height, 1));
     a.event_mask = 0xF;
-    a.mask2 = 0x1;
+    a.mask2 = UIVA2_MAPPED;
     a.mapped = 1;
     return a;
 }
@@ -33,7 +33,7 @@ void move_view(ut_context *context, ui_view *view, int32_t x, int32_t y, int32_t
     if (!view)
         return;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = int16_t(x);
     a.y = int16_t(y);
     a.width = int16_t(std::max(width, 1));
@@ -46,8 +46,8 @@ void show(ut_context *context, ui_view *view, bool on)
     if (!view)
         return;
     ui_view_attrs a{};
-    a.mask = 0x80000000u;
-    a.mask2 = 0x1;
+    a.mask = UIVA_MASK2;
+    a.mask2 = UIVA2_MAPPED;
     a.mapped = on ? 1 : 0;
     uivws(context, view, &a);
 }
@@ -186,7 +186,7 @@ int bar_handler(ut_context *context, ui_event *event, void *user)
         return 0;
     }
     ui_view_attrs at{};
-    at.mask = 0x4 | 0x10;
+    at.mask = UIVA_POSITION | UIVA_SIZE;
     uivwg(context, bar, &at);
     switch (event->word[0]) {
     case UIEV_BUTTON_DOWN:
@@ -300,7 +300,7 @@ int create_first_pane(ut_context *context, vusk_outliner *o)
 void destroy_panes(ut_context *context, vusk_outliner *o)
 {
     ui_view_attrs none{};
-    none.mask = 0x1;
+    none.mask = UIVA_CALLBACK;
     for (int i = 0; i < o->pane_count; ++i) {
         const vusk_pane &p = o->panes[i];
         for (ui_view *v : {p.content, p.separator, p.field, p.poplist, p.combo, p.button})
@@ -345,7 +345,7 @@ void draw_bar(ut_context *context, vusk_outliner *o, ui_view *bar)
     }
     if (uivwdb(context, bar) == 0) {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         uivwg(context, bar, &size);
         ui_rect all{0, 0, int16_t(size.width - 1), int16_t(size.height - 1)};
         uigrsf(context, o->grey >= 0 ? o->grey : o->foreground);
@@ -394,7 +394,7 @@ int vusksc(ut_context *context, vusk_outliner *o, const ui_rect *rect, int templ
     if (!p.scrolled)
         return VUSK_PANES;
     ui_view_attrs content = placed(0, 0, p.width - o->bar_thickness, p.height - o->bar_thickness);
-    content.mask |= 0x1 | 0x4000 | 0x8000 | 0x20;
+    content.mask |= UIVA_CALLBACK | UIVA_FLAG_A | UIVA_FOREGROUND | UIVA_BACKGROUND;
     content.callback = content_handler;
     content.user_data = o;
     content.foreground = o->foreground;
@@ -475,7 +475,7 @@ int vuskeup(ut_context *context, vusk_outliner *o, int index)
 {
     vusk_pane &p = o->panes[index];
     ui_view_attrs size{};
-    size.mask = 0x4 | 0x10;
+    size.mask = UIVA_POSITION | UIVA_SIZE;
     uivwg(context, p.scrolled, &size);
     const int16_t w = int16_t(std::max(0, size.width - o->vertical_bar_width));
     const int16_t h = int16_t(std::max(0, size.height - o->horizontal_bar_height));
@@ -524,7 +524,7 @@ int vuskusc(ut_context *context, vusk_outliner *o, int adjust)
             if (int s = uisbs(context, bar, &a); s && !status)
                 status = s;
             ui_view_attrs on{};
-            on.mask = 0x1000;
+            on.mask = UIVA_ENABLED;
             on.enabled = enabled ? 1 : 0;
             uivws(context, bar, &on);
             if (adjust && !enabled && o->root)
@@ -631,7 +631,7 @@ ui_view *vusklc(ut_context *context, vusk_outliner *o, int32_t position, int32_t
 {
     ui_view_attrs a = side_by_side(o) ? placed(position, o->pane_top, VUSK_BAR, length)
                                       : placed(o->pane_left, position, length, VUSK_BAR);
-    a.mask |= 0x1;
+    a.mask |= UIVA_CALLBACK;
     a.callback = bar_handler;
     a.user_data = o;
     return uivwc(context, uidnvc(), o->view, &a, nullptr);

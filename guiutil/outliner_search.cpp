@@ -89,7 +89,7 @@ void install(ut_context *context, ui_view *view, ui_event_callback handler, vusk
     if (!view)
         return;
     ui_view_attrs v{};
-    v.mask = 0x1;
+    v.mask = UIVA_CALLBACK;
     v.callback = handler;
     v.user_data = o;
     uivws(context, view, &v);
@@ -267,7 +267,7 @@ int vuskest(ut_context *context, ui_event *event, vusk_outliner *o)
         return 0;
     if (event->word[0] == UIEV_HELP) {
         ui_view_attrs owner{};
-        owner.mask = 0x1;
+        owner.mask = UIVA_CALLBACK;
         if (uivwg(context, o->view, &owner) == 0 && owner.callback)
             return owner.callback(context, event, owner.user_data);
         return 0;

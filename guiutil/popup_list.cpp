@@ -59,7 +59,7 @@ void give_owner_back(ut_context *context, list_state *s)
     if (!s->owner_taken)
         return;
     ui_view_attrs h{};
-    h.mask = 0x1;
+    h.mask = UIVA_CALLBACK;
     h.callback = s->saved_handler;
     h.user_data = s->saved_data;
     uivws(context, s->owner, &h);
@@ -110,7 +110,7 @@ void step(ut_context *context, list_state *s, int direction)
 void paint(ut_context *context, list_state *s)
 {
     ui_view_attrs colours{};
-    colours.mask = 0xc010;
+    colours.mask = UIVA_SIZE | UIVA_FOREGROUND | UIVA_BACKGROUND;
     uivwg(context, s->content, &colours);
     uigrsf(context, colours.foreground);
     uigrsb(context, colours.background);
@@ -182,7 +182,7 @@ int list_handler(ut_context *context, ui_event *event, void *user)
         give_owner_back(context, s);
         // the content view goes with the window: it hears nothing more of this list
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         if (s->content)
             uivws(context, s->content, &none);
         if (s->selected >= 0 && s->selected < s->count) {
@@ -241,7 +241,7 @@ int ucpmru(ut_context *context, const ucpm_list *list, int16_t x, int16_t y, ui_
     s->press_x = x;
     s->press_y = y;
     ui_view_attrs font{};
-    font.mask = 0x20000;
+    font.mask = UIVA_FONT;
     uivwg(context, owner, &font);
     s->font = font.font ? static_cast<ui_font *>(font.font) : uiwsgf(context);
     ui_extent extent{};
@@ -270,7 +270,7 @@ int ucpmru(ut_context *context, const ucpm_list *list, int16_t x, int16_t y, ui_
     }
     s->count = list->count;
     ui_view_attrs h{};
-    h.mask = 0x1;
+    h.mask = UIVA_CALLBACK;
     uivwg(context, owner, &h);
     s->saved_handler = h.callback;
     s->saved_data = h.user_data;
@@ -282,15 +282,15 @@ int ucpmru(ut_context *context, const ucpm_list *list, int16_t x, int16_t y, ui_
     ui_point at{x, y}, screen{};
     uivwtd(context, owner, &at, &screen);
     ui_view_attrs content{};
-    content.mask = 0x1 | 0x200 | 0x40000000 | 0x80000000u;
-    content.mask2 = 0x1;
+    content.mask = UIVA_CALLBACK | UIVA_FOCUSABLE | UIVA_EVENT_MASK | UIVA_MASK2;
+    content.mask2 = UIVA2_MAPPED;
     content.mapped = 1;
     content.callback = list_handler;
     content.user_data = s;
     content.focusable = 1;
     content.event_mask = 0xF;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x2 | 0x10 | 0x20 | 0x2000000;
+    w.mask = UIWA_KIND | UIWA_CALLBACK | UIWA_POSITION | UIWA_SIZE | UIWA_CONTENT;
     w.kind = 6;
     w.callback = list_handler;
     w.user_data = s;

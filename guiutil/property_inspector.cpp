@@ -92,7 +92,7 @@ row_data *data_of(ut_context *context, ucpi_inspector *p, vusk_node *row)
 int32_t view_width_of(ut_context *context, ui_view *view)
 {
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     uivwg(context, view, &size);
     return size.width;
 }
@@ -372,11 +372,11 @@ int view_events(ut_context *context, ui_event *event, void *user)
     case UIEV_RESIZE:
         if (parent) {
             ui_view_attrs place{}, outer{};
-            place.mask = 0x4 | 0x10;
-            outer.mask = 0x10;
+            place.mask = UIVA_POSITION | UIVA_SIZE;
+            outer.mask = UIVA_SIZE;
             uivwg(context, p->view, &place);
             uivwg(context, p->parent, &outer);
-            place.mask = 0x10;
+            place.mask = UIVA_SIZE;
             place.width = int16_t(outer.width - place.x);
             place.height = int16_t(outer.height - place.y);
             uivws(context, p->view, &place);
@@ -393,7 +393,7 @@ int view_events(ut_context *context, ui_event *event, void *user)
 void take_handler(ut_context *context, ui_view *view, ucpi_inspector *p, ui_event_callback *saved, void **data)
 {
     ui_view_attrs h{};
-    h.mask = 0x1;
+    h.mask = UIVA_CALLBACK;
     uivwg(context, view, &h);
     *saved = h.callback;
     *data = h.user_data;
@@ -405,7 +405,7 @@ void take_handler(ut_context *context, ui_view *view, ucpi_inspector *p, ui_even
 void give_handler_back(ut_context *context, ui_view *view, ucpi_inspector *p, ui_event_callback saved, void *data)
 {
     ui_view_attrs h{};
-    h.mask = 0x1;
+    h.mask = UIVA_CALLBACK;
     if (uivwg(context, view, &h) != 0 || h.callback != view_events || h.user_data != p)
         return;
     h.callback = saved;

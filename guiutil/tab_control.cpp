@@ -87,7 +87,7 @@ int16_t margin_of(const tab_record *r) { return int16_t(r->height / 4); }
 int16_t width_of(ut_context *context, ui_view *view)
 {
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     uivwg(context, view, &size);
     return size.width;
 }
@@ -107,7 +107,7 @@ ui_view *parent_of(ut_context *context, const tab_record *r) { return uivwgp(con
 ui_font *font_of(ut_context *context, ui_view *view)
 {
     ui_view_attrs font{};
-    font.mask = 0x20000;
+    font.mask = UIVA_FONT;
     uivwg(context, view, &font);
     return font.font ? static_cast<ui_font *>(font.font) : uiwsgf(context);
 }
@@ -128,8 +128,8 @@ void show_pages(ut_context *context, tab_record *r, const std::string &before)
     };
     auto shown = [&](ui_view *v) {
         ui_view_attrs a{};
-        a.mask = 0x80000000u;
-        a.mask2 = 0x1;
+        a.mask = UIVA_MASK2;
+        a.mask2 = UIVA2_MAPPED;
         uivwg(context, v, &a);
         return a.mapped != 0;
     };
@@ -257,7 +257,7 @@ void paint(ut_context *context, tab_record *r)
 void draw_page_frame(ut_context *context, tab_record *r)
 {
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
+    place.mask = UIVA_POSITION | UIVA_SIZE;
     uivwg(context, r->view, &place);
     const int16_t margin = margin_of(r);
     const int left = place.x + margin, top = place.y + margin + 2;
@@ -293,7 +293,7 @@ void take_over_parent(ut_context *context, tab_record *r)
 {
     ui_view *parent = parent_of(context, r);
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     uivwg(context, parent, &handler);
     // Controls on one parent chain their handlers; a control already in the chain (in front
     // or behind another one) stays where it is, so that the chain never closes into a cycle.
@@ -320,7 +320,7 @@ void give_parent_back(ut_context *context, tab_record *r)
     if (!parent)
         return;
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     uivwg(context, parent, &handler);
     if (handler.callback != parent_handler || handler.user_data != r) {
         // behind another control: that one's saved pair skips this record from now on
@@ -377,7 +377,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_RESIZE: {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         uivwg(context, view, &size);
         r->height = size.height;
         r->tab_width = 0;
@@ -680,13 +680,13 @@ ui_view *uctcc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     if (view_attrs)
         request = *view_attrs;
     // a tab stop that takes the focus and paints its own background
-    request.mask |= 0x20 | 0x200 | 0x400;
+    request.mask |= UIVA_FLAG_A | UIVA_FOCUSABLE | UIVA_TAB_STOP;
     request.flag_a = request.focusable = request.tab_stop = 1;
     const bool sized = request.mask & (0x8 | 0x10);
     if (!sized) {
         ui_extent extent{};
         uitxme(context, "Xj", 2, font_of(context, parent), 0, 1, -1, &extent);
-        request.mask |= 0x10;
+        request.mask |= UIVA_SIZE;
         request.width = width_of(context, parent);
         request.height = int16_t(extent.height * 22 / 10);
     }
@@ -697,12 +697,12 @@ ui_view *uctcc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     }
     r->view = view;
     ui_view_attrs got{};
-    got.mask = 0x10;
+    got.mask = UIVA_SIZE;
     uivwg(context, view, &got);
     r->height = got.height;
     // the highlight stands out against a white parent
     ui_view_attrs back{};
-    back.mask = 0x8000;
+    back.mask = UIVA_BACKGROUND;
     uivwg(context, parent, &back);
     ui_colour colour{};
     colour.mask = 0x2;
@@ -805,8 +805,8 @@ int uctcnp(ut_context *context, ui_view *view, ui_view *page)
     std::string name = known;
     if (name.empty()) {
         ui_view_attrs a{};
-        a.mask = 0x80000000u;
-        a.mask2 = 0x40;
+        a.mask = UIVA_MASK2;
+        a.mask2 = UIVA2_NAME;
         if (uivwg(context, page, &a) == 0) {
             name = text_of(a.name);
             uivwf(context, &a);

@@ -74,7 +74,7 @@ struct Environment {
         if (console && deuipget(t, console, &limit) == 0)
             g_line_limit = limit.line_limit;
         ui_window_attrs size{};
-        size.mask = 0x20;
+        size.mask = UIWA_SIZE;
         if (window && uiwng(t, window, &size) == 0 && size.width > 0) {
             g_width = size.width;
             g_height = size.height;

@@ -137,7 +137,7 @@ editor &ours() {
         vgogsa(&g.ctx, g.layer, made.data(), int32_t(made.size()), 0);
         vg_boxes(&g.ctx, g.root, 3);
         ui_view_attrs va{};
-        va.mask = 0x10;
+        va.mask = UIVA_SIZE;
         va.width = kPalette + kWidth + 16;
         va.height = kHeight + 16 + kStatus;
         vgi_document_attrs da{};
@@ -157,7 +157,7 @@ editor &ours() {
         auto *lv = static_cast<vgi_layout_view *>(uivrgi(pane));
         g.content = lv->content;
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         uivrg(g.toolkit, g.content, &size);
         std::fprintf(stderr, "content view %d x %d, %d objects\n", size.width, size.height,
                      reinterpret_cast<vg_group *>(g.layer)->count);

@@ -74,7 +74,7 @@ void BM_ToolkitQueue(benchmark::State &state)
     ui_window *root = nullptr;
     uiwsgr(context, &root);
     ui_view_attrs attrs{};
-    attrs.mask = 0x1 | 0x10;
+    attrs.mask = UIVA_CALLBACK | UIVA_SIZE;
     attrs.callback = on_event;
     attrs.width = 10;
     attrs.height = 10;

@@ -28,10 +28,10 @@ void open_window(benchmark::State &state, int32_t rendered)
     for (auto _ : state) {
         ui_window *window = uiwnzCreatePopup(context, 2, "Form", 1000, 800);
         ui_view_attrs panel_attrs{};
-        panel_attrs.mask = 0x4 | 0x10 | 0x80000000u;
+        panel_attrs.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
         panel_attrs.width = 1000;
         panel_attrs.height = 800;
-        panel_attrs.mask2 = 0x1;
+        panel_attrs.mask2 = UIVA2_MAPPED;
         panel_attrs.mapped = 1;
         ui_view *panel = uivwc(context, uidnvc(), window->content, &panel_attrs, nullptr);
         char text[16];
@@ -42,12 +42,12 @@ void open_window(benchmark::State &state, int32_t rendered)
             attrs.value = ui_string{text, int32_t(std::strlen(text)), 0};
             attrs.rendered = rendered;
             ui_view_attrs place{};
-            place.mask = 0x4 | 0x10 | 0x80000000u;
+            place.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
             place.x = int16_t((i % 10) * 100);
             place.y = int16_t((i / 10) * 8);
             place.width = 96;
             place.height = 8;
-            place.mask2 = 0x1;
+            place.mask2 = UIVA2_MAPPED;
             place.mapped = 1;
             if (!uific(context, panel, &place, &attrs))
                 state.SkipWithError("a field could not be made");

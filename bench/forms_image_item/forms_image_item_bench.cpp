@@ -67,7 +67,7 @@ struct form_with_image {
         ui_view *viewer = iwim_row_viewer(c, item, 0);
         if (!viewer) return;
         ui_view_attrs size{};
-        size.mask = 0x10, size.width = 400, size.height = 300;
+        size.mask = UIVA_SIZE, size.width = 400, size.height = 300;
         uivws(f.common->application, viewer, &size);
         iwwnx_show_window(c, &form->screen->windows[0], 1);
         iwwnx_show_pending_windows(c);

@@ -64,7 +64,7 @@ struct toolkit {
         font = uifnlk(ctx, &request);
         pixel_size = uifnzPixelSize(font);
         ui_view_attrs a{};
-        a.mask = 0x8 | 0x20000;
+        a.mask = UIVA_INNER_SIZE | UIVA_FONT;
         a.inner_width = kWidth;
         a.inner_height = 100;
         a.font = font;

@@ -66,7 +66,7 @@ void make_outliner()
     uiwsst(g_ctx, nullptr);
     ui_window *window = uiwnzCreateDialog(g_ctx, "outlinerbench", kWidth, kHeight);
     ui_view_attrs base{};
-    base.mask = 0x4 | 0x10;
+    base.mask = UIVA_POSITION | UIVA_SIZE;
     base.width = kWidth;
     base.height = kHeight;
     g_view = vuskc(g_ctx, uiwngc(g_ctx, window), &base, nullptr);

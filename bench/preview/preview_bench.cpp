@@ -74,7 +74,7 @@ int32_t draw_every_page(run_context *rc, out_formatter *pages, const run_output_
     // The page view takes the whole page.
     const int32_t s = p->scroll_thickness;
     ui_window_attrs size{};
-    size.mask = 0x20;
+    size.mask = UIWA_SIZE;
     size.width = static_cast<int16_t>(p->page_width + s);
     size.height = static_cast<int16_t>(p->page_height + p->area[1] + s);
     uiwns(tk, p->window, &size);

@@ -47,7 +47,7 @@ void BM_Table(benchmark::State &state)
     }
     for (auto _ : state) {
         ui_window_attrs w{};
-        w.mask = 0x1 | 0x20 | 0x200;
+        w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
         w.kind = 2;
         w.width = kWidth;
         w.height = kHeight;
@@ -58,7 +58,7 @@ void BM_Table(benchmark::State &state)
         a.column_count = kColumns;
         a.columns = columns;
         ui_view_attrs v{};
-        v.mask = 0x10;
+        v.mask = UIVA_SIZE;
         v.width = kWidth;
         v.height = kHeight;
         ui_view *table = uctbc(g_ctx, uiwngc(g_ctx, window), &v, &a);

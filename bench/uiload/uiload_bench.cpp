@@ -38,7 +38,7 @@ void pump()
 void make_resource(const std::string &path)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     w.kind = 2;
     w.width = 1000;
     w.height = 700;
@@ -48,7 +48,7 @@ void make_resource(const std::string &path)
     char label[32];
     for (int i = 0; i < kButtons + kLists; ++i) {
         ui_view_attrs a{};
-        a.mask = 0x4 | 0x10;
+        a.mask = UIVA_POSITION | UIVA_SIZE;
         a.x = int16_t((i % 10) * 98);
         a.y = int16_t((i / 10) * 14);
         a.width = 96;

@@ -67,7 +67,7 @@ extern "C" vg_status vgiaer(graphics_context *ctx, const char *file, int32_t, in
     ui_window *root = nullptr;
     ui_window_attrs root_attrs{};
     if (uiwsgr(tk, &root) == 0 && root) {
-        root_attrs.mask = 0x200;
+        root_attrs.mask = UIWA_TITLE;
         if (uiwng(tk, root, &root_attrs) == 0) {
             attrs.title = root_attrs.title;
             attrs.mask |= 0x100;

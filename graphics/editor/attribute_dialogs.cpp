@@ -423,7 +423,7 @@ extern "C" int vgibdt(ut_context *tk, ui_event *event, void *record) {
         // The justification pictures beside their buttons.
         auto place = [&](const char *button, const char *from) -> int16_t {
             ui_view_attrs a{}, b{};
-            a.mask = b.mask = 0x4;
+            a.mask = b.mask = UIVA_POSITION;
             ui_view *x = named_view(tk, d, button), *y = named_view(tk, d, from);
             if (!x || !y || uivwg(tk, x, &a) != 0 || uivwg(tk, y, &b) != 0)
                 return 0;

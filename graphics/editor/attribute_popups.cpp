@@ -573,7 +573,7 @@ extern "C" int vgiicpru(vgi_document *doc, int16_t x, int16_t y, ui_view *anchor
         return 1;
     }
     ui_window_attrs wa{};
-    wa.mask = 0x10 | 0x10000000 | 0x20000000;
+    wa.mask = UIWA_POSITION | UIWA_FOREGROUND | UIWA_BACKGROUND;
     wa.x = screen.x;
     wa.y = screen.y;
     wa.foreground = uint32_t(uiwnfc(tk, p->window, 0, 0, 0));

@@ -255,7 +255,7 @@ extern "C" int vgibec(ut_context *tk, ui_event *event, void *record) {
         d->saved_count = d->names_count = 0;
         if (d->grid) {
             ui_view_attrs a{};
-            a.mask = 0x1 | 0x10;
+            a.mask = UIVA_CALLBACK | UIVA_SIZE;
             a.callback = reinterpret_cast<ui_event_callback>(vgibec);
             a.user_data = d;
             a.width = kColumns * kCell;

@@ -174,7 +174,7 @@ void vgiodm(void) {}
 // has begun drawing in the view.
 extern "C" vg_status vgiood(ut_context *tk, ui_view *view) {
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x4000;
+    a.mask = UIVA_CALLBACK | UIVA_FOREGROUND;
     if (!view || uivwg(tk, view, &a) != 0 || !a.user_data)
         return VGI_TOOLKIT_REFUSED;
     const auto *dialog = static_cast<const vgi_dialog *>(a.user_data);

@@ -96,7 +96,7 @@ bool view_box(ut_context *tk, ui_view *view, int16_t *x, int16_t *y, int16_t *w,
     if (!view)
         return false;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     if (uivwg(tk, view, &a) != 0)
         return false;
     *x = a.x, *y = a.y, *w = a.width, *h = a.height;
@@ -149,7 +149,7 @@ int group_frame_callback(ut_context *tk, ui_event *event, void *data) {
 
 void install_frames(ut_context *tk, ui_view *box) {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     if (uivwg(tk, box, &a) != 0 || a.callback == group_frame_callback)
         return;
     rem_node *node = remuvgi(tk, box);
@@ -171,7 +171,7 @@ void install_frames(ut_context *tk, ui_view *box) {
         if (remngsg(tk, child, nullptr, &names[frames->count]) == 0)
             ++frames->count;
     ui_view_attrs set{};
-    set.mask = 0x1;
+    set.mask = UIVA_CALLBACK;
     set.callback = group_frame_callback;
     set.user_data = frames;
     if (uivws(tk, box, &set) != 0) {
@@ -224,7 +224,7 @@ extern "C" void vgibce(graphics_context *ctx, ui_window *window) {
     ut_context *tk = ctx->toolkit;
     int32_t screen_w = 0, screen_h = 0;
     ui_window_attrs size{};
-    size.mask = 0x10 | 0x20;
+    size.mask = UIWA_POSITION | UIWA_SIZE;
     if (!window || uiwng(tk, window, &size) != 0)
         return;
     ui_window_attrs pos{};
@@ -232,7 +232,7 @@ extern "C" void vgibce(graphics_context *ctx, ui_window *window) {
     win_work_area(&left, &top, &right, &bottom);
     screen_w = right - left;
     screen_h = bottom - top;
-    pos.mask = 0x10;
+    pos.mask = UIWA_POSITION;
     pos.x = static_cast<int16_t>((screen_w - size.width) / 2);
     pos.y = static_cast<int16_t>((screen_h - size.height) / 2);
     uiwns(tk, window, &pos);
@@ -336,7 +336,7 @@ extern "C" vg_status vgibsh(graphics_context *ctx, const char *file, const char 
         }
         vgibce(ctx, window);
         ui_window_attrs bound{};
-        bound.mask = 0x2;
+        bound.mask = UIWA_CALLBACK;
         // The record the load made is the callback's data of the window.
         record = static_cast<vgi_dialog *>(uiwng(tk, window, &bound) == 0 ? bound.user_data : nullptr);
     }
@@ -460,7 +460,7 @@ extern "C" void vgibevt(ut_context *tk, ui_view *view, int enabled) {
     if (!view)
         return;
     ui_view_attrs a{};
-    a.mask = 0x1000;
+    a.mask = UIVA_ENABLED;
     // A list box stays usable: its entries are read even while its part of the dialog is off.
     a.enabled = uivwgc(tk, view) == uitlvc(tk) ? 1 : enabled;
     uivws(tk, view, &a);
@@ -472,7 +472,7 @@ extern "C" void vgibev(graphics_context *ctx, ui_window *window, const char *nam
     ut_context *tk = ctx->toolkit;
     if (ui_view *v = control(tk, window, name)) {
         ui_view_attrs a{};
-        a.mask = 0x1000;
+        a.mask = UIVA_ENABLED;
         a.enabled = uivwgc(tk, v) == uitlvc(tk) ? 1 : enabled;
         uivws(tk, v, &a);
     }

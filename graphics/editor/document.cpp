@@ -118,8 +118,8 @@ ui_view *vgidic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
     if (right_to_left(ctx)) {
         if (given)
             reading = *given;
-        reading.mask |= 0x80000000u;
-        reading.mask2 |= 0x2;
+        reading.mask |= UIVA_MASK2;
+        reading.mask2 |= UIVA2_READING_ORDER;
         reading.reading_order = 2;
         given = &reading;
     }
@@ -934,7 +934,7 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         // An open layers dialog works on this document: it goes with it.
         if (ui_window *layers = doc->layers_dialog) {
             ui_window_attrs bound{};
-            bound.mask = 0x2;
+            bound.mask = UIWA_CALLBACK;
             void *record = uiwng(tk, layers, &bound) == 0 ? bound.user_data : nullptr;
             remuwse(tk, layers, 1, nullptr, nullptr);
             remuwdp(tk, layers);

@@ -434,7 +434,7 @@ vg_status rebuild(graphics_context *ctx, ui_window *window, layers_dialog *d) {
 
 extern "C" vg_status vgiblyi(graphics_context *ctx, ui_window *window) {
     ui_window_attrs bound{};
-    bound.mask = 0x2;
+    bound.mask = UIWA_CALLBACK;
     if (!window || uiwng(ctx->toolkit, window, &bound) != 0 || !bound.user_data)
         return 0;
     return rebuild(ctx, window, static_cast<layers_dialog *>(bound.user_data));

@@ -114,8 +114,8 @@ ui_view *vgilic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
     if (right_to_left(ctx)) {
         if (view_attrs)
             reading = *view_attrs;
-        reading.mask |= 0x80000000u;
-        reading.mask2 |= 0x2;
+        reading.mask |= UIVA_MASK2;
+        reading.mask2 |= UIVA2_READING_ORDER;
         reading.reading_order = ctx->direction->layout;
         view_attrs = &reading;
     }

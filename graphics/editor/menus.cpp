@@ -347,7 +347,7 @@ vg_status vgimin(vg_context *ctx, ui_window *window, zom_observer **observer_obj
     if (!status && doc)
         status = doc->status_view;
     ui_view_attrs status_shown{};
-    status_shown.mask = 0x80000000u;
+    status_shown.mask = UIVA_MASK2;
     check(tk, window, 28700, status && uivwg(tk, status, &status_shown) == 0 && (status_shown.mapped & 1));
     return 0;
 }

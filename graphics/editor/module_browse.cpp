@@ -305,7 +305,7 @@ extern "C" int vgibdb(ut_context *tk, ui_event *event, void *record) {
                 la.mask = 0x2;
                 if (uilbg(tk, v, &la) == 0) {
                     ui_window_attrs wa{};
-                    wa.mask = 0x200;
+                    wa.mask = UIWA_TITLE;
                     wa.title = la.label;
                     uiwns(tk, d->window, &wa);
                     uilbf(tk, &la);

@@ -136,7 +136,7 @@ void set_cursor(ut_context *tk, vgi_document *doc, const char *cursor) {
     if (!window || !cursor)
         return;
     ui_window_attrs a{};
-    a.mask = 0x80000;
+    a.mask = UIWA_CURSOR;
     a.cursor_name = ui_string{const_cast<char *>(cursor), int32_t(std::strlen(cursor)), 0};
     uiwns(tk, window, &a);
 }

@@ -14,7 +14,7 @@
 inline ui_window *paper_window(ut_context *toolkit, int kind, const char *title, int width, int height)
 {
     ui_window_attrs attrs{};
-    attrs.mask = 0x1 | 0x20 | 0x200;
+    attrs.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     attrs.kind = uint32_t(kind);
     attrs.width = int16_t(width);
     attrs.height = int16_t(height);

@@ -414,7 +414,7 @@ uint32_t deuolshow(ut_context *t, ui_window *w)
     deu::plain_text(ui, save ? DEUOL_TEXT_SAVE_TITLE : DEUOL_TEXT_OPEN_TITLE, title, sizeof title);
     deu::plain_text(ui, save ? DEUOL_TEXT_SAVE_PROMPT : DEUOL_TEXT_OPEN_PROMPT, prompt, sizeof prompt);
     ui_window_attrs a{};
-    a.mask = 0x200;
+    a.mask = UIWA_TITLE;
     a.title = ui_string{title, -1, 0};
     if (int status = uiwns(t, w, &a))
         return deud::toolkit_failed(c, status);

@@ -64,7 +64,7 @@ uint32_t enable(ca_context *c, ut_context *t, ui_view *v, bool on)
     if (!v)
         return 0;
     ui_view_attrs a{};
-    a.mask = 0x1000;
+    a.mask = UIVA_ENABLED;
     a.enabled = on ? 1 : 0;
     if (int status = uivws(t, v, &a))
         return toolkit_failed(c, status);

@@ -417,7 +417,7 @@ uint32_t deupwupdate(ut_context *t, editor *e)
         // drag last left, and stand at their first values in a window never split.
         ui_view *bar = sub(e, V_SPLIT);
         ui_view_attrs pane{};
-        pane.mask = 0x10;
+        pane.mask = UIVA_SIZE;
         if (bar && deuvwearg(t, bar) && e->messages && uivwg(t, e->messages, &pane) == 0 && pane.height == 0) {
             step(split(c, t, e, 60, 40));
             ui_tedit_attrs a{};
@@ -879,7 +879,7 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
     for (int i = V_COMPILE; i <= V_HELP; ++i) {
         if (ui_view *b = sub(e, i)) {
             ui_view_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIVA_CALLBACK;
             a.callback = deupwbutton;
             a.user_data = e;
             if (int status = uivws(t, b, &a)) {
@@ -908,7 +908,7 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
     }
     if (ui_view *list = sub(e, V_LIST)) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, list, &a)) {
             toolkit_failed(c, status);
             return fail();
@@ -1362,7 +1362,7 @@ uint32_t deupwhstore(ut_context *t, ui_window *window)
     // Only the fields the record's creator asked it to keep are stored, never the title.
     depui_request r{};
     ui_window_attrs w{};
-    w.mask = 0x10 | 0x20;
+    w.mask = UIWA_POSITION | UIWA_SIZE;
     if (int status = uiwng(t, window, &w))
         return toolkit_failed(c, status);
     if (kept.present & 0x8) {
@@ -1415,14 +1415,14 @@ uint32_t deupwhrestore(ut_context *t, ui_window *window)
     const uint32_t f = r.present;
     if ((f & 0x2) && title[0]) {
         ui_window_attrs w{};
-        w.mask = 0x200;
+        w.mask = UIWA_TITLE;
         w.title = ui_string{title, -1, 0};
         if (int failed = uiwns(t, window, &w))
             return toolkit_failed(c, failed);
     }
     if ((f & 0x8) && r.first[0] != kUnset && r.first[1] != kUnset) {
         ui_window_attrs w{};
-        w.mask = 0x10;
+        w.mask = UIWA_POSITION;
         w.x = int16_t(r.first[0]);
         w.y = int16_t(r.first[1]);
         if (int failed = uiwns(t, window, &w))
@@ -1430,7 +1430,7 @@ uint32_t deupwhrestore(ut_context *t, ui_window *window)
     }
     if ((f & 0x10) && r.second[0] != kUnset && r.second[1] != kUnset) {
         ui_window_attrs w{};
-        w.mask = 0x20;
+        w.mask = UIWA_SIZE;
         w.width = int16_t(r.second[0]);
         w.height = int16_t(r.second[1]);
         if (int failed = uiwns(t, window, &w))

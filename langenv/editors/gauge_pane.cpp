@@ -22,7 +22,7 @@ struct gauge {
 gauge *gauge_of(ut_context *t, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     return view && uivwg(t, view, &a) == 0 && a.callback == deupgeventproc ? static_cast<gauge *>(a.user_data)
                                                                            : nullptr;
 }
@@ -39,7 +39,7 @@ int deupgeventproc(ut_context *t, ui_event *event, void *data)
     switch (event->word[0]) {
     case UIEV_EXPOSE: {
         ui_view_attrs a{};
-        a.mask = 0x08;
+        a.mask = UIVA_INNER_SIZE;
         if (uivwg(t, view, &a) != 0)
             break;
         // The toolkit's filled rectangle takes its far edges in, so a share of n pixels is a
@@ -61,7 +61,7 @@ int deupgeventproc(ut_context *t, ui_event *event, void *data)
     case UIEV_DESTROY:
     case DEU_EV_FINAL: {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         uivws(t, view, &a);
         deu::release(ui->context, g);
         deucxperrors(ui, 1);
@@ -83,7 +83,7 @@ uint32_t deupginit(deu_context *ui, ui_view *view, deupg_request *request)
     std::memset(g, 0, sizeof *g);
     g->ui = ui;
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = deupgeventproc;
     a.user_data = g;
     if (int status = uivws(ui->toolkit, view, &a)) {
@@ -97,7 +97,7 @@ uint32_t deupginit(deu_context *ui, ui_view *view, deupg_request *request)
     }
     if (uint32_t status = deupgset(ui->toolkit, view, &r)) {
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         uivws(ui->toolkit, view, &none);
         deu::release(c, g);
         return status;

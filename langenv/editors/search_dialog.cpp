@@ -480,7 +480,7 @@ void refresh_buttons(ut_context *t, search_dialog *d)
     auto enable = [&](int i, bool on) {
         if (ui_view *v = sub(d, i)) {
             ui_view_attrs a{};
-            a.mask = 0x1000;
+            a.mask = UIVA_ENABLED;
             a.enabled = on ? 1 : 0;
             if (int status = uivws(t, v, &a))
                 failed_toolkit(c, status);

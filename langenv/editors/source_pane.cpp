@@ -166,7 +166,7 @@ uint32_t deupfinit(deu_context *ui, ui_view *view, deupf_request *request)
     const uint32_t mask = request ? request->mask : 0;
     if (!(mask & 0x04)) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, view, &a)) {
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             return fail();
@@ -175,7 +175,7 @@ uint32_t deupfinit(deu_context *ui, ui_view *view, deupf_request *request)
         p->chained_data = reinterpret_cast<uintptr_t>(a.user_data);
     }
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = deupfeventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {
@@ -551,7 +551,7 @@ int deupfeventproc(ut_context *t, ui_event *event, void *data)
             ui->current_field = nullptr;
         caobldestroy(c, p->observers);
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         uivws(t, view, &a);
         deu::release(c, p);
         deucxperrors(ui, 1);

@@ -1005,7 +1005,7 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
         deu_editor_menu_bar(ui, window);
     // The resource's title follows the main title, as the titles the other editors compute do.
     ui_window_attrs titled{};
-    titled.mask = 0x200;
+    titled.mask = UIWA_TITLE;
     if (uiwng(t, window, &titled) == 0) {
         const char *text = titled.title.text ? titled.title.text : "";
         const std::string title(text, titled.title.length >= 0 ? size_t(titled.title.length) : std::strlen(text));

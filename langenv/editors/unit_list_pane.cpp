@@ -226,7 +226,7 @@ int deupleventproc(ut_context *t, ui_event *event, void *data)
         deuplclear(t, p->view);
         calpdestroy(c, p->units);
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         uivws(t, p->view, &a);
         deu::release(c, p);
         deucxperrors(ui, 1);
@@ -270,7 +270,7 @@ uint32_t deuplinit(deu_context *ui, ui_view *view, deupl_request *request)
         return fail();
     if (!(request && (request->mask & 0x08))) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, view, &a)) {
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             return fail();
@@ -279,7 +279,7 @@ uint32_t deuplinit(deu_context *ui, ui_view *view, deupl_request *request)
         p->chained_data = reinterpret_cast<uintptr_t>(a.user_data);
     }
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = deupleventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {

@@ -126,11 +126,11 @@ int content_events(ut_context *t, ui_event *event, void *data)
     if (!content || reinterpret_cast<ui_view *>(event->word[1]) != content)
         return 0;
     ui_view_attrs size{};
-    size.mask = 0x8;
+    size.mask = UIVA_INNER_SIZE;
     if (uivwg(t, content, &size) != 0)
         return 0;
     ui_view_attrs to{};
-    to.mask = 0x10;
+    to.mask = UIVA_SIZE;
     to.width = static_cast<int16_t>(size.inner_width);
     to.height = static_cast<int16_t>(size.inner_height);
     if (int status = uivws(t, d->outliner, &to)) {
@@ -153,11 +153,11 @@ int window_events(ut_context *t, ui_event *event, void *data)
     switch (event->word[0]) {
     case UIEV_RESIZE: {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         ui_view *content = d->outliner ? uivwgp(t, d->outliner) : nullptr;
         if (content && uivwg(t, content, &size) == 0) {
             ui_view_attrs to{};
-            to.mask = 0x10;
+            to.mask = UIVA_SIZE;
             to.width = static_cast<int16_t>(size.inner_width);
             to.height = static_cast<int16_t>(size.inner_height);
             if (int status = uivws(t, d->outliner, &to))
@@ -218,7 +218,7 @@ int window_events(ut_context *t, ui_event *event, void *data)
         d->menu = deo_kept_menu{};
         remuwse(t, window, 0, nullptr, nullptr);
         ui_window_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIWA_CALLBACK;
         uiwns(t, window, &a);
         if (ui_view *content = content_of(t, window))
             remuvse(t, content, 0, nullptr, nullptr);
@@ -275,7 +275,7 @@ ui_window *load_window(deu_context *ui, ow_descriptor *d, const std::string &tit
     while (caxernerrors(c) > depth)
         caxerpop(c);
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x2 | 0x20 | 0x200 | 0x400;
+    w.mask = UIWA_KIND | UIWA_CALLBACK | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE;
     w.kind = 2;
     w.callback = window_events;
     w.user_data = d;
@@ -311,7 +311,7 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     }
     auto fail = [&]() -> ui_window * {
         ui_window_attrs a{};
-        a.mask = 0x2;
+        a.mask = UIWA_CALLBACK;
         uiwns(t, window, &a);
         uiwnd(t, window);
         deo::release(c, d->common.subviews);
@@ -327,13 +327,13 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     auto sub = [&](uint32_t i) { return i < d->common.subview_count ? d->common.subviews[i] : nullptr; };
     ui_view *content = content_of(t, window);
     ui_view_attrs inner{};
-    inner.mask = 0x8 | 0x20000;
+    inner.mask = UIVA_INNER_SIZE | UIVA_FONT;
     if (int status = uivwg(t, content, &inner)) {
         deucxepush(c, DEUCX_ERR_TOOLKIT, status);
         return fail();
     }
     ui_view_attrs base{};
-    base.mask = 0x4 | 0x10;
+    base.mask = UIVA_POSITION | UIVA_SIZE;
     base.width = static_cast<int16_t>(inner.inner_width ? inner.inner_width : kWidth);
     base.height = static_cast<int16_t>(inner.inner_height ? inner.inner_height : kHeight);
     // The content view's font for the rows, and its bold form for the headings.

@@ -178,7 +178,7 @@ uint32_t deuipinit(deu_context *ui, ui_view *view, deuip_request *request)
     }
     if (!(r.mask & 0x40)) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, view, &a)) {
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             return fail();
@@ -187,7 +187,7 @@ uint32_t deuipinit(deu_context *ui, ui_view *view, deuip_request *request)
         p->chained_data = reinterpret_cast<uintptr_t>(a.user_data);
     }
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = deuipeventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {
@@ -196,7 +196,7 @@ uint32_t deuipinit(deu_context *ui, ui_view *view, deuip_request *request)
     }
     if (deuvwmonofont(c, t, view) != 0 || deuipset(t, view, &r) != 0) {
         ui_view_attrs back{};
-        back.mask = 0x1;
+        back.mask = UIVA_CALLBACK;
         back.callback = p->chained;
         back.user_data = reinterpret_cast<void *>(p->chained_data);
         uivws(t, view, &back);

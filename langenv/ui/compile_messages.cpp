@@ -20,7 +20,7 @@ namespace deu {
 bool facts(ca_context *c, ut_context *t, ui_view *view, font_facts *f)
 {
     ui_view_attrs a{};
-    a.mask = 0x8 | 0x80 | 0x20000;
+    a.mask = UIVA_INNER_SIZE | UIVA_SCROLL | UIVA_FONT;
     if (int status = uivwg(t, view, &a)) {
         deucxepush(c, DEUCX_ERR_TOOLKIT, status);
         return false;
@@ -323,7 +323,7 @@ uint32_t notify(ca_context *c, uintptr_t, uint32_t events, uintptr_t argument, u
 ui_view *deubpcreate(deu_context *ui, ui_view *parent, ui_view_attrs *view_attrs, ui_drawn_attrs *drawn,
                      deubp_request *request)
 {
-    view_attrs->mask |= 0x40 | 0x200 | 0x400;
+    view_attrs->mask |= UIVA_SCROLLABLE | UIVA_FOCUSABLE | UIVA_TAB_STOP;
     view_attrs->scrollable = view_attrs->focusable = view_attrs->tab_stop = 1;
     drawn->mask |= 0x1;
     drawn->autoscrolled = 1;
@@ -345,7 +345,7 @@ uint32_t deubpinit(deu_context *ui, ui_view *view, const deubp_request *request)
     p->rows = new std::vector<row>();
     auto fail = [&] {
         ui_view_attrs back{};
-        back.mask = 0x1;
+        back.mask = UIVA_CALLBACK;
         back.callback = p->chained;
         back.user_data = reinterpret_cast<void *>(p->chained_data);
         uivws(t, view, &back);
@@ -360,7 +360,7 @@ uint32_t deubpinit(deu_context *ui, ui_view *view, const deubp_request *request)
     const uint32_t mask = request ? request->mask : 0;
     if (!(mask & 0x8)) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, view, &a)) {
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             free_pane(c, view, p);
@@ -370,7 +370,7 @@ uint32_t deubpinit(deu_context *ui, ui_view *view, const deubp_request *request)
         p->chained_data = reinterpret_cast<uintptr_t>(a.user_data);
     }
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = pane_event;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {
@@ -666,7 +666,7 @@ uint32_t deumpmovecursor(ut_context *t, ui_view *view, int32_t index)
     else if (y > f.height - 1 - origin)
         origin = static_cast<int16_t>(f.height - 1 - y);
     ui_view_attrs a{};
-    a.mask = 0x80;
+    a.mask = UIVA_SCROLL;
     a.scroll_x = 0;
     a.scroll_y = origin;
     if (int status = uivws(t, view, &a))

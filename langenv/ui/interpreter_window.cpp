@@ -288,7 +288,7 @@ void check(ut_context *t, ui_window *window, uint16_t item, int32_t on) { deumns
 int32_t height_of(ut_context *t, ui_view *v)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     return v && uivwg(t, v, &a) == 0 ? a.height : 0;
 }
 
@@ -307,10 +307,10 @@ void stack(ut_context *t, iw *w)
         if (!v || (!navigator && (i == V_NAVIGATOR || i == V_SPLIT2)))
             continue;
         ui_view_attrs at{};
-        at.mask = 0x4 | 0x10;
+        at.mask = UIVA_POSITION | UIVA_SIZE;
         if (uivwg(t, v, &at) != 0)
             continue;
-        at.mask = 0x4;
+        at.mask = UIVA_POSITION;
         at.y = int16_t(y);
         uivws(t, v, &at);
         y += at.height;
@@ -322,7 +322,7 @@ void fit_outline(ut_context *t, iw *w)
 {
     ui_view *area = sub(w, V_NAVIGATOR);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     if (!w->outline || !area || uivwg(t, area, &size) != 0)
         return;
     if (int status = uivws(t, w->outline, &size))
@@ -337,17 +337,17 @@ void fit_panes(ut_context *t, iw *w)
 {
     ui_view *content = uiwngc(t, w->window);
     ui_view_attrs inner{};
-    inner.mask = 0x8;
+    inner.mask = UIVA_INNER_SIZE;
     if (!content || uivwg(t, content, &inner) != 0 || inner.inner_height <= 0)
         return;
     for (uint32_t i : {uint32_t(V_CONSOLE), uint32_t(V_NAVIGATOR), uint32_t(V_SOURCE)}) {
         ui_view *pane = sub(w, i);
         ui_view_attrs at{};
-        at.mask = 0x4 | 0x10;
+        at.mask = UIVA_POSITION | UIVA_SIZE;
         if (!pane || uivwg(t, pane, &at) != 0 || at.height <= 0)
             continue;
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         size.width = static_cast<int16_t>(inner.inner_width > 0 ? inner.inner_width : at.width);
         size.height = static_cast<int16_t>(std::max<int32_t>(1, inner.inner_height - at.y));
         if (size.height != at.height || size.width != at.width)
@@ -484,9 +484,9 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
     }
     if (ui_view *area = sub(w, V_NAVIGATOR)) {
         ui_view_attrs base{};
-        base.mask = 0x10;
+        base.mask = UIVA_SIZE;
         uivwg(t, area, &base);
-        base.mask = 0x4 | 0x10;
+        base.mask = UIVA_POSITION | UIVA_SIZE;
         base.x = base.y = 0;
         vusk_attrs o{};
         o.mask = 0x1 | 0x40 | 0x200 | 0x4000 | 0x8000 | 0x40000 | 0x800000;
@@ -938,7 +938,7 @@ uint32_t deuiwiopen(ut_context *t, ui_window *window)
     const int32_t h5 = height_of(t, v5), h9 = height_of(t, v9);
     auto resize = [&](ui_view *v, int32_t h) {
         ui_view_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIVA_SIZE;
         uivwg(t, v, &a);
         a.height = int16_t(h);
         uivws(t, v, &a);
@@ -978,7 +978,7 @@ uint32_t deuiwiclose(ut_context *t, ui_window *window)
     const int32_t h = height_of(t, v7);
     auto grow = [&](ui_view *v, int32_t by) {
         ui_view_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIVA_SIZE;
         if (v && uivwg(t, v, &a) == 0) {
             a.height = int16_t(a.height + by);
             uivws(t, v, &a);

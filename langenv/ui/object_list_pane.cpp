@@ -162,7 +162,7 @@ uint32_t deuobinit(deu_context *ui, ui_view *view, const deuob_request *request)
         return caxercode(c);
     }
     ui_view_attrs present{};
-    present.mask = 0x1;
+    present.mask = UIVA_CALLBACK;
     if (int status = uivwg(t, view, &present)) {
         calpdestroy(c, p->items);
         deu::release(c, p);
@@ -173,7 +173,7 @@ uint32_t deuobinit(deu_context *ui, ui_view *view, const deuob_request *request)
         p->chained_data = reinterpret_cast<uintptr_t>(present.user_data);
     }
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = deuobeventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {

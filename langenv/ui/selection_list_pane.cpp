@@ -79,7 +79,7 @@ uint32_t deucoinit(deu_context *ui, ui_view *view, const deuco_request *request)
         return status;
     };
     ui_view_attrs present{};
-    present.mask = 0x1;
+    present.mask = UIVA_CALLBACK;
     if (int status = uivwg(t, view, &present))
         return fail(deucxepush(c, DEUCX_ERR_TOOLKIT, status));
     if (!(request && (request->mask & 0x2))) {
@@ -87,7 +87,7 @@ uint32_t deucoinit(deu_context *ui, ui_view *view, const deuco_request *request)
         p->chained_data = reinterpret_cast<uintptr_t>(present.user_data);
     }
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = deucoeventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler))

@@ -467,7 +467,7 @@ uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)
     const deuis_request &r = request ? *request : none;
     if (!(r.mask & 0x2)) {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, view, &a)) {
             deu::release(c, p);
             return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
@@ -477,9 +477,9 @@ uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)
     }
     // The pane hears the pointer's presses: a double click sets or deletes a breakpoint.
     ui_view_attrs handler{};
-    handler.mask = 0x40000000;
+    handler.mask = UIVA_EVENT_MASK;
     uivwg(t, view, &handler);
-    handler.mask = 0x1 | 0x2000 | 0x40000000;
+    handler.mask = UIVA_CALLBACK | UIVA_MODE | UIVA_EVENT_MASK;
     handler.event_mask |= 0x1;
     // In event mode 2 the text edit passes on the presses it takes itself, the double click
     // (a word selection to the control) among them.
@@ -494,7 +494,7 @@ uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)
         if (p->unit)
             show_unit(t, view, p, c, nullptr);
         ui_view_attrs back{};
-        back.mask = 0x1;
+        back.mask = UIVA_CALLBACK;
         back.callback = p->chained;
         back.user_data = reinterpret_cast<void *>(p->chained_data);
         uivws(t, view, &back);

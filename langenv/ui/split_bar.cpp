@@ -39,7 +39,7 @@ bar *bar_of(ut_context *t, ui_view *view, ca_context **c)
 bool geometry(ca_context *c, ut_context *t, ui_view *view, ui_view_attrs *a)
 {
     *a = ui_view_attrs{};
-    a->mask = 0x4 | 0x10;
+    a->mask = UIVA_POSITION | UIVA_SIZE;
     if (int status = uivwg(t, view, a)) {
         deucxepush(c, DEUCX_ERR_TOOLKIT, status);
         return false;
@@ -57,7 +57,7 @@ int16_t event_axis(const bar *b, const ui_event *e)
 bool set_cursor(ca_context *c, ut_context *t, ui_view *view, const char *name)
 {
     ui_window_attrs a{};
-    a.mask = 0x80000;
+    a.mask = UIWA_CURSOR;
     a.cursor_name = ui_string{const_cast<char *>(name), -1, 0};
     if (int status = uiwns(t, uivwgw(t, view), &a)) {
         deucxepush(c, DEUCX_ERR_TOOLKIT, status);
@@ -77,7 +77,7 @@ void drag_start(ca_context *c, ut_context *t, ui_view *grip, bar *b, const ui_ev
     b->maximum = static_cast<int16_t>(axis(b, second) + extent(b, second));
     if (b->feedback) {
         ui_view_attrs place{};
-        place.mask = 0x4 | 0x10;
+        place.mask = UIVA_POSITION | UIVA_SIZE;
         place.x = g.x;
         place.y = g.y;
         place.width = g.width;
@@ -88,12 +88,13 @@ void drag_start(ca_context *c, ut_context *t, ui_view *grip, bar *b, const ui_ev
         }
     } else {
         ui_view_attrs like{};
-        like.mask = 0x101CC016u;
+        like.mask = UIVA_PARENT | UIVA_POSITION | UIVA_SIZE | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_BORDERED |
+                    UIVA_BORDER_WIDTH | UIVA_BORDER_STYLE | UIVA_CREATION_WORD;
         if (int status = uivwg(t, grip, &like)) {
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             return;
         }
-        like.mask = (like.mask & ~0x2u) | 0x10000u;
+        like.mask = (like.mask & ~UIVA_PARENT) | UIVA_PATTERN;
         uivwf(t, &like);
         like.pattern = ui_string{const_cast<char *>("solid"), -1, 0};
         ui_drawn_attrs drawn{};
@@ -116,7 +117,7 @@ void drag_move(ca_context *c, ut_context *t, ui_view *grip, bar *b, const ui_eve
     if (position <= b->minimum || position >= b->maximum)
         return;
     ui_view_attrs move{};
-    move.mask = 0x4;
+    move.mask = UIVA_POSITION;
     move.x = g.x;
     move.y = g.y;
     const int16_t to = static_cast<int16_t>(axis(b, g) + (position - b->start));
@@ -151,7 +152,7 @@ int bar_event(ut_context *t, ui_event *event, void *data)
     switch (event->word[0]) {
     case 4125: {
         ui_view_attrs inner{};
-        inner.mask = 0x8;
+        inner.mask = UIVA_INNER_SIZE;
         if (int status = uivwg(t, grip, &inner)) {
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
             break;
@@ -229,7 +230,7 @@ uint32_t deuslinit(deu_context *ui, ui_view *view, deusl_request *request)
     *b = bar{};
     b->ui = ui;
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = bar_event;
     handler.user_data = b;
     if (int status = uivws(t, view, &handler)) {
@@ -253,7 +254,7 @@ uint32_t deuslinit(deu_context *ui, ui_view *view, deusl_request *request)
     request->mask |= 0x1 | 0x8 | 0x200;
     if (uint32_t status = deuslset(t, view, request)) {
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         uivws(t, view, &none);
         deu::release(c, b);
         return status;
@@ -350,7 +351,7 @@ uint32_t deuslslide(ca_context *c, ut_context *t, ui_view *view, uint32_t first_
     if (!r.first || !r.second || first_share + second_share == 0)
         return 0;
     ui_view_attrs first{}, second{};
-    first.mask = second.mask = 0x10;
+    first.mask = second.mask = UIVA_SIZE;
     if (int status = uivwg(t, r.first, &first))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     if (int status = uivwg(t, r.second, &second))
@@ -360,7 +361,7 @@ uint32_t deuslslide(ca_context *c, ut_context *t, ui_view *view, uint32_t first_
     const int new_first = static_cast<int>(static_cast<int64_t>(total) * first_share / (first_share + second_share));
     const int new_second = total - new_first;
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     // The extent across the split axis is the second pane's for both.
     if (across) {
         size.height = second.height;
@@ -383,20 +384,20 @@ uint32_t deuslslide(ca_context *c, ut_context *t, ui_view *view, uint32_t first_
         return 0;
     }
     ui_view_attrs at{}, grip{};
-    at.mask = 0x4;
-    grip.mask = 0x4 | 0x10;
+    at.mask = UIVA_POSITION;
+    grip.mask = UIVA_POSITION | UIVA_SIZE;
     if (int status = uivwg(t, r.first, &at))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     if (int status = uivwg(t, view, &grip))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     ui_view_attrs place{};
-    place.mask = 0x4;
+    place.mask = UIVA_POSITION;
     place.x = across ? static_cast<int16_t>(at.x + new_first) : grip.x;
     place.y = across ? grip.y : static_cast<int16_t>(at.y + new_first);
     if (int status = uivws(t, view, &place))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     ui_view_attrs after{};
-    after.mask = 0x4;
+    after.mask = UIVA_POSITION;
     if (int status = uivwg(t, r.second, &after))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     (across ? after.x : after.y) = static_cast<int16_t>((across ? place.x + grip.width : place.y + grip.height));

@@ -206,7 +206,7 @@ uint32_t deumginit(deu_context *ui, ui_view *view, const deumg_request *request)
     }
     if (!(request && (request->mask & 0x4))) {
         ui_view_attrs present{};
-        present.mask = 0x1;
+        present.mask = UIVA_CALLBACK;
         if (int status = uivwg(t, view, &present)) {
             free_pane(c, p);
             return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
@@ -217,7 +217,7 @@ uint32_t deumginit(deu_context *ui, ui_view *view, const deumg_request *request)
     if (!(request && (request->mask & 0x10)))
         p->highlight = 1;
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = UIVA_CALLBACK;
     handler.callback = pane_event;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {
@@ -227,7 +227,7 @@ uint32_t deumginit(deu_context *ui, ui_view *view, const deumg_request *request)
     if (request) {
         if (uint32_t status = deumgset(t, view, request)) {
             ui_view_attrs back{};
-            back.mask = 0x1;
+            back.mask = UIVA_CALLBACK;
             back.callback = p->chained;
             back.user_data = reinterpret_cast<void *>(p->chained_data);
             uivws(t, view, &back);

@@ -404,7 +404,7 @@ uint32_t deucxwsettitle(deu_context *ui, ui_window *window, const char *format, 
     }
     out.text[out.used] = '\0';
     ui_window_attrs attrs{};
-    attrs.mask = 0x200;
+    attrs.mask = UIWA_TITLE;
     attrs.title.text = out.text;
     attrs.title.length = static_cast<int32_t>(out.used);
     if (int status = uiwns(ui->toolkit, window, &attrs))

@@ -85,7 +85,7 @@ uint32_t deuwnset(ut_context *t, ui_window *window, const deuwn_request *r)
 deuwn_descriptor *deuwnearg(ut_context *t, ui_window *window)
 {
     ui_window_attrs a{};
-    a.mask = 0x2;
+    a.mask = UIWA_CALLBACK;
     if (!window || uiwng(t, window, &a) != 0)
         return nullptr;
     return static_cast<deuwn_descriptor *>(a.user_data);
@@ -112,7 +112,7 @@ uint32_t deuwnfree(ca_context *c, deuwn_descriptor *d)
 void *deuvwearg(ut_context *t, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     if (!view || uivwg(t, view, &a) != 0)
         return nullptr;
     return a.user_data;
@@ -181,7 +181,7 @@ uint32_t deuvwedeliver(ut_context *t, ui_view *view, ui_event *event)
 uint32_t deuvweset(ca_context *c, ut_context *t, ui_view *view, ui_event_callback callback, void *data)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = callback;
     a.user_data = data;
     if (int status = uivws(t, view, &a))
@@ -223,7 +223,7 @@ uint32_t deuvwmonofont(ca_context *c, ut_context *t, ui_view *view)
 {
     // Source and output line up in columns only in a fixed-pitch face.
     ui_view_attrs a{};
-    a.mask = 0x20000;
+    a.mask = UIVA_FONT;
     if (int status = uivwg(t, view, &a))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     auto *font = static_cast<ui_font *>(a.font);
@@ -254,7 +254,7 @@ uint32_t deuvwmonofont(ca_context *c, ut_context *t, ui_view *view)
     if (!fixed)
         return 0;
     ui_view_attrs with{};
-    with.mask = 0x20000;
+    with.mask = UIVA_FONT;
     with.font = fixed;
     if (int status = uivws(t, view, &with))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);

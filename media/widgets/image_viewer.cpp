@@ -312,7 +312,7 @@ struct area {
 area drawing_area(const viewer_state *s)
 {
     ui_view_attrs v{};
-    v.mask = 0x10;
+    v.mask = UIVA_SIZE;
     uivwg(s->ctx, s->view, &v);
     area a{0, 0, v.width, v.height};
     const bool right_to_left = mmmw_direction(s->ctx) == 2;
@@ -341,14 +341,14 @@ void place_bars(viewer_state *s)
     s->scroll_x = std::clamp(s->scroll_x, 0, std::max(w - a.width, 0));
     s->scroll_y = std::clamp(s->scroll_y, 0, std::max(h - a.height, 0));
     ui_view_attrs v{};
-    v.mask = 0x10;
+    v.mask = UIVA_SIZE;
     uivwg(s->ctx, s->view, &v);
     auto set = [&](ui_view *bar, int32_t x, int32_t y, int32_t width, int32_t height, int32_t shown, int32_t whole,
                    int32_t at) {
         if (!bar) return;
         if (!s->window_bars) {
             ui_view_attrs place{};
-            place.mask = 0x4 | 0x10;
+            place.mask = UIVA_POSITION | UIVA_SIZE;
             place.x = int16_t(x);
             place.y = int16_t(y);
             place.width = int16_t(std::max(width, 1));
@@ -371,7 +371,7 @@ void place_bars(viewer_state *s)
     set(s->vbar, right_to_left ? 0 : a.x + a.width, 0, bar, a.height, a.height, h, s->scroll_y);
     if (s->palette) {
         ui_view_attrs place{};
-        place.mask = 0x4 | 0x10;
+        place.mask = UIVA_POSITION | UIVA_SIZE;
         place.x = int16_t(right_to_left ? a.x + a.width : 0);
         place.y = 0;
         place.width = kPaletteWidth;
@@ -484,7 +484,7 @@ int bar_event(ut_context *, ui_event *event, void *user_data)
 ui_view *make_bar(viewer_state *s, bool horizontal)
 {
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10;
+    a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     a.callback = bar_event;
     a.user_data = s;
     a.width = a.height = 1;
@@ -598,7 +598,7 @@ bool show_palette(viewer_state *s, bool shown)
     }
     if (s->palette) return true;
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10;
+    a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     a.callback = palette_event;
     a.user_data = s;
     a.width = kPaletteWidth;
@@ -896,7 +896,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     // its bars' room.
     if (!view_attrs || !(static_cast<ui_view_attrs *>(view_attrs)->mask & 0x10)) {
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         const bool shown = s->picture.width > 0 && s->picture.height > 0;
         int32_t w = shown ? shown_width(s) : 10, h = shown ? shown_height(s) : 10;
         if (s->hbar) h += win_system_metric(WIN_METRIC_HSCROLL_HEIGHT);

@@ -628,7 +628,7 @@ int dialog_event(ut_context *, ui_event *event, void *user)
         // Word 2 is the key's code, word 4 its modifiers.
         if (event->word[4] == 0 && event->word[2] == 13) {
             ui_view_attrs a{};
-            a.mask = 0x1000;
+            a.mask = UIVA_ENABLED;
             if (d->ok && uivwg(d->ctx, d->ok, &a) == 0 && a.enabled)
                 accept(d);
         } else if (event->word[4] == 0 && event->word[2] == 27) {
@@ -647,7 +647,7 @@ ui_view *make_view(mmio_dialog *d, ui_view *parent, int kind, int16_t x, int16_t
                    const char *text)
 {
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     v.callback = dialog_event;
     v.user_data = d;
     v.x = x;
@@ -704,7 +704,7 @@ bool make_window(mmio_dialog *d)
     const int rows = 1 + std::popcount(lists);
     const int16_t height = int16_t(110 + 30 * rows);
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x200 | 0x800 | 0x1000;
+    w.mask = UIWA_KIND | UIWA_CALLBACK | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_CLOSABLE | UIWA_MOVABLE;
     w.kind = 3;
     w.modality = 2;
     w.callback = dialog_event;
@@ -718,7 +718,7 @@ bool make_window(mmio_dialog *d)
     if (!content)
         return false;
     ui_view_attrs procedure{};
-    procedure.mask = 0x1;
+    procedure.mask = UIVA_CALLBACK;
     procedure.callback = dialog_event;
     procedure.user_data = d;
     uivws(ctx, content, &procedure);
@@ -760,7 +760,7 @@ void destroy(ut_context *ctx, mmio_dialog *d)
     if (d->files)
         uifdd(ctx, d->files);
     ui_view_attrs none{};
-    none.mask = 0x1;
+    none.mask = UIVA_CALLBACK;
     for (ui_view *v : d->views)
         uivws(ctx, v, &none);
     if (d->window && uiwnzContentView(d->window))

@@ -698,7 +698,7 @@ void open_settings(mmsd_dialog *d)
                MMOS_SET_FORMAT | MMOS_SET_ENCODING;
     mmosg(ctx, &now);
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x200 | 0x800 | 0x1000;
+    w.mask = UIWA_KIND | UIWA_CALLBACK | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_CLOSABLE | UIWA_MOVABLE;
     w.kind = 3;
     w.modality = 2;
     w.callback = settings_event;
@@ -717,7 +717,7 @@ void open_settings(mmsd_dialog *d)
     }
     auto place = [&](int16_t y, const char *text, Choice *c) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
         v.callback = settings_event;
         v.user_data = &s;
         v.x = 10;
@@ -748,7 +748,7 @@ void open_settings(mmsd_dialog *d)
     place(190, "Encoding:", &s.encoding);
     auto button = [&](int16_t x, const char *text) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4 | 0x10;
+        v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
         v.callback = settings_event;
         v.user_data = &s;
         v.x = x;
@@ -811,7 +811,7 @@ void open_settings(mmsd_dialog *d)
     uiwnsh(ctx, s.window);
     uiwnru(ctx, s.window);
     ui_view_attrs none{};
-    none.mask = 0x1;
+    none.mask = UIVA_CALLBACK;
     for (ui_view *v : s.views)
         uivws(ctx, v, &none);
     uivws(ctx, content, &none);
@@ -873,7 +873,7 @@ int dialog_event(ut_context *ctx, ui_event *event, void *user)
         return 0;
     case UIEV_WIN_DESTROY: {
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         for (ui_view *v : {uiwnzContentView(d->window), d->panel, d->bar, d->ok, d->cancel, d->control})
             if (v)
                 uivws(ctx, v, &none);
@@ -888,7 +888,7 @@ int dialog_event(ut_context *ctx, ui_event *event, void *user)
 ui_view *label(mmsd_dialog *d, ui_view *parent, int16_t x, int16_t y, int16_t w, const char *text)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10;
+    v.mask = UIVA_POSITION | UIVA_SIZE;
     v.x = x;
     v.y = y;
     v.width = w;
@@ -903,7 +903,7 @@ ui_view *label(mmsd_dialog *d, ui_view *parent, int16_t x, int16_t y, int16_t w,
 ui_view *push(mmsd_dialog *d, ui_view *parent, int16_t x, const char *text)
 {
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     v.callback = dialog_event;
     v.user_data = d;
     v.x = x;
@@ -923,18 +923,18 @@ bool make_views(mmsd_dialog *d)
     if (!content)
         return false;
     ui_view_attrs procedure{};
-    procedure.mask = 0x1;
+    procedure.mask = UIVA_CALLBACK;
     procedure.callback = dialog_event;
     procedure.user_data = d;
     uivws(ctx, content, &procedure);
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10;
+    a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     a.callback = dialog_event;
     a.user_data = d;
     a.width = kWidth;
     a.height = kLabelTop;
     // The panel takes the mouse buttons: its icons are the tape-recorder buttons.
-    a.mask |= 0x40000000;
+    a.mask |= UIVA_EVENT_MASK;
     a.event_mask = 0x1;
     ui_drawn_attrs drawn{};
     d->panel = uidnc(ctx, content, &a, &drawn);
@@ -944,7 +944,7 @@ bool make_views(mmsd_dialog *d)
         // Each icon sits centred over its label, 40 pixels above the label's top.
         d->icons[i] = ui_rect{int16_t(x + (kLabelWidth - 32) / 2), int16_t(kLabelTop - 40), 32, 32};
     }
-    a.mask = 0x1 | 0x4 | 0x10;
+    a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     a.event_mask = 0;
     a.x = 12;
     a.y = 74;
@@ -982,7 +982,7 @@ void destroy(ut_context *ctx, mmsd_dialog *d)
         ui_window *window = d->window;
         uiwnzSetCallback(window, nullptr, nullptr);
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         for (ui_view *v : {uiwnzContentView(window), d->panel, d->bar, d->ok, d->cancel, d->control})
             if (v)
                 uivws(ctx, v, &none);
@@ -1073,7 +1073,8 @@ extern "C" mmsd_dialog *mmsdc(ut_context *ctx, const mmsd_creation *creation, co
     d->creation.common.flag = creation->common.flag;
     d->creation.record_allowed = has_input ? 1 : 0;
     ui_window_attrs w{};
-    w.mask = 0x2 | 0x4 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x80000000u;
+    w.mask = UIWA_CALLBACK | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_CLOSABLE | UIWA_MOVABLE |
+             UIWA_MINIMISABLE | UIWA_MAXIMISABLE | UIWA_MASK2;
     // Any window type but 1 asks for the modal window; 1, or none, the non-modal one.
     w.modality = (creation->common.mask & MMMW_MODALITY) && creation->common.modality != 1 ? 2 : 1;
     w.callback = dialog_event;
@@ -1083,7 +1084,7 @@ extern "C" mmsd_dialog *mmsdc(ut_context *ctx, const mmsd_creation *creation, co
     w.title = ut_tkstring{const_cast<char *>("Sound"), -1, 0};
     w.closable = w.movable = 1;
     w.resizable = w.minimisable = w.maximisable = 0;
-    w.mask2 = 0x400;
+    w.mask2 = UIWA2_READING_ORDER;
     w.reading_order = uint32_t(mmmw_direction(ctx));
     d->window = uiwnc(ctx, &w);
     if (!d->window || !make_views(d)) {

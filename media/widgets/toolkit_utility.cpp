@@ -342,7 +342,7 @@ extern "C" int32_t mmtuls_labelset(ut_context *ctx, ui_view *label, const ut_tks
 extern "C" int32_t mmtuwt_windowtitle(ut_context *ctx, ui_window *window, const char *title)
 {
     ui_window_attrs a{};
-    a.mask = 0x200;
+    a.mask = UIWA_TITLE;
     a.title = ut_tkstring{const_cast<char *>(title ? title : ""), -1, 0};
     return one(uiwns(ctx, window, &a));
 }
@@ -350,7 +350,7 @@ extern "C" int32_t mmtuwt_windowtitle(ut_context *ctx, ui_window *window, const 
 extern "C" int32_t mmtuve_viewenable(ut_context *ctx, ui_view *view, int32_t flag)
 {
     ui_view_attrs a{};
-    a.mask = 0x1000;
+    a.mask = UIVA_ENABLED;
     a.enabled = flag;
     return uivws(ctx, view, &a);
 }

@@ -180,13 +180,13 @@ bool place_row(mmvp_player *p, int16_t content_width)
     const int16_t play_x = direction == 1 ? 0 : int16_t(content_width - 45);
     const int16_t mute_x = direction == 1 ? int16_t(content_width - 45) : 0;
     ui_view_attrs a{};
-    a.mask = 0x4;
+    a.mask = UIVA_POSITION;
     a.y = y;
     a.x = play_x;
     bool ok = uivws(p->ctx, p->play, &a) == 0;
     a.x = mute_x;
     ok = uivws(p->ctx, p->mute, &a) == 0 && ok;
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = 48;
     a.width = int16_t(content_width - 96);
     a.height = 25;
@@ -338,14 +338,14 @@ void scrolled(mmvp_player *p, int action, int32_t bar)
 void resized(mmvp_player *p)
 {
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     if (uivwg(p->ctx, uiwnzContentView(p->window), &size) != 0)
         return;
     p->window_width = size.width;
     p->window_height = size.height;
     p->picture_height = int16_t(size.height - kRow);
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     a.width = size.width;
     a.height = p->picture_height;
     bool ok = uivws(p->ctx, p->picture, &a) == 0;
@@ -385,7 +385,7 @@ int player_event(ut_context *ctx, ui_event *event, void *user_data)
         // The views are freed after this event and still send theirs: they must not reach
         // the player that is gone.
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         for (ui_view *v : {uiwnzContentView(p->window), p->picture, p->play, p->mute, p->bar})
             if (v)
                 uivws(ctx, v, &none);
@@ -423,12 +423,12 @@ bool make_views(mmvp_player *p)
     if (!content)
         return false;
     ui_view_attrs procedure{};
-    procedure.mask = 0x1;
+    procedure.mask = UIVA_CALLBACK;
     procedure.callback = player_event;
     procedure.user_data = p;
     uivws(ctx, content, &procedure);
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10;
+    a.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     a.callback = player_event;
     a.user_data = p;
     a.x = 0;
@@ -473,33 +473,33 @@ ui_window_attrs mmmw::window_attributes(const mmmw_attributes &c)
 {
     ui_window_attrs w{};
     if (c.mask & MMMW_KIND) {
-        w.mask |= 0x1;
+        w.mask |= UIWA_KIND;
         w.kind = c.kind;
     }
     if (c.mask & MMMW_MODALITY) {
-        w.mask |= 0x4;
+        w.mask |= UIWA_MODALITY;
         w.modality = c.modality;
     }
     if (c.mask & MMMW_FLAG) {
-        w.mask |= 0x20000;
+        w.mask |= UIWA_MENU_BAR;
         w.menu_bar = c.flag;
     }
     if (c.mask & MMMW_POSITION) {
-        w.mask |= 0x10;
+        w.mask |= UIWA_POSITION;
         w.x = c.x;
         w.y = c.y;
     }
     if (c.mask & MMMW_SIZE) {
-        w.mask |= 0x20;
+        w.mask |= UIWA_SIZE;
         w.width = c.width;
         w.height = c.height;
     }
     if (c.mask & MMMW_TITLE) {
-        w.mask |= 0x200;
+        w.mask |= UIWA_TITLE;
         w.title = ut_tkstring{c.title.text, -1, c.title.charset};
     }
     if (c.mask & MMMW_TEXTS) {
-        w.mask |= 0x10000;
+        w.mask |= UIWA_ICON;
         w.icon_title = c.text1;
         w.icon_name = c.text2;
     }
@@ -553,19 +553,19 @@ int32_t mmmw::window_get(ut_context *ctx, ui_window *window, mmmw_attributes *c)
 {
     ui_window_attrs w{};
     if (c->mask & MMMW_POSITION)
-        w.mask |= 0x10;
+        w.mask |= UIWA_POSITION;
     if (c->mask & MMMW_SIZE)
-        w.mask |= 0x20;
+        w.mask |= UIWA_SIZE;
     if (c->mask & MMMW_TITLE)
-        w.mask |= 0x200;
+        w.mask |= UIWA_TITLE;
     if (c->mask & MMMW_TEXTS)
-        w.mask |= 0x10000;
+        w.mask |= UIWA_ICON;
     if (c->mask & MMMW_KIND)
-        w.mask |= 0x1;
+        w.mask |= UIWA_KIND;
     if (c->mask & MMMW_MODALITY)
-        w.mask |= 0x4;
+        w.mask |= UIWA_MODALITY;
     if (c->mask & MMMW_FLAG)
-        w.mask |= 0x20000;
+        w.mask |= UIWA_MENU_BAR;
     if (!w.mask || !window)
         return 0;
     if (int status = uiwng(ctx, window, &w))
@@ -716,7 +716,8 @@ extern "C" mmvp_player *mmvpc(ut_context *ctx, const mmvp_creation *creation, co
     p->window_height = int16_t(h + kRow);
 
     ui_window_attrs wa = window_attributes(creation->common);
-    wa.mask |= 0x2 | 0x20 | 0x40 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x80000000u;
+    wa.mask |= UIWA_CALLBACK | UIWA_SIZE | UIWA_MIN_SIZE | UIWA_RESIZABLE | UIWA_CLOSABLE | UIWA_MOVABLE |
+               UIWA_MINIMISABLE | UIWA_MAXIMISABLE | UIWA_MASK2;
     wa.callback = player_event;
     wa.user_data = p;
     wa.width = p->window_width;
@@ -725,7 +726,7 @@ extern "C" mmvp_player *mmvpc(ut_context *ctx, const mmvp_creation *creation, co
     wa.min_height = 120;
     wa.resizable = wa.closable = wa.movable = wa.minimisable = 1;
     wa.maximisable = 0;
-    wa.mask2 = 0x400;
+    wa.mask2 = UIWA2_READING_ORDER;
     wa.reading_order = uint32_t(mmmw_direction(ctx));
     p->window = uiwnc(ctx, &wa);
     if (!p->window || !make_views(p))

@@ -16,7 +16,7 @@ ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->stor
 bool main_client_area(ut_context *tk, ui_window *window, ui_window_attrs *client)
 {
     ui_window *root = nullptr;
-    client->mask = 0x20;
+    client->mask = UIWA_SIZE;
     return uiwsgr(tk, &root) == 0 && root && root != window && uiwng(tk, root, client) == 0 && client->width > 0 &&
            client->height > 0;
 }
@@ -43,7 +43,7 @@ bool doc_place_in_main_window(run_context *rc, ui_window *window, defhandle *obj
         height = client.height;
     }
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     a.x = static_cast<int16_t>(x);
     a.y = static_cast<int16_t>(y);
     a.width = static_cast<int16_t>(width);
@@ -55,12 +55,12 @@ void doc_refit_to_main_window(run_context *rc, ui_window *window)
 {
     ut_context *tk = toolkit(rc);
     ui_window_attrs client{}, now{};
-    now.mask = 0x20;
+    now.mask = UIWA_SIZE;
     if (!window || !main_client_area(tk, window, &client) || uiwng(tk, window, &now) != 0 ||
         (now.width == client.width && now.height == client.height))
         return;
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     a.width = client.width;
     a.height = client.height;
     uiwns(tk, window, &a);

@@ -38,7 +38,7 @@ std::vector<std::string> lines_of(const char *text)
 ui_font *font_of(ut_context *tk, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x20000;
+    a.mask = UIVA_FONT;
     if (view && uivwg(tk, view, &a) == 0 && a.font)
         return static_cast<ui_font *>(a.font);
     return uiwsgf(tk);
@@ -62,7 +62,7 @@ int32_t toolkit_failure(run_context *rc, int32_t code)
 int32_t set_size(ut_context *tk, ui_view *view, int32_t width, int32_t height)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     a.width = static_cast<int16_t>(width);
     a.height = static_cast<int16_t>(height);
     return uivws(tk, view, &a);
@@ -170,7 +170,7 @@ int alert_window_event(ut_context *tk, ui_event *event, void *data)
         ui_font *font = font_of(tk, view);
         const int32_t height = line_height(tk, font);
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         uivwg(tk, view, &size);
         const std::vector<std::string> lines = lines_of(alert->text);
         int32_t y = size.height / 2 + height - static_cast<int32_t>(lines.size()) * height / 2;
@@ -213,9 +213,9 @@ int32_t alert_window_run(run_context *rc, int32_t kind, int32_t message, const c
         screen.mask = UISFI_SIZE;
         ui_view *top = uiwnzTopView(alert.window);
         ui_view_attrs place{};
-        place.mask = 0x10;
+        place.mask = UIVA_SIZE;
         if (uisfg(tk, uiwsgs(tk), &screen) == 0 && uivwg(tk, top, &place) == 0) {
-            place.mask = 0x4;
+            place.mask = UIVA_POSITION;
             place.x = static_cast<int16_t>((screen.width - place.width) / 2);
             place.y = static_cast<int16_t>((screen.height - place.height) / 2);
             uivws(tk, top, &place);

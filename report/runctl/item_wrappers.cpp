@@ -400,7 +400,7 @@ void item_view_set_callback(run_context *rc, ui_view *view, item_event_fn handle
 {
     ut_context *tk = toolkit(rc);
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = handler;
     a.user_data = data;
     uivws(tk, view, &a);

@@ -123,7 +123,7 @@ void sunken_frame(srv_status_window *ui, int32_t left, int32_t top, int32_t righ
 void client_size(srv_status_window *ui, int32_t *width, int32_t *height)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     uivwg(ui->toolkit, ui->client, &a);
     *width = a.width;
     *height = a.height;
@@ -132,7 +132,7 @@ void client_size(srv_status_window *ui, int32_t *width, int32_t *height)
 void place_view(ut_context *tk, ui_view *view, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = static_cast<int16_t>(x);
     a.y = static_cast<int16_t>(y);
     a.width = static_cast<int16_t>(std::max(width, 0));
@@ -486,7 +486,7 @@ ui_view *drawn_view(ut_context *tk, ui_view *parent, server_state *state, int32_
                     int32_t white)
 {
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x10 | 0x8000;
+    a.mask = UIVA_CALLBACK | UIVA_SIZE | UIVA_BACKGROUND;
     a.callback = srv_wnd_proc;
     a.user_data = state;
     a.width = static_cast<int16_t>(width);

@@ -22,7 +22,7 @@ ucbx_box *box_of(ui_view *view)
 void inner_size(ut_context *ctx, ui_view *view, int32_t *width, int32_t *height)
 {
     ui_view_attrs size{};
-    size.mask = 0x8;
+    size.mask = UIVA_INNER_SIZE;
     uivwg(ctx, view, &size);
     *width = size.inner_width;
     *height = size.inner_height;
@@ -31,7 +31,7 @@ void inner_size(ut_context *ctx, ui_view *view, int32_t *width, int32_t *height)
 int32_t set_inner_size(ut_context *ctx, ui_view *view, int32_t width, int32_t height)
 {
     ui_view_attrs size{};
-    size.mask = 0x8;
+    size.mask = UIVA_INNER_SIZE;
     size.inner_width = uint16_t(width);
     size.inner_height = uint16_t(height);
     return uivws(ctx, view, &size);
@@ -41,7 +41,7 @@ int32_t reading_direction(ut_context *ctx, ui_view *view)
 {
     ui_view_attrs direction{};
     direction.mask = kExtended;
-    direction.mask2 = 0x2;
+    direction.mask2 = UIVA2_READING_ORDER;
     uivwg(ctx, view, &direction);
     return direction.reading_order;
 }
@@ -146,7 +146,7 @@ int set_entry(ut_context *ctx, ui_view *view, void *instance, void *view_attrs)
         }
         ui_view_attrs direction{};
         direction.mask = kExtended;
-        direction.mask2 = 0x2;
+        direction.mask2 = UIVA2_READING_ORDER;
         direction.reading_order = attrs->reading_order;
         for (ui_view *child = uivwgz(ctx, view); child; child = uivwga(ctx, child))
             if (int status = uivws(ctx, child, &direction))
@@ -188,7 +188,7 @@ void resize(ut_context *ctx, ui_view *view, ucbx_box *box, int32_t width, int32_
             children.push_back(child);
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             ui_view_attrs state{};
-            state.mask = 0x400000 | 0x8000000;
+            state.mask = UIVA_SHOW_REQUESTED | UIVA_FLAG_B;
             uivwg(ctx, *it, &state);
             if (state.show_requested && !state.flag_b) {
                 uivwun(ctx, *it);
@@ -342,7 +342,7 @@ int32_t ucbxlo(ut_context *ctx, ui_view *view)
         int32_t parent_width = 0, parent_height = 0;
         inner_size(ctx, parent, &parent_width, &parent_height);
         ui_view_attrs outer{};
-        outer.mask = 0x10;
+        outer.mask = UIVA_SIZE;
         outer.width = int16_t(parent_width);
         outer.height = int16_t(parent_height);
         uivws(ctx, view, &outer);
@@ -374,16 +374,16 @@ int32_t ucbxlo(ut_context *ctx, ui_view *view)
     int32_t status = 0;
     if (box->flags & BOX_CANRESIZE) {
         ui_view_attrs role{};
-        role.mask = 0x1000000;
+        role.mask = UIVA_ROLE;
         uivwg(ctx, view, &role);
         ui_window *window = uivwgw(ctx, view);
         if (role.role == 1 && window) {
             ui_window_attrs state{};
-            state.mask = 0x80000000u;
-            state.mask2 = 0x100;
+            state.mask = UIWA_MASK2;
+            state.mask2 = UIWA2_MAXIMISED;
             if (uiwng(ctx, window, &state) == 0 && state.maximised == 0) {
                 ui_window_attrs content{};
-                content.mask = 0x20;
+                content.mask = UIWA_SIZE;
                 content.width = int16_t(across.natural);
                 content.height = int16_t(down.natural);
                 status = uiwns(ctx, window, &content);

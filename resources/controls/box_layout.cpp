@@ -256,7 +256,7 @@ void place_leaf(ut_context *ctx, ucbx_stack *leaf, int32_t x0, int32_t y0)
     if (!leaf->view || !(leaf->dimension & 3))
         return;
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
+    place.mask = UIVA_POSITION | UIVA_SIZE;
     if (uivwg(ctx, leaf->view, &place) != 0)
         return;
     if (leaf->dimension & 1) {
@@ -271,7 +271,7 @@ void place_leaf(ut_context *ctx, ucbx_stack *leaf, int32_t x0, int32_t y0)
         place.y = int16_t(y0 + leaf->y - leaf->baseline);
         place.height = int16_t(leaf->height + leaf->baseline);
     }
-    place.mask = 0x4 | 0x10;
+    place.mask = UIVA_POSITION | UIVA_SIZE;
     uivws(ctx, leaf->view, &place);
 }
 
@@ -285,7 +285,7 @@ ucbx_box *ucbxzBox(ucbx_stack *stack)
 void ucbxzOuterSize(ut_context *ctx, ui_view *view, int16_t *width, int16_t *height)
 {
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     if (uivwg(ctx, view, &size) == 0) {
         *width = size.width;
         *height = size.height;
@@ -428,14 +428,14 @@ int32_t ucbxzArrange(ut_context *ctx, ucbx_stack *stack, int32_t x0, int32_t y0,
         if (nested || !stack->view)
             return 0;
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         if ((stack->dimension & 3) != 3)
             uivwg(ctx, stack->view, &size);
         if (stack->dimension & 1)
             size.width = int16_t(width);
         if (stack->dimension & 2)
             size.height = int16_t(height + stack->baseline);
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         return uivws(ctx, stack->view, &size);
     }
     const int main = main_axis(stack), cross = 1 - main;

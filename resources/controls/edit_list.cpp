@@ -197,7 +197,7 @@ int list_callback(ut_context *ctx, ui_event *event, void *user)
             uiseta(ctx, e->view);
     }
     ui_view_attrs mode{};
-    mode.mask = 0x2000;
+    mode.mask = UIVA_MODE;
     uivwg(ctx, e->list, &mode);
     if (mode.mode == 0 && code != UIEV_TLIST_SELECTION && code != UIEV_TLIST_ACTIVATED)
         return 0;
@@ -222,7 +222,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     ui_view_attrs outer{};
     if (given)
         uivwzCopyAttrSet(ctx, &outer, given);
-    outer.mask = (outer.mask & kOuter) | 0x40000 | 0x10000000;
+    outer.mask = (outer.mask & kOuter) | UIVA_BORDERED | UIVA_CREATION_WORD;
     outer.bordered = 0;
     outer.creation_word = 0;
     e->view = uivrc(ctx, view_class, e, parent, &outer);
@@ -234,7 +234,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     ui_view_attrs inner{};
     if (given)
         uivwzCopyAttrSet(ctx, &inner, given);
-    inner.mask = (inner.mask & kInner) | 0x1 | 0x4;
+    inner.mask = (inner.mask & kInner) | UIVA_CALLBACK | UIVA_POSITION;
     inner.mask2 = 0;
     inner.callback = list_callback;
     inner.user_data = e;
@@ -242,14 +242,14 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     ui_tlist_attrs none{};
     e->list = uitlc(ctx, e->view, &inner, attrs && (attrs->mask & 0x01) && attrs->tlist ? attrs->tlist : &none);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     if (!e->list || uivwg(ctx, e->list, &size) != 0) {
         uivwd(ctx, e->view);
         return nullptr;
     }
     uivwmp(ctx, e->list);
     ui_view_attrs fit{};
-    fit.mask = 0x8;
+    fit.mask = UIVA_INNER_SIZE;
     fit.inner_width = uint16_t(size.width);
     fit.inner_height = uint16_t(size.height);
     if (uivrs(ctx, e->view, &fit) != 0) {
@@ -274,7 +274,7 @@ int set_entry(ut_context *ctx, ui_view *view, void *instance, void *view_attrs)
         if (int status = uivws(ctx, e->list, &inner))
             return status;
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     const bool sized = attrs->mask & (0x8 | 0x10);
     if (sized)
         uivwg(ctx, e->list, &size);
@@ -284,7 +284,7 @@ int set_entry(ut_context *ctx, ui_view *view, void *instance, void *view_attrs)
     uivwzCopyAttrSet(ctx, &outer, attrs);
     outer.mask &= kOuter;
     if (sized) {
-        outer.mask |= 0x8;
+        outer.mask |= UIVA_INNER_SIZE;
         outer.inner_width = uint16_t(size.width);
         outer.inner_height = uint16_t(size.height);
     }
@@ -354,7 +354,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
             asked.word[1] = reinterpret_cast<uintptr_t>(e->list);
             uiedvw(ctx, e->list, &asked);
             ui_view_attrs size{};
-            size.mask = 0x8 | 0x10;
+            size.mask = UIVA_INNER_SIZE | UIVA_SIZE;
             uivwg(ctx, e->list, &size);
             const int16_t bw = int16_t(size.width - size.inner_width), bh = int16_t(size.height - size.inner_height);
             query->answer[0] = int16_t(query->answer[0] + bw);
@@ -367,7 +367,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
     case UIEV_DESTROY: {
         // the owner hears nothing of it; the list goes with the view, after the record
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         if (e->list)
             uivws(ctx, e->list, &none);
         e->~elist();

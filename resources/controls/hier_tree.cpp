@@ -142,7 +142,7 @@ void damage_rect(ut_context *ctx, ui_view *view, int32_t x, int32_t y, int32_t w
 std::pair<int32_t, int32_t> inner_size(ut_context *ctx, ui_view *view)
 {
     ui_view_attrs g{};
-    g.mask = 0x8;
+    g.mask = UIVA_INNER_SIZE;
     uivwg(ctx, view, &g);
     return {g.inner_width, g.inner_height};
 }
@@ -167,7 +167,7 @@ int dispatch(ut_context *ctx, ui_view *view, uintptr_t code, uintptr_t a, uintpt
 int32_t uchtzLayout(ut_context *ctx, ucht_tree *t)
 {
     ui_view_attrs g{};
-    g.mask = 0x8 | 0x20000;
+    g.mask = UIVA_INNER_SIZE | UIVA_FONT;
     if (int32_t status = uivwg(ctx, t->view, &g))
         return status;
     ui_font *font = g.font ? static_cast<ui_font *>(g.font) : uisfgs(ctx, nullptr, 0);
@@ -710,7 +710,7 @@ namespace {
 void draw(ut_context *ctx, ucht_tree *t, int32_t dy, int32_t dh)
 {
     ui_view_attrs g{};
-    g.mask = 0x20000;
+    g.mask = UIVA_FONT;
     uivwg(ctx, t->view, &g);
     ui_font *font = g.font ? static_cast<ui_font *>(g.font) : uisfgs(ctx, nullptr, 0);
     const int32_t step = int32_t(t->indent) * t->character_width;
@@ -1001,7 +1001,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     ui_view_attrs attrs{};
     if (view_attrs)
         uivwzCopyAttrSet(ctx, &attrs, static_cast<const ui_view_attrs *>(view_attrs));
-    attrs.mask |= 0x20 | 0x40;
+    attrs.mask |= UIVA_FLAG_A | UIVA_SCROLLABLE;
     attrs.flag_a = 1;
     attrs.scrollable = 0;
     ui_view *view = uivrc(ctx, view_class, t, parent, &attrs);

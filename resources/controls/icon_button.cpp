@@ -143,7 +143,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     }
     if (!(attrs && (attrs->mask & (0x8 | 0x10)))) {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         int16_t w = 0, h = 0;
         natural_size(ctx, b, &w, &h);
         size.inner_width = uint16_t(w);

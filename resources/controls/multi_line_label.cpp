@@ -27,7 +27,7 @@ ucml_label *label_of(ui_view *view)
 ui_font *font_of(ut_context *ctx, ui_view *view)
 {
     ui_view_attrs f{};
-    f.mask = 0x20000;
+    f.mask = UIVA_FONT;
     uivwg(ctx, view, &f);
     return f.font ? static_cast<ui_font *>(f.font) : uisfgs(ctx, nullptr, 0);
 }
@@ -304,7 +304,7 @@ bool cut_piece(ut_context *ctx, ucml_label *l, ucml_word *w, int32_t available)
 int32_t inner_width_of(ut_context *ctx, ui_view *view, int32_t *height)
 {
     ui_view_attrs size{};
-    size.mask = 0x8;
+    size.mask = UIVA_INNER_SIZE;
     if (uivwg(ctx, view, &size) != 0)
         return -1;
     if (height)
@@ -433,7 +433,7 @@ void update_bars(ut_context *ctx, ui_view *view, ucml_label *l)
     if (!l->vertical_bar && !l->horizontal_bar)
         return;
     ui_view_attrs g{};
-    g.mask = 0x8 | 0x80;
+    g.mask = UIVA_INNER_SIZE | UIVA_SCROLL;
     if (uivwg(ctx, view, &g) != 0)
         return;
     if (l->vertical_bar && l->line_height > 0) {
@@ -442,7 +442,7 @@ void update_bars(ut_context *ctx, ui_view *view, ucml_label *l)
         if (l->lines < position + visible) {
             position = std::max(l->lines - visible, 0);
             ui_view_attrs canvas{};
-            canvas.mask = 0x80;
+            canvas.mask = UIVA_SCROLL;
             canvas.scroll_x = g.scroll_x;
             canvas.scroll_y = int16_t(-(position * l->line_height));
             if (uivrs(ctx, view, &canvas) != 0)
@@ -471,7 +471,7 @@ void update_bars(ut_context *ctx, ui_view *view, ucml_label *l)
             if (columns < position + visible) {
                 position = std::max(columns - visible, 0);
                 ui_view_attrs canvas{};
-                canvas.mask = 0x80;
+                canvas.mask = UIVA_SCROLL;
                 canvas.scroll_x = int16_t(-(position * l->blank_width));
                 canvas.scroll_y = g.scroll_y;
                 if (uivrs(ctx, view, &canvas) != 0)
@@ -637,7 +637,7 @@ int get_entry(ut_context *ctx, ui_view *view, void *instance, void *view_attrs)
     if (baseline) {
         attrs->mask |= kBaseline;
         ui_view_attrs size{};
-        size.mask = 0x8 | 0x10;
+        size.mask = UIVA_INNER_SIZE | UIVA_SIZE;
         uivwg(ctx, view, &size);
         attrs->class_word1 = int16_t((size.height - size.inner_height) / 2 + (l ? l->innerspace + l->baseline : 0));
     }
@@ -683,9 +683,9 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         return 0;
     case UIEV_SCROLL: {
         ui_view_attrs canvas{};
-        canvas.mask = 0x80;
+        canvas.mask = UIVA_SCROLL;
         ui_view_attrs now{};
-        now.mask = 0x80;
+        now.mask = UIVA_SCROLL;
         uivwg(ctx, view, &now);
         canvas.scroll_x = now.scroll_x;
         canvas.scroll_y = now.scroll_y;
@@ -745,14 +745,14 @@ int32_t ucmls(ut_context *ctx, ui_view *view, const ucml_attrs *attrs)
     const uint32_t mask = attrs->mask;
     if (mask & (0x004 | 0x008)) {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         if (int32_t status = uivwg(ctx, view, &size))
             return status;
         if (mask & 0x004)
             size.inner_width = uint16_t(attrs->cwidth * l->character_width);
         if (mask & 0x008)
             size.inner_height = uint16_t(l->line_height * attrs->cheight);
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         if (int32_t status = uivws(ctx, view, &size))
             return status;
     }

@@ -80,7 +80,7 @@ int32_t lay_out(ut_context *ctx, ui_view *view, group *g)
     if (!measure(ctx, g, &m))
         return 0;
     ui_view_attrs size{};
-    size.mask = 0x8;
+    size.mask = UIVA_INNER_SIZE;
     if (int32_t status = uivwg(ctx, view, &size))
         return status;
     const int32_t W = size.inner_width, H = size.inner_height, n = int32_t(g->count), h = m.height;
@@ -94,7 +94,7 @@ int32_t lay_out(ut_context *ctx, ui_view *view, group *g)
         int32_t x = 0;
         for (int32_t c = 0; c < per_row && i < n; ++c, ++i) {
             ui_view_attrs place{};
-            place.mask = 0x4 | 0x10;
+            place.mask = UIVA_POSITION | UIVA_SIZE;
             place.x = int16_t(x);
             place.y = int16_t(y);
             place.width = int16_t(m.widths[size_t(i)]);
@@ -144,7 +144,7 @@ int button_handler(ut_context *ctx, ui_event *event, void *user)
 int32_t make_buttons(ut_context *ctx, ui_view *view, group *g, const ucrg_attrs *attrs)
 {
     ui_view_attrs colours{};
-    colours.mask = 0x4000 | 0x8000;
+    colours.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     uivwg(ctx, view, &colours);
     for (uint32_t i = 0; i < g->count; ++i)
         uivwd(ctx, g->buttons[i]);
@@ -158,7 +158,8 @@ int32_t make_buttons(ut_context *ctx, ui_view *view, group *g, const ucrg_attrs 
     }
     for (uint32_t i = 0; i < attrs->button_count; ++i) {
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x4000 | 0x8000 | 0x800 | 0x8000000 | (g->tab_stop ? 0x400 : 0);
+        v.mask = UIVA_CALLBACK | UIVA_FLAG_C | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FLAG_B |
+                 (g->tab_stop ? UIVA_TAB_STOP : 0u);
         v.callback = button_handler;
         v.user_data = g;
         v.foreground = colours.foreground;
@@ -208,7 +209,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         int32_t w = 0, h = 0;
         preferred(ctx, g, &w, &h);
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         size.inner_width = uint16_t(w);
         size.inner_height = uint16_t(h);
         uivws(ctx, view, &size);
@@ -235,7 +236,7 @@ int set_entry(ut_context *ctx, ui_view *view, void *instance, void *view_attrs)
     uivwzCopyAttrSet(ctx, &passed, &attrs);
     passed.mask &= 0x403D000;
     if (tab_given && !g->tab_stop) {
-        passed.mask |= 0x400;
+        passed.mask |= UIVA_TAB_STOP;
         passed.tab_stop = 0;
     }
     for (uint32_t i = 0; i < g->count; ++i) {
@@ -377,7 +378,7 @@ int32_t ucrgs(ut_context *ctx, ui_view *view, const ucrg_attrs *attrs)
     if ((attrs->mask & 0x8) && attrs->enabled) {
         for (uint32_t i = 0; i < g->count; ++i) {
             ui_view_attrs on{};
-            on.mask = 0x1000;
+            on.mask = UIVA_ENABLED;
             on.enabled = attrs->enabled[i];
             uivws(ctx, g->buttons[i], &on);
         }
@@ -430,7 +431,7 @@ int32_t ucrgg(ut_context *ctx, ui_view *view, ucrg_attrs *attrs)
                 return 1;
             for (uint32_t i = 0; i < g->count; ++i) {
                 ui_view_attrs on{};
-                on.mask = 0x1000;
+                on.mask = UIVA_ENABLED;
                 if (int32_t status = uivwg(ctx, g->buttons[i], &on))
                     return status;
                 attrs->enabled[i] = on.enabled;

@@ -59,7 +59,7 @@ void preferred(ut_context *ctx, ui_view *view, int32_t *width, int32_t *height)
 int32_t place(ut_context *ctx, ui_view *view, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = int16_t(x);
     a.y = int16_t(y);
     a.width = int16_t(width);
@@ -89,7 +89,7 @@ int32_t lay_out(ut_context *ctx, ucsw_window *w)
         if (w->parts & BUTTON) { widest = std::max(widest, WB); height += HB + HL; }
         width = widest + 2 * AW;
         ui_window_attrs size{};
-        size.mask = 0x20;
+        size.mask = UIWA_SIZE;
         size.width = int16_t(width);
         size.height = int16_t(height);
         if (int32_t status = uiwns(ctx, w->window, &size))
@@ -98,7 +98,7 @@ int32_t lay_out(ut_context *ctx, ucsw_window *w)
             return status;
     } else {
         ui_window_attrs size{};
-        size.mask = 0x20;
+        size.mask = UIWA_SIZE;
         if (int32_t status = uiwng(ctx, w->window, &size))
             return status;
         width = size.width;
@@ -240,11 +240,11 @@ ucsw_window *ucswc(ut_context *ctx, const ucsw_attrs *attrs)
         return nullptr;
     auto *w = new (memory) ucsw_window;
     ui_view_attrs bevel{};
-    bevel.mask = 0x100000;
+    bevel.mask = UIVA_BORDER_STYLE;
     uivwu(ctx, uidnvc(), &bevel);
     w->three_d = bevel.mask & 0x100000;
     ui_window_attrs wa{};
-    wa.mask = 0x1 | 0x4 | 0x200 | 0x400 | 0x800;
+    wa.mask = UIWA_KIND | UIWA_MODALITY | UIWA_TITLE | UIWA_RESIZABLE | UIWA_CLOSABLE;
     wa.kind = 3;
     wa.modality = 2;
     wa.title = ui_string{const_cast<char *>("Status Window"), -1, 0};
@@ -253,13 +253,13 @@ ucsw_window *ucswc(ut_context *ctx, const ucsw_attrs *attrs)
     ui_view *part = w->window ? uiwngc(ctx, w->window) : nullptr;
     if (part) {
         ui_view_attrs c{};
-        c.mask = 0x1 | 0x20 | 0x4000000 | 0x40000000 | 0x80000000u;
+        c.mask = UIVA_CALLBACK | UIVA_FLAG_A | UIVA_CLASS_WORD2 | UIVA_EVENT_MASK | UIVA_MASK2;
         c.callback = handler;
         c.user_data = w;
         c.flag_a = 0;
         c.class_word2 = 0;
         c.event_mask = 0xF;
-        c.mask2 = 0x1;
+        c.mask2 = UIVA2_MAPPED;
         c.mapped = 1;
         ui_drawn_attrs d{};
         w->content = uidnc(ctx, part, &c, &d);
@@ -267,7 +267,7 @@ ucsw_window *ucswc(ut_context *ctx, const ucsw_attrs *attrs)
     bool ok = w->content != nullptr;
     if (ok) {
         ui_view_attrs b{};
-        b.mask = 0x1;
+        b.mask = UIVA_CALLBACK;
         b.callback = handler;
         b.user_data = w;
         ui_pushb_attrs p{};
@@ -282,7 +282,7 @@ ucsw_window *ucswc(ut_context *ctx, const ucsw_attrs *attrs)
     }
     if (ok) {
         ui_view_attrs look{};
-        look.mask = 0x20000 | 0x4000 | 0x8000;
+        look.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FONT;
         ok = uivwg(ctx, w->content, &look) == 0;
         w->font = static_cast<ui_font *>(look.font);
         w->foreground = look.foreground;
@@ -331,7 +331,7 @@ int32_t ucsws(ut_context *ctx, ucsw_window *w, const ucsw_attrs *a)
     }
     if (a->mask & (0x40 | 0x10 | 0x20 | 0x4000)) {
         ui_view_attrs look{};
-        look.mask = 0x20000 | 0x4000 | 0x8000 | 0x4000000;
+        look.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FONT | UIVA_CLASS_WORD2;
         look.font = w->font;
         look.foreground = w->foreground;
         look.background = w->background;
@@ -342,8 +342,9 @@ int32_t ucsws(ut_context *ctx, ucsw_window *w, const ucsw_attrs *a)
     }
     if (a->mask & (0x2 | 0x4 | 0x8 | 0x10 | 0x20)) {
         ui_window_attrs wa{};
-        wa.mask = ((a->mask & 0x2) ? 0x200 : 0) | ((a->mask & 0x4) ? 0x10 : 0) | ((a->mask & 0x8) ? 0x20 : 0) |
-                  ((a->mask & 0x10) ? 0x10000000 : 0) | ((a->mask & 0x20) ? 0x20000000 : 0);
+        wa.mask = ((a->mask & 0x2) ? UIWA_TITLE : 0u) | ((a->mask & 0x4) ? UIWA_POSITION : 0u) |
+                  ((a->mask & 0x8) ? UIWA_SIZE : 0u) | ((a->mask & 0x10) ? UIWA_FOREGROUND : 0u) |
+                  ((a->mask & 0x20) ? UIWA_BACKGROUND : 0u);
         wa.title = a->title;
         wa.x = a->x;
         wa.y = a->y;
@@ -390,7 +391,8 @@ int32_t ucswg(ut_context *ctx, ucsw_window *w, ucsw_attrs *a)
 {
     if (a->mask & (0x2 | 0x4 | 0x8)) {
         ui_window_attrs wa{};
-        wa.mask = ((a->mask & 0x2) ? 0x200 : 0) | ((a->mask & 0x4) ? 0x10 : 0) | ((a->mask & 0x8) ? 0x20 : 0);
+        wa.mask = ((a->mask & 0x2) ? UIWA_TITLE : 0u) | ((a->mask & 0x4) ? UIWA_POSITION : 0u) |
+                  ((a->mask & 0x8) ? UIWA_SIZE : 0u);
         if (int32_t status = uiwng(ctx, w->window, &wa))
             return status;
         if (a->mask & 0x2) a->title = wa.title;
@@ -454,7 +456,7 @@ void ucswd(ut_context *ctx, ucsw_window *w)
     if (!w)
         return;
     ui_view_attrs none{};
-    none.mask = 0x1;
+    none.mask = UIVA_CALLBACK;
     if (w->button)
         uivws(ctx, w->button, &none);
     if (w->content)

@@ -130,7 +130,7 @@ void uctbzUpdateBars(ut_context *ctx, uctb_table *t)
         if (r.value + r.thumbsize > r.maximum)
             r.value = int16_t(r.maximum - r.thumbsize);
         ui_view_attrs enabled{};
-        enabled.mask = 0x1000;
+        enabled.mask = UIVA_ENABLED;
         enabled.enabled = scrolls;
         uivws(ctx, bar, &enabled);
         uivwsrs(ctx, bar, &r);
@@ -144,7 +144,7 @@ void uctbzUpdateBars(ut_context *ctx, uctb_table *t)
         r.thumbsize = r.line = r.page = 1;
         r.maximum = 1;
         ui_view_attrs enabled{};
-        enabled.mask = 0x1000;
+        enabled.mask = UIVA_ENABLED;
         uivws(ctx, bar, &enabled);
         uivwsrs(ctx, bar, &r);
         uivwsrn(ctx, bar);
@@ -166,7 +166,7 @@ void make_current_visible(ut_context *ctx, uctb_table *t)
     if (!t->area)
         return;
     ui_view_attrs g{};
-    g.mask = 0x80;
+    g.mask = UIVA_SCROLL;
     uivwg(ctx, t->area, &g);
     g.scroll_y = int16_t(-(t->top_row * t->row_height));
     if (uivws(ctx, t->area, &g) == 0)
@@ -211,7 +211,7 @@ int32_t move_fields(ut_context *ctx, uctb_table *t, int32_t row, bool focus)
         uivwun(ctx, field);
         if (row >= 0) {
             ui_view_attrs place{};
-            place.mask = 0x4;
+            place.mask = UIVA_POSITION;
             place.x = int16_t(x);
             place.y = y;
             uivws(ctx, field, &place);
@@ -240,7 +240,7 @@ int32_t move_fields(ut_context *ctx, uctb_table *t, int32_t row, bool focus)
 void layout(ut_context *ctx, uctb_table *t)
 {
     ui_view_attrs g{};
-    g.mask = 0x8;
+    g.mask = UIVA_INNER_SIZE;
     if (uivwg(ctx, t->view, &g) != 0)
         return;
     const int32_t w = g.inner_width, h = g.inner_height, n = int32_t(t->column_count);
@@ -267,7 +267,7 @@ void layout(ut_context *ctx, uctb_table *t)
     t->visible_rows = (t->area_height + t->hgrid) / t->row_height;
     if (t->area) {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         size.inner_width = uint16_t(t->area_width);
         size.inner_height = uint16_t(t->area_height);
         if (uivws(ctx, t->area, &size) != 0)
@@ -278,7 +278,7 @@ void layout(ut_context *ctx, uctb_table *t)
     for (uint32_t c = 0; c < t->column_count; ++c) {
         uctb_column_state &col = t->columns[c];
         ui_view_attrs place{};
-        place.mask = 0x4 | 0x10;
+        place.mask = UIVA_POSITION | UIVA_SIZE;
         place.x = int16_t(x);
         place.y = 0;
         place.width = col.width;
@@ -287,7 +287,7 @@ void layout(ut_context *ctx, uctb_table *t)
             return;
         if (col.field) {
             ui_view_attrs now{};
-            now.mask = 0x4 | 0x10;
+            now.mask = UIVA_POSITION | UIVA_SIZE;
             if (uivwg(ctx, col.field, &now) != 0)
                 return;
             now.x = int16_t(x - t->field_offset);
@@ -350,7 +350,7 @@ int32_t column_lines(ut_context *ctx, const uctb_table *t, int32_t y1, int32_t y
 void draw_table(ut_context *ctx, uctb_table *t)
 {
     ui_view_attrs g{};
-    g.mask = 0x8;
+    g.mask = UIVA_INNER_SIZE;
     uivwg(ctx, t->view, &g);
     column_lines(ctx, t, 0, g.inner_height);
     const int32_t y = t->vgrid / 2 + 2 * t->vmargin + t->line_height;
@@ -573,7 +573,7 @@ int32_t apply(ut_context *ctx, uctb_table *t, const uctb_attrs *a, bool creating
 int32_t make_children(ut_context *ctx, uctb_table *t, bool sized)
 {
     ui_view_attrs g{};
-    g.mask = 0x2C008;
+    g.mask = UIVA_INNER_SIZE | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FONT;
     if (int32_t status = uivwg(ctx, t->view, &g))
         return status;
     t->foreground = g.foreground;
@@ -604,7 +604,7 @@ int32_t make_children(ut_context *ctx, uctb_table *t, bool sized)
         ui_size_request q{};
         size_query(t, &q);
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         size.inner_width = uint16_t(q.answer[2]);
         size.inner_height = uint16_t(q.answer[1]);
         uivws(ctx, t->view, &size);
@@ -613,7 +613,8 @@ int32_t make_children(ut_context *ctx, uctb_table *t, bool sized)
     }
     const int16_t header = header_height(t);
     ui_view_attrs area{};
-    area.mask = 0x1 | 0x4 | 0x8 | 0x40 | 0x4000 | 0x8000 | 0x20000 | 0x8000000;
+    area.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_INNER_SIZE | UIVA_SCROLLABLE | UIVA_FOREGROUND | UIVA_BACKGROUND |
+                UIVA_FONT | UIVA_FLAG_B;
     area.callback = area_event;
     area.user_data = t;
     area.y = header;
@@ -632,7 +633,7 @@ int32_t make_children(ut_context *ctx, uctb_table *t, bool sized)
     for (uint32_t c = 0; c < t->column_count; ++c) {
         uctb_column_state &col = t->columns[c];
         ui_view_attrs label{};
-        label.mask = 0x20000 | 0x8000000;
+        label.mask = UIVA_FONT | UIVA_FLAG_B;
         label.font = t->title_font;
         label.flag_b = 1;
         ui_label_attrs la{};
@@ -644,7 +645,8 @@ int32_t make_children(ut_context *ctx, uctb_table *t, bool sized)
             return 1;
         uivwmp(ctx, col.label);
         ui_view_attrs field{};
-        field.mask = 0x1 | 0x10 | 0x200 | 0x400 | 0x4000 | 0x8000 | 0x20000 | 0x40000 | 0x8000000;
+        field.mask = UIVA_CALLBACK | UIVA_SIZE | UIVA_FOCUSABLE | UIVA_TAB_STOP | UIVA_FOREGROUND | UIVA_BACKGROUND |
+                     UIVA_FONT | UIVA_BORDERED | UIVA_FLAG_B;
         field.callback = field_event;
         field.user_data = t;
         field.width = std::max<int16_t>(col.width, 1);
@@ -693,7 +695,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         const int status = uivrce(ctx, view, event);
         // The column fields may go after the table's state: they no longer report to it.
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         for (uint32_t c = 0; c < t->column_count; ++c)
             if (t->columns[c].field)
                 uivws(ctx, t->columns[c].field, &none);
@@ -720,7 +722,7 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         if (event->word[2] == 0 && int32_t(intptr_t(event->word[5])) != t->top_row && t->area) {
             t->top_row = int32_t(intptr_t(event->word[5]));
             ui_view_attrs origin{};
-            origin.mask = 0x80;
+            origin.mask = UIVA_SCROLL;
             origin.scroll_y = int16_t(-(t->row_height * t->top_row));
             uivws(ctx, t->area, &origin);
         }
@@ -751,7 +753,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
     uifiu(ctx, &supported);
     t->alignment_supported = (supported & 0x1) != 0;
     const bool sized = (attrs.mask & (0x8 | 0x10)) != 0;
-    attrs.mask |= 0x20 | 0x40000 | 0x80000 | 0x100000;
+    attrs.mask |= UIVA_FLAG_A | UIVA_BORDERED | UIVA_BORDER_WIDTH | UIVA_BORDER_STYLE;
     attrs.flag_a = 1;
     attrs.bordered = 1;
     attrs.border_width = 1;

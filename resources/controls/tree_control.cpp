@@ -268,7 +268,7 @@ bool connection(const uctr_tree *t, const uctr_node *node, const ui_rect *p, con
 void origin(ut_context *ctx, ui_view *view, int32_t *ox, int32_t *oy, int32_t *vw, int32_t *vh)
 {
     ui_view_attrs g{};
-    g.mask = 0x8 | 0x80;
+    g.mask = UIVA_INNER_SIZE | UIVA_SCROLL;
     uivwg(ctx, view, &g);
     *ox = g.scroll_x;
     *oy = g.scroll_y;
@@ -279,7 +279,7 @@ void origin(ut_context *ctx, ui_view *view, int32_t *ox, int32_t *oy, int32_t *v
 void set_origin(ut_context *ctx, ui_view *view, int32_t ox, int32_t oy)
 {
     ui_view_attrs g{};
-    g.mask = 0x80;
+    g.mask = UIVA_SCROLL;
     g.scroll_x = int16_t(ox);
     g.scroll_y = int16_t(oy);
     uivws(ctx, view, &g);
@@ -310,7 +310,7 @@ int32_t uctrzUpdateBars(ut_context *ctx, uctr_tree *t)
         if (r.value + r.thumbsize > r.maximum)
             r.value = int16_t(r.maximum - r.thumbsize);
         ui_view_attrs enabled{};
-        enabled.mask = 0x1000;
+        enabled.mask = UIVA_ENABLED;
         enabled.enabled = scrolls;
         if (int status = uivws(ctx, a.bar, &enabled))
             return status;
@@ -762,7 +762,7 @@ ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *paren
         uctrs(ctx, view, static_cast<const uctr_attrs *>(data));
     if (!sized) {
         ui_view_attrs size{};
-        size.mask = 0x8;
+        size.mask = UIVA_INNER_SIZE;
         size.inner_width = uint16_t(std::max<int16_t>(t->diagram_width, 0));
         size.inner_height = uint16_t(std::max<int16_t>(t->diagram_height, 0));
         uivws(ctx, view, &size);

@@ -119,9 +119,9 @@ int32_t load_view(ut_context *ctx, const family &f, ui_view **view, ui_view *par
     if (generic.mapped == 1) uivwmp(ctx, *view);
     // A class that sizes itself by its character width (labels, text edits) was saved with
     // the size it had: that size is given back over the one its width in characters gives.
-    if (generic.view.mask & (0x8 | 0x10)) {
+    if (generic.view.mask & (UIVA_INNER_SIZE | UIVA_SIZE)) {
         ui_view_attrs size{};
-        size.mask = generic.view.mask & (0x8 | 0x10);
+        size.mask = generic.view.mask & (UIVA_INNER_SIZE | UIVA_SIZE);
         size.inner_width = generic.view.inner_width;
         size.inner_height = generic.view.inner_height;
         size.width = generic.view.width;
@@ -190,7 +190,7 @@ int32_t scrollee_live(ut_context *ctx, const family &f, ui_view *view, ui_view *
     name[REM_NAME_MAX] = 0;
     ui_window *window = parent ? uivwgw(ctx, parent) : nullptr;
     ui_window_attrs kinds{};
-    kinds.mask = 0x1800000;
+    kinds.mask = UIWA_VERTICAL_BAR_KIND | UIWA_HORIZONTAL_BAR_KIND;
     ui_view *scopes[3] = {uiwngc(ctx, window), nullptr, nullptr};
     if (window && uiwng(ctx, window, &kinds) == 0) {
         if (kinds.horizontal_bar_kind == 3) scopes[1] = uiwngh(ctx, window);

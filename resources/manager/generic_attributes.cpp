@@ -290,9 +290,13 @@ int32_t remgngd(ut_context *ctx, rem_node *node, const char *key, int16_t *value
 int32_t remugsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0xDC5FFFE0u;
-    attrs.mask2 = 0xDF;
-    if (uivwgp(ctx, view)) attrs.mask |= 0x4 | 0x8;
+    attrs.mask = UIVA_FLAG_A | UIVA_SCROLLABLE | UIVA_SCROLL | UIVA_MNEMONIC | UIVA_FOCUSABLE | UIVA_TAB_STOP |
+                 UIVA_FLAG_C | UIVA_ENABLED | UIVA_MODE | UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | UIVA_FONT |
+                 UIVA_BORDERED | UIVA_BORDER_WIDTH | UIVA_BORDER_STYLE | UIVA_SHOW_REQUESTED | UIVA_CLASS_WORD2 |
+                 UIVA_FLAG_B | UIVA_CREATION_WORD | UIVA_EVENT_MASK | UIVA_MASK2;
+    attrs.mask2 = UIVA2_MAPPED | UIVA2_READING_ORDER | UIVA2_LAYOUT_WORD | UIVA2_DIRECTION_WORD |
+                  UIVA2_KEYBOARD_DIRECTION | UIVA2_NAME | UIVA2_DIMMED;
+    if (uivwgp(ctx, view)) attrs.mask |= UIVA_POSITION | UIVA_INNER_SIZE;
     uivwu(ctx, uivwgc(ctx, view), &attrs);
     if (uivwg(ctx, view, &attrs) != 0) {
         remep(ctx, REM_TOOLKIT_REFUSED);

@@ -144,11 +144,11 @@ int32_t set_event_pair(ut_context *ctx, ui_view *view, int32_t descend, ui_event
                        bool top)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x8000000;
+    attrs.mask = UIVA_FLAG_B;
     if (uivwg(ctx, view, &attrs) != 0) return remep(ctx, REM_TOOLKIT_REFUSED), 1;
     if (top || !attrs.flag_b) {
         ui_view_attrs pair{};
-        pair.mask = 0x1;
+        pair.mask = UIVA_CALLBACK;
         pair.callback = procedure;
         pair.user_data = argument;
         if (uivws(ctx, view, &pair) != 0) return remep(ctx, REM_TOOLKIT_REFUSED), 1;
@@ -443,7 +443,7 @@ void remuwdp(ut_context *ctx, ui_window *window)
 int32_t remuwse(ut_context *ctx, ui_window *window, int32_t descend, ui_event_callback procedure, void *argument)
 {
     ui_window_attrs attrs{};
-    attrs.mask = 0x2;
+    attrs.mask = UIWA_CALLBACK;
     attrs.callback = procedure;
     attrs.user_data = argument;
     if (uiwns(ctx, window, &attrs) != 0) return remep(ctx, REM_TOOLKIT_REFUSED), 1;
@@ -510,8 +510,8 @@ void remuvgn(ut_context *ctx, ui_view *view, char *buffer)
     if (!ui) return;
     if (ui->name_mode) {
         ui_view_attrs attrs{};
-        attrs.mask = 0x80000000u;
-        attrs.mask2 = 0x40;
+        attrs.mask = UIVA_MASK2;
+        attrs.mask2 = UIVA2_NAME;
         if (!view || uivwg(ctx, view, &attrs) != 0) return;
         char name[REM_NAME_MAX + 1];
         rem_ui_copy_name(name, attrs.name.text, attrs.name.length);

@@ -186,7 +186,7 @@ const char *remggan(ut_context *ctx, void *argument)
 int32_t remuvzEventNames(ut_context *ctx, ui_view *view, char *procedure, char *argument)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     procedure[0] = argument[0] = 0;
     if (uivwg(ctx, view, &attrs) != 0) return 1;
     std::strcpy(procedure, remggpn(ctx, attrs.callback));
@@ -197,7 +197,7 @@ int32_t remuvzEventNames(ut_context *ctx, ui_view *view, char *procedure, char *
 int32_t remuwzEventNames(ut_context *ctx, ui_window *window, char *procedure, char *argument)
 {
     ui_window_attrs attrs{};
-    attrs.mask = 0x2;
+    attrs.mask = UIWA_CALLBACK;
     procedure[0] = argument[0] = 0;
     if (uiwng(ctx, window, &attrs) != 0) return 1;
     std::strcpy(procedure, remggpn(ctx, attrs.callback));
@@ -263,18 +263,18 @@ void remuvzMirror(ut_context *ctx, ui_view *view, int32_t design_layout)
 {
     if (!view || design_layout == -1 || !uivwgz(ctx, view)) return;
     ui_view_attrs own{};
-    own.mask = 0x80000000u | 0x8;
-    own.mask2 = 0x2;
+    own.mask = UIVA_INNER_SIZE | UIVA_MASK2;
+    own.mask2 = UIVA2_READING_ORDER;
     if (uivwg(ctx, view, &own) != 0 || own.reading_order == design_layout) return;
     rem_class_registration reg{};
     if (rem_ui_class_of(ctx, uivwgc(ctx, view), &reg, 0x80) && reg.layout_hook) return;
     const int16_t w = int16_t(own.inner_width);
     for (ui_view *c = uivwgz(ctx, view); c; c = uivwga(ctx, c)) {
         ui_view_attrs child{};
-        child.mask = 0x4 | 0x10;
+        child.mask = UIVA_POSITION | UIVA_SIZE;
         if (uivwg(ctx, c, &child) != 0) continue;
         ui_view_attrs place{};
-        place.mask = 0x4;
+        place.mask = UIVA_POSITION;
         place.x = int16_t(w - child.width - child.x);
         place.y = child.y;
         uivws(ctx, c, &place);
@@ -323,7 +323,7 @@ int32_t remuvsv(ut_context *ctx, ui_view *view, rem_node *start, const char *pat
     const bool save_private = rem_get(ctx)->save_private != 0;
     for (; child; child = uivwga(ctx, child)) {
         ui_view_attrs attrs{};
-        attrs.mask = 0x8000000;
+        attrs.mask = UIVA_FLAG_B;
         if (uivwg(ctx, child, &attrs) == 0 && attrs.flag_b && !save_private) continue;
         if (int32_t r = remuvsv(ctx, child, list, "@tail")) return r;
     }

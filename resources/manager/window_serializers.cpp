@@ -217,16 +217,21 @@ int32_t remuwsv(ut_context *ctx, ui_window *window, rem_node *start, const char 
     rem_node *obj = nullptr;
     if (!rem_attrs_node(ctx, start, path, &obj)) return REM_BAD_WINDOW;
     ui_window_attrs kind{};
-    kind.mask = 0x1;
+    kind.mask = UIWA_KIND;
     if (uiwng(ctx, window, &kind) != 0) {
         remep(ctx, REM_TOOLKIT_REFUSED);
         return REM_BAD_WINDOW;
     }
     uiwnf(ctx, &kind);
     ui_window_attrs a{};
-    a.mask = 0xF1BFEFFDu;
-    a.mask2 = 0x1F1C;
-    if (kind.kind == 2) a.mask |= 0x400000;
+    a.mask = UIWA_KIND | UIWA_MODALITY | UIWA_IGNORED | UIWA_POSITION | UIWA_SIZE | UIWA_MIN_SIZE | UIWA_MAX_SIZE |
+             UIWA_INCREMENT | UIWA_TITLE | UIWA_RESIZABLE | UIWA_CLOSABLE | UIWA_MINIMISABLE | UIWA_MAXIMISABLE |
+             UIWA_TITLE_BAR | UIWA_ICON | UIWA_MENU_BAR | UIWA_FLAG_100 | UIWA_CURSOR | UIWA_COLOUR_MAP |
+             UIWA_FLAG_200 | UIWA_VERTICAL_BAR_KIND | UIWA_HORIZONTAL_BAR_KIND | UIWA_FOREGROUND | UIWA_BACKGROUND |
+             UIWA_NAME | UIWA_MASK2;
+    a.mask2 = UIWA2_VERTICAL_TOOLBAR_KIND | UIWA2_HORIZONTAL_TOOLBAR_KIND | UIWA2_STATUS_BAR_KIND | UIWA2_MAXIMISED |
+              UIWA2_MINIMISED | UIWA2_READING_ORDER | UIWA2_FURTHER | UIWA2_DIALOG_LOOK;
+    if (kind.kind == 2) a.mask |= UIWA_MENU_DESCRIPTION;
     uiwnu(ctx, &a);
     if (uiwng(ctx, window, &a) != 0) {
         remep(ctx, REM_TOOLKIT_REFUSED);
@@ -272,7 +277,7 @@ int32_t remuwla(ut_context *ctx, ui_window_attrs *a, ui_palette *palette, rem_no
     a->mask2 = 0;
     int32_t r = read_window(ctx, a, palette, remnfd(ctx, start, path), false);
     if (r) {
-        if (a->mask2) a->mask |= 0x80000000u;
+        if (a->mask2) a->mask |= UIWA_MASK2;
         remuwfr(ctx, a);
     }
     return r;
@@ -399,7 +404,7 @@ int32_t remuwzReadRoot(ut_context *ctx, ui_window_attrs *a, rem_node *start, con
     a->mask2 = 0;
     int32_t r = read_window(ctx, a, nullptr, remnfd(ctx, start, path), true);
     if (r) {
-        if (a->mask2) a->mask |= 0x80000000u;
+        if (a->mask2) a->mask |= UIWA_MASK2;
         remuwfr(ctx, a);
     }
     return r;

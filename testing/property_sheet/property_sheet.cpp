@@ -134,7 +134,7 @@ struct host {
             return false;
         uiwnzSetCallback(window, window_events, this);
         ui_view_attrs base{};
-        base.mask = 0x4 | 0x10;
+        base.mask = UIVA_POSITION | UIVA_SIZE;
         base.width = 360;
         base.height = 260;
         outliner = vuskc(ctx, uiwngc(ctx, window), &base, nullptr);

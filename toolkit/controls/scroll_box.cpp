@@ -42,7 +42,7 @@ int inner_height(const ui_view *view)
 void place(ut_context *context, ui_view *child, int x, int y, int width, int height)
 {
     ui_view_attrs at{};
-    at.mask = 0x14;
+    at.mask = UIVA_POSITION | UIVA_SIZE;
     at.x = int16_t(x);
     at.y = int16_t(y);
     at.width = int16_t(width);

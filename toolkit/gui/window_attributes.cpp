@@ -465,7 +465,7 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
         if (int status = uiwngm(context, window, &attrs->menu_description);
             status != 0) {
             ui_window_attrs exported{};
-            exported.mask = mask & ~uint32_t(0x400000);
+            exported.mask = mask & ~uint32_t(UIWA_MENU_DESCRIPTION);
             exported.title = attrs->title;
             exported.icon_title = attrs->icon_title;
             exported.icon_name = attrs->icon_name;

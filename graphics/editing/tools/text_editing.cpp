@@ -281,15 +281,15 @@ void vgttsd(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b) {
     if (state->full_redraw) {
         if (state->edit_view) {
             ui_view_attrs va{};
-            va.mask = 0x10;
+            va.mask = UIVA_SIZE;
             va.width = b->box_width;
             va.height = std::max(b->box_height, b->fixed_height);
             if (paragraph_rtl(ctx, b)) {
                 // a right-to-left text grows to the left: the view's right edge stays
                 ui_view_attrs was{};
-                was.mask = 0x14;
+                was.mask = UIVA_POSITION | UIVA_SIZE;
                 if (uivwg(tk(ctx), state->edit_view, &was) == 0) {
-                    va.mask |= 0x4;
+                    va.mask |= UIVA_POSITION;
                     va.x = int16_t(was.x + was.width - va.width);
                     va.y = was.y;
                 }

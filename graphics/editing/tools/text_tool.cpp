@@ -97,7 +97,7 @@ vg_status apply_current_font(vg_context *ctx, vg_text_edit_state *state) {
 // view's window, whose content is drawn moved by it.
 ui_point scrolled_by(ut_context *tk, ui_view *content) {
     ui_view_attrs a{};
-    a.mask = 0x80;
+    a.mask = UIVA_SCROLL;
     if (!content || uivrg(tk, content, &a) != 0)
         return ui_point{0, 0};
     return ui_point{a.scroll_x, a.scroll_y};
@@ -112,7 +112,7 @@ int32_t shown_shift(vg_context *ctx, vg_text_edit_state *state, int32_t width) {
     if (!bidi_on(ctx) || !state->edit_view)
         return 0;
     ui_view_attrs now{};
-    now.mask = 0x4;
+    now.mask = UIVA_POSITION;
     vg_point start{};
     const vg_point box{state->box_x, state->box_y};
     if (uivwg(ctx->util.toolkit, state->edit_view, &now) != 0 || vgucpt(&state->transform, &box, &start, 1) != 0)
@@ -299,7 +299,7 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     m->state = state;
     ctx->active_tool = m;
     ui_view_attrs va{};
-    va.mask = 0x1 | 0x4 | 0x10 | 0x200;
+    va.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE | UIVA_FOCUSABLE;
     va.callback = vgttht;
     va.user_data = state;
     va.x = int16_t(view_box.x - b->box_x - 1);

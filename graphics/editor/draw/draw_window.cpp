@@ -313,7 +313,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     ui_view_attrs va{};
-    va.mask = 0x10 | 0x40000000;
+    va.mask = UIVA_SIZE | UIVA_EVENT_MASK;
     va.width = width;
     va.height = height;
     va.event_mask = 0x1 | 0x2 | 0x8;

@@ -312,7 +312,7 @@ int main(int argc, char **argv) {
     ui_window *window = nullptr;
     if (menu) {
         ui_window_attrs wa{};
-        wa.mask = 0x2 | 0x20 | 0x200 | 0x400000;
+        wa.mask = UIWA_CALLBACK | UIWA_SIZE | UIWA_TITLE | UIWA_MENU_DESCRIPTION;
         wa.callback = vgimeh;
         wa.user_data = &g.ctx;
         wa.width = int16_t(width);
@@ -332,7 +332,7 @@ int main(int argc, char **argv) {
     // The toolbar commands of the palette come to the window; the rest goes on to the menu
     // handler when the window has the editor's bar.
     ui_window_attrs callback{};
-    callback.mask = 0x2;
+    callback.mask = UIWA_CALLBACK;
     callback.callback = window_event;
     uiwns(toolkit, window, &callback);
     // A toolbar whose window the toolkit counts as the application's tells the window system.
@@ -368,7 +368,7 @@ int main(int argc, char **argv) {
 
     ui_view *content = uiwngc(toolkit, window);
     ui_view_attrs va{};
-    va.mask = 0x10;
+    va.mask = UIVA_SIZE;
     va.width = int16_t(width);
     va.height = int16_t(height);
     vgi_document_attrs da{};
@@ -400,7 +400,7 @@ int main(int argc, char **argv) {
     watcher_class.event = watcher_event;
     ui_view_class *wc = uivcc(toolkit, &watcher_class);
     ui_view_attrs wa{};
-    wa.mask = 0x10;
+    wa.mask = UIVA_SIZE;
     ui_view *watcher = wc ? uivwc(toolkit, wc, content, &wa, nullptr) : nullptr;
     if (watcher)
         vgidr(toolkit, g.document, watcher);

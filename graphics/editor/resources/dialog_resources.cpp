@@ -281,7 +281,7 @@ ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(
 ui_window *dialog(ut_context *tk, const char *title, const control *controls, size_t n, int16_t width = 370,
                   int16_t height = 320, uint32_t modality = 2) {
     ui_window_attrs wa{};
-    wa.mask = 0x1 | 0x4 | 0x20 | 0x200;
+    wa.mask = UIWA_KIND | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE;
     wa.kind = 3;
     wa.modality = modality;
     wa.width = width;
@@ -294,11 +294,11 @@ ui_window *dialog(ut_context *tk, const char *title, const control *controls, si
     for (size_t i = 0; i < n; ++i) {
         const control &c = controls[i];
         ui_view_attrs va{};
-        va.mask = 0x4 | 0x10;
+        va.mask = UIVA_POSITION | UIVA_SIZE;
         va.x = c.x, va.y = c.y, va.width = c.w, va.height = c.k == LIST ? 200 : 24;
         if (c.k == FIELD || c.k == LIST || c.k == DRAWN) {
             // Framed, so that an empty field or list shows where it is.
-            va.mask |= 0x40000;
+            va.mask |= UIVA_BORDERED;
             va.bordered = 1;
         }
         ui_view *v = nullptr;

@@ -287,7 +287,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
     if (!cls)
         return VG_TOOLKIT_FAILED;
     ui_window_attrs wa{};
-    wa.mask = 0x2 | 0x20 | 0x200 | (menu ? 0x400000u : 0u);
+    wa.mask = UIWA_CALLBACK | UIWA_SIZE | UIWA_TITLE | (menu ? UIWA_MENU_DESCRIPTION : 0u);
     wa.callback = window_event;
     wa.user_data = &h.ctx;
     wa.width = wa.height = 700;
@@ -314,7 +314,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
     da.printer_callback = provide_printer;
     da.printer_data = reinterpret_cast<uintptr_t>(&h);
     ui_view_attrs va{};
-    va.mask = 0x10;
+    va.mask = UIVA_SIZE;
     va.width = va.height = 700;
     h.document = refused(18) ? nullptr : vgidc(tk, cls, uiwngc(tk, h.window), &va, &da);
     return h.document ? 0u : static_cast<vg_status>(VG_TOOLKIT_FAILED);

@@ -43,8 +43,8 @@ ui_view *make(ut_context *t, ui_view *content, const window_form &f, const contr
 {
     const std::string name = std::string(f.prefix) + "v" + std::to_string(k.index);
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10 | 0x80000000u;
-    a.mask2 = 0x40;
+    a.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
+    a.mask2 = UIVA2_NAME;
     a.name = text(name.c_str());
     a.x = k.x;
     a.y = k.y;
@@ -61,7 +61,7 @@ ui_view *make(ut_context *t, ui_view *content, const window_form &f, const contr
     case FIELD:
     case SECRET: {
         // drawn with its border, so that an empty field shows where to type
-        a.mask |= 0x40000;
+        a.mask |= UIVA_BORDERED;
         a.bordered = 1;
         ui_field_attrs fa{};
         if (k.what == SECRET) {
@@ -124,7 +124,7 @@ ui_view *make(ut_context *t, ui_view *content, const window_form &f, const contr
 bool add_window(ut_context *t, rem_resource_file *file, const window_form &f)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     w.kind = 3;
     w.width = f.width;
     w.height = f.height;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ut_context *t = host->toolkit;
     ui_window *window = host->window(200, 100);
     ui_view_attrs va{};
-    va.mask = 0x4 | 0x10;
+    va.mask = UIVA_POSITION | UIVA_SIZE;
     va.width = 200;
     va.height = 100;
     ui_tedit_attrs te{};

@@ -36,8 +36,8 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
     std::string &kept = names[next++ % 32];
     kept = name;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10 | 0x80000000u;
-    a.mask2 = 0x40;
+    a.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
+    a.mask2 = UIVA2_NAME;
     a.name = text(kept.c_str());
     a.x = x;
     a.y = y;
@@ -49,7 +49,7 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
 // A text field is drawn with its border, so that an empty one shows where to type.
 ui_view_attrs bordered(ui_view_attrs a)
 {
-    a.mask |= 0x40000;
+    a.mask |= UIVA_BORDERED;
     a.bordered = 1;
     return a;
 }
@@ -61,22 +61,22 @@ std::string subview(int i) { return "deupwv" + std::to_string(i); }
 bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t modality)
 {
     ui_view_attrs bar{};
-    bar.mask = 0x10;
+    bar.mask = UIVA_SIZE;
     bar.width = kWidth;
     bar.height = kBar;
     ui_view_attrs status{};
-    status.mask = 0x10;
+    status.mask = UIVA_SIZE;
     status.width = kWidth;
     status.height = kStatus;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.mask = UIWA_KIND | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_MASK2;
     w.kind = 3;
     w.modality = modality;
     w.width = kWidth;
     w.height = kHeight;
     w.title = text("Program Unit Editor");
     w.resizable = 1;
-    w.mask2 = 0x8 | 0x10 | 0x40 | 0x80;
+    w.mask2 = UIWA2_HORIZONTAL_TOOLBAR_KIND | UIWA2_STATUS_BAR_KIND | UIWA2_HORIZONTAL_TOOLBAR | UIWA2_STATUS_BAR;
     w.horizontal_toolbar_kind = 2;
     w.horizontal_toolbar = {nullptr, &bar, nullptr};
     w.status_bar_kind = 2;
@@ -145,7 +145,7 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t 
 bool add_search(ut_context *t, rem_resource_file *f, const char *name)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     w.kind = 3;
     w.width = 420;
     w.height = 150;
@@ -202,7 +202,7 @@ bool add_search(ut_context *t, rem_resource_file *f, const char *name)
 bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     w.kind = 3;
     w.width = 520;
     w.height = 400;
@@ -303,21 +303,21 @@ bool add_stored(ut_context *t, rem_resource_file *f, const char *name)
 {
     constexpr int16_t width = 760;
     ui_view_attrs bar{};
-    bar.mask = 0x10;
+    bar.mask = UIVA_SIZE;
     bar.width = width;
     bar.height = kBar;
     ui_view_attrs status{};
-    status.mask = 0x10;
+    status.mask = UIVA_SIZE;
     status.width = width;
     status.height = kStatus;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_MASK2;
     w.kind = 3;
     w.width = width;
     w.height = kHeight;
     w.title = text("Stored Program Units");
     w.resizable = 1;
-    w.mask2 = 0x8 | 0x10 | 0x40 | 0x80;
+    w.mask2 = UIWA2_HORIZONTAL_TOOLBAR_KIND | UIWA2_STATUS_BAR_KIND | UIWA2_HORIZONTAL_TOOLBAR | UIWA2_STATUS_BAR;
     w.horizontal_toolbar_kind = 2;
     w.horizontal_toolbar = {nullptr, &bar, nullptr};
     w.status_bar_kind = 2;
@@ -375,7 +375,7 @@ bool add_stored(ut_context *t, rem_resource_file *f, const char *name)
 bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
     w.kind = 3;
     w.width = 640;
     w.height = 470;

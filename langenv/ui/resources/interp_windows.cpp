@@ -31,8 +31,8 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
     std::string &kept = names[next++ % 16];
     kept = name;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10 | 0x80000000u;
-    a.mask2 = 0x40;
+    a.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
+    a.mask2 = UIVA2_NAME;
     a.name = text(kept.c_str());
     a.x = x;
     a.y = y;
@@ -44,7 +44,7 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
 bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool modal)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.mask = UIWA_KIND | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_MASK2;
     // The modal variant is run modally by its hosts while a program stands at a debug stop.
     w.modality = modal ? 2 : 0;
     // A document window, which carries a menu of its own.
@@ -54,10 +54,10 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
     w.title = text("Interpreter");
     w.resizable = 1;
     ui_view_attrs tools{};
-    tools.mask = 0x10;
+    tools.mask = UIVA_SIZE;
     tools.width = kWidth;
     tools.height = kBar;
-    w.mask2 = 0x8 | 0x40;
+    w.mask2 = UIWA2_HORIZONTAL_TOOLBAR_KIND | UIWA2_HORIZONTAL_TOOLBAR;
     w.horizontal_toolbar_kind = 2;
     w.horizontal_toolbar = {nullptr, &tools, nullptr};
     ui_window *window = uiwnc(t, &w);
@@ -86,7 +86,7 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
         ui_view_attrs v0 = place("deuiwv0", 2, 2, 6 * 26, 26);
         ok &= uitbc(t, strip, &v0, &bar) != nullptr;
         ui_view_attrs v1 = place("deuiwv1", int16_t(kWidth - 200), 4, 192, 22);
-        v1.mask |= 0x40000;  // bordered, so that the empty field shows
+        v1.mask |= UIVA_BORDERED;  // bordered, so that the empty field shows
         v1.bordered = 1;
         ui_field_attrs find{};
         ok &= uific(t, strip, &v1, &find) != nullptr;
@@ -132,7 +132,7 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
 bool add_messages(ut_context *t, rem_resource_file *f, const char *name)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_MASK2;
     w.kind = 3;
     w.width = 480;
     w.height = 300;
@@ -194,21 +194,22 @@ bool add_navigator(ut_context *t, rem_resource_file *f, const char *name)
 {
     constexpr int16_t width = 360, height = 480, side = 30;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.mask = UIWA_KIND | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE | UIWA_MASK2;
     w.kind = 2;
     w.width = width;
     w.height = height;
     w.title = text("Object Navigator");
     w.resizable = 1;
     ui_view_attrs across{};
-    across.mask = 0x10;
+    across.mask = UIVA_SIZE;
     across.width = width;
     across.height = kBar;
     ui_view_attrs down{};
-    down.mask = 0x10;
+    down.mask = UIVA_SIZE;
     down.width = side;
     down.height = height;
-    w.mask2 = 0x4 | 0x8 | 0x20 | 0x40;
+    w.mask2 =
+        UIWA2_VERTICAL_TOOLBAR_KIND | UIWA2_HORIZONTAL_TOOLBAR_KIND | UIWA2_VERTICAL_TOOLBAR | UIWA2_HORIZONTAL_TOOLBAR;
     w.horizontal_toolbar_kind = 2;
     w.vertical_toolbar_kind = 2;
     w.horizontal_toolbar = {nullptr, &across, nullptr};
@@ -223,7 +224,7 @@ bool add_navigator(ut_context *t, rem_resource_file *f, const char *name)
         ui_poplist_attrs path{};
         ok &= uiplc(t, strip, &v0, &path) != nullptr;
         ui_view_attrs v2 = place("deuowv2", 158, 4, 140, 22);
-        v2.mask |= 0x40000;  // bordered, so that the empty field shows
+        v2.mask |= UIVA_BORDERED;  // bordered, so that the empty field shows
         v2.bordered = 1;
         ui_field_attrs find{};
         ok &= uific(t, strip, &v2, &find) != nullptr;

@@ -52,7 +52,7 @@ struct UiHost {
     ui_window *window(int16_t width, int16_t height)
     {
         ui_window_attrs w{};
-        w.mask = 0x1 | 0x20;
+        w.mask = UIWA_KIND | UIWA_SIZE;
         w.kind = 2;
         w.width = width;
         w.height = height;

@@ -68,7 +68,7 @@ std::string &name_in(lh_column_map_row &row, int32_t list) { return list == 1 ? 
 void move(run_context *rc, ui_view *view, int16_t x, int16_t y)
 {
     ui_view_attrs a{};
-    a.mask = 0x4;
+    a.mask = UIVA_POSITION;
     a.x = x;
     a.y = y;
     check(rc, uivws(toolkit(rc), view, &a));
@@ -78,7 +78,7 @@ void move(run_context *rc, ui_view *view, int16_t x, int16_t y)
 void colour(run_context *rc, lh_column_map_editor *grid, ui_view *label, bool marked)
 {
     ui_view_attrs a{};
-    a.mask = 0x4000 | 0x8000;
+    a.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     a.foreground = marked ? grid->colour_b : grid->colour_a;
     a.background = marked ? grid->colour_a : grid->colour_b;
     check(rc, uivws(toolkit(rc), label, &a));
@@ -117,7 +117,7 @@ int32_t header_width(run_context *rc, ui_view *content, int32_t number)
 int16_t view_height(run_context *rc, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     if (!view || uivwg(toolkit(rc), view, &a) != 0)
         return 0;
     return a.height;
@@ -128,7 +128,7 @@ int16_t view_height(run_context *rc, ui_view *view)
 int16_t lh_view_width(run_context *rc, ui_view *view)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     if (!view || uivwg(toolkit(rc), view, &a) != 0)
         return 0;
     return a.width;
@@ -139,7 +139,7 @@ void lh_line_show(run_context *rc, lh_column_map_line *line)
     ut_context *tk = toolkit(rc);
     for (ui_view *view : {line->label, line->text}) {
         ui_view_attrs a{};
-        a.mask = 0x1000;
+        a.mask = UIVA_ENABLED;
         a.enabled = 1;
         check(rc, uivws(tk, view, &a));
         uivwmp(tk, view);
@@ -151,12 +151,12 @@ void lh_line_hide(run_context *rc, lh_column_map_line *line)
     ut_context *tk = toolkit(rc);
     for (ui_view *view : {line->label, line->text}) {
         ui_view_attrs a{};
-        a.mask = 0x1000 | 0x4;
+        a.mask = UIVA_POSITION | UIVA_ENABLED;
         a.enabled = 0;
         a.x = view == line->label ? 2 : 0;
         a.y = -50;
         ui_view_attrs at{};
-        at.mask = 0x4;
+        at.mask = UIVA_POSITION;
         if (uivwg(tk, view, &at) == 0)
             a.x = at.x;
         check(rc, uivws(tk, view, &a));
@@ -234,7 +234,8 @@ int32_t lh_column_map_create_lines(run_context *rc, lh_column_map_editor *grid, 
     for (lh_column_map_line &line : lines) {
         ui_view_attrs v{};
         // In event mode 1 the label's presses reach the page (a label keeps them otherwise).
-        v.mask = 0x4 | 0x10 | 0x2000 | 0x4000 | 0x8000 | (grid->font ? 0x20000u : 0u);
+        v.mask =
+            UIVA_POSITION | UIVA_SIZE | UIVA_MODE | UIVA_FOREGROUND | UIVA_BACKGROUND | (grid->font ? UIVA_FONT : 0u);
         v.mode = 1;
         v.x = 2;
         v.y = -50;
@@ -249,7 +250,7 @@ int32_t lh_column_map_create_lines(run_context *rc, lh_column_map_editor *grid, 
         la.label = ui_string{const_cast<char *>(""), -1, 0};
         line.label = area ? uilbc(tk, area, &v, &la) : nullptr;
         ui_view_attrs f{};
-        f.mask = 0x4 | 0x10 | (grid->font ? 0x20000u : 0u);
+        f.mask = UIVA_POSITION | UIVA_SIZE | (grid->font ? UIVA_FONT : 0u);
         f.x = width;
         f.y = -50;
         f.width = static_cast<int16_t>(std::max(1, text_width - 2));
@@ -406,7 +407,7 @@ int32_t lh_column_map_event(ui_event *event, dlg_state *state, ui_view *item)
                     continue;
                 if (in_area) {
                     ui_view_attrs at{};
-                    at.mask = 0x4 | 0x10;
+                    at.mask = UIVA_POSITION | UIVA_SIZE;
                     if (item != area_of(grid, list) || uivwg(toolkit(rc), line.label, &at) != 0 || x < at.x ||
                         x >= at.x + at.width || y < at.y || y >= at.y + at.height)
                         continue;
@@ -514,13 +515,13 @@ lh_column_map_editor *lh_column_map_open(run_context *rc, dlg_state *state, defh
     grid->height1 = view_height(rc, grid->area1);
     grid->height2 = view_height(rc, grid->area2);
     ui_view_attrs colours{};
-    colours.mask = 0x4000 | 0x8000;
+    colours.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     if (uivwg(tk, content, &colours) == 0) {
         grid->colour_a = colours.foreground;
         grid->colour_b = colours.background;
     }
     ui_view_attrs font{};
-    font.mask = 0x20000 | 0x8000;
+    font.mask = UIVA_BACKGROUND | UIVA_FONT;
     if (ui_view *first = named(0); first && uivwg(tk, first, &font) == 0) {
         grid->font = font.font;
         grid->background = font.background;

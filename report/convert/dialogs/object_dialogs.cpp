@@ -743,7 +743,7 @@ std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_
         if (!record || record->kind != 4 || !record->window)
             continue;
         ui_window_attrs attrs{};
-        attrs.mask = 0x2;
+        attrs.mask = UIWA_CALLBACK;
         if (uiwng(tk, record->window, &attrs) != 0 || !attrs.user_data)
             continue;
         auto *state = static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);
@@ -777,8 +777,8 @@ ui_view *dmd_item_named(ut_context *tk, ui_view *root, const char *name)
 {
     for (ui_view *child = root ? uivwgz(tk, root) : nullptr; child; child = uivwga(tk, child)) {
         ui_view_attrs attrs{};
-        attrs.mask = 0x80000000u;
-        attrs.mask2 = 0x40;
+        attrs.mask = UIVA_MASK2;
+        attrs.mask2 = UIVA2_NAME;
         if (uivwg(tk, child, &attrs) == 0) {
             const bool same = attrs.name.text && std::strcmp(attrs.name.text, name) == 0;
             uivwf(tk, &attrs);

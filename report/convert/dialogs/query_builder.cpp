@@ -411,7 +411,7 @@ qb_builder *qb_find_open(run_context *rc)
     if (!window)
         return nullptr;
     ui_window_attrs attrs{};
-    attrs.mask = 0x2;
+    attrs.mask = UIWA_CALLBACK;
     if (uiwng(toolkit(rc), window, &attrs) != 0 || !attrs.user_data)
         return nullptr;
     auto *state = static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);

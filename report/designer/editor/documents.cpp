@@ -776,11 +776,11 @@ void show_whole_palette(run_context *rc)
     lay_palette_cells(&cells);
     const int32_t wanted = 20 + cells * LAY_PALETTE_CELL + 16;
     ui_window_attrs now{};
-    now.mask = 0x20;
+    now.mask = UIWA_SIZE;
     if (uiwng(tk, root, &now) != 0 || now.height >= wanted)
         return;
     ui_window_attrs grown{};
-    grown.mask = 0x20;
+    grown.mask = UIWA_SIZE;
     grown.width = now.width;
     grown.height = int16_t(wanted);
     uiwns(tk, root, &grown);

@@ -325,7 +325,7 @@ ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
         cls = uivcc(tk, &a);
     }
     ui_view_attrs va{};
-    va.mask = 0x10;
+    va.mask = UIVA_SIZE;
     return cls && content ? uivrc(tk, cls, e, content, &va) : nullptr;
 }
 
@@ -333,11 +333,11 @@ ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
 void fit_view(ut_context *tk, ui_view *content, ui_view *view)
 {
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     if (!content || !view || uivwg(tk, content, &size) != 0)
         return;
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
+    place.mask = UIVA_POSITION | UIVA_SIZE;
     place.width = size.width;
     place.height = size.height;
     uivws(tk, view, &place);
@@ -685,7 +685,7 @@ int32_t pform_apply_view_settings(run_context *rc, vg_context *ctx, defhandle *d
     if (!window)
         return 0;
     ui_window_attrs a{};
-    a.mask = 0x10 | 0x20;
+    a.mask = UIWA_POSITION | UIWA_SIZE;
     a.x = int16_t(x);
     a.y = int16_t(y);
     a.width = int16_t(wd);
@@ -961,7 +961,7 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     }
     if (ui_view *content = uiwnzContentView(e->window)) {
         ui_view_attrs c{};
-        c.mask = 0x1;
+        c.mask = UIVA_CALLBACK;
         c.callback = content_event;
         c.user_data = e;
         uivws(tk, content, &c);
@@ -969,7 +969,7 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     }
     ui_window_attrs title{};
     // The window's first size, which a stored rectangle replaces.
-    title.mask = 0x200 | 0x20;
+    title.mask = UIWA_SIZE | UIWA_TITLE;
     title.width = 640;
     title.height = 480;
     static const char kTitle[] = "Parameter Form";
@@ -979,7 +979,7 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     // The object view of the form: the document's one pane, in which the tools work.
     if (auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr; doc && doc->drawing_area) {
         ui_view_attrs va{};
-        va.mask = 0x4 | 0x10;
+        va.mask = UIVA_POSITION | UIVA_SIZE;
         va.width = doc->drawing_area_rect[2];
         va.height = doc->drawing_area_rect[3];
         ui_view *pane = vgidvm(ctx, doc->drawing_area, e->view, &va, nullptr);
@@ -1074,7 +1074,7 @@ int32_t disp_register_view_window(run_context *rc, pform_editor *display)
         return 1;
     }
     ui_window_attrs before{};
-    before.mask = 0x2;
+    before.mask = UIWA_CALLBACK;
     if (uiwng(static_cast<ut_context *>(rc->store_context), display->window, &before) == 0 &&
         before.callback != pform_display_event_handler) {
         w->shell_callback = before.callback;

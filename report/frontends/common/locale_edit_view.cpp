@@ -9,13 +9,13 @@
 locale_edit_view::locale_edit_view(ut_context *tk, ui_view *parent, int x, int y, int width, int height) : tk_(tk)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x200 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_FOCUSABLE | UIVA_MASK2;
     v.x = int16_t(x);
     v.y = int16_t(y);
     v.width = int16_t(width);
     v.height = int16_t(height);
     v.focusable = 1;
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     ui_drawn_attrs a{};
     view_ = uidnc(tk_, parent, &v, &a);
@@ -65,7 +65,7 @@ void locale_edit_view::draw()
     uigrsp(tk_, &solid);
     uigrst(tk_, 1);
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     uivwg(tk_, view_, &size);
     const ui_rect all{0, 0, size.width, size.height};
     uigrsf(tk_, white_);

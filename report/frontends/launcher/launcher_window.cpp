@@ -28,12 +28,12 @@ struct dialog_window {
 ui_view_attrs placed(int x, int y, int width, int height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = int16_t(x);
     v.y = int16_t(y);
     v.width = int16_t(width);
     v.height = int16_t(height);
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -61,7 +61,7 @@ ui_view *field(ut_context *tk, ui_view *content, int y)
 ui_view *button(ut_context *tk, ui_view *content, int y, const char *text, char mnemonic, bool is_default)
 {
     ui_view_attrs v = placed(kWidth - 100, y, 88, 26);
-    v.mask |= 0x100;
+    v.mask |= UIVA_MNEMONIC;
     v.mnemonic = mnemonic;
     ui_pushb_attrs a{};
     a.mask = UIPBA_LABEL | UIPBA_ISDEFAULT;
@@ -85,7 +85,7 @@ void refresh(dialog_window &d)
     show_text(d.tk, d.connect, d.dialog->connect_field());
     show_text(d.tk, d.server, d.dialog->server_field());
     ui_view_attrs enabled{};
-    enabled.mask = 0x1000;
+    enabled.mask = UIVA_ENABLED;
     enabled.enabled = d.dialog->run_enabled() ? 1 : 0;
     uivws(d.tk, d.run, &enabled);
 }
@@ -120,7 +120,7 @@ int dialog_event(ut_context *, ui_event *event, void *data)
 void set_callbacks(ut_context *tk, ui_view *view, dialog_window *d)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = dialog_event;
     a.user_data = d;
     uivws(tk, view, &a);

@@ -104,12 +104,12 @@ struct frame_window {
 ui_view_attrs placed(int x, int y, int width, int height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = int16_t(x);
     v.y = int16_t(y);
     v.width = int16_t(width);
     v.height = int16_t(height);
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -194,13 +194,13 @@ void show_output_browse(frame_window &f)
         return;
     const bool shown = f.page.OutputBrowseShown() && f.current == 0;
     ui_view_attrs a{};
-    a.mask = 0x1000 | 0x80000000u;
-    a.mask2 = 0x1;
+    a.mask = UIVA_ENABLED | UIVA_MASK2;
+    a.mask2 = UIVA2_MAPPED;
     a.enabled = f.page.OutputBrowseShown() ? 1 : 0;
     a.mapped = shown ? 1 : 0;
     uivws(f.tk, f.name_browse, &a);
     ui_view_attrs size{};
-    size.mask = 0x4 | 0x10;
+    size.mask = UIVA_POSITION | UIVA_SIZE;
     size.x = 186;
     size.y = int16_t(kTop + 78);
     size.width = int16_t(f.page.OutputBrowseShown() ? 240 : 240 + 8 + 24);
@@ -216,7 +216,7 @@ void show_output_fields(frame_window &f)
     value.value = ui_string{const_cast<char *>(f.page.output_name.c_str()), int32_t(f.page.output_name.size()), 0};
     uifis(f.tk, f.name, &value);
     ui_view_attrs enabled{};
-    enabled.mask = 0x1000;
+    enabled.mask = UIVA_ENABLED;
     enabled.enabled = f.page.OutputNameEnabled() ? 1 : 0;
     uivws(f.tk, f.name, &enabled);
     f.label_text = shown(f.page.OutputLabel());
@@ -401,7 +401,7 @@ int frame_event(ut_context *, ui_event *event, void *data)
 void set_callbacks(ut_context *tk, ui_view *view, frame_window *f)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = frame_event;
     a.user_data = f;
     uivws(tk, view, &a);
@@ -467,7 +467,7 @@ void schedule_groups(frame_window &f, bool dated, bool repeating)
     schedule_tab &s = f.schedule;
     auto enable = [&](ui_view *v, bool on) {
         ui_view_attrs a{};
-        a.mask = 0x1000;
+        a.mask = UIVA_ENABLED;
         a.enabled = on ? 1 : 0;
         uivws(f.tk, v, &a);
     };
@@ -717,8 +717,8 @@ void show_page(frame_window &f, size_t index)
     for (size_t p = 0; p < f.page_views.size(); ++p)
         for (ui_view *v : f.page_views[p]) {
             ui_view_attrs a{};
-            a.mask = 0x80000000u;
-            a.mask2 = 0x1;
+            a.mask = UIVA_MASK2;
+            a.mask2 = UIVA2_MAPPED;
             a.mapped = p == index ? 1 : 0;
             uivws(f.tk, v, &a);
         }

@@ -30,12 +30,12 @@ enum { kOk = 1, kCancel = 2 };
 ui_view_attrs at(int x, int y, int width, int height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = int16_t(x);
     v.y = int16_t(y);
     v.width = int16_t(width);
     v.height = int16_t(height);
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -215,7 +215,7 @@ public:
     void enable(ui_view *view, bool on)
     {
         ui_view_attrs a{};
-        a.mask = 0x1000;
+        a.mask = UIVA_ENABLED;
         a.enabled = on ? 1 : 0;
         uivws(tk, view, &a);
     }
@@ -272,7 +272,7 @@ private:
     void set_callbacks(ui_view *view)
     {
         ui_view_attrs a{};
-        a.mask = 0x1;
+        a.mask = UIVA_CALLBACK;
         a.callback = event_proc;
         a.user_data = this;
         uivws(tk, view, &a);

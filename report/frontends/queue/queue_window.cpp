@@ -807,8 +807,8 @@ void main_window::show_bars()
         if (!v)
             return;
         ui_view_attrs a{};
-        a.mask = 0x80000000u;
-        a.mask2 = 0x1;
+        a.mask = UIVA_MASK2;
+        a.mask2 = UIVA2_MAPPED;
         a.mapped = on ? 1 : 0;
         uivws(tk_, v, &a);
     };
@@ -1150,9 +1150,9 @@ void main_window::update_buttons()
             continue;
         const uint32_t c = kButtons[i].command;
         ui_view_attrs a{};
-        a.mask = 0x1000 | 0x80000000u;
+        a.mask = UIVA_ENABLED | UIVA_MASK2;
         a.enabled = command_enabled(c) ? 1 : 0;
-        a.mask2 = 0x1;
+        a.mask2 = UIVA2_MAPPED;
         // the order buttons are the administrator's
         a.mapped = toolbar_shown_ && ((c >= 32837 && c <= 32840) ? doc_ && doc_->administrator() : true) ? 1 : 0;
         uivws(tk_, buttons_[i], &a);
@@ -1502,7 +1502,7 @@ int main_window::on_event(ui_event *event)
 void set_callbacks(ut_context *tk, ui_view *view, ui_event_callback callback, void *data)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = callback;
     a.user_data = data;
     uivws(tk, view, &a);
@@ -1513,12 +1513,12 @@ void set_callbacks(ut_context *tk, ui_view *view, ui_event_callback callback, vo
 ui_view_attrs placed(int x, int y, int width, int height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = int16_t(x);
     v.y = int16_t(y);
     v.width = int16_t(width);
     v.height = int16_t(height);
-    v.mask2 = 0x1;
+    v.mask2 = UIVA2_MAPPED;
     v.mapped = 1;
     return v;
 }
@@ -1584,7 +1584,7 @@ int main_window::Run()
         b.mask = UISBA_RANGE | UISBA_HORIZONTAL;
         b.horizontal = 0;
         scroll_ = uisbc(tk_, content, &bar, &b);
-        v.mask |= 0x200;
+        v.mask |= UIVA_FOCUSABLE;
         v.focusable = 1;
         ui_drawn_attrs a{};
         list_ = uidnc(tk_, content, &v, &a);

@@ -354,8 +354,8 @@ void menu_printer_changed(run_context *rc)
     // A report's layout is laid out for the printer it will go to, so its editor window takes
     // the printer the user just chose; the other editors draw no pages.
     ui_window_attrs printer{};
-    printer.mask = 0x80000000u;
-    printer.mask2 = 0x4000;
+    printer.mask = UIWA_MASK2;
+    printer.mask2 = UIWA2_PRINTER;
     printer.printer = static_cast<ui_surface *>(shell->printer);
     const int32_t documents = calpnitems(rc->ca, shell->documents);
     for (int32_t i = 0; i < documents; ++i) {

@@ -551,7 +551,7 @@ int button_event(ut_context *t, ui_event *event, void *data)
 void set_view_callback(ut_context *t, ui_view *view, ui_event_callback callback, void *data)
 {
     ui_view_attrs a{};
-    a.mask = 0x1;
+    a.mask = UIVA_CALLBACK;
     a.callback = callback;
     a.user_data = data;
     uivws(t, view, &a);
@@ -574,10 +574,10 @@ void make_missing_selectors(pue_host *h)
         return;
     constexpr int16_t kRow = 30;
     ui_view_attrs place{};
-    place.mask = 0x4 | 0x10;
+    place.mask = UIVA_POSITION | UIVA_SIZE;
     if (source && uivwg(t, source, &place) == 0) {
         ui_view_attrs moved = place;
-        moved.mask = 0x4 | 0x10;
+        moved.mask = UIVA_POSITION | UIVA_SIZE;
         moved.y = static_cast<int16_t>(place.y + kRow);
         moved.height = static_cast<int16_t>(place.height > kRow ? place.height - kRow : place.height);
         uivws(t, source, &moved);
@@ -589,7 +589,7 @@ void make_missing_selectors(pue_host *h)
         if (r.subviews[slots[i]])
             continue;
         ui_view_attrs a{};
-        a.mask = 0x4 | 0x10;
+        a.mask = UIVA_POSITION | UIVA_SIZE;
         a.x = static_cast<int16_t>(4 + i * (each + 4));
         a.y = 2;
         a.width = each;
@@ -619,12 +619,12 @@ void register_window(pue_host *h)
         return;
     }
     ui_window_attrs before{};
-    before.mask = 0x2;
+    before.mask = UIWA_CALLBACK;
     uiwng(t, h->window, &before);
     if (shell_open_window(rc, h->window, 150, document, nullptr, 0, pue_close_window, h, nullptr, nullptr) != 0)
         return;
     ui_window_attrs shell_side{};
-    shell_side.mask = 0x2;
+    shell_side.mask = UIWA_CALLBACK;
     uiwng(t, h->window, &shell_side);
     if (shell_side.callback != before.callback) {
         uiwns(t, h->window, &before);
@@ -1140,7 +1140,7 @@ uint32_t dlg_program_unit_editor(run_context *rc, ui_window *window)
         h->button[i] = deuwngview(t, window, kButtonViews[i]);
         if (h->button[i]) {
             ui_view_attrs a{};
-            a.mask = 0x1;
+            a.mask = UIVA_CALLBACK;
             uivwg(t, h->button[i], &a);
             h->saved_callback[i] = a.callback;
             h->saved_data[i] = a.user_data;
@@ -1387,11 +1387,11 @@ void shell_show_interpreter(run_context *rc)
         // The shell lists the window; its events stay the environment's own (it has no menu
         // bar and no owner, so the shell has nothing to do with them).
         ui_window_attrs before{};
-        before.mask = 0x2;
+        before.mask = UIWA_CALLBACK;
         uiwng(t, w, &before);
         if (shell_open_window(rc, w, 155, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr) == 0) {
             ui_window_attrs shell_side{};
-            shell_side.mask = 0x2;
+            shell_side.mask = UIWA_CALLBACK;
             uiwng(t, w, &shell_side);
             if (shell_side.callback != before.callback) {
                 uiwns(t, w, &before);

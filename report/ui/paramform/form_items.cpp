@@ -23,11 +23,11 @@ ut_context *toolkit(run_context *rc)
 ui_view_attrs placement(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4;
+    v.mask = UIVA_POSITION;
     v.x = int16_t(x);
     v.y = int16_t(y);
     if (width && height) {
-        v.mask |= 0x10;
+        v.mask |= UIVA_SIZE;
         v.width = int16_t(width);
         v.height = int16_t(height);
     }
@@ -101,7 +101,7 @@ ui_view *pform_drawn_view(run_context *rc, ui_view *parent, int32_t x, int32_t y
 int32_t pform_set_item_geometry(run_context *rc, ui_view *view, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10;
+    v.mask = UIVA_POSITION | UIVA_SIZE;
     v.x = int16_t(x);
     v.y = int16_t(y);
     v.width = int16_t(width);

@@ -46,9 +46,9 @@ void redraw(ut_context *tk, ui_view *view)
 bool read_size_and_enabled(ut_context *tk, ui_view *view, ibview_instance *b)
 {
     ui_view_attrs a{};
-    a.mask = 0x10;
+    a.mask = UIVA_SIZE;
     ui_view_attrs e{};
-    e.mask = 0x1000;
+    e.mask = UIVA_ENABLED;
     if (uivwg(tk, view, &a) != 0 || uivwg(tk, view, &e) != 0)
         return false;
     b->width = a.width;
@@ -275,7 +275,7 @@ ui_view *ibview_create(ut_context *tk, ui_view *parent, const ui_view_attrs *geo
     ui_view_attrs va = geometry ? *geometry : ui_view_attrs{};
     const bool sized = (va.mask & 0x10) != 0;
     if (!sized) {
-        va.mask |= 0x10;
+        va.mask |= UIVA_SIZE;
         va.width = b->width;
         va.height = b->height;
     }
@@ -290,7 +290,7 @@ ui_view *ibview_create(ut_context *tk, ui_view *parent, const ui_view_attrs *geo
         int16_t iw = 0, ih = 0;
         icon_size(tk, b, &iw, &ih);
         ui_view_attrs size{};
-        size.mask = 0x10;
+        size.mask = UIVA_SIZE;
         size.width = int16_t(iw + 6);
         size.height = int16_t(ih + 6);
         uivws(tk, view, &size);

@@ -273,7 +273,7 @@ void set_paging_buttons(pform_record *f)
     // Everything that goes dim does so before anything comes alive, so the focus never lands
     // on a button about to be dimmed.
     ui_view_attrs off{};
-    off.mask = 0x1000;
+    off.mask = UIVA_ENABLED;
     off.enabled = 0;
     ui_view_attrs on = off;
     on.enabled = 1;
@@ -438,9 +438,9 @@ int32_t build_items(pform_record *f, defhandle *form_h)
         const int32_t page = page_height > 0 ? std::max<int32_t>(1, o->y / page_height + 1) : 1;
         e.page = uint16_t(o->page ? o->page : page);
         ui_view_attrs place{};
-        place.mask = 0x4 | 0x10;
+        place.mask = UIVA_POSITION | UIVA_SIZE;
         if (f->field_font) {
-            place.mask |= 0x20000;
+            place.mask |= UIVA_FONT;
             place.font = f->field_font;
         }
         place.x = int16_t(pixels(o->x, dpi_x(f)));
@@ -482,7 +482,7 @@ int32_t build_items(pform_record *f, defhandle *form_h)
         if (!e.item)
             return item_failure(rc);
         ui_view_attrs colours{};
-        colours.mask = 0x4000 | 0x8000;
+        colours.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
         colours.foreground = uiwsfc(tk, 0, 0, 0);
         colours.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
         uivws(tk, e.item, &colours);
@@ -546,7 +546,7 @@ int32_t build_window(pform_record *f, defhandle *form_h)
         return MSG_NO_ITEM;
     // Black on light grey, as the page around the fields.
     ui_view_attrs colours{};
-    colours.mask = 0x4000 | 0x8000;
+    colours.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     colours.foreground = uiwsfc(tk, 0, 0, 0);
     colours.background = uiwsfc(tk, 0xC000, 0xC000, 0xC000);
     uivws(tk, f->content, &colours);

@@ -417,7 +417,7 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     auto fail = [&]() -> media_image_window * {
         if (w->content) {
             ui_view_attrs none{};
-            none.mask = 0x1;
+            none.mask = UIVA_CALLBACK;
             uivws(tk, w->content, &none);
         }
         if (w->window) {
@@ -429,7 +429,7 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     };
     const std::string title = msg_text(rc, MSG_IMAGE_TITLE);
     ui_window_attrs a{};
-    a.mask = 0x1 | 0x2 | 0x4 | 0x200 | 0x400 | 0x800 | 0x1000;
+    a.mask = UIWA_KIND | UIWA_CALLBACK | UIWA_MODALITY | UIWA_TITLE | UIWA_RESIZABLE | UIWA_CLOSABLE | UIWA_MOVABLE;
     a.kind = 3;
     a.modality = second_mode ? 2 : 1;
     a.callback = media_image_window_event;
@@ -443,7 +443,7 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     if (!w->content)
         return fail();
     ui_view_attrs content{};
-    content.mask = 0x1;
+    content.mask = UIVA_CALLBACK;
     content.callback = media_image_view_event;
     content.user_data = w;
     uivws(tk, w->content, &content);
@@ -456,26 +456,26 @@ media_image_window *media_image_window_open(run_context *rc, ui_image_source *im
     viewer.reduction = 1;
     viewer.colour_share = 100;
     ui_view_attrs place{};
-    place.mask = 0x4;
+    place.mask = UIVA_POSITION;
     w->viewer = mmivc(tk, w->content, &place, &viewer);
     if (!w->viewer)
         return fail();
     uivwmp(tk, w->viewer);
     // The viewer's natural size: the picture and its scroll bars.
     ui_view_attrs natural{};
-    natural.mask = 0x10;
+    natural.mask = UIVA_SIZE;
     if (uivwg(tk, w->viewer, &natural) != 0)
         return fail();
     const int16_t sw = screen_size(tk, true), sh = screen_size(tk, false);
     const int16_t width = int16_t(std::min<int32_t>(sw * 3 / 4, natural.width));
     const int16_t height = int16_t(std::min<int32_t>(sh * 3 / 4, natural.height));
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     size.width = width;
     size.height = height;
     uivws(tk, w->viewer, &size);
     ui_window_attrs at{};
-    at.mask = 0x10 | 0x20;
+    at.mask = UIWA_POSITION | UIWA_SIZE;
     at.width = width;
     at.height = height;
     at.x = int16_t((sw - width) / 2);
@@ -495,7 +495,7 @@ void media_image_window_close(run_context *rc, media_image_window *w)
     ut_context *tk = toolkit(rc);
     if (w->content) {
         ui_view_attrs none{};
-        none.mask = 0x1;
+        none.mask = UIVA_CALLBACK;
         uivws(tk, w->content, &none);
     }
     if (w->viewer)
@@ -568,7 +568,7 @@ int media_image_view_event(ut_context *tk, ui_event *event, void *data)
     if (!w || !event || event->word[0] != UIEV_RESIZE || !w->viewer)
         return 0;
     ui_view_attrs size{};
-    size.mask = 0x10;
+    size.mask = UIVA_SIZE;
     if (uivwg(tk, w->content, &size) == 0)
         uivws(tk, w->viewer, &size);
     return 0;

@@ -83,7 +83,7 @@ void enable(prev_record *p, int32_t control, int32_t on)
     p->enabled[control - 1] = on;
     if (ui_view *view = p->controls[control - 1]) {
         ui_view_attrs a{};
-        a.mask = 0x1000;
+        a.mask = UIVA_ENABLED;
         a.enabled = on;
         uivws(prev_toolkit(p->rc), view, &a);
     }

@@ -41,7 +41,7 @@ void place(ut_context *tk, ui_view *view, int32_t x, int32_t y, int32_t width, i
     if (!view)
         return;
     ui_view_attrs a{};
-    a.mask = 0x4 | 0x10;
+    a.mask = UIVA_POSITION | UIVA_SIZE;
     a.x = static_cast<int16_t>(x);
     a.y = static_cast<int16_t>(y);
     a.width = static_cast<int16_t>(std::max(0, width));
@@ -68,7 +68,7 @@ void repaint(ut_context *tk, ui_view *view)
 ui_view *drawn_view(ut_context *tk, ui_view *parent, prev_record *p, int32_t background)
 {
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x10 | 0x8000;
+    a.mask = UIVA_CALLBACK | UIVA_SIZE | UIVA_BACKGROUND;
     a.callback = prev_view_event;
     a.user_data = p;
     a.width = 16;
@@ -80,7 +80,7 @@ ui_view *drawn_view(ut_context *tk, ui_view *parent, prev_record *p, int32_t bac
 ui_view *scroll_bar(ut_context *tk, ui_view *parent, prev_record *p, int32_t horizontal)
 {
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x10;
+    a.mask = UIVA_CALLBACK | UIVA_SIZE;
     a.callback = prev_view_event;
     a.user_data = p;
     a.width = a.height = 16;
@@ -254,7 +254,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     // default display-window size.
     int32_t width = 700, height = 700;
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400;
+    w.mask = UIWA_KIND | UIWA_MODALITY | UIWA_SIZE | UIWA_TITLE | UIWA_RESIZABLE;
     // A window of its own on the screen, beside the runner's other windows.
     w.kind = 7;
     w.modality = 1;
@@ -275,7 +275,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     uiwnzSetCallback(p->window, prev_view_event, p);
     p->content = uiwnzContentView(p->window);
     ui_view_attrs c{};
-    c.mask = 0x1;
+    c.mask = UIVA_CALLBACK;
     c.callback = prev_view_event;
     c.user_data = p;
     uivws(tk, p->content, &c);
@@ -285,7 +285,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
             continue;
         const std::string label = msg_text(rc, kLabels[n - 1]);
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = prev_view_event;
         v.user_data = p;
         ui_pushb_attrs b{};
@@ -296,7 +296,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     }
     {
         ui_view_attrs v{};
-        v.mask = 0x1;
+        v.mask = UIVA_CALLBACK;
         v.callback = prev_view_event;
         v.user_data = p;
         ui_field_attrs f{};
@@ -345,7 +345,7 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     width = std::min(width, most_w);
     height = std::min(height, most_h);
     ui_window_attrs size{};
-    size.mask = 0x20;
+    size.mask = UIWA_SIZE;
     size.width = static_cast<int16_t>(width);
     size.height = static_cast<int16_t>(height);
     uiwns(tk, p->window, &size);
@@ -619,7 +619,7 @@ void destroy_live_buttons(run_context *rc, prev_record *p)
             auto *b = reinterpret_cast<prev_live_button *>(calpitem(rc->ca, list, i));
             if (b && b->view) {
                 ui_view_attrs none{};
-                none.mask = 0x1;
+                none.mask = UIVA_CALLBACK;
                 uivws(tk, b->view, &none);
                 uivwd(tk, b->view);
             }
@@ -756,7 +756,7 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
     }
     if (code == UIEV_RESIZE && view == p->content) {
         ui_view_attrs a{};
-        a.mask = 0x10;
+        a.mask = UIVA_SIZE;
         if (uivwg(tk, p->content, &a) == 0)
             prev_relayout(rc, p, a.width, a.height);
         return 1;

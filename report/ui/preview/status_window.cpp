@@ -129,11 +129,11 @@ bool build_window(run_context *rc, stw_record *s)
     item_view_set_event_proc(rc, s->activity, activity_event, s);
     if (!s->with_interrupt) {
         ui_view_attrs window{}, cancel{};
-        window.mask = 0x10;
-        cancel.mask = 0x4 | 0x10;
+        window.mask = UIVA_SIZE;
+        cancel.mask = UIVA_POSITION | UIVA_SIZE;
         if (uivwg(tk, content, &window) == 0 && uivwg(tk, s->cancel, &cancel) == 0) {
             ui_view_attrs place{};
-            place.mask = 0x4;
+            place.mask = UIVA_POSITION;
             place.x = static_cast<int16_t>((window.width - cancel.width) / 2);
             place.y = cancel.y;
             uivws(tk, s->cancel, &place);
@@ -148,10 +148,10 @@ void centre(ut_context *tk, ui_window *window)
     screen.mask = UISFI_SIZE;
     ui_view *top = uiwnzTopView(window);
     ui_view_attrs place{};
-    place.mask = 0x10;
+    place.mask = UIVA_SIZE;
     if (uisfg(tk, uiwsgs(tk), &screen) != 0 || uivwg(tk, top, &place) != 0)
         return;
-    place.mask = 0x4;
+    place.mask = UIVA_POSITION;
     place.x = static_cast<int16_t>((screen.width - place.width) / 2);
     place.y = static_cast<int16_t>((screen.height - place.height) / 2);
     uivws(tk, top, &place);

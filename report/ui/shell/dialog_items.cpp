@@ -22,8 +22,8 @@ namespace {
 std::string view_name(ut_context *tk, ui_view *view)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x80000000u;
-    attrs.mask2 = 0x40;
+    attrs.mask = UIVA_MASK2;
+    attrs.mask2 = UIVA2_NAME;
     if (uivwg(tk, view, &attrs) != 0)
         return {};
     std::string name = attrs.name.text ? std::string(attrs.name.text) : std::string();
@@ -35,7 +35,7 @@ std::string view_name(ut_context *tk, ui_view *view)
 int send_to_callback(ut_context *tk, ui_view *view, ui_event *event)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     if (!view || uivwg(tk, view, &attrs) != 0 || !attrs.callback)
         return 0;
     return attrs.callback(tk, event, attrs.user_data);
@@ -118,7 +118,7 @@ int change_event(ut_context *tk, ui_event *event, void *data)
 change_tracking *chain(ut_context *tk, ui_view *view, change_tracking record)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     if (uivwg(tk, view, &attrs) != 0)
         return nullptr;
     if (attrs.callback == change_event)
@@ -130,7 +130,7 @@ change_tracking *chain(ut_context *tk, ui_view *view, change_tracking record)
     record.previous_data = attrs.user_data;
     *t = record;
     ui_view_attrs set{};
-    set.mask = 0x1;
+    set.mask = UIVA_CALLBACK;
     set.callback = change_event;
     set.user_data = t;
     if (uivws(tk, view, &set) != 0) {
@@ -151,7 +151,7 @@ void track_descendants(ut_context *tk, ui_view *view, const change_tracking &ite
         if (is_item)
             chain(tk, child, items);
         ui_view_attrs focus{};
-        focus.mask = 0x600;
+        focus.mask = UIVA_FOCUSABLE | UIVA_TAB_STOP;
         focus.focusable = focus.tab_stop = is_item ? 1 : 0;
         uivws(tk, child, &focus);
         track_descendants(tk, child, items);
@@ -179,7 +179,7 @@ bool item_box_of(ut_context *tk, ui_view *box, const std::string &name, item_box
     const ui_string text{const_cast<char *>(name.c_str()), -1, 0};
     ui_view *item = uivwfn(tk, box, &text);
     ui_view_attrs attrs{};
-    attrs.mask = 0x4 | 0x10;
+    attrs.mask = UIVA_POSITION | UIVA_SIZE;
     if (!item || uivwg(tk, item, &attrs) != 0)
         return false;
     *out = item_box{attrs.x, attrs.y, attrs.width, attrs.height};
@@ -248,14 +248,14 @@ std::vector<std::string> group_names(ut_context *tk, ui_view *box)
 void install_group_frames(ut_context *tk, ui_view *view)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     if (uivwg(tk, view, &attrs) != 0 || attrs.callback == group_frames_event)
         return;
     auto *g = new (std::nothrow) group_frames{attrs.callback, attrs.user_data, view, group_names(tk, view)};
     if (!g)
         return;
     ui_view_attrs set{};
-    set.mask = 0x1;
+    set.mask = UIVA_CALLBACK;
     set.callback = group_frames_event;
     set.user_data = g;
     if (uivws(tk, view, &set) != 0)
@@ -316,7 +316,7 @@ void item_select_tab_page(run_context *rc, ui_view *tab_control, ui_view *view)
     for (ui_view *v = view; v; v = uivwzParent(v))
         if (uivwzParent(v) == tab_control) {
             ui_view_attrs attrs{};
-            attrs.mask = 0x400000;
+            attrs.mask = UIVA_SHOW_REQUESTED;
             attrs.show_requested = 1;
             if (const int status = uivws(tk, v, &attrs); status != 0)
                 toolkit_failed(rc, status);
@@ -359,11 +359,11 @@ void untrack(ut_context *tk, ui_view *view, std::vector<change_tracking *> &dial
              std::vector<change_tracking *> &freed)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     if (uivwg(tk, view, &attrs) == 0 && attrs.callback == change_event) {
         auto *t = static_cast<change_tracking *>(attrs.user_data);
         ui_view_attrs set{};
-        set.mask = 0x1;
+        set.mask = UIVA_CALLBACK;
         set.callback = t->previous;
         set.user_data = t->previous_data;
         if (uivws(tk, view, &set) == 0) {
@@ -396,12 +396,12 @@ void dlg_untrack_item_changes(ut_context *tk, ui_view *dialog)
 void dlg_untrack_item(ut_context *tk, ui_view *item)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     if (!item || uivwg(tk, item, &attrs) != 0 || attrs.callback != change_event)
         return;
     auto *t = static_cast<change_tracking *>(attrs.user_data);
     ui_view_attrs set{};
-    set.mask = 0x1;
+    set.mask = UIVA_CALLBACK;
     set.callback = t->previous;
     set.user_data = t->previous_data;
     if (uivws(tk, item, &set) == 0)
@@ -432,7 +432,7 @@ void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
                 if (next == view)
                     break;
                 ui_view_attrs attrs{};
-                attrs.mask = 0x1000 | 0x200;
+                attrs.mask = UIVA_FOCUSABLE | UIVA_ENABLED;
                 if (uivwg(tk, next, &attrs) == 0 && attrs.enabled && attrs.focusable &&
                     uivwgc(tk, next) != uirdvc(tk)) {
                     uifst(tk, next);
@@ -442,7 +442,7 @@ void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
         }
     }
     ui_view_attrs attrs{};
-    attrs.mask = 0x1000;
+    attrs.mask = UIVA_ENABLED;
     attrs.enabled = enabled ? 1 : 0;
     uivws(tk, view, &attrs);
 }
@@ -450,7 +450,7 @@ void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
 int32_t item_is_enabled(ut_context *tk, ui_view *view)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1000;
+    attrs.mask = UIVA_ENABLED;
     return view && uivwg(tk, view, &attrs) == 0 && attrs.enabled ? 1 : 0;
 }
 
@@ -467,7 +467,7 @@ void item_set_default(ut_context *tk, ui_view *button, int32_t on)
 void item_view_set_event_proc(run_context *rc, ui_view *view, ui_event_callback callback, void *data)
 {
     ui_view_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = UIVA_CALLBACK;
     attrs.callback = callback;
     attrs.user_data = data;
     if (const int status = uivws(toolkit(rc), view, &attrs); status != 0)

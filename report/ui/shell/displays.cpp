@@ -54,7 +54,7 @@ void root_size(run_context *rc, int32_t *width, int32_t *height)
 {
     ui_window *root = nullptr;
     ui_window_attrs attrs{};
-    attrs.mask = 0x20;
+    attrs.mask = UIWA_SIZE;
     *width = *height = 0;
     if (uiwsgr(toolkit(rc), &root) == 0 && root && uiwng(toolkit(rc), root, &attrs) == 0) {
         *width = attrs.width;
@@ -264,7 +264,7 @@ int32_t disp_load_palette(run_context *rc, disp_context *display)
 
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs)
 {
-    attrs->mask |= 0x10 | 0x20;
+    attrs->mask |= UIWA_POSITION | UIWA_SIZE;
     attrs->x = attrs->y = 0;
     int32_t w = 0, h = 0;
     if (started_with_report(rc)) {
@@ -291,7 +291,7 @@ void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *o
         defmem_unlock(rc, object);
     }
     ui_window_attrs nav{};
-    nav.mask = 0x20;
+    nav.mask = UIWA_SIZE;
     if (ui_window *w = shell_find_window_by_number(rc, 105))
         uiwng(toolkit(rc), w, &nav);
     const int16_t nw = nav.width, nh = nav.height;
@@ -341,7 +341,7 @@ void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *o
         width = static_cast<int16_t>(static_cast<int32_t>(stored[2]));
         height = static_cast<int16_t>(static_cast<int32_t>(stored[3]));
     }
-    attrs->mask |= 0x10 | 0x20;
+    attrs->mask |= UIWA_POSITION | UIWA_SIZE;
     attrs->x = x;
     attrs->y = y;
     attrs->width = width;
@@ -502,7 +502,7 @@ void disp_window_colors(run_context *rc, ui_window_attrs *attrs, disp_surface *p
         source = temporary;
     }
     ui_window_attrs colours{};
-    colours.mask = 0x10000000 | 0x20000000;
+    colours.mask = UIWA_FOREGROUND | UIWA_BACKGROUND;
     const bool read = uiwng(tk, source, &colours) == 0;
     ui_palette *map = uiwngp(tk, source);
     const uint32_t masks[2] = {0x10000000, 0x20000000};
@@ -523,7 +523,7 @@ void disp_window_colors(run_context *rc, ui_window_attrs *attrs, disp_surface *p
     if (temporary)
         uiwnd(tk, temporary);
     attrs->colour_map = palette->colour_list;
-    attrs->mask |= 0x100000;
+    attrs->mask |= UIWA_COLOUR_MAP;
 }
 
 int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_event_callback callback,
@@ -570,7 +570,7 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
     // A window of its own, as the data-model and parameter-form editors are, rather than a
     // document inside the main window's client; modeless, so that the main window's menus
     // stay live beside it.
-    attrs.mask |= 0x1 | 0x2 | 0x4 | 0x40;
+    attrs.mask |= UIWA_KIND | UIWA_CALLBACK | UIWA_MODALITY | UIWA_MIN_SIZE;
     attrs.kind = 3;
     attrs.modality = 1;
     attrs.callback = callback;
@@ -588,7 +588,7 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
         if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
             err_report_pending(rc);
         ui_view_attrs va{};
-        va.mask = 0x10;
+        va.mask = UIVA_SIZE;
         va.width = attrs.width;
         va.height = attrs.height;
         vgi_document_attrs da{};
@@ -613,7 +613,7 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
     // The drawing area in black on the grey of a page's surround.
     if (auto *doc_view = static_cast<vgi_document *>(uivrgi(view)); doc_view && doc_view->drawing_area) {
         ui_view_attrs colours{};
-        colours.mask = 0x4000 | 0x8000;
+        colours.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
         colours.foreground = uiwnfc(tk, window, 0, 0, 0);
         colours.background = uiwnfc(tk, window, 49152, 49152, 49152);
         uivws(tk, doc_view->drawing_area, &colours);
@@ -918,8 +918,8 @@ void editor_store_view_state(run_context *rc, vg_context *, defhandle *definitio
     if (window) {
         ui_native_handle native{1, nullptr};
         ui_window_attrs a{};
-        a.mask = 0x10 | 0x20 | 0x80000000u;
-        a.mask2 = 0x2000;
+        a.mask = UIWA_POSITION | UIWA_SIZE | UIWA_MASK2;
+        a.mask2 = UIWA2_SYSTEM_HANDLE;
         a.system_handle = &native;
         if (uiwng(toolkit(rc), window, &a) == 0) {
             int32_t x = a.x, y = a.y, width = a.width, height = a.height;

@@ -228,7 +228,7 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
     }
     if (!pending(rc)) {
         ui_window_attrs root{};
-        root.mask = 0x200 | 0x40000000u;
+        root.mask = UIWA_TITLE | UIWA_NAME;
         root.title = text_string(app_name.c_str());
         root.name = text_string(designer(rc) ? "k25des" : "k25run");
         ui_ws_attrs ws{};
@@ -275,7 +275,7 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
         ui_window *root = nullptr;
         if (uiwsgr(tk, &root) == 0 && root) {
             ui_window_attrs title{};
-            title.mask = 0x200;
+            title.mask = UIWA_TITLE;
             title.title = text_string(app_name.c_str());
             uiwns(tk, root, &title);
             uiwnsh(tk, root);

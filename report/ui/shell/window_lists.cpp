@@ -38,7 +38,7 @@ ca_list **window_list(run_context *rc, shell_document_record *document)
 shell_window_event_record *event_record_of(run_context *rc, ui_window *window)
 {
     ui_window_attrs attrs{};
-    attrs.mask = 0x2;
+    attrs.mask = UIWA_CALLBACK;
     if (uiwng(toolkit(rc), window, &attrs) != 0)
         return nullptr;
     return attrs.callback == shell_window_event || attrs.callback == shell_window_close_event ||

@@ -76,12 +76,12 @@ bool make_view(ut_context *tk, ui_view *window_content, rem_node *item)
     const std::string name = read_text(tk, item, "name");
     const std::string text = read_text(tk, item, "text");
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
     v.x = static_cast<int16_t>(read_s4(tk, item, "x", 0));
     v.y = static_cast<int16_t>(read_s4(tk, item, "y", 0));
     v.width = static_cast<int16_t>(read_s4(tk, item, "width", 80));
     v.height = static_cast<int16_t>(read_s4(tk, item, "height", 24));
-    v.mask2 = 0x40;
+    v.mask2 = UIVA2_NAME;
     v.name = ui_string{const_cast<char *>(name.c_str()), -1, 0};
     const ui_string label{const_cast<char *>(text.c_str()), -1, 0};
     ui_view *made = nullptr;
@@ -167,7 +167,7 @@ bool make_view(ut_context *tk, ui_view *window_content, rem_node *item)
     } else {
         // A page of a tab control has the dialog's grey, on which its white fields show.
         if (cls == "page") {
-            v.mask |= 0x8000;
+            v.mask |= UIVA_BACKGROUND;
             v.background = uiwsfc(tk, 49152, 49152, 49152);
         }
         ui_drawn_attrs a{};
@@ -236,7 +236,7 @@ ui_window *shell_load_resource_window(run_context *rc, const char *name)
         rem_node *w = remnfd(tk, node, "w");
         const std::string title = read_text(tk, w, "title");
         ui_window_attrs attrs{};
-        attrs.mask = 0x1 | 0x20 | 0x200;
+        attrs.mask = UIWA_KIND | UIWA_SIZE | UIWA_TITLE;
         attrs.kind = static_cast<uint32_t>(read_s4(tk, w, "type", 5));
         attrs.width = static_cast<int16_t>(read_s4(tk, w, "width", 300));
         attrs.height = static_cast<int16_t>(read_s4(tk, w, "height", 200));
@@ -244,11 +244,11 @@ ui_window *shell_load_resource_window(run_context *rc, const char *name)
         // A window that says so is modeless beside the windows it opens (2, modal, is a dialog's
         // default).
         if (const int32_t modality = read_s4(tk, w, "modality", 0); modality != 0) {
-            attrs.mask |= 0x4;
+            attrs.mask |= UIWA_MODALITY;
             attrs.modality = static_cast<uint32_t>(modality);
         }
         if (read_s4(tk, w, "placement", 0) == 1) {
-            attrs.mask |= 0x10;
+            attrs.mask |= UIWA_POSITION;
             attrs.x = static_cast<int16_t>(read_s4(tk, w, "x", 0));
             attrs.y = static_cast<int16_t>(read_s4(tk, w, "y", 0));
         }
@@ -318,7 +318,7 @@ int32_t shell_window_title(run_context *rc, shell_document_record *document, she
     const int32_t kind = record->kind;
     const char *help = kind == 100 ? "k25clp" : kind == 101 ? "k25cdp" : kind == 102 ? "k25cpp" : kind == 105 ? "k25col" : "k25doc";
     ui_window_attrs attrs{};
-    attrs.mask = 0x200 | 0x10000 | 0x40000000u;
+    attrs.mask = UIWA_TITLE | UIWA_ICON | UIWA_NAME;
     attrs.title = ui_string{const_cast<char *>(title.c_str()), -1, 0};
     attrs.icon_title = ui_string{const_cast<char *>(short_title.c_str()), -1, 0};
     attrs.name = ui_string{const_cast<char *>(help), -1, 0};
@@ -326,7 +326,7 @@ int32_t shell_window_title(run_context *rc, shell_document_record *document, she
     // The short title and the help context name are taken when a window is made; an open
     // window answers 4 for them and takes the title alone.
     if (status == 4) {
-        attrs.mask = 0x200;
+        attrs.mask = UIWA_TITLE;
         status = uiwns(toolkit(rc), record->window, &attrs);
     }
     if (status != 0) {
@@ -363,7 +363,7 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
         }
         // A window opened again (one kept hidden between uses) drops the record it had.
         ui_window_attrs before{};
-        before.mask = 0x2;
+        before.mask = UIWA_CALLBACK;
         void *old = nullptr;
         if (uiwng(tk, window, &before) == 0 &&
             (before.callback == shell_window_event || before.callback == shell_interpreter_event))
@@ -372,7 +372,7 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
         rmem_free(rc, old);
     }
     ui_window_attrs geometry{};
-    geometry.mask = 0x1 | 0x10 | 0x20;
+    geometry.mask = UIWA_KIND | UIWA_POSITION | UIWA_SIZE;
     int status = uiwng(tk, window, &geometry);
     if (status == 0 && geometry.kind == 2 && kind != 154 && shell->window_menu)
         shell->window_menu(rc, kind, window);
@@ -390,7 +390,7 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
         }
         if (screen_w > 0 && screen_h > 0) {
             ui_window_attrs place{};
-            place.mask = 0x10;
+            place.mask = UIWA_POSITION;
             place.x = static_cast<int16_t>((screen_w - geometry.width) / 2);
             place.y = static_cast<int16_t>((screen_h - geometry.height) / 2);
             status = uiwns(tk, window, &place);

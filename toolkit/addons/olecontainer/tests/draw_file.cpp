@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     if (!window) fail("no window", 0);
     if (int status = uidcrfo(cx, &mode, &root); status) fail("the file does not open", status);
     ui_view_attrs g{};
-    g.mask = 0x4 | 0x10;
+    g.mask = UIVA_POSITION | UIVA_SIZE;
     g.x = 0;
     g.y = 0;
     g.width = int16_t(width);
