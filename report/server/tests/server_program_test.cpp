@@ -96,8 +96,10 @@ struct Server {
         EXPECT_EQ(chdir(folder.str().c_str()), 0);
         pid = spawn({program("cardovix")});
         int fd = -1;
-        EXPECT_TRUE(pid > 0 && wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30))
-            << "cardovix took no connection";
+        if (pid > 0 && !wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "cardovix took no connection";
+        }
         close(fd);
     }
     ~Server()
@@ -462,7 +464,10 @@ TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
                                 program("cardovix")});
     ASSERT_GT(traced, 0);
     int fd = -1;
-    ASSERT_TRUE(wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 60)) << "cardovix under strace took no connection";
+    if (!wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 60)) {
+        kill(traced, SIGKILL);
+        FAIL() << "cardovix under strace took no connection";
+    }
     constexpr int kJobs = 3;
     for (int n = 0; n < kJobs; ++n) {
         std::vector<std::string> args{program("cardovix_client"), "nowait", "destype=file", "desformat=PDF",
@@ -547,7 +552,10 @@ void lose_no_accepted_job(int signal_number, unsigned seed)
         const pid_t server = spawn({program("cardovix")});
         ASSERT_GT(server, 0);
         int fd = -1;
-        ASSERT_TRUE(wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) << "cardovix took no connection";
+        if (!wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) {
+            kill(server, SIGKILL);
+            FAIL() << "cardovix took no connection";
+        }
         const std::string printed = dir + "/client.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
