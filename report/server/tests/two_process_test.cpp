@@ -86,7 +86,10 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     pid_t server = spawn({program("cardovix_probe")});
     ASSERT_GT(server, 0);
     int fd = -1;
-    ASSERT_TRUE(wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) << "cardovix_probe took no connection";
+    if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+        kill(server, SIGKILL);
+        FAIL() << "cardovix_probe took no connection";
+    }
     close(fd);
 
     const std::string go = folder.file("go");
@@ -178,7 +181,10 @@ TEST(TwoProcesses, AServerKilledOrStoppedLosesNoAcceptedJob)
         pid_t server = spawn({program("cardovix_probe")});
         ASSERT_GT(server, 0);
         int fd = -1;
-        ASSERT_TRUE(wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) << "cardovix_probe took no connection";
+        if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+            kill(server, SIGKILL);
+            FAIL() << "cardovix_probe took no connection";
+        }
         const std::string printed = dir + "/client.txt";
         pid_t client = spawn({program("cardovix_client"), "many", "40", "nowait", "report=j#",
                               "userid=u/p@db", "SLEEP=3"},
@@ -243,7 +249,10 @@ TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
         unsetenv("ASAN_OPTIONS");
     ASSERT_GT(server, 0);
     int fd = -1;
-    ASSERT_TRUE(wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) << "cardovix_probe took no connection";
+    if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+        kill(server, SIGKILL);
+        FAIL() << "cardovix_probe took no connection";
+    }
     // One round: the clients' requests, then until the last job of each has run (bounded).
     auto round = [&](int number) {
         std::vector<pid_t> pids;
