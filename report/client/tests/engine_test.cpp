@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -27,6 +28,7 @@
 #include "run_fixture.h"
 #include "runctl.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -51,19 +53,6 @@ bool alive(pid_t pid)
 {
     const char state = process_state(pid);
     return state != 0 && state != 'Z' && state != 'X';
-}
-
-// Waits until `ready` holds, at most `seconds`; whether it did.
-template <typename Ready>
-bool wait_until(Ready ready, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // A program run through the shell in the background; the test waits for its end.
@@ -402,11 +391,17 @@ TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
             for (int32_t job : mine) {
                 int32_t status = 0;
                 const yulct_status_value *value = nullptr;
-                do {
-                    if (yulctju_JobUpdate(c, slot, job, &status, &value))
-                        _exit(4);
-                    usleep(50000);
-                } while (status != 4 && status != 5);
+                const bool ended = wait_until(
+                    [&] {
+                        if (yulctju_JobUpdate(c, slot, job, &status, &value))
+                            _exit(4);
+                        return status == 4 || status == 5;
+                    },
+                    300, 50);
+                if (!ended) {
+                    std::fprintf(stderr, "client %d: job %d never ended (status %d)\n", n, job, status);
+                    _exit(6);
+                }
                 const std::string local = run.server.folder.file("c" + std::to_string(n) + "-" + std::to_string(job) + ".pdf");
                 if (status != 4 || yulctgo_GetOutput(c, slot, job, local.c_str(), 1))
                     _exit(5);

@@ -28,6 +28,7 @@
 #include "process_wait.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 
 extern char **environ;
 
@@ -95,8 +96,10 @@ struct Server {
         EXPECT_EQ(chdir(folder.str().c_str()), 0);
         pid = spawn({program("cardovix")});
         int fd = -1;
-        while (pid > 0 && net_connect("cardovix", &fd) != NET_OK)
-            usleep(2000);
+        if (pid > 0 && !wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "cardovix took no connection";
+        }
         close(fd);
     }
     ~Server()
@@ -173,8 +176,7 @@ TEST(ServerProgram, ThreeConcurrentClientsGetTheirReportsRunInTurn)
         clients.push_back(server.request(args));
     }
     for (pid_t client : clients)
-        while (!waits_for_answer(client))
-            usleep(2000);
+        ASSERT_TRUE(wait_until([&] { return waits_for_answer(client); }, 30)) << "client " << client << " never sent its call";
     ASSERT_EQ(kill(server.pid, SIGCONT), 0);
     for (pid_t client : clients)
         EXPECT_EQ(exit_code(client), 0);
@@ -461,8 +463,11 @@ TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
     const pid_t traced = spawn({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qq", "-e", "trace=execve,fdatasync", "-o", trace,
                                 program("cardovix")});
     ASSERT_GT(traced, 0);
-    for (int fd = -1; net_connect("cardovix", &fd) != NET_OK;)
-        usleep(2000);
+    int fd = -1;
+    if (!wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 60)) {
+        kill(traced, SIGKILL);
+        FAIL() << "cardovix under strace took no connection";
+    }
     constexpr int kJobs = 3;
     for (int n = 0; n < kJobs; ++n) {
         std::vector<std::string> args{program("cardovix_client"), "nowait", "destype=file", "desformat=PDF",
@@ -546,8 +551,11 @@ void lose_no_accepted_job(int signal_number, unsigned seed)
         ASSERT_EQ(chdir(dir.c_str()), 0);
         const pid_t server = spawn({program("cardovix")});
         ASSERT_GT(server, 0);
-        for (int fd = -1; net_connect("cardovix", &fd) != NET_OK;)
-            usleep(2000);
+        int fd = -1;
+        if (!wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) {
+            kill(server, SIGKILL);
+            FAIL() << "cardovix took no connection";
+        }
         const std::string printed = dir + "/client.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -642,8 +650,9 @@ TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
             args.push_back("exitwhenempty=Yes");
         EXPECT_EQ(exit_code(server.request(args)), 0);
         // The job has ended once the log has its end line.
-        while (job < 3 && count(read_file(log), "Job pay ended") < job)
-            usleep(2000);
+        ASSERT_TRUE(job == 3 || wait_until([&] { return count(read_file(log), "Job pay ended") >= job; }, 60))
+            << "job " << job << " never ended:\n"
+            << read_file(log);
     }
     EXPECT_EQ(exit_code(server.pid), 0);
     for (int job = 1; job <= 3; ++job) {
@@ -680,8 +689,8 @@ TEST(ServerProgram, AViewMadeAgainBetweenJobsIsDescribedWithItsNewColumns)
     EXPECT_EQ(exit_code(server.request({"report=" + report, "userid=scott@" + db,
                                         "desname=" + server.folder.file("one.pdf")})),
               0);
-    while (count(read_file(log), "Job staff ended") < 1)
-        usleep(2000);
+    ASSERT_TRUE(wait_until([&] { return count(read_file(log), "Job staff ended") >= 1; }, 60)) << "the first job never ended:\n"
+                                                                                             << read_file(log);
     run_command("sqlite3 '" + db +
                     "' 'drop view staff; create view staff as select dept_id, job, name, salary, bonus, emp_id from emp'",
                 &status);
@@ -756,8 +765,8 @@ TEST(ServerProgram, ATemporaryFolderRemovedBetweenJobsFailsTheNextJobNamingIt)
         const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
         EXPECT_EQ(exit_code(server.request({report, "userid=scott@" + db, "desname=" + server.folder.file("one.pdf")})), 0);
         // The first job has ended once the log has its end line.
-        while (count(read_file(log), "Job demo ended") < 1)
-            usleep(2000);
+        ASSERT_TRUE(wait_until([&] { return count(read_file(log), "Job demo ended") >= 1; }, 60)) << "the first job never ended:\n"
+                                                                                              << read_file(log);
         std::filesystem::remove_all(temporary);
         EXPECT_EQ(exit_code(server.request({report, "userid=scott@" + db, "desname=" + server.folder.file("two.pdf"),
                                             "exitwhenempty=Yes"})),

@@ -24,6 +24,7 @@
 #include "process_wait.h"
 #include "server.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 
 extern char **environ;
 
@@ -85,8 +86,10 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
     pid_t server = spawn({program("cardovix_probe")});
     ASSERT_GT(server, 0);
     int fd = -1;
-    while (net_connect("cardovix_probe", &fd) != NET_OK)
-        usleep(2000);
+    if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+        kill(server, SIGKILL);
+        FAIL() << "cardovix_probe took no connection";
+    }
     close(fd);
 
     const std::string go = folder.file("go");
@@ -177,8 +180,11 @@ TEST(TwoProcesses, AServerKilledOrStoppedLosesNoAcceptedJob)
         ASSERT_EQ(chdir(dir.c_str()), 0);
         pid_t server = spawn({program("cardovix_probe")});
         ASSERT_GT(server, 0);
-        for (int fd = -1; net_connect("cardovix_probe", &fd) != NET_OK;)
-            usleep(2000);
+        int fd = -1;
+        if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+            kill(server, SIGKILL);
+            FAIL() << "cardovix_probe took no connection";
+        }
         const std::string printed = dir + "/client.txt";
         pid_t client = spawn({program("cardovix_client"), "many", "40", "nowait", "report=j#",
                               "userid=u/p@db", "SLEEP=3"},
@@ -242,8 +248,11 @@ TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
     else
         unsetenv("ASAN_OPTIONS");
     ASSERT_GT(server, 0);
-    for (int fd = -1; net_connect("cardovix_probe", &fd) != NET_OK;)
-        usleep(2000);
+    int fd = -1;
+    if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+        kill(server, SIGKILL);
+        FAIL() << "cardovix_probe took no connection";
+    }
     // One round: the clients' requests, then until the last job of each has run (bounded).
     auto round = [&](int number) {
         std::vector<pid_t> pids;

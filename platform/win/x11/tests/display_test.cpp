@@ -680,8 +680,8 @@ TEST_F(Display, WindowsOfTwoThreadsGetTheirOwnClicks)
         win_destroy(w);
         win_thread_end();
     });
-    while (!other_thread)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A thread that never gets there cannot be told to quit: its failure ends the program.
+    ASSERT_TRUE(run_until([&] { return other_thread != 0u; }, 30)) << "the second thread never showed its window";
     settle();
     xdotool("mousemove --sync 50 50 click 1 mousemove --sync 350 50 click 1");
     // The other thread takes its press in its own loop, which the idle ping does not wait for.
