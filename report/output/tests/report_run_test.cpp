@@ -2763,25 +2763,12 @@ TEST_P(SampleReport, RepeatingFramesTakeTheirDefinitionsLimitsAndContinuation)
 // terminal in one line; only the runtime's interactive runs hand reports to the server.
 TEST_P(SampleReport, ABatchRunAskedForTheBackgroundSaysItRunsTheReportItself)
 {
-    const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
-    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=background.pdf", "desformat=PDF",
-                          "paramform=no", "batch=yes", "background=yes", nullptr};
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(folder.c_str()) == 0)
-            execv(BRISOLT, const_cast<char **>(argv));
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[512];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, static_cast<size_t>(n));
-    close(terminal);
     int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const std::string shown = on_terminal({"report=" + kSource + "/samples/demo.rex", "userid=" + connect(), "destype=file",
+                                           "desname=background.pdf", "desformat=PDF", "paramform=no", "batch=yes",
+                                           "background=yes"},
+                                          &status);
+    ASSERT_EQ(status, 0) << shown;
     const std::regex note("KVX-0197: BACKGROUND=YES [^\r\n]*runs the report itself\\.\r\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(shown.begin(), shown.end(), note), std::sregex_iterator()), 1) << shown;
     expect_rows_and_totals(run_command("pdftotext -layout '" + folder + "/background.pdf' -"),
@@ -2837,24 +2824,11 @@ TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
 {
     const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
-    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=tty.pdf", "desformat=PDF",
-                          "paramform=no", "batch=yes", nullptr};
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(folder.c_str()) == 0)
-            execv(BRISOLT, const_cast<char **>(argv));
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[512];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, static_cast<size_t>(n));
-    close(terminal);
     int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const std::string shown = on_terminal({report, userid, "destype=file", "desname=tty.pdf", "desformat=PDF", "paramform=no",
+                                           "batch=yes"},
+                                          &status);
+    ASSERT_EQ(status, 0) << shown;
     const int pages = std::stoi(run_command("pdfinfo '" + folder + "/tty.pdf' | sed -n 's/^Pages: *//p'"));
     std::string expected;
     for (int p = 1; p <= pages; ++p)
