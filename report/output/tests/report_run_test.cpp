@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@
 #include "compound_file.h"
 #include "db_fixture.h"
 #include "demo_database.h"
+#include "net.h"
 #include "run_command.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -165,6 +168,42 @@ protected:
         if (status != 0)
             std::fprintf(stderr, "the runner exited with %d, saying:\n%s\n", status, said.c_str());
         return status;
+    }
+
+    // Runs the runner in the folder with its standard streams on a terminal of their own, with
+    // the variables of `set` set and those of `unset` taken away; what the terminal showed, and
+    // the exit status in `status` (-1 when the runner did not end by itself).
+    std::string on_terminal(const std::vector<std::string> &words, int *status,
+                            const std::vector<std::pair<std::string, std::string>> &set = {},
+                            const std::vector<std::string> &unset = {})
+    {
+        std::vector<char *> argv{const_cast<char *>(BRISOLT)};
+        for (const auto &w : words)
+            argv.push_back(const_cast<char *>(w.c_str()));
+        argv.push_back(nullptr);
+        *status = -1;
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (child < 0)
+            return "";
+        if (child == 0) {
+            for (const auto &[name, value] : set)
+                setenv(name.c_str(), value.c_str(), 1);
+            for (const auto &name : unset)
+                unsetenv(name.c_str());
+            if (chdir(folder.c_str()) == 0)
+                execv(BRISOLT, argv.data());
+            _exit(127);
+        }
+        std::string shown;
+        char buffer[512];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(n));
+        close(terminal);
+        int how = 0;
+        if (waitpid(child, &how, 0) == child && WIFEXITED(how))
+            *status = WEXITSTATUS(how);
+        return shown;
     }
 
     // Every employee's row, every job's, department's and the report's total in the database's
@@ -1101,6 +1140,30 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
     EXPECT_EQ(run("other.out", connect(), "destype=printer desformat=PDF"), 1);
     EXPECT_FALSE(std::ifstream(folder + "/other.out").good());
     EXPECT_NE(slurp(folder + "/tarvex.log").find("other.out"), std::string::npos);
+}
+
+// Someone at the terminal learns where a printed report's job went without opening the run
+// log: the one line names the printer and the job's file, which poppler reads as the report.
+TEST_P(SampleReport, APrintedRunOnATerminalSaysWhereItsJobWent)
+{
+    const std::string spool = folder + "/spool";
+    ASSERT_TRUE(std::filesystem::create_directory(spool));
+    int status = -1;
+    const std::string shown = on_terminal({"report=" + kSource + "/samples/demo.rex", "userid=" + connect(), "destype=printer",
+                                           "paramform=no", "batch=yes"},
+                                          &status, {{"WIN_SPOOL_DIR", spool}});
+    ASSERT_EQ(status, 0) << shown;
+    const std::string said = "KVX-1899: The report was printed on PDF Printer; its job is in ";
+    const size_t at = shown.find(said + spool + "/");
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(said, at + 1), std::string::npos) << shown;
+    const size_t end = shown.find(".\r\n", at);  // the terminal shows the line's end as CR LF
+    ASSERT_NE(end, std::string::npos) << shown;
+    const std::string job = shown.substr(at + said.size(), end - at - said.size());
+    run_command("pdfinfo '" + job + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0) << job;
+    expect_rows_and_totals(run_command("pdftotext -layout '" + job + "' -"),
+                           std::stoi(run_command("pdfinfo '" + job + "' | sed -n 's/^Pages: *//p'")));
 }
 
 // On a terminal the run keeps one "page N" line on standard error while its pages are
@@ -2700,52 +2763,72 @@ TEST_P(SampleReport, RepeatingFramesTakeTheirDefinitionsLimitsAndContinuation)
 // terminal in one line; only the runtime's interactive runs hand reports to the server.
 TEST_P(SampleReport, ABatchRunAskedForTheBackgroundSaysItRunsTheReportItself)
 {
-    const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
-    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=background.pdf", "desformat=PDF",
-                          "paramform=no", "batch=yes", "background=yes", nullptr};
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(folder.c_str()) == 0)
-            execv(BRISOLT, const_cast<char **>(argv));
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[512];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, static_cast<size_t>(n));
-    close(terminal);
     int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const std::string shown = on_terminal({"report=" + kSource + "/samples/demo.rex", "userid=" + connect(), "destype=file",
+                                           "desname=background.pdf", "desformat=PDF", "paramform=no", "batch=yes",
+                                           "background=yes"},
+                                          &status);
+    ASSERT_EQ(status, 0) << shown;
     const std::regex note("KVX-0197: BACKGROUND=YES [^\r\n]*runs the report itself\\.\r\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(shown.begin(), shown.end(), note), std::sregex_iterator()), 1) << shown;
     expect_rows_and_totals(run_command("pdftotext -layout '" + folder + "/background.pdf' -"),
                            std::stoi(run_command("pdfinfo '" + folder + "/background.pdf' | sed -n 's/^Pages: *//p'")));
 }
 
+// A run outside batch asked for the background hands its report to the background server and
+// ends: the server's journal holds the job accepted and done, and the job's PDF reads as the
+// same report run in the foreground. No display is needed, as no window opens.
+TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
+{
+    const std::string home = folder + "/server", sockets = home + "/sockets";
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    setenv("QUENDAL_NET_DIR", sockets.c_str(), 1);
+    struct Server {
+        pid_t pid = -1;
+        ~Server()
+        {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+            unsetenv("QUENDAL_NET_DIR");
+        }
+    } server;
+    server.pid = fork();
+    ASSERT_GE(server.pid, 0);
+    if (server.pid == 0) {
+        if (chdir(home.c_str()) == 0)
+            execl(CARDOVIX, CARDOVIX, nullptr);
+        _exit(127);
+    }
+    int fd = -1;
+    ASSERT_TRUE(wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) << "cardovix took no connection";
+    close(fd);
+
+    const std::string pdf = folder + "/background.pdf";
+    int status = -1;
+    const std::string shown = on_terminal({"report=" + kSource + "/samples/demo.rex", "userid=" + connect(), "destype=file",
+                                           "desname=" + pdf, "desformat=PDF", "paramform=no", "batch=no", "background=yes"},
+                                          &status, {{"QUENDAL_NET_DIR", sockets}, {"CARDOVIX_SERVER", "cardovix"}}, {"DISPLAY"});
+    ASSERT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown, "");
+    // The job is the report's, named after it ("demo" in hex, as the journal keeps names).
+    const std::string journal = home + "/cardovix.journal/cardovix.queue";
+    ASSERT_TRUE(wait_until([&] { return slurp(journal).find("\nD 1\n") != std::string::npos; }, 60)) << slurp(journal);
+    EXPECT_EQ(slurp(journal).rfind("A 1 x64656d6f ", 0), 0u) << slurp(journal);
+
+    ASSERT_EQ(run("foreground.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    EXPECT_EQ(run_command("pdftotext -layout '" + pdf + "' -"), run_command("pdftotext -layout '" + folder + "/foreground.pdf' -"));
+}
+
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
 {
     const std::string report = "report=" + kSource + "/samples/demo.rex", userid = "userid=" + connect();
-    const char *argv[] = {BRISOLT, report.c_str(), userid.c_str(), "destype=file", "desname=tty.pdf", "desformat=PDF",
-                          "paramform=no", "batch=yes", nullptr};
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(folder.c_str()) == 0)
-            execv(BRISOLT, const_cast<char **>(argv));
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[512];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, static_cast<size_t>(n));
-    close(terminal);
     int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const std::string shown = on_terminal({report, userid, "destype=file", "desname=tty.pdf", "desformat=PDF", "paramform=no",
+                                           "batch=yes"},
+                                          &status);
+    ASSERT_EQ(status, 0) << shown;
     const int pages = std::stoi(run_command("pdfinfo '" + folder + "/tty.pdf' | sed -n 's/^Pages: *//p'"));
     std::string expected;
     for (int p = 1; p <= pages; ++p)
