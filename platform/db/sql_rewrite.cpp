@@ -692,29 +692,20 @@ private:
                 return i;
             }
             // A rowid written as block.row.file hexadecimal text (the form the interface
-            // gives for a row just inserted) names the SQLite row block * 65536 + row.
-            if (d_ == Dialect::sqlite && is(i, "ROWID") && is(n, "=") && next(n) < size() &&
-                t_[next(n)].kind == Tok::string) {
+            // gives for a row just inserted) names the SQLite row block * 65536 + row, and the
+            // PostgreSQL row at block and row of its address.
+            if ((d_ == Dialect::sqlite || d_ == Dialect::postgres) && is(i, "ROWID") && is(n, "=") &&
+                next(n) < size() && t_[next(n)].kind == Tok::string) {
                 const int lit = next(n);
                 unsigned long block = 0, row = 0, file = 0;
                 char tail = 0;
                 const std::string value(s_.substr(t_[lit].start + 1, t_[lit].length > 2 ? t_[lit].length - 2 : 0));
                 if (value.size() == 18 && std::sscanf(value.c_str(), "%8lx.%4lx.%4lx%c", &block, &row, &file, &tail) == 3) {
                     piece(out, tk.start, false, top);
-                    out += "rowid = " + std::to_string((static_cast<unsigned long long>(block) << 16) | row);
-                    return lit;
-                }
-            }
-            // PostgreSQL: the same text names the row at block and row of its address.
-            if (d_ == Dialect::postgres && is(i, "ROWID") && is(n, "=") && next(n) < size() &&
-                t_[next(n)].kind == Tok::string) {
-                const int lit = next(n);
-                unsigned long block = 0, row = 0, file = 0;
-                char tail = 0;
-                const std::string value(s_.substr(t_[lit].start + 1, t_[lit].length > 2 ? t_[lit].length - 2 : 0));
-                if (value.size() == 18 && std::sscanf(value.c_str(), "%8lx.%4lx.%4lx%c", &block, &row, &file, &tail) == 3) {
-                    piece(out, tk.start, false, top);
-                    out += "ctid = '(" + std::to_string(block) + "," + std::to_string(row) + ")'";
+                    if (d_ == Dialect::sqlite)
+                        out += "rowid = " + std::to_string((static_cast<unsigned long long>(block) << 16) | row);
+                    else
+                        out += "ctid = '(" + std::to_string(block) + "," + std::to_string(row) + ")'";
                     return lit;
                 }
             }
