@@ -1,6 +1,7 @@
 // A visual attribute of the form given to the current record by form code, as an operator sees
 // it: the row of the current record takes the attribute's background colour from the form's
 // colour table, the other rows keep their own, and the colour moves with the current record.
+#include "attribute_pixels.h"
 #include "operator_run.h"
 
 #include "forms/form_code_compiler.h"
@@ -9,13 +10,6 @@
 #include "ifkzqn.h"
 
 namespace {
-
-// The attribute's background, a colour nothing else on the window has: red 0, green 128, blue 255.
-bool highlight(uint32_t pixel)
-{
-    const int r = int(pixel >> 16), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
-    return r < 16 && std::abs(g - 0x80) < 16 && b > 0xF0;
-}
 
 // Along a column at x through the items' four rows (22 pixels each from y 10), the tops of the
 // runs of highlighted pixels and the number of runs of white ones (a text item row's inside).

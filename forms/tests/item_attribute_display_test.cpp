@@ -1,6 +1,7 @@
 // A visual attribute of the form given by form code to one item as its own, as an operator
 // sees it: SET_ITEM_PROPERTY with VISUAL_ATTRIBUTE and the attribute's name, run by a key
 // trigger; the item's face then takes the attribute's background from the form's colour table.
+#include "attribute_pixels.h"
 #include "operator_run.h"
 
 #include "forms/form_code_compiler.h"
@@ -8,25 +9,6 @@
 #include "iffix.h"
 
 namespace {
-
-// The attribute's background, a colour nothing else on the window has: red 0, green 128, blue 255.
-bool highlight(uint32_t pixel)
-{
-    const int r = int(pixel >> 16), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
-    return r < 16 && std::abs(g - 0x80) < 16 && b > 0xF0;
-}
-
-// The highlighted pixels of the window inside a rectangle.
-int highlighted_in(const std::string &window, const std::string &shot, int left, int top, int width, int height)
-{
-    forms_shell("import -window " + window + " " + shot);
-    picture p;
-    if (!p.load(shot)) return -1;
-    int lit = 0;
-    for (int y = top; y < top + height && y < p.height; ++y)
-        for (int x = left; x < left + width && x < p.width; ++x) lit += highlight(p.at(x, y)) ? 1 : 0;
-    return lit;
-}
 
 // A form of a control block with the text item NOTE (x 10 to 100) and the check box PAID
 // (x 120 to 220), whose Execute_query key gives the item named its own visual attribute HILITE.

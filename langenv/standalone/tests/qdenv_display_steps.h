@@ -77,12 +77,11 @@ struct dark_map {
     bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[size_t(y * width + x)]; }
 };
 
-// `threshold` in percent: a pixel darker than it is dark.
-inline dark_map dark_pixels(const std::string &window, int threshold = 40)
+// The black pixels of the plain bitmap a screenshot pipeline prints, as `dark`.
+inline dark_map bitmap_pixels(const std::string &pipeline)
 {
     dark_map map;
-    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold " +
-                                      std::to_string(threshold) + "% -compress none pbm:-"));
+    std::istringstream in(run_command(pipeline));
     std::string magic;
     in >> magic >> map.width >> map.height;
     if (magic != "P1" || map.width <= 0 || map.height <= 0)
@@ -96,23 +95,18 @@ inline dark_map dark_pixels(const std::string &window, int threshold = 40)
     return map;
 }
 
+// `threshold` in percent: a pixel darker than it is dark.
+inline dark_map dark_pixels(const std::string &window, int threshold = 40)
+{
+    return bitmap_pixels("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold " +
+                         std::to_string(threshold) + "% -compress none pbm:-");
+}
+
 // The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
 inline dark_map highlighted_pixels(const std::string &window)
 {
-    dark_map map;
-    std::istringstream in(run_command("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
-                                      "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-"));
-    std::string magic;
-    in >> magic >> map.width >> map.height;
-    if (magic != "P1" || map.width <= 0 || map.height <= 0)
-        return dark_map{};
-    map.dark.resize(size_t(map.width * map.height));
-    for (char &d : map.dark) {
-        int bit = 0;
-        in >> bit;
-        d = char(bit);
-    }
-    return map;
+    return bitmap_pixels("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
+                         "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-");
 }
 
 // Where the navigator's outline rows are read from: past its toolbar column (30 pixels) and the
