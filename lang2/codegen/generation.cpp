@@ -979,12 +979,19 @@ std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
 
 // The index-table variable a name denotes, or null: one of the unit, or of a package
 // specification the unit reaches (its body's among them), whose state is bound before the
-// element or method that follows uses it.
+// element or method that follows uses it, or a record's index-table field.
 item *table_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (b && b->it)
         return b->it->type == ty::table ? b->it : nullptr;
+    if (record_value *r = kind(g, name) == D_S_ED ? record_named(g, at(g, name, A_NAME)) : nullptr) {
+        const std::string field = key(g, at(g, name, A_D_CHAR));
+        for (size_t i = 0; i < r->fields.size(); ++i)
+            if (r->type->fields[i].name == field)
+                return r->fields[i]->type == ty::table ? r->fields[i] : nullptr;
+        return nullptr;
+    }
     item *x = external_variable(g, name);
     if (!x || x->type != ty::table)
         return nullptr;
@@ -1875,6 +1882,7 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
         it->precision = f.precision;
         it->scale = f.scale;
         it->padded = f.padded;
+        it->table = f.table;
         r->fields.push_back(it);
     }
     return r;
@@ -2150,7 +2158,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         r->name = key(g, at(g, d, A_ID));
         for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
             const type_info t = pdt_gen_type_item(g, at(g, component, A_TYPE_S));
-            if (t.type == ty::cursor || t.table)
+            if (t.type == ty::cursor)
                 fail(g, TYPE_KIND, component);
             if (t.record) {
                 // A record field is its record's fields, in order, under its name.
@@ -2177,6 +2185,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
                 f.scale = t.scale;
                 f.not_null = t.not_null;
                 f.padded = t.padded;
+                f.table = t.table;
                 f.default_value = at(g, component, A_OBJECT);
                 r->fields.push_back(f);
             }
@@ -2206,6 +2215,10 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
                           (e.type == ty::character && !e.max_length)))
             fail(g, TYPE_KIND, d);
+        // An element is a row of scalar cells: a record holding an index table is none.
+        for (const record_field &f : e.record ? e.record->fields : std::vector<record_field>{})
+            if (f.table)
+                fail(g, TYPE_KIND, d);
         g->table_types.push_back(std::make_unique<table_type>());
         table_type *tt = g->table_types.back().get();
         tt->name = key(g, at(g, d, A_ID));
@@ -2773,6 +2786,7 @@ item *external_place(gen_t *g, const std::string &name, const record_field &t, u
     it->scale = t.scale;
     it->padded = t.padded;
     it->not_null = t.not_null;
+    it->table = t.table;
     it->package_index = index;
     it->dependency = dependency;
     g->external_list.push_back(it);
@@ -3393,6 +3407,10 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
             record_value *from = record_named(g, actuals[i]);
             if (!from || from->fields.size() != formal->fields.size())
                 fail(g, CALL_SHAPE, actuals[i]);
+            // A field crosses as a scalar value: an index table among them has no way across.
+            for (size_t j = 0; j < formal->fields.size(); ++j)
+                if (formal->fields[j]->type == ty::table)
+                    fail(g, CALL_SHAPE, actuals[i]);
             for (size_t j = 0; j < formal->fields.size(); ++j)
                 values.push_back({formal->fields[j], from->fields[j], actuals[i]});
             continue;

@@ -1947,4 +1947,49 @@ TEST_F(HostProgram, ARunOnADatabaseEarlierRunsMadeKnowsItsTables)
             database_rows("pg", "", pg, "drop table " + t);
     }
 }
+
+// A record with an index table among its fields: declared in a block and in a package, assigned
+// whole (the target gets a copy of the elements, which changes apart from the source's), passed
+// IN, IN OUT and OUT and answered by a function, its table's methods called through the field
+// and its elements read from a table the field is assigned to.
+TEST_F(HostProgram, ARecordWithAnIndexTableFieldIsDeclaredAssignedPassedAndRead)
+{
+    const std::string t = "bags_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (k number, v varchar2(10))\n/\n"
+        "create package rt is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt, s varchar2(5));\n  kept bag;\n"
+        "  procedure fill(b in out bag, k number);\n  function made(k number) return bag;\n"
+        "  function joined(b bag) return varchar2;\n  procedure keep(k number);\n  procedure give(b out bag);\n"
+        "  procedure put(b bag);\nend;\n/\n"
+        "create package body rt is\n"
+        "  procedure fill(b in out bag, k number) is u nt;\n"
+        "  begin u := b.t; for i in 1 .. k loop u(u.count + 1) := 'e' || i; end loop; b.t := u; b.n := b.t.count; end;\n"
+        "  function made(k number) return bag is b bag; begin b.s := 'm'; fill(b, k); return b; end;\n"
+        "  function joined(b bag) return varchar2 is u nt; r varchar2(100); i binary_integer;\n"
+        "  begin u := b.t; i := u.first;\n"
+        "    while i is not null loop r := r || u(i) || ','; i := u.next(i); end loop; return b.n || ':' || r || b.s;\n"
+        "  end;\n"
+        "  procedure keep(k number) is begin fill(kept, k); end;\n"
+        "  procedure give(b out bag) is begin b := kept; end;\n"
+        "  procedure put(b bag) is u nt; i binary_integer;\n"
+        "  begin u := b.t; i := u.first;\n"
+        "    while i is not null loop insert into " + t + " values (i, u(i) || b.s); i := u.next(i); end loop;\n"
+        "  end;\nend;\n/\n"
+        "declare\n  x rt.bag; y rt.bag; z rt.bag; o rt.bag; w rt.nt;\nbegin\n"
+        "  w(1) := 'a'; w(2) := 'b'; x.n := 2; x.t := w; x.s := 'x';\n"
+        "  y := x; w(3) := 'c'; y.t := w; y.n := 3; :x := rt.joined(x); :y := rt.joined(y);\n"
+        "  rt.fill(x, 2); :fx := rt.joined(x);\n"
+        "  z := rt.made(3); :z := rt.joined(z); if z.t.exists(2) then :e := 'yes'; end if; z.t.delete; :d := z.t.count;\n"
+        "  rt.kept := rt.made(1); rt.keep(2); :k := rt.joined(rt.kept);\n"
+        "  rt.give(o); o.t.delete(1); :o := rt.joined(o); :k2 := rt.joined(rt.kept);\n"
+        "  rt.put(y); rt.put(o); commit;\nend;\n";
+    on_both_databases("bags.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":x = 2:a,b,x\n:y = 3:a,b,c,x\n:fx = 4:a,b,e1,e2,x\n:z = 3:e1,e2,e3,m\n:e = yes\n:d = 0\n"
+                         ":k = 3:e1,e1,e2,m\n:o = 3:e1,e2,m\n:k2 = 3:e1,e1,e2,m\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, v from " + t + " order by v"), "1|ax\n2|bx\n3|cx\n2|e1m\n3|e2m\n") << kind;
+    });
+}
 } // namespace
