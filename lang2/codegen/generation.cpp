@@ -1269,6 +1269,7 @@ operand cursor_record_word(explicit_cursor *x);
 operand cursor_word(item *v);
 void give_back_host_cursors(gen_t *g);
 item *pdt_gen_cursor_context(gen_t *g, uint32_t bind);
+void define_row_identifier(gen_t *g, const operand &record, explicit_cursor *x);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
                item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
@@ -2876,7 +2877,7 @@ void gen_package(gen_t *g, uint32_t unit_body)
         fail(g, UNIT_KIND, unit_body);
     g->frames[0]->name = text(g, id);
     for (uint32_t d : spec_entries(g, package_spec)) {
-        const uint32_t designator = kind(g, d) == D_S_DECL ? at(g, d, A_D_) : at(g, d, A_ID);
+        const uint32_t designator = at(g, d, A_D_);
         frame &f = pdt_new_frame(g, text(g, designator), 0);
         g->spec_frames[designator] = f.number;
         g->spec_headers[designator] = at(g, d, A_HEADER);
@@ -2928,7 +2929,7 @@ void gen_package(gen_t *g, uint32_t unit_body)
         // it, with the parameters its caller set: other units hold no query to open it by.
         for (uint32_t d : spec_entries(g, package_spec)) {
             const auto spec_cursor = g->spec_cursors.find(d);
-            const auto reserved = g->spec_frames.find(at(g, d, A_ID));
+            const auto reserved = g->spec_frames.find(at(g, d, A_D_));
             if (kind(g, d) != Q_C_DECL || spec_cursor == g->spec_cursors.end() || reserved == g->spec_frames.end() ||
                 !spec_cursor->second->text->cursor)
                 continue;
@@ -2936,6 +2937,11 @@ void gen_package(gen_t *g, uint32_t unit_body)
             explicit_cursor *x = spec_cursor->second;
             emit(g, PMC_INSTS, {num(x->record->dependency)});
             open_cursor(g, x);
+            // The units that fetch from it know the row of the return type alone: the row's
+            // identifier is defined here, where the query is known, and the database keeps it
+            // defined until the cursor is opened again.
+            if (x->row_identifier)
+                define_row_identifier(g, val(x->record), x);
             emit(g, PMC_RET, {});
             g->current = 0;
         }
@@ -4982,10 +4988,12 @@ const record_type *spec_cursor_row(gen_t *g, uint32_t d)
 }
 
 // A cursor the specification declares with a query that locks the rows of one table: its row
-// is followed by the row's identifier, which WHERE CURRENT OF the cursor binds in any unit.
+// is followed by the row's identifier, which WHERE CURRENT OF the cursor binds in any unit. One
+// it declares without its query keeps that place too, as the specification cannot know whether
+// the body's query locks the rows; the body fills it when it does.
 bool spec_cursor_positioned(gen_t *g, uint32_t d)
 {
-    return kind(g, d) == Q_C_BODY && locks_one_table(g, spec_cursor_query(g, d));
+    return kind(g, d) == Q_C_DECL || (kind(g, d) == Q_C_BODY && locks_one_table(g, spec_cursor_query(g, d)));
 }
 
 // The places one cursor's state takes.
@@ -5121,7 +5129,7 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     }
     if (body) {
         const uint32_t query = spec_cursor_query(g, body);
-        const bool positioned = spec_cursor_positioned(g, d);
+        const bool positioned = locks_one_table(g, query);
         if (positioned) {
             x->row_identifier = define_place(ty::character, 0);
             x->row_identifier_column = row_columns(g, query);
@@ -5486,6 +5494,16 @@ void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<
     }
 }
 
+// The row identifier's column of a cursor whose query locks the rows it gives, defined at its
+// place.
+void define_row_identifier(gen_t *g, const operand &record, explicit_cursor *x)
+{
+    emit(g, PMC_DEFNC, {record, num(x->row_identifier_column), num(sql_type_code(x->row_identifier)),
+                        val(x->row_identifier), val(int_constant(g, static_cast<int32_t>(x->row_identifier->max_length)))});
+    cursor_text &c = g->cursors[x->index];
+    c.defines = std::max(c.defines, x->row_identifier_column + 1);
+}
+
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
 // the code goes on at block `none`. The database keeps the places a cursor's columns were first
 // defined at until the cursor is parsed again, so the columns go to a row of defines of the
@@ -5509,12 +5527,8 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
         fetched.push_back({row[i], targets[i]});
     }
     pdt_gen_defines(g, record, defines);
-    if (x && x->row_identifier) {
-        emit(g, PMC_DEFNC, {record, num(x->row_identifier_column), num(sql_type_code(x->row_identifier)),
-                            val(x->row_identifier), val(int_constant(g, static_cast<int32_t>(x->row_identifier->max_length)))});
-        cursor_text &c = g->cursors[x->index];
-        c.defines = std::max(c.defines, x->row_identifier_column + 1);
-    }
+    if (x && x->row_identifier)
+        define_row_identifier(g, record, x);
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});

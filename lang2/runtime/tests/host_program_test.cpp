@@ -1632,6 +1632,38 @@ TEST_F(HostProgram, WhereCurrentOfAPackagesCursorNamesTheRowItsLastFetchGave)
         EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
     });
 }
+// WHERE CURRENT OF a cursor its package's specification declares without its query: the body's
+// query locks the rows, so the body's code names the row the last fetch gave, whichever unit
+// fetched it, and a FOR loop of the body over the cursor changes each row it gives. A second such
+// cursor of the specification, over the same table without FOR UPDATE, is opened and read as well.
+TEST_F(HostProgram, WhereCurrentOfACursorWhoseQueryIsInTheBodyNamesTheRowItsLastFetchGave)
+{
+    const std::string t = "bodied_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'v1'); insert into " + t + " values (2, 'v2');\n"
+        "  insert into " + t + " values (3, 'v3'); insert into " + t + " values (4, 'v4'); commit; end;\n/\n"
+        "create package pc is\n  type r is record (a number, b varchar2(10));\n"
+        "  cursor c return r;\n  cursor d return r;\n"
+        "  procedure mark(s varchar2);\n  procedure drop_next;\n  procedure tens;\nend;\n/\n"
+        "create package body pc is\n"
+        "  cursor c return r is select a, b from " + t + " where a < 4 order by a for update;\n"
+        "  cursor d return r is select a, b from " + t + " order by a;\n"
+        "  procedure mark(s varchar2) is begin update " + t + " set b = s where current of c; end;\n"
+        "  procedure drop_next is x r; begin fetch c into x; delete from " + t + " where current of c; end;\n"
+        "  procedure tens is begin for x in c loop update " + t + " set a = x.a * 10 where current of c; end loop; end;\n"
+        "end;\n/\n"
+        "declare n number; s varchar2(10);\nbegin\n  open pc.c;\n"
+        "  fetch pc.c into n, s; pc.mark(s || '+');\n  pc.drop_next;\n"
+        "  fetch pc.c into n, s; pc.mark('m' || n);\n  close pc.c; commit;\n"
+        "  open pc.d; fetch pc.d into n, s; :d := n || s; close pc.d;\nend;\n/\n"
+        "begin pc.tens; commit; end;\n";
+    on_both_databases("bodied.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":d = 1v1+\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
+    });
+}
 // Elements of index tables inside SQL are values the statement binds: a block's own and a
 // package's, in VALUES, SET, WHERE and an IN list, two in one statement; a cursor's read when
 // it is opened, with its key as it is then; a missing element is NO_DATA_FOUND.
