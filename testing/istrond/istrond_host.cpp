@@ -647,17 +647,18 @@ struct engine {
             u->flags |= PK_UNIT_INVALID;
         }
         stamp_new_version(unit);
-        invalidate_dependents();
+        invalidate_dependents(unit);
     }
-    // The units compiled against an invalid unit are invalid, and in turn theirs.
-    void invalidate_dependents()
+    // The units compiled against an invalid unit are invalid, and in turn theirs; `made` is the
+    // version just compiled, which is valid whatever it names.
+    void invalidate_dependents(const pl_library_unit *made = nullptr)
     {
         psi_session_record *s = ectx.session;
         for (bool more = true; more;) {
             more = false;
             for (uint32_t j = 0; s && j < s->unit_count; ++j) {
                 pl_library_unit *d = s->units[j];
-                if (!d || !d->name || !*d->name || (d->flags & PK_UNIT_INVALID))
+                if (!d || d == made || !d->name || !*d->name || (d->flags & PK_UNIT_INVALID))
                     continue;
                 for (uint16_t k = 0; k < d->dependency_count; ++k)
                     if (d->dependencies[k] && d->dependencies[k] != d && (d->dependencies[k]->flags & PK_UNIT_INVALID)) {
