@@ -173,14 +173,17 @@ void pdt_emit_assign_ex(pdt_emission_state *e, const statement &s, const item *l
 }
 
 // A record moves whole (MOVM of the bytes its fields take) when its assignment allows it and
-// both records' fields lie one after another in their frame; else field by field.
+// both records' fields lie one after another in their frame; else field by field. An index
+// table among the fields always moves by itself: the target gets a copy of the elements, not
+// the source's table.
 void pdt_emit_assign_record(pdt_emission_state *e, const statement &s)
 {
     bool whole = s.code == 0 && s.ops.size() == 3;
     for (size_t i = 0; whole && i < s.fields.size(); ++i) {
         const item *from = s.fields[i].ops[0].it, *to = s.fields[i].ops[1].it;
         const item *first_from = s.fields[0].ops[0].it, *first_to = s.fields[0].ops[1].it;
-        whole = from && to && to->offset - first_to->offset == from->offset - first_from->offset &&
+        whole = from && to && to->type != ty::table &&
+                to->offset - first_to->offset == from->offset - first_from->offset &&
                 (i == 0 || to->offset == s.fields[i - 1].ops[1].it->offset +
                                              static_cast<int32_t>((s.fields[i - 1].ops[1].it->size + 3) & ~3u));
     }

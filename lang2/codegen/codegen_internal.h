@@ -156,6 +156,7 @@ struct record_field {
     int32_t precision = 0, scale = -127;
     bool not_null = false, padded = false;
     uint32_t default_value = 0;   // the field's default expression, or 0
+    const table_type *table = nullptr;   // an index-table field's type
 };
 struct record_type {
     std::string name;

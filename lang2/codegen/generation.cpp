@@ -979,12 +979,19 @@ std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
 
 // The index-table variable a name denotes, or null: one of the unit, or of a package
 // specification the unit reaches (its body's among them), whose state is bound before the
-// element or method that follows uses it.
+// element or method that follows uses it, or a record's index-table field.
 item *table_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (b && b->it)
         return b->it->type == ty::table ? b->it : nullptr;
+    if (record_value *r = kind(g, name) == D_S_ED ? record_named(g, at(g, name, A_NAME)) : nullptr) {
+        const std::string field = key(g, at(g, name, A_D_CHAR));
+        for (size_t i = 0; i < r->fields.size(); ++i)
+            if (r->type->fields[i].name == field)
+                return r->fields[i]->type == ty::table ? r->fields[i] : nullptr;
+        return nullptr;
+    }
     item *x = external_variable(g, name);
     if (!x || x->type != ty::table)
         return nullptr;
@@ -1262,6 +1269,7 @@ operand cursor_record_word(explicit_cursor *x);
 operand cursor_word(item *v);
 void give_back_host_cursors(gen_t *g);
 item *pdt_gen_cursor_context(gen_t *g, uint32_t bind);
+void define_row_identifier(gen_t *g, const operand &record, explicit_cursor *x);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
                item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
@@ -1875,6 +1883,7 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
         it->precision = f.precision;
         it->scale = f.scale;
         it->padded = f.padded;
+        it->table = f.table;
         r->fields.push_back(it);
     }
     return r;
@@ -2150,7 +2159,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         r->name = key(g, at(g, d, A_ID));
         for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
             const type_info t = pdt_gen_type_item(g, at(g, component, A_TYPE_S));
-            if (t.type == ty::cursor || t.table)
+            if (t.type == ty::cursor)
                 fail(g, TYPE_KIND, component);
             if (t.record) {
                 // A record field is its record's fields, in order, under its name.
@@ -2177,6 +2186,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
                 f.scale = t.scale;
                 f.not_null = t.not_null;
                 f.padded = t.padded;
+                f.table = t.table;
                 f.default_value = at(g, component, A_OBJECT);
                 r->fields.push_back(f);
             }
@@ -2206,6 +2216,10 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
                           (e.type == ty::character && !e.max_length)))
             fail(g, TYPE_KIND, d);
+        // An element is a row of scalar cells: a record holding an index table is none.
+        for (const record_field &f : e.record ? e.record->fields : std::vector<record_field>{})
+            if (f.table)
+                fail(g, TYPE_KIND, d);
         g->table_types.push_back(std::make_unique<table_type>());
         table_type *tt = g->table_types.back().get();
         tt->name = key(g, at(g, d, A_ID));
@@ -2773,6 +2787,7 @@ item *external_place(gen_t *g, const std::string &name, const record_field &t, u
     it->scale = t.scale;
     it->padded = t.padded;
     it->not_null = t.not_null;
+    it->table = t.table;
     it->package_index = index;
     it->dependency = dependency;
     g->external_list.push_back(it);
@@ -2862,7 +2877,7 @@ void gen_package(gen_t *g, uint32_t unit_body)
         fail(g, UNIT_KIND, unit_body);
     g->frames[0]->name = text(g, id);
     for (uint32_t d : spec_entries(g, package_spec)) {
-        const uint32_t designator = kind(g, d) == D_S_DECL ? at(g, d, A_D_) : at(g, d, A_ID);
+        const uint32_t designator = at(g, d, A_D_);
         frame &f = pdt_new_frame(g, text(g, designator), 0);
         g->spec_frames[designator] = f.number;
         g->spec_headers[designator] = at(g, d, A_HEADER);
@@ -2914,7 +2929,7 @@ void gen_package(gen_t *g, uint32_t unit_body)
         // it, with the parameters its caller set: other units hold no query to open it by.
         for (uint32_t d : spec_entries(g, package_spec)) {
             const auto spec_cursor = g->spec_cursors.find(d);
-            const auto reserved = g->spec_frames.find(at(g, d, A_ID));
+            const auto reserved = g->spec_frames.find(at(g, d, A_D_));
             if (kind(g, d) != Q_C_DECL || spec_cursor == g->spec_cursors.end() || reserved == g->spec_frames.end() ||
                 !spec_cursor->second->text->cursor)
                 continue;
@@ -2922,6 +2937,11 @@ void gen_package(gen_t *g, uint32_t unit_body)
             explicit_cursor *x = spec_cursor->second;
             emit(g, PMC_INSTS, {num(x->record->dependency)});
             open_cursor(g, x);
+            // The units that fetch from it know the row of the return type alone: the row's
+            // identifier is defined here, where the query is known, and the database keeps it
+            // defined until the cursor is opened again.
+            if (x->row_identifier)
+                define_row_identifier(g, val(x->record), x);
             emit(g, PMC_RET, {});
             g->current = 0;
         }
@@ -3393,6 +3413,10 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
             record_value *from = record_named(g, actuals[i]);
             if (!from || from->fields.size() != formal->fields.size())
                 fail(g, CALL_SHAPE, actuals[i]);
+            // A field crosses as a scalar value: an index table among them has no way across.
+            for (size_t j = 0; j < formal->fields.size(); ++j)
+                if (formal->fields[j]->type == ty::table)
+                    fail(g, CALL_SHAPE, actuals[i]);
             for (size_t j = 0; j < formal->fields.size(); ++j)
                 values.push_back({formal->fields[j], from->fields[j], actuals[i]});
             continue;
@@ -4964,10 +4988,12 @@ const record_type *spec_cursor_row(gen_t *g, uint32_t d)
 }
 
 // A cursor the specification declares with a query that locks the rows of one table: its row
-// is followed by the row's identifier, which WHERE CURRENT OF the cursor binds in any unit.
+// is followed by the row's identifier, which WHERE CURRENT OF the cursor binds in any unit. One
+// it declares without its query keeps that place too, as the specification cannot know whether
+// the body's query locks the rows; the body fills it when it does.
 bool spec_cursor_positioned(gen_t *g, uint32_t d)
 {
-    return kind(g, d) == Q_C_BODY && locks_one_table(g, spec_cursor_query(g, d));
+    return kind(g, d) == Q_C_DECL || (kind(g, d) == Q_C_BODY && locks_one_table(g, spec_cursor_query(g, d)));
 }
 
 // The places one cursor's state takes.
@@ -5103,7 +5129,7 @@ explicit_cursor *pdt_external_cursor(gen_t *g, uint32_t d, uint32_t body)
     }
     if (body) {
         const uint32_t query = spec_cursor_query(g, body);
-        const bool positioned = spec_cursor_positioned(g, d);
+        const bool positioned = locks_one_table(g, query);
         if (positioned) {
             x->row_identifier = define_place(ty::character, 0);
             x->row_identifier_column = row_columns(g, query);
@@ -5468,6 +5494,16 @@ void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<
     }
 }
 
+// The row identifier's column of a cursor whose query locks the rows it gives, defined at its
+// place.
+void define_row_identifier(gen_t *g, const operand &record, explicit_cursor *x)
+{
+    emit(g, PMC_DEFNC, {record, num(x->row_identifier_column), num(sql_type_code(x->row_identifier)),
+                        val(x->row_identifier), val(int_constant(g, static_cast<int32_t>(x->row_identifier->max_length)))});
+    cursor_text &c = g->cursors[x->index];
+    c.defines = std::max(c.defines, x->row_identifier_column + 1);
+}
+
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
 // the code goes on at block `none`. The database keeps the places a cursor's columns were first
 // defined at until the cursor is parsed again, so the columns go to a row of defines of the
@@ -5491,12 +5527,8 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
         fetched.push_back({row[i], targets[i]});
     }
     pdt_gen_defines(g, record, defines);
-    if (x && x->row_identifier) {
-        emit(g, PMC_DEFNC, {record, num(x->row_identifier_column), num(sql_type_code(x->row_identifier)),
-                            val(x->row_identifier), val(int_constant(g, static_cast<int32_t>(x->row_identifier->max_length)))});
-        cursor_text &c = g->cursors[x->index];
-        c.defines = std::max(c.defines, x->row_identifier_column + 1);
-    }
+    if (x && x->row_identifier)
+        define_row_identifier(g, record, x);
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});

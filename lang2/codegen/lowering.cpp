@@ -144,7 +144,7 @@ std::vector<frame_slot_node *> pdt_lower_record_fields(emit_t *e, const record_t
         s->lowered = pdt_new_node<lowered_item_node>(e);
         const bool text = f.type == ty::character;
         s->lowered->type = pdt_lower_type(e, f.type, text ? (f.padded ? 96 : 1) : f.precision,
-                                          text ? static_cast<int32_t>(f.max_length) : f.scale, nullptr, false);
+                                          text ? static_cast<int32_t>(f.max_length) : f.scale, f.table, false);
         out.push_back(s);
     }
     return out;

@@ -26,7 +26,10 @@
 // kernel recorded under it, from the kernel's message file.
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged;
 //     after an ALTER TABLE of a table of the session's, the table is compiled again from the
-//     database's description of it (describe_again).
+//     database's catalogue (take_table), and the units compiled against it are invalid as in 1;
+//     after a DROP TABLE it leaves the session (drop_table).
+// A table a unit names that the session does not know is loaded from the catalogue first, so
+// that a run on a database earlier runs made knows its tables.
 // A call over a database link is served by the session itself (remote_call_slot): the program
 // is its own remote database.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
@@ -49,6 +52,7 @@
 #include "library_cache.h"
 #include "langsupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -643,12 +647,18 @@ struct engine {
             u->flags |= PK_UNIT_INVALID;
         }
         stamp_new_version(unit);
-        // The units compiled against a replaced or invalid unit, and in turn theirs.
+        invalidate_dependents(unit);
+    }
+    // The units compiled against an invalid unit are invalid, and in turn theirs; `made` is the
+    // version just compiled, which is valid whatever it names.
+    void invalidate_dependents(const pl_library_unit *made = nullptr)
+    {
+        psi_session_record *s = ectx.session;
         for (bool more = true; more;) {
             more = false;
             for (uint32_t j = 0; s && j < s->unit_count; ++j) {
                 pl_library_unit *d = s->units[j];
-                if (!d || d == unit || !d->name || !*d->name || (d->flags & PK_UNIT_INVALID))
+                if (!d || d == made || !d->name || !*d->name || (d->flags & PK_UNIT_INVALID))
                     continue;
                 for (uint16_t k = 0; k < d->dependency_count; ++k)
                     if (d->dependencies[k] && d->dependencies[k] != d && (d->dependencies[k]->flags & PK_UNIT_INVALID)) {
@@ -702,24 +712,34 @@ struct engine {
                 n.compiling = false;
             }
     }
-    // A table the session created (kind 2), compiled again from the text the database's description
-    // gives (empty: it cannot describe it): the new version takes the earlier one's name, as a
-    // CREATE does, but the units compiled against the earlier one keep their code, whose
-    // statements the database judges when they run. 1 when the text does not compile.
-    int describe_again(const std::string &name, const std::string &definition)
+    // A table as the database's catalogue describes it, compiled into the session: the first
+    // version of a table the session names and did not know, or a new version after ALTER
+    // TABLE, which takes the earlier one's place as a CREATE does, so that the units compiled
+    // against the earlier one are invalid and compiled again when next named. 1 when the text
+    // does not compile.
+    int take_table(const std::string &name, const std::string &definition)
     {
-        const auto found = named.find(name);
-        if (found == named.end() || found->second.unit->kind != 2 || definition.empty())
-            return 0;
         pl_library_unit *unit = new_unit(name, 0);
         if (!unit || pcicmp(&ectx, unit, definition.data(), static_cast<uint32_t>(definition.size())) != 0) {
             std::fprintf(stderr, "%sthe table %s as the database describes it did not compile\n",
                          state->where.c_str(), name.c_str());
             return 1;
         }
-        found->second.unit->name = const_cast<char *>("");
+        replace_earlier(unit);
         keep(unit, definition, state->where);
         return 0;
+    }
+    // A table the database dropped leaves the session: the units compiled against it are invalid.
+    void drop_table(const std::string &name)
+    {
+        const auto found = named.find(name);
+        if (found == named.end() || found->second.unit->kind != 2)
+            return;
+        pl_library_unit *unit = found->second.unit;
+        unit->name = const_cast<char *>("");
+        unit->flags |= PK_UNIT_INVALID;
+        named.erase(found);
+        invalidate_dependents();
     }
     pl_library_unit *new_unit(const std::string &name, uint8_t kind)
     {
@@ -817,39 +837,64 @@ std::string error_texts(kg_context *ctx, int32_t error)
     return own.empty() && recorded.empty() ? std::string() : ": " + (own.empty() ? recorded.substr(2) : own + recorded);
 }
 
-// The CREATE TABLE text of a table as the database now describes it: its columns in order,
-// each with its type, length or precision; empty when the database cannot describe it.
-std::string table_definition(mcasm::CursorHost &db, const std::string &name)
+// The rows a query of the database gives, each column's value as its text (empty for a null).
+std::vector<std::vector<std::string>> query_rows(mcasm::CursorHost &db, const std::string &query, int columns)
 {
+    std::vector<std::vector<std::string>> rows;
     int cursor = 0;
     if (upiopn(&db.lda, &cursor, 0) != 0)
-        return std::string();
-    std::string columns;
-    const std::string query = "select * from " + name;
-    if (upiosq(&db.lda, cursor, query.c_str(), -1) == 0)
-        for (int position = 1;; ++position) {
-            char column[128];
-            int size = 0, length = sizeof column;
-            int16_t type = 0, precision = 0, scale = 0;
-            if (upidsc(&db.lda, cursor, position, &size, &type, column, &length, nullptr, &precision, &scale,
-                       nullptr) != 0)
-                break;
-            std::string t;
-            if (type == 2)
-                t = precision > 0 ? "NUMBER(" + std::to_string(precision) + ", " + std::to_string(scale) + ")"
-                                  : "NUMBER";
-            else if (type == 12)
-                t = "DATE";
-            else if (type == 96)
-                t = "CHAR(" + std::to_string(size) + ")";
-            else if (type == 23)
-                t = "RAW(" + std::to_string(size) + ")";
-            else
-                t = "VARCHAR2(" + std::to_string(size) + ")";
-            columns += (columns.empty() ? "" : ", ") + std::string(column, static_cast<size_t>(length)) + " " + t;
+        return rows;
+    std::vector<std::array<char, 256>> values(static_cast<size_t>(columns));
+    std::vector<int16_t> indicators(static_cast<size_t>(columns));
+    std::vector<uint16_t> lengths(static_cast<size_t>(columns));
+    bool ready = upiosq(&db.lda, cursor, query.c_str(), -1) == 0;
+    for (int i = 0; ready && i < columns; ++i)
+        ready = upidfn(&db.lda, cursor, i + 1, values[static_cast<size_t>(i)].data(), 256, 1,
+                       &indicators[static_cast<size_t>(i)], nullptr, -1, &lengths[static_cast<size_t>(i)]) == 0;
+    if (ready && upiexe(&db.lda, cursor) == 0)
+        while (upifch(&db.lda, cursor) == 0) {
+            std::vector<std::string> row;
+            for (size_t i = 0; i < values.size(); ++i)
+                row.push_back(indicators[i] ? std::string() : std::string(values[i].data(), lengths[i]));
+            rows.push_back(row);
         }
     upicls(&db.lda, cursor);
-    return columns.empty() ? std::string() : "CREATE TABLE " + name + " (" + columns + ")";
+    return rows;
+}
+
+// The CREATE TABLE texts of the tables among the names that the database's catalogue holds, by
+// name: each column in order with its type, length or precision, and NOT NULL where the
+// catalogue says its column must have a value.
+std::map<std::string, std::string> table_definitions(mcasm::CursorHost &db, const std::vector<std::string> &names)
+{
+    std::string list;
+    for (const std::string &n : names)
+        list += (list.empty() ? "'" : ", '") + n + "'";
+    std::map<std::string, std::string> columns;
+    if (list.empty())
+        return columns;
+    const auto rows = query_rows(db,
+                                 "select table_name, column_name, data_type, data_length, data_precision, data_scale, "
+                                 "nullable from all_tab_columns where table_name in (" + list +
+                                     ") and table_name in (select table_name from all_tables) "
+                                     "order by table_name, column_id",
+                                 7);
+    for (const auto &r : rows) {
+        const std::string &type = r[2], &length = r[3], &precision = r[4], &scale = r[5];
+        std::string t = type;
+        if (type == "NUMBER")
+            t = !precision.empty() ? "NUMBER(" + precision + ", " + (scale.empty() ? "0" : scale) + ")"
+                : scale == "0"     ? "INTEGER"
+                                   : "NUMBER";
+        else if (type == "VARCHAR2" || type == "CHAR" || type == "RAW")
+            t = type + "(" + length + ")";
+        std::string &text = columns[r[0]];
+        text += (text.empty() ? "" : ", ") + r[1] + " " + t + (r[6] == "N" ? " NOT NULL" : "");
+    }
+    std::map<std::string, std::string> definitions;
+    for (const auto &[name, text] : columns)
+        definitions[name] = "CREATE TABLE " + name + " (" + text + ")";
+    return definitions;
 }
 
 int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
@@ -874,10 +919,29 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
             return 1;
         }
         // A table of the session's that ALTER TABLE changed is compiled again from what the
-        // database now says of it, so that the units after it see its columns as they are.
-        if (w.size() > 2 && w[0] == "ALTER" && w[1] == "TABLE")
-            return e.describe_again(w[2], table_definition(*db, w[2]));
+        // database's catalogue now says of it; one dropped is gone from the session.
+        if (w.size() > 2 && w[0] == "ALTER" && w[1] == "TABLE" && e.named.count(w[2])) {
+            const auto definitions = table_definitions(*db, {w[2]});
+            if (!definitions.empty())
+                return e.take_table(w[2], definitions.begin()->second);
+            // Renamed: the table of that name is gone.
+            e.drop_table(w[2]);
+        }
+        if (w.size() > 2 && w[0] == "DROP" && w[1] == "TABLE")
+            e.drop_table(w.size() > 4 && w[2] == "IF" && w[3] == "EXISTS" ? w[4] : w[2]);
         return 0;
+    }
+    // A table the unit names that the session does not know is loaded from the database's
+    // catalogue: a run on a database that earlier runs made knows its tables.
+    if (db) {
+        std::vector<std::string> unknown;
+        for (const std::string &word : w)
+            if (std::isalpha(static_cast<unsigned char>(word[0])) && !e.named.count(word) &&
+                std::find(unknown.begin(), unknown.end(), word) == unknown.end())
+                unknown.push_back(word);
+        for (const auto &[table, definition] : table_definitions(*db, unknown))
+            if (e.take_table(table, definition) != 0)
+                return 1;
     }
     const std::string name = block ? "" : created_name(w);
     // A unit compiled in the place of an invalid one needs no compile of the one it replaces.

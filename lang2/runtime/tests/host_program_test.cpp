@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -34,6 +35,11 @@ struct HostProgram : ::testing::Test {
         return path;
     }
     static std::string quoted(const std::string &s) { return "'" + s + "'"; }
+    static std::string upper(std::string s)
+    {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return s;
+    }
     // The host's connect text for a database of each kind: an SQLite file, or the test server.
     static std::string connect_text(const std::string &kind, const std::string &db, const char *pg)
     {
@@ -1561,8 +1567,10 @@ TEST_F(HostProgram, AFunctionAnswersAnIndexTable)
 }
 
 // The database's refusals that name what they refuse are reported with the kernel's text and the
-// database's words: a column dropped under a stored procedure that reads it, a table dropped
-// under one that writes it, a row without a value its column must have.
+// database's words: a row without a value its column must have, in the report and in SQLCODE. A
+// column or table dropped under a stored procedure is the analysis's to refuse: the procedure is
+// compiled again when a block names it, its messages given where it stands, and the block is told
+// it is invalid.
 TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabasesWords)
 {
     const std::string t = "named_" + std::to_string(getpid()), gone = t + "_gone";
@@ -1575,23 +1583,27 @@ TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabas
         "alter table " + t + " drop column b\n/\ndrop table " + gone + "\n/\n"
         "begin reads; end;\n/\nbegin writes; end;\n/\n"
         "declare n number; begin insert into " + t + " (a) values (n); end;\n/\n"
-        "begin reads; exception when others then :code := sqlcode; end;\n";
+        "declare n number; begin insert into " + t + " (a) values (n); exception when others then :code := sqlcode; end;\n";
     on_both_databases("named.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 1) << kind;
-        EXPECT_EQ(r.out, ":code = -904\n") << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":code = -1400\n") << kind << "\n" << r.err;
         const bool lite = kind == "sqlite";
+        const std::string b_at = std::to_string(std::string("create procedure reads is s varchar2(10); begin select ").size() + 1);
+        const std::string gone_at = std::to_string(std::string("create procedure writes is begin insert into ").size() + 1);
         const std::vector<std::string> said = {
-            ":15: unhandled error 904: invalid identifier: " +
-                std::string(lite ? "no such column: b" : "column \"b\" does not exist"),
-            ":17: unhandled error 942: table or view does not exist: " +
-                (lite ? "no such table: " + gone : "relation \"" + gone + "\" does not exist"),
+            ":7: PCM-00201 (1) at line 1, column " + b_at + ": Identifier 'B' must be declared\n",
+            ":7: READS did not compile\n",
+            ":15: PCM-00905 (1) at line 1, column 7: Object READS is invalid\n",
+            ":9: PCM-00201 (1) at line 1, column " + gone_at + ": Identifier '" + upper(gone) + "' must be declared\n",
+            ":9: WRITES did not compile\n",
+            ":17: PCM-00905 (1) at line 1, column 7: Object WRITES is invalid\n",
             ":19: unhandled error 1400: a null cannot be stored in a column that must have a value: " +
                 (lite ? "NOT NULL constraint failed: " + t + ".a"
                       : "null value in column \"a\" of relation \"" + t + "\" violates not-null constraint"),
         };
         for (const std::string &s : said)
             EXPECT_NE(r.err.find(s), std::string::npos) << kind << "\n" << s << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << kind << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 13) << kind << "\n" << r.err;
         EXPECT_EQ(read("select a from " + t), "1\n") << kind;
     });
 }
@@ -1617,6 +1629,38 @@ TEST_F(HostProgram, WhereCurrentOfAPackagesCursorNamesTheRowItsLastFetchGave)
     on_both_databases("positioned.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.err, "") << kind;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
+    });
+}
+// WHERE CURRENT OF a cursor its package's specification declares without its query: the body's
+// query locks the rows, so the body's code names the row the last fetch gave, whichever unit
+// fetched it, and a FOR loop of the body over the cursor changes each row it gives. A second such
+// cursor of the specification, over the same table without FOR UPDATE, is opened and read as well.
+TEST_F(HostProgram, WhereCurrentOfACursorWhoseQueryIsInTheBodyNamesTheRowItsLastFetchGave)
+{
+    const std::string t = "bodied_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'v1'); insert into " + t + " values (2, 'v2');\n"
+        "  insert into " + t + " values (3, 'v3'); insert into " + t + " values (4, 'v4'); commit; end;\n/\n"
+        "create package pc is\n  type r is record (a number, b varchar2(10));\n"
+        "  cursor c return r;\n  cursor d return r;\n"
+        "  procedure mark(s varchar2);\n  procedure drop_next;\n  procedure tens;\nend;\n/\n"
+        "create package body pc is\n"
+        "  cursor c return r is select a, b from " + t + " where a < 4 order by a for update;\n"
+        "  cursor d return r is select a, b from " + t + " order by a;\n"
+        "  procedure mark(s varchar2) is begin update " + t + " set b = s where current of c; end;\n"
+        "  procedure drop_next is x r; begin fetch c into x; delete from " + t + " where current of c; end;\n"
+        "  procedure tens is begin for x in c loop update " + t + " set a = x.a * 10 where current of c; end loop; end;\n"
+        "end;\n/\n"
+        "declare n number; s varchar2(10);\nbegin\n  open pc.c;\n"
+        "  fetch pc.c into n, s; pc.mark(s || '+');\n  pc.drop_next;\n"
+        "  fetch pc.c into n, s; pc.mark('m' || n);\n  close pc.c; commit;\n"
+        "  open pc.d; fetch pc.d into n, s; :d := n || s; close pc.d;\nend;\n/\n"
+        "begin pc.tens; commit; end;\n";
+    on_both_databases("bodied.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":d = 1v1+\n") << kind << "\n" << r.err;
         EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|v4\n10|v1+\n30|m3\n") << kind;
     });
 }
@@ -1748,12 +1792,10 @@ TEST_F(HostProgram, SqlerrmIsTheTextAnUnhandledErrorIsReportedWith)
 {
     const std::string t = "said_" + std::to_string(getpid());
     const std::vector<std::string> blocks = {
-        "reads;", "n := 1 / 0;", "select to_number(b) into n from " + t + " where a = 1;",
+        "insert into " + t + " (b) values ('y');", "n := 1 / 0;", "select to_number(b) into n from " + t + " where a = 1;",
         "select a into n from " + t + " where a = 2;"};
-    std::string units = "create table " + t + " (a number, b varchar2(10), c varchar2(10))\n/\n"
-                        "begin insert into " + t + " values (1, 'x', 'x'); commit; end;\n/\n"
-                        "create procedure reads is s varchar2(10); begin select c into s from " + t + "; end;\n/\n"
-                        "alter table " + t + " drop column c\n/\n";
+    std::string units = "create table " + t + " (a number not null, b varchar2(10))\n/\n"
+                        "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n";
     for (size_t i = 0; i < blocks.size(); ++i)
         units += "declare n number; begin " + blocks[i] + " exception when others then :m" + std::to_string(i) +
                  " := sqlerrm; end;\n/\n";
@@ -1773,7 +1815,8 @@ TEST_F(HostProgram, SqlerrmIsTheTextAnUnhandledErrorIsReportedWith)
             EXPECT_EQ(said, ":m" + std::to_string(i) + " = " + prefix + reported.substr(number + 16 + code.size()))
                 << kind;
         }
-        EXPECT_NE(r.out.find(":m0 = ZQN-00904: invalid identifier: "), std::string::npos) << kind << "\n" << r.out;
+        EXPECT_NE(r.out.find(":m0 = ZQN-01400: a null cannot be stored in a column that must have a value: "),
+                  std::string::npos) << kind << "\n" << r.out;
         EXPECT_NE(r.out.find(":m1 = ZQN-01476: "), std::string::npos) << kind << "\n" << r.out;
         EXPECT_NE(r.out.find(":m3 = ZQN-01403: "), std::string::npos) << kind << "\n" << r.out;
     });
@@ -1830,6 +1873,155 @@ TEST_F(HostProgram, TheUnitsAfterAnAlterTableSeeTheTableAsItThenIs)
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, ":c = z\n") << kind;
         EXPECT_EQ(read("select a, c from " + t + " order by a"), "1|\n2|\n3|z\n") << kind;
+    });
+}
+
+// A unit compiled before an ALTER TABLE is invalid from then on and compiled again when a block
+// names it: one that still fits the table runs against it as it now is (a row of the table read
+// whole), one that no longer fits is refused by the analysis where it stands, and the block that
+// names it is told it is invalid.
+TEST_F(HostProgram, AUnitCompiledBeforeAnAlterTableIsCompiledAgainOnItsNextUse)
+{
+    const std::string t = "recompiled_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a number, b varchar2(10))\n/\n"
+        "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n"
+        "create function second return varchar2 is r " + t + "%rowtype;\n"
+        "begin select * into r from " + t + "; return r.b; end;\n/\n"
+        "create procedure put(n number) is begin insert into " + t + " values (n, 'p'); end;\n/\n"
+        "begin :s := second; end;\n/\n"
+        "alter table " + t + " drop column a\n/\n"
+        "begin :s := second || '!'; end;\n/\n"
+        "begin put(2); commit; end;\n/\n"
+        "alter table " + t + " add c varchar2(5)\n/\n"
+        "begin :s := second || '?'; end;\n";
+    on_both_databases("recompiled.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":s = x\n:s = x!\n:s = x?\n") << kind << "\n" << r.err;
+        const std::string values_at = std::to_string(std::string("create procedure put(n number) is begin ").size() + 1);
+        EXPECT_NE(r.err.find(":8: PCM-00395 (1) at line 1, column " + values_at +
+                             ": The VALUES list does not have as many values as the columns\n"),
+                  std::string::npos) << kind << "\n" << r.err;
+        for (const char *said : {":8: PUT did not compile\n", ":16: PCM-00905 (1) at line 1, column 7: Object PUT is invalid\n"})
+            EXPECT_NE(r.err.find(said), std::string::npos) << kind << "\n" << said << "\n" << r.err;
+        EXPECT_EQ(r.err.find("unhandled"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select b from " + t), "x\n") << kind;
+    });
+}
+
+// A table compiled again from the database's catalogue keeps what its columns must have: a null
+// for a NOT NULL column is refused after ALTER TABLE as before it. A table the database dropped is gone from the session, and one created again under its
+// name is the new one.
+TEST_F(HostProgram, ATableRemadeAfterAlterKeepsNotNullAndADroppedOneLeavesTheSession)
+{
+    const std::string t = "kept_" + std::to_string(getpid());
+    const std::string null_row = "begin insert into " + t + " values (null, 'w'); end;\n/\n";
+    const std::string units =
+        "create table " + t + " (a number not null, b varchar2(10))\n/\n" + null_row +
+        "alter table " + t + " add c varchar2(5)\n/\n" +
+        "begin insert into " + t + " values (null, 'w', 'v'); end;\n/\n"
+        "begin insert into " + t + " values (1, 'x', 'y'); commit; end;\n/\n"
+        "drop table " + t + "\n/\n"
+        "begin insert into " + t + " values (2, 'x', 'y'); end;\n/\n"
+        "create table " + t + " (s varchar2(3))\n/\n"
+        "begin insert into " + t + " values ('q'); commit; end;\n";
+    on_both_databases("kept.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        const std::string null_at = std::to_string(std::string("begin insert into " + t + " values (").size() + 1);
+        for (const char *line : {":3: ", ":7: "})
+            EXPECT_NE(r.err.find(line + std::string("PCM-00382 (1) at line 1, column ") + null_at +
+                                 ": Expression  NULL is of the wrong type for its place\n"),
+                      std::string::npos) << kind << "\n" << line << "\n" << r.err;
+        const std::string table_at = std::to_string(std::string("begin insert into ").size() + 1);
+        EXPECT_NE(r.err.find(":13: PCM-00201 (1) at line 1, column " + table_at + ": Identifier '" + upper(t) +
+                             "' must be declared\n"),
+                  std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find("unhandled"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select s from " + t), "q\n") << kind;
+    });
+}
+
+// A run on a database that earlier runs made knows its tables from the database's catalogue:
+// their columns, their types and what their columns must have, for blocks and stored units
+// alike.
+TEST_F(HostProgram, ARunOnADatabaseEarlierRunsMadeKnowsItsTables)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "earlier_" + std::to_string(getpid());
+    const std::string made = "create table " + t + " (a number(4) not null, b varchar2(10), d date)\n/\n"
+                             "begin insert into " + t + " values (1, 'x', null); insert into " + t +
+                             " values (2, 'y', null); commit; end;\n";
+    const std::string used =
+        "declare n number; begin select count(*) into n from " + t + "; :n := n; end;\n/\n"
+        "create procedure up(k number) is begin update " + t + " set b = upper(b), d = to_date('2026-03-04', "
+        "'YYYY-MM-DD') where a = k; end;\n/\n"
+        "begin up(2); insert into " + t + " values (3, 'z', null); commit; end;\n/\n"
+        "begin insert into " + t + " values (null, 'w', null); end;\n/\n"
+        "declare s varchar2(10); begin select c into s from " + t + "; end;\n/\n"
+        "declare r " + t + "%rowtype; begin select * into r from " + t + " where a = 2; :r := r.b || to_char(r.d, 'MM-DD'); end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("earlier.db");
+        const HostRun first = run({made}, connect_text(kind, db, pg));
+        EXPECT_EQ(first.status, 0) << kind << "\n" << first.err;
+        const HostRun r = run({used}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":n = 2\n:r = Y03-04\n") << kind << "\n" << r.err;
+        const std::string null_at = std::to_string(std::string("begin insert into " + t + " values (").size() + 1);
+        const std::string c_at = std::to_string(std::string("declare s varchar2(10); begin select ").size() + 1);
+        EXPECT_NE(r.err.find(":7: PCM-00382 (1) at line 1, column " + null_at + ": "), std::string::npos)
+            << kind << "\n" << r.err;
+        EXPECT_NE(r.err.find(":9: PCM-00201 (1) at line 1, column " + c_at + ": Identifier 'C' must be declared\n"),
+                  std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find("unhandled"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(database_rows(kind, db, pg, "select a, b from " + t + " order by a"), "1|x\n2|Y\n3|z\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A record with an index table among its fields: declared in a block and in a package, assigned
+// whole (the target gets a copy of the elements, which changes apart from the source's), passed
+// IN, IN OUT and OUT and answered by a function, its table's methods called through the field
+// and its elements read from a table the field is assigned to.
+TEST_F(HostProgram, ARecordWithAnIndexTableFieldIsDeclaredAssignedPassedAndRead)
+{
+    const std::string t = "bags_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (k number, v varchar2(10))\n/\n"
+        "create package rt is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt, s varchar2(5));\n  kept bag;\n"
+        "  procedure fill(b in out bag, k number);\n  function made(k number) return bag;\n"
+        "  function joined(b bag) return varchar2;\n  procedure keep(k number);\n  procedure give(b out bag);\n"
+        "  procedure put(b bag);\nend;\n/\n"
+        "create package body rt is\n"
+        "  procedure fill(b in out bag, k number) is u nt;\n"
+        "  begin u := b.t; for i in 1 .. k loop u(u.count + 1) := 'e' || i; end loop; b.t := u; b.n := b.t.count; end;\n"
+        "  function made(k number) return bag is b bag; begin b.s := 'm'; fill(b, k); return b; end;\n"
+        "  function joined(b bag) return varchar2 is u nt; r varchar2(100); i binary_integer;\n"
+        "  begin u := b.t; i := u.first;\n"
+        "    while i is not null loop r := r || u(i) || ','; i := u.next(i); end loop; return b.n || ':' || r || b.s;\n"
+        "  end;\n"
+        "  procedure keep(k number) is begin fill(kept, k); end;\n"
+        "  procedure give(b out bag) is begin b := kept; end;\n"
+        "  procedure put(b bag) is u nt; i binary_integer;\n"
+        "  begin u := b.t; i := u.first;\n"
+        "    while i is not null loop insert into " + t + " values (i, u(i) || b.s); i := u.next(i); end loop;\n"
+        "  end;\nend;\n/\n"
+        "declare\n  x rt.bag; y rt.bag; z rt.bag; o rt.bag; w rt.nt;\nbegin\n"
+        "  w(1) := 'a'; w(2) := 'b'; x.n := 2; x.t := w; x.s := 'x';\n"
+        "  y := x; w(3) := 'c'; y.t := w; y.n := 3; :x := rt.joined(x); :y := rt.joined(y);\n"
+        "  rt.fill(x, 2); :fx := rt.joined(x);\n"
+        "  z := rt.made(3); :z := rt.joined(z); if z.t.exists(2) then :e := 'yes'; end if; z.t.delete; :d := z.t.count;\n"
+        "  rt.kept := rt.made(1); rt.keep(2); :k := rt.joined(rt.kept);\n"
+        "  rt.give(o); o.t.delete(1); :o := rt.joined(o); :k2 := rt.joined(rt.kept);\n"
+        "  rt.put(y); rt.put(o); commit;\nend;\n";
+    on_both_databases("bags.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":x = 2:a,b,x\n:y = 3:a,b,c,x\n:fx = 4:a,b,e1,e2,x\n:z = 3:e1,e2,e3,m\n:e = yes\n:d = 0\n"
+                         ":k = 3:e1,e1,e2,m\n:o = 3:e1,e2,m\n:k2 = 3:e1,e1,e2,m\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, v from " + t + " order by v"), "1|ax\n2|bx\n3|cx\n2|e1m\n3|e2m\n") << kind;
     });
 }
 } // namespace
