@@ -200,6 +200,7 @@ int32_t ic_relocate_object_chain(hicgc c, icrg_group *chain, void *const *segmen
         g->query = static_cast<char *>(resolve(g->query));
         g->columns = static_cast<icrg_column *>(resolve(g->columns));
         g->flags |= ICRG_SHARED;
+        g->row_cache = nullptr;  // what a stored record holds there means nothing here
         if (g->columns) icrg_relocate_columns(c, segments, g->columns);
     }
     return 0;

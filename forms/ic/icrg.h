@@ -53,6 +53,12 @@ struct icrg_row {
 
 struct icrg_query_state;
 
+// What a reader of a group keeps made from its rows (the list window's sorted key texts): the
+// group lets it go whenever a row or a cell changes, and when the group goes.
+struct icrg_row_cache {
+    void (*release)(icrg_row_cache *);
+};
+
 struct icrg_group {
     char *name;
     uint8_t name_length;
@@ -84,6 +90,7 @@ struct icrg_group {
     int32_t list_position;
     icrg_row *list_cursor;
     icrg_group *next;
+    icrg_row_cache *row_cache;  // none, or what a reader made from the rows as they are
 };
 
 // ---- the store
@@ -127,6 +134,8 @@ int32_t icrg_clear(hicgc c, icrg_group *g);
 int32_t icrg_delete(hicgc c, icrg_group *g);
 void ifkr_group_flag4_set(icrg_group *g, int32_t on);
 int32_t ifkr_flag_bit2(uint8_t flags);
+// The group keeps the cache until its rows change (the one it held is let go); null lets go.
+void icrg_set_row_cache(icrg_group *g, icrg_row_cache *cache);
 // Stored groups' columns: next, previous and name references resolved through the segment table.
 int32_t icrg_relocate_columns(hicgc c, void *const *segments, icrg_column *first);
 int32_t icrg_reset_columns(hicgc c, void *const *segments, icrg_column *first);

@@ -317,6 +317,7 @@ int32_t icrg_add_row_values(hicgc c, icrg_group *g, int32_t position, int32_t co
     if (g->icrg_col == 0) return ICRG_FAILED;
     if (count > g->icrg_col) return ICRG_TOO_MANY;
     if (g->flags & ICRG_STATIC) return ICRG_IS_STATIC;
+    icrg_set_row_cache(g, nullptr);
     if (g->row_size == 0) g->row_size = ICRG_ROW_HEADER;
     if (!make_pool(c, g)) return ICRG_NO_MEMORY;
     auto *r = static_cast<icrg_row *>(ic_cellpool_take(c, g->row_pool, nullptr));
@@ -401,6 +402,7 @@ int32_t icrg_set_cell_text(hicgc c, icrg_group *g, int32_t column, int32_t row, 
 {
     if (g->flags & ICRG_STATIC) return ICRG_IS_STATIC;
     if (row < 1 || row > g->row_count || column < 1 || column > g->icrg_col) return ICRG_BAD_POSITION;
+    icrg_set_row_cache(g, nullptr);
     icrg_column *col = column_at(g, column);
     icrg_row *r = row_at(g, row);
     if (col->datatype == ICRG_LONG) return store_long(r, text, length);
@@ -430,6 +432,7 @@ int32_t icrg_set_cell_value(hicgc, icrg_group *g, int32_t column, int32_t row, c
 {
     if (g->flags & ICRG_STATIC) return ICRG_IS_STATIC;
     if (row < 1 || row > g->row_count || column < 1 || column > g->icrg_col) return ICRG_BAD_POSITION;
+    icrg_set_row_cache(g, nullptr);
     icrg_column *col = column_at(g, column);
     if (col->datatype != datatype) return ICRG_BAD_POSITION;
     icrg_row *r = row_at(g, row);
@@ -527,6 +530,24 @@ int32_t icrgl_select_row(hicgc, icrg_group *g, int32_t row)
 {
     if (row < 1 || row > g->row_count) return ICRG_BAD_POSITION;
     const bool was_explicit = explicit_list(g);
+    if (was_explicit && row > g->list_position) {
+        // After the cursor the new ordinal needs the listed rows passed on the way from it, so one
+        // walk forwards from the cursor both finds the row and counts them.
+        icrg_row *r = g->list_cursor;
+        int32_t between = 0;
+        for (int32_t i = g->list_position + 1; i < row; ++i) {
+            r = r->next;
+            if (r->flags & kListed) ++between;
+        }
+        r = r->next;
+        if (r->flags & kListed) return ICRG_OK;
+        r->flags |= kListed;
+        g->row_position = g->list_position = row;
+        g->row_cursor = g->list_cursor = r;
+        ++g->listed;
+        g->icrg_lmn += 1 + between;
+        return ICRG_OK;
+    }
     icrg_row *r = was_explicit ? walk(g->rows, g->row_count, g->list_position, g->list_cursor, row) : row_at(g, row);
     if (was_explicit && (r->flags & kListed)) return ICRG_OK;
     r->flags |= kListed;
@@ -539,26 +560,18 @@ int32_t icrgl_select_row(hicgc, icrg_group *g, int32_t row)
         g->icrg_lmn = 1;
         return ICRG_OK;
     }
-    // Counts the listed rows strictly between two row numbers.
-    auto listed_between = [&](int32_t from, int32_t to) {
-        int32_t n = 0;
-        icrg_row *at = walk(g->rows, g->row_count, from, from == g->list_position ? g->list_cursor : nullptr, from);
-        for (int32_t i = from + 1; i < to; ++i) {
-            at = at->next;
-            if (at->flags & kListed) ++n;
-        }
-        return n;
-    };
     if (row < g->icrg_lfr) {
         g->first_listed = r;
         g->icrg_lfr = row;
         ++g->icrg_lmn;
-    } else if (row > g->list_position) {
-        g->icrg_lmn = g->icrg_lmn + 1 + listed_between(g->list_position, row);
-        g->list_position = row;
-        g->list_cursor = r;
     } else {
-        const int32_t between = listed_between(row, g->list_position);
+        // Between the first listed row and the cursor: the listed rows from here to the cursor.
+        int32_t between = 0;
+        icrg_row *at = r;
+        for (int32_t i = row + 1; i < g->list_position; ++i) {
+            at = at->next;
+            if (at->flags & kListed) ++between;
+        }
         g->icrg_lmn = g->icrg_lmn + 1 - between - 1;
         g->list_position = row;
         g->list_cursor = r;
@@ -653,7 +666,13 @@ int32_t icrgl_selected_row(hicgc, icrg_group *g, int32_t n, int32_t *row)
 
 int32_t icrgl_reset(hicgc, icrg_group *g)
 {
-    if (explicit_list(g) || g->listed != g->row_count) {
+    if (explicit_list(g)) {
+        // Every flagged row lies from the first listed row on: the walk ends with the last one.
+        icrg_row *r = g->first_listed;
+        for (int32_t cleared = 0; cleared < g->listed; r = r->next)
+            if (r->flags & kListed) r->flags &= uint8_t(~kListed), ++cleared;
+    } else if (g->listed != g->row_count) {
+        // An emptied list leaves its rows flagged.
         icrg_row *r = g->rows;
         for (int32_t i = 0; r && i < g->row_count; ++i, r = r->next) r->flags &= uint8_t(~kListed);
     }
@@ -714,6 +733,7 @@ int32_t icrg_delete_row(hicgc c, icrg_group *g, int32_t row)
 {
     if (g->flags & ICRG_STATIC) return ICRG_IS_STATIC;
     if (row < 1 || row > g->row_count) return ICRG_BAD_POSITION;
+    icrg_set_row_cache(g, nullptr);
     if (icrg_row_marked(c, g, row) == 1) icrg_unmark_row(c, g, row);
     icrg_row *r = row_at(g, row);
     const bool was_explicit = explicit_list(g);
@@ -777,6 +797,7 @@ int32_t icrg_delete_row(hicgc c, icrg_group *g, int32_t row)
 int32_t icrg_delete_rows(hicgc c, icrg_group *g)
 {
     if (g->flags & ICRG_STATIC) return ICRG_IS_STATIC;
+    icrg_set_row_cache(g, nullptr);
     if (!g->rows) return ICRG_OK;
     if (g->long_position) {
         icrg_row *r = g->rows;
@@ -828,6 +849,12 @@ void ifkr_group_flag4_set(icrg_group *g, int32_t on)
 }
 
 int32_t ifkr_flag_bit2(uint8_t flags) { return (flags & ICRG_CHANGED) ? 1 : 0; }
+
+void icrg_set_row_cache(icrg_group *g, icrg_row_cache *cache)
+{
+    if (g->row_cache && g->row_cache != cache) g->row_cache->release(g->row_cache);
+    g->row_cache = cache;
+}
 
 // ---- loading and accessors
 

@@ -254,6 +254,7 @@ int32_t icrgf_store_fetched_column(hicgc c, icrg_group *g, uint32_t element_size
 {
     icrg_column *col = g->column_cursor;
     if (!col) return ICRG_FAILED;
+    icrg_set_row_cache(g, nullptr);
     const int32_t rows_per_fetch = g->fetch_size > 0 ? g->fetch_size : 1;
     if (g->column_position == 1) {
         if (g->row_size == 0) g->row_size = ICRG_ROW_HEADER;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -138,6 +139,10 @@ size_t common_prefix(const std::string &a, const std::string &b)
 
 }  // namespace
 
+namespace {
+using key_order = std::vector<std::pair<std::string, int32_t>>;
+}  // namespace
+
 struct itbt_list_window {
     hicgc context;
     void *group;
@@ -159,7 +164,7 @@ struct itbt_list_window {
     int32_t events = 0;
     bool closed = false;
     // Invariant 4: (folded key, row) by key then row, over every row of the group.
-    std::vector<std::pair<std::string, int32_t>> index;
+    std::shared_ptr<const key_order> index;
     bool known = false;
     std::string known_prefix;
     int32_t known_count = 0;
@@ -243,30 +248,46 @@ bool uses_record_group(const itbt_list_window *w)
            w->ops.select_all == kDefaultOps.select_all && !(w->flags & PLAIN_COLUMNS);
 }
 
-// The index of invariant 4, made afresh when the group's row count is not the one it holds.
-bool index_ready(itbt_list_window *w, int32_t total)
+// The index of invariant 4 over one column, which the group keeps for every window over it until
+// its rows change; a window goes on reading the index it took even after the group lets it go.
+struct key_index : icrg_row_cache {
+    int32_t column;
+    std::shared_ptr<const key_order> keys;
+};
+
+void release_key_index(icrg_row_cache *cache) { delete static_cast<key_index *>(cache); }
+
+bool index_ready(itbt_list_window *w)
 {
     if (!uses_record_group(w)) return false;
-    if (int32_t(w->index.size()) == total) return true;
-    w->known = false;
-    w->index.clear();
-    w->index.reserve(size_t(total));
-    for (int32_t row = 1; row <= total; ++row) {
-        std::string key;
-        if (key_text(w, row, &key)) {
-            w->index.clear();
-            return false;
+    auto *g = static_cast<icrg_group *>(w->group);
+    const int32_t column = w->columns[w->key_column].column;
+    auto *held = g->row_cache && g->row_cache->release == release_key_index ? static_cast<key_index *>(g->row_cache)
+                                                                            : nullptr;
+    if (!held || held->column != column) {
+        const int32_t total = icrg_row_count(w->context, g);
+        auto keys = std::make_shared<key_order>();
+        keys->reserve(size_t(total));
+        for (int32_t row = 1; row <= total; ++row) {
+            std::string key;
+            if (key_text(w, row, &key)) return false;
+            keys->emplace_back(folded(key), row);
         }
-        w->index.emplace_back(folded(key), row);
+        std::sort(keys->begin(), keys->end());
+        held = new key_index{{release_key_index}, column, std::move(keys)};
+        icrg_set_row_cache(g, held);
     }
-    std::sort(w->index.begin(), w->index.end());
+    if (w->index != held->keys) {
+        w->index = held->keys;
+        w->known = false;
+    }
     return true;
 }
 
 // The index's range of keys beginning with the folded prefix.
 std::pair<size_t, size_t> prefix_range(const itbt_list_window *w, const std::string &prefix)
 {
-    const auto &x = w->index;
+    const key_order &x = *w->index;
     const auto lo = std::lower_bound(x.begin(), x.end(), prefix,
                                      [](const std::pair<std::string, int32_t> &e, const std::string &p) { return e.first < p; });
     const auto hi = std::partition_point(lo, x.end(), [&](const std::pair<std::string, int32_t> &e) {
@@ -279,7 +300,7 @@ std::pair<size_t, size_t> prefix_range(const itbt_list_window *w, const std::str
 // is every row or the rows of a prefix of it.
 bool indexed_search(itbt_list_window *w, int32_t n, int32_t t, std::string *prefix)
 {
-    if (w->search.find_first_of("%_") != std::string::npos || !index_ready(w, t)) return false;
+    if (w->search.find_first_of("%_") != std::string::npos || !index_ready(w)) return false;
     *prefix = folded(w->search);
     if (n == t) return true;
     return w->known && n == w->known_count && prefix->compare(0, w->known_prefix.size(), w->known_prefix) == 0;
@@ -289,32 +310,38 @@ bool indexed_search(itbt_list_window *w, int32_t n, int32_t t, std::string *pref
 int32_t indexed_reduce(hicgc c, itbt_list_window *w, int32_t apply, int32_t n, int32_t t, const std::string &prefix)
 {
     const auto [lo, hi] = prefix_range(w, prefix);
-    std::vector<int32_t> matching;
-    matching.reserve(hi - lo);
-    for (size_t i = lo; i < hi; ++i) matching.push_back(w->index[i].second);
-    std::sort(matching.begin(), matching.end());
+    const key_order &x = *w->index;
+    const int32_t count = int32_t(hi - lo);
+    int32_t first_row = 0;  // of the matching rows, the one that comes first in the group
+    for (size_t i = lo; i < hi; ++i)
+        if (!first_row || x[i].second < first_row) first_row = x[i].second;
     if (apply) {
-        if (matching.empty()) {
+        if (count == 0) {
             if (w->ops.select_none(c, w->group)) return 1;
-        } else if (int32_t(matching.size()) == t) {
+        } else if (count == t) {
             if (w->ops.select_all(c, w->group)) return 1;
-        } else if (int32_t(matching.size()) != n) {
-            // Fewer rows than are selected: back to every row, then just the matching ones.
+        } else if (count != n) {
+            // Fewer rows than are selected: back to every row, then just the matching ones, in
+            // the group's order so that each is found from the one before.
+            std::vector<int32_t> matching;
+            matching.reserve(size_t(count));
+            for (size_t i = lo; i < hi; ++i) matching.push_back(x[i].second);
+            std::sort(matching.begin(), matching.end());
             if (w->ops.select_all(c, w->group)) return 1;
             for (int32_t row : matching)
                 if (w->ops.keep_row(c, w->group, row)) return 1;
         }
         w->known = true;
         w->known_prefix = prefix;
-        w->known_count = int32_t(matching.size());
+        w->known_count = count;
     }
-    if (!matching.empty()) {
+    if (count) {
         // What every matching key shares is what the first and the last in key order share.
         std::string candidate;
-        if (key_text(w, matching.front(), &candidate)) return 1;
-        candidate.resize(std::min(candidate.size(), common_prefix(w->index[lo].first, w->index[hi - 1].first)));
+        if (key_text(w, first_row, &candidate)) return 1;
+        candidate.resize(std::min(candidate.size(), common_prefix(x[lo].first, x[hi - 1].first)));
         if (candidate.size() >= w->search.size()) w->search = candidate;
-        w->chosen = matching.front();
+        w->chosen = first_row;
     }
     show_count(w);
     return 0;

@@ -290,9 +290,19 @@ TEST(ListOfValues, TheSortedKeysLeaveTheRowsThatTestingEveryRowLeaves)
     walk.drop_row = [](hicgc cc, void *g, int32_t row) { return icrgl_unselect_row(cc, static_cast<icrg_group *>(g), row); };
     walk.select_none = [](hicgc cc, void *g) { return icrgl_empty(cc, static_cast<icrg_group *>(g)); };
     const itbt_list_column columns[1] = {{10, "Key", 1}};
-    // Typed keys; '<' is a backspace, '*' a filter of "%B" and a refill.
-    for (const char *typed : {"a", "ab", "abd", "abq", "abdz<<c", "b", "bbb", "c<<a", "A_", "ab%", "*a", "aaaa", "x"}) {
+    // Typed keys; '<' is a backspace, '*' a filter of "%B" and a refill. Between two windows the
+    // rows change (a cell, a new row, a row gone), so the next window's keys are the new ones.
+    int32_t change = 0;
+    for (const char *typed : {"a", "ab", "abd", "abq", "abdz<<c", "b", "bbb", "c<<a", "A_", "ab%", "*a", "aaaa", "x",
+                              "abz", "ab", "abz"}) {
         SCOPED_TRACE(typed);
+        const char *now = change % 3 == 1 ? "abzy" : "ABZX";
+        for (icrg_group *g : groups) {
+            if (change % 3 == 0) ASSERT_EQ(icrg_set_cell_text(c, g, 1, 1 + change, now, std::strlen(now)), 0);
+            else if (change % 3 == 1) ASSERT_EQ(icrg_add_row_values(c, g, 2, 1, &now), 0);
+            else ASSERT_EQ(icrg_delete_row(c, g, 3), 0);
+        }
+        ++change;
         itbt_list_window *w[2] = {};
         for (int k = 0; k < 2; ++k) {
             itbt_list_request r{};
