@@ -2806,19 +2806,27 @@ TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
     ASSERT_TRUE(wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) << "cardovix took no connection";
     close(fd);
 
-    // The report and its output named whole, and named from the caller's folder: the job reads
-    // and writes them there, not in the server's folder.
+    // The report, its output and a database file named whole, and named from the caller's
+    // folder: the job reads and writes them there, not in the server's folder.
     std::filesystem::copy_file(kSource + "/samples/demo.rex", folder + "/demo.rex");
-    const std::pair<std::string, std::string> names[] = {{kSource + "/samples/demo.rex", folder + "/background.pdf"},
-                                                         {"demo.rex", "relative.pdf"}};
+    std::string from_here = connect();
+    const std::string file = "@sqlite:";
+    if (const size_t at = from_here.find(file); GetParam() == Kind::sqlite && at != std::string::npos)
+        from_here = from_here.substr(0, at + file.size()) +
+                    std::filesystem::relative(from_here.substr(at + file.size()), folder).string();
+    const struct {
+        std::string report, name, userid;
+    } names[] = {{kSource + "/samples/demo.rex", folder + "/background.pdf", connect()},
+                 {"demo.rex", "relative.pdf", connect()},
+                 {"demo.rex", "database.pdf", from_here}};
     ASSERT_EQ(run("foreground.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
     const std::string foreground = run_command("pdftotext -layout '" + folder + "/foreground.pdf' -");
     for (size_t job = 1; job <= std::size(names); ++job) {
-        const auto &[report, name] = names[job - 1];
-        SCOPED_TRACE(name);
+        const auto &[report, name, userid] = names[job - 1];
+        SCOPED_TRACE(name + " " + userid);
         int status = -1;
         const std::string shown =
-            on_terminal({"report=" + report, "userid=" + connect(), "destype=file", "desname=" + name,
+            on_terminal({"report=" + report, "userid=" + userid, "destype=file", "desname=" + name,
                          "desformat=PDF", "paramform=no", "batch=no", "background=yes"},
                         &status, {{"QUENDAL_NET_DIR", sockets}, {"CARDOVIX_SERVER", "cardovix"}}, {"DISPLAY"});
         ASSERT_EQ(status, 0) << shown;
