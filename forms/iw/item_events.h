@@ -36,6 +36,8 @@ inline constexpr uint32_t IW_ITEM_NO_MOUSE_NAVIGATE = 0x20000;
 // Events of the item procedures beyond the toolkit's.
 enum : uint32_t {
     IW_REPLAY_VALUE = 33168, IW_REPLAY_ACTIVATE = 33169, IW_REPLAY_SECOND = 33170, IW_REPLAY_AUTOSKIP = 33171,
+    IW_REPLAY_WINDOW_RESIZE = 33172, IW_REPLAY_WINDOW_ACTIVATE = 33173, IW_REPLAY_WINDOW_DEACTIVATE = 33174,
+    IW_REPLAY_WINDOW_CLOSE = 33175,
     IW_ICON_BUTTON_PRESSED = 36848, IW_FOLLOW_UP = 36865,
 };
 // The mouse-interest flags of an item: 1 button triggers, 2 a move trigger, 4 enter and leave
