@@ -445,8 +445,10 @@ void cavpfwatch(ca_virtual_memory *vm)
     std::string folder = page_file_place(vm).first;
     if (folder.empty())
         folder = ".";
-    scab_leftover_sweep(folder.c_str(), kPageFileTag);
-    scab_leftover_watch(folder.c_str(), kPageFileTag);
+    // Swept the first time only: a process makes one paging memory after another (the
+    // background server several for every report), and what dead runs left is there when it
+    // starts; reading a large temporary folder each time cost more than the report.
+    scab_leftover_settle(folder.c_str(), kPageFileTag);
 }
 
 uint32_t cavpfcompact(ca_virtual_memory *vm)
