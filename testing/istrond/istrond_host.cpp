@@ -85,7 +85,8 @@ std::string upper(std::string text)
     return text;
 }
 
-// Messages reach slot 1 as number, kind, line, column and text.
+// Messages reach slot 1 as number, kind, line, column and text. Number 0 is a plain text of
+// no number of its own ("SQL Statement ignored" after the message that caused it).
 intptr_t message_slot(psi_engine_context *, uint32_t slot, ...)
 {
     va_list ap;
@@ -96,8 +97,12 @@ intptr_t message_slot(psi_engine_context *, uint32_t slot, ...)
     const int32_t column = va_arg(ap, int32_t);
     const char *text = va_arg(ap, const char *);
     va_end(ap);
-    std::fprintf(stderr, "%sPCM-%05d (%d) at line %d, column %d: %s\n", state->where.c_str(), number, kind, line, column,
-                 text ? text : "");
+    if (number == 0)
+        std::fprintf(stderr, "%s(%d) at line %d, column %d: %s\n", state->where.c_str(), kind, line, column,
+                     text ? text : "");
+    else
+        std::fprintf(stderr, "%sPCM-%05d (%d) at line %d, column %d: %s\n", state->where.c_str(), number, kind, line,
+                     column, text ? text : "");
     return 0;
 }
 

@@ -152,6 +152,31 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
     }
 }
 
+// An SQL statement the analysis gave up is reported after the message that ended it as a plain
+// text at the statement's place: the text has no message number of its own.
+TEST_F(HostProgram, AnSqlStatementGivenUpIsSaidIgnoredWithoutANumber)
+{
+    const struct {
+        const char *block, *message, *ignored;
+    } cases[] = {
+        {"begin insert into nowhere values (1); end;",
+         "unit1.qro:1: PCM-00201 (1) at line 1, column 19: Identifier 'NOWHERE' must be declared\n",
+         "unit1.qro:1: (1) at line 1, column 7: SQL Statement ignored\n"},
+        {"declare n number; begin select count(*) into n from nowhere; :n := n; end;",
+         "unit1.qro:1: PCM-00201 (1) at line 1, column 53: Identifier 'NOWHERE' must be declared\n",
+         "unit1.qro:1: (1) at line 1, column 25: SQL Statement ignored\n"},
+    };
+    for (const auto &c : cases) {
+        files = 0;
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 1) << c.block;
+        const size_t message = r.err.find(c.message);
+        EXPECT_NE(message, std::string::npos) << c.block << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.ignored, message), std::string::npos) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.err.find("PCM-00000"), std::string::npos) << c.block << "\n" << r.err;
+    }
+}
+
 TEST_F(HostProgram, StandardsShorterProfilesTakeTheirDefaults)
 {
     const struct {
