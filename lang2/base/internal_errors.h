@@ -126,6 +126,7 @@ enum psi_internal_error : int32_t {
     INTERNAL_SQL_SUBQUERY_TARGET = 22293,  // a subquery target of a kind the analysis does not know
     INTERNAL_SQL_SUBQUERY_QUERY_KIND = 22294,  // a subquery whose query is no expression list or SELECT
     INTERNAL_SQL_SUBQUERY_NOT_SUBQUERY = 22295,  // a subquery target that is not a subquery
+    INTERNAL_SEMANTIC_VIEW_COLUMN_COUNT = 22301,  // a view's column list not as long as its select list
     INTERNAL_CALL_KIND = 22501,  // a call of a kind overload resolution does not know
     INTERNAL_CALL_DEFINITION_KIND = 22503,  // a called definition of a kind overload resolution does not know
     INTERNAL_OPERATOR_NOT_USED_OPERATOR = 22599,  // an operator that is not a used operator

@@ -566,22 +566,54 @@ void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl)
     ph2_analyse_decl(ctx, decl);
 }
 
-void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list)
+void ph2_view_columns(ph2_context *ctx, uint32_t view, lis_cell *select_list)
 {
     psi_engine_context *ectx = ctx->ectx;
-    if (!view || !select_list || ptg_nd(ectx, &pl_diana, view, AS_ID))
+    if (!view)
         return;
+    // A column's type is the object type of what its item names (a star's column is the
+    // table's own), else the item's expression type.
+    const auto type_of = [&](uint32_t item) -> uint32_t {
+        if (item && trekin(ectx, item) == Q_ALIAS_)
+            item = ptg_nd(ectx, &pl_diana, item, A_NAME);
+        while (item && trekin(ectx, item) == D_S_ED)
+            item = ptg_nd(ectx, &pl_diana, item, A_D_CHAR);
+        const uint32_t kind = item ? trekin(ectx, item) : 0;
+        const uint32_t declaration = kind == DI_VAR                  ? item
+                                     : ph2_holds(ectx, item, S_DEFN) ? ptg_nd(ectx, &pl_diana, item, S_DEFN)
+                                                                     : 0;
+        if (declaration && ph2_holds(ectx, declaration, S_OBJ_TY))
+            if (const uint32_t type = ptg_nd(ectx, &pl_diana, declaration, S_OBJ_TY))
+                return type;
+        return item ? ph2_name_type(ctx, item) : 0;
+    };
+    if (ptg_nd(ectx, &pl_diana, view, AS_ID)) {
+        const lis_cell *item = select_list;
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, view, AS_ID); c; c = c->next, item = item ? item->next : nullptr) {
+            if (!item)
+                pppjmp(ectx, INTERNAL_SEMANTIC_VIEW_COLUMN_COUNT, view, 0);
+            const auto column = static_cast<uint32_t>(c->value);
+            if (const uint32_t type = type_of(static_cast<uint32_t>(item->value)))
+                pip_store_nd(ectx, &pl_diana, column, S_OBJ_TY, type);
+            pip_store_s4(ectx, &pl_diana, column, S_ADDRES, -1);
+        }
+        if (item)
+            pppjmp(ectx, INTERNAL_SEMANTIC_VIEW_COLUMN_COUNT, view, 0);
+        return;
+    }
     // Without a column list each select item names a column: a selected name by its selector,
-    // an aliased item by its alias, any other item leaves its column unnamed.
+    // an aliased item by its alias, a star's column by its own name; any other item leaves its
+    // column unnamed.
     lis_cell *columns = nullptr, **tail = &columns;
     auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
     const uint32_t list = pid_alloc_node(ectx, &pl_diana, DS_ID, static_cast<uint16_t>(view >> 16));
-    for (lis_cell *c = ptglnd(ectx, &pl_diana, select_list, AS_LIST); c; c = c->next) {
+    for (const lis_cell *c = select_list; c; c = c->next) {
         uint32_t item = static_cast<uint32_t>(c->value);
         while (item && trekin(ectx, item) == D_S_ED)
             item = ptg_nd(ectx, &pl_diana, item, A_D_CHAR);
         const uint32_t kind = item ? trekin(ectx, item) : 0;
-        const char *text = kind == DI_U_NAM || kind == Q_ALIAS_ ? ptg_tx(ectx, &pl_diana, item, L_SYMREP) : nullptr;
+        const char *text =
+            kind == DI_U_NAM || kind == Q_ALIAS_ || kind == DI_VAR ? ptg_tx(ectx, &pl_diana, item, L_SYMREP) : nullptr;
         const uint32_t column = pid_alloc_node(ectx, &pl_diana, DI_VAR, static_cast<uint16_t>(view >> 16));
         phd_set_line(ectx, column, phdgln(ectx, view));
         phd_set_column(ectx, column, phdgco(ectx, view));
@@ -590,6 +622,8 @@ void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list)
             pip_store_tx(ectx, &pl_diana, column, L_SYMREP, text);
             ph2_declare_name(ctx, column);
         }
+        if (const uint32_t type = type_of(static_cast<uint32_t>(c->value)))
+            pip_store_nd(ectx, &pl_diana, column, S_OBJ_TY, type);
         pip_store_s4(ectx, &pl_diana, column, S_ADDRES, -1);
         *tail = lis_new_value_cell(ectx, store, column, nullptr);
         tail = &(*tail)->next;
@@ -624,12 +658,8 @@ void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node)
                 pip_store_s4(ectx, &pl_diana, static_cast<uint32_t>(i->value), S_ADDRES, -1);
         }
     } else if (kind == Q_VIEW) {
-        // The select list of the view's first SELECT names its columns.
-        uint32_t select = ptg_nd(ectx, &pl_diana, object, A_EXP);
-        while (select && (trekin(ectx, select) == Q_SELECT || trekin(ectx, select) == Q_BINARY))
-            select = ptg_nd(ectx, &pl_diana, select, trekin(ectx, select) == Q_SELECT ? A_EXP : A_EXP1);
-        if (select && trekin(ectx, select) == Q_EXPR_S)
-            ph2_view_columns(ctx, object, ptg_nd(ectx, &pl_diana, select, AS_EXP));
+        // The view's query is analysed as any query; its row gives the columns their types.
+        ph2_view_columns(ctx, object, ph2_analyse_query(ctx, ptg_nd(ectx, &pl_diana, object, A_EXP)));
     }
     ph2_leave_region(ctx);
 }

@@ -94,10 +94,11 @@ uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, ui
 void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specification, uint32_t header,
                         uint32_t block);
 // The object a CREATE unit makes: a table's columns analysed as declarations of its own
-// region, a view's columns named.
+// region, a view's query analysed.
 void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node);
-// The columns of a view created without a column list, one for each item of its select list.
-void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list);
+// A view's columns typed by its analysed select list: those it declares pairwise, else one
+// made for each item.
+void ph2_view_columns(ph2_context *ctx, uint32_t view, lis_cell *select_list);
 // Length, precision and scale checks and defaults of a subtype indication.
 void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
 // A subtype indication (D_CONSTR): its base type, predefined member, NOT NULL state and

@@ -31,19 +31,27 @@ void abandon(ph2_context *ctx)
     kgesec0(ctx->ectx->kctx, nullptr, 6540);
 }
 
-// The created table of a stored unit, 0 for a unit that holds none.
+// The created table or view of a stored unit, 0 for a unit that holds neither.
 uint32_t table_of(psi_engine_context *ectx, pl_library_unit *unit)
 {
     const uint32_t root = unit ? pl_udp(ectx, unit) : 0;
     const uint32_t body = root ? ph2_held_nd(ectx, root, A_UNIT_B) : 0;
     const uint32_t object = body && trekin(ectx, body) == Q_CREATE ? ph2_held_nd(ectx, body, A_EXP) : 0;
-    return object && trekin(ectx, object) == Q_TABLE ? object : 0;
+    const uint32_t kind = object ? trekin(ectx, object) : 0;
+    return kind == Q_TABLE || kind == Q_VIEW ? object : 0;
 }
 
-// The column identifiers of a table in declaration order.
+// The column identifiers of a table or view in declaration order: a table's are those of its
+// column declarations, a view's its own list.
 template <class Each>
 void each_column(psi_engine_context *ectx, uint32_t table, Each each)
 {
+    if (table && trekin(ectx, table) == Q_VIEW) {
+        for (const lis_cell *c = ph2_held_nd(ectx, table, AS_ID) ? ptglnd(ectx, &pl_diana, table, AS_ID) : nullptr; c;
+             c = c->next)
+            each(static_cast<uint32_t>(c->value));
+        return;
+    }
     for (const lis_cell *c = table ? ptglnd(ectx, &pl_diana, table, AS_LIST) : nullptr; c; c = c->next)
         for (const lis_cell *i = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID); i; i = i->next)
             each(static_cast<uint32_t>(i->value));

@@ -17,8 +17,8 @@
 //     units compiled against the earlier one (and theirs in turn) are invalid: each is
 //     compiled again from its source when a later unit's text names it, and a unit naming
 //     one that no longer compiles fails with 905.
-//  2. CREATE TABLE: compiled (the analysis checks embedded SQL against it) and, with a
-//     database, sent to the database as written.
+//  2. CREATE TABLE and CREATE VIEW: compiled (the analysis checks embedded SQL against it)
+//     and, with a database, sent to the database as written.
 //  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
 //     it writes them, and each value it stores is printed as ":NAME = value" (":NAME is null").
 // Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
@@ -27,9 +27,9 @@
 //  4. Anything else (INSERT, UPDATE, DELETE, COMMIT, DROP ...) goes to the database unchanged;
 //     after an ALTER TABLE of a table of the session's, the table is compiled again from the
 //     database's catalogue (take_table), and the units compiled against it are invalid as in 1;
-//     after a DROP TABLE it leaves the session (drop_table).
-// A table a unit names that the session does not know is loaded from the catalogue first, so
-// that a run on a database earlier runs made knows its tables.
+//     after a DROP TABLE or DROP VIEW it leaves the session (drop_table).
+// A table or view a unit names that the session does not know is loaded from the catalogue
+// first, so that a run on a database earlier runs made knows its tables and views.
 // A call over a database link is served by the session itself (remote_call_slot): the program
 // is its own remote database.
 // The program's end logs off, which rolls back what no COMMIT made lasting.
@@ -85,7 +85,8 @@ std::string upper(std::string text)
     return text;
 }
 
-// Messages reach slot 1 as number, kind, line, column and text.
+// Messages reach slot 1 as number, kind, line, column and text. Number 0 is a plain text of
+// no number of its own ("SQL Statement ignored" after the message that caused it).
 intptr_t message_slot(psi_engine_context *, uint32_t slot, ...)
 {
     va_list ap;
@@ -96,8 +97,12 @@ intptr_t message_slot(psi_engine_context *, uint32_t slot, ...)
     const int32_t column = va_arg(ap, int32_t);
     const char *text = va_arg(ap, const char *);
     va_end(ap);
-    std::fprintf(stderr, "%sPCM-%05d (%d) at line %d, column %d: %s\n", state->where.c_str(), number, kind, line, column,
-                 text ? text : "");
+    if (number == 0)
+        std::fprintf(stderr, "%s(%d) at line %d, column %d: %s\n", state->where.c_str(), kind, line, column,
+                     text ? text : "");
+    else
+        std::fprintf(stderr, "%sPCM-%05d (%d) at line %d, column %d: %s\n", state->where.c_str(), number, kind, line,
+                     column, text ? text : "");
     return 0;
 }
 
@@ -729,11 +734,12 @@ struct engine {
         keep(unit, definition, state->where);
         return 0;
     }
-    // A table the database dropped leaves the session: the units compiled against it are invalid.
+    // A table or view the database dropped leaves the session: the units compiled against it are
+    // invalid.
     void drop_table(const std::string &name)
     {
         const auto found = named.find(name);
-        if (found == named.end() || found->second.unit->kind != 2)
+        if (found == named.end() || (found->second.unit->kind != 2 && found->second.unit->kind != 4))
             return;
         pl_library_unit *unit = found->second.unit;
         unit->name = const_cast<char *>("");
@@ -771,6 +777,13 @@ std::string created_name(const std::vector<std::string> &w)
     if (at < w.size() && w[at] == "PACKAGE" && at + 1 < w.size() && w[at + 1] == "BODY")
         ++at;
     return at + 1 < w.size() ? w[at + 1] : "";
+}
+
+// The word that names what a CREATE makes (TABLE, VIEW, PROCEDURE ...).
+std::string created_object(const std::vector<std::string> &w)
+{
+    const size_t at = w.size() > 3 && w[1] == "OR" && w[2] == "REPLACE" ? 3 : 1;
+    return w[0] == "CREATE" && at < w.size() ? w[at] : "";
 }
 
 // The library-unit kind of what a CREATE makes: 7 a procedure, 8 a function, 9 a package
@@ -862,9 +875,10 @@ std::vector<std::vector<std::string>> query_rows(mcasm::CursorHost &db, const st
     return rows;
 }
 
-// The CREATE TABLE texts of the tables among the names that the database's catalogue holds, by
-// name: each column in order with its type, length or precision, and NOT NULL where the
-// catalogue says its column must have a value.
+// The CREATE TABLE texts of the tables and views among the names that the database's catalogue
+// holds, by name: each column in order with its type, length or precision, and NOT NULL where
+// the catalogue says its column must have a value. A view is described as a table is, by its
+// columns: its query is the database's own, in the database's own words.
 std::map<std::string, std::string> table_definitions(mcasm::CursorHost &db, const std::vector<std::string> &names)
 {
     std::string list;
@@ -876,8 +890,8 @@ std::map<std::string, std::string> table_definitions(mcasm::CursorHost &db, cons
     const auto rows = query_rows(db,
                                  "select table_name, column_name, data_type, data_length, data_precision, data_scale, "
                                  "nullable from all_tab_columns where table_name in (" + list +
-                                     ") and table_name in (select table_name from all_tables) "
-                                     "order by table_name, column_id",
+                                     ") and table_name in (select table_name from all_tables union all "
+                                     "select view_name from all_views) order by table_name, column_id",
                                  7);
     for (const auto &r : rows) {
         const std::string &type = r[2], &length = r[3], &precision = r[4], &scale = r[5];
@@ -927,7 +941,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
             // Renamed: the table of that name is gone.
             e.drop_table(w[2]);
         }
-        if (w.size() > 2 && w[0] == "DROP" && w[1] == "TABLE")
+        if (w.size() > 2 && w[0] == "DROP" && (w[1] == "TABLE" || w[1] == "VIEW"))
             e.drop_table(w.size() > 4 && w[2] == "IF" && w[3] == "EXISTS" ? w[4] : w[2]);
         return 0;
     }
@@ -973,7 +987,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         e.replace_earlier(unit);
         e.keep(unit, text, state->where);
     }
-    if (w.size() > 2 && w[0] == "CREATE" && (w[1] == "TABLE" || w[2] == "TABLE") && db) {
+    if (db && (created_object(w) == "TABLE" || created_object(w) == "VIEW" || (w.size() > 2 && w[2] == "TABLE"))) {
         std::string sql = text;
         while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
             sql.pop_back();

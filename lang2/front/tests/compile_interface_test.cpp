@@ -58,6 +58,8 @@ TEST_F(CompileInterface, EachFormOfUnitGetsItsCodeClassAndState)
         {"create package k is x number; end;", 152, 7, 9},
         {"create package body k is begin null; end;", 151, 8, 11},
     };
+    // The view's query reads a table the session knows.
+    ASSERT_EQ(compile(new_unit("T", 0), "create table t (a number);"), 0);
     for (const Case &c : cases) {
         pl_library_unit *unit = new_unit("U", 0);
         ASSERT_EQ(compile(unit, c.source), 0) << c.source;

@@ -152,6 +152,31 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
     }
 }
 
+// An SQL statement the analysis gave up is reported after the message that ended it as a plain
+// text at the statement's place: the text has no message number of its own.
+TEST_F(HostProgram, AnSqlStatementGivenUpIsSaidIgnoredWithoutANumber)
+{
+    const struct {
+        const char *block, *message, *ignored;
+    } cases[] = {
+        {"begin insert into nowhere values (1); end;",
+         "unit1.qro:1: PCM-00201 (1) at line 1, column 19: Identifier 'NOWHERE' must be declared\n",
+         "unit1.qro:1: (1) at line 1, column 7: SQL Statement ignored\n"},
+        {"declare n number; begin select count(*) into n from nowhere; :n := n; end;",
+         "unit1.qro:1: PCM-00201 (1) at line 1, column 53: Identifier 'NOWHERE' must be declared\n",
+         "unit1.qro:1: (1) at line 1, column 25: SQL Statement ignored\n"},
+    };
+    for (const auto &c : cases) {
+        files = 0;
+        const HostRun r = run({c.block});
+        EXPECT_EQ(r.status, 1) << c.block;
+        const size_t message = r.err.find(c.message);
+        EXPECT_NE(message, std::string::npos) << c.block << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.ignored, message), std::string::npos) << c.block << "\n" << r.err;
+        EXPECT_EQ(r.err.find("PCM-00000"), std::string::npos) << c.block << "\n" << r.err;
+    }
+}
+
 TEST_F(HostProgram, StandardsShorterProfilesTakeTheirDefaults)
 {
     const struct {
@@ -1975,6 +2000,52 @@ TEST_F(HostProgram, ARunOnADatabaseEarlierRunsMadeKnowsItsTables)
                   std::string::npos) << kind << "\n" << r.err;
         EXPECT_EQ(r.err.find("unhandled"), std::string::npos) << kind << "\n" << r.err;
         EXPECT_EQ(database_rows(kind, db, pg, "select a, b from " + t + " order by a"), "1|x\n2|Y\n3|z\n") << kind;
+        if (kind == "pg")
+            database_rows("pg", "", pg, "drop table " + t);
+    }
+}
+
+// A view is made in the database as written and read by the units of its run through its query;
+// a later run on that database knows it from the catalogue by its columns, for blocks and stored
+// units alike, until the database drops it.
+TEST_F(HostProgram, AViewAnEarlierRunMadeIsKnownToTheNextRun)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "seen_" + std::to_string(getpid()), v = "seen_v_" + std::to_string(getpid());
+    const std::string made = "create table " + t + " (a number(4) not null, b varchar2(10))\n/\n"
+                             "create view " + v + " (k, name) as select a, upper(b) from " + t + " where a > 1\n/\n"
+                             "begin insert into " + t + " values (1, 'x'); insert into " + t +
+                             " values (2, 'y'); commit; end;\n/\n"
+                             "declare s varchar2(10); begin select name into s from " + v +
+                             " where k = 2; :s := s; end;\n";
+    const std::string used =
+        "declare n number; s varchar2(10); begin select count(*) into n from " + v + "; select name into s from " + v +
+        " w where w.k = 2; :n := n; :s := s; end;\n/\n"
+        "create procedure more is n number; begin select max(k) into n from " + v + "; insert into " + t +
+        " values (n + 1, 'z'); commit; end;\n/\n"
+        "begin more; end;\n/\n"
+        "declare s varchar2(10); begin select b into s from " + v + "; end;\n/\n"
+        "drop view " + v + "\n/\n"
+        "declare n number; begin select count(*) into n from " + v + "; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("seen.db");
+        const HostRun first = run({made}, connect_text(kind, db, pg));
+        EXPECT_EQ(first.status, 0) << kind << "\n" << first.err;
+        EXPECT_EQ(first.out, ":s = Y\n") << kind << "\n" << first.err;
+        const HostRun r = run({used}, connect_text(kind, db, pg));
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":n = 1\n:s = Y\n") << kind << "\n" << r.err;
+        const std::string b_at = std::to_string(std::string("declare s varchar2(10); begin select ").size() + 1);
+        EXPECT_NE(r.err.find(":7: PCM-00201 (1) at line 1, column " + b_at + ": Identifier 'B' must be declared\n"),
+                  std::string::npos) << kind << "\n" << r.err;
+        const std::string v_at =
+            std::to_string(std::string("declare n number; begin select count(*) into n from ").size() + 1);
+        EXPECT_NE(r.err.find(":11: PCM-00201 (1) at line 1, column " + v_at + ": Identifier '" + upper(v) +
+                             "' must be declared\n"),
+                  std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(r.err.find("unhandled"), std::string::npos) << kind << "\n" << r.err;
+        EXPECT_EQ(database_rows(kind, db, pg, "select a, b from " + t + " order by a"), "1|x\n2|y\n3|z\n") << kind;
         if (kind == "pg")
             database_rows("pg", "", pg, "drop table " + t);
     }

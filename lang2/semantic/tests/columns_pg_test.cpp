@@ -101,6 +101,10 @@ TEST_F(TableColumns, AViewWithoutAColumnListNamesItsColumnsAsTheDatabaseDoes)
     PQfinish(db);
     ASSERT_EQ(expected.size(), 4u);
 
+    // The view's query reads the table as the session knows it.
+    const std::string table_unit = upper(table);
+    const std::string made = "create table " + table + " (id number, title varchar2(10), opened date, amount number);";
+    ASSERT_EQ(pcicmp(&ectx, new_unit(table_unit.c_str(), 0), made.data(), static_cast<uint32_t>(made.size())), 0);
     pl_library_unit *unit = new_unit("V", 0);
     const std::string source = "create view " + view + " as " + query + ";";
     ASSERT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0);
