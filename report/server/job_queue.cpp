@@ -4,7 +4,8 @@
 //
 // Job states: 1 waiting (queued), 0 running (taken; again with each new progress code),
 // 3 while the parameter form is up, 2 when the output is shown or finished. A job leaves the
-// queue once srv_run_job returns, whatever its outcome.
+// queue once srv_run_job returns, whatever its outcome; one that failed keeps its message for
+// the journal's end record.
 #include <cstdio>
 
 #include "server.h"
@@ -65,18 +66,25 @@ int32_t srv_run_job(server_state *state, server_job *job)
     int32_t result = srv_logon_for_job(state, job->userid, &logon);
     if (result == 0 && state->cancel_request != 2 && state->runner.run)
         result = state->runner.run(state, *job, logon);
+    job->result = result;
+    job->result_text.clear();
     if (result) {
-        // A result the run has reported itself, with its arguments, is not repeated.
+        // A result the run has reported itself, with its arguments, is not repeated; its line
+        // is the failure the job ends with.
         char prefix[16];
         snprintf(prefix, sizeof prefix, "KVX-%04d: ", static_cast<int>(result));
-        bool reported = false;
-        for (size_t i = first_line; i < state->log.size(); ++i)
-            reported = reported || state->log[i].rfind(prefix, 0) == 0;
-        if (!reported)
-            srv_log_line(state, prefix + srv_message(result));
+        for (size_t i = first_line; i < state->log.size() && job->result_text.empty(); ++i)
+            if (state->log[i].rfind(prefix, 0) == 0)
+                job->result_text = state->log[i];
+        if (job->result_text.empty()) {
+            job->result_text = prefix + srv_message(result);
+            srv_log_line(state, job->result_text);
+        }
     }
     state->cancel_request = 0;
-    if (job->state != SRV_JOB_SHOWN) {
+    // A job that failed did not finish: it keeps the state it failed in until it leaves the
+    // list.
+    if (!result && job->state != SRV_JOB_SHOWN) {
         job->state = SRV_JOB_SHOWN;
         job->progress = 0;
     }

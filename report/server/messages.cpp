@@ -76,6 +76,8 @@ std::string srv_message(int32_t number, const char *arg0, const char *arg1)
 void srv_log_line(server_state *state, const std::string &line)
 {
     state->log.push_back(line);
+    // A shown log pane shows the line at once: a job's failure is there when the job ends.
+    srv_refresh_log(state, 0);
     if (state->log_file.empty())
         return;
     // Written as it happens, so that a server that is killed has logged every job it did.

@@ -780,3 +780,98 @@ TEST(ServerProgram, ATemporaryFolderRemovedBetweenJobsFailsTheNextJobNamingIt)
     }
     unsetenv("TARVEX25_TMP");
 }
+
+namespace {
+
+// A journal text as the journal writes it: "x" and two hexadecimal digits a byte.
+std::string unhex(const std::string &word)
+{
+    std::string text;
+    for (size_t i = 1; i + 1 < word.size(); i += 2)
+        text += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
+    return text;
+}
+
+}  // namespace
+
+// Runs handed to the server in the background by the runner outside batch that fail there: a
+// connect string that the runner's own environment completes (PGHOST, PGPORT) and the
+// server's does not, and a database without the report's tables; then one that runs. The
+// runner is told each was accepted and ends with 0; a failed job's end in the journal is a
+// failure with the message the log gives it between the job's start and end lines, never a
+// done job's; the good job after them is done and has its PDF.
+TEST(ServerProgram, ABackgroundJobThatFailsEndsAsFailedWithItsMessage)
+{
+    ASSERT_NE(test_postgres(), nullptr);
+    const std::string pg = test_postgres();
+    std::smatch host, port;
+    ASSERT_TRUE(std::regex_search(pg, host, std::regex("host=([^ ]+)")) && std::regex_search(pg, port, std::regex("port=([0-9]+)")))
+        << pg;
+    // The server's environment has neither.
+    unsetenv("PGHOST");
+    unsetenv("PGPORT");
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    // Stopped however the test ends: a server left running would hold the test's output.
+    const struct Stop {
+        pid_t pid;
+        ~Stop()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{server.pid};
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const struct {
+        std::string environment, userid;
+        const char *failure;
+    } jobs[] = {{"PGHOST='" + host[1].str() + "' PGPORT=" + port[1].str(), "quendal@pg:dbname=quendal_test", "KVX-0501: "},
+                {"", "quendal@pg:" + pg, "KVX-0300: "},
+                {"", "scott@" + db, nullptr}};
+    const std::string journal = server.folder.file("cardovix.journal/cardovix.queue");
+    for (size_t n = 1; n <= std::size(jobs); ++n) {
+        const auto &job = jobs[n - 1];
+        SCOPED_TRACE(job.userid);
+        const std::string pdf = server.folder.file("job" + std::to_string(n) + ".pdf");
+        const std::string said = run_command("env -u DISPLAY " + job.environment + " '" + std::string(BRISOLT) + "' report='" +
+                                                 QUENDAL_SOURCE_DIR + "/samples/demo.rex' 'userid=" + job.userid +
+                                                 "' destype=file desformat=PDF desname='" + pdf +
+                                                 "' paramform=no batch=no background=yes </dev/null 2>&1",
+                                             &status);
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "");
+        const std::string id = std::to_string(n);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const std::string text = read_file(journal);
+                return text.find("\nD " + id + "\n") != std::string::npos || text.find("\nF " + id + " ") != std::string::npos;
+            },
+            60))
+            << read_file(journal);
+        const std::string text = read_file(journal), log = read_file(server.folder.file("tarvex.log"));
+        std::smatch end;
+        const bool failed = std::regex_search(text, end, std::regex("\nF " + id + " ([0-9]+) (x[0-9a-f]*)\n"));
+        EXPECT_EQ(failed, job.failure != nullptr) << text;
+        EXPECT_EQ(text.find("\nD " + id + "\n") == std::string::npos, job.failure != nullptr) << text;
+        if (!failed) {
+            EXPECT_EQ(pdf_pages(pdf), 4);
+            continue;
+        }
+        // The message the job failed with, whole, as the log has it once between the job's
+        // start and end lines; no PDF.
+        const std::string message = unhex(end[2]);
+        EXPECT_EQ(message.rfind(job.failure, 0), 0u) << message;
+        EXPECT_EQ(end[1].str(), std::to_string(std::stoi(message.substr(4, 4))));
+        const size_t at = log.find(message);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(count(log, message), 1) << log;
+        const size_t started = log.rfind("Job demo started", at), ended_before = log.rfind("Job demo ended", at);
+        ASSERT_NE(started, std::string::npos) << log;
+        EXPECT_TRUE(ended_before == std::string::npos || ended_before < started) << log;
+        EXPECT_NE(log.find("Job demo ended", at), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+}

@@ -626,6 +626,30 @@ TEST_F(Server, AcceptedJobsSurviveTheServerAndRunOnceAfterARestart)
         << answers[0].second;
 }
 
+// A job that fails has ended as much as one that is done: its end record, a failure's with
+// its message, keeps a restarted server from running it again.
+TEST_F(Server, AFailedJobsEndIsNotedAndItNeverRunsAgain)
+{
+    TemporaryFolder folder{"server-journal-failed"};
+    state.journal_file = folder.file("cardovix.queue");
+    ASSERT_EQ(request({"report=a", "userid=u/p@db"}), SRV_HANDLED);
+    ASSERT_EQ(request({"report=b"}), SRV_HANDLED);
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"a"}));
+    std::ifstream in(state.journal_file);
+    const std::string journal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(journal.find("\nD 1\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\nF 2 504 x"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("\nD 2\n"), std::string::npos) << journal;
+
+    server_state restarted;
+    srv_state_init(&restarted);
+    restarted.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&restarted), 0);
+    EXPECT_TRUE(restarted.queue.empty());
+    srv_state_free(&restarted);
+}
+
 // The journal holds the jobs' connect strings: its folder is made for the server's user alone,
 // and one that other users may write, or a link, takes no job.
 TEST_F(Server, TheJournalsFolderIsTheServersUsersAlone)

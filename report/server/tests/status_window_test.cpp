@@ -220,6 +220,21 @@ TEST_F(StatusWindowOnScreen, TogglingTheLogPaneTwiceKeepsTheJobPane)
     EXPECT_EQ(height_after, height);
 }
 
+// With the log pane shown, a job that fails shows its start, its failure and its end there as
+// it ends, without the pane being toggled.
+TEST_F(StatusWindowOnScreen, TheShownLogPaneShowsAFailedJobsMessageAsItEnds)
+{
+    choose(SRV_CMD_LOG);
+    ASSERT_TRUE(state.window.log_shown);
+    // The window's server has no runner to log on with: every job's logon fails.
+    state.sync_job_running = false;
+    srv_run_events(&state);
+    drain();
+    const std::string failure = "KVX-0501: " + srv_message(SRV_MSG_LOGON_FAILED) + "\r\n";
+    EXPECT_NE(ui->log_text.find("Job a started"), std::string::npos) << ui->log_text;
+    EXPECT_NE(ui->log_text.find(failure + "Job a ended"), std::string::npos) << ui->log_text;
+}
+
 TEST_F(StatusWindowOnScreen, RefreshesPaintWhatAWholeRepaintPaints)
 {
     srv_log_line(&state, "first line\nsecond line");
