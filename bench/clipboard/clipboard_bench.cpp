@@ -8,8 +8,11 @@
 // into pixels. Ours is one copy (vgcytc: every image packed, the formats written to the
 // clipboard) and one paste (vgdpfc: every image read into the image table), then every pasted
 // image's rows are pulled into memory and the pasted objects destroyed; libtiff reads each
-// source with TIFFReadEncodedStrip, writes it through TIFFClientOpen into a growing buffer
-// and reads that back the same way.
+// source with TIFFReadEncodedStrip and writes it through TIFFClientOpen into a buffer of its
+// own, and only when every image is written reads them back the same way. A clipboard holds
+// all the images it was given between the copy and the paste, so both sides hold the written
+// files at once (21 MB beside the 21 MB of sources); decoding each file straight after writing
+// it would keep the peer's work in the processor's cache, which no clipboard can do.
 #include "bench_ratio.h"
 #include "hfk_commands.h"
 #include "kolvane.h"
@@ -227,13 +230,15 @@ void BM_OursClipboard(benchmark::State &state) {
 void BM_LibtiffMemory(benchmark::State &state) {
     sources();
     std::vector<memory_file> files(sources());
-    memory_file written;
+    std::vector<memory_file> written(files.size());
     pixels p, back;
     for (auto _ : state) {
-        for (memory_file &f : files) {
-            read_tiff(f, p);
-            write_tiff(written, p);
-            read_tiff(written, back);
+        for (size_t i = 0; i < files.size(); ++i) {
+            read_tiff(files[i], p);
+            write_tiff(written[i], p);
+        }
+        for (memory_file &w : written) {
+            read_tiff(w, back);
             benchmark::DoNotOptimize(back.data.data());
         }
     }

@@ -116,6 +116,17 @@ bool Stream::copy_at(uint32_t offset, void *buffer, uint32_t count)
     return uint64_t(offset) + count <= length_ && mmmmsg(context_, segment_, buffer, offset, count) == count;
 }
 
+void Stream::prefetch(uint32_t offset, uint32_t count)
+{
+    if (!segment_ || uint64_t(offset) + count > length_)
+        return;
+    void *address = nullptr;
+    const uint32_t run = std::min(mmmmla(context_, segment_, &address, offset), count);
+    for (uint32_t i = 0; i < run; i += 64)
+        __builtin_prefetch(static_cast<const uint8_t *>(address) + i);
+    mmmmua(context_, segment_, offset);
+}
+
 bool Stream::write_at(uint32_t offset, const void *data, uint32_t count)
 {
     return offset <= INT32_MAX && seek(offset, 0) && write(data, count) == count;

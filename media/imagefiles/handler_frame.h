@@ -71,6 +71,9 @@ public:
     // segment when that is the storage (a row of a plain strip needs no stream calls), else
     // through the stream, which then stands after them.
     bool copy_at(uint32_t offset, void *buffer, uint32_t count);
+    // Asks the processor to bring count bytes at an offset into its cache ahead of their read:
+    // only for a memory segment, whose bytes stand in memory already; nothing otherwise.
+    void prefetch(uint32_t offset, uint32_t count);
 
 private:
     Stream() = default;

@@ -21,6 +21,9 @@ enum : uint32_t {
     kNeedCounts = 16,
 };
 
+// How far ahead of a row read where it stands the reader asks for the bytes, in rows.
+constexpr uint32_t kRowsAhead = 4;
+
 class TiffReader : public ReaderBase {
 public:
     explicit TiffReader(ut_context *cx) : ReaderBase(cx, "TIFF") {}
@@ -506,6 +509,13 @@ int TiffReader::row(uint8_t *out)
     }
     if (offset + stride > available)
         return kBadData;
+    // A row read where it stands is a few hundred bytes between the copy's other work, too
+    // little for the processor to see the run and fetch ahead of it by itself: without asking
+    // for the rows a little further on, copying images no longer in the cache took two thirds
+    // as long again.
+    if (const uint64_t ahead = uint64_t(file_offset) + offset + uint64_t(kRowsAhead) * stride;
+        in_place && ahead <= UINT32_MAX)
+        stream->prefetch(uint32_t(ahead), stride);
     // Bytes of the row's strip, from the file or from the decoded strip.
     auto fetch = [&](uint8_t *into, uint32_t at, uint32_t n) {
         if (in_place)
