@@ -1308,9 +1308,9 @@ private:
         stream_ = false;
     }
 
-    // The rows of an array execute of a plain INSERT ... VALUES in one COPY behind the
-    // savepoint guard: each row's fields are the texts that the INSERT would have sent as its
-    // parameters (or holds as literals), so that the table's input functions, defaults,
+    // The rows of an array execute of a plain INSERT ... VALUES in COPYs of one exchange
+    // behind the savepoint guard: each row's fields are the texts that the INSERT would have
+    // sent as its parameters (or holds as literals), so that the table's input functions, defaults,
     // constraints and reference checks see the same values as from the INSERTs, at a small
     // part of their cost. The COPY is used only into a plain table without rules, row
     // security or triggers of its own, whose columns take the values as the INSERT would give
@@ -1336,10 +1336,22 @@ private:
         // The name goes to the server as a literal: one with a quote or a backslash keeps to
         // the INSERTs.
         if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return -1;
-        auto copy_text = [this](const std::vector<std::string> &columns) {
-            std::string sql = "COPY " + shape_.table + " (";
-            for (size_t i = 0; i < columns.size(); ++i) sql += (i > 0 ? "," : "") + columns[i];
-            return sql + ") FROM STDIN";
+        // The server holds a reference to the table's descriptor for each row a COPY keeps back
+        // for its next write; past 64 references it keeps them in a table hashed by the
+        // descriptor's address, where they all lie in one run. Each row's reference check pins
+        // the referenced table's descriptor and walks that run whenever its address hashes
+        // into it, which depends only on where the session's memory happens to lie: up to a
+        // fifth of the time in some sessions, nothing in others. COPYs of kCopyRows rows keep
+        // the references out of the hashed table.
+        constexpr size_t kCopyRows = 48;
+        const size_t copies = (rows.size() + kCopyRows - 1) / kCopyRows;
+        auto copy_text = [this, copies](const std::vector<std::string> &columns) {
+            std::string one = "COPY " + shape_.table + " (";
+            for (size_t i = 0; i < columns.size(); ++i) one += (i > 0 ? "," : "") + columns[i];
+            one += ") FROM STDIN";
+            std::string sql = one;
+            for (size_t c = 1; c < copies; ++c) sql += "; " + one;
+            return sql;
         };
         PGconn *conn = b_.conn();
         bool copying = false;
@@ -1394,7 +1406,39 @@ private:
         std::string data;
         data.reserve(kPiece + 1024);
         std::string text, date;
+        int64_t n = 0;
+        bool cancelled = false, released = false, ended_here = false;
+        DbError failure;
         bool ok = copying;
+        // Reads the answers that follow a COPY's end up to the next COPY's start (true) or to
+        // the end of the exchange.
+        auto answers = [&]() {
+            while (PGresult *res = pq.PQgetResult(conn)) {
+                const ExecStatusType st = pq.PQresultStatus(res);
+                if (st == PGRES_COPY_IN) {
+                    pq.PQclear(res);
+                    return true;
+                }
+                if (st == PGRES_COMMAND_OK) {
+                    if (std::strncmp(pq.PQcmdStatus(res), "COPY", 4) == 0)
+                        n += std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
+                    else
+                        released = release_sent;
+                } else {
+                    ok = false;
+                    // The server answers a COPY the client ended so as a cancelled one: that
+                    // is no break.
+                    const char *state = pq.PQresultErrorField(res, PG_DIAG_SQLSTATE);
+                    if (state != nullptr && std::strcmp(state, "57014") == 0 && !ended_here) {
+                        cancelled = true;
+                        error_from_result(res, conn, failure, 0);
+                    }
+                }
+                pq.PQclear(res);
+            }
+            return false;
+        };
+        bool in_copy = copying;
         for (size_t k = 0; ok && k < rows.size(); ++k) {
             const std::vector<Value> &row = rows[k];
             for (size_t i = 0; ok && i < shape_.values.size(); ++i) {
@@ -1419,37 +1463,23 @@ private:
                 }
             }
             data += '\n';
-            if (ok && data.size() >= kPiece) {
+            const bool copy_full = (k + 1) % kCopyRows == 0 || k + 1 == rows.size();
+            if (ok && (data.size() >= kPiece || copy_full)) {
                 ok = pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
                 data.clear();
+            }
+            if (ok && copy_full) {
+                ok = pq.PQputCopyEnd(conn, nullptr) == 1;
+                in_copy = !ok;
+                // The next COPY starts once the server has taken this one's rows.
+                if (ok && k + 1 < rows.size()) ok = in_copy = answers();
             }
         }
         // A value without its text form for COPY ends the COPY unapplied: the rows then go as
         // INSERTs, which say what is wrong with it.
-        ok = ok && (data.empty() || pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1) &&
-             pq.PQputCopyEnd(conn, nullptr) == 1;
-        // The server answers a COPY the client ended so as a cancelled one: that is no break.
-        const bool ended_here = copying && !ok;
+        ended_here = in_copy;
         if (ended_here) pq.PQputCopyEnd(conn, "the rows could not be sent");
-        int64_t n = 0;
-        bool cancelled = false, released = false;
-        DbError failure;
-        while (PGresult *res = pq.PQgetResult(conn)) {
-            if (pq.PQresultStatus(res) == PGRES_COMMAND_OK) {
-                if (std::strncmp(pq.PQcmdStatus(res), "COPY", 4) == 0)
-                    n = std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
-                else
-                    released = release_sent;
-            } else {
-                ok = false;
-                const char *state = pq.PQresultErrorField(res, PG_DIAG_SQLSTATE);
-                if (state != nullptr && std::strcmp(state, "57014") == 0 && !ended_here) {
-                    cancelled = true;
-                    error_from_result(res, conn, failure, 0);
-                }
-            }
-            pq.PQclear(res);
-        }
+        answers();
         // Rows the release has kept are in: they are not sent again as INSERTs.
         if (ok && released) {
             *rows_changed = n;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "db_fixture.h"
@@ -181,18 +182,22 @@ TEST_P(CopyTest, ArrayInsertGivesTheRowsOfSingleInserts) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM by_array WHERE tag = 'dflt' AND gap IS NULL AND x IS NULL"),
               std::to_string((kRows + 6) / 7));
 
-    // A parent that is not there: the batch stops at that row.
+    // A parent that is not there: the batch stops at that row, near its start or far into it.
     const char *broken = "INSERT INTO by_array (p, k) VALUES (:1, :2)";
-    std::vector<int32_t> parents(10, 7);
-    parents[6] = 8;
-    upi_column_descriptor two[2] = {{parents.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
-                                    {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr}};
-    ASSERT_EQ(upiosq(&s.lda, s.cursor, broken, -1), 0) << s.error();
-    ASSERT_EQ(upiab1(&s.lda, s.cursor, 2, two), 0) << s.error();
-    EXPECT_NE(upiexn(&s.lda, s.cursor, 10, 0), 0);
-    EXPECT_EQ(s.lda.rows_processed, 6);
-    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
-    EXPECT_EQ(s.one("SELECT COUNT(*) FROM by_array"), std::to_string(kRows + 6));
+    int kept = kRows;
+    for (const auto &[rows, at] : {std::pair{10, 6}, std::pair{300, 250}}) {
+        std::vector<int32_t> parents(static_cast<size_t>(rows), 7);
+        parents[static_cast<size_t>(at)] = 8;
+        upi_column_descriptor two[2] = {{parents.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                        {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr}};
+        ASSERT_EQ(upiosq(&s.lda, s.cursor, broken, -1), 0) << s.error();
+        ASSERT_EQ(upiab1(&s.lda, s.cursor, 2, two), 0) << s.error();
+        EXPECT_NE(upiexn(&s.lda, s.cursor, rows, 0), 0) << rows;
+        EXPECT_EQ(s.lda.rows_processed, at);
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+        kept += at;
+        EXPECT_EQ(s.one("SELECT COUNT(*) FROM by_array"), std::to_string(kept));
+    }
 }
 
 // A table with a trigger of its own, a view and a date that the client does not read take the
