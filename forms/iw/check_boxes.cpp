@@ -291,7 +291,8 @@ void iwcbsw_set_widget(pifgc c, iffih item)
             v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
         }
-        iwit_row_attribute_colours(c, item, record, all, &r.attribute, &v);
+        std::string pattern;
+        iwit_row_attribute_look(c, item, record, all, &r.attribute, &v, &pattern);
         if (all || (r.flags & ROW_RELOAD)) {
             bool checked = false;
             if (record && !(r.flags & ROW_EDITED)) {

@@ -120,8 +120,8 @@ ui_view *iwit_parent_view(pifgc c, iffi_item *item)
     return canvas ? iwvc_draw_view(canvas) : nullptr;
 }
 
-bool iwit_row_attribute_colours(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
-                                ui_view_attrs *attrs)
+bool iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
+                             ui_view_attrs *attrs, std::string *pattern)
 {
     const char *name = iwwn_row_attribute_name(c, item, record);
     const int32_t defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
@@ -129,16 +129,24 @@ bool iwit_row_attribute_colours(pifgc c, iffi_item *item, const ifrc_record *rec
     if (defined == *shown && !(all && defined)) return false;
     ui_view *canvas = iwit_parent_view(c, item);
     ut_context *tk = c->common->application;
+    // The canvas's look is the row's own: its view was made in the canvas without one.
     ui_view_attrs own{};
-    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
+    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | UIVA_FONT;
     if (!tk || !canvas || uivwg(tk, canvas, &own) != 0) return false;
-    attrs->foreground = own.foreground;
-    attrs->background = own.background;
+    const char *own_pattern = uizutStringText(tk, &own.pattern);
+    *pattern = own_pattern ? own_pattern : "";
     uivwf(tk, &own);
-    const uint32_t mask = attrs->mask;
-    if (defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, attrs);
-    // Only the colours: the control keeps its own font and fill.
-    attrs->mask = mask | UIVA_FOREGROUND | UIVA_BACKGROUND;
+    ui_view_attrs look{};
+    look.foreground = own.foreground;
+    look.background = own.background;
+    look.font = own.font;
+    if (defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, &look);
+    if (look.mask & UIVA_PATTERN) *pattern = uizutStringText(tk, &look.pattern);
+    attrs->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (look.font ? UIVA_FONT : 0);
+    attrs->foreground = look.foreground;
+    attrs->background = look.background;
+    attrs->pattern = ui_string{pattern->data(), -1, 0};
+    attrs->font = look.font;
     *shown = defined;
     return true;
 }
