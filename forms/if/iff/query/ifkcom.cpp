@@ -407,6 +407,12 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (cache) cache->transaction = 0;
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
+            // The rows this commit updated are back where the records' database images saw
+            // them (those posted before it are put back with their lists below).
+            each_block(c, [&](ifbk *b) {
+                for (ifrc_record *r : b->runtime->updates) rowid_from_image(b, r);
+                return true;
+            });
             if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             return status;
         }
