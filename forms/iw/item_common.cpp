@@ -120,35 +120,35 @@ ui_view *iwit_parent_view(pifgc c, iffi_item *item)
     return canvas ? iwvc_draw_view(canvas) : nullptr;
 }
 
-bool iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
-                             ui_view_attrs *attrs, std::string *pattern)
+int32_t iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
+                                ui_view_attrs *attrs, std::string *pattern)
 {
     const char *name = iwwn_row_attribute_name(c, item, record);
     const int32_t defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
     // A row that never showed an attribute keeps the control's own face.
-    if (defined == *shown && !(all && defined)) return false;
+    if (defined == *shown && !(all && defined)) return IWIT_LOOK_KEPT;
     ui_view *canvas = iwit_parent_view(c, item);
     ut_context *tk = c->common->application;
-    // The canvas's look is the row's own: its view was made in the canvas without one.
+    // The canvas's font is the row's own: its view was made in the canvas without one.
     ui_view_attrs own{};
-    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | UIVA_FONT;
-    if (!tk || !canvas || uivwg(tk, canvas, &own) != 0) return false;
-    const char *own_pattern = uizutStringText(tk, &own.pattern);
-    *pattern = own_pattern ? own_pattern : "";
+    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FONT;
+    if (!tk || !canvas || uivwg(tk, canvas, &own) != 0) return IWIT_LOOK_KEPT;
     uivwf(tk, &own);
+    *shown = defined;
+    if (own.font) attrs->mask |= UIVA_FONT, attrs->font = own.font;
+    if (defined <= 0) return IWIT_LOOK_DEFAULT;
     ui_view_attrs look{};
     look.foreground = own.foreground;
     look.background = own.background;
     look.font = own.font;
-    if (defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, &look);
-    if (look.mask & UIVA_PATTERN) *pattern = uizutStringText(tk, &look.pattern);
+    iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, &look);
+    *pattern = (look.mask & UIVA_PATTERN) ? uizutStringText(tk, &look.pattern) : "transparent";
     attrs->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (look.font ? UIVA_FONT : 0);
     attrs->foreground = look.foreground;
     attrs->background = look.background;
     attrs->pattern = ui_string{pattern->data(), -1, 0};
     attrs->font = look.font;
-    *shown = defined;
-    return true;
+    return IWIT_LOOK_GIVEN;
 }
 
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)

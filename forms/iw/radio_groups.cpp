@@ -268,7 +268,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
         r.flags = uint8_t(enabled ? (r.flags | ROW_ENABLED) : (r.flags & ~ROW_ENABLED));
         ui_view_attrs look{};
         std::string pattern;
-        const bool relook = iwit_row_attribute_look(c, item, record, all, &r.attribute, &look, &pattern);
+        const int32_t relook = iwit_row_attribute_look(c, item, record, all, &r.attribute, &look, &pattern);
         for (size_t k = 0; k < r.cells.size(); ++k) {
             iwrdbc &cell = r.cells[k];
             iwrdbt &b = d->buttons[k];
@@ -298,6 +298,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
                 else uivwun(tk, cell.view);
             }
             if (v.mask) uivws(tk, cell.view, &v);
+            if (relook == IWIT_LOOK_DEFAULT) uivwzDefaultColors(tk, cell.view);
         }
         if (record && (all || (r.flags & ROW_CHECK)) && !(r.flags & ROW_EDITED))
             choose(c, r, chosen_for(c, item, iwit_value_text(record, item)));

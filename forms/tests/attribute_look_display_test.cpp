@@ -16,25 +16,32 @@ namespace {
 struct box {
     int left, top, width, height;
 };
-// The text items LEFT and RIGHT, both showing "Hg", and the check box PAID.
-const box kLeft{10, 10, 120, 40}, kRight{150, 10, 120, 40}, kPaid{10, 60, 120, 30};
+// The text items LEFT and RIGHT, both showing "Hg", the check box PAID and the radio group
+// ANSWER of the buttons YES and NO.
+const box kLeft{10, 10, 120, 40}, kRight{150, 10, 120, 40}, kPaid{10, 60, 120, 30}, kYes{150, 60, 60, 30},
+    kNo{215, 60, 60, 30};
 
 // The form: BIG is a bold 18-point face on white; STRIPES black on the highlight colour in the
-// pattern gray50 (every second pixel in the foreground).
+// pattern gray50 (every second pixel in the foreground); HILITE black on the highlight colour.
+// The Execute_query key gives the item the attribute, the Print key takes it away again.
 std::string look_form(forms_scratch &scratch, const std::string &item, const std::string &attribute)
 {
     form_code_compiler compiler;
     if (!compiler.ready()) return {};
     compiler.block = "PARTS";
-    std::string errors;
-    const std::vector<unsigned char> code = compiler.compile(
-        "BEGIN\n"
-        "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS." + item + "'), MERROW40.VISUAL_ATTRIBUTE, '" +
-            attribute + "');\n"
-        "END;",
-        &errors);
-    EXPECT_FALSE(code.empty()) << errors;
-    if (code.empty()) return {};
+    const auto give = [&](const std::string &name) {
+        std::string errors;
+        const std::vector<unsigned char> code = compiler.compile(
+            "BEGIN\n"
+            "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS." + item + "'), MERROW40.VISUAL_ATTRIBUTE, '" +
+                name + "');\n"
+            "END;",
+            &errors);
+        EXPECT_FALSE(code.empty()) << errors;
+        return code;
+    };
+    const std::vector<unsigned char> code = give(attribute), back = give("DEFAULT");
+    if (code.empty() || back.empty()) return {};
     form_desc desc;
     desc.name = "PARTS";
     desc.windows = {{"ROOT_WINDOW", "Parts", 0x800 | 0x2000, 0, 0, 290, 100}};
@@ -45,7 +52,9 @@ std::string look_form(forms_scratch &scratch, const std::string &item, const std
     big.font = "Liberation Sans", big.size = 1800, big.weight = 8;
     form_visual_attribute_desc stripes;
     stripes.name = "STRIPES", stripes.foreground = 0, stripes.background = 1, stripes.pattern = 17;
-    desc.visual_attributes = {big, stripes};
+    form_visual_attribute_desc hilite;
+    hilite.name = "HILITE", hilite.foreground = 0, hilite.background = 1;
+    desc.visual_attributes = {big, stripes, hilite};
     form_block_desc b;
     b.name = "PARTS";
     const auto text = [](const char *name, const box &at) {
@@ -59,10 +68,15 @@ std::string look_form(forms_scratch &scratch, const std::string &item, const std
     paid.x = kPaid.left, paid.y = kPaid.top, paid.display_width = kPaid.width, paid.display_height = kPaid.height;
     paid.label = "Paid", paid.initial = "Y";
     paid.elements = {{"", "", "Y"}, {"", "", "N"}};
-    b.items = {text("LEFT", kLeft), text("RIGHT", kRight), paid};
+    form_item_desc answer;
+    answer.name = "ANSWER", answer.kind = 6, answer.width = 3, answer.canvas = "MAIN", answer.initial = "no";
+    answer.x = kYes.left, answer.y = kYes.top, answer.display_width = kNo.left + kNo.width - kYes.left;
+    answer.display_height = kYes.height;
+    answer.elements = {{"YES", "Yes", "Y", 150, 60, 60, 30}, {"NO", "No", "N", 215, 60, 60, 30}};  // kYes, kNo
+    b.items = {text("LEFT", kLeft), text("RIGHT", kRight), paid, answer};
     desc.blocks = {b};
-    const int32_t key_execute_query = 13;
-    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}}}};
+    const int32_t key_execute_query = 13, key_print = 35;
+    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}, {key_print, 0x02, "", {}, back}}}};
     desc.binds = compiler.binds;
     return module_writer().form(desc).write(scratch.path("parts.fmx"));
 }
@@ -70,6 +84,7 @@ std::string look_form(forms_scratch &scratch, const std::string &item, const std
 struct ink {
     int rows = 0, pixels = 0;  // rows holding dark pixels, and the dark pixels
     int lit = 0;               // pixels of the highlight colour
+    int face = 0;              // pixels of a control's own grey face
 };
 
 ink ink_in(const picture &p, const box &b)
@@ -81,6 +96,7 @@ ink ink_in(const picture &p, const box &b)
         for (int x = b.left + 2; x < b.left + b.width - 2; ++x) {
             dark += p.dark(x, y) ? 1 : 0;
             found.lit += highlight(p.at(x, y)) ? 1 : 0;
+            found.face += p.at(x, y) == 0xC0C0C0 ? 1 : 0;
         }
         found.rows += dark ? 1 : 0;
         found.pixels += dark;
@@ -143,6 +159,38 @@ TEST(AttributeLookOnADisplay, ACheckBoxsFaceTakesTheAttributesPattern)
         paid = ink_in(p, kPaid);
         return paid.lit > inside / 4 && paid.pixels > inside / 4;
     })) << form.shot << ": " << paid.lit << " lit and " << paid.pixels << " dark of " << inside;
+}
+
+// A check box's and a radio group's faces take the attribute's colour and, when it goes again,
+// their own grey face back, not the canvas's white.
+TEST(AttributeLookOnADisplay, AChoiceGivesBackItsAttributeAndShowsItsOwnFace)
+{
+    ASSERT_EQ(test_display().error, "");
+    const struct {
+        const char *item;
+        box face;
+    } cases[] = {{"PAID", kPaid}, {"ANSWER", kNo}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.item);
+        run_of_form form(k.item, "HILITE");
+        ASSERT_TRUE(form.run && !form.run->window.empty());
+        const int inside = (k.face.width - 4) * (k.face.height - 4);
+        picture p;
+        ink seen;
+        const auto shows = [&](bool lit) {
+            return wait_until([&] {
+                if (!form.snap(&p)) return false;
+                seen = ink_in(p, k.face);
+                return lit ? seen.lit > inside / 2 : seen.face > inside / 2 && seen.lit == 0;
+            });
+        };
+        EXPECT_TRUE(shows(false)) << form.shot << ": " << seen.face << " of " << inside << " grey";
+        ASSERT_TRUE(form.run->press("F3", "Execute_query"));
+        EXPECT_TRUE(shows(true)) << form.shot << ": " << seen.lit << " of " << inside << " lit";
+        ASSERT_TRUE(form.run->press("ctrl+F8", "Print"));
+        EXPECT_TRUE(shows(false)) << form.shot << ": " << seen.face << " of " << inside << " grey, " << seen.lit
+                                  << " lit";
+    }
 }
 
 }  // namespace
