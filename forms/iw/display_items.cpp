@@ -149,7 +149,7 @@ void apply_look(pifgc c, iffi_item *item, iwdi_row &r, const ifrc_record *record
     v.pattern = ui_string{r.own_pattern.data(), -1, 0};
     v.font = r.own_font;
     if (r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
-    v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (v.font ? UIVA_FONT : 0);
+    v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (v.font ? uint32_t(UIVA_FONT) : 0u);
     uivws(tk, r.view, &v);
     r.defined_applied = r.defined;
 }

@@ -143,7 +143,7 @@ int32_t iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *rec
     look.font = own.font;
     iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, &look);
     *pattern = (look.mask & UIVA_PATTERN) ? uizutStringText(tk, &look.pattern) : "transparent";
-    attrs->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (look.font ? UIVA_FONT : 0);
+    attrs->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (look.font ? uint32_t(UIVA_FONT) : 0u);
     attrs->foreground = look.foreground;
     attrs->background = look.background;
     attrs->pattern = ui_string{pattern->data(), -1, 0};

@@ -894,7 +894,7 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         v.pattern = ui_string{const_cast<char *>("transparent"), -1, 0};
         v.font = canvas_font(c, r.view);
         if (r.look <= 0 && r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
-        v.mask = 0x4000 | 0x8000 | UIVA_PATTERN | (v.font ? UIVA_FONT : 0);
+        v.mask = 0x4000 | 0x8000 | UIVA_PATTERN | (v.font ? uint32_t(UIVA_FONT) : 0u);
     }
     r.look_applied = r.look;
     r.named_applied = r.named;
