@@ -192,7 +192,7 @@ TEST(RefusedCommit, TheNextCommitFindsTheRowsAgain)
 // A change the database refuses only at the commit's end (a name its deferred unique rule finds
 // twice), posted by that commit or before it by POST from the Print key, is taken back with the
 // transaction; its record finds its row where it was before, and the next commit, with the
-// name mended, writes it.
+// name mended, writes it as its own.
 TEST(RefusedCommit, ARowRefusedAtTheCommitsEndIsWrittenByTheNext)
 {
     const struct {
@@ -212,7 +212,7 @@ TEST(RefusedCommit, ARowRefusedAtTheCommitsEndIsWrittenByTheNext)
             db.play(module, "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 bolt\n" +
                                 std::string(k.post) +
                                 "KEY Commit_form\nVALUE PARTS PARTS NAME 2 pin\nKEY Commit_form\nKEY Exit\n");
-        EXPECT_NE(output.find("Transaction complete: 1 records"), std::string::npos) << output;
+        EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
         EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,pin,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
     }
 }

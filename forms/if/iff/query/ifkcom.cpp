@@ -468,6 +468,8 @@ void ifkcom_repair_records(pifgc c, iffm *form)
 {
     iffm *current = c->ifgc_cfm;
     c->ifgc_cfm = form;
+    // What was posted is gone with the transaction: the next commit posts it as its own.
+    if (ifkcom_state *s = ifkcom_form_state(c)) s->marks &= ~(0x200u | 0x400u);
     each_block(c, [&](ifbk *b) {
         ifbk_runtime &rt = *b->runtime;
         for (ifrc_record *r : rt.records) {
