@@ -416,8 +416,6 @@ uint32_t cavhpurge(ca_virtual_memory *vm, ca_memory_handle *h)
 
 namespace {
 
-constexpr const char *kPageFileTag = "quendal-vm.";
-
 // The folder part of vm->tmpdir (empty for the current folder) and the name start after it.
 std::pair<std::string, std::string> page_file_place(const ca_virtual_memory *vm)
 {
@@ -435,18 +433,18 @@ std::pair<std::string, std::string> page_file_place(const ca_virtual_memory *vm)
 char *cavpfname(ca_virtual_memory *vm)
 {
     char stem[64];
-    scab_leftover_stem(kPageFileTag, stem, sizeof stem);
+    scab_leftover_stem(SCAB_TAG_PAGE_FILE, stem, sizeof stem);
     const auto [folder, start] = page_file_place(vm);
     return scafzname(vm->context, vm->pool, (folder + stem + start).c_str());
 }
 
 void cavpfwatch(ca_virtual_memory *vm)
 {
-    std::string folder = page_file_place(vm).first;
-    if (folder.empty())
-        folder = ".";
-    scab_leftover_sweep(folder.c_str(), kPageFileTag);
-    scab_leftover_watch(folder.c_str(), kPageFileTag);
+    // Swept the first time only: a process makes one paging memory after another (the
+    // background server several for every report), and what dead runs left is there when it
+    // starts; reading a large temporary folder each time cost more than the report. (An
+    // empty folder part is the current folder.)
+    scab_leftover_settle(page_file_place(vm).first.c_str(), SCAB_TAG_PAGE_FILE);
 }
 
 uint32_t cavpfcompact(ca_virtual_memory *vm)

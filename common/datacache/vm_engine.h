@@ -25,8 +25,8 @@ uint32_t cavpscramble(ca_virtual_memory *vm);
 // folder and a name start), with this process's leftover stem of the "quendal-vm." tag in
 // front; null when no name is free.
 char *cavpfname(ca_virtual_memory *vm);
-// Removes the page files that processes which no longer run left in the memory's folder and
-// has a stopping signal remove this process's.
+// Removes the page files that processes which no longer run left in the memory's folder (the
+// first time this process uses the folder) and has a stopping signal remove this process's.
 void cavpfwatch(ca_virtual_memory *vm);
 
 // The handle a block header names, or null.

@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -187,14 +190,20 @@ int scab_leftover_watch(const char *folder, const char *tag)
     return 0;
 }
 
-int scab_leftover_sweep(const char *folder, const char *tag)
+namespace {
+
+// Removes the folder's entries of any of the tags that belong to this user's processes that
+// no longer run, reading the folder once.
+int sweep_tags(const char *folder, const char *const *tags, int count)
 {
     const int dir = open(folder && *folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return 0;
     std::string dead;
     each_entry(dir, [&](const char *name, unsigned char) {
-        const long pid = owner_of(name, tag);
+        long pid = 0;
+        for (int i = 0; i < count && !pid; ++i)
+            pid = owner_of(name, tags[i]);
         if (!pid || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             return;
         struct stat st{};
@@ -210,16 +219,46 @@ int scab_leftover_sweep(const char *folder, const char *tag)
     return removed;
 }
 
-int scab_leftover_settle(const char *folder, const char *tag)
+// The folders this process has settled with each tag, "<folder>\0<stem>": kept apart from
+// the watched pairs, whose table stops growing when full while settling goes on. The stem
+// names the process, so a forked child settles anew.
+std::mutex g_settle_lock;
+std::set<std::string> g_settled;
+
+std::string settled_key(const std::string &dir, const char *tag)
 {
-    const char *dir = folder && *folder ? folder : ".";
     char stem[64];
     scab_leftover_stem(tag, stem, sizeof stem);
-    if (is_watched(dir, stem))
-        return 0;
-    // A pair the full table cannot keep is swept every time, as before it was watched.
-    const int removed = scab_leftover_sweep(dir, tag);
-    scab_leftover_watch(dir, tag);
+    return dir + '\0' + stem;
+}
+
+}  // namespace
+
+int scab_leftover_sweep(const char *folder, const char *tag)
+{
+    return sweep_tags(folder, &tag, 1);
+}
+
+int scab_leftover_settle(const char *folder, const char *tag)
+{
+    // One folder has one name here, with or without a closing slash.
+    std::string dir = folder && *folder ? folder : ".";
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    std::lock_guard<std::mutex> hold(g_settle_lock);
+    int removed = 0;
+    if (!g_settled.count(settled_key(dir, tag))) {
+        const char *const system[] = {SCAB_TAG_DEFINITION, SCAB_TAG_RUN, SCAB_TAG_PAGE_FILE, SCAB_TAG_OUTPUT};
+        const char *tags[1 + std::size(system)] = {tag};
+        int count = 1;
+        for (const char *other : system)
+            if (std::strcmp(other, tag) && !g_settled.count(settled_key(dir, other)))
+                tags[count++] = other;
+        removed = sweep_tags(dir.c_str(), tags, count);
+        for (int i = 0; i < count; ++i)
+            g_settled.insert(settled_key(dir, tags[i]));
+    }
+    scab_leftover_watch(dir.c_str(), tag);
     return removed;
 }
 

@@ -7,6 +7,14 @@
 extern "C" {
 #endif
 
+// The tags of the system's own leftover files. The first settle of a folder sweeps them all
+// in one reading of it: a run writes several kinds into the temporary folder, and a large
+// folder costs more to read than a small report to make.
+#define SCAB_TAG_DEFINITION "quendal-def."
+#define SCAB_TAG_RUN "quendal-run."
+#define SCAB_TAG_PAGE_FILE "quendal-vm."
+#define SCAB_TAG_OUTPUT ".quendal-out."
+
 // The name start of this process's files of the tag: "<tag><pid>.".
 void scab_leftover_stem(const char *tag, char *out, unsigned size);
 // Makes the folder's files and folders starting with this process's stem of the tag ones a
@@ -18,7 +26,8 @@ int scab_leftover_sweep(const char *folder, const char *tag);
 // The sweep and the watch of a folder that a process writes its files of the tag into, the
 // sweep made only the first time: what dead runs left is there when this process starts
 // writing there, and a long-lived process (the background server) would otherwise read the
-// whole folder again for every report. Answers how many were removed.
+// whole folder again for every report. The system's tags above not yet settled in the folder
+// are settled with it, in the same reading. Answers how many were removed.
 int scab_leftover_settle(const char *folder, const char *tag);
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP: they remove the watched files, write
 // the line (with the signal's name added) on standard error and, when log is not null,

@@ -65,3 +65,25 @@ TEST(Leftovers, AFolderIsSettledOnceAProcessForEachTag)
     EXPECT_EQ(scab_leftover_settle(dir.c_str(), ".r."), 1);
     EXPECT_FALSE(fs::exists(dir / (".r." + dead + ".other")));
 }
+
+// The system's own tags are settled together, in one reading of the folder: the first settle
+// removes a dead run's files of every one of them, and a later settle of another of them reads
+// the folder no more (what appeared meanwhile stays for the next process), whatever the
+// folder's name ends with.
+TEST(Leftovers, TheSystemsTagsAreSettledInOneReading)
+{
+    TemporaryFolder folder{"leftovers"};
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const fs::path dir = folder.path();
+    for (const char *tag : {SCAB_TAG_DEFINITION, SCAB_TAG_RUN, SCAB_TAG_PAGE_FILE, SCAB_TAG_OUTPUT})
+        std::ofstream(dir / (tag + dead + ".before")) << "left before";
+    EXPECT_EQ(scab_leftover_settle(dir.c_str(), SCAB_TAG_OUTPUT), 4);
+    EXPECT_EQ(fs::directory_iterator(dir), fs::directory_iterator());
+    std::ofstream(dir / (SCAB_TAG_RUN + dead + ".after")) << "left after";
+    EXPECT_EQ(scab_leftover_settle((dir.string() + "/").c_str(), SCAB_TAG_RUN), 0);
+    EXPECT_TRUE(fs::exists(dir / (SCAB_TAG_RUN + dead + ".after")));
+}

@@ -252,8 +252,8 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
 {
     (void)out;
     static const product_row kProducts[] = {
-        {"MODULE", "USERID", 100}, {"REPORT", "USERID", 300}, {"OPENFILE", "USERID", 200},
-        {"DOCUMENT", nullptr, 400}, {"DOCUMENT", nullptr, 500},
+        {"MODULE", "USERID", IIGC_MERROW}, {"REPORT", "USERID", IIGC_TARVEX}, {"OPENFILE", "USERID", IIGC_OSTREL},
+        {"DOCUMENT", nullptr, IIGC_SABRIN}, {"DOCUMENT", nullptr, IIGC_SABRIN20},
     };
     // The first run makes the link to the other products from the caller's environment record.
     auto *integration = static_cast<iigc_context *>(e->integration);

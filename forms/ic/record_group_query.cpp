@@ -214,14 +214,14 @@ int32_t icrg_create_from_query(hicgc c, const char *name, size_t name_length, ic
         }
         int32_t datatype, width, kept_precision = 0;
         switch (type) {
-        case 1: case 5: case 96: datatype = ICRG_CHAR, width = size > 0 ? size : 1; break;
-        case 2: case 3: case 6:
+        case UPI_VARCHAR2: case UPI_STRING: case UPI_CHAR: datatype = ICRG_CHAR, width = size > 0 ? size : 1; break;
+        case UPI_NUMBER: case UPI_INTEGER: case UPI_VARNUM:
             datatype = ICRG_NUMBER, width = 23;
             kept_precision = precision == 0 && scale == 0 ? 5 : precision + scale + 1;
             break;
-        case 8: datatype = ICRG_LONG, width = 65535; break;
-        case 11: datatype = ICRG_CHAR, width = 18; break;
-        case 12: datatype = ICRG_DATE, width = 7; break;
+        case UPI_LONG: datatype = ICRG_LONG, width = 65535; break;
+        case UPI_ROWID: datatype = ICRG_CHAR, width = 18; break;
+        case UPI_DATE: datatype = ICRG_DATE, width = 7; break;
         default: return finish(ICRG_BAD_QUERY, g);
         }
         if (width > 2000 && datatype == ICRG_CHAR) width = 2000;

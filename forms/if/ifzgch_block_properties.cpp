@@ -448,10 +448,10 @@ int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, 
         // The unit the run validates by: the module's, or the default the run took for none.
         const ifxc *run = form_run(c, form);
         switch (run && run->validation_unit ? run->validation_unit : form->validation_unit) {
-        case 1: answer_text = "ITEM_SCOPE"; break;
-        case 2: answer_text = "RECORD_SCOPE"; break;
-        case 3: answer_text = "BLOCK_SCOPE"; break;
-        case 4: answer_text = "FORM_SCOPE"; break;
+        case IFFM_UNIT_ITEM: answer_text = "ITEM_SCOPE"; break;
+        case IFFM_UNIT_RECORD: answer_text = "RECORD_SCOPE"; break;
+        case IFFM_UNIT_BLOCK: answer_text = "BLOCK_SCOPE"; break;
+        case IFFM_UNIT_FORM: answer_text = "FORM_SCOPE"; break;
         default: return 1;
         }
         break;
@@ -534,11 +534,13 @@ int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t 
     case IFZGCH_FORM_VALIDATION_UNIT: {
         int32_t unit = 0;
         switch (value) {
-        case IFZGCH_FORM_ITEM_SCOPE: unit = 1; break;
-        case IFZGCH_FORM_RECORD_SCOPE: unit = 2; break;
-        case IFZGCH_FORM_BLOCK_SCOPE: unit = 3; break;
-        case IFZGCH_FORM_FORM_SCOPE: unit = 4; break;
-        case IFZGCH_FORM_DEFAULT_SCOPE: unit = c->common->platform_kind == ICPL_BLOCK ? 3 : 1; break;
+        case IFZGCH_FORM_ITEM_SCOPE: unit = IFFM_UNIT_ITEM; break;
+        case IFZGCH_FORM_RECORD_SCOPE: unit = IFFM_UNIT_RECORD; break;
+        case IFZGCH_FORM_BLOCK_SCOPE: unit = IFFM_UNIT_BLOCK; break;
+        case IFZGCH_FORM_FORM_SCOPE: unit = IFFM_UNIT_FORM; break;
+        case IFZGCH_FORM_DEFAULT_SCOPE:
+            unit = c->common->platform_kind == ICPL_BLOCK ? IFFM_UNIT_BLOCK : IFFM_UNIT_ITEM;
+            break;
         default: return ifzmsg_issue(c, 28), 1;
         }
         // The run validates by its own unit, so the change reaches it.

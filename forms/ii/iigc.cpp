@@ -20,11 +20,11 @@ const char *service_name(const iigc_run_request &r)
 {
     const bool batch = (r.flags & IIGC_BATCH) && r.batch;
     switch (r.product) {
-    case 100: return (r.flags & IIGC_DEBUG) ? "zqn_yl40_rund" : "zqn_yl40_run";
-    case 200: return batch ? "zqn_zb20_batch" : "zqn_zb20_run";
-    case 300: return "zqn_ym20_run";
-    case 400:
-    case 500: return "zqn_zk21_run";
+    case IIGC_MERROW: return (r.flags & IIGC_DEBUG) ? "zqn_yl40_rund" : "zqn_yl40_run";
+    case IIGC_OSTREL: return batch ? "zqn_zb20_batch" : "zqn_zb20_run";
+    case IIGC_TARVEX: return "zqn_ym20_run";
+    case IIGC_SABRIN:
+    case IIGC_SABRIN20: return "zqn_zk21_run";
     default: return nullptr;
     }
 }

@@ -65,6 +65,8 @@ enum : uint32_t {
     IIGC_VALID = 0x01, IIGC_PARAMETERS = 0x02, IIGC_SYNCHRONOUS = 0x04, IIGC_BATCH = 0x08, IIGC_APPLICATION = 0x10,
     IIGC_DATABASE = 0x20, IIGC_START_VALUES = 0x40, IIGC_DEBUG = 0x80,
 };
+// A product's base code in a run request, by the product constant that names the product.
+enum : int32_t { IIGC_MERROW = 100, IIGC_OSTREL = 200, IIGC_TARVEX = 300, IIGC_SABRIN = 400, IIGC_SABRIN20 = 500 };
 struct iigc_run_request {
     uint32_t flags = 0;
     int32_t product = 0;

@@ -61,7 +61,7 @@ int imma_help_window_event(ut_context *tk, ui_event *event, void *data)
     case UIEV_WIN_CLOSED:
         imma_close_help_window(c);
         return 1;
-    case 8203:
+    case UIEV_WIN_KEY:
         if (event->word[2] != WIN_VK_RETURN && event->word[2] != WIN_VK_ESCAPE) return 0;
         imma_close_help_window(c);
         return imma_window_key_taken(event, 1);

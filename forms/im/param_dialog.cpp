@@ -85,7 +85,7 @@ int dialog_event(ut_context *tk, ui_event *event, void *data)
         return 1;
     case UIEV_RESIZE:
         return imma_param_dialog_layout(tk, event, c);
-    case 8203:
+    case UIEV_WIN_KEY:
         if (event->word[2] == WIN_VK_RETURN) {
             imlc_accept_param_dialog(c);
             return imma_window_key_taken(event, 1);

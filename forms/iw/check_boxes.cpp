@@ -596,7 +596,7 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         const bool now = r->view ? (r->flags & ROW_CHECKED) : shown_checked(c, item, iwit_value_text(record, item));
         return change_state(c, record, item, position, !now) == 0 ? 0 : 2;
     }
-    case 94:
+    case IFMI_QUERY_PARTICIPATION:
         d->flags ^= IN_QUERY;
         d->flags = uint8_t((d->flags & IN_QUERY) ? (d->flags & ~QUERY_MODE) : (d->flags | QUERY_MODE));
         if (!(d->flags & IN_QUERY) && record) {
@@ -615,7 +615,7 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         const bool checked = count >= 3 && arguments[2] && std::strcmp(arguments[2], "1") == 0;
         return change_state(c, record, item, position, checked);
     }
-    case -75: {
+    case IFMI_CONVERT_OTHER_VALUE: {
         if (!others_mapped(d) || !record) return 0;
         if ((iwcb_classify_value(c, item, iwit_value_text(record, item)) & 0xFF) != 0) return 0;
         const bool checked = d->flags & OTHER_CHECKED;

@@ -341,7 +341,7 @@ int32_t iwvb_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         ifkupd_mark_changed(c, block, record, item);
         return 0;
     }
-    case 94:
+    case IFMI_QUERY_PARTICIPATION:
         if (!d) return 1;
         d->definition_flags ^= kQueryFlag;
         iwvbsw_set_widget(c, item);

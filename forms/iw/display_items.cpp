@@ -51,8 +51,9 @@ iwtx_settings settings_of(const iffi_item *item, bool edit)
     s.edit = edit;
     s.editable = 0;
     s.maxlen = int32_t(item->width);
-    s.alignment = item->alignment == 0 || item->alignment == 1 || item->alignment == 2 || item->alignment == 4
-                      ? item->alignment : 3;
+    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
+                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
+                      ? item->alignment : IFFI_ALIGN_START;
     return s;
 }
 

@@ -345,8 +345,9 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     ifxc *own = own_form->runtime ? own_form->runtime->run : nullptr;
     ifxc *now = c->current_run;
     const bool operator_event = code == UIEV_WIN_MINIMISED || code == UIEV_WIN_RESTORED ||
-                                code == UIEV_WIN_ACTIVATED || code == 33173 || code == UIEV_WIN_DEACTIVATED ||
-                                code == 33174 || code == UIEV_WIN_CLOSED || code == 33175;
+                                code == UIEV_WIN_ACTIVATED || code == IW_REPLAY_WINDOW_ACTIVATE ||
+                                code == UIEV_WIN_DEACTIVATED || code == IW_REPLAY_WINDOW_DEACTIVATE ||
+                                code == UIEV_WIN_CLOSED || code == IW_REPLAY_WINDOW_CLOSE;
     const bool cross = operator_event && c->ifgc_cfm && own_form != c->ifgc_cfm && own && now && own != now;
     if (cross && !takes_cross_form_event(c, own, now)) return 1;
     bool queued = false;
@@ -377,26 +378,26 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     case UIEV_WIN_MINIMISED: w->flags |= IWWN_MINIMISED; return 1;
     case UIEV_WIN_RESTORED: w->flags &= uint16_t(~IWWN_MINIMISED); return 1;
     case UIEV_WIN_ACTIVATED:
-    case 33173:
+    case IW_REPLAY_WINDOW_ACTIVATE:
         // While a play file is read the play file's activation is the one that counts.
-        if (playing && code != 33173) return 1;
+        if (playing && code != IW_REPLAY_WINDOW_ACTIVATE) return 1;
         if (w->iwwn_par->screen->current_window == w && !cross) return 1;
         w->iwwn_par->screen->current_window = w;
-        record_window_event(c, w, number, 1, code == 33173);
+        record_window_event(c, w, number, 1, code == IW_REPLAY_WINDOW_ACTIVATE);
         note(UIEV_WIN_ACTIVATED);
         go_over();
         return 1;
     case UIEV_WIN_DEACTIVATED:
-    case 33174:
-        if (playing && code != 33174) return 1;
-        record_window_event(c, w, number, 2, code == 33174);
+    case IW_REPLAY_WINDOW_DEACTIVATE:
+        if (playing && code != IW_REPLAY_WINDOW_DEACTIVATE) return 1;
+        record_window_event(c, w, number, 2, code == IW_REPLAY_WINDOW_DEACTIVATE);
         note(UIEV_WIN_DEACTIVATED);
         if (queued) go_over();
         return 1;
     case UIEV_WIN_CLOSED:
-    case 33175:
+    case IW_REPLAY_WINDOW_CLOSE:
         // A close request always queues its trigger.
-        record_window_event(c, w, number, 3, code == 33175);
+        record_window_event(c, w, number, 3, code == IW_REPLAY_WINDOW_CLOSE);
         itcn_clear_message(c->common);
         note(UIEV_WIN_CLOSED);
         if (queued) go_over();
@@ -415,9 +416,9 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
     auto *w = static_cast<iwwn *>(data);
     pifgc c = w && w->iwwn_par && w->iwwn_par->screen ? w->iwwn_par->screen->engine : nullptr;
     if (!c) return 0;
-    if (event->word[0] == UIEV_RESIZE || event->word[0] == 33172) {
+    if (event->word[0] == UIEV_RESIZE || event->word[0] == IW_REPLAY_WINDOW_RESIZE) {
         // A real resize fires nothing while a play file is read; the play file's does.
-        if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != 33172) return 1;
+        if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != IW_REPLAY_WINDOW_RESIZE) return 1;
         // The window system's sizing of a window not yet on the screen is no resize of the
         // operator's.
         if (event->word[0] == UIEV_RESIZE) {
@@ -434,7 +435,7 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
                 w->height = height;
             }
         }
-        record_window_event(c, w, window_number(w), 4, event->word[0] == 33172);
+        record_window_event(c, w, window_number(w), 4, event->word[0] == IW_REPLAY_WINDOW_RESIZE);
         ifztma_note_window_event(c, UIEV_RESIZE, window_number(w));
         hand_back(c, toolkit);
         return 1;
@@ -452,14 +453,14 @@ int32_t iwwn_replay_window_event(pifgc c, iffm *form, int32_t number, int32_t ac
     ui_event e{};
     if (action < 4) {
         // Activation, deactivation and a close request reach the window as the operator's do.
-        e.word[0] = uintptr_t(33172 + action);
+        e.word[0] = uintptr_t(IW_REPLAY_WINDOW_RESIZE + action);
         uiedwn(toolkit, w->window, &e);
         return 0;
     }
     // The window takes the recorded size, and its content view hears of the new size.
     iwwnx_set_window_size(c, w, width, height);
     ui_view *content = uiwnzContentView(w->window);
-    e.word[0] = 33172;
+    e.word[0] = IW_REPLAY_WINDOW_RESIZE;
     e.word[1] = reinterpret_cast<uintptr_t>(content);
     e.word[2] = uint32_t(uint16_t(iw_scale(c, form, width, 0))) | uint32_t(uint16_t(iw_scale(c, form, height, 1))) << 16;
     uiedvw(toolkit, content, &e);

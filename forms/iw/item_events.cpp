@@ -503,17 +503,17 @@ const char *iwed_pattern_name(int32_t pattern) { return icvbaf_pattern_name(patt
 int32_t iweigv_class_index(int32_t type, int32_t kind)
 {
     switch (type) {
-    case IFFI_CHART_ITEM: return 0;             // chart: a drawn view
-    case IFFI_CHECKBOX: return 1;
-    case IFFI_DISPLAY_ITEM: return 2;
-    case IFFI_TEXT_ITEM: return kind ? 10 : 3;  // a text edit for several lines
-    case IFFI_IMAGE: return 4;
-    case IFFI_OLE_CONTAINER: return 5;
-    case IFFI_BUTTON: return kind ? 14 : 6;     // an iconic button is drawn
-    case IFFI_LIST: return kind ? 11 : 7;       // a text list, else a pop list
-    case IFFI_RADIO_GROUP: return 8;
-    case IFFI_USER_AREA: return 12;
-    case IFFI_CUSTOM_CONTROL: return 13;
+    case IFFI_CHART_ITEM: return IWEIGV_CLASS_CHART;  // a drawn view
+    case IFFI_CHECKBOX: return IWEIGV_CLASS_CHECK_BOX;
+    case IFFI_DISPLAY_ITEM: return IWEIGV_CLASS_DISPLAY_ITEM;
+    case IFFI_TEXT_ITEM: return kind ? IWEIGV_CLASS_TEXT_EDIT : IWEIGV_CLASS_TEXT_FIELD;
+    case IFFI_IMAGE: return IWEIGV_CLASS_IMAGE;
+    case IFFI_OLE_CONTAINER: return IWEIGV_CLASS_OLE_CONTAINER;
+    case IFFI_BUTTON: return kind ? IWEIGV_CLASS_ICON_BUTTON : IWEIGV_CLASS_PUSH_BUTTON;  // an iconic button is drawn
+    case IFFI_LIST: return kind ? IWEIGV_CLASS_TEXT_LIST : IWEIGV_CLASS_POP_LIST;
+    case IFFI_RADIO_GROUP: return IWEIGV_CLASS_RADIO_BUTTON;
+    case IFFI_USER_AREA: return IWEIGV_CLASS_USER_AREA;
+    case IFFI_CUSTOM_CONTROL: return IWEIGV_CLASS_CUSTOM_CONTROL;
     default: return -1;
     }
 }
@@ -534,38 +534,38 @@ ui_view *class_widget(ut_context *tk, ui_view *parent, int32_t index)
     v.width = v.height = 10;
     ui_string label{const_cast<char *>("X"), 1, 0};
     switch (index) {
-    case 1: {
+    case IWEIGV_CLASS_CHECK_BOX: {
         ui_checkbox_attrs a{};
         a.mask = 0x1, a.label = label;
         return uicbc(tk, parent, &v, &a);
     }
-    case 3: {
+    case IWEIGV_CLASS_TEXT_FIELD: {
         ui_field_attrs a{};
         return uific(tk, parent, &v, &a);
     }
-    case 6: {
+    case IWEIGV_CLASS_PUSH_BUTTON: {
         ui_pushb_attrs a{};
         a.mask = 0x1, a.label = label;
         return uipbc(tk, parent, &v, &a);
     }
-    case 7: {
+    case IWEIGV_CLASS_POP_LIST: {
         ui_poplist_attrs a{};
         return uiplc(tk, parent, &v, &a);
     }
-    case 8: {
+    case IWEIGV_CLASS_RADIO_BUTTON: {
         ui_radio_attrs a{};
         a.mask = 0x1, a.label = label;
         return uirdc(tk, parent, &v, &a);
     }
-    case 10: {
+    case IWEIGV_CLASS_TEXT_EDIT: {
         ui_tedit_attrs a{};
         return uitec(tk, parent, &v, &a);
     }
-    case 11: {
+    case IWEIGV_CLASS_TEXT_LIST: {
         ui_tlist_attrs a{};
         return uitlc(tk, parent, &v, &a);
     }
-    case 5: return nullptr;  // the container view is the OLE add-on's
+    case IWEIGV_CLASS_OLE_CONTAINER: return nullptr;  // the container view is the OLE add-on's
     default: return uivwc(tk, uidnvc(), parent, &v, nullptr);
     }
 }

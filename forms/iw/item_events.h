@@ -36,6 +36,8 @@ inline constexpr uint32_t IW_ITEM_NO_MOUSE_NAVIGATE = 0x20000;
 // Events of the item procedures beyond the toolkit's.
 enum : uint32_t {
     IW_REPLAY_VALUE = 33168, IW_REPLAY_ACTIVATE = 33169, IW_REPLAY_SECOND = 33170, IW_REPLAY_AUTOSKIP = 33171,
+    IW_REPLAY_WINDOW_RESIZE = 33172, IW_REPLAY_WINDOW_ACTIVATE = 33173, IW_REPLAY_WINDOW_DEACTIVATE = 33174,
+    IW_REPLAY_WINDOW_CLOSE = 33175,
     IW_ICON_BUTTON_PRESSED = 36848, IW_FOLLOW_UP = 36865,
 };
 // The mouse-interest flags of an item: 1 button triggers, 2 a move trigger, 4 enter and leave
@@ -145,6 +147,18 @@ int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse);
 // ---- item display services
 // The fill pattern name of a pattern number (255 "transparent", above 120 "weave3").
 const char *iwed_pattern_name(int32_t pattern);
+// The entries of the class-defaults cache, one per widget class: by item type, and by kind
+// where one type makes two classes.
+enum : int32_t {
+    IWEIGV_CLASS_CHART = 0, IWEIGV_CLASS_CHECK_BOX = 1, IWEIGV_CLASS_DISPLAY_ITEM = 2,
+    IWEIGV_CLASS_TEXT_FIELD = 3,  // a single-line text item
+    IWEIGV_CLASS_IMAGE = 4, IWEIGV_CLASS_OLE_CONTAINER = 5,
+    IWEIGV_CLASS_PUSH_BUTTON = 6,  // a push button with a text
+    IWEIGV_CLASS_POP_LIST = 7, IWEIGV_CLASS_RADIO_BUTTON = 8,
+    IWEIGV_CLASS_TEXT_EDIT = 10,  // a multi-line text item
+    IWEIGV_CLASS_TEXT_LIST = 11, IWEIGV_CLASS_USER_AREA = 12, IWEIGV_CLASS_CUSTOM_CONTROL = 13,
+    IWEIGV_CLASS_ICON_BUTTON = 14,
+};
 // The widget class of an item type and kind (kind 1: multi-line text, iconic button, text
 // list), as an index of the class-defaults cache; -1 for none.
 int32_t iweigv_class_index(int32_t item_type, int32_t kind);

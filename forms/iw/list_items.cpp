@@ -549,7 +549,7 @@ int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
         const int32_t index = count >= 3 && arguments[2] ? std::atoi(arguments[2]) : -1;
         return iwls_choose(c, item, position, index);
     }
-    case -75: {
+    case IFMI_CONVERT_OTHER_VALUE: {
         if (!maps_others(d) || !record) return 0;
         int32_t index = 0;
         if (iwls_find_element(c, item, iwit_value_text(record, item), &index) == 0) return 0;

@@ -655,7 +655,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
         choose(c, *r, chosen);
         return iwrd_commit_edit(c, record, item, position);
     }
-    case -75: {
+    case IFMI_CONVERT_OTHER_VALUE: {
         if (d->other < 0 || d->buttons.empty() || !record) return 0;
         if (matching_button(c, item, iwit_value_text(record, item)) >= 0) return 0;
         std::string value;

@@ -66,8 +66,9 @@ iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool
     s.edit = multi_line(d);
     s.editable = editable ? 1 : 0;
     s.maxlen = int32_t(item->width);
-    s.alignment = item->alignment == 0 || item->alignment == 1 || item->alignment == 2 || item->alignment == 4
-                      ? item->alignment : 3;
+    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
+                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
+                      ? item->alignment : IFFI_ALIGN_START;
     s.secure = (d->applied & IWEI_SECURE) ? 1 : 0;
     s.casefold = d->case_restriction == 1 ? 1 : d->case_restriction == 2 ? 2 : 3;
     s.wrap = d->wrap == 1 ? 3 : d->wrap == 2 ? 2 : 1;
@@ -82,11 +83,11 @@ int32_t text_side(pifgc c, const iffi_item *item)
 {
     const bool rtl = iwit_item_direction(c, item) == 2;
     switch (item->alignment) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 4: return rtl ? 1 : 2;
-    default: return rtl ? 2 : 1;
+    case IFFI_ALIGN_CENTER: return IFFI_ALIGN_CENTER;
+    case IFFI_ALIGN_LEFT: return IFFI_ALIGN_LEFT;
+    case IFFI_ALIGN_RIGHT: return IFFI_ALIGN_RIGHT;
+    case IFFI_ALIGN_END: return rtl ? IFFI_ALIGN_LEFT : IFFI_ALIGN_RIGHT;
+    default: return rtl ? IFFI_ALIGN_RIGHT : IFFI_ALIGN_LEFT;
     }
 }
 
@@ -917,7 +918,7 @@ void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *fie
     b.y = field->y, b.width = width, b.height = field->height;
     // Laid out right to left with the text on the right, the bar keeps the left edge.
     const iwvch *canvas = iwwn_item_canvas(c, item);
-    if (canvas && canvas->direction == 2 && text_side(c, item) == 2) {
+    if (canvas && canvas->direction == 2 && text_side(c, item) == IFFI_ALIGN_RIGHT) {
         b.x = field->x;
         field->x = int16_t(field->x + width);
     } else {

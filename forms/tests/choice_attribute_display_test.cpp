@@ -4,8 +4,6 @@
 #include "attribute_pixels.h"
 #include "operator_run.h"
 
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
 #include "iffix.h"
 
 namespace {
@@ -15,25 +13,11 @@ namespace {
 // visual attribute HILITE as its current-record attribute.
 std::string choices_form(forms_scratch &scratch)
 {
-    form_code_compiler compiler;
-    if (!compiler.ready()) return {};
-    compiler.block = "CHOICES";
-    std::string errors;
-    const std::vector<unsigned char> code = compiler.compile(
+    hilite_form form(
+        "CHOICES", "Choices", 280, 60, "CHOICES",
         "BEGIN\n"
         "MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('CHOICES'), MERROW40.CURRENT_RECORD_ATTRIBUTE, 'HILITE');\n"
-        "END;",
-        &errors);
-    EXPECT_FALSE(code.empty()) << errors;
-    if (code.empty()) return {};
-    form_desc desc;
-    desc.name = "CHOICES";
-    desc.windows = {{"ROOT_WINDOW", "Choices", 0x800 | 0x2000, 0, 0, 280, 60}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 280, 60, 1}};
-    desc.colours = {{0, 0, 0}, {0x0000, 0x8080, 0xFFFF}};
-    form_visual_attribute_desc hilite;
-    hilite.name = "HILITE", hilite.foreground = 0, hilite.background = 1;
-    desc.visual_attributes = {hilite};
+        "END;");
     form_block_desc b;
     b.name = "CHOICES";
     form_item_desc paid;
@@ -46,11 +30,9 @@ std::string choices_form(forms_scratch &scratch)
     answer.x = 110, answer.y = 10, answer.display_width = 150, answer.display_height = 28;
     answer.elements = {{"YES", "Yes", "Y", 110, 10, 70, 28}, {"NO", "No", "N", 190, 10, 70, 28}};
     b.items = {paid, answer};
-    desc.blocks = {b};
+    form.desc.blocks = {b};
     const int32_t key_execute_query = 13;
-    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}}}};
-    desc.binds = compiler.binds;
-    return module_writer().form(desc).write(scratch.path("choices.fmx"));
+    return form.write(key_execute_query, scratch.path("choices.fmx"));
 }
 
 // Before the key neither control shows the colour; after it the check box's face and both

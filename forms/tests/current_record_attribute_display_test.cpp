@@ -4,8 +4,6 @@
 #include "attribute_pixels.h"
 #include "operator_run.h"
 
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
 #include "iffix.h"
 #include "ifkzqn.h"
 
@@ -39,21 +37,7 @@ rows_seen rows_in(const std::string &window, const std::string &shot, int x = 60
 // form-level trigger of the kind runs the code.
 std::string highlight_form(forms_scratch &scratch, int32_t kind, const std::string &source)
 {
-    form_code_compiler compiler;
-    if (!compiler.ready()) return {};
-    compiler.block = "ORDERS";
-    std::string errors;
-    const std::vector<unsigned char> code = compiler.compile(source, &errors);
-    EXPECT_FALSE(code.empty()) << errors;
-    if (code.empty()) return {};
-    form_desc desc;
-    desc.name = "HIGHLIGHT";
-    desc.windows = {{"ROOT_WINDOW", "Highlight", 0x800 | 0x2000, 0, 0, 300, 160}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 160, 1}};
-    desc.colours = {{0, 0, 0}, {0x0000, 0x8080, 0xFFFF}};
-    form_visual_attribute_desc hilite;
-    hilite.name = "HILITE", hilite.foreground = 0, hilite.background = 1;
-    desc.visual_attributes = {hilite};
+    hilite_form form("HIGHLIGHT", "Highlight", 300, 160, "ORDERS", source);
     form_block_desc orders;
     orders.name = "ORDERS", orders.table = "orders", orders.records_displayed = 4;
     form_item_desc id;
@@ -65,10 +49,8 @@ std::string highlight_form(forms_scratch &scratch, int32_t kind, const std::stri
     shown.flags |= IFFI_BASE_TABLE | 0x1;
     shown.canvas = "MAIN", shown.x = 130, shown.y = 10, shown.display_width = 100, shown.display_height = 22;
     orders.items = {id, shown};
-    desc.blocks = {orders};
-    desc.trigger_lists = {{"", "", {{kind, 0x02, "", {}, code}}}};
-    desc.binds = compiler.binds;
-    return module_writer().form(desc).write(scratch.path("highlight.fmx"));
+    form.desc.blocks = {orders};
+    return form.write(kind, scratch.path("highlight.fmx"));
 }
 
 // The orders of the database the form runs over.

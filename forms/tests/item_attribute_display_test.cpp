@@ -4,8 +4,6 @@
 #include "attribute_pixels.h"
 #include "operator_run.h"
 
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
 #include "iffix.h"
 
 namespace {
@@ -14,25 +12,11 @@ namespace {
 // (x 120 to 220), whose Execute_query key gives the item named its own visual attribute HILITE.
 std::string attribute_form(forms_scratch &scratch, const std::string &item)
 {
-    form_code_compiler compiler;
-    if (!compiler.ready()) return {};
-    compiler.block = "PARTS";
-    std::string errors;
-    const std::vector<unsigned char> code = compiler.compile(
+    hilite_form form(
+        "PARTS", "Parts", 240, 60, "PARTS",
         "BEGIN\n"
         "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS." + item + "'), MERROW40.VISUAL_ATTRIBUTE, 'HILITE');\n"
-        "END;",
-        &errors);
-    EXPECT_FALSE(code.empty()) << errors;
-    if (code.empty()) return {};
-    form_desc desc;
-    desc.name = "PARTS";
-    desc.windows = {{"ROOT_WINDOW", "Parts", 0x800 | 0x2000, 0, 0, 240, 60}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 240, 60, 1}};
-    desc.colours = {{0, 0, 0}, {0x0000, 0x8080, 0xFFFF}};
-    form_visual_attribute_desc hilite;
-    hilite.name = "HILITE", hilite.foreground = 0, hilite.background = 1;
-    desc.visual_attributes = {hilite};
+        "END;");
     form_block_desc b;
     b.name = "PARTS";
     form_item_desc note;
@@ -44,11 +28,9 @@ std::string attribute_form(forms_scratch &scratch, const std::string &item)
     paid.label = "Paid", paid.initial = "Y";
     paid.elements = {{"", "", "Y"}, {"", "", "N"}};
     b.items = {note, paid};
-    desc.blocks = {b};
+    form.desc.blocks = {b};
     const int32_t key_execute_query = 13;
-    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}}}};
-    desc.binds = compiler.binds;
-    return module_writer().form(desc).write(scratch.path("parts.fmx"));
+    return form.write(key_execute_query, scratch.path("parts.fmx"));
 }
 
 // Before the key the item shows none of the colour; after it most of its face does, and the

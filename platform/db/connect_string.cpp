@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -243,4 +245,24 @@ int upi_redacted_connect(const char *connect, char *out, int size) {
     std::memcpy(out, shown.data(), n);
     out[n] = '\0';
     return int(n);
+}
+
+int upi_connect_named_whole(const char *connect, char *out, int size) {
+    std::string text = connect ? connect : "";
+    upi::ConnectSpec spec;
+    std::string message;
+    // A SQLite file's name ends the connect string.
+    const std::string &path = spec.target;
+    if (upi::parse_connect(text, "", spec, message) == 0 && spec.kind == upi::ConnectSpec::sqlite &&
+        path.front() != '/' && path.front() != '\\' && path.front() != ':') {
+        std::error_code failed;
+        const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+        if (!failed)
+            text = text.substr(0, text.size() - path.size()) + whole.string();
+    }
+    if (out && size > 0 && text.size() < size_t(size)) {
+        std::memcpy(out, text.data(), text.size());
+        out[text.size()] = '\0';
+    }
+    return int(text.size());
 }

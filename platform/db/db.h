@@ -96,6 +96,10 @@ void upi_blank_userid_arguments(int argc, char **argv);
 // The connect string with each password replaced by "*", NUL-terminated and cut to size;
 // its length. This is the form in which a connect string is shown, logged or traced.
 int upi_redacted_connect(const char *connect, char *out, int size);
+// The connect string with a SQLite file named from the current folder named whole, for a run
+// in another folder; any other connect string as it is. Its length; it is written,
+// NUL-terminated, only when it fits in size.
+int upi_connect_named_whole(const char *connect, char *out, int size);
 // The connect text of a logged-on area without its password, NUL-terminated; its length.
 int upicst(const upi_logon_area *lda, char *buffer, int size);
 // What the ODBC driver behind a logged-on area says of names: its SQL_IDENTIFIER_CASE and

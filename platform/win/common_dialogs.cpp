@@ -201,7 +201,17 @@ int win_get_file_name(win_file_request *request)
                                  (request->initial_dir ? std::string(" in ") + request->initial_dir : std::string()) +
                                  ":";
     char typed[256];
-    while (next_answer(caption, question.c_str(), request->file, typed, sizeof typed) > 0 && typed[0]) {
+    for (;;) {
+        const int answer = next_answer(caption, question.c_str(), request->file, typed, sizeof typed);
+        if (answer <= 0)
+            return 0;
+        if (!typed[0]) {
+            // Only what a person typed: a script's empty text is its Cancel.
+            if (answer != 2 || !request->empty_is_ok)
+                return 0;
+            request->file[0] = '\0';
+            return 1;
+        }
         std::string path = full_path(request->initial_dir, typed);
         if (path.size() >= sizeof request->file)
             continue;
@@ -210,7 +220,6 @@ int win_get_file_name(win_file_request *request)
         std::memcpy(request->file, path.c_str(), path.size() + 1);
         return 1;
     }
-    return 0;
 }
 
 int win_browse_folder_request(win_folder_request *request)

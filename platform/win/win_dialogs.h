@@ -31,7 +31,9 @@ int win_take_dialog_text(char *buffer, size_t size);
 // A file dialog's request. The filter holds pairs of description and pattern, each ended by
 // a NUL, the list by one more. On OK the hook (when given) sees the full path and the
 // description of the selected filter and may keep the dialog open (non-zero); the answer
-// is then taken again.
+// is then taken again. OK on an empty name is Cancel unless `empty_is_ok`: the person's OK
+// then answers 1 with an empty file and no hook called, so that the caller can say why the
+// name will not do and ask again (a scripted empty text stays Cancel).
 typedef struct win_file_request {
     int save;
     const char *filter;
@@ -41,6 +43,7 @@ typedef struct win_file_request {
     const char *title;
     int (*ok_hook)(void *user, const char *path, const char *filter_description);
     void *user;
+    int empty_is_ok;
 } win_file_request;
 // 1 for OK, 0 for Cancel.
 int win_get_file_name(win_file_request *request);

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "definition_store.h"
@@ -85,17 +83,9 @@ std::string deftemp_stem(const char *dir)
     const char *folder = dir && *dir ? dir : scabtmpdir();
     // A folder is swept once a process: the dead runs' leftovers are there at our start, and
     // reading a large temporary folder for every module read would cost more than the module.
-    static std::mutex lock;
-    static std::set<std::string> swept;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (swept.insert(folder).second) {
-            scab_leftover_sweep(folder, "quendal-def.");
-            scab_leftover_watch(folder, "quendal-def.");
-        }
-    }
+    scab_leftover_settle(folder, SCAB_TAG_DEFINITION);
     char stem[64];
-    scab_leftover_stem("quendal-def.", stem, sizeof stem);
+    scab_leftover_stem(SCAB_TAG_DEFINITION, stem, sizeof stem);
     return stem;
 }
 

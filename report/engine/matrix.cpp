@@ -1,6 +1,7 @@
 // Cross-product summaries: a summary of a cross-product group is computed along some of its
 // dimensions (those its product order lists up to its reset group): for a cell along all of
-// them, for a row or column total along one, for the grand total along none. Its value for
+// them, for a row or column total along one, for the grand total along none; one whose
+// product order lists groups past its reset group runs along those (a running sum). Its value for
 // the dimension instances' current records takes the source's records whose dimension keys
 // equal those records' keys. The query's rows are all in the data cache by the time a
 // dimension is on a record, and the query's cache has an index per dimension and one over
@@ -77,6 +78,23 @@ const std::vector<rtm_dimension_entry> *dimension_map(rge_report *r, rge_cache_f
         if (mg.summaries[p] == comp.index)
             map = &mg.dimension_maps[p];
     return map;
+}
+
+// A summary whose product order lists groups past its reset group (every group it lists,
+// when its reset group is none of them: the cross product itself, an enclosing group, the
+// report) runs along those groups: a combination's value takes the combinations before it in
+// the product order's nesting, back to where a record of a group up to the reset group
+// changed, as a summary in a repeating group runs on until its reset group's next record.
+bool runs_along(const std::vector<rtm_dimension_entry> &map)
+{
+    return std::any_of(map.begin(), map.end(), [](const rtm_dimension_entry &e) { return e.listed && !e.up_to_reset; });
+}
+
+// Whether the field's value is kept along the dimension of the entry: a running summary's
+// along every group it lists, any other's along those up to its reset group.
+bool kept_along(const std::vector<rtm_dimension_entry> &map, const rtm_dimension_entry &e)
+{
+    return runs_along(map) ? e.listed : e.up_to_reset;
 }
 
 // The dimension instance of the cross-product instance at a position of its group's
@@ -372,11 +390,12 @@ int32_t rgxprd_walk(run_context *rc, rge_report *r, rge_instance *x, size_t dime
 int32_t rgxprd_merge_totals(run_context *rc, rge_report *r, const rge_cell_state &cell,
                             std::map<std::vector<uint32_t>, rge_accumulator> *totals)
 {
-    // The cell's key with the words of the dimensions the summary does not run along cleared:
+    // The cell's key with the words of the dimensions the summary is not kept along cleared:
     // the total's key, as rgxprd_key makes it.
     std::vector<uint32_t> key(cell.key, cell.key + r->combinations.words);
-    for (const rtm_dimension_entry &e : *dimension_map(r, cell.field))
-        if (!e.up_to_reset && static_cast<size_t>(e.position) + 1 < key.size())
+    const std::vector<rtm_dimension_entry> &map = *dimension_map(r, cell.field);
+    for (const rtm_dimension_entry &e : map)
+        if (!kept_along(map, e) && static_cast<size_t>(e.position) + 1 < key.size())
             key[e.position] = 0;
     auto at = totals->find(key);
     if (at == totals->end()) {
@@ -398,10 +417,57 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
     for (const rge_cell_state &cell : cells)
         if (int32_t e = rgxprd_merge_totals(rc, r, cell, &totals))
             return e;
+    // A running summary's combinations in its product order's nesting (the words of the
+    // groups it lists, in that order, its field first), each with the key it is kept under.
+    std::map<std::vector<uint32_t>, std::vector<uint32_t>> running;
+    std::map<uint32_t, rge_cache_field *> fields;
+    for (const rge_cell_state &cell : cells)
+        fields[rge_field_index(r, cell.field)] = cell.field;
     for (const auto &[key, acc] : totals) {
+        const auto field = fields.find(key.back());
+        const std::vector<rtm_dimension_entry> *map = field == fields.end() ? nullptr : dimension_map(r, field->second);
+        if (map && runs_along(*map)) {
+            std::vector<uint32_t> order{key.back()};
+            for (const rtm_dimension_entry &e : *map)
+                if (e.listed && static_cast<size_t>(e.position) + 1 < key.size())
+                    order.push_back(key[e.position]);
+            running.emplace(order, key);
+            continue;
+        }
         std::vector<uint8_t> value;
         uint8_t null = 1;
         if (int32_t e = result_of(rc, acc, &value, &null))
+            return e;
+        if (int32_t e = rgxprd_store(rc, r, key.data(), value, null))
+            return e;
+    }
+    // Each combination takes the states of those before it since the groups up to the reset
+    // group last changed their records.
+    rge_accumulator sum;
+    std::vector<uint32_t> since;
+    for (const auto &[order, key] : running) {
+        rge_cache_field *field = fields.at(key.back());
+        std::vector<uint32_t> restart{key.back()};
+        for (const rtm_dimension_entry &e : *dimension_map(r, field))
+            if (e.up_to_reset && static_cast<size_t>(e.position) + 1 < key.size())
+                restart.push_back(key[e.position]);
+        if (restart != since) {
+            sum = rge_accumulator{};
+            sum.op = field->acc.op;
+            sum.datatype = field->acc.datatype;
+            since = restart;
+        }
+        std::vector<uint8_t> state, value;
+        uint8_t null = 1;
+        if (int32_t e = rgacc_pack(totals.at(key), &state)) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+        if (int32_t e = rgacc_merge(rc, sum, state.data(), static_cast<uint32_t>(state.size()))) {
+            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+            return e;
+        }
+        if (int32_t e = result_of(rc, sum, &value, &null))
             return e;
         if (int32_t e = rgxprd_store(rc, r, key.data(), value, null))
             return e;
@@ -468,7 +534,7 @@ int32_t rgxprd_key(rge_report *r, rge_cache_field *field, rge_instance *instance
         key[p] = 0;
     if (const std::vector<rtm_dimension_entry> *map = dimension_map(r, field))
         for (const rtm_dimension_entry &e : *map) {
-            if (!e.up_to_reset || e.position >= dimensions)
+            if (!kept_along(*map, e) || e.position >= dimensions)
                 continue;
             rge_instance *d = dimension_at(r, x, e.position);
             const rge_query_instance *qi = d ? d->query_instance : nullptr;

@@ -239,8 +239,15 @@ uint32_t text_string_width(run_context *rc, const char *text, const txt_run *run
 {
     const uint32_t length = static_cast<uint32_t>(std::strlen(text));
     const uint32_t chars = txt_char_count(rc, text, length);
-    txt_line line{0, chars, {const_cast<char *>(text), 0, length}, 0,
-                  static_cast<uint16_t>(runs && runs[0].count ? runs[0].count : 0), 0, 0, 0};
+    txt_line line{.segment = 0,
+                  .gaps = 0,
+                  .chars = chars,
+                  .scanner = {const_cast<char *>(text), 0, length},
+                  .run = 0,
+                  .left = static_cast<uint16_t>(runs && runs[0].count ? runs[0].count : 0),
+                  .width = 0,
+                  .baseline = 0,
+                  .ascent = 0};
     int32_t a, d, l;
     return txtfit_measure_prefix(rc, chars, &line, runs, width, &a, &d, &l);
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "format.h"
 #include "format_internal.h"
@@ -16,27 +15,47 @@
 
 namespace {
 
-uint32_t make_segments(run_context *rc, const fmt_lobj *field, const std::vector<std::string> &lines,
-                       txt_segment **segments, uint16_t *count)
+// The segments of a value's lines, made from the text in place: `cut` hands each line (its
+// text and length) to the function it is given, in order, and is asked twice, once to count
+// the lines and once to make them. At most 65535 lines are kept.
+template <class Cut>
+uint32_t make_segments(run_context *rc, const fmt_lobj *field, Cut &&cut, txt_segment **segments, uint16_t *count)
 {
-    const size_t n = lines.size() > UINT16_MAX ? UINT16_MAX : lines.size();
+    size_t lines = 0;
+    cut([&](const char *, size_t) { ++lines; });
+    const size_t n = lines > UINT16_MAX ? UINT16_MAX : lines;
     auto *made = static_cast<txt_segment *>(fmt_alloc(rc, n * sizeof(txt_segment)));
     if (!made)
         return FMT_ERR_ALLOC;
-    for (size_t i = 0; i < n; ++i) {
-        if (uint32_t status = txt_segment_make(rc, &made[i], lines[i].data(), lines[i].size(), field->font)) {
-            text_free_segments(rc, made, static_cast<uint16_t>(i));
-            return status;
-        }
+    size_t i = 0;
+    uint32_t status = 0;
+    cut([&](const char *text, size_t length) {
+        if (status || i == n)
+            return;
+        status = txt_segment_make(rc, &made[i], text, length, field->font);
+        if (!status)
+            ++i;
+    });
+    if (status) {
+        text_free_segments(rc, made, static_cast<uint16_t>(i));
+        return status;
     }
     *segments = made;
     *count = static_cast<uint16_t>(n);
     return 0;
 }
 
+// The one segment of a value that is one line.
+uint32_t one_segment(run_context *rc, const fmt_lobj *field, const char *text, size_t length,
+                     txt_segment **segments, uint16_t *count)
+{
+    return make_segments(rc, field, [&](auto &&line) { line(text, length); }, segments, count);
+}
+
 // A number's one line, through the field's mask or the default format.
 uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
-                               uint32_t width, uint32_t maximum_length, std::vector<std::string> &lines)
+                               uint32_t width, uint32_t maximum_length, txt_segment **segments,
+                               uint16_t *count)
 {
     char *buffer = nullptr;
     uint32_t capacity = 0;
@@ -48,14 +67,14 @@ uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uin
     else
         status = fmask_format_number(rc, value, static_cast<uint16_t>(length), w, m, &capacity, &buffer);
     if (!status)
-        lines.emplace_back(buffer ? buffer : "");
+        status = one_segment(rc, field, buffer ? buffer : "", buffer ? std::strlen(buffer) : 0, segments, count);
     fmt_free(rc, buffer);
     return status;
 }
 
 // A date's one line through the field's date mask; none for a value too short to be a date.
 uint32_t fldval_date_segment(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
-                             std::vector<std::string> &lines)
+                             txt_segment **segments, uint16_t *count)
 {
     if (length < 7)
         return 0;
@@ -63,13 +82,13 @@ uint32_t fldval_date_segment(run_context *rc, const fmt_lobj *field, const uint8
     int32_t done = 0;
     if (uint32_t status = fmask_format_date(rc, value, field->date_mask, nullptr, out, &done))
         return status;
-    lines.emplace_back(out);
-    return 0;
+    return one_segment(rc, field, out, std::strlen(out), segments, count);
 }
 
 // A character value's lines, cut at line feeds (which belong to neither line) up to the first
 // zero byte.
-void fldval_text_segments(const uint8_t *value, size_t length, uint16_t type, std::vector<std::string> &lines)
+template <class Line>
+void fldval_text_lines(const uint8_t *value, size_t length, uint16_t type, Line &&line)
 {
     // The stored length of character values counts a terminator that is not shown.
     size_t shown = length;
@@ -79,7 +98,7 @@ void fldval_text_segments(const uint8_t *value, size_t length, uint16_t type, st
     size_t start = 0;
     for (size_t i = 0; i <= shown; ++i) {
         if (i == shown || text[i] == '\n' || text[i] == '\0') {
-            lines.emplace_back(text + start, i - start);
+            line(text + start, i - start);
             start = i + 1;
             if (i < shown && text[i] == '\0')
                 break;
@@ -87,10 +106,18 @@ void fldval_text_segments(const uint8_t *value, size_t length, uint16_t type, st
     }
 }
 
+uint32_t fldval_text_segments(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
+                              uint16_t type, txt_segment **segments, uint16_t *count)
+{
+    return make_segments(
+        rc, field, [&](auto &&line) { fldval_text_lines(value, length, type, line); }, segments, count);
+}
+
 // A long value's lines, read in pieces of at most 65535 bytes from where the last line ended:
 // a line ends at a line feed (which belongs to neither line); a piece with no line feed, or a
 // zero byte, ends the value there, so a longer line is cut and the rest is not shown.
-void fldval_long_segments(const uint8_t *value, size_t length, uint16_t type, std::vector<std::string> &lines)
+template <class Line>
+void fldval_long_lines(const uint8_t *value, size_t length, uint16_t type, Line &&line)
 {
     enum { PIECE = 65535 };
     size_t shown = length;
@@ -102,17 +129,24 @@ void fldval_long_segments(const uint8_t *value, size_t length, uint16_t type, st
         size_t end = offset;
         while (end < offset + piece && text[end] != '\n' && text[end] != '\0')
             ++end;
-        lines.emplace_back(text + offset, end - offset);
+        line(text + offset, end - offset);
         if (end == offset + piece || text[end] == '\0')
             return;
         offset = end + 1;
     }
 }
 
-// A null value's one empty line.
-void fldval_empty_segment(std::vector<std::string> &lines)
+uint32_t fldval_long_segments(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
+                              uint16_t type, txt_segment **segments, uint16_t *count)
 {
-    lines.emplace_back();
+    return make_segments(
+        rc, field, [&](auto &&line) { fldval_long_lines(value, length, type, line); }, segments, count);
+}
+
+// A null value's one empty line.
+uint32_t fldval_empty_segment(run_context *rc, const fmt_lobj *field, txt_segment **segments, uint16_t *count)
+{
+    return one_segment(rc, field, "", 0, segments, count);
 }
 
 // The text of the file a read-from-file value names, found along the search path and read up
@@ -147,7 +181,6 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     const rtm_column *column = field->source;
     if (!column)
         return 0;
-    std::vector<std::string> lines;
     // A value its format trigger gave the field is never null.
     const fmt_state *state = fmt_current_state(rc);
     const bool supplied = state && state->supplied_set;
@@ -160,27 +193,25 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     uint32_t status = 0;
     std::string file_text;
     if (null)
-        fldval_empty_segment(lines);
+        status = fldval_empty_segment(rc, field, segments, count);
     else if (field->read_from_file && !supplied) {
         // The value is the name of a text file; its contents are shown.
         status = fldval_file_text(rc, value, length, file_text);
         const auto *text = reinterpret_cast<const uint8_t *>(file_text.data());
         if (!status && (type == 8 || type == 24))
-            fldval_long_segments(text, file_text.size(), 24, lines);
+            status = fldval_long_segments(rc, field, text, file_text.size(), 24, segments, count);
         else if (!status)
-            fldval_text_segments(text, file_text.size(), 23, lines);
+            status = fldval_text_segments(rc, field, text, file_text.size(), 23, segments, count);
     } else if (type == 2)
-        status = fldval_number_segment(rc, field, value, length, width, maximum_length, lines);
+        status = fldval_number_segment(rc, field, value, length, width, maximum_length, segments, count);
     else if (type == 12)
-        status = fldval_date_segment(rc, field, value, length, lines);
+        status = fldval_date_segment(rc, field, value, length, segments, count);
     else if (type == 8 || type == 24)
-        fldval_long_segments(value, length, type, lines);
+        status = fldval_long_segments(rc, field, value, length, type, segments, count);
     else if (type == 1 || type == 23)
-        fldval_text_segments(value, length, type, lines);
-    if (status || lines.empty())
-        return status;
-    *has_value = 1;
-    return make_segments(rc, field, lines, segments, count);
+        status = fldval_text_segments(rc, field, value, length, type, segments, count);
+    *has_value = !status && *count ? 1 : 0;
+    return status;
 }
 
 uint32_t fmt_repetitions_across_width(run_context *rc, const char *text, const txt_run *runs, int32_t width,
@@ -202,8 +233,6 @@ uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t
         return 0;
     const uint8_t *value = column->value.data();
     const size_t length = std::min<size_t>(column->value_length, column->value.size());
-    std::vector<std::string> lines;
-    uint32_t status = 0;
     std::string file_text;
     if (object->read_from_file) {
         if (uint32_t read = fldval_file_text(rc, value, length, file_text))
@@ -211,13 +240,22 @@ uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t
         *out = static_cast<int16_t>(static_cast<uint16_t>(std::strtol(file_text.c_str(), nullptr, 10) & 0xFFFF));
         return 0;
     }
+    // The number the value's first line starts with.
+    std::string first;
+    bool seen = false;
+    auto first_line = [&](const char *text, size_t n) {
+        if (!seen)
+            first.assign(text, n);
+        seen = true;
+    };
+    uint32_t status = 0;
     switch (column->value_type) {
     case 2: {
         char *buffer = nullptr;
         uint32_t capacity = 0;
         status = fmask_format_number(rc, value, static_cast<uint16_t>(length), 40, 40, &capacity, &buffer);
         if (!status)
-            lines.emplace_back(buffer ? buffer : "");
+            first_line(buffer ? buffer : "", buffer ? std::strlen(buffer) : 0);
         fmt_free(rc, buffer);
         break;
     }
@@ -227,23 +265,23 @@ uint32_t fmt_number_from_column(run_context *rc, const fmt_lobj *object, int16_t
             int32_t done = 0;
             status = fmask_format_date(rc, value, nullptr, nullptr, text, &done);
             if (!status)
-                lines.emplace_back(text);
+                first_line(text, std::strlen(text));
         }
         break;
     case 8:
     case 24:
-        fldval_long_segments(value, length, column->value_type, lines);
+        fldval_long_lines(value, length, column->value_type, first_line);
         break;
     case 1:
     case 23:
-        fldval_text_segments(value, length, column->value_type, lines);
+        fldval_text_lines(value, length, column->value_type, first_line);
         break;
     default:
         break;
     }
-    if (status || lines.empty())
+    if (status || !seen)
         return status;
-    *out = static_cast<int16_t>(static_cast<uint16_t>(std::strtol(lines[0].c_str(), nullptr, 10) & 0xFFFF));
+    *out = static_cast<int16_t>(static_cast<uint16_t>(std::strtol(first.c_str(), nullptr, 10) & 0xFFFF));
     return 0;
 }
 

@@ -190,15 +190,18 @@ struct txt_scanner {
     uint32_t limit;
 };
 // One placed line.
+// (The gap count sits beside the segment index, where the record has room, so that the
+// ascent adds no bytes: a page's lines are many.)
 struct txt_line {
     uint16_t segment;
+    int16_t gaps;          // justification gaps (character mode)
     uint32_t chars;
     txt_scanner scanner;   // at the line's first character
     uint16_t run;
     uint16_t left;         // characters left in that run at the line start
     int32_t width;
-    int16_t gaps;          // justification gaps (character mode)
     int32_t baseline;      // top plus the largest ascent (bitmap mode)
+    int32_t ascent;        // that largest ascent of the line's characters, 0 for none
 };
 // Where the text goes on on the next page.
 struct txt_position {

@@ -751,10 +751,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         int32_t rise = 0;
         if (character_mode && cell_height > 0) {
             // Stacked by their fonts' heights: the line's top is its baseline less its ascent.
-            int32_t width = 0, ascent = 0, descent = 0, leading = 0;
-            txtfit_measure_prefix(rc, line.chars, &line, inst.out.segments[line.segment].runs, &width, &ascent,
-                                  &descent, &leading);
-            const int32_t top = std::max(0, line.baseline - ascent);
+            const int32_t top = std::max(0, line.baseline - line.ascent);
             y = at.y0 + top / cell_height;
             rise = top % cell_height;
         }

@@ -510,7 +510,15 @@ fill_result txtfit_fill_lines(fitter &f, const txt_object *object, lout_text *ou
             return r;
         }
         txt_line &line = out->lines[line_index];
-        line = txt_line{si, 0, {s.text, p.offset, limit}, p.run, p.left, 0, 0, 0};
+        line = txt_line{.segment = si,
+                        .gaps = 0,
+                        .chars = 0,
+                        .scanner = {s.text, p.offset, limit},
+                        .run = p.run,
+                        .left = p.left,
+                        .width = 0,
+                        .baseline = 0,
+                        .ascent = 0};
         if (line_per_cell(f)) {
             y += 1;
         } else {
@@ -550,6 +558,7 @@ fill_result txtfit_fill_lines(fitter &f, const txt_object *object, lout_text *ou
             }
             r.spacing = spacing_of(out, h);
             line.baseline = y + m.ascent;
+            line.ascent = m.ascent;
             y += h + r.spacing;
         }
         line.segment = si;
@@ -585,6 +594,7 @@ bool txtfit_squeeze_last_line(fitter &f, lout_text *out, uint32_t line_index, in
     if (chars != line.chars) {
         line.chars = chars;
         line.width = m.width;
+        line.ascent = m.ascent;
         if (f.character_mode)
             line.gaps = 0;
         if (!line_per_cell(f))
@@ -657,7 +667,15 @@ uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text
     txt_segment &s = out->segments[0];
     const uint32_t chars = txt_char_count(rc, s.text, bytes);
     txt_line &line = out->lines[0];
-    line = txt_line{0, chars, {s.text, 0, text_length(s)}, 0, static_cast<uint16_t>(chars > UINT16_MAX ? UINT16_MAX : chars), width, 0, 0};
+    line = txt_line{.segment = 0,
+                    .gaps = 0,
+                    .chars = chars,
+                    .scanner = {s.text, 0, text_length(s)},
+                    .run = 0,
+                    .left = static_cast<uint16_t>(chars > UINT16_MAX ? UINT16_MAX : chars),
+                    .width = width,
+                    .baseline = 0,
+                    .ascent = 0};
     out->line_count = 1;
     if (line_per_cell(f)) {
         *needed = 1;
@@ -667,6 +685,7 @@ uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text
     if (uint32_t status = font_metrics(f, s.runs ? s.runs[0].font : nullptr, &a, &d, &l))
         return status;
     line.baseline = a;
+    line.ascent = chars ? a : 0;
     // A line with no font to measure (an empty text) still takes a cell where lines stack in
     // cells, as it does where each line is one.
     const int32_t h = a + d ? a + d : static_cast<int32_t>(f.cell_height);
@@ -961,20 +980,23 @@ size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t
 uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,
                           ui_font *font)
 {
-    const uint32_t chars = txt_char_count(rc, text, length);
-    // A run counts at most 65535 characters; a longer text takes several runs of one font.
-    const uint32_t runs = chars / UINT16_MAX + 1;
+    segment->runs = nullptr;
     segment->text = static_cast<char *>(fmt_alloc(rc, length + 1));
-    segment->runs = static_cast<txt_run *>(fmt_alloc(rc, (runs + 1) * sizeof(txt_run)));
-    if (!segment->text || !segment->runs) {
-        fmt_free(rc, segment->text);
-        fmt_free(rc, segment->runs);
-        segment->text = nullptr;
-        segment->runs = nullptr;
+    if (!segment->text)
         return FMT_ERR_ALLOC;
-    }
     std::memcpy(segment->text, text, length);
     segment->text[length] = '\0';
+    // Counted in the terminated copy: the text given may be a piece of a longer value, and a
+    // character's bytes are looked at up to a terminator.
+    const uint32_t chars = txt_char_count(rc, segment->text, length);
+    // A run counts at most 65535 characters; a longer text takes several runs of one font.
+    const uint32_t runs = chars / UINT16_MAX + 1;
+    segment->runs = static_cast<txt_run *>(fmt_alloc(rc, (runs + 1) * sizeof(txt_run)));
+    if (!segment->runs) {
+        fmt_free(rc, segment->text);
+        segment->text = nullptr;
+        return FMT_ERR_ALLOC;
+    }
     segment->capacity = static_cast<uint32_t>(length + 1);
     uint32_t left = chars;
     for (uint32_t i = 0; i < runs; ++i) {

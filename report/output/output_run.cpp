@@ -141,8 +141,6 @@ bool is_stream(const char *desname)
 // that of the file a link there leads to) in a private folder beside it, or for a writer that
 // writes that one file, a private file beside it (a folder costs the file system more than the
 // run's whole document).
-// The name start of the private output files beside DESNAME (with the process number after it).
-constexpr const char *kOutputTag = ".quendal-out.";
 
 struct PrivateOutput {
     std::string folder, file;
@@ -155,9 +153,9 @@ struct PrivateOutput {
     static std::string prepare(const std::filesystem::path &beside, std::string *stem)
     {
         const std::string folder = beside.empty() ? "." : beside.string();
-        scab_leftover_settle(folder.c_str(), kOutputTag);
+        scab_leftover_settle(folder.c_str(), SCAB_TAG_OUTPUT);
         char text[64];
-        scab_leftover_stem(kOutputTag, text, sizeof text);
+        scab_leftover_stem(SCAB_TAG_OUTPUT, text, sizeof text);
         *stem = text;
         return folder;
     }

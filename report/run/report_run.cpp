@@ -226,9 +226,9 @@ int32_t fail(run_context *rc, int32_t code, ca_context *queries = nullptr)
 std::string run_leftover_stem()
 {
     const char *folder = scabtmpdir();
-    scab_leftover_settle(folder, "quendal-run.");
+    scab_leftover_settle(folder, SCAB_TAG_RUN);
     char stem[64];
-    scab_leftover_stem("quendal-run.", stem, sizeof stem);
+    scab_leftover_stem(SCAB_TAG_RUN, stem, sizeof stem);
     return stem;
 }
 

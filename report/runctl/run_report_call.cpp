@@ -4,6 +4,7 @@
 // starter. The command line goes to run control as keyword values, never through a shell.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db.h"
 #include "esv.h"
 #include "runctl.h"
 #include "k25_messages.h"
@@ -77,7 +79,8 @@ int32_t child_run(run_context *rc, const char *line, bool userid_given, int32_t 
 }
 
 // The words of a background run: the command line without its BACKGROUND word, then
-// BACKGROUND=NO and, when the caller named no user, USERID with the caller's connect string.
+// BACKGROUND=NO and, when the caller named no user, USERID with the caller's connect string
+// (a database file named from here named whole: the background server runs elsewhere).
 std::vector<std::string> background_words(run_context *rc, const char *line, bool userid_missing)
 {
     std::string text = line;
@@ -96,8 +99,12 @@ std::vector<std::string> background_words(run_context *rc, const char *line, boo
         words.push_back(slots[i]);
     }
     words.push_back(prefix + msg_text(rc, K25_NO_20133));
-    if (userid_missing && rc->connect_string && *rc->connect_string)
-        words.push_back(std::string(msg_text(rc, K25_USERID)) + "=" + rc->connect_string);
+    if (userid_missing && rc->connect_string && *rc->connect_string) {
+        std::string connect(static_cast<size_t>(upi_connect_named_whole(rc->connect_string, nullptr, 0)), '\0');
+        upi_connect_named_whole(rc->connect_string, connect.data(), static_cast<int>(connect.size()) + 1);
+        words.push_back(std::string(msg_text(rc, K25_USERID)) + "=" + connect);
+        std::fill(connect.begin(), connect.end(), '\0');
+    }
     return words;
 }
 

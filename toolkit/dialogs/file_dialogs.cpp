@@ -304,6 +304,8 @@ int run_dialog(ut_context *context, ui_file_dialog *dialog, int32_t *cancelled)
         request.title = title.empty() ? nullptr : title.c_str();
         request.ok_hook = confirm_replace;
         request.user = &state;
+        // OK on no name is an answer the caller judges, not a Cancel.
+        request.empty_is_ok = 1;
         chosen = win_get_file_name(&request);
         answer = request.file;
     }
@@ -311,6 +313,13 @@ int run_dialog(ut_context *context, ui_file_dialog *dialog, int32_t *cancelled)
     if (!chosen) {
         clear_answer(context, dialog);
         return 0;
+    }
+    if (answer.empty()) {
+        // The dialog stays in its folder for the next run; the answer names no file.
+        int status = gui::replace_string(context, &dialog->file_name, "");
+        if (status == 0)
+            status = gui::replace_string(context, &dialog->path, "");
+        return status == 0 ? 0 : 1;
     }
     std::string answer_directory = answer.substr(0, file_part_at(answer));
     int status = 0;

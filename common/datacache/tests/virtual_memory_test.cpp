@@ -167,7 +167,8 @@ TEST_F(VirtualMemory, PurgedHandleComesBackWithItsBytesAndFreesItsHole)
 
 // Page files name their process, so that what a stopped or killed process paged out does not
 // stay behind: a stopping signal removes this process's (the runner's handlers), and the next
-// paging memory of the folder removes those of processes that no longer run.
+// process's first paging memory of the folder removes those of processes that no longer run
+// (a process reads the folder once, not for every paging memory it makes).
 TEST_F(VirtualMemory, PageFilesOfStoppedAndKilledProcessesDoNotStay)
 {
     // More than the page pool holds, so that the page file is made.
@@ -205,10 +206,21 @@ TEST_F(VirtualMemory, PageFilesOfStoppedAndKilledProcessesDoNotStay)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop);
         EXPECT_EQ(files(), stop == SIGKILL ? 1u : 0u);
     }
-    // The killed one's file goes with the next paging memory of the folder.
+    // This process swept the folder with its first paging memory: the killed one's file stays
+    // for the next process, and goes with that one's first paging memory of the folder.
     vm = make(true);
-    EXPECT_EQ(files(), 0u);
+    EXPECT_EQ(files(), 1u);
     cavdestroy(vm);
+    const pid_t next = fork();
+    ASSERT_GE(next, 0);
+    if (next == 0) {
+        ca_virtual_memory *fresh = make(true);
+        _exit(fresh ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(next, &status, 0), next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(files(), 0u);
 }
 
 TEST_F(VirtualMemory, WriteReusesTheNewestHoleOnlyWhenItFits)

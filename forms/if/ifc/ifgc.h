@@ -42,6 +42,11 @@ enum : uint32_t {
 struct ifbk_runtime;
 struct ifdff_default;
 
+// An item's alignment code; the first three also name the side its text lies on.
+enum : int32_t {
+    IFFI_ALIGN_CENTER = 0, IFFI_ALIGN_LEFT = 1, IFFI_ALIGN_RIGHT = 2, IFFI_ALIGN_START = 3, IFFI_ALIGN_END = 4,
+};
+
 // What the module stores of an item's type beyond the item record: its initial value, label,
 // the type's flags and mnemonic, its elements (radio buttons, list elements) with the value
 // each stands for and its place, the element that stands for other values (-1 none), a text
@@ -107,7 +112,7 @@ struct iffi_item {
     iffi_item *next_with_attribute = nullptr;
     iffi_item *const *mirrors = nullptr;  // items that show this item's value, ended by none
     iffi_item *copy_source = nullptr;     // the item its copy-value-from setting names, or none
-    int32_t border_bevel = 0, direction = 0, alignment = 3, records_displayed = 0;
+    int32_t border_bevel = 0, direction = 0, alignment = IFFI_ALIGN_START, records_displayed = 0;
     // The type's stored part (none: a text item as the item record alone describes it) and
     // what the type keeps of the item at run time (its rows and state).
     const iffi_type_definition *type_definition = nullptr;
@@ -202,6 +207,10 @@ struct iffm_window {
     uint32_t flags;
     int32_t x, y, width, height;
 };
+// A form's validation unit: what the cursor validates as it leaves (0 in a form record: the
+// run's default).
+enum : int32_t { IFFM_UNIT_ITEM = 1, IFFM_UNIT_RECORD = 2, IFFM_UNIT_BLOCK = 3, IFFM_UNIT_FORM = 4 };
+
 struct iffm {
     const unsigned char *record;  // the stored form record (piece 1, offset 0)
     iffm_instance instance;

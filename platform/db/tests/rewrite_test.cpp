@@ -2,7 +2,11 @@
 // positions given back in the caller's text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "connect_string.h"
+#include "db.h"
 #include "sql_rewrite.h"
 
 namespace {
@@ -263,6 +267,33 @@ TEST(ConnectString, PartsKindsAndPasswordsKeptOutOfSight) {
     EXPECT_EQ(upi::parse_connect("scott/tiger@mysql:x", "", s, m), 12154);
     EXPECT_EQ(m.find("tiger"), std::string::npos);
     EXPECT_EQ(upi::parse_connect("sc\tott@x.db", "", s, m), 12154);
+}
+
+// A database file named from the current folder is named whole for a run elsewhere; any other
+// connect string stays as it is.
+TEST(ConnectString, AFileNamedFromHereIsNamedWhole) {
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        const char *given;
+        std::string whole;
+    } cases[] = {
+        {"scott/tiger@sqlite:data/a.db", "scott/tiger@sqlite:" + here + "/data/a.db"},
+        {"scott/tiger@reports.DB", "scott/tiger@" + here + "/reports.DB"},
+        {"scott/tiger@sqlite:/tmp/a.db", "scott/tiger@sqlite:/tmp/a.db"},
+        {"scott/tiger@sqlite::memory:", "scott/tiger@sqlite::memory:"},
+        {"scott@pg:host=h dbname=x.db", "scott@pg:host=h dbname=x.db"},
+        {"scott/tiger", "scott/tiger"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const int length = upi_connect_named_whole(c.given, nullptr, 0);
+        ASSERT_EQ(length, static_cast<int>(c.whole.size()));
+        std::vector<char> out(static_cast<size_t>(length) + 1, 'x');
+        EXPECT_EQ(upi_connect_named_whole(c.given, out.data(), length), length);
+        EXPECT_EQ(out[0], 'x');
+        ASSERT_EQ(upi_connect_named_whole(c.given, out.data(), length + 1), length);
+        EXPECT_EQ(std::string(out.data()), c.whole);
+    }
 }
 
 }  // namespace

@@ -181,6 +181,15 @@ protected:
     // the years' totals. `departments` lists the departments that have a line.
     void check(Session &db, const std::string &report, const std::string &departments)
     {
+        check(db, report, departments, "select dept, yr, sum(amount) from sales group by dept, yr order by dept, yr",
+              "select dept, sum(amount) from sales group by dept",
+              "select yr, sum(amount) from sales group by yr order by yr");
+    }
+    // The same with the database's cells (department, year, sum), department totals and year
+    // totals given by the queries.
+    void check(Session &db, const std::string &report, const std::string &departments, const std::string &cells,
+               const std::string &department_totals, const std::string &years_totals)
+    {
         TemporaryFolder dir("cross-product");
         ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kMatrix;
         std::ofstream(dir.str() + "/linked.rex") << report;
@@ -190,12 +199,12 @@ protected:
         std::map<std::string, std::vector<std::string>> expected;
         for (auto &r : db.rows(departments))
             expected[r[0]] = {r[0]};
-        for (auto &r : db.rows("select dept, yr, sum(amount) from sales group by dept, yr order by dept, yr"))
+        for (auto &r : db.rows(cells))
             expected[r[0]].push_back(std::to_string(std::stoi(r[2])));
-        for (auto &r : db.rows("select dept, sum(amount) from sales group by dept"))
+        for (auto &r : db.rows(department_totals))
             expected[r[0]].push_back(std::to_string(std::stoi(r[1])));
         std::vector<std::string> year_totals;
-        for (auto &r : db.rows("select yr, sum(amount) from sales group by yr order by yr"))
+        for (auto &r : db.rows(years_totals))
             year_totals.push_back(std::to_string(std::stoi(r[1])));
 
         std::vector<std::string> header = {"Year"};
@@ -250,6 +259,22 @@ TEST_P(CrossProduct, AMatrixOverOneQueryPrintsTheDatabasesSumsWhereItsDimensions
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
     fill(db);
     check(db, one_query_matrix(), "select distinct dept from sales order by dept");
+}
+
+// The object tree's matrix as it is: every sum restarts at the cross product itself, which
+// none of them lists, so each runs along the groups it lists, a running sum as in a repeating
+// group: a cell takes the cells before it, years outer and departments inner, as the
+// database's window sums do; the department totals run down the departments, the year totals
+// across the years.
+TEST_P(CrossProduct, SumsRestartingAtTheCrossProductRunAlongTheGroupsTheyList)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    fill(db);
+    check(db, slurp(kMatrix), "select distinct dept from sales order by dept",
+          "select dept, yr, sum(sum(amount)) over (order by yr, dept) from sales group by dept, yr order by dept, yr",
+          "select dept, sum(sum(amount)) over (order by dept) from sales group by dept",
+          "select yr, sum(sum(amount)) over (order by yr) from sales group by yr order by yr");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
@@ -136,16 +136,6 @@ TEST(LettersFromATrigger, TheParameterKeepsEveryLetterOfItsWidthWhole)
     }
 }
 
-bool wait_until(const std::function<bool()> &done, int seconds)
-{
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (done())
-            return true;
-        usleep(100000);
-    }
-    return done();
-}
-
 // The designer started in `dir` as a person in a UTF-8 session starts it (PATH, DISPLAY and
 // NLS_LANG alone), on jobs.rex, its runs to jobs.pdf.
 pid_t launch_designer(const std::string &dir)
@@ -195,10 +185,10 @@ bool choose_from_file_menu(const std::string &main, int item_y)
                 wait_until_idle(id);
                 return pull_down_shown();
             },
-            30))
+            30, 100))
         return false;
     run_command("xdotool mousemove --window " + main + " 40 " + std::to_string(item_y) + " click 1");
-    return wait_until([] { return !pull_down_shown(); }, 10) && wait_until_idle(id);
+    return wait_until([] { return !pull_down_shown(); }, 10, 100) && wait_until_idle(id);
 }
 
 // The designer's run: File > Layout (172), then File > Run Report (216); on the runtime parameter
@@ -231,7 +221,7 @@ TEST(LettersFromATrigger, TheDesignersRunKeepsTheLettersTypedOnItsForm)
             return run_command("xdotool search --onlyvisible --name 'Runtime Parameter Form' 2>/dev/null").empty() &&
                    run_command("pdftotext " + pdf + " - 2>/dev/null").find("report total") != std::string::npos;
         },
-        60);
+        60, 100);
     ASSERT_TRUE(ran) << slurp(dir + "/said.txt");
     the_rows_sqlite3_finds_for(dir, pdf, "\u6771\u4EAC");
 }

@@ -2776,8 +2776,9 @@ TEST_P(SampleReport, ABatchRunAskedForTheBackgroundSaysItRunsTheReportItself)
 }
 
 // A run outside batch asked for the background hands its report to the background server and
-// ends: the server's journal holds the job accepted and done, and the job's PDF reads as the
-// same report run in the foreground. No display is needed, as no window opens.
+// ends: the server's journal holds the job accepted and done, and the job's PDF, where the
+// caller named it, reads as the same report run in the foreground. No display is needed, as no
+// window opens.
 TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
 {
     const std::string home = folder + "/server", sockets = home + "/sockets";
@@ -2805,20 +2806,40 @@ TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
     ASSERT_TRUE(wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) << "cardovix took no connection";
     close(fd);
 
-    const std::string pdf = folder + "/background.pdf";
-    int status = -1;
-    const std::string shown = on_terminal({"report=" + kSource + "/samples/demo.rex", "userid=" + connect(), "destype=file",
-                                           "desname=" + pdf, "desformat=PDF", "paramform=no", "batch=no", "background=yes"},
-                                          &status, {{"QUENDAL_NET_DIR", sockets}, {"CARDOVIX_SERVER", "cardovix"}}, {"DISPLAY"});
-    ASSERT_EQ(status, 0) << shown;
-    EXPECT_EQ(shown, "");
-    // The job is the report's, named after it ("demo" in hex, as the journal keeps names).
-    const std::string journal = home + "/cardovix.journal/cardovix.queue";
-    ASSERT_TRUE(wait_until([&] { return slurp(journal).find("\nD 1\n") != std::string::npos; }, 60)) << slurp(journal);
-    EXPECT_EQ(slurp(journal).rfind("A 1 x64656d6f ", 0), 0u) << slurp(journal);
-
+    // The report, its output and a database file named whole, and named from the caller's
+    // folder: the job reads and writes them there, not in the server's folder.
+    std::filesystem::copy_file(kSource + "/samples/demo.rex", folder + "/demo.rex");
+    std::string from_here = connect();
+    const std::string file = "@sqlite:";
+    if (const size_t at = from_here.find(file); GetParam() == Kind::sqlite && at != std::string::npos)
+        from_here = from_here.substr(0, at + file.size()) +
+                    std::filesystem::relative(from_here.substr(at + file.size()), folder).string();
+    const struct {
+        std::string report, name, userid;
+    } names[] = {{kSource + "/samples/demo.rex", folder + "/background.pdf", connect()},
+                 {"demo.rex", "relative.pdf", connect()},
+                 {"demo.rex", "database.pdf", from_here}};
     ASSERT_EQ(run("foreground.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
-    EXPECT_EQ(run_command("pdftotext -layout '" + pdf + "' -"), run_command("pdftotext -layout '" + folder + "/foreground.pdf' -"));
+    const std::string foreground = run_command("pdftotext -layout '" + folder + "/foreground.pdf' -");
+    for (size_t job = 1; job <= std::size(names); ++job) {
+        const auto &[report, name, userid] = names[job - 1];
+        SCOPED_TRACE(name + " " + userid);
+        int status = -1;
+        const std::string shown =
+            on_terminal({"report=" + report, "userid=" + userid, "destype=file", "desname=" + name,
+                         "desformat=PDF", "paramform=no", "batch=no", "background=yes"},
+                        &status, {{"QUENDAL_NET_DIR", sockets}, {"CARDOVIX_SERVER", "cardovix"}}, {"DISPLAY"});
+        ASSERT_EQ(status, 0) << shown;
+        EXPECT_EQ(shown, "");
+        // The job is the report's, named after it ("demo" in hex, as the journal keeps names).
+        const std::string journal = home + "/cardovix.journal/cardovix.queue", done = "\nD " + std::to_string(job) + "\n";
+        ASSERT_TRUE(wait_until([&] { return slurp(journal).find(done) != std::string::npos; }, 60)) << slurp(journal);
+        EXPECT_NE(slurp(journal).find("A " + std::to_string(job) + " x64656d6f "), std::string::npos) << slurp(journal);
+        const std::string pdf = name[0] == '/' ? name : folder + "/" + name;
+        ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+        EXPECT_EQ(run_command("pdftotext -layout '" + pdf + "' -"), foreground);
+        EXPECT_FALSE(std::filesystem::exists(home + "/" + name));
+    }
 }
 
 TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)

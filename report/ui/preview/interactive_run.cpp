@@ -8,6 +8,7 @@
 // Entry points: run_interactive, run_dispatch_interactive, run_interactive_finish,
 // run_reattach_documents, prev_dispatch_one_report.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,20 @@ int32_t fail(run_context *rc, int32_t message)
     return message;
 }
 
-// The background server takes the run as RUN_REPORT hands a background run to it.
+// A name relative to this run's folder, named whole; any other name as it is.
+std::string named_whole(const char *name)
+{
+    std::string text = name ? name : "";
+    if (text.empty() || text[0] == '/' || text[0] == '\\')
+        return text;
+    std::error_code failed;
+    const std::filesystem::path whole = std::filesystem::absolute(text, failed);
+    return failed ? text : whole.string();
+}
+
+// The background server takes the run as RUN_REPORT hands a background run to it. The server
+// runs in a folder of its own: the report file and the output file named from here are named
+// whole (a report stored in the database keeps its name).
 int32_t background_run(run_context *rc, const run_output_request &r)
 {
     std::string line;
@@ -70,9 +84,11 @@ int32_t background_run(run_context *rc, const run_output_request &r)
             quoted.insert(at, 1, '\'');
         line += std::string(msg_text(rc, keyword)) + "='" + quoted + "' ";
     };
-    word(10219, rc->options ? rc->options->report : nullptr);
+    const char *report = rc->options ? rc->options->report : nullptr;
+    std::error_code absent;
+    word(10219, report && std::filesystem::is_regular_file(report, absent) ? named_whole(report).c_str() : report);
     word(10200, msg_text(rc, r.destype));
-    word(10201, r.desname);
+    word(10201, r.destype == 22052 ? named_whole(r.desname).c_str() : r.desname);
     word(10202, r.desformat);
     word(10207, msg_text(rc, r.orientation));
     word(10203, std::to_string(r.copies).c_str());

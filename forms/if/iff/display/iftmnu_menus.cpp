@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ifz.h"
+#include "ifzgch_properties.h"
 #include "ifzmac.h"
 #include "ifzsys.h"
 #include "iw.h"
@@ -472,10 +473,10 @@ const char *iftmnu_form_switch(pifgc, const ifxc *run)
 int32_t iftmnu_set_mode_property(pifgc c, ifxc *run, int32_t value)
 {
     switch (value) {
-    case 20: return iftmnu_cursor_mode_open(c, run);
-    case 21: return iftmnu_cursor_mode_close(c, run);
-    case 18: return iftmnu_form_switch_on(c, run);
-    case 19: return iftmnu_form_switch_off(c, run);
+    case IFZGCH_FORM_OPEN_AT_COMMIT: return iftmnu_cursor_mode_open(c, run);
+    case IFZGCH_FORM_CLOSE_AT_COMMIT: return iftmnu_cursor_mode_close(c, run);
+    case IFZGCH_FORM_PROPERTY_ON: return iftmnu_form_switch_on(c, run);
+    case IFZGCH_FORM_PROPERTY_OFF: return iftmnu_form_switch_off(c, run);
     default: return ifzmsg_issue(c, 28);
     }
 }

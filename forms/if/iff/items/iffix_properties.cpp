@@ -405,7 +405,9 @@ int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, s
     case IFFI_PROP_CASE_INSENSITIVE_QUERY: a.flag(f & IFFI_CASE_INSENSITIVE); break;
     case IFFI_PROP_ALIGNMENT: {
         static const char *const kAlign[] = {"CENTER", "LEFT", "RIGHT", "START", "END"};
-        a.put(item->alignment >= 0 && item->alignment <= 4 && item->alignment != 3 ? kAlign[item->alignment] : "START");
+        const int32_t align = item->alignment;
+        const bool named = align >= IFFI_ALIGN_CENTER && align <= IFFI_ALIGN_END && align != IFFI_ALIGN_START;
+        a.put(named ? kAlign[align] : "START");
         break;
     }
     case IFFI_PROP_LOCK_RECORD_ON_CHANGE: a.flag(f & IFFI_CONTROL_WRITES); break;

@@ -15,14 +15,13 @@
 
 namespace {
 
-constexpr int32_t kItemScope = 1, kRecordScope = 2;
 constexpr int32_t kWhenValidateRecord = 109, kPostTextItem = 75;
 constexpr uint32_t kNoValidation = 0x1, kBackward = 0x2, kForward = 0x4, kNotEntered = 0x4000;
 constexpr int32_t kAborted = 2003;
 
 bool enabled(const ifxc *run) { return run && (run->flags & IFXC_VALIDATION); }
 bool deferred(const ifxc *run) { return run->flags & IFXC_DEFER_REQUIRED; }
-int32_t unit(const ifxc *run) { return run->validation_unit ? run->validation_unit : kItemScope; }
+int32_t unit(const ifxc *run) { return run->validation_unit ? run->validation_unit : IFFM_UNIT_ITEM; }
 
 ifrc_record *record_of(const ifxc *run) { return run->block && run->block->runtime ? run->block->runtime->current : nullptr; }
 
@@ -156,7 +155,7 @@ int32_t ifzexe_validate_block(pifgc c, int32_t)
     ifxc *run = c->current_run;
     if (!enabled(run) || !run->block || !run->block->runtime) return 0;
     ifbk_runtime &rt = *run->block->runtime;
-    if (unit(run) <= kRecordScope) {
+    if (unit(run) <= IFFM_UNIT_RECORD) {
         const void *was = run->record;
         run->record = rt.current;
         const int32_t status = ifzexe_validate_record(c, IFMC_INTERACTIVE, 0);
@@ -197,7 +196,7 @@ int32_t ifzent_leave_item(pifgc c, ifmi *step)
     ifxc *run = c->current_run;
     // What the operator typed into the item's widget reaches the record before anything reads it.
     if (run && run->item) iwit_commit_current(c, run->item);
-    if (unit(run) != kItemScope || !record_of(run)) return 0;
+    if (unit(run) != IFFM_UNIT_ITEM || !record_of(run)) return 0;
     for (;;) {
         ifrc_record *record = record_of(run);
         iffr_value *v = value_of(record, run->item);

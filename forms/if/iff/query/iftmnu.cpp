@@ -80,7 +80,7 @@ void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block)
     // While the loop runs the block is the unit: criteria are neither validated nor do they fire
     // the item and record triggers.
     const int32_t unit = run ? run->validation_unit : 0;
-    if (run) run->validation_unit = 3;
+    if (run) run->validation_unit = IFFM_UNIT_BLOCK;
     int32_t status = ifzenq_start_query_mode(c, block);
     while (status == 0) {
         const int32_t action = ifz_operator_answers.next_action

@@ -30,6 +30,7 @@ enum ifmi_command : int32_t {
     IFMI_SYNCHRONIZE_BLOCKS = -79,
     IFMI_SELECT_ALL = -78,
     IFMI_MENU_START = -76,
+    IFMI_CONVERT_OTHER_VALUE = -75,  // an item type maps a value none of its elements has
     IFMI_CALL_FORM = -74,
     IFMI_TAKE_TIMER_EXPIRY = -72,
     IFMI_RESTART_TIMER = -71,
@@ -137,6 +138,7 @@ enum ifmi_command : int32_t {
     IFMI_PRINT = 79,
     IFMI_COUNT_QUERY = 80,
     IFMI_CLEAR_TO_END_OF_LINE = 92,
+    IFMI_QUERY_PARTICIPATION = 94,  // an item turns its part in enter-query mode over
 };
 
 // Step flags the engine itself reads or sets.

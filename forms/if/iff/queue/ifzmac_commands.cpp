@@ -254,7 +254,7 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (!(run->flags & IFXC_VALIDATION)) return 1;
         const ifma *a = step->ifmi_arg;
         int32_t scope = a && a->ifma_typ == IFMA_NUMBER ? a->number : 0;
-        if (scope == 0) scope = run->validation_unit ? run->validation_unit : 1;
+        if (scope == 0) scope = run->validation_unit ? run->validation_unit : IFFM_UNIT_ITEM;
         ifbk *const block = run->block;
         const void *const record = run->record;
         iffi_item *const item = run->item;
@@ -312,7 +312,7 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
     case IFMI_MOVE_LEFT: case IFMI_MOVE_RIGHT: case IFMI_BEGINNING_OF_LINE: case IFMI_END_OF_LINE:
     case IFMI_SCROLL_LEFT: case IFMI_SCROLL_RIGHT: case IFMI_DELETE_BACKWARD: case IFMI_DELETE_CHARACTER:
     case IFMI_CUT: case IFMI_PASTE: case IFMI_COPY_TEXT: case IFMI_LIST_VALUES: case IFMI_CLEAR_TO_END_OF_LINE:
-    case IFMI_SELECT_ALL: case 26: case 60: case 94: case -24: case -75: {
+    case IFMI_SELECT_ALL: case 26: case 60: case IFMI_QUERY_PARTICIPATION: case -24: case IFMI_CONVERT_OTHER_VALUE: {
         // The item-level runtime functions go to the current item's type; the operator sees
         // message 166 when they are not for it.
         iffi_item *item = run ? run->item : nullptr;

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3, kFormScope = 4;
 constexpr uint32_t kNoValidation = 0x1, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
 constexpr uint32_t kNotEntered = 0x4000, kLowerDone = 0x10000;
 constexpr int32_t kAborted = 2003;
@@ -35,7 +34,7 @@ constexpr int32_t kPreBlock = 77, kPostBlock = 62, kPreRecord = 86,
 
 ifmi *step_in_hand(ifxc *run) { return run->frames->hifmi_cmi; }
 
-int32_t unit(ifxc *run) { return run->validation_unit ? run->validation_unit : kItemScope; }
+int32_t unit(ifxc *run) { return run->validation_unit ? run->validation_unit : IFFM_UNIT_ITEM; }
 
 ifrc_record *mutable_record(const void *record) { return static_cast<ifrc_record *>(const_cast<void *>(record)); }
 
@@ -100,7 +99,7 @@ int32_t fill_block(pifgc c, ifbk *block)
     if (rt->records.size() == 1 && untouched(rt->records.front())) remove_record(c, block, rt->records.front());
     if (!rt->records.empty()) return 0;
     // Coarser validation units show a block's whole window of records from the start.
-    return iftbf_fill_block(c, block, unit(c->current_run) >= kBlockScope, 1);
+    return iftbf_fill_block(c, block, unit(c->current_run) >= IFFM_UNIT_BLOCK, 1);
 }
 
 // The next or previous record of the block for Next_record and Previous_record; at the end a
@@ -215,9 +214,11 @@ bool enter_validates(pifgc c, ifxc *run)
 {
     int32_t status = 0;
     switch (unit(run)) {
-    case kItemScope: status = ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !(run->flags & IFXC_DEFER_REQUIRED)); break;
-    case kRecordScope: status = ifzexe_validate_record(c, IFMC_INTERACTIVE, 0); break;
-    case kBlockScope: status = ifzexe_validate_block(c, 1); break;
+    case IFFM_UNIT_ITEM:
+        status = ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !(run->flags & IFXC_DEFER_REQUIRED));
+        break;
+    case IFFM_UNIT_RECORD: status = ifzexe_validate_record(c, IFMC_INTERACTIVE, 0); break;
+    case IFFM_UNIT_BLOCK: status = ifzexe_validate_block(c, 1); break;
     default: status = ifzexe_validate_form(c, 1); break;
     }
     if (!status) return false;
@@ -864,8 +865,9 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
     const bool text_item = run->item && run->item->kind_word == IFFI_TEXT_ITEM;
     for (;;) {
         int32_t refused = 0;
-        if (unit(run) == kItemScope) ifrc_save_position(c, run->block, mutable_record(run->record), record_number(run), run->item);
-        if (unit(run) == kItemScope && text_item) refused = ifzent_fire_enter_trigger(c, step, kPreTextItem);
+        if (unit(run) == IFFM_UNIT_ITEM)
+            ifrc_save_position(c, run->block, mutable_record(run->record), record_number(run), run->item);
+        if (unit(run) == IFFM_UNIT_ITEM && text_item) refused = ifzent_fire_enter_trigger(c, step, kPreTextItem);
         if (!refused) {
             run->start_block = run->block;
             if (!run->target_top_record) run->target_top_record = top_keeping_current(run);
@@ -876,7 +878,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
             step = step_in_hand(run);
         }
         int32_t left = 0;
-        if (unit(run) == kItemScope && !refused)
+        if (unit(run) == IFFM_UNIT_ITEM && !refused)
             left = current_record(run->block) ? ifzent_leave_item(c, step)
                    : text_item                ? ifzent_fire_leave_trigger(c, step, kPostTextItem)
                                               : 0;
@@ -915,17 +917,17 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
         if (entered) {
             if (!run->target_item) {
                 run->target_item = iffrf_first_navigable_item(c, block);
-                if (run->target_item && unit(run) == kItemScope && block->items &&
+                if (run->target_item && unit(run) == IFFM_UNIT_ITEM && block->items &&
                     validate_between(c, run, block->items, run->target_item) == kAborted) {
                     step->ifmi_ccd = IFMI_FORM_ABORTED;
                     return kAborted;
                 }
             }
             if (!run->target_item && run->start_block == block) run->target_item = run->start_item;
-            if (unit(run) <= kRecordScope && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
+            if (unit(run) <= IFFM_UNIT_RECORD && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
                 step->ifmi_flg |= kNoValidation;
                 entered = false;
-            } else if (unit(run) == kRecordScope) {
+            } else if (unit(run) == IFFM_UNIT_RECORD) {
                 ifrc_save_position(c, block, mutable_record(run->record), record_number(run), nullptr);
             }
             if (entered && !run->target_item) {
@@ -942,14 +944,14 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
                 elsewhere(run->target_block, run->block))
                 break;
             // Next_item passes over items it does not enter: they are validated all the same.
-            if (step->ifmi_ccd == IFMI_NEXT_ITEM && unit(run) == kItemScope && run->target_item &&
+            if (step->ifmi_ccd == IFMI_NEXT_ITEM && unit(run) == IFFM_UNIT_ITEM && run->target_item &&
                 validate_between(c, run, run->start_item, run->target_item) == kAborted) {
                 step->ifmi_ccd = IFMI_FORM_ABORTED;
                 return kAborted;
             }
         }
         int32_t left = 0;
-        if (unit(run) <= kRecordScope) {
+        if (unit(run) <= IFFM_UNIT_RECORD) {
             left = record_leaves(c, step);
             if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
             if (left == 0) left = record_leaves(c, step);
@@ -983,11 +985,11 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         run->block = nullptr;
         return 0;
     }
-    if (unit(run) <= kBlockScope && ifzent_fire_enter_trigger(c, step, kPreBlock)) {
+    if (unit(run) <= IFFM_UNIT_BLOCK && ifzent_fire_enter_trigger(c, step, kPreBlock)) {
         run->block = nullptr;
         return 0;
     }
-    if (unit(run) == kBlockScope) ifrc_save_position(c, run->block, nullptr, 0, nullptr);
+    if (unit(run) == IFFM_UNIT_BLOCK) ifrc_save_position(c, run->block, nullptr, 0, nullptr);
     // A detail entered while it does not show its master's records queries them first.
     ifrlf_autoquery_detail(c, run->block, run->frames);
     for (;;) {
@@ -1009,8 +1011,8 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
             }
         }
         int32_t left = 0;
-        if (unit(run) <= kBlockScope) {
-            if (unit(run) == kBlockScope && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_block(c, 1))
+        if (unit(run) <= IFFM_UNIT_BLOCK) {
+            if (unit(run) == IFFM_UNIT_BLOCK && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_block(c, 1))
                 left = ifzent_back_to_start(c) == kAborted ? kAborted : 1;
             if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
         }
@@ -1028,11 +1030,11 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
 int32_t ifzent_form_level(pifgc c, ifmi *)
 {
     ifxc *run = c->current_run;
-    if (unit(run) == kFormScope) ifrc_save_position(c, nullptr, nullptr, 0, nullptr);
+    if (unit(run) == IFFM_UNIT_FORM) ifrc_save_position(c, nullptr, nullptr, 0, nullptr);
     for (;;) {
         if (!run->target_block) {
             ifmi *step = step_in_hand(run);
-            if (unit(run) == kFormScope && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_form(c, 1)) {
+            if (unit(run) == IFFM_UNIT_FORM && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_form(c, 1)) {
                 if (ifzent_back_to_start(c) == kAborted) return kAborted;
                 if (run->target_block) continue;
             }

@@ -10,6 +10,7 @@
 
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iigc.h"
 #include "iq.h"
 #include "iwed.h"
 #include "kolvane.h"
@@ -230,11 +231,11 @@ int32_t iwed_product_service_name(int32_t product, int32_t batch, int32_t *separ
 {
     const char *service = nullptr;
     switch (product) {
-    case 100: service = "zqn_yl40_run"; break;
-    case 200: service = batch ? "zqn_zb20_batch" : "zqn_zb20_run"; break;
-    case 300: service = batch ? "zqn_ym20_batch" : "zqn_ym20_run"; break;
-    case 400:
-    case 500: service = "zqn_zk21_run"; break;
+    case IIGC_MERROW: service = "zqn_yl40_run"; break;
+    case IIGC_OSTREL: service = batch ? "zqn_zb20_batch" : "zqn_zb20_run"; break;
+    case IIGC_TARVEX: service = batch ? "zqn_ym20_batch" : "zqn_ym20_run"; break;
+    case IIGC_SABRIN:
+    case IIGC_SABRIN20: service = "zqn_zk21_run"; break;
     default: return 1;
     }
     const size_t length = std::strlen(service);

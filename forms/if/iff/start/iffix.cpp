@@ -217,8 +217,8 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
             form->runtime->run = run;
             const int32_t platform = c->common->platform_kind;
             form->instance.character_platform = platform == 5 || platform == 6;
-            run->validation_unit = form->validation_unit ? form->validation_unit
-                                                         : ((c->ifgc_flg & IFGC_UNIT_3) ? 3 : 1);
+            const int32_t default_unit = (c->ifgc_flg & IFGC_UNIT_3) ? IFFM_UNIT_BLOCK : IFFM_UNIT_ITEM;
+            run->validation_unit = form->validation_unit ? form->validation_unit : default_unit;
             run->mouse_limit = form->mouse_limit;
             run->flags |= IFXC_VALIDATION;
             if (form->charset_setting && icgc_set_client_charset(c->common, form->charset_setting, 1, 1) != 0)
@@ -364,7 +364,8 @@ int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback,
         status = iftbf_clear_block(c, b, clear_mode, 1);
     }
     if (create_records && status == 0)
-        status = iftbf_create_initial_records(c, run->validation_unit == 4 && c->common->platform_kind == ICPL_BLOCK);
+        status = iftbf_create_initial_records(
+            c, run->validation_unit == IFFM_UNIT_FORM && c->common->platform_kind == ICPL_BLOCK);
     iftbf_set_block(c, nullptr);
     return status;
 }

@@ -392,10 +392,10 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, icrg_
         const icrg_column *column = node->column;
         uint32_t length = column->width;
         switch (column->datatype) {
-        case 1: node->type = UPI_VARCHAR2; length += wide_characters ? 1 : 0; break;
-        case 2: node->type = UPI_DATE; break;
-        case 3: node->type = UPI_NUMBER; break;
-        case 4:
+        case ICRG_CHAR: node->type = UPI_VARCHAR2; length += wide_characters ? 1 : 0; break;
+        case ICRG_DATE: node->type = UPI_DATE; break;
+        case ICRG_NUMBER: node->type = UPI_NUMBER; break;
+        case ICRG_LONG:
             node->type = UPI_LONG;
             length -= (c->common->platform_kind == ICPL_WINDOWS && length >= 2) ? 2 : 0;
             break;

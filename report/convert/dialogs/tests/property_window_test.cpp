@@ -13,6 +13,7 @@
 #include <vector>
 #include <string>
 
+#include "../../../ui/shell/tests/ruler_events.h"
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "bridge.h"
 #include "class_slots.h"
@@ -347,31 +348,12 @@ TEST_F(PropertyWindow, TheRulersHearWhereAnObjectLiesWhenItsCommentIsApplied)
     vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
     ASSERT_NE(o, nullptr);
     defhandle *field = lay_definition_of(editor, o);
-    struct heard_ruler {
-        ui_event_callback callback;
-        void *data;
-        std::vector<std::array<int64_t, 4>> boxes;
-    } heard[2]{};
     ASSERT_NE(editor->pane, nullptr);
-    ui_view *rulers[2] = {editor->pane->horizontal_ruler, editor->pane->vertical_ruler};
-    for (int i = 0; i < 2; ++i) {
-        ui_view_attrs a{};
-        a.mask = 0x1;
-        ASSERT_EQ(uivwg(tk, rulers[i], &a), 0);
-        heard[i] = {a.callback, a.user_data, {}};
-        a.callback = [](ut_context *tk, ui_event *event, void *data) {
-            auto *h = static_cast<heard_ruler *>(data);
-            if (event->word[0] == 32769)
-                h->boxes.push_back({int32_t(event->word[2]), int32_t(event->word[3]), int32_t(event->word[4]),
-                                    int32_t(event->word[5])});
-            return h->callback ? h->callback(tk, event, h->data) : 0;
-        };
-        a.user_data = &heard[i];
-        ASSERT_EQ(uivws(tk, rulers[i], &a), 0);
-    }
+    ruler_boxes_heard heard;
+    ASSERT_NO_FATAL_FAILURE(heard.listen(tk, editor->pane->horizontal_ruler, editor->pane->vertical_ruler));
     auto expect_heard = [&](size_t times, const char *after) {
         const std::array<int64_t, 4> box{o->drawn.x, o->drawn.y, o->drawn.width, o->drawn.height};
-        for (const heard_ruler &h : heard) {
+        for (const ruler_boxes_heard::ruler &h : heard.rulers) {
             ASSERT_EQ(h.boxes.size(), times) << after;
             EXPECT_EQ(h.boxes.back(), box) << after;
         }
@@ -391,13 +373,6 @@ TEST_F(PropertyWindow, TheRulersHearWhereAnObjectLiesWhenItsCommentIsApplied)
     press(page, 104);
     EXPECT_EQ(comment_of(field), "Shown in full");
     expect_heard(3, "the page's OK");
-    for (int i = 0; i < 2; ++i) {
-        ui_view_attrs a{};
-        a.mask = 0x1;
-        a.callback = heard[i].callback;
-        a.user_data = heard[i].data;
-        uivws(tk, rulers[i], &a);
-    }
 }
 
 // The page's own items 30, 20 and 21 hold the comment and the printer codes: they open with the

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "../../../ui/shell/tests/ruler_events.h"
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "cgm.h"
 #include "class_slots.h"
@@ -3207,6 +3208,21 @@ void press_at(ut_context *tk, ui_view *view, int x, int y, int clicks)
     a.callback(tk, &release, a.user_data);
 }
 
+// An anchor drawn with the anchor tool as a person draws one: a click on the tail's left edge
+// half way down, then a click and a double click on the head's right edge half way down; the
+// body's newest object.
+vg_object *anchor_drawn(ut_context *tk, lay_editor *e, vg_object *tail, vg_object *head)
+{
+    const vg_rect t = tail->geometric, h = head->geometric;
+    const int tx = t.x * 96 / 8192, ty = (t.y + t.height / 2) * 96 / 8192;
+    const int hx = (h.x + h.width) * 96 / 8192, hy = (h.y + h.height / 2) * 96 / 8192;
+    choose_tool(tk, e, LAY_MODE_ANCHOR);
+    press_at(tk, e->view, tx, ty, 1);
+    press_at(tk, e->view, hx, hy, 1);
+    press_at(tk, e->view, hx, hy, 2);
+    return last_member(e);
+}
+
 }  // namespace
 
 // The anchor tool: a click on the pay field's left edge starts an anchor there (its tail), a
@@ -3221,7 +3237,6 @@ TEST_F(LayoutShell, TheAnchorToolJoinsTwoObjectsAtTheirEdges)
     ASSERT_TRUE(pay && bonus);
     const vg_rect p = pay->geometric, b = bonus->geometric;
     const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
-    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
     vg_object *before = last_member(e);
     drain_run_messages(rc);
     choose_tool(tk, e, 55);
@@ -3230,12 +3245,8 @@ TEST_F(LayoutShell, TheAnchorToolJoinsTwoObjectsAtTheirEdges)
     press_at(tk, e->view, px + 2, py, 2);
     EXPECT_EQ(last_member(e), before) << "an anchor must end on another object";
     EXPECT_EQ(e->display->graphics.active_tool, nullptr);
-    choose_tool(tk, e, 55);
     // A click on the tail's edge, then a double click on the head's.
-    press_at(tk, e->view, px, py, 1);
-    press_at(tk, e->view, bx, by, 1);
-    press_at(tk, e->view, bx, by, 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_NE(anchor, before);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
@@ -3317,12 +3328,8 @@ TEST_F(LayoutShell, TheAnchorDialogMovesAnEndToTheEdgeAndPercentageTyped)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    choose_tool(tk, e, LAY_MODE_ANCHOR);
-    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
-    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
-    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
-    vg_object *anchor = last_member(e);
+    const vg_rect p = pay->geometric;
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     dlg_state *state = lay_open_editor_for_object(&e->display->graphics, anchor);
     ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
@@ -3363,34 +3370,10 @@ TEST_F(LayoutShell, TheRulersHearWhereAnAppliedAnchorLies)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    choose_tool(tk, e, LAY_MODE_ANCHOR);
-    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
-    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
-    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
-    struct heard_ruler {
-        ui_event_callback callback;
-        void *data;
-        std::vector<std::array<int64_t, 5>> values;
-    } heard[2]{};
-    ui_view *rulers[2] = {e->pane->horizontal_ruler, e->pane->vertical_ruler};
-    for (int i = 0; i < 2; ++i) {
-        ui_view_attrs a{};
-        a.mask = 0x1;
-        ASSERT_EQ(uivwg(tk, rulers[i], &a), 0);
-        heard[i] = {a.callback, a.user_data, {}};
-        a.callback = [](ut_context *tk, ui_event *event, void *data) {
-            auto *h = static_cast<heard_ruler *>(data);
-            if (event->word[0] == 32769)
-                h->values.push_back({32769, int32_t(event->word[2]), int32_t(event->word[3]),
-                                     int32_t(event->word[4]), int32_t(event->word[5])});
-            return h->callback ? h->callback(tk, event, h->data) : 0;
-        };
-        a.user_data = &heard[i];
-        ASSERT_EQ(uivws(tk, rulers[i], &a), 0);
-    }
+    ruler_boxes_heard heard;
+    ASSERT_NO_FATAL_FAILURE(heard.listen(tk, e->pane->horizontal_ruler, e->pane->vertical_ruler));
     dlg_state *state = lay_open_editor_for_object(&e->display->graphics, anchor);
     ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
     item_poplist_set_index(rc, item_find_by_number(rc, state->content, 1), 3);
@@ -3398,13 +3381,8 @@ TEST_F(LayoutShell, TheRulersHearWhereAnAppliedAnchorLies)
     ASSERT_EQ(lh_anchor_dialog_apply(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
     const vg_rect box = anchor->drawn;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(heard[i].values.size(), 1u) << i;
-        EXPECT_EQ(heard[i].values[0], (std::array<int64_t, 5>{32769, box.x, box.y, box.width, box.height})) << i;
-        ui_view_attrs a{};
-        a.mask = 0x1;
-        a.callback = heard[i].callback;
-        a.user_data = heard[i].data;
-        uivws(tk, rulers[i], &a);
+        ASSERT_EQ(heard.rulers[i].boxes.size(), 1u) << i;
+        EXPECT_EQ(heard.rulers[i].boxes[0], (std::array<int64_t, 4>{box.x, box.y, box.width, box.height})) << i;
     }
     dlg_detach_item_listeners(rc, state);
 }
@@ -4091,14 +4069,7 @@ TEST_F(ClipboardInTheEditor, ACopyLeavesOutAnAnchorWhoseOtherObjectIsNotCopied)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
-    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, px, py, 1);
-    press_at(tk, e->view, bx, by, 1);
-    press_at(tk, e->view, bx, by, 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     select_only(e, {pay, anchor});
     lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
@@ -4270,14 +4241,8 @@ TEST_F(LayoutShell, AnAnchorFollowsItsObjectAndGoesWithItWhenItIsCleared)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
-    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, px, py, 1);
-    press_at(tk, e->view, bx, by, 1);
-    press_at(tk, e->view, bx, by, 2);
-    vg_object *anchor = last_member(e);
+    const vg_rect p = pay->geometric;
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     vg_context *ctx = &e->display->graphics;
     auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
@@ -4310,14 +4275,7 @@ TEST_F(LayoutShell, ClearingAnAnchoredFieldClearsItsAnchorAndUndoBringsBothBack)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
-    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, px, py, 1);
-    press_at(tk, e->view, bx, by, 1);
-    press_at(tk, e->view, bx, by, 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     defhandle *a = lay_definition_of(e, anchor), *f = lay_definition_of(e, pay);
     select_only(e, {pay});
@@ -4340,14 +4298,7 @@ TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
-    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, px, py, 1);
-    press_at(tk, e->view, bx, by, 1);
-    press_at(tk, e->view, bx, by, 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
     const vg_point tail = poly->points[poly->count - 1];
@@ -4380,13 +4331,9 @@ TEST_F(LayoutShell, DraggingAnAnchorsEndOntoAnotherObjectTiesItThere)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS"), *salary = field(e, "F_SALARY");
     ASSERT_TRUE(pay && bonus && salary);
-    const vg_rect p = pay->geometric, b = bonus->geometric, s = salary->geometric;
+    const vg_rect p = pay->geometric, s = salary->geometric;
     auto view = [](int32_t units) { return units * 96 / 8192; };
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, view(p.x), view(p.y + p.height / 2), 1);
-    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 1);
-    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     defhandle *d = lay_definition_of(e, anchor);
     auto value = [&](const char *column) {
@@ -4482,13 +4429,8 @@ TEST_F(LayoutShell, AnAnchorBuiltFromItsDefinitionFollowsItsHeadAtOnce)
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    auto view = [](int32_t units) { return units * 96 / 8192; };
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, view(p.x), view(p.y + p.height / 2), 1);
-    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 1);
-    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 2);
-    ASSERT_EQ(last_member(e)->cls, LAY_CLASS_ANCHOR);
+    const vg_rect p = pay->geometric;
+    ASSERT_EQ(anchor_drawn(tk, e, pay, bonus)->cls, LAY_CLASS_ANCHOR);
     ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
     lay_rebuild_region(rc, LAY_REGION_BODY);
     vg_object *anchor = nullptr;
@@ -4518,12 +4460,7 @@ TEST_F(ClipboardInTheEditor, AnAnchorPastedWithBothItsObjectsJoinsThePastedCopie
     ASSERT_NE(e, nullptr);
     vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
     ASSERT_TRUE(pay && bonus);
-    const vg_rect p = pay->geometric, b = bonus->geometric;
-    choose_tool(tk, e, 55);
-    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
-    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
-    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
-    vg_object *anchor = last_member(e);
+    vg_object *anchor = anchor_drawn(tk, e, pay, bonus);
     ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
     select_only(e, {pay, bonus, anchor});
     lay_run_command(e, LAY_CMD_COPY, 0, nullptr);

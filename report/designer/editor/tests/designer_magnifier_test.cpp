@@ -20,18 +20,13 @@ TEST(DesignerMagnifier, AClickZoomsTheDiagramInAndShiftAClickOutAndUndoTakesTheZ
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("designer-magnifier");
-    const std::string report = dir.str() + "/demo.rex";
-    int status = 0;
-    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report, &status);
-    ASSERT_EQ(status, 0);
-    ASSERT_TRUE(make_sample_database(dir));
-    pid_t pid = launch_designer(dir, {"report=" + report});
-    const std::string main = window_named("^Tarvex Designer$");
-    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-    ASSERT_TRUE(choose_from_menu(main, 20, 40, 155)) << "File > Data Model was not taken";
-    const int bar = model_bar(main);
-    ASSERT_GT(bar, 0) << "the data model did not open";
-    const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
+    const std::string report = demo_report_in(dir);
+    ASSERT_NE(report, "");
+    data_model_window model = designer_on_data_model(dir, report);
+    ASSERT_EQ(model.failed, "");
+    const std::string &main = model.main;
+    const int bar = model.bar;
+    const uint32_t id = model.id;
     const auto at = [&](int x, int y) {
         return "mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y + bar);
     };
@@ -60,8 +55,8 @@ TEST(DesignerMagnifier, AClickZoomsTheDiagramInAndShiftAClickOutAndUndoTakesTheZ
     EXPECT_NEAR(top_edge(true), doubled, 2) << png << ": Control+Z did not take the zoom out back";
 
     // A zoom changes how the diagram is shown, not the report: Exit asks nothing.
-    EXPECT_EQ(exited_cleanly(main, pid, dir), "");
-    end_designer(pid);
+    EXPECT_EQ(exited_cleanly(main, model.pid, dir), "");
+    end_designer(model.pid);
 }
 
 }  // namespace

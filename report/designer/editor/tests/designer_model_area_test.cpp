@@ -5,26 +5,16 @@
 
 #include <string>
 
-#include "designer_model_session.h"
-#include "model_picture.h"
+#include "model_query_boxes.h"
 
 namespace {
 
 using namespace model_picture;
 
-bool has(const std::string &text, const char *query) { return text.find(std::string("<<\"") + query + "\">>") != std::string::npos; }
+using DesignerModelArea = QueryBoxes;
 
-TEST(DesignerModelArea, ARectangleOnEmptyDiagramSelectsTheBoxesWithinAndShiftAddsThem)
+TEST_F(DesignerModelArea, ARectangleOnEmptyDiagramSelectsTheBoxesWithinAndShiftAddsThem)
 {
-    ASSERT_EQ(test_display().error, "");
-    Session s;
-    ASSERT_TRUE(s.open()) << "the data model did not open: " << slurp(s.dir.str() + "/said.txt");
-    ASSERT_TRUE(s.idle());
-    const std::string png = s.dir.str() + "/model.png";
-    const picture unmarked = shot(s.main, png);
-    const box dept = box_around(unmarked, 100, 70 + s.bar), emp = box_around(unmarked, 250, 70 + s.bar);
-    ASSERT_GE(dept.left, 0) << png << ": no box round Q_DEPT's title";
-    ASSERT_GE(emp.left, 0) << png << ": no box round Q_EMP's title";
     ASSERT_GT(emp.left, dept.right + 20) << png;
     // From above a box's top left to below its bottom right, clear of its neighbour and of the
     // group boxes below, which reach further down.

@@ -5,25 +5,16 @@
 
 #include <string>
 
-#include "designer_model_session.h"
-#include "model_picture.h"
+#include "model_query_boxes.h"
 
 namespace {
 
 using namespace model_picture;
 
-TEST(DesignerModelHandles, AMarkedBoxShowsItsHandlesAtOnceAndLosesThemWithTheSelection)
+using DesignerModelHandles = QueryBoxes;
+
+TEST_F(DesignerModelHandles, AMarkedBoxShowsItsHandlesAtOnceAndLosesThemWithTheSelection)
 {
-    ASSERT_EQ(test_display().error, "");
-    Session s;
-    ASSERT_TRUE(s.open()) << "the data model did not open: " << slurp(s.dir.str() + "/said.txt");
-    ASSERT_TRUE(s.idle());
-    const std::string png = s.dir.str() + "/model.png";
-    // Q_DEPT's and Q_EMP's boxes around the points their titles are clicked at.
-    const picture unmarked = shot(s.main, png);
-    const box dept = box_around(unmarked, 100, 70 + s.bar), emp = box_around(unmarked, 250, 70 + s.bar);
-    ASSERT_GE(dept.left, 0) << png << ": no box round Q_DEPT's title";
-    ASSERT_GE(emp.left, 0) << png << ": no box round Q_EMP's title";
     ASSERT_GT(emp.left, dept.right) << png;
     ASSERT_EQ(marks(unmarked, dept), 0) << png << ": marks before anything was selected";
     ASSERT_EQ(marks(unmarked, emp), 0) << png << ": marks before anything was selected";

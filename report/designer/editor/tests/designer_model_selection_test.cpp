@@ -22,8 +22,6 @@ bool clicked_and_deleted(const Session &s, const std::string &clicks)
     return s.idle();
 }
 
-bool has(const std::string &text, const char *query) { return text.find(std::string("<<\"") + query + "\">>") != std::string::npos; }
-
 // Each case in a designer of its own, as the saved report lets go of the delete: the clicks (D
 // and E on Q_DEPT and Q_EMP, lower case with Shift held) and the queries the saved report
 // keeps.

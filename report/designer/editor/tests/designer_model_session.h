@@ -22,6 +22,12 @@ inline std::string differences(const TemporaryFolder &dir, const std::string &ex
     return run_command("diff " + dir.str() + "/expected.rex " + dir.str() + "/saved.rex");
 }
 
+// Whether a saved report's text holds the object of that name.
+inline bool has(const std::string &text, const char *name)
+{
+    return text.find(std::string("<<\"") + name + "\">>") != std::string::npos;
+}
+
 inline int occurrences(const std::string &text, const std::string &word)
 {
     int n = 0;

@@ -38,47 +38,37 @@ TEST(DesignerModelZoom, TheMagnifiersZoomIsSavedWithTheReportAndShownWhenItOpens
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("designer-model-zoom");
-    const std::string report = dir.str() + "/demo.rex";
-    int status = 0;
-    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report, &status);
-    ASSERT_EQ(status, 0);
-    ASSERT_TRUE(make_sample_database(dir));
+    const std::string report = demo_report_in(dir);
+    ASSERT_NE(report, "");
     ASSERT_EQ(stored_zoom(slurp(report)), "ZOOMPOWER        = 0");
     const std::string png = dir.str() + "/model.png";
     // Q_DEPT's box spans (57, 62) to (141, 80) below the palette's top at the first zoom; twice
     // as large from the diagram's corner it spans (82, 124) to (250, 160).
     int first = 0;
     {
-        pid_t pid = launch_designer(dir, {"report=" + report});
-        const std::string main = window_named("^Tarvex Designer$");
-        ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(choose_from_menu(main, 20, 40, 155)) << "File > Data Model was not taken";
-        const int bar = model_bar(main);
-        ASSERT_GT(bar, 0) << "the data model did not open";
-        const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
+        data_model_window model = designer_on_data_model(dir, report);
+        ASSERT_EQ(model.failed, "");
+        const std::string &main = model.main;
+        const int bar = model.bar;
         first = longest_run(main, png, 33, bar + 50, 200, bar + 90);
         ASSERT_GT(first, 40) << png << ": no box edge where Q_DEPT's box stands";
         run_command("xdotool mousemove --window " + main + " " + std::to_string(model_tool_x()) + " " +
                     std::to_string(model_tool_y(model_tool::magnify) + bar) + " click 1; " + kIdle +
                     "; xdotool mousemove --window " + main + " 98 " + std::to_string(71 + bar) + " click 1");
-        ASSERT_TRUE(wait_until_idle(id));
+        ASSERT_TRUE(wait_until_idle(model.id));
         const std::string saved = saved_by_file_save(main, report);
         ASSERT_FALSE(saved.empty()) << "File > Save wrote nothing";
         EXPECT_EQ(stored_zoom(saved), "ZOOMPOWER        = 1");
-        EXPECT_EQ(exited_cleanly(main, pid, dir), "");
-        end_designer(pid);
+        EXPECT_EQ(exited_cleanly(main, model.pid, dir), "");
+        end_designer(model.pid);
     }
-    pid_t pid = launch_designer(dir, {"report=" + report});
-    const std::string main = window_named("^Tarvex Designer$");
-    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear again";
-    ASSERT_TRUE(choose_from_menu(main, 20, 40, 155)) << "File > Data Model was not taken";
-    const int bar = model_bar(main);
-    ASSERT_GT(bar, 0) << "the data model did not open again";
-    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(main.c_str(), nullptr, 10))));
-    EXPECT_NEAR(longest_run(main, png, 33, bar + 110, 330, bar + 180), 2 * first, 4)
+    data_model_window again = designer_on_data_model(dir, report);
+    ASSERT_EQ(again.failed, "") << "started again";
+    ASSERT_TRUE(wait_until_idle(again.id));
+    EXPECT_NEAR(longest_run(again.main, png, 33, again.bar + 110, 330, again.bar + 180), 2 * first, 4)
         << png << ": the data model did not open at the zoom it was saved with";
-    EXPECT_EQ(exited_cleanly(main, pid, dir), "");
-    end_designer(pid);
+    EXPECT_EQ(exited_cleanly(again.main, again.pid, dir), "");
+    end_designer(again.pid);
 }
 
 }  // namespace

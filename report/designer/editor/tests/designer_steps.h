@@ -273,6 +273,40 @@ inline bool make_sample_database(const TemporaryFolder &dir)
     return status == 0;
 }
 
+// The demo report copied into the folder as demo.rex, beside the demo's database: the report's
+// file, "" when either was not made.
+inline std::string demo_report_in(const TemporaryFolder &dir)
+{
+    const std::string report = dir.str() + "/demo.rex";
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report, &status);
+    return status == 0 && make_sample_database(dir) ? report : "";
+}
+
+// The designer started on a report (its `report=` argument) and File > Data Model chosen.
+struct data_model_window {
+    pid_t pid = -1;
+    std::string main;
+    uint32_t id = 0;
+    int bar = -1;       // where the diagram starts below the bars (`model_bar`)
+    std::string failed; // what did not happen on the way, "" once the data model shows
+};
+inline data_model_window designer_on_data_model(const TemporaryFolder &dir, const std::string &report)
+{
+    data_model_window w;
+    w.pid = launch_designer(dir, {"report=" + report});
+    w.main = window_named("^Tarvex Designer$");
+    if (w.main.empty())
+        w.failed = "the designer's main window did not appear";
+    else if (!choose_from_menu(w.main, 20, 40, 155))
+        w.failed = "File > Data Model was not taken";
+    else if ((w.bar = model_bar(w.main)) <= 0)
+        w.failed = "the data model did not open";
+    else
+        w.id = uint32_t(std::strtoul(w.main.c_str(), nullptr, 10));
+    return w;
+}
+
 // Whether the layout of the report opened has drawn in the main window (its palette and frames,
 // 3000 dark pixels at least) within 30 seconds; `png` keeps the last picture taken.
 inline bool layout_drawn(const std::string &main, const std::string &png)
