@@ -5,10 +5,6 @@
 #include <memory>
 
 #include "attribute_pixels.h"
-#include "operator_run.h"
-
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
 #include "iffix.h"
 
 namespace {
@@ -21,40 +17,30 @@ struct box {
 const box kLeft{10, 10, 120, 40}, kRight{150, 10, 120, 40}, kPaid{10, 60, 120, 30}, kYes{150, 60, 60, 30},
     kNo{215, 60, 60, 30};
 
-// The form: BIG is a bold 18-point face on white; STRIPES black on the highlight colour in the
-// pattern gray50 (every second pixel in the foreground); HILITE black on the highlight colour.
-// The Execute_query key gives the item the attribute, the Print key takes it away again.
+// The form: HILITE (black on the highlight colour) and, beside it, BIG, a bold 18-point face
+// on white, and STRIPES, black on the highlight colour in the pattern gray50 (every second
+// pixel in the foreground). The Execute_query key gives the item the attribute, the Print key
+// takes it away again.
 std::string look_form(forms_scratch &scratch, const std::string &item, const std::string &attribute)
 {
-    form_code_compiler compiler;
-    if (!compiler.ready()) return {};
-    compiler.block = "PARTS";
-    const auto give = [&](const std::string &name) {
-        std::string errors;
-        const std::vector<unsigned char> code = compiler.compile(
-            "BEGIN\n"
-            "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS." + item + "'), MERROW40.VISUAL_ATTRIBUTE, '" +
-                name + "');\n"
-            "END;",
-            &errors);
-        EXPECT_FALSE(code.empty()) << errors;
-        return code;
+    const auto setting = [&](const std::string &name) {
+        return "BEGIN\nMERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS." + item +
+               "'), MERROW40.VISUAL_ATTRIBUTE, '" + name + "');\nEND;";
     };
-    const std::vector<unsigned char> code = give(attribute), back = give("DEFAULT");
-    if (code.empty() || back.empty()) return {};
-    form_desc desc;
-    desc.name = "PARTS";
-    desc.windows = {{"ROOT_WINDOW", "Parts", 0x800 | 0x2000, 0, 0, 290, 100}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 290, 100, 1}};
-    desc.colours = {{0, 0, 0}, {0x0000, 0x8080, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}};
+    hilite_form form("PARTS", "Parts", 290, 100, "PARTS", setting(attribute));
+    std::string errors;
+    const std::vector<unsigned char> back = form.compiler.compile(setting("DEFAULT"), &errors);
+    EXPECT_FALSE(back.empty()) << errors;
+    if (form.code.empty() || back.empty()) return {};
+    form_desc &desc = form.desc;
+    desc.colours.push_back({0xFFFF, 0xFFFF, 0xFFFF});
     form_visual_attribute_desc big;
     big.name = "BIG", big.foreground = 0, big.background = 2;
     big.font = "Liberation Sans", big.size = 1800, big.weight = 8;
     form_visual_attribute_desc stripes;
     stripes.name = "STRIPES", stripes.foreground = 0, stripes.background = 1, stripes.pattern = 17;
-    form_visual_attribute_desc hilite;
-    hilite.name = "HILITE", hilite.foreground = 0, hilite.background = 1;
-    desc.visual_attributes = {big, stripes, hilite};
+    desc.visual_attributes.push_back(big);
+    desc.visual_attributes.push_back(stripes);
     form_block_desc b;
     b.name = "PARTS";
     const auto text = [](const char *name, const box &at) {
@@ -76,8 +62,8 @@ std::string look_form(forms_scratch &scratch, const std::string &item, const std
     b.items = {text("LEFT", kLeft), text("RIGHT", kRight), paid, answer};
     desc.blocks = {b};
     const int32_t key_execute_query = 13, key_print = 35;
-    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, code}, {key_print, 0x02, "", {}, back}}}};
-    desc.binds = compiler.binds;
+    desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, form.code}, {key_print, 0x02, "", {}, back}}}};
+    desc.binds = form.compiler.binds;
     return module_writer().form(desc).write(scratch.path("parts.fmx"));
 }
 
