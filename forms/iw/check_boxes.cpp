@@ -291,7 +291,8 @@ void iwcbsw_set_widget(pifgc c, iffih item)
             v.mask |= UIVA_ENABLED;
             v.enabled = sensitive ? 1 : 0;
         }
-        iwit_row_attribute_colours(c, item, record, all, &r.attribute, &v);
+        std::string pattern;
+        const int32_t look = iwit_row_attribute_look(c, item, record, all, &r.attribute, &v, &pattern);
         if (all || (r.flags & ROW_RELOAD)) {
             bool checked = false;
             if (record && !(r.flags & ROW_EDITED)) {
@@ -308,6 +309,7 @@ void iwcbsw_set_widget(pifgc c, iffih item)
         if (relabel) itbt_check_box_set(c->common, r.view, &a, label.c_str(), int32_t(label.size()), 0);
         else if (a.mask) uicbs(tk, r.view, &a);
         if (v.mask) uivws(tk, r.view, &v);
+        if (look == IWIT_LOOK_DEFAULT) uivwzDefaultColors(tk, r.view);
         r.flags &= uint16_t(~(ROW_RELOAD | ROW_STATUS | ROW_ATTRIBUTES));
         r.applied = r.flags;
     }

@@ -28,10 +28,12 @@ struct iwdi_row {
     ui_view *view = nullptr;
     iw_slot slot;
     // The form's visual attribute whose colours the row shows (0 none) and the one applied,
-    // and the view's own colours, kept when one is first applied.
+    // and the view's own colours, fill and font, kept when one is first applied.
     int32_t defined = 0, defined_applied = 0;
     bool own_kept = false;
     int32_t own_foreground = 0, own_background = 0;
+    std::string own_pattern;
+    void *own_font = nullptr;
 };
 // Change requests: bit 0 direction, bit 1 alignment.
 struct iwdi_data {
@@ -117,9 +119,10 @@ void iwdi_invalidate_all(pifgc c, iffih item)
 
 namespace {
 
-// The row's colours: those of the form's visual attribute DISPLAY_ITEM gave the record's value,
-// else of the one the row takes (the current record's, else the item's own), else the view's own.
-void apply_colours(pifgc c, iffi_item *item, iwdi_row &r, const ifrc_record *record, bool all)
+// The row's look: the colours of the form's visual attribute DISPLAY_ITEM gave the record's value,
+// else of the one the row takes (the current record's, else the item's own), else the view's own;
+// and that attribute's fill and font, else the view's own.
+void apply_look(pifgc c, iffi_item *item, iwdi_row &r, const ifrc_record *record, bool all)
 {
     ut_context *tk = toolkit(c);
     const char *name = iwwn_row_attribute_name(c, item, record);
@@ -132,17 +135,22 @@ void apply_colours(pifgc c, iffi_item *item, iwdi_row &r, const ifrc_record *rec
     if ((r.defined == r.defined_applied && !(all && r.defined)) || (!r.defined && !r.own_kept)) return;
     if (!r.own_kept) {
         ui_view_attrs own{};
-        own.mask = 0x4000 | 0x8000;
-        if (uivwg(tk, r.view, &own) == 0) r.own_foreground = own.foreground, r.own_background = own.background;
+        own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | UIVA_FONT;
+        if (uivwg(tk, r.view, &own) == 0) {
+            r.own_foreground = own.foreground, r.own_background = own.background, r.own_font = own.font;
+            const char *pattern = uizutStringText(tk, &own.pattern);
+            r.own_pattern = pattern ? pattern : "";
+        }
         uivwf(tk, &own);
         r.own_kept = true;
     }
     ui_view_attrs v{};
     v.foreground = r.own_foreground;
     v.background = r.own_background;
+    v.pattern = ui_string{r.own_pattern.data(), -1, 0};
+    v.font = r.own_font;
     if (r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
-    // Only the colours: a display item keeps its own font and fill.
-    v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
+    v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (v.font ? uint32_t(UIVA_FONT) : 0u);
     uivws(tk, r.view, &v);
     r.defined_applied = r.defined;
 }
@@ -173,7 +181,7 @@ void iwdisw_set_widget(pifgc c, iffih item)
             uifis(tk, r.view, &a);
         }
         const ifrc_record *record = iwit_row_record(c, item, row);
-        apply_colours(c, item, r, record, all);
+        apply_look(c, item, r, record, all);
         if (!all && !(r.flags & ROW_RELOAD)) continue;
         const std::string text = iwit_value_text(record, item);
         // A line feed turns the row into a text edit; a value without one gives it back its field.

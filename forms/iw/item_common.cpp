@@ -120,27 +120,35 @@ ui_view *iwit_parent_view(pifgc c, iffi_item *item)
     return canvas ? iwvc_draw_view(canvas) : nullptr;
 }
 
-bool iwit_row_attribute_colours(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
-                                ui_view_attrs *attrs)
+int32_t iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
+                                ui_view_attrs *attrs, std::string *pattern)
 {
     const char *name = iwwn_row_attribute_name(c, item, record);
     const int32_t defined = name ? iwwn_visual_attr_number(c, c->ifgc_cfm, name) : 0;
     // A row that never showed an attribute keeps the control's own face.
-    if (defined == *shown && !(all && defined)) return false;
+    if (defined == *shown && !(all && defined)) return IWIT_LOOK_KEPT;
     ui_view *canvas = iwit_parent_view(c, item);
     ut_context *tk = c->common->application;
+    // The canvas's font is the row's own: its view was made in the canvas without one.
     ui_view_attrs own{};
-    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
-    if (!tk || !canvas || uivwg(tk, canvas, &own) != 0) return false;
-    attrs->foreground = own.foreground;
-    attrs->background = own.background;
+    own.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FONT;
+    if (!tk || !canvas || uivwg(tk, canvas, &own) != 0) return IWIT_LOOK_KEPT;
     uivwf(tk, &own);
-    const uint32_t mask = attrs->mask;
-    if (defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, attrs);
-    // Only the colours: the control keeps its own font and fill.
-    attrs->mask = mask | UIVA_FOREGROUND | UIVA_BACKGROUND;
     *shown = defined;
-    return true;
+    if (own.font) attrs->mask |= UIVA_FONT, attrs->font = own.font;
+    if (defined <= 0) return IWIT_LOOK_DEFAULT;
+    ui_view_attrs look{};
+    look.foreground = own.foreground;
+    look.background = own.background;
+    look.font = own.font;
+    iwwn_form_visual_attr_look(c, c->ifgc_cfm, defined, &look);
+    *pattern = (look.mask & UIVA_PATTERN) ? uizutStringText(tk, &look.pattern) : "transparent";
+    attrs->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (look.font ? uint32_t(UIVA_FONT) : 0u);
+    attrs->foreground = look.foreground;
+    attrs->background = look.background;
+    attrs->pattern = ui_string{pattern->data(), -1, 0};
+    attrs->font = look.font;
+    return IWIT_LOOK_GIVEN;
 }
 
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)

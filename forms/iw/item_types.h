@@ -63,12 +63,16 @@ int32_t iwit_store(pifgc c, ifrc_record *record, iffi_item *item, const std::str
 // the item has no canvas on the screen).
 ui_view *iwit_parent_view(pifgc c, iffi_item *item);
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs);
-// The colours of the form's visual attribute a check box's or radio group's row takes
-// (iwwn_row_attribute_name) put in the record, when that attribute is not the one the row
-// shows (*shown, updated) or every row is shown again: false when nothing is to change. A row
-// left with no attribute takes its canvas's colours.
-bool iwit_row_attribute_colours(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
-                                ui_view_attrs *attrs);
+// The look of the form's visual attribute a check box's or radio group's row takes
+// (iwwn_row_attribute_name), when that attribute is not the one the row shows (*shown, updated)
+// or every row is shown again: IWIT_LOOK_KEPT when nothing is to change; IWIT_LOOK_GIVEN with its
+// colours, fill pattern and font put in the record (the pattern's text kept in *pattern; an
+// attribute without a font takes the canvas's); IWIT_LOOK_DEFAULT for a row left with no
+// attribute, whose views go back to their own colours (uivwzDefaultColors) and take the
+// canvas's font put in the record.
+enum { IWIT_LOOK_KEPT = 0, IWIT_LOOK_GIVEN = 1, IWIT_LOOK_DEFAULT = 2 };
+int32_t iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
+                                ui_view_attrs *attrs, std::string *pattern);
 // The item's own direction setting, else its canvas's (2 right to left).
 int32_t iwit_item_direction(pifgc c, const iffi_item *item);
 // A row widget's current and defined direction set from the item's direction.

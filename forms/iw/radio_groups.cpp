@@ -266,8 +266,9 @@ void iwrdsw_set_widget(pifgc c, iffih item)
         ifrc_record *record = iwit_row_record(c, item, row);
         const bool enabled = (item->iffi_flg & IFFI_ENABLED) && record;
         r.flags = uint8_t(enabled ? (r.flags | ROW_ENABLED) : (r.flags & ~ROW_ENABLED));
-        ui_view_attrs colours{};
-        const bool recolour = iwit_row_attribute_colours(c, item, record, all, &r.attribute, &colours);
+        ui_view_attrs look{};
+        std::string pattern;
+        const int32_t relook = iwit_row_attribute_look(c, item, record, all, &r.attribute, &look, &pattern);
         for (size_t k = 0; k < r.cells.size(); ++k) {
             iwrdbc &cell = r.cells[k];
             iwrdbt &b = d->buttons[k];
@@ -277,9 +278,10 @@ void iwrdsw_set_widget(pifgc c, iffih item)
                 v.mask |= UIVA_ENABLED;
                 v.enabled = (r.flags & ROW_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             }
-            if (recolour) {
-                v.mask |= colours.mask;
-                v.foreground = colours.foreground, v.background = colours.background;
+            if (relook) {
+                v.mask |= look.mask;
+                v.foreground = look.foreground, v.background = look.background;
+                v.pattern = look.pattern, v.font = look.font;
             }
             if (b.properties.flags & BUTTON_GEOMETRY) place_button(c, item, b, row, &v);
             if (b.properties.flags & BUTTON_MNEMONIC) {
@@ -296,6 +298,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
                 else uivwun(tk, cell.view);
             }
             if (v.mask) uivws(tk, cell.view, &v);
+            if (relook == IWIT_LOOK_DEFAULT) uivwzDefaultColors(tk, cell.view);
         }
         if (record && (all || (r.flags & ROW_CHECK)) && !(r.flags & ROW_EDITED))
             choose(c, r, chosen_for(c, item, iwit_value_text(record, item)));

@@ -857,6 +857,19 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     return 0;
 }
 
+namespace {
+
+ui_font *canvas_font(pifgc c, ui_view *view)
+{
+    ui_view_attrs parent{};
+    if (itcn_read_view_attrs(c->common, view, &parent) != 0) return nullptr;
+    auto *font = static_cast<ui_font *>(parent.font);
+    uivwf(toolkit(c), &parent);
+    return font;
+}
+
+}  // namespace
+
 void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
 {
     ut_context *tk = toolkit(c);
@@ -877,10 +890,12 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         // The terminal's attribute the record gives the item, where it names a colour.
         v.foreground = given && (given->mask & 0x4) ? given->foreground : uiwsfc(tk, 0, 0, 0);
         v.background = given && (given->mask & 0x8) ? given->background : white;
-        // The form's own definition of the item's attribute: its colours (a row keeps its font
-        // and fill, which a row losing the attribute could not get back).
+        // The form's own definition of the item's attribute: its colours, fill and font; without
+        // one the row goes back to a plain fill and the canvas's font, which it was made with.
+        v.pattern = ui_string{const_cast<char *>("transparent"), -1, 0};
+        v.font = canvas_font(c, r.view);
         if (r.look <= 0 && r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
-        v.mask = 0x4000 | 0x8000;
+        v.mask = 0x4000 | 0x8000 | UIVA_PATTERN | (v.font ? uint32_t(UIVA_FONT) : 0u);
     }
     r.look_applied = r.look;
     r.named_applied = r.named;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "forms/form_code_compiler.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ict.h"
@@ -92,10 +93,23 @@ struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case
     parts_database db{scratch, std::get<0>(GetParam())};
 };
 
-// The block PARTS over table parts, every column an item, no key mode set and no primary key.
-std::string parts_form(forms_scratch &scratch)
+// The block PARTS over table parts, every column an item, no key mode set and no primary key;
+// the Print key runs `on_print` when given.
+std::string parts_form(forms_scratch &scratch, const std::string &on_print = "")
 {
     form_desc desc;
+    if (!on_print.empty()) {
+        form_code_compiler compiler;
+        if (!compiler.ready()) return {};
+        compiler.block = "PARTS";
+        std::string errors;
+        const std::vector<unsigned char> code = compiler.compile(on_print, &errors);
+        EXPECT_FALSE(code.empty()) << errors;
+        if (code.empty()) return {};
+        const int32_t key_print = 35;
+        desc.trigger_lists = {{"", "", {{key_print, 0x02, "", {}, code}}}};
+        desc.binds = compiler.binds;
+    }
     desc.name = "PARTS";
     form_block_desc parts;
     parts.name = "PARTS", parts.table = "parts", parts.records_displayed = 3;
@@ -173,6 +187,34 @@ TEST(RefusedCommit, TheNextCommitFindsTheRowsAgain)
                                      "VALUE PARTS PARTS PRICE 3 7\nKEY Commit_form\nKEY Exit\n");
     EXPECT_NE(output.find("Transaction complete: 2 records applied and saved."), std::string::npos) << output;
     EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,pin,2026-09-05,50\nC3,washer,2026-03-01,700") << output;
+}
+
+// A change the database refuses only at the commit's end (a name its deferred unique rule finds
+// twice), posted by that commit or before it by POST from the Print key, is taken back with the
+// transaction; its record finds its row where it was before, and the next commit, with the
+// name mended, writes it as its own.
+TEST(RefusedCommit, ARowRefusedAtTheCommitsEndIsWrittenByTheNext)
+{
+    const struct {
+        const char *name, *post;
+    } cases[] = {{"by the commit", ""}, {"posted before", "KEY Print\n"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        forms_scratch scratch;
+        parts_database db{scratch, "postgres"};
+        ASSERT_EQ(forms_shell(db.query +
+                              "\"alter table parts add constraint one_name unique (name) deferrable initially "
+                              "deferred\" && echo ok"),
+                  "ok");
+        const std::string module = parts_form(scratch, "BEGIN\nMERROW40.POST;\nEND;");
+        ASSERT_FALSE(module.empty());
+        const std::string output =
+            db.play(module, "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 bolt\n" +
+                                std::string(k.post) +
+                                "KEY Commit_form\nVALUE PARTS PARTS NAME 2 pin\nKEY Commit_form\nKEY Exit\n");
+        EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
+        EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,pin,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
+    }
 }
 
 // A play file's KEY line naming no key function ("Commit" for "Commit_form") is a key the form

@@ -684,6 +684,10 @@ typedef struct ui_view_attrs {
 
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,
                const ui_view_attrs *attrs, void *creation_data);
+// Gives a view back the colours it was made with (its parent's, else its window's) and no
+// pattern, and drops their explicit setting, so that a control paints in its own colours
+// again: 0, 17 without a view, 1 when they cannot be had.
+int uivwzDefaultColors(ut_context *context, ui_view *view);
 // Copies both mask words and the fields they select; strings are shared, not duplicated.
 void uivwzCopyAttrSet(ut_context *context, ui_view_attrs *destination, const ui_view_attrs *source);
 // The generic creation of a view of a class without a create entry, with its class data.

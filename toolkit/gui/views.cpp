@@ -1379,6 +1379,36 @@ int uivws(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
     return uivrs(context, view, attrs);
 }
 
+int uivwzDefaultColors(ut_context *context, ui_view *view)
+{
+    if (!view)
+        return 17;
+    // What the view was made with: the parent's colours, else its window's, and no pattern.
+    const ui_view *parent = view->parent;
+    const ui_window *window = view->window;
+    if (!parent && !window)
+        return 1;
+    const int32_t foreground = parent ? parent->foreground : window->foreground;
+    const int32_t background = parent ? parent->background : window->background;
+    uint32_t foreground_system = 0, background_system = 0;
+    if (parent) {
+        foreground_system = parent->foreground_system;
+        background_system = parent->background_system;
+    } else if (!gui::resolve_colour(context, view, foreground, &foreground_system) ||
+               !gui::resolve_colour(context, view, background, &background_system)) {
+        return 1;
+    }
+    uizutStringFreeInternal(context, &view->pattern);
+    view->pattern = ui_string{};
+    view->foreground = foreground, view->foreground_system = foreground_system;
+    view->background = background, view->background_system = background_system;
+    // A control asks for its colours as it paints: without explicit ones it takes its own face.
+    view->flags &= ~VW_EXPLICIT_COLOURS;
+    if (view->system)
+        win_invalidate(view->system);
+    return 0;
+}
+
 int uivrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs)
 {
     if (!view || !attrs)

@@ -407,6 +407,12 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (cache) cache->transaction = 0;
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
+            // The rows this commit updated are back where the records' database images saw
+            // them (those posted before it are put back with their lists below).
+            each_block(c, [&](ifbk *b) {
+                for (ifrc_record *r : b->runtime->updates) rowid_from_image(b, r);
+                return true;
+            });
             if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             return status;
         }
@@ -462,6 +468,8 @@ void ifkcom_repair_records(pifgc c, iffm *form)
 {
     iffm *current = c->ifgc_cfm;
     c->ifgc_cfm = form;
+    // What was posted is gone with the transaction: the next commit posts it as its own.
+    if (ifkcom_state *s = ifkcom_form_state(c)) s->marks &= ~(0x200u | 0x400u);
     each_block(c, [&](ifbk *b) {
         ifbk_runtime &rt = *b->runtime;
         for (ifrc_record *r : rt.records) {

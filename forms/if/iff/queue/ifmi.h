@@ -46,6 +46,7 @@ enum ifmi_command : int32_t {
     IFMI_SHOW_MENU = -54,
     IFMI_HIDE_MENU = -53,
     IFMI_REPLACE_MENU = -52,
+    IFMI_POST = -50,
     IFMI_DISPLAY = -48,
     IFMI_SET = -47,
     IFMI_ANCHOR_VIEW = -46,

@@ -624,6 +624,12 @@ int32_t ifzent_item_commands(pifgc c)
             if (enter_validates_form(c)) return 0;
             if (ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0) return 0;
             continue;
+        case IFMI_POST:
+            // POST: the same, without the commit; the rows written wait in the transaction.
+            take_pending_edit(c, run);
+            if (enter_validates_form(c)) return 0;
+            if (ifkcom_post_and_commit(c, 0) != 0 && ifzent_target_failure_or_start(c) == 0) return 0;
+            continue;
         case IFMI_DELETE_RECORD:
             if (delete_current_record(c, run, block)) return 0;
             continue;
