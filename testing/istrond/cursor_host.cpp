@@ -172,6 +172,12 @@ int CursorHost::run(const std::string &sql)
         r = upiosq(&lda, c, sql.c_str(), -1);
     if (r == 0)
         r = upiexe(&lda, c);
+    refusal.clear();
+    if (r != 0) {
+        char text[512] = {};
+        upigem(&lda, text, sizeof text);
+        refusal = text;
+    }
     upicls(&lda, c);
     return r;
 }

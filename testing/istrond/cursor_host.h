@@ -23,8 +23,11 @@ struct CursorHost {
     ~CursorHost();
     // Logs on to "sqlite:PATH" or "pg:CONNINFO"; false when the database refuses.
     bool logon(const std::string &connect);
-    // Runs a statement outside the machine; its answer.
+    // Runs a statement outside the machine; its answer. The database's message for a statement
+    // it refuses is kept in `refusal`: the cursor's close answers 0, after which the logon area
+    // has no message to give.
     int run(const std::string &sql);
+    std::string refusal;
     // Puts the callbacks into a host's slot table; one host is current at a time.
     void install(psi_host_callback *slots);
 };

@@ -18,7 +18,8 @@
 //     compiled again from its source when a later unit's text names it, and a unit naming
 //     one that no longer compiles fails with 905.
 //  2. CREATE TABLE and CREATE VIEW: compiled (the analysis checks embedded SQL against it)
-//     and, with a database, sent to the database as written.
+//     and, with a database, sent to the database as written; one the database refuses is
+//     reported with the database's message and leaves the session as it was.
 //  3. DECLARE, BEGIN or a label: compiled and run; its binds are VARCHAR2(4000), null until
 //     it writes them, and each value it stores is printed as ":NAME = value" (":NAME is null").
 // Each message, and each failure of a unit, goes to standard error after "FILE:LINE: ", the
@@ -927,9 +928,7 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
             sql.pop_back();
         if (const int r = db->run(sql)) {
-            char buffer[512] = {};
-            upigem(&db->lda, buffer, sizeof buffer);
-            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
+            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, db->refusal.c_str());
             return 1;
         }
         // A table of the session's that ALTER TABLE changed is compiled again from what the
@@ -983,23 +982,23 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
         return 1;
     }
     e.failed.erase(key);
-    if (!block) {
-        e.replace_earlier(unit);
-        e.keep(unit, text, state->where);
-    }
+    // A table or view the database refuses is not the session's: the one of that name the
+    // database still has stays the one units are compiled against.
     if (db && (created_object(w) == "TABLE" || created_object(w) == "VIEW" || (w.size() > 2 && w[2] == "TABLE"))) {
         std::string sql = text;
         while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
             sql.pop_back();
         if (const int r = db->run(sql)) {
-            char buffer[512] = {};
-            upigem(&db->lda, buffer, sizeof buffer);
-            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, buffer);
+            std::fprintf(stderr, "%sdatabase error %d: %s\n", state->where.c_str(), r, db->refusal.c_str());
+            unit->name = const_cast<char *>("");
             return 1;
         }
     }
-    if (!block)
+    if (!block) {
+        e.replace_earlier(unit);
+        e.keep(unit, text, state->where);
         return 0;
+    }
     state->bind_names = binds;
     for (int i = 0; i < 64; ++i) {
         state->bind_values[i].clear();

@@ -2051,6 +2051,51 @@ TEST_F(HostProgram, AViewAnEarlierRunMadeIsKnownToTheNextRun)
     }
 }
 
+// A statement the database refuses is reported with the database's own words, whether the host
+// sends it as written (INSERT) or after compiling it (CREATE TABLE, CREATE VIEW); a table or view
+// the database refused to make is not the session's, so that the units after it are compiled
+// against the one the database has. SQLite has no CREATE OR REPLACE VIEW.
+TEST_F(HostProgram, AStatementTheDatabaseRefusesIsReportedInItsWordsAndLeavesTheSessionAsItWas)
+{
+    const std::string t = "refused_" + std::to_string(getpid()), v = t + "_v", twice = t + "_twice";
+    const std::string units = "create table " + t + " (a number, b varchar2(10))\n/\n"
+                              "create view " + v + " as select a from " + t + "\n/\n"
+                              "create or replace view " + v + " as select a, b from " + t + "\n/\n"
+                              "create table " + t + " (a number)\n/\n"
+                              "create table " + twice + " (a number, a number)\n/\n"
+                              "insert into " + t + " (zz) values (1)\n/\n"
+                              "begin insert into " + t + " values (1, 'x'); commit; end;\n/\n"
+                              "declare s varchar2(10); begin select b into s from " + t + "; :t := s; end;\n/\n"
+                              "declare s varchar2(10); begin select b into s from " + v + "; :v := s; end;\n/\n"
+                              "drop view " + v + "\n";
+    on_both_databases("refused.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        const bool lite = kind == "sqlite";
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, lite ? ":t = x\n" : ":t = x\n:v = x\n") << kind << "\n" << r.err;
+        std::vector<std::string> said;
+        if (lite)
+            said = {
+                ":5: database error 900: ZQN-00900: near \"or\": syntax error\n",
+                ":7: database error 955: ZQN-00955: table " + t + " already exists\n",
+                ":9: database error 600: ZQN-00600: duplicate column name: a\n",
+                ":11: database error 600: ZQN-00600: table " + t + " has no column named zz\n",
+                ":17: PCM-00201 (1) at line 1, column " +
+                    std::to_string(std::string("declare s varchar2(10); begin select ").size() + 1) +
+                    ": Identifier 'B' must be declared\n",
+            };
+        else
+            said = {
+                ":7: database error 955: ZQN-00955: relation \"" + t + "\" already exists\n",
+                ":9: database error 600: ZQN-00600: column \"a\" specified more than once\n",
+                ":11: database error 904: ZQN-00904: column \"zz\" of relation \"" + t + "\" does not exist\n",
+            };
+        for (const std::string &s : said)
+            EXPECT_NE(r.err.find(s), std::string::npos) << kind << "\n" << s << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), lite ? 7 : 3) << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + t), "1|x\n") << kind;
+    });
+}
+
 // A record with an index table among its fields: declared in a block and in a package, assigned
 // whole (the target gets a copy of the elements, which changes apart from the source's), passed
 // IN, IN OUT and OUT and answered by a function, its table's methods called through the field
