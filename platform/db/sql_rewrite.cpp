@@ -27,7 +27,8 @@
 //                        min|max(column1) FROM (VALUES (a), (b)))
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
 //   LOCK TABLE t IN mode MODE [NOWAIT]   checked (1737 for an unknown mode); PostgreSQL text
-//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB
+//   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB,
+//                        ROWID
 //   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
 //   TO_DATE(             PostgreSQL pg_temp.upi_to_date( (keeps the time of day)
 //   TO_CHAR(x), TO_NUMBER(x)   PostgreSQL pg_temp.to_char(x), pg_temp.to_number(x)
@@ -710,6 +711,7 @@ private:
                 }
             }
             if (d_ == Dialect::postgres && is(i, "ROWID")) {
+                if (ddl_types && type_word(i, n, out, top, i)) return i;
                 piece(out, tk.start, false, top);
                 out += "ctid";
                 return i;
@@ -811,6 +813,8 @@ private:
         // as SQLite's INTEGER holds them.
         if (is(i, "INTEGER") || is(i, "INT")) { put("BIGINT"); return true; }
         if (is(i, "CLOB")) { put("TEXT"); return true; }
+        // A column that keeps row ids holds them in the text form the interface gives them.
+        if (is(i, "ROWID")) { put("VARCHAR(18)"); return true; }
         if (is(i, "BLOB")) { put("BYTEA"); return true; }
         if (is(i, "DATE") && !(n < size() && t_[n].kind == Tok::string)) { put("TIMESTAMP(0)"); return true; }
         if (is(i, "LONG")) {

@@ -50,6 +50,8 @@ TEST(Rewrite, ConstructsForEachDatabase) {
          "CREATE TABLE t (i BIGINT, j BIGINT NOT NULL)"},
         {"CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)", "CREATE TABLE t (raw RAW(8), blob BLOB, date DATE)",
          "CREATE TABLE t (raw BYTEA, blob BYTEA, date TIMESTAMP(0))"},
+        {"CREATE TABLE t (a ROWID, b NUMBER)", "CREATE TABLE t (a ROWID, b NUMBER)",
+         "CREATE TABLE t (a VARCHAR(18), b NUMERIC)"},
         {"SELECT TO_DATE(:d, 'YY.MM.DD') FROM dual", "SELECT TO_DATE(?1, 'YY.MM.DD') FROM dual",
          "SELECT pg_temp.upi_to_date($1, 'YY.MM.DD') FROM dual"},
         // The interface's one-argument forms come from the session's temporary schema; a
