@@ -40,6 +40,17 @@ void sine_cosine(int16_t angle, double *s, double *c)
     }
 }
 
+// The justification given to the context for one line: taken back when the line is drawn, so
+// that a line drawn after it without a width keeps its spaces as they are.
+struct line_justification {
+    win_dc *dc = nullptr;
+    ~line_justification()
+    {
+        if (dc)
+            win_dc_set_text_justification(dc, 0, 0);
+    }
+};
+
 struct run_entry {
     ui_font *font;
     std::vector<uint32_t> codes;
@@ -168,11 +179,13 @@ int uiopzDrawText(ut_context *context, const char *const *texts, const int32_t *
     // 2. justification: the difference spread over the break characters; a line narrower
     //    than measured shrinks by no more than its break characters are wide
     int32_t extra = 0;
+    line_justification justified;
     if (width != -1) {
         if (breaks > 0 && total != width) {
             int32_t breaks_wide = int32_t((break_width + 0x8000) >> 16);
             extra = total < width ? width - total : -std::min(breaks_wide, total - width);
             win_dc_set_text_justification(dc, extra, breaks);
+            justified.dc = dc;
         }
         total = width;
     }

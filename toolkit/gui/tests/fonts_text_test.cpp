@@ -616,6 +616,36 @@ TEST_F(Fonts, JustificationWidensAndNarrowsOnlyTheBreakCharacters)
     uipmd(context, pixmap);
 }
 
+// The justification holds for its own line: drawn straight onto the surface (copy mode, not
+// turned), a line without a width after a widened one and after a narrowed one ends where it
+// ends when nothing was justified before it.
+TEST_F(Fonts, AJustifiedLineLeavesTheNextLineItsOwnSpaces)
+{
+    ui_pixmap_request pm{0x1, 400, 60, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(context, pixmap), 0);
+    win_dc *dc = uipmzDeviceContext(pixmap);
+    ui_font *font = font_of("Arial", 1200);
+    const char *line = "Il Il Il";
+    ui_rect all{0, 0, 399, 59};
+    auto right_after = [&](int16_t width) {
+        uigrsf(context, uigrgb(context));
+        uiofrt(context, &all);
+        uigrsf(context, 0);
+        EXPECT_EQ(uiotx(context, line, -1, font, 10, 40, width), 0);
+        return rightmost_ink(dc, 400, 60, 0xFFFFFF);
+    };
+    const int plain = right_after(-1);
+    const int32_t measured = uitxma(context, line, -1, font, 0, 1);
+    EXPECT_GT(right_after(int16_t(measured + 40)), plain + 30);
+    EXPECT_EQ(right_after(-1), plain) << "after a widened line";
+    EXPECT_LT(right_after(int16_t(measured - 4)), plain);
+    EXPECT_EQ(right_after(-1), plain) << "after a narrowed line";
+    ASSERT_EQ(uisfde(context), 0);
+    uipmd(context, pixmap);
+}
+
 TEST_F(Fonts, DrawingModesCombineTheTextMaskWithTheSurface)
 {
     TemporaryFolder folder{"kolvane-text-modes"};
