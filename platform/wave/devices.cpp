@@ -7,6 +7,7 @@
 #include "wave.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,19 +74,62 @@ uint32_t g_log_count;
 uint32_t g_writes;
 bool g_described; // a test has described the simulated devices
 
+// ALSA's calls, taken from its library when sound is first asked for: most programs that link
+// the devices (the runner among them) never play, and loading the library at every start cost
+// them its mapping and relocation. A machine without the library has no sound device.
+#define WV_ALSA_CALLS(X)                                                                                               \
+    X(snd_lib_error_set_handler)                                                                                       \
+    X(snd_pcm_open)                                                                                                    \
+    X(snd_pcm_set_params)                                                                                              \
+    X(snd_pcm_close)                                                                                                   \
+    X(snd_pcm_writei)                                                                                                  \
+    X(snd_pcm_recover)                                                                                                 \
+    X(snd_pcm_delay)                                                                                                   \
+    X(snd_pcm_nonblock)                                                                                                \
+    X(snd_pcm_drain)                                                                                                   \
+    X(snd_pcm_drop)                                                                                                    \
+    X(snd_pcm_prepare)
+
+struct alsa_calls {
+#define WV_ALSA_POINTER(name) decltype(&::name) name = nullptr;
+    WV_ALSA_CALLS(WV_ALSA_POINTER)
+#undef WV_ALSA_POINTER
+};
+
+alsa_calls g_alsa;
+
+// Loads the library once for the process; its names are seen only through this handle.
+bool alsa_loaded()
+{
+    static const bool loaded = [] {
+        void *library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+#define WV_ALSA_FIND(name)                                                                                             \
+    if (!(g_alsa.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))))                                   \
+        return false;
+        WV_ALSA_CALLS(WV_ALSA_FIND)
+#undef WV_ALSA_FIND
+        return true;
+    }();
+    return loaded;
+}
+
 // A machine without sound has ALSA say so on the terminal at every probe; the answer is enough.
 void quiet(const char *, int, const char *, int, const char *, ...) {}
 
 snd_pcm_t *open_sound(const wv_format *format)
 {
-    snd_lib_error_set_handler(quiet);
-    snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (!alsa_loaded())
         return nullptr;
-    if (format && snd_pcm_set_params(pcm, format->bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE,
-                                     SND_PCM_ACCESS_RW_INTERLEAVED, format->channels, format->hertz, 1,
-                                     500000) < 0) {
-        snd_pcm_close(pcm);
+    g_alsa.snd_lib_error_set_handler(quiet);
+    snd_pcm_t *pcm = nullptr;
+    if (g_alsa.snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return nullptr;
+    if (format && g_alsa.snd_pcm_set_params(pcm, format->bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE,
+                                    SND_PCM_ACCESS_RW_INTERLEAVED, format->channels, format->hertz, 1,
+                                    500000) < 0) {
+        g_alsa.snd_pcm_close(pcm);
         return nullptr;
     }
     return pcm;
@@ -100,7 +144,7 @@ bool sound_device()
         answer = 0;
         if (!g_described && !std::getenv("QUENDAL_WAVE_LOG")) {
             if (snd_pcm_t *pcm = open_sound(nullptr)) {
-                snd_pcm_close(pcm);
+                g_alsa.snd_pcm_close(pcm);
                 answer = 1;
             }
         }
@@ -118,9 +162,9 @@ void feed(wv_device *d)
         const uint32_t from = uint32_t(d->consumed);
         // A tail shorter than a frame is no sound: the buffer is done without it.
         if (const snd_pcm_uframes_t frames = (b->length - from) / frame) {
-            const snd_pcm_sframes_t n = snd_pcm_writei(d->pcm, b->data + from, frames);
+            const snd_pcm_sframes_t n = g_alsa.snd_pcm_writei(d->pcm, b->data + from, frames);
             if (n == -EPIPE || n == -ESTRPIPE) {
-                if (snd_pcm_recover(d->pcm, int(n), 1) < 0)
+                if (g_alsa.snd_pcm_recover(d->pcm, int(n), 1) < 0)
                     return;
                 continue;
             }
@@ -141,7 +185,7 @@ void feed(wv_device *d)
 uint32_t heard(wv_device *d)
 {
     snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(d->pcm, &delay) < 0 || delay < 0)
+    if (g_alsa.snd_pcm_delay(d->pcm, &delay) < 0 || delay < 0)
         delay = 0;
     const uint64_t held = uint64_t(delay) * d->format.channels * d->format.bits / 8u;
     return uint32_t(d->written > held ? d->written - held : 0);
@@ -276,9 +320,9 @@ int close(wv_device *d)
     }
     // What the device holds is still played out before it is let go.
     if (d->pcm) {
-        snd_pcm_nonblock(d->pcm, 0);
-        snd_pcm_drain(d->pcm);
-        snd_pcm_close(d->pcm);
+        g_alsa.snd_pcm_nonblock(d->pcm, 0);
+        g_alsa.snd_pcm_drain(d->pcm);
+        g_alsa.snd_pcm_close(d->pcm);
     }
     g_open[d->output][d->number] = false;
     delete d;
@@ -288,8 +332,8 @@ int close(wv_device *d)
 void reset(wv_device *d)
 {
     if (d->pcm) {
-        snd_pcm_drop(d->pcm);
-        snd_pcm_prepare(d->pcm);
+        g_alsa.snd_pcm_drop(d->pcm);
+        g_alsa.snd_pcm_prepare(d->pcm);
         d->written = 0;
     }
     for (wv_buffer *b : d->queue)
