@@ -74,8 +74,9 @@ struct MenuHeldOpen : testing::Test {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (old[0])
+        if (old[0]) {
             EXPECT_EQ(chdir(old), 0);
+        }
         unsetenv("QUENDAL_NET_DIR");
         unsetenv("CARDOVIX_SERVER");
     }
