@@ -5,7 +5,9 @@
 // The event loop is the program's socket loop with the status window's events: it serves
 // arriving calls and the window's events and, whenever the timer event is pending, works the
 // queue. A running report pumps the same loop through srv_pump, so requests and window
-// commands arrive inside a running job as well. The window exists in every run; on this
+// commands arrive inside a running job as well. A loop of the window's own (its menu held
+// open, the About box) hands out only window messages and timers, so a thread timer serves the
+// connections and works the queue while one runs. The window exists in every run; on this
 // platform's headless toolkit nothing shows it.
 #include <strings.h>
 
@@ -17,8 +19,37 @@
 #include "jorvane.h"
 #include "server_service.h"
 #include "status_window.h"
+#include "win.h"
 
 namespace {
+
+// The connections tell nothing of the window's input, nor the window of theirs: the socket
+// loop waits this long for a call before it looks at the window again, and a loop of the
+// window's own (a menu held open) serves the connections this often.
+constexpr uint32_t kServeInterval = 20;
+
+void serve_connections(snnl_os_record *os)
+{
+    while (snnslp_pump(os, 0) == 0) {
+    }
+}
+
+// What the serving timer serves; one server runs in a process.
+struct serving {
+    server_state *state;
+    snnl_os_record *os;
+};
+serving g_serving;
+
+intptr_t serve_from_timer(win_window *, uint32_t, uintptr_t, uint32_t)
+{
+    serve_connections(g_serving.os);
+    // A running job's own pump serves its requests, and its end posts the next event.
+    server_state *state = g_serving.state;
+    if (!state->queue_job_running && !state->sync_job_running)
+        srv_run_events(state);
+    return 0;
+}
 
 // What the program's dispatch hands its server service through the session: the set-up of
 // a new server state and the services of its jobs' runs.
@@ -55,8 +86,7 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
         if (now - last < std::chrono::milliseconds(1))
             return;
         last = now;
-        while (snnslp_pump(os, 0) == 0) {
-        }
+        serve_connections(os);
         srv_dispatch_window_events(pumped);
     };
     if (srv_start_ui(&state, "Tarvex", 0x02507301, launched) != 0) {
@@ -69,6 +99,8 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
         srv_state_free(&state);
         return SRV_REFUSED;
     }
+    g_serving = {&state, os};
+    const uintptr_t timer = win_set_thread_timer(kServeInterval, serve_from_timer);
     while (!state.quit) {
         srv_dispatch_window_events(&state);
         if (state.quit)
@@ -76,8 +108,10 @@ int32_t srv_server_entry(snnl_manager_vector *vector, void *, int32_t flag, int3
         if (state.timer_pending)
             srv_run_events(&state);
         else
-            snnslp_pump(os, -1);
+            snnslp_pump(os, int(kServeInterval));
     }
+    if (timer)
+        win_kill_thread_timer(timer);
     srv_stop_ui(&state);
     snnlpmscc(process, SRV_PUBLICATION, 0);
     srv_state_free(&state);

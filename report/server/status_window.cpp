@@ -414,6 +414,9 @@ void quit_if_asked(server_state *state)
     srv_status_window *ui = shown(state);
     if (!state->quit || !ui)
         return;
+    // The status window goes through its own close first: destroying every window frees its
+    // record under the pointer the window part keeps.
+    srv_destroy_window(state);
     uiwsda(ui->toolkit);
     uiwsqu(ui->toolkit);
 }
