@@ -195,7 +195,21 @@ epcstatus *epcfc_add_event_item(epcfc_event_item *eitem, epcfc_context *ctx)
     return nullptr;
 }
 
-epcstatus *epcfc_insert_collection(epcfc_context *ctx)
+namespace {
+
+// The rowid text of the row the cursor's last statement inserted; empty when the database
+// gives no address.
+void inserted_rowid(epcfc_context *ctx, char *rowid)
+{
+    std::memset(ctx->cda + 24, 0, 12);
+    upi_last_rowid(ctx->lda, ctx->cursor, reinterpret_cast<uint16_t *>(ctx->cda + 24),
+                   reinterpret_cast<uint32_t *>(ctx->cda + 28), reinterpret_cast<uint16_t *>(ctx->cda + 32));
+    epcfc_rowid_text(rowid, ctx->cda);
+}
+
+} // namespace
+
+epcstatus *epcfc_insert_collection(epcfc_context *ctx, char *rowid)
 {
     const epccdf_col *col = ctx->tree->col;
     char text[EPCFC_STMT_MAX + 1];
@@ -216,25 +230,40 @@ epcstatus *epcfc_insert_collection(epcfc_context *ctx)
     const std::string by = field(col->sched_by, sizeof col->sched_by);
     const epcfc_bind binds[] = {{name.c_str(), int32_t(name.size()), UPI_VARCHAR2},
                                 {by.c_str(), int32_t(by.size()), UPI_VARCHAR2}};
-    return epcfc_exec_stmt_binds(text, binds, 2, ctx);
+    if (epcstatus *st = epcfc_exec_stmt_binds(text, binds, 2, ctx))
+        return st;
+    inserted_rowid(ctx, rowid);
+    return nullptr;
 }
 
 namespace {
 
-// The collection's id by its name and start time: 1 found, 0 not, *st on a failure.
-int32_t find_collection(epcfc_context *ctx, epcstatus **st)
+// The collection's id: by the address of the row this run inserted when the database gave
+// one, else by its name and start time. A collection formatted again has one row per
+// formatting under the same name and start time; the newest is the one the files' format
+// marks were last written for, so the rows of a later run join it. 1 found, 0 not, *st on a
+// failure.
+int32_t find_collection(epcfc_context *ctx, const char *rowid, epcstatus **st)
 {
     const epccdf_col *col = ctx->tree->col;
     char text[EPCFC_STMT_MAX + 1];
-    std::snprintf(text, sizeof text,
-                  "Select collection_id from %s.vur_collection where collection_name = :1 and start_time =",
-                  ctx->schema);
-    const epctdate start = to_date(col->ns_time, col->ns_fraction);
-    epcfc_date_text(&start, kMask, text, sizeof text, 0, 0);
     const std::string name = field(col->col_name, sizeof col->col_name);
     const epcfc_bind bind = {name.c_str(), int32_t(name.size()), UPI_VARCHAR2};
+    int32_t binds = 0;
+    if (rowid && *rowid) {
+        std::snprintf(text, sizeof text, "Select collection_id from %s.vur_collection where rowid = '%s'",
+                      ctx->schema, rowid);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "Select collection_id from %s.vur_collection where collection_name = :1 and start_time =",
+                      ctx->schema);
+        const epctdate start = to_date(col->ns_time, col->ns_fraction);
+        epcfc_date_text(&start, kMask, text, sizeof text, 0, 0);
+        std::strncat(text, " order by collection_id desc", sizeof text - std::strlen(text) - 1);
+        binds = 1;
+    }
     int32_t id = 0;
-    if (!epcfc_query_int(ctx, text, &bind, 1, &id, st))
+    if (!epcfc_query_int(ctx, text, &bind, binds, &id, st))
         return 0;
     ctx->collection_id = id;
     return 1;
@@ -242,10 +271,10 @@ int32_t find_collection(epcfc_context *ctx, epcstatus **st)
 
 } // namespace
 
-epcstatus *epcfc_select_collection_id(epcfc_context *ctx)
+epcstatus *epcfc_select_collection_id(epcfc_context *ctx, const char *rowid)
 {
     epcstatus *st = nullptr;
-    if (find_collection(ctx, &st))
+    if (find_collection(ctx, rowid, &st))
         return nullptr;
     if (st)
         return st;
@@ -271,12 +300,9 @@ epcstatus *epcfc_insert_process(const epccdf_process *p, char *rowid, epcfc_cont
                                 {computer.c_str(), int32_t(computer.size()), UPI_VARCHAR2},
                                 {os.c_str(), int32_t(os.size()), UPI_VARCHAR2},
                                 {node.c_str(), int32_t(node.size()), UPI_VARCHAR2}};
-    std::memset(ctx->cda + 24, 0, 12);
     if (epcstatus *st = epcfc_exec_stmt_binds(text, binds, 4, ctx))
         return st;
-    upi_last_rowid(ctx->lda, ctx->cursor, reinterpret_cast<uint16_t *>(ctx->cda + 24),
-                   reinterpret_cast<uint32_t *>(ctx->cda + 28), reinterpret_cast<uint16_t *>(ctx->cda + 32));
-    epcfc_rowid_text(rowid, ctx->cda);
+    inserted_rowid(ctx, rowid);
     return nullptr;
 }
 
@@ -437,14 +463,15 @@ epcstatus *epcfmtcdf(sepcffile *cdf, epcfc_context *ctx, uint32_t format_mark, u
                 // progress of its files; its rows are not written again.
                 bool known = false;
                 if (!formatted && !ctx->reformat) {
-                    known = find_collection(ctx, &st) != 0;
+                    known = find_collection(ctx, nullptr, &st) != 0;
                     epcst_free(st);
                     st = nullptr;
                 }
+                char inserted[20] = "";
                 if (!formatted && !known)
-                    st = epcfc_insert_collection(ctx);
+                    st = epcfc_insert_collection(ctx, inserted);
                 if (!st)
-                    st = epcfc_select_collection_id(ctx);
+                    st = epcfc_select_collection_id(ctx, inserted);
                 uint32_t cdf_done = 0, dat_done = 0;
                 int32_t complete = 0;
                 if (!st && (formatted || known) && epcfc_read_marks(ctx, &cdf_done, &dat_done, &complete)) {

@@ -198,8 +198,12 @@ void epcfc_rowid_text(char *buffer, const uint8_t *cda);
 epcstatus *epcfc_add_event(epcfc_event *event, epcfc_context *ctx);
 epcstatus *epcfc_add_item(epcfc_item *item, epcfc_context *ctx);
 epcstatus *epcfc_add_event_item(epcfc_event_item *eitem, epcfc_context *ctx);
-epcstatus *epcfc_insert_collection(epcfc_context *ctx);
-epcstatus *epcfc_select_collection_id(epcfc_context *ctx);
+// The new collection row; rowid (20 characters) gets its address, empty when the database
+// gives none.
+epcstatus *epcfc_insert_collection(epcfc_context *ctx, char *rowid);
+// The context's collection id: of the row at rowid when one is given (not empty), else of
+// the newest row of the collection's name and start time.
+epcstatus *epcfc_select_collection_id(epcfc_context *ctx, const char *rowid);
 epcstatus *epcfc_insert_process(const epccdf_process *process, char *rowid, epcfc_context *ctx);
 epcstatus *epcfc_update_process_end(const epccdf_process_end *end, const char *rowid, epcfc_context *ctx);
 epcstatus *epcfc_insert_registration(const epccdf_fac_regid *reg, epcfc_context *ctx);

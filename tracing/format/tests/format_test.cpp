@@ -204,6 +204,45 @@ TEST_P(Format, CollectionBecomesRowsIncrementally)
     EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "6000\n");
 }
 
+// The program formats a collection, then formats it again with -reformat: the first
+// collection keeps its rows as they were and the second holds each row once; a record
+// appended afterwards joins the second, the formatting the files' marks belong to.
+TEST_P(Format, TheProgramReformatsIntoACollectionOfItsOwn)
+{
+    const std::string path = make_collection(kItems, kEvents);
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t i = 0; i < 100; ++i)
+        records.push_back(record(30, 100, 1000 + i, 1, 0, cat({num(i), num(i), text6("r", 40)})));
+    records.push_back(record(27, 7, 5000, 2, 11, text6("alpha", 16)));
+    records.push_back(record(28, 7, 5002, 2, 11, text6("omega", 16)));
+    append(path + ".dat", records);
+    const auto dwyrfmt = [&](const std::string &flags) {
+        int status = -1;
+        const std::string out =
+            run_command(std::string(DWYRFMT) + " " + flags + path + " '" + db_.connect + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << out << said();
+    };
+    // Rows, distinct numbers and processes of each collection.
+    const auto per_collection = [&](const char *table, const char *column, const char *value) {
+        return db_.query(std::string("select ") + column + ", count(*), count(distinct " + value + ") from " +
+                         table + " group by " + column + " order by " + column);
+    };
+    const char *points = "V_192216243_F_5_E_1_7_3";
+
+    dwyrfmt("");
+    dwyrfmt("-reformat ");
+    EXPECT_EQ(db_.query("select collection_id from vur_collection order by collection_id"), "1\n2\n");
+    EXPECT_EQ(per_collection(points, "collection_number", "NUM1"), "1|100|100\n2|100|100\n");
+    EXPECT_EQ(per_collection("STMTS_7_3", "collection_number", "ANAME_end"), "1|1|1\n2|1|1\n");
+    EXPECT_EQ(per_collection("vur_process", "collection_id", "epid"), "1|1|1\n2|1|1\n");
+    EXPECT_EQ(per_collection("vur_facility_registration", "collection_id", "epid"), "1|1|1\n2|1|1\n");
+    EXPECT_EQ(db_.query("select collection_id from vur_format_mark order by collection_id"), "1\n2\n");
+
+    append(path + ".dat", {record(30, 100, 2000, 1, 0, cat({num(100), num(100), text6("r", 40)}))});
+    dwyrfmt("");
+    EXPECT_EQ(per_collection(points, "collection_number", "NUM1"), "1|100|100\n2|101|101\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_collection"), "2\n");
+}
 
 // Columns past 254 characters of CREATE TABLE continue in "Alter table ... add(" statements;
 // a text of 2001 characters goes into a long column whole, one of 2000 into varchar2 (2000).
