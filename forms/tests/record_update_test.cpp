@@ -94,20 +94,24 @@ struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case
 };
 
 // The block PARTS over table parts, every column an item, no key mode set and no primary key;
-// the Print key runs `on_print` when given.
-std::string parts_form(forms_scratch &scratch, const std::string &on_print = "")
+// the Print key runs `on_print` when given, and ON-LOCK runs `on_lock` instead of the row lock.
+std::string parts_form(forms_scratch &scratch, const std::string &on_print = "", const std::string &on_lock = "")
 {
     form_desc desc;
     if (!on_print.empty()) {
         form_code_compiler compiler;
         if (!compiler.ready()) return {};
         compiler.block = "PARTS";
-        std::string errors;
-        const std::vector<unsigned char> code = compiler.compile(on_print, &errors);
-        EXPECT_FALSE(code.empty()) << errors;
-        if (code.empty()) return {};
-        const int32_t key_print = 35;
-        desc.trigger_lists = {{"", "", {{key_print, 0x02, "", {}, code}}}};
+        desc.trigger_lists = {{"", "", {}}};
+        const int32_t key_print = 35, on_lock_kind = 52;
+        for (const auto &[kind, text] : {std::pair{key_print, on_print}, std::pair{on_lock_kind, on_lock}}) {
+            if (text.empty()) continue;
+            std::string errors;
+            const std::vector<unsigned char> code = compiler.compile(text, &errors);
+            EXPECT_FALSE(code.empty()) << errors;
+            if (code.empty()) return {};
+            desc.trigger_lists[0].triggers.push_back({kind, 0x02, "", {}, code});
+        }
         desc.binds = compiler.binds;
     }
     desc.name = "PARTS";
@@ -191,8 +195,8 @@ TEST(RefusedCommit, TheNextCommitFindsTheRowsAgain)
 
 // A change the database refuses only at the commit's end (a name its deferred unique rule finds
 // twice), posted by that commit or before it by POST from the Print key, is taken back with the
-// transaction; its record finds its row where it was before, and the next commit, with the
-// name mended, writes it as its own.
+// transaction and the run shows the database's refusal; its record finds its row where it was
+// before, and the next commit, with the name mended, writes it as its own.
 TEST(RefusedCommit, ARowRefusedAtTheCommitsEndIsWrittenByTheNext)
 {
     const struct {
@@ -214,6 +218,45 @@ TEST(RefusedCommit, ARowRefusedAtTheCommitsEndIsWrittenByTheNext)
                                 "KEY Commit_form\nVALUE PARTS PARTS NAME 2 pin\nKEY Commit_form\nKEY Exit\n");
         EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
         EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,pin,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
+        // The refused commit said why, in the database's own words, before the next one saved.
+        const size_t refused = output.find("duplicate key value violates unique constraint \"one_name\"");
+        EXPECT_NE(refused, std::string::npos) << output;
+        EXPECT_LT(refused, output.find("Transaction complete")) << output;
+    }
+}
+
+// A row another session deletes, or on PostgreSQL changes (its address moves), after the run
+// changed or deleted it and before its commit, in a form whose ON-LOCK takes no row lock: the
+// commit's UPDATE or DELETE finds no row, the run says the record is gone and saves nothing; the other session's
+// write stands.
+TEST(RefusedCommit, ARowGoneBeforeTheCommitIsNotReportedSaved)
+{
+    const char *change = "VALUE PARTS PARTS NAME 2 pin\n", *removal = "KEY Delete_record\n";
+    const struct {
+        const char *kind, *write, *step, *stored;
+    } cases[] = {
+        {"sqlite", "delete from parts where code = 'B2'", change, "A1,bolt,2026-09-05,125\nC3,washer,2026-03-01,10"},
+        {"postgres", "delete from parts where code = 'B2'", change, "A1,bolt,2026-09-05,125\nC3,washer,2026-03-01,10"},
+        {"postgres", "update parts set price = 9 where code = 'B2'", change,
+         "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10"},
+        {"postgres", "update parts set price = 9 where code = 'B2'", removal,
+         "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + ": " + k.write + ", then " + k.step);
+        forms_scratch scratch;
+        parts_database db{scratch, k.kind};
+        // The other session, started by the Print key.
+        std::ofstream(scratch.path("other.sh")) << db.query << "\"" << k.write << "\"\n";
+        const std::string other = "timeout 20 sh " + scratch.path("other.sh");
+        const std::string on_print = "BEGIN\nMERROW40.HOST('" + other + "', MERROW40.NO_SCREEN);\nEND;";
+        const std::string module = parts_form(scratch, on_print, "BEGIN\nNULL;\nEND;");
+        ASSERT_FALSE(module.empty());
+        const std::string output = db.play(module, std::string("KEY Execute_query\nKEY Next_record\n") + k.step +
+                                                        "KEY Print\nKEY Commit_form\nKEY Exit\n");
+        EXPECT_NE(output.find("The record was deleted by another user."), std::string::npos) << output;
+        EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
+        EXPECT_EQ(db.rows(), k.stored) << output;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "iccd.h"
+#include "ifbkf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 
@@ -49,6 +50,18 @@ bool savepoints_on(pifgc c, const ifkcom_state *s)
     if (!s) return false;
     if (c->current_run) return c->current_run->savepoint_mode != IFXC_SAVEPOINTS_OFF;
     return s->savepoint_mode == IFXC_SAVEPOINTS_ON;
+}
+
+// An UPDATE or DELETE that found no row by its record's row id or key wrote nothing: the row
+// was deleted, or (where a row's id is its address) moved by another session's write, after
+// the record was fetched or locked. The post fails on that record, as a lock that finds the
+// row gone fails.
+int32_t no_row_written(pifgc c, ifbk *block, ifrc_record *record)
+{
+    ifzmsg_issue(c, 59);
+    ifbk_set_failure_position(c, record, nullptr, block->runtime->current_number);
+    ifbk_record_failure(c);
+    return 1;
 }
 
 } // namespace
@@ -175,6 +188,7 @@ int32_t ifkint_default_delete(pifgc c, ifbk *block)
     const int32_t status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_DELETE_CURSOR], block, 12, rt.current, &rows,
                                                       1, nullptr, nullptr, IFKZ_KIND_DELETE);
     if (status) ifzmsg_issue(c, 41);
+    else if (rows == 0) return no_row_written(c, block, rt.current);
     return status;
 }
 
@@ -281,6 +295,7 @@ int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *count)
                 ifzmsg_issue(c, 40);
                 return status;
             }
+            if (!status && rows == 0) return no_row_written(c, block, record);
             if (!nothing) take_written_rowid(c, block, record, IFBK_UPDATE_CURSOR);
         } else if (status) {
             return status;
@@ -407,6 +422,12 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (cache) cache->transaction = 0;
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
+            // The database refused the transaction at its end (a deferred rule): nothing was
+            // saved, and the operator reads the database's own reason on the message line.
+            ifkzqn_note_database_error(c);
+            char refusal[sizeof c->last_error];
+            std::snprintf(refusal, sizeof refusal, "%s", c->last_error);
+            if (char *line = std::strchr(refusal, '\n')) *line = '\0';
             // The rows this commit updated are back where the records' database images saw
             // them (those posted before it are put back with their lists below).
             each_block(c, [&](ifbk *b) {
@@ -414,6 +435,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
                 return true;
             });
             if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
+            ifzmsg_issue(c, 86, refusal);
             return status;
         }
         fire_form(c, 64);
