@@ -15,6 +15,7 @@
 #include "rem.h"
 #include "mm_image.h"
 #include "mm_widgets.h"
+#include "vgi_dialogs.h"
 #include "vgi_document.h"
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
@@ -145,8 +146,12 @@ ui_image_source *chosen_image(graphics_context *ctx, vgi_document *doc, uint16_t
             mmiif(tk, &got);
         }
         uiwsbs(tk, 0);
-        if (!image && !*status)
+        // The image library refuses a file it cannot read without a word (an unsupported
+        // kind of pixels among them), so the person who chose it is told here.
+        if (!image && !*status) {
             *status = kImageUnreadable;
+            vgiash(ctx, 3, 1, 1, "ok", "vgegimag", nullptr);
+        }
     }
     mmiid(tk, dialog);
     mmmwsd(tk);

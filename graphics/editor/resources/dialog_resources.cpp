@@ -55,6 +55,7 @@ const message kMessages[] = {
     {"vgialnbg", "The line is too wide to be drawn."},
     {"vgiatsbg", "The spacing is too large."},
     {"vgiaop", "No module of that name is stored."},
+    {"vgegimag", "The image file cannot be read."},
 };
 
 enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK, LIST, DRAWN };
