@@ -510,6 +510,8 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the layout takes no command after the arrangements";
+    // Clicked once the page has taken in what made it: under load its window shows first.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
