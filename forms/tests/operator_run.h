@@ -24,21 +24,11 @@
 #include <unistd.h>
 
 #include "forms/test_host.h"
+#include "wait_until.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
 inline const std::string kSamples = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
-
-// Polls a condition until it holds or the time runs out.
-inline bool wait_until(const std::function<bool()> &holds, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // The text as one word of the shell.
 inline std::string quoted(const std::string &text)

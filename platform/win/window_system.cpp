@@ -3200,8 +3200,13 @@ void tell_size_limits(win_window *window)
 
 void take_key(thread_queue *queue, const win_display_event &e)
 {
+    // A key is the focus window's whichever of the program's windows the server handed it to:
+    // the server's focus may still be on the owner a modal dialog disabled (the dialog has the
+    // program's focus, the server's follows once it has mapped the dialog) or stay there (a
+    // window manager whose focus follows the pointer). A disabled window keeps none of its own.
     win_window *target = queue->focus ? queue->focus : e.window;
-    if (!win_is_enabled(e.window) || !win_is_enabled(target))
+    int x, y;
+    if (!win_is_enabled(target) || (!win_is_enabled(e.window) && top_of(target, &x, &y) == e.window))
         return;
     uint32_t vk = e.virtual_key, character = e.character == 0x7F ? 0 : e.character;
     if (!vk && character) {

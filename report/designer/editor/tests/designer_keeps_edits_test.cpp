@@ -167,10 +167,16 @@ struct Designer {
 
     // The main window's picture once the layout has drawn in it: its tool palette and the
     // report's frames (`ink` dark pixels at least; a new report's layout has its palette alone).
+    // Each picture is taken once the designer has dealt with all that came before and shown
+    // what it drew: a designer held up between two of its windows' paints would otherwise show
+    // the same half-drawn picture twice.
     std::string layout_shown(const std::string &png, int ink = 3000)
     {
         std::string last;
+        const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
         const bool drawn = wait_until([&] {
+            if (!wait_until_idle(id))
+                return false;
             run_command("import -window " + main + " " + png);
             const std::string now = slurp(png);
             const bool same = now == last && dark_in(png, 0, 20, 640, 500) > ink;
@@ -504,6 +510,8 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the layout takes no command after the arrangements";
+    // Clicked once the page has taken in what made it: under load its window shows first.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";

@@ -7,20 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "png_pixels.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "window_bar.h"
 #include "xvfb_server.h"
 
@@ -41,18 +39,6 @@ inline long long written_at(const std::string &file)
 {
     struct stat s {};
     return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
-}
-
-// Waits for something to come true, looking again every 50 ms, for at most `seconds`.
-inline bool wait_until(const std::function<bool()> &done, int seconds = 30)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 inline bool shown(const std::string &pattern)

@@ -1,0 +1,47 @@
+// Keys the display hands to the designer's main window while a modal dialog of it is up reach
+// the dialog, which holds the designer's focus: a window manager that gives the focus to the
+// window under the pointer does this, and so does a display that has not yet taken in the
+// focus the designer gave its dialog when a person types at once. The designer runs on a
+// private X server as a person starts it; the report opened is shown by File > Save writing
+// that file again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "designer_steps.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+TEST(DesignerKeysUnderADialog, KeysTheDisplayGivesTheMainWindowReachTheFileDialog)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir{"designer-keys-under-dialog"};
+    const std::string report = dir.str() + "/edited.rex";
+    ASSERT_TRUE(make_sample_database(dir));
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
+    pid_t pid = launch_designer(dir);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+
+    // File > Open..., the file system chosen; once the file dialog has taken the focus, the
+    // display's focus goes back to the main window, and the report's name is typed there.
+    ASSERT_TRUE(choose_from_menu(main, 20, 40, 48));
+    const std::string location = window_named("^Choose Location$", 20);
+    ASSERT_FALSE(location.empty()) << "File > Open... asked no location";
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
+    const std::string open = window_named("^Open$", 20);
+    ASSERT_FALSE(open.empty()) << "no file dialog";
+    run_command(kIdle + "; xdotool windowfocus --sync " + main + "; " + kIdle);
+    ASSERT_EQ(run_command("xdotool getwindowfocus"), main + "\n");
+    run_command("xdotool type '" + report + "' && xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }, 20)) << "the keys did not reach the file dialog";
+    EXPECT_FALSE(saved_by_file_save(main, report).empty()) << "File > Save wrote no report: none was opened";
+    EXPECT_EQ(exited_cleanly(main, pid, dir), "");
+    end_designer(pid);
+}
+
+}  // namespace
