@@ -1691,8 +1691,9 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         ASSERT_TRUE(command.make());
         ASSERT_TRUE(typed("ctrl+z"));
         ASSERT_TRUE(typed("ctrl+y"));
-        if (std::string(command.name) == "link")
+        if (std::string(command.name) == "link") {
             ASSERT_TRUE(close_link_dialog()) << "the link given again opened no dialog";
+        }
         ASSERT_TRUE(save());
         const std::string redone = saved_model(edited);
         const auto count = [&](const std::string &text) {
