@@ -8,6 +8,7 @@
 
 #include "status_window.h"
 
+#include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "ut_context.h"
 #include "win.h"
@@ -522,10 +523,14 @@ int32_t srv_start_ui(server_state *state, const char *product, uint32_t version,
         utcnd(tk);
         return 1;
     }
+    // Single-document mode: the toolkit's root stands for the desktop and is never shown, so
+    // the status window is the server's only window on the screen.
     ui_ws_attrs attrs{};
-    attrs.mask = 0x1;
+    attrs.mask = 0x31;
     attrs.callback = ws_event;
     attrs.user_data = state;
+    attrs.single_document = 1;
+    attrs.second_mode = 0;
     if (uiwsst(tk, &attrs) != 0) {
         uiapsh(tk);
         utcnd(tk);
@@ -788,6 +793,18 @@ int srv_about_dlg_proc(ut_context *tk, ui_event *event, void *server)
         snprintf(text, sizeof text, "%s %u.%u.%u.%u.%u", ui->product.c_str(), v >> 24, (v >> 20) & 0xF,
                  (v >> 12) & 0xFF, (v >> 8) & 0xF, v & 0xFF);
         ui->about_text = text;
+        ui_view_attrs at{};
+        at.mask = UIVA_POSITION | UIVA_SIZE | UIVA_MASK2;
+        at.x = 10;
+        at.y = 30;
+        at.width = 240;
+        at.height = 20;
+        at.mask2 = UIVA2_MAPPED;
+        at.mapped = 1;
+        ui_label_attrs label{};
+        label.mask = UILBA_ALIGNMENT | UILBA_LABEL;
+        label.label = ui_string{text, -1, 0};
+        uilbc(tk, uiwnzContentView(dialog), &at, &label);
         return 1;
     }
     case UIEV_WIN_CLOSED: uiwnzEndModal(tk, dialog); return 1;

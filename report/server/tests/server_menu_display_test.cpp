@@ -2,26 +2,13 @@
 // click on the menu bar, xdotool): a background job submitted from the command line is accepted
 // and run (the journal has its accept and done records, the PDF has the report's pages), and
 // Exit chosen from the menu ends the server with status 0.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
-#include "net.h"
 #include "run_command.h"
-#include "temporary_folder.h"
-#include "wait_until.h"
-#include "window_manager.h"
-#include "xvfb_server.h"
-
-extern char **environ;
+#include "server_on_display.h"
 
 namespace {
 
@@ -38,47 +25,20 @@ std::string visible_windows()
     return run_command("xdotool search --onlyvisible --name '' 2>/dev/null | sort");
 }
 
-// The program cardovix in a folder of its own, found by the clients through CARDOVIX_SERVER,
-// its status window shown and the bar's first menu opened by a click.
-struct MenuHeldOpen : testing::Test {
-    TemporaryFolder folder{"cardovix_menu"};
-    char old[4096] = {};
-    pid_t pid = -1;
-    std::string window, open;
+// The status window with the bar's first menu opened by a click.
+struct MenuHeldOpen : ServerOnDisplay {
+    std::string open;
 
     void SetUp() override
     {
-        ASSERT_EQ(test_display().error, "");
-        setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
-        setenv("CARDOVIX_SERVER", "cardovix", 1);
-        ASSERT_TRUE(getcwd(old, sizeof old));
-        ASSERT_EQ(chdir(folder.str().c_str()), 0);
-        const std::string server = net_program_folder() + "/cardovix";
-        char *argv[] = {const_cast<char *>(server.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-        int fd = -1;
-        ASSERT_TRUE(wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) << "cardovix took no connection";
-        close(fd);
-        window = find_window("^Report queue$");
-        ASSERT_FALSE(window.empty());
+        ServerOnDisplay::SetUp();
+        if (HasFatalFailure())
+            return;
         // The menu stays open until another click or key.
         const std::string before = visible_windows();
         run_command("xdotool mousemove --window " + window + " 14 8 click 1");
         ASSERT_TRUE(wait_until([&] { return visible_windows() != before; }, 30)) << "no menu opened";
         open = visible_windows();
-    }
-    // Stopped however the test ends: a server left running would hold the test's output.
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (old[0]) {
-            EXPECT_EQ(chdir(old), 0);
-        }
-        unsetenv("QUENDAL_NET_DIR");
-        unsetenv("CARDOVIX_SERVER");
     }
 };
 
