@@ -18,19 +18,14 @@ TEST(DesignerOpenEmptyName, ReturnOnNoNameSaysANameMustBeGivenAndAsksAgain)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir{"designer-open-empty"};
-    const std::string report = dir.str() + "/edited.rex";
-    ASSERT_TRUE(make_sample_database(dir));
-    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + report);
+    const std::string report = demo_report_in(dir);
+    ASSERT_FALSE(report.empty()) << "no report or database to start from";
     pid_t pid = launch_designer(dir);
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
 
     // File > Open..., the file system chosen, then Return on the empty name.
-    ASSERT_TRUE(choose_from_menu(main, 20, 40, 48));
-    const std::string location = window_named("^Choose Location$", 20);
-    ASSERT_FALSE(location.empty()) << "File > Open... asked no location";
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
-    ASSERT_FALSE(window_named("^Open$", 20).empty()) << "no file dialog";
+    ASSERT_FALSE(file_dialog_through_location(main, 48, "^Open$").empty()) << "no file dialog";
     run_command("xdotool key Return; " + kIdle);
     const std::string alert = window_named("^Tarvex$", 20);
     ASSERT_FALSE(alert.empty()) << "Return on no name said nothing"

@@ -165,17 +165,25 @@ inline std::string block_words(const std::string &png)
 }
 
 // File > Open (item 48) or Save As (110) of a definition file: the location dialog's File
-// System and OK, then the file's name typed in the file dialog named `dialog`, which has gone
-// once the name was taken.
-inline bool through_location(const std::string &main, int item, const std::string &file, const std::string &dialog)
+// System and OK; the file dialog named `dialog` that then shows, "" if none did.
+inline std::string file_dialog_through_location(const std::string &main, int item, const std::string &dialog)
 {
     if (!choose_from_menu(main, 20, 40, item))
-        return false;
+        return "";
     const std::string location = window_named("^Choose Location$", 20);
     if (location.empty())
-        return false;
+        return "";
     run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
-    if (!wait_until([] { return !shown("^Choose Location$"); }) || window_named(dialog, 20).empty())
+    if (!wait_until([] { return !shown("^Choose Location$"); }))
+        return "";
+    return window_named(dialog, 20);
+}
+
+// The same, then the file's name typed in the file dialog, which has gone once the name was
+// taken.
+inline bool through_location(const std::string &main, int item, const std::string &file, const std::string &dialog)
+{
+    if (file_dialog_through_location(main, item, dialog).empty())
         return false;
     run_command("xdotool type '" + file + "' && xdotool key Return");
     return wait_until([&] { return !shown(dialog); });
