@@ -16,15 +16,24 @@
 
 namespace fs = std::filesystem;
 
-TEST(Leftovers, TheSweepRemovesOnlyFilesOfProcessesThatEnded)
+namespace {
+
+// A process number that is certainly free: a child that has ended and been reaped.
+std::string dead_process()
 {
-    TemporaryFolder folder{"leftovers"};
-    // A process number that is certainly free: a child that has ended and been reaped.
     const pid_t child = fork();
     if (child == 0)
         _exit(0);
     waitpid(child, nullptr, 0);
-    const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+    return std::to_string(child);
+}
+
+}  // namespace
+
+TEST(Leftovers, TheSweepRemovesOnlyFilesOfProcessesThatEnded)
+{
+    TemporaryFolder folder{"leftovers"};
+    const std::string dead = dead_process(), alive = std::to_string(getppid());
     const fs::path dir = folder.path();
     std::ofstream(dir / (".t." + dead + ".abc")) << "partial";
     fs::create_directory(dir / (".t." + dead + ".dir"));
@@ -50,11 +59,7 @@ TEST(Leftovers, TheSweepRemovesOnlyFilesOfProcessesThatEnded)
 TEST(Leftovers, AFolderIsSettledOnceAProcessForEachTag)
 {
     TemporaryFolder folder{"leftovers"};
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    const std::string dead = std::to_string(child);
+    const std::string dead = dead_process();
     const fs::path dir = folder.path();
     std::ofstream(dir / (".s." + dead + ".first")) << "left before";
     EXPECT_EQ(scab_leftover_settle(dir.c_str(), ".s."), 1);
@@ -73,11 +78,7 @@ TEST(Leftovers, AFolderIsSettledOnceAProcessForEachTag)
 TEST(Leftovers, TheSystemsTagsAreSettledInOneReading)
 {
     TemporaryFolder folder{"leftovers"};
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    const std::string dead = std::to_string(child);
+    const std::string dead = dead_process();
     const fs::path dir = folder.path();
     for (const char *tag : {SCAB_TAG_DEFINITION, SCAB_TAG_RUN, SCAB_TAG_PAGE_FILE, SCAB_TAG_OUTPUT})
         std::ofstream(dir / (tag + dead + ".before")) << "left before";
