@@ -12,18 +12,6 @@ namespace {
 
 using namespace vg1mai_session;
 
-// File > Import Image with the file's name typed into the media library's dialog, then OK.
-void import_image(const std::string &file) {
-    choose(kFileX, kImageImportY);
-    const std::string media = window_named("Import Image");
-    ASSERT_FALSE(media.empty());
-    int mx = 0, my = 0;
-    origin(media, &mx, &my);
-    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-        file + "'");
-    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
-}
-
 // The gradient's last rows, black at 8 bits a sample, lie above the page's one-inch grid line
 // and left of its one-inch column.
 const std::string kGradientFoot = page_box(40, 5, 30, 100);
@@ -42,7 +30,7 @@ TEST(ImageImportRefusal, AnUnreadableTiffIsToldInAnAlertAndImportsNothing) {
     ASSERT_EQ(status, 0);
     ASSERT_EQ(run_command("identify -format '%z' " + deep), "16");
 
-    ASSERT_NO_FATAL_FAILURE(import_image(deep));
+    ASSERT_FALSE(import_image(deep).empty());
     std::string shown;
     ASSERT_TRUE(once_idle([&] { return !(shown = other_windows(main)).empty(); })) << "no alert: " << slurp(run.out);
     const std::string alert = shown.substr(0, shown.find(' '));
@@ -54,7 +42,7 @@ TEST(ImageImportRefusal, AnUnreadableTiffIsToldInAnAlertAndImportsNothing) {
     EXPECT_TRUE(once_idle([&] { return other_windows(main).empty(); })) << "the alert stays: " << other_windows(main);
     EXPECT_GT(darkest(kGradientFoot), 200) << "the page took something in";
 
-    ASSERT_NO_FATAL_FAILURE(import_image(shallow));
+    ASSERT_FALSE(import_image(shallow).empty());
     EXPECT_TRUE(once_idle([&] { return darkest(kGradientFoot) < 60; })) << "the 8-bit gradient does not show";
     EXPECT_EQ(other_windows(main), "") << "and says nothing";
 }

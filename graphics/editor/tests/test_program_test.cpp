@@ -165,14 +165,8 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     int status = 0;
     run_command("convert -size 96x48 xc:red " + gif, &status);
     ASSERT_EQ(status, 0);
-    choose(kFileX, kImageImportY);
-    const std::string media = window_named("Import Image");
+    const std::string media = import_image(gif);
     ASSERT_FALSE(media.empty());
-    int mx = 0, my = 0;
-    origin(media, &mx, &my);
-    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-        gif + "'");
-    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) + " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,0")
         << "the image inside its inch";
@@ -185,14 +179,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     const std::string wide = resources.folder.file("wide.gif");
     run_command("convert -size 2400x8 xc:blue " + wide, &status);
     ASSERT_EQ(status, 0);
-    choose(kFileX, kImageImportY);
-    const std::string media2 = window_named("Import Image");
+    const std::string media2 = import_image(wide);
     EXPECT_NE(media2, media) << "a dialog of its own";
     ASSERT_FALSE(media2.empty());
-    origin(media2, &mx, &my);
-    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-        wide + "'");
-    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     // The alerts use the application's default font, Arial at 12 points: this question's two
     // lines give an alert 400 wide and 140 high, its buttons' row from 91 to 124.
     const std::string question = other_window_sized(main, "400x140");
@@ -350,14 +339,8 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     int status = 0;
     run_command("convert -size 96x48 xc:red " + gif, &status);
     ASSERT_EQ(status, 0);
-    choose(kFileX, kImageImportY);
-    const std::string media = window_named("Import Image");
+    const std::string media = import_image(gif);
     ASSERT_FALSE(media.empty());
-    int mx = 0, my = 0;
-    origin(media, &mx, &my);
-    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
-        gif + "'");
-    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     choose(kToolsX, kSelectY);
     act("mousemove " + std::to_string(kStrip + 60) + " 60 click 1");
     choose(kFileX, kImageExportY);
@@ -411,6 +394,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     choose(kFileX, kImageImportY);
     const std::string image_import = window_named("Import Image");
     ASSERT_FALSE(image_import.empty());
+    int mx = 0, my = 0;
     origin(image_import, &mx, &my);
     act("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 ; mousemove " +
         std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");

@@ -168,6 +168,21 @@ inline void export_metafile(const std::string &file, bool thirty_two_bits) {
     act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
 }
 
+// File > Import Image with the file's name typed into the media library's dialog, then OK: the
+// dialog's window, empty when it did not show.
+inline std::string import_image(const std::string &file) {
+    choose(kFileX, kImageImportY);
+    const std::string media = window_named("Import Image");
+    if (media.empty())
+        return media;
+    int mx = 0, my = 0;
+    origin(media, &mx, &my);
+    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
+        file + "'");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    return media;
+}
+
 inline void drag(int x1, int y1, int x2, int y2) {
     act("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
         std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " ; mousemove " +
