@@ -805,8 +805,28 @@ int srv_about_dlg_proc(ut_context *tk, ui_event *event, void *server)
         label.mask = UILBA_ALIGNMENT | UILBA_LABEL;
         label.label = ui_string{text, -1, 0};
         uilbc(tk, uiwnzContentView(dialog), &at, &label);
+        // One button ends the box from the keyboard too: Return presses it as OK, Escape as Cancel.
+        ui_view_attrs place{};
+        place.mask = UIVA_POSITION | UIVA_SIZE | UIVA_CALLBACK | UIVA_MASK2;
+        place.callback = srv_about_dlg_proc;
+        place.user_data = server;
+        place.x = 90;
+        place.y = 58;
+        place.width = 80;
+        place.height = 26;
+        place.mask2 = UIVA2_MAPPED;
+        place.mapped = 1;
+        ui_pushb_attrs ok{};
+        ok.mask = UIPBA_LABEL | UIPBA_ISDEFAULT | UIPBA_ISCANCEL;
+        ok.label = ui_string{const_cast<char *>("OK"), -1, 0};
+        ok.isdefault = 1;
+        ok.iscancel = 1;
+        uipbc(tk, uiwnzContentView(dialog), &place, &ok);
         return 1;
     }
+    case UIEV_BUTTON_PRESSED:
+        uiwnzEndModal(tk, uivwzWindow(reinterpret_cast<ui_view *>(event->word[1])));
+        return 1;
     case UIEV_WIN_CLOSED: uiwnzEndModal(tk, dialog); return 1;
     default: return 0;
     }

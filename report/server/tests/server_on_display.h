@@ -13,6 +13,7 @@
 #include <string>
 
 #include "net.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 #include "wait_until.h"
 #include "window_manager.h"
@@ -41,6 +42,39 @@ struct ServerOnDisplay : testing::Test {
         close(fd);
         window = find_window("^Report queue$");
         ASSERT_FALSE(window.empty());
+    }
+    static std::string in_quotes(const std::string &text) { return "'" + text + "'"; }
+    // The screen's small type, enlarged in place so that tesseract tells its dots from its digits.
+    static std::string larger(const std::string &png)
+    {
+        return "convert " + in_quotes(png) + " -filter Lanczos -resize 400% -colorspace Gray " + in_quotes(png);
+    }
+    // Help is found on the menu bar by its text, then its last entry, About, is chosen; the
+    // About box's window, or none (with the failure recorded).
+    std::string open_about_box()
+    {
+        const std::string bar = folder.file("bar.png");
+        run_command(in_quotes(QUENDAL_WAIT_IDLE) + " " + window + "; import -window " + window + " -crop 100%x20+0+0 " +
+                    in_quotes(bar) + " && " + larger(bar));
+        const std::string help = run_command("tesseract " + in_quotes(bar) +
+                                             " - tsv 2>/dev/null | awk -F'\t' '$12 == \"Help\" { print int(($7 + $9 / 2) / 4) }'");
+        if (help.empty()) {
+            ADD_FAILURE() << "no Help on the menu bar";
+            return "";
+        }
+        const auto shown = [] { return run_command("xdotool search --onlyvisible --classname '^cardovix$' 2>/dev/null"); };
+        const std::string before = shown();
+        run_command("xdotool mousemove --window " + window + " " + help.substr(0, help.find('\n')) + " 8 click 1");
+        if (!wait_until([&] { return shown() != before; }, 30)) {
+            ADD_FAILURE() << "no menu opened";
+            return "";
+        }
+        run_command("xdotool key Up Return");
+        const std::string box = run_command(
+            "timeout 30 xdotool search --sync --onlyvisible --name '^About$' 2>/dev/null | head -1 | tr -d '\\n'");
+        if (box.empty())
+            ADD_FAILURE() << "no About box";
+        return box;
     }
     void TearDown() override
     {

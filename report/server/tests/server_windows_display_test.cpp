@@ -10,14 +10,6 @@ namespace {
 
 struct ServerWindows : ServerOnDisplay {};
 
-std::string in_quotes(const std::string &text) { return "'" + text + "'"; }
-
-// The screen's small type, enlarged in place so that tesseract tells its dots from its digits.
-std::string larger(const std::string &png)
-{
-    return "convert " + in_quotes(png) + " -filter Lanczos -resize 400% -colorspace Gray " + in_quotes(png);
-}
-
 TEST_F(ServerWindows, TheStatusWindowIsTheOnlyWindowItShows)
 {
     const std::string mine = run_command("xdotool search --onlyvisible --classname '^cardovix$' 2>/dev/null");
@@ -32,21 +24,8 @@ TEST_F(ServerWindows, TheStatusWindowIsTheOnlyWindowItShows)
 
 TEST_F(ServerWindows, TheAboutBoxNamesTheProductAndItsVersion)
 {
-    // Help is found on the menu bar by its text, then its last entry, About, is chosen.
-    const std::string bar = folder.file("bar.png");
-    run_command(in_quotes(QUENDAL_WAIT_IDLE) + " " + window + "; import -window " + window + " -crop 100%x20+0+0 " +
-                in_quotes(bar) + " && " + larger(bar));
-    const std::string help = run_command("tesseract " + in_quotes(bar) +
-                                         " - tsv 2>/dev/null | awk -F'\t' '$12 == \"Help\" { print int(($7 + $9 / 2) / 4) }'");
-    ASSERT_NE(help, "") << "no Help on the menu bar";
-    const auto shown = [] { return run_command("xdotool search --onlyvisible --classname '^cardovix$' 2>/dev/null"); };
-    const std::string before = shown();
-    run_command("xdotool mousemove --window " + window + " " + help.substr(0, help.find('\n')) + " 8 click 1");
-    ASSERT_TRUE(wait_until([&] { return shown() != before; }, 30)) << "no menu opened";
-    run_command("xdotool key Up Return");
-    const std::string box =
-        run_command("timeout 30 xdotool search --sync --onlyvisible --name '^About$' 2>/dev/null | head -1 | tr -d '\\n'");
-    ASSERT_NE(box, "") << "no About box";
+    const std::string box = open_about_box();
+    ASSERT_NE(box, "");
     const std::string shot = folder.file("about.png");
     run_command(in_quotes(QUENDAL_WAIT_IDLE) + " " + box + "; import -window " + box + " " + in_quotes(shot) + " && " +
                 larger(shot));
