@@ -134,6 +134,10 @@ void menu_opens_from_keyboard();
 // (window_system.cpp): on another entry of that bar, that entry opens once the pull-down has
 // closed, as it would had the pull-down not been open.
 void press_beside_pull_down(int x, int y);
+// The arrow keys in an open pull-down of a bar (window_system.cpp): the next (step 1) or the
+// previous (step -1) entry of that bar holding a pull-down opens once this one has closed,
+// round the bar's end. False when no bar's pull-down is open (a pop-up menu of its own).
+bool step_beside_pull_down(int step);
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
 // A question as a window a person types the answer to (starting from what *typed holds):
 // true with the answer when Return was pressed, false for Escape or a closed window.

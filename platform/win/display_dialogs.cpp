@@ -139,6 +139,7 @@ struct popup_state {
 thread_local popup_state *g_popup = nullptr;   // the one being tracked on this thread's loop
 thread_local bool g_keyboard_opens = false;     // the next menu tracked opens from the keyboard
 thread_local popup_state *g_outermost = nullptr;  // the menu its cascades opened from
+thread_local bool g_leaving_for_bar = false;      // an arrow asked for another entry of the bar
 
 bool selectable(const popup_state &p, int place)
 {
@@ -191,7 +192,7 @@ void pick(popup_state &p, win_window *window)
     popup_state *self = g_popup;
     const uint32_t chosen = win_internal::track_popup_on_display(sub, left + width - 4, top + p.tops[size_t(p.selected)], p.owner);
     g_popup = self;
-    if (chosen) {
+    if (chosen || g_leaving_for_bar) {
         p.chosen = chosen;
         p.done = true;
         return;
@@ -201,6 +202,12 @@ void pick(popup_state &p, win_window *window)
         win_set_focus(window);
         win_set_capture(window);
     }
+}
+
+bool holds_cascade(const popup_state &p)
+{
+    win_menu *sub = nullptr;
+    return p.selected >= 0 && selectable(p, p.selected) && win_menu_entry(p.menu, p.selected, nullptr, nullptr, &sub, nullptr) && sub;
 }
 
 int entry_at(const popup_state &p, int y)
@@ -284,10 +291,15 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     case WIN_SYSKEYDOWN:
         if (wparam == WIN_VK_DOWN || wparam == WIN_VK_UP)
             move_selection(*p, window, wparam == WIN_VK_DOWN ? 1 : -1);
-        else if (wparam == WIN_VK_RETURN || wparam == WIN_VK_RIGHT)
+        else if (wparam == WIN_VK_RETURN || (wparam == WIN_VK_RIGHT && holds_cascade(*p)))
             pick(*p, window);
         else if (wparam == WIN_VK_LEFT && p != g_outermost)
             p->done = true;
+        else if (wparam == WIN_VK_RIGHT || wparam == WIN_VK_LEFT) {
+            // beside a command, the arrows go on along the bar the menus opened from
+            if (win_internal::step_beside_pull_down(wparam == WIN_VK_RIGHT ? 1 : -1))
+                p->done = g_leaving_for_bar = true;
+        }
         else if (wparam == WIN_VK_ESCAPE || wparam == WIN_VK_ALT)
             p->done = true;
         return 0;
@@ -745,8 +757,10 @@ uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
     state.cues = std::exchange(g_keyboard_opens, false) || (g_popup && g_popup->cues);
     popup_state *outer = std::exchange(g_popup, &state);
     popup_state *outermost = g_outermost;
-    if (!outer)
+    if (!outer) {
         g_outermost = &state;
+        g_leaving_for_bar = false;
+    }
     win_window *window = win_create("#menu", "", 0, x, y, width, bottom + 2, nullptr);
     win_window *was_active = win_get_active();
     win_window *was_focus = win_get_focus();

@@ -3502,6 +3502,25 @@ void win_internal::press_beside_pull_down(int x, int y)
         t_bar_next_place = place;
 }
 
+bool win_internal::step_beside_pull_down(int step)
+{
+    win_window *top = t_bar_open;
+    if (!top || !live(top) || !top->menu)
+        return false;
+    const int count = win_menu_count(top->menu);
+    for (int tries = 1; tries < count; ++tries) {
+        const int place = ((t_bar_open_place + step * tries) % count + count) % count;
+        uint32_t flags = 0;
+        win_menu *pull_down = nullptr;
+        if (win_menu_entry(top->menu, place, &flags, nullptr, &pull_down, nullptr) && pull_down &&
+            !(flags & WIN_MF_GRAYED)) {
+            t_bar_next_place = place;
+            break;
+        }
+    }
+    return true;
+}
+
 extern "C" {
 
 void win_use_headless(void)
