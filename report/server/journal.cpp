@@ -5,8 +5,9 @@
 //
 // The file holds one line per record: "A id name userid args..." for an accepted job, each
 // text in hexadecimal so that any byte of an argument survives, "D id" for a job that has
-// left the queue without failing, and "F id N text" for one whose run failed with message N,
-// that message's line in hexadecimal: a failed job is never recorded as done. It is made with mode 0600 in a folder of mode 0700, since a job's connect
+// left the queue without failing, "F id N text" for one whose run failed with message N,
+// that message's line in hexadecimal, and "R id" for one taken out of the queue while it
+// waited: neither a failed job nor one that never ran is recorded as done. It is made with mode 0600 in a folder of mode 0700, since a job's connect
 // string is in it.
 //
 // Invariants:
@@ -284,9 +285,11 @@ void srv_journal_done(server_state *state, const server_job &job)
 {
     if (state->journal_file.empty() || !job.id)
         return;
-    const std::string record = job.result ? "F " + std::to_string(job.id) + " " + std::to_string(job.result) + " " +
-                                                hex(job.result_text) + "\n"
-                                          : "D " + std::to_string(job.id) + "\n";
+    // A job still waiting when it leaves the queue was removed by the user before it ran.
+    const std::string record = job.state == SRV_JOB_WAITING ? "R " + std::to_string(job.id) + "\n"
+                               : job.result ? "F " + std::to_string(job.id) + " " + std::to_string(job.result) + " " +
+                                                  hex(job.result_text) + "\n"
+                                            : "D " + std::to_string(job.id) + "\n";
     append_synced(state->journal_file, record, &state->journal_size, nullptr, state);
     state->journal_live -= std::min(state->journal_live, job.journal_bytes);
     // Finished jobs' records only grow the file: past its limit, once they are the larger part,
@@ -323,7 +326,7 @@ int32_t srv_journal_recover(server_state *state)
         if (!id)
             continue;
         state->last_job_id = std::max(state->last_job_id, id);
-        if (kind == "D" || kind == "F") {
+        if (kind == "D" || kind == "F" || kind == "R") {
             open_jobs.erase(id);
             continue;
         }

@@ -2807,8 +2807,15 @@ TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
     close(fd);
 
     // The report, its output and a database file named whole, and named from the caller's
-    // folder: the job reads and writes them there, not in the server's folder.
+    // folder: the job reads and writes them there, not in the server's folder. A report named
+    // without its extension is the file the run found by it (the binary one made here).
     std::filesystem::copy_file(kSource + "/samples/demo.rex", folder + "/demo.rex");
+    int converted = -1;
+    const std::string conversion = run_command("cd '" + folder + "' && '" + std::string(DUNMARR) +
+                                                   "' STYPE=ReportFile SOURCE=demo.rex DTYPE=ReportBinary DEST=demo.rdf "
+                                                   "BATCH=Yes 2>&1",
+                                               &converted);
+    ASSERT_EQ(converted, 0) << conversion;
     std::string from_here = connect();
     const std::string file = "@sqlite:";
     if (const size_t at = from_here.find(file); GetParam() == Kind::sqlite && at != std::string::npos)
@@ -2818,7 +2825,8 @@ TEST_P(SampleReport, ABackgroundRunOutsideBatchIsTheServersJob)
         std::string report, name, userid;
     } names[] = {{kSource + "/samples/demo.rex", folder + "/background.pdf", connect()},
                  {"demo.rex", "relative.pdf", connect()},
-                 {"demo.rex", "database.pdf", from_here}};
+                 {"demo.rex", "database.pdf", from_here},
+                 {"demo", "binary.pdf", connect()}};
     ASSERT_EQ(run("foreground.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
     const std::string foreground = run_command("pdftotext -layout '" + folder + "/foreground.pdf' -");
     for (size_t job = 1; job <= std::size(names); ++job) {

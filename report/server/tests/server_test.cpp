@@ -650,6 +650,31 @@ TEST_F(Server, AFailedJobsEndIsNotedAndItNeverRunsAgain)
     srv_state_free(&restarted);
 }
 
+// A job the user takes out of the queue before it runs never ran: its end is noted as removed,
+// not done, and a restarted server neither runs it nor takes it for done.
+TEST_F(Server, AJobRemovedBeforeItRanIsNotedAsRemovedAndNeverRuns)
+{
+    TemporaryFolder folder{"server-journal-removed"};
+    state.journal_file = folder.file("cardovix.queue");
+    for (const char *report : {"report=a", "report=b", "report=c"})
+        ASSERT_EQ(request({report, "userid=u/p@db"}), SRV_HANDLED);
+    srv_remove_job(&state, 1);
+    srv_run_events(&state);
+    EXPECT_EQ(runner.runs, (std::vector<std::string>{"a", "c"}));
+    std::ifstream in(state.journal_file);
+    const std::string journal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(journal.find("\nR 2\n"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("\nD 2\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\nD 3\n"), std::string::npos) << journal;
+
+    server_state restarted;
+    srv_state_init(&restarted);
+    restarted.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&restarted), 0);
+    EXPECT_TRUE(restarted.queue.empty());
+    srv_state_free(&restarted);
+}
+
 // The journal holds the jobs' connect strings: its folder is made for the server's user alone,
 // and one that other users may write, or a link, takes no job.
 TEST_F(Server, TheJournalsFolderIsTheServersUsersAlone)
