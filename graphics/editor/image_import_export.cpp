@@ -98,6 +98,45 @@ template <typename Kind> void add_button(Kind *kind, database_button *b) {
     kind->client_enabled = 1;
 }
 
+// A file the image library cannot read may be a store file of the system's own format holding
+// an image module: its one image, read from the module's long field, becomes an entry of the
+// image table (*index). False when the file holds no such module or its image cannot be read.
+bool stored_image(graphics_context *ctx, const mmoi_read_request &request, uint16_t *index) {
+    if (request.storage.kind != MMRP_FILE || !request.storage.u.path.text)
+        return false;
+    if ((request.mask & MMOI_RQ_CODE) && request.code[0] && std::strcmp(request.code, "QNDL") != 0)
+        return false;
+    ut_context *tk = ctx->toolkit;
+    vg_context *vc = vgu_object_context(ctx);
+    const std::string path(request.storage.u.path.text, request.storage.u.path.length < 0
+                                                            ? std::strlen(request.storage.u.path.text)
+                                                            : size_t(request.storage.u.path.length));
+    vgit_location location{};
+    location.kind = VGIT_FILE_STORE;
+    location.file_name = path.c_str();
+    uint8_t product[8], modtype[8];
+    vgitt2v(tk, product, "vg ");
+    vgitt2v(tk, modtype, "image");
+    ros_options options{};
+    rosRArr *modules = nullptr;
+    vg_status status = vgitgl(ctx, &options, &location, &modules, vgittmtb, product, modtype, nullptr, 1);
+    if (status == 0 && modules && modules->count > 0) {
+        const auto *module = static_cast<const vgit_module_row *>(modules->recP[0]);
+        int32_t imageid = 0;
+        status = vgitiid(vc, &location, module->owner, int32_t(module->modid), &imageid);
+        if (!vg_is_fatal(status))
+            vgehfk(&status, vgitli(vc, &location, module->owner, int32_t(module->modid), 0, imageid, index));
+    } else if (status == 0) {
+        status = kImageUnreadable;
+    }
+    if (modules)
+        vgitfe(tk, location.store, modules, &vgitm0db);
+    if (location.store)
+        roscls(tk, location.store);
+    return status == 0 && *index < vc->images->count && vc->images->entries[*index] &&
+           vc->images->entries[*index]->image;
+}
+
 // The image file the user picks in the media library's import dialog, read through the image
 // library, or the image module chosen through its database button, loaded into the image table
 // (*index); null with *status 0 when the user cancelled.
@@ -140,8 +179,9 @@ ui_image_source *chosen_image(graphics_context *ctx, vgi_document *doc, uint16_t
                     image = static_cast<ui_image_source *>(vc->images->entries[*index]->image);
                     *in_table = true;
                 }
-            } else {
-                image = mmoisc(tk, &got.request);
+            } else if (!(image = mmoisc(tk, &got.request)) && stored_image(ctx, got.request, index)) {
+                image = static_cast<ui_image_source *>(vgu_object_context(ctx)->images->entries[*index]->image);
+                *in_table = true;
             }
             mmiif(tk, &got);
         }
