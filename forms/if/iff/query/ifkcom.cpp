@@ -64,6 +64,25 @@ int32_t no_row_written(pifgc c, ifbk *block, ifrc_record *record)
     return 1;
 }
 
+// A rollback takes back the row locks taken since the point it goes back to: all of them with
+// the whole transaction, else those taken while savepoint FM_<savepoint> stood (on every form
+// of the session). Their records lock their rows again, comparing them with what they were
+// fetched with, before they are written: another session may have changed a row meanwhile.
+void drop_rolled_back_locks(pifgc c, iffm *form, int32_t savepoint)
+{
+    auto drop = [savepoint](iffm *f) {
+        for (ifbk *b = f ? f->blocks : nullptr; b; b = b->next == f->blocks ? nullptr : b->next) {
+            if (!b->runtime) continue;
+            for (const std::vector<ifrc_record *> *list : {&b->runtime->records, &b->runtime->deletes})
+                for (ifrc_record *r : *list)
+                    if (r->lock_savepoint >= savepoint) r->flags &= ~IFRC_LOCKED;
+        }
+    };
+    drop(form);
+    for (ifzof_entry *e = c->open_forms; e; e = e->next)
+        if (e->form != form && e->connection == c->common->connection) drop(e->form);
+}
+
 } // namespace
 
 int32_t ifzenq_issue_savepoint(pifgc c)
@@ -130,6 +149,7 @@ int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
         ifzmsg_issue(c, 49);
         return 1;
     }
+    drop_rolled_back_locks(c, form ? form : c->ifgc_cfm, to_savepoint && !whole ? c->savepoints : 0);
     if (whole) {
         char format[256];
         if (const char *text = ifgc_message_text(c, whole, format, sizeof format, nullptr)) {
