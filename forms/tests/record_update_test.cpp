@@ -268,6 +268,32 @@ TEST(RefusedCommit, ARowGoneBeforeTheCommitIsNotReportedSaved)
     }
 }
 
+// Display_error (from the Print key) after a commit the database refused at its end, with a
+// reason of two lines (a deferred rule's own words): the message line shows the first, the
+// error window both.
+TEST(RefusedCommit, DisplayErrorShowsTheDatabasesWholeRefusal)
+{
+    forms_scratch scratch;
+    parts_database db{scratch, "postgres"};
+    std::ofstream(scratch.path("rule.sql"))
+        << "create function taken() returns trigger language plpgsql as $$ begin if new.name = 'bolt' then "
+           "raise exception E'the name bolt is taken\\nchoose another name'; end if; return new; end $$;\n"
+           "create constraint trigger one_name after update on parts deferrable initially deferred "
+           "for each row execute function taken();\n";
+    ASSERT_EQ(forms_shell(db.environment + db.psql + " -f " + scratch.path("rule.sql") + " && echo ok"), "ok");
+    const std::string module = parts_form(scratch, "BEGIN\nMERROW40.DISPLAY_ERROR;\nEND;");
+    ASSERT_FALSE(module.empty());
+    const std::string output = db.play(module, "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 bolt\n"
+                                               "KEY Commit_form\nKEY Print\nKEY Exit\n");
+    const size_t box = output.find("Database Error\nError: ");
+    ASSERT_NE(box, std::string::npos) << output;
+    EXPECT_NE(output.find("the name bolt is taken\nchoose another name\n", box), std::string::npos) << output;
+    const std::string message_line = output.substr(0, box);
+    EXPECT_NE(message_line.find("the name bolt is taken"), std::string::npos) << output;
+    EXPECT_EQ(message_line.find("choose another name"), std::string::npos) << output;
+    EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
+}
+
 // A row another session changes after a commit the run's changes did not survive: the whole
 // transaction was rolled back (savepoints off, or the database refused the commit at its end),
 // and with it the row lock the run took when it changed the row. The next commit locks the row

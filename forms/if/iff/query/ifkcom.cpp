@@ -443,10 +443,12 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
             // The database refused the transaction at its end (a deferred rule): nothing was
-            // saved, and the operator reads the database's own reason on the message line.
+            // saved, and the operator reads the database's own reason on the message line, its
+            // first line there and the whole of it as the last database error (Display_error).
             ifkzqn_note_database_error(c);
-            char refusal[sizeof c->last_error];
-            std::snprintf(refusal, sizeof refusal, "%s", c->last_error);
+            char whole[sizeof c->last_error], refusal[sizeof c->last_error];
+            std::snprintf(whole, sizeof whole, "%s", c->last_error);
+            std::snprintf(refusal, sizeof refusal, "%s", whole);
             if (char *line = std::strchr(refusal, '\n')) *line = '\0';
             // The rows this commit updated are back where the records' database images saw
             // them (those posted before it are put back with their lists below).
@@ -456,6 +458,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
             });
             if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             ifzmsg_issue(c, 86, refusal);
+            std::snprintf(c->last_error, sizeof c->last_error, "%s", whole);
             return status;
         }
         fire_form(c, 64);
