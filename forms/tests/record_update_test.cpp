@@ -294,42 +294,50 @@ TEST(RefusedCommit, DisplayErrorShowsTheDatabasesWholeRefusal)
     EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
 }
 
-// A row another session changes after a commit the run's changes did not survive: the whole
-// transaction was rolled back (savepoints off, or the database refused the commit at its end),
-// and with it the row lock the run took when it changed the row. The next commit locks the row
-// again, finds the other session's change and saves nothing, rather than writing the run's old
-// values over it.
+// A row another session changes after a commit the run's changes did not survive, and with
+// them the row lock the run had taken: the whole transaction was rolled back (savepoints off,
+// or the database refused the commit at its end), or the commit went back to its savepoint
+// and the lock had been taken after it (delayed locking: the row changed by the form's code
+// is locked by the commit). The next commit locks the row again, finds the other session's
+// change and saves nothing, rather than writing the run's old values over it.
 TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
 {
     const char *unique = "create unique index one_name on parts (name)";
+    const char *typed = "VALUE PARTS PARTS NAME 2 pin\n", *by_code = "KEY Print\n";
     const struct {
-        const char *name, *kind, *rule, *on_start;
+        const char *name, *kind, *rule, *on_start, *change;
     } cases[] = {
         // A reader's lock in a journal that is no write-ahead log would keep the other session
         // out after the rollback: the run's lock cursor stays open on its row.
         {"savepoints off", "sqlite", "create unique index one_name on parts (name); pragma journal_mode = wal",
-         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;"},
+         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
         {"savepoints off", "postgres", unique,
-         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;"},
+         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
         {"refused at the commit's end", "postgres",
-         "alter table parts add constraint one_name unique (name) deferrable initially deferred", ""},
+         "alter table parts add constraint one_name unique (name) deferrable initially deferred", "", typed},
+        {"delayed locking", "postgres", unique,
+         "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
+         "MERROW40.DELAYED);\nEND;",
+         by_code},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.kind) + ": " + k.name);
         forms_scratch scratch;
         parts_database db{scratch, k.kind};
         ASSERT_NE(forms_shell(db.query + "\"" + k.rule + "\" && echo ok").find("ok"), std::string::npos);
-        // The other session, started by the Print key.
+        // The Print key renames the second part while it stands as queried, and starts the
+        // other session anywhere else.
         std::ofstream(scratch.path("other.sh")) << db.query << "\"update parts set price = 9 where code = 'B2'\"\n";
-        const std::string on_print =
-            "BEGIN\nMERROW40.HOST('timeout 20 sh " + scratch.path("other.sh") + "', MERROW40.NO_SCREEN);\nEND;";
+        const std::string on_print = "BEGIN\nIF :PARTS.NAME = 'nut' THEN\n:PARTS.NAME := 'pin';\nELSE\n"
+                                     "MERROW40.HOST('timeout 20 sh " +
+                                     scratch.path("other.sh") + "', MERROW40.NO_SCREEN);\nEND IF;\nEND;";
         const std::string module = parts_form(scratch, on_print, "", k.on_start, true);
         ASSERT_FALSE(module.empty());
-        // The second change takes a name the first part has: the first commit is refused.
+        // The third part takes the name the first has: the first commit is refused.
         const std::string output =
-            db.play(module, "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 pin\nKEY Next_record\n"
-                            "VALUE PARTS PARTS NAME 3 bolt\nKEY Commit_form\nKEY Print\n"
-                            "VALUE PARTS PARTS NAME 3 peg\nKEY Commit_form\nKEY Exit\n");
+            db.play(module, std::string("KEY Execute_query\nKEY Next_record\n") + k.change +
+                                "KEY Next_record\nVALUE PARTS PARTS NAME 3 bolt\nKEY Commit_form\nKEY Print\n"
+                                "VALUE PARTS PARTS NAME 3 peg\nKEY Commit_form\nKEY Exit\n");
         EXPECT_NE(output.find("Record changed by another user: item PRICE differs."), std::string::npos) << output;
         EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
         EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10") << output;
