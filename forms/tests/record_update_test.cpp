@@ -93,18 +93,22 @@ struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case
     parts_database db{scratch, std::get<0>(GetParam())};
 };
 
-// The block PARTS over table parts, every column an item, no key mode set and no primary key;
-// the Print key runs `on_print` when given, and ON-LOCK runs `on_lock` instead of the row lock.
-std::string parts_form(forms_scratch &scratch, const std::string &on_print = "", const std::string &on_lock = "")
+// The block PARTS over table parts, every column an item, no key mode set and no primary key
+// (with `code_is_key`, CODE is the primary key and the block finds its rows by it); the Print
+// key runs `on_print` when given, ON-LOCK runs `on_lock` instead of the row lock, and
+// WHEN-NEW-FORM-INSTANCE runs `on_start`.
+std::string parts_form(forms_scratch &scratch, const std::string &on_print = "", const std::string &on_lock = "",
+                       const std::string &on_start = "", bool code_is_key = false)
 {
     form_desc desc;
-    if (!on_print.empty()) {
+    if (!on_print.empty() || !on_start.empty()) {
         form_code_compiler compiler;
         if (!compiler.ready()) return {};
         compiler.block = "PARTS";
         desc.trigger_lists = {{"", "", {}}};
-        const int32_t key_print = 35, on_lock_kind = 52;
-        for (const auto &[kind, text] : {std::pair{key_print, on_print}, std::pair{on_lock_kind, on_lock}}) {
+        const int32_t key_print = 35, on_lock_kind = 52, when_new_form = 100;
+        for (const auto &[kind, text] : {std::pair{key_print, on_print}, std::pair{on_lock_kind, on_lock},
+                                         std::pair{when_new_form, on_start}}) {
             if (text.empty()) continue;
             std::string errors;
             const std::vector<unsigned char> code = compiler.compile(text, &errors);
@@ -123,6 +127,10 @@ std::string parts_form(forms_scratch &scratch, const std::string &on_print = "",
     made.name = "MADE", made.column = "made", made.datatype = ICT_DATE4, made.width = 11;
     price.name = "PRICE", price.column = "price", price.datatype = ICT_NUMBER, price.width = 8;
     for (form_item_desc *i : {&code, &name, &made, &price}) i->flags |= IFFI_BASE_TABLE;
+    if (code_is_key) {
+        parts.key_mode = 1;
+        code.flags |= IFFI_PRIMARY_KEY;
+    }
     parts.items = {code, name, made, price};
     desc.blocks = {parts};
     return module_writer().form(desc).write(scratch.path("parts.fmx"));
@@ -257,6 +265,82 @@ TEST(RefusedCommit, ARowGoneBeforeTheCommitIsNotReportedSaved)
         EXPECT_NE(output.find("The record was deleted by another user."), std::string::npos) << output;
         EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
         EXPECT_EQ(db.rows(), k.stored) << output;
+    }
+}
+
+// Display_error (from the Print key) after a commit the database refused at its end, with a
+// reason of two lines (a deferred rule's own words): the message line shows the first, the
+// error window both.
+TEST(RefusedCommit, DisplayErrorShowsTheDatabasesWholeRefusal)
+{
+    forms_scratch scratch;
+    parts_database db{scratch, "postgres"};
+    std::ofstream(scratch.path("rule.sql"))
+        << "create function taken() returns trigger language plpgsql as $$ begin if new.name = 'bolt' then "
+           "raise exception E'the name bolt is taken\\nchoose another name'; end if; return new; end $$;\n"
+           "create constraint trigger one_name after update on parts deferrable initially deferred "
+           "for each row execute function taken();\n";
+    ASSERT_EQ(forms_shell(db.environment + db.psql + " -f " + scratch.path("rule.sql") + " && echo ok"), "ok");
+    const std::string module = parts_form(scratch, "BEGIN\nMERROW40.DISPLAY_ERROR;\nEND;");
+    ASSERT_FALSE(module.empty());
+    const std::string output = db.play(module, "KEY Execute_query\nKEY Next_record\nVALUE PARTS PARTS NAME 2 bolt\n"
+                                               "KEY Commit_form\nKEY Print\nKEY Exit\n");
+    const size_t box = output.find("Database Error\nError: ");
+    ASSERT_NE(box, std::string::npos) << output;
+    EXPECT_NE(output.find("the name bolt is taken\nchoose another name\n", box), std::string::npos) << output;
+    const std::string message_line = output.substr(0, box);
+    EXPECT_NE(message_line.find("the name bolt is taken"), std::string::npos) << output;
+    EXPECT_EQ(message_line.find("choose another name"), std::string::npos) << output;
+    EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
+}
+
+// A row another session changes after a commit the run's changes did not survive, and with
+// them the row lock the run had taken: the whole transaction was rolled back (savepoints off,
+// or the database refused the commit at its end), or the commit went back to its savepoint
+// and the lock had been taken after it (delayed locking: the row changed by the form's code
+// is locked by the commit). The next commit locks the row again, finds the other session's
+// change and saves nothing, rather than writing the run's old values over it.
+TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
+{
+    const char *unique = "create unique index one_name on parts (name)";
+    const char *typed = "VALUE PARTS PARTS NAME 2 pin\n", *by_code = "KEY Print\n";
+    const struct {
+        const char *name, *kind, *rule, *on_start, *change;
+    } cases[] = {
+        // A reader's lock in a journal that is no write-ahead log would keep the other session
+        // out after the rollback: the run's lock cursor stays open on its row.
+        {"savepoints off", "sqlite", "create unique index one_name on parts (name); pragma journal_mode = wal",
+         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
+        {"savepoints off", "postgres", unique,
+         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
+        {"refused at the commit's end", "postgres",
+         "alter table parts add constraint one_name unique (name) deferrable initially deferred", "", typed},
+        {"delayed locking", "postgres", unique,
+         "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
+         "MERROW40.DELAYED);\nEND;",
+         by_code},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + ": " + k.name);
+        forms_scratch scratch;
+        parts_database db{scratch, k.kind};
+        ASSERT_NE(forms_shell(db.query + "\"" + k.rule + "\" && echo ok").find("ok"), std::string::npos);
+        // The Print key renames the second part while it stands as queried, and starts the
+        // other session anywhere else.
+        std::ofstream(scratch.path("other.sh")) << db.query << "\"update parts set price = 9 where code = 'B2'\"\n";
+        const std::string on_print = "BEGIN\nIF :PARTS.NAME = 'nut' THEN\n:PARTS.NAME := 'pin';\nELSE\n"
+                                     "MERROW40.HOST('timeout 20 sh " +
+                                     scratch.path("other.sh") + "', MERROW40.NO_SCREEN);\nEND IF;\nEND;";
+        const std::string module = parts_form(scratch, on_print, "", k.on_start, true);
+        ASSERT_FALSE(module.empty());
+        // The third part takes the name the first has: the first commit is refused.
+        const std::string output =
+            db.play(module, std::string("KEY Execute_query\nKEY Next_record\n") + k.change +
+                                "KEY Next_record\nVALUE PARTS PARTS NAME 3 bolt\nKEY Commit_form\nKEY Print\n"
+                                "VALUE PARTS PARTS NAME 3 peg\nKEY Commit_form\nKEY Exit\n");
+        EXPECT_NE(output.find("Record changed by another user: item PRICE differs."), std::string::npos) << output;
+        EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
+        EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10") << output;
     }
 }
 

@@ -167,7 +167,8 @@ int32_t ifzprs_set_item_text(pifgc c, const char *reference, size_t reference_le
         if (c->current_run) c->current_run->failure_code = 703;
         return 0;
     }
-    if (!(record->flags & IFRC_CHANGED) && ifkupd_begin_change(c, block, record, item, 1, 1, 0)) return 1;
+    // A trigger's change, as an operator's: in delayed locking it waits for the commit's lock.
+    if (!(record->flags & IFRC_CHANGED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     ifkupd_mark_changed(c, block, record, item);
     while (value_length > 0 && value[value_length - 1] == ' ') --value_length;
     const bool cut = value_length > item->width;

@@ -64,6 +64,25 @@ int32_t no_row_written(pifgc c, ifbk *block, ifrc_record *record)
     return 1;
 }
 
+// A rollback takes back the row locks taken since the point it goes back to: all of them with
+// the whole transaction, else those taken while savepoint FM_<savepoint> stood (on every form
+// of the session). Their records lock their rows again, comparing them with what they were
+// fetched with, before they are written: another session may have changed a row meanwhile.
+void drop_rolled_back_locks(pifgc c, iffm *form, int32_t savepoint)
+{
+    auto drop = [savepoint](iffm *f) {
+        for (ifbk *b = f ? f->blocks : nullptr; b; b = b->next == f->blocks ? nullptr : b->next) {
+            if (!b->runtime) continue;
+            for (const std::vector<ifrc_record *> *list : {&b->runtime->records, &b->runtime->deletes})
+                for (ifrc_record *r : *list)
+                    if (r->lock_savepoint >= savepoint) r->flags &= ~IFRC_LOCKED;
+        }
+    };
+    drop(form);
+    for (ifzof_entry *e = c->open_forms; e; e = e->next)
+        if (e->form != form && e->connection == c->common->connection) drop(e->form);
+}
+
 } // namespace
 
 int32_t ifzenq_issue_savepoint(pifgc c)
@@ -130,6 +149,7 @@ int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
         ifzmsg_issue(c, 49);
         return 1;
     }
+    drop_rolled_back_locks(c, form ? form : c->ifgc_cfm, to_savepoint && !whole ? c->savepoints : 0);
     if (whole) {
         char format[256];
         if (const char *text = ifgc_message_text(c, whole, format, sizeof format, nullptr)) {
@@ -423,10 +443,12 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
             // The database refused the transaction at its end (a deferred rule): nothing was
-            // saved, and the operator reads the database's own reason on the message line.
+            // saved, and the operator reads the database's own reason on the message line, its
+            // first line there and the whole of it as the last database error (Display_error).
             ifkzqn_note_database_error(c);
-            char refusal[sizeof c->last_error];
-            std::snprintf(refusal, sizeof refusal, "%s", c->last_error);
+            char whole[sizeof c->last_error], refusal[sizeof c->last_error];
+            std::snprintf(whole, sizeof whole, "%s", c->last_error);
+            std::snprintf(refusal, sizeof refusal, "%s", whole);
             if (char *line = std::strchr(refusal, '\n')) *line = '\0';
             // The rows this commit updated are back where the records' database images saw
             // them (those posted before it are put back with their lists below).
@@ -436,6 +458,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
             });
             if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             ifzmsg_issue(c, 86, refusal);
+            std::snprintf(c->last_error, sizeof c->last_error, "%s", whole);
             return status;
         }
         fire_form(c, 64);

@@ -147,6 +147,19 @@ int32_t ifkrfu_save_fetch_row(pifgc, ifbk *block, int32_t save)
     return 0;
 }
 
+namespace {
+
+// The record stands locked; the savepoints standing now say which rollback takes the lock back.
+int32_t locked(pifgc c, ifbk_runtime &rt, ifrc_record *record)
+{
+    record->flags |= IFRC_LOCKED;
+    record->lock_savepoint = static_cast<uint16_t>(std::clamp(c->savepoints, 0, 0xFFFF));
+    rt.marks |= 0xC00;
+    return 0;
+}
+
+}  // namespace
+
 int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t report)
 {
     ifbk_runtime &rt = *block->runtime;
@@ -167,9 +180,7 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
         rt.marks &= ~0x2000u;
         if (on_lock >= 0) {
             if (on_lock != 0) return 1;
-            record->flags |= IFRC_LOCKED;
-            rt.marks |= 0xC00;
-            return 0;
+            return locked(c, rt, record);
         }
         if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-LOCK");
     }
@@ -223,9 +234,7 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
         ifbk_record_failure(c);
         return 2;
     }
-    record->flags |= IFRC_LOCKED;
-    rt.marks |= 0xC00;
-    return 0;
+    return locked(c, rt, record);
 }
 
 int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t exclude_own)

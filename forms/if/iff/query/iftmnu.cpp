@@ -322,6 +322,7 @@ int32_t ifxc_create_queried_record(pifgc c, ifbk *block)
     // A fetched row stands as valid until it is changed; a query FOR UPDATE has locked its
     // rows already, so changing one needs no second lock.
     record->flags = IFRC_FROM_DATABASE | 0x2 | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
+    record->lock_savepoint = static_cast<uint16_t>(std::clamp(c->savepoints, 0, 0xFFFF));
     rt.pending.push_back(record);
     return 0;
 }

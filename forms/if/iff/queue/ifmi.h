@@ -135,6 +135,7 @@ enum ifmi_command : int32_t {
     IFMI_ENTER = 75,
     IFMI_ENTER_QUERY = 76,
     IFMI_EXECUTE_QUERY = 77,
+    IFMI_DISPLAY_ERROR = 78,
     IFMI_PRINT = 79,
     IFMI_COUNT_QUERY = 80,
     IFMI_CLEAR_TO_END_OF_LINE = 92,

@@ -660,6 +660,10 @@ int32_t ifzent_item_commands(pifgc c)
             iw_edit_current_item(c, place[0], place[1], place[2], place[3]);
             continue;
         }
+        case IFMI_DISPLAY_ERROR:
+            // Display_error: the last database error with its statement and the message shown.
+            ifkint_show_last_error(c);
+            continue;
         case IFMI_PRINT:
             // Print: the window the operator works in goes to the printer.
             icvba_print_window(c, nullptr, 0, 0);

@@ -145,6 +145,9 @@ struct ifrc_record {
     // Posted and not yet committed (flag 0x10000): the status and database image it had
     // before, given back when a rollback undoes the post (no image: it had none).
     uint8_t status_before_post = 0;
+    // The number of the engine's savepoints standing when the row was locked: a rollback to
+    // that savepoint or an earlier one takes the lock back with it.
+    uint16_t lock_savepoint = 0;
     std::unique_ptr<std::vector<iffr_value>> image_before_post;
     const char *failed_item = nullptr;  // the name of the item whose value differed when the lock compared
 };
