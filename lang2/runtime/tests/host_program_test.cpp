@@ -1632,6 +1632,35 @@ TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabas
         EXPECT_EQ(read("select a from " + t), "1\n") << kind;
     });
 }
+// A name the block declares hides a table of that name: where only a table may stand (a FROM
+// item, an INSERT, UPDATE or DELETE target) the block's variable is refused as no table, and the
+// table is left as it was; a block that declares no such name reaches the table.
+TEST_F(HostProgram, AVariableOfATablesNameHidesTheTableFromTheBlocksSql)
+{
+    const std::string t = "hidden_" + std::to_string(getpid());
+    const std::string statements[] = {
+        "insert into " + t + " values (2)", "update " + t + " set a = 2", "delete from " + t,
+        "select a into n from " + t,
+    };
+    std::string units = "create table " + t + " (a number)\n/\nbegin insert into " + t + " values (1); commit; end;\n";
+    for (const std::string &s : statements)
+        units += "/\ndeclare " + t + " number; n number; begin " + s + "; commit; end;\n";
+    units += "/\ndeclare n number; begin select a into n from " + t + "; :n := n; end;\n";
+    on_both_databases("hidden.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":n = 1\n") << kind << "\n" << r.err;
+        for (size_t i = 0; i < std::size(statements); ++i) {
+            const std::string at = std::string("declare ") + t + " number; n number; begin " +
+                                   statements[i].substr(0, statements[i].find(t));
+            const std::string said = ":" + std::to_string(5 + 2 * i) + ": PCM-00356 (1) at line 1, column " +
+                                     std::to_string(at.size() + 1) + ": Table or view " + t +
+                                     " does not exist\n";
+            EXPECT_NE(r.err.find(said), std::string::npos) << kind << "\n" << said << r.err;
+        }
+        EXPECT_EQ(read("select a from " + t), "1\n") << kind;
+    });
+}
+
 // WHERE CURRENT OF a cursor its package's specification declares: the row the last fetch gave,
 // whichever unit fetched it, updated or deleted from another unit, from the package's own body
 // and from a FOR loop over the cursor.
