@@ -2107,7 +2107,7 @@ TEST_F(HostProgram, AStatementTheDatabaseRefusesIsReportedInItsWordsAndLeavesThe
                 ":5: database error 900: ZQN-00900: near \"or\": syntax error\n",
                 ":7: database error 955: ZQN-00955: table " + t + " already exists\n",
                 ":9: database error 600: ZQN-00600: duplicate column name: a\n",
-                ":11: database error 600: ZQN-00600: table " + t + " has no column named zz\n",
+                ":11: database error 904: ZQN-00904: table " + t + " has no column named zz\n",
                 ":17: PCM-00201 (1) at line 1, column " +
                     std::to_string(std::string("declare s varchar2(10); begin select ").size() + 1) +
                     ": Identifier 'B' must be declared\n",
@@ -2122,6 +2122,32 @@ TEST_F(HostProgram, AStatementTheDatabaseRefusesIsReportedInItsWordsAndLeavesThe
             EXPECT_NE(r.err.find(s), std::string::npos) << kind << "\n" << s << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), lite ? 7 : 3) << kind << "\n" << r.err;
         EXPECT_EQ(read("select a, b from " + t), "1|x\n") << kind;
+    });
+}
+
+// A column the table does not have is the same mistake on either database, whichever statement
+// names it, and is reported under one number with the database's own words; the rows stay.
+TEST_F(HostProgram, AColumnTheTableLacksIsErrorNineHundredFourOnBothDatabases)
+{
+    const std::string t = "lacks_" + std::to_string(getpid());
+    const struct {
+        const char *before, *after;
+    } statements[] = {
+        {"insert into ", " (zz) values (2)"}, {"insert into ", " (a, zz) values (2, 3)"}, {"update ", " set zz = 2"},
+        {"update ", " set a = 2 where zz = 1"}, {"delete from ", " where zz = 1"}, {"select zz from ", ""},
+    };
+    std::string units = "create table " + t + " (a number)\n/\ninsert into " + t + " values (1)\n/\ncommit\n";
+    for (const auto &s : statements)
+        units += "/\n" + std::string(s.before) + t + s.after + "\n";
+    on_both_databases("lacks.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        for (size_t i = 0; i < std::size(statements); ++i) {
+            const std::string at = ":" + std::to_string(7 + 2 * i) + ": database error 904: ZQN-00904: ";
+            EXPECT_NE(r.err.find(at), std::string::npos) << kind << " " << statements[i].before << statements[i].after << "\n" << r.err;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(std::size(statements)))
+            << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a from " + t), "1\n") << kind;
     });
 }
 
