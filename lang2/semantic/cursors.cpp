@@ -78,7 +78,8 @@ void check_fetch_into(ph2_context *ctx, uint32_t stmt, uint32_t cursor)
         if (row_type)
             row_type = phd_predef_ancestor(ectx, row_type);
     }
-    if (!row_type || (trekin(ectx, row_type) != D_RECORD && trekin(ectx, row_type) != Q_TABLE))
+    const uint32_t row_kind = row_type ? trekin(ectx, row_type) : 0;
+    if (row_kind != D_RECORD && row_kind != Q_TABLE && row_kind != Q_VIEW)
         return;
     lis_cell *fields = ph2_record_field_names(ctx, row_type);
     const uint32_t count = count_of(targets);
@@ -87,7 +88,8 @@ void check_fetch_into(ph2_context *ctx, uint32_t stmt, uint32_t cursor)
         const auto target = static_cast<uint32_t>(t->value);
         const uint32_t type = ph2_name_type(ctx, target);
         const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
-        const bool record = root && (trekin(ectx, root) == D_RECORD || trekin(ectx, root) == Q_TABLE);
+        const uint32_t root_kind = root ? trekin(ectx, root) : 0;
+        const bool record = root_kind == D_RECORD || root_kind == Q_TABLE || root_kind == Q_VIEW;
         if (record && count > 1)
             ph2_error_image(ctx, 386, 3, target, 0, target);
         if (record)
@@ -113,7 +115,11 @@ lis_cell *ph2_record_field_names(ph2_context *ctx, uint32_t type)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
-    if (!root || (trekin(ectx, root) != D_RECORD && trekin(ectx, root) != Q_TABLE))
+    const uint32_t kind = root ? trekin(ectx, root) : 0;
+    // A view's row holds its column identifiers themselves.
+    if (kind == Q_VIEW)
+        return ptg_nd(ectx, &pl_diana, root, AS_ID) ? ptglnd(ectx, &pl_diana, root, AS_ID) : nullptr;
+    if (kind != D_RECORD && kind != Q_TABLE)
         return nullptr;
     auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
     lis_cell *head = nullptr, **tail = &head;

@@ -553,7 +553,8 @@ void check_into_list(ph2_context *ctx, lis_cell *row, lis_cell *targets, int res
         const uint32_t type = kind == DI_COMP_ || kind == DI_VAR ? ph2_held_nd(ectx, target, S_OBJ_TY)
                                                                  : ph2_name_type(ctx, target);
         const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
-        const bool record = root && (trekin(ectx, root) == D_RECORD || trekin(ectx, root) == Q_TABLE);
+        const uint32_t root_kind = root ? trekin(ectx, root) : 0;
+        const bool record = root_kind == D_RECORD || root_kind == Q_TABLE || root_kind == Q_VIEW;
         if (record && count > 1)
             ph2_error_image(ctx, 385, 3, target, 0, target);
         if (record)

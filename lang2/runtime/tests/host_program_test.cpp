@@ -2080,6 +2080,41 @@ TEST_F(HostProgram, AViewAnEarlierRunMadeIsKnownToTheNextRun)
     }
 }
 
+// A record of a view's row (%ROWTYPE) has a field per column of the view, named as the view
+// names them and typed as its query types them: SELECT * INTO and FETCH fill it whole, a
+// cursor's return type may be one, and fields are read and written by name, in the run that
+// made the view and in a later run that knows it from the catalogue.
+TEST_F(HostProgram, ARecordOfAViewsRowHoldsTheViewsColumns)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "rows_" + std::to_string(getpid()), v = "rows_v_" + std::to_string(getpid());
+    const std::string made = "create table " + t + " (a number(4), b varchar2(10))\n/\n"
+                             "begin insert into " + t + " values (1, 'x'); insert into " + t +
+                             " values (2, 'y'); commit; end;\n/\n"
+                             "create view " + v + " (k, name) as select a, upper(b) || '!' from " + t + "\n/\n";
+    const std::string blocks =
+        "declare r " + v + "%rowtype; begin select * into r from " + v + " where k = 2; :r := r.k || r.name; end;\n/\n"
+        "declare r " + v + "%rowtype; cursor c is select * from " + v + " order by k;\n"
+        "begin open c; fetch c into r; close c; r.k := r.k + 10; :f := r.k || r.name; end;\n/\n"
+        "declare cursor c return " + v + "%rowtype is select * from " + v + " order by k desc;\n"
+        "  r " + v + "%rowtype; s " + v + "%rowtype;\n"
+        "begin open c; fetch c into r; close c; s := r; :c := s.name; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rows.db");
+        const HostRun first = run({made + blocks}, connect_text(kind, db, pg));
+        EXPECT_EQ(first.status, 0) << kind << "\n" << first.err;
+        EXPECT_EQ(first.out, ":r = 2Y!\n:f = 11X!\n:c = Y!\n") << kind << "\n" << first.err;
+        const HostRun next = run({blocks}, connect_text(kind, db, pg));
+        EXPECT_EQ(next.status, 0) << kind << "\n" << next.err;
+        EXPECT_EQ(next.out, first.out) << kind << "\n" << next.err;
+        if (kind == "pg") {
+            database_rows("pg", "", pg, "drop view " + v);
+            database_rows("pg", "", pg, "drop table " + t);
+        }
+    }
+}
+
 // A statement the database refuses is reported with the database's own words, whether the host
 // sends it as written (INSERT) or after compiling it (CREATE TABLE, CREATE VIEW); a table or view
 // the database refused to make is not the session's, so that the units after it are compiled
