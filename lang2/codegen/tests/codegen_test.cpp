@@ -1343,6 +1343,11 @@ TEST_F(Codegen, AProgramValueNeverNamesATable)
         ASSERT_FALSE(seen.empty()) << source;
         EXPECT_EQ(seen.front().number, 356) << source << "\n" << messages();
     }
+    // A host that asks for schema objects first (its flag 28) gets the table.
+    ectx.host_flags |= 1u << 28;
+    unit = compile("declare x number; t number; begin select a into x from t; end;");
+    ectx.host_flags &= ~(1u << 28);
+    EXPECT_EQ(sql_texts(&ectx, unit), std::vector<std::string>{"SELECT a FROM t"}) << messages();
 }
 
 // Texts past 2048 bytes are written in chunks and copied out whole, also one that ends on a
