@@ -52,17 +52,9 @@ uint32_t root_of(psi_engine_context *ectx, uint32_t type)
     return type ? phd_predef_ancestor(ectx, type) : 0;
 }
 
-// The fields of a record or row in order: a view's row lists its column identifiers itself.
-const lis_cell *row_fields(psi_engine_context *ectx, uint32_t row)
-{
-    if (trekin(ectx, row) == Q_VIEW)
-        return ptg_nd(ectx, &pl_diana, row, AS_ID) ? ptglnd(ectx, &pl_diana, row, AS_ID) : nullptr;
-    return ptglnd(ectx, &pl_diana, row, AS_LIST);
-}
-
 int fields_match(psi_engine_context *ectx, uint32_t a, uint32_t b)
 {
-    const lis_cell *x = row_fields(ectx, a), *y = row_fields(ectx, b);
+    const lis_cell *x = ptglnd(ectx, &pl_diana, a, AS_LIST), *y = ptglnd(ectx, &pl_diana, b, AS_LIST);
     int all_exact = 1;
     for (; x && y; x = x->next, y = y->next) {
         if (!x->value)
@@ -828,8 +820,7 @@ int ph2_type_match(psi_engine_context *ectx, uint32_t value, uint32_t target, ui
                     level = ph2_type_match(ectx, a, b, &g2, &c2, nullptr) == 2 && phd_conversion_code(ectx, a, b) == 0
                                 ? 2 : 0;
                 }
-            } else if ((kv == D_RECORD || kv == Q_TABLE || kv == Q_VIEW) &&
-                       (kt == D_RECORD || kt == Q_TABLE || kt == Q_VIEW)) {
+            } else if ((kv == D_RECORD || kv == Q_TABLE) && (kt == D_RECORD || kt == Q_TABLE)) {
                 const bool row = [&] {
                     const uint32_t uv = ph2_held_nd(ectx, rv, A_UP), ut = ph2_held_nd(ectx, rt, A_UP);
                     return (uv && trekin(ectx, uv) == Q_SELECT) || (ut && trekin(ectx, ut) == Q_SELECT);
