@@ -2115,6 +2115,37 @@ TEST_F(HostProgram, ARecordOfAViewsRowHoldsTheViewsColumns)
     }
 }
 
+// A table's row, a query's row and a record whose fields match them field by field are assigned
+// to one another, each field taking its value; a record of other fields is refused.
+TEST_F(HostProgram, ARowIsAssignedToARecordWhoseFieldsMatchItsColumns)
+{
+    const std::string t = "matched_" + std::to_string(getpid());
+    const std::string head = "declare type pair is record (a number, b varchar2(10)); type one is record (a number);\n"
+                             "  cursor c is select a, b from " +
+                             t + "; q c%rowtype; r " + t +
+                             "%rowtype; p pair; o one;\n"
+                             "begin open c; fetch c into q; close c;\n  ";
+    const std::string assignments[] = {"r := q; :v := r.a || r.b;",
+                                       "select * into r from " + t + "; p := r; :v := p.a || p.b;",
+                                       "r := q; p := r; q := p; :v := q.a || q.b;"};
+    std::string units = "create table " + t +
+                        " (a number, b varchar2(10))\n/\n"
+                        "begin insert into " +
+                        t + " values (7, 'x'); commit; end;\n";
+    for (const std::string &a : assignments)
+        units += "/\n" + head + a + " end;\n";
+    units += "/\n" + head + "o := r; end;\n";
+    on_both_databases("matched.db", units, t, [&](const std::string &kind, const HostRun &r, auto) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":v = 7x\n:v = 7x\n:v = 7x\n") << kind << "\n" << r.err;
+        EXPECT_NE(
+            r.err.find(":20: PCM-00382 (1) at line 4, column 8: Expression r is of the wrong type for its place\n"),
+            std::string::npos)
+            << kind << "\n"
+            << r.err;
+    });
+}
+
 // A statement the database refuses is reported with the database's own words, whether the host
 // sends it as written (INSERT) or after compiling it (CREATE TABLE, CREATE VIEW); a table or view
 // the database refused to make is not the session's, so that the units after it are compiled
