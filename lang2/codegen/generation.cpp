@@ -3399,8 +3399,8 @@ uint32_t argument_word(const item *formal, uint32_t mode)
 // of the unit (the owner, unit and subprogram names and the signature the other side checks the
 // call against, the entry number first), and one argument slot per word of the signature at
 // FP[4] holding its cell's address. A record travels field by field, as the callee's argument
-// block holds it; an index table and a cursor variable go from and come back into the actual's
-// own cell (the table's element word takes a slot of its own); OUT values come back into the
+// block holds it; an index table (a record's index-table field among them) and a cursor variable
+// go from and come back into the actual's own cell (the table's element word takes a slot of its own); OUT values come back into the
 // cells, and a function's result into the cell behind its formals, which is answered.
 item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
 {
@@ -3423,10 +3423,6 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
             record_value *from = record_named(g, actuals[i]);
             if (!from || from->fields.size() != formal->fields.size())
                 fail(g, CALL_SHAPE, actuals[i]);
-            // A field crosses as a scalar value: an index table among them has no way across.
-            for (size_t j = 0; j < formal->fields.size(); ++j)
-                if (formal->fields[j]->type == ty::table)
-                    fail(g, CALL_SHAPE, actuals[i]);
             for (size_t j = 0; j < formal->fields.size(); ++j)
                 values.push_back({formal->fields[j], from->fields[j], actuals[i]});
             continue;
@@ -3484,6 +3480,9 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
                 result_cell->table = formal->table;
                 initialise(g, result_cell);
                 cells.push_back(result_cell);
+            } else if (v.actual) {
+                // A record's index-table field crosses from its own cell.
+                cells.push_back(v.actual);
             } else {
                 if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
                     fail(g, CALL_SHAPE, v.node);

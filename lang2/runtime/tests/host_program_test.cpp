@@ -613,8 +613,9 @@ TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
 // (IN OUT: a number, a text, a date and a fixed text, each back with its change), an index
 // table whole with its keys (IN, and OUT filled by the callee), and a cursor variable (IN: the
 // callee fetches the next row of the caller's open cursor; IN OUT: the callee opens it and the
-// caller fetches its rows). A date crosses whole, its century and year with it. The rows the
-// callees write are read with the database's own tool.
+// caller fetches its rows), and a record holding an index table (IN OUT, IN and OUT, the table
+// with its keys). A date crosses whole, its century and year with it. The rows the callees
+// write are read with the database's own tool.
 TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
 {
     const std::string t = "crossing_" + std::to_string(getpid());
@@ -635,6 +636,12 @@ TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
          "2two"},
         {"kit.names@far(c); fetch c into n, s; r := n || s; fetch c into n, s; r := r || ' ' || n || s; close c;",
          "1one 2two"},
+        {"w(1) := 1; b.items := w; b.name := 'a'; kit.grow@far(b); kit.grow@far(b);\n"
+         "    w := b.items; r := b.name || ' ' || w.count || ' ' || w(2) || ' ' || w(3);",
+         "a++ 3 10 20"},
+        {"w(-4) := 4; b.items := w; b.name := 'in'; r := kit.tell@far(b);", "in 1 -4 4"},
+        {"kit.made@far(b); w := b.items; r := b.name || ' ' || w.count || ' ' || w.first || ' ' || w(7);",
+         "made 1 7 70"},
     };
     std::string units =
         "create table " + t + " (n number, s varchar(20))\n/\ninsert into " + t +
@@ -645,9 +652,11 @@ TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
         "  type texts is table of varchar2(10) index by binary_integer;\n"
         "  type nums is table of number index by binary_integer;\n"
         "  type rows is ref cursor;\n"
+        "  type bag is record (name varchar2(10), items nums);\n"
         "  procedure bump(p in out pair);\n  procedure keep(p pair);\n  procedure store(v texts);\n"
         "  procedure fill(k number, v out nums);\n  function total(v nums) return number;\n"
         "  procedure take(c in rows);\n  procedure names(c in out rows);\n"
+        "  procedure grow(b in out bag);\n  function tell(b bag) return varchar2;\n  procedure made(b out bag);\n"
         "  function go(k number) return varchar2;\nend;\n/\n"
         "create package body kit is\n"
         "  procedure bump(p in out pair) is begin p.n := p.n + 1; p.s := p.s || '!'; p.c := rtrim(p.c) || '!';"
@@ -664,8 +673,13 @@ TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
         "  begin fetch c into n, s; insert into TABLE values (n + 10, s); end;\n"
         "  procedure names(c in out rows) is begin open c for select n, s from TABLE where n in (1, 2) order by n; "
         "end;\n"
+        "  procedure grow(b in out bag) is t nums;\n"
+        "  begin t := b.items; t(t.count + 1) := t.count * 10; b.items := t; b.name := b.name || '+'; end;\n"
+        "  function tell(b bag) return varchar2 is t nums;\n"
+        "  begin t := b.items; return b.name || ' ' || t.count || ' ' || t.first || ' ' || t(t.first); end;\n"
+        "  procedure made(b out bag) is t nums; begin t(7) := 70; b.items := t; b.name := 'made'; end;\n"
         "  function go(k number) return varchar2 is\n"
-        "    p pair; v texts; w nums; c rows; n number; s varchar2(10); r varchar2(80);\n  begin\n";
+        "    p pair; v texts; w nums; c rows; n number; s varchar2(10); r varchar2(80); b bag;\n  begin\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         units += std::string(i ? "    elsif" : "    if") + " k = " + std::to_string(i) + " then\n    " + cases[i].call +
                  "\n";
