@@ -361,6 +361,7 @@ type_info column_type(gen_t *g, uint32_t column, uint32_t node)
 }
 
 const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute);
+type_info pdt_type_node_ex(gen_t *g, uint32_t type, uint32_t node, uint32_t flags);
 
 // X%TYPE takes the type of the variable, field or column X; T%ROWTYPE and C%ROWTYPE make a
 // record of the table's columns or of the cursor's row.
@@ -400,8 +401,8 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
 }
 
 // The record a %ROWTYPE names: a field per column of a table, as the table declares it (the
-// table named through a database link or by its owner as well), or per select-list item of a
-// cursor's query.
+// table named through a database link or by its owner as well), of a view, as its query types
+// it, or per select-list item of a cursor's query.
 const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute)
 {
     uint32_t prefix = at(g, attribute, A_NAME);
@@ -410,22 +411,31 @@ const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute)
     if (kind(g, prefix) == D_S_ED)
         prefix = at(g, prefix, A_D_CHAR);
     const uint32_t definition = at(g, prefix, S_DEFN);
-    if (kind(g, definition) == Q_TABLE) {
+    if (kind(g, definition) == Q_TABLE || kind(g, definition) == Q_VIEW) {
         g->record_types.push_back(std::make_unique<record_type>());
         record_type *r = g->record_types.back().get();
         r->name = key(g, prefix) + "%ROWTYPE";
-        for (uint32_t column : elements(g, definition, AS_LIST))
-            for (uint32_t id : elements(g, column, AS_ID)) {
-                const type_info c = column_type(g, id, attribute);
-                record_field f;
-                f.name = key(g, id);
-                f.type = c.type;
-                f.max_length = c.max_length;
-                f.precision = c.precision;
-                f.scale = c.scale;
-                f.padded = c.padded;
-                r->fields.push_back(f);
-            }
+        // A view's column is typed as its query's item is; a text without a maximum holds up to
+        // 2000 bytes, as a query row's field does.
+        const bool view = kind(g, definition) == Q_VIEW;
+        const auto add = [&](uint32_t id) {
+            const type_info c = view ? pdt_type_node_ex(g, at(g, id, S_OBJ_TY), id, 4) : column_type(g, id, attribute);
+            record_field f;
+            f.name = key(g, id);
+            f.type = c.type;
+            f.max_length = c.max_length;
+            f.precision = c.precision;
+            f.scale = c.scale;
+            f.padded = c.padded;
+            r->fields.push_back(f);
+        };
+        if (view)
+            for (uint32_t id : elements(g, definition, AS_ID))
+                add(id);
+        else
+            for (uint32_t column : elements(g, definition, AS_LIST))
+                for (uint32_t id : elements(g, column, AS_ID))
+                    add(id);
         return r;
     }
     const uint32_t row = at(g, attribute, S_EXP_TY);
@@ -3389,8 +3399,8 @@ uint32_t argument_word(const item *formal, uint32_t mode)
 // of the unit (the owner, unit and subprogram names and the signature the other side checks the
 // call against, the entry number first), and one argument slot per word of the signature at
 // FP[4] holding its cell's address. A record travels field by field, as the callee's argument
-// block holds it; an index table and a cursor variable go from and come back into the actual's
-// own cell (the table's element word takes a slot of its own); OUT values come back into the
+// block holds it; an index table (a record's index-table field among them) and a cursor variable
+// go from and come back into the actual's own cell (the table's element word takes a slot of its own); OUT values come back into the
 // cells, and a function's result into the cell behind its formals, which is answered.
 item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
 {
@@ -3413,10 +3423,6 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
             record_value *from = record_named(g, actuals[i]);
             if (!from || from->fields.size() != formal->fields.size())
                 fail(g, CALL_SHAPE, actuals[i]);
-            // A field crosses as a scalar value: an index table among them has no way across.
-            for (size_t j = 0; j < formal->fields.size(); ++j)
-                if (formal->fields[j]->type == ty::table)
-                    fail(g, CALL_SHAPE, actuals[i]);
             for (size_t j = 0; j < formal->fields.size(); ++j)
                 values.push_back({formal->fields[j], from->fields[j], actuals[i]});
             continue;
@@ -3474,6 +3480,9 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
                 result_cell->table = formal->table;
                 initialise(g, result_cell);
                 cells.push_back(result_cell);
+            } else if (v.actual) {
+                // A record's index-table field crosses from its own cell.
+                cells.push_back(v.actual);
             } else {
                 if (kind(g, v.node) != DI_U_NAM && kind(g, v.node) != D_S_ED)
                     fail(g, CALL_SHAPE, v.node);

@@ -22,20 +22,6 @@ uint32_t cursor_type_of(psi_engine_context *ectx, uint32_t definition)
     return root && trekin(ectx, root) == Q_CURSOR ? root : 0;
 }
 
-// A field declaration's first identifier.
-uint32_t first_identifier(psi_engine_context *ectx, uint32_t decl)
-{
-    if (!ph2_holds(ectx, decl, AS_ID))
-        return 0;
-    const lis_cell *ids = ptglnd(ectx, &pl_diana, decl, AS_ID);
-    uint32_t id = ids ? static_cast<uint32_t>(ids->value) : 0;
-    if (id && trekin(ectx, id) == DS_ID) {
-        const lis_cell *inner = ptglnd(ectx, &pl_diana, id, AS_LIST);
-        id = inner ? static_cast<uint32_t>(inner->value) : 0;
-    }
-    return id;
-}
-
 uint32_t count_of(const lis_cell *list)
 {
     uint32_t n = 0;
@@ -78,7 +64,8 @@ void check_fetch_into(ph2_context *ctx, uint32_t stmt, uint32_t cursor)
         if (row_type)
             row_type = phd_predef_ancestor(ectx, row_type);
     }
-    if (!row_type || (trekin(ectx, row_type) != D_RECORD && trekin(ectx, row_type) != Q_TABLE))
+    const uint32_t row_kind = row_type ? trekin(ectx, row_type) : 0;
+    if (row_kind != D_RECORD && row_kind != Q_TABLE && row_kind != Q_VIEW)
         return;
     lis_cell *fields = ph2_record_field_names(ctx, row_type);
     const uint32_t count = count_of(targets);
@@ -87,7 +74,8 @@ void check_fetch_into(ph2_context *ctx, uint32_t stmt, uint32_t cursor)
         const auto target = static_cast<uint32_t>(t->value);
         const uint32_t type = ph2_name_type(ctx, target);
         const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
-        const bool record = root && (trekin(ectx, root) == D_RECORD || trekin(ectx, root) == Q_TABLE);
+        const uint32_t root_kind = root ? trekin(ectx, root) : 0;
+        const bool record = root_kind == D_RECORD || root_kind == Q_TABLE || root_kind == Q_VIEW;
         if (record && count > 1)
             ph2_error_image(ctx, 386, 3, target, 0, target);
         if (record)
@@ -113,12 +101,16 @@ lis_cell *ph2_record_field_names(ph2_context *ctx, uint32_t type)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
-    if (!root || (trekin(ectx, root) != D_RECORD && trekin(ectx, root) != Q_TABLE))
+    const uint32_t kind = root ? trekin(ectx, root) : 0;
+    // A view's row holds its column identifiers themselves.
+    if (kind == Q_VIEW)
+        return ptg_nd(ectx, &pl_diana, root, AS_ID) ? ptglnd(ectx, &pl_diana, root, AS_ID) : nullptr;
+    if (kind != D_RECORD && kind != Q_TABLE)
         return nullptr;
     auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
     lis_cell *head = nullptr, **tail = &head;
     for (const lis_cell *c = ptglnd(ectx, &pl_diana, root, AS_LIST); c; c = c->next)
-        if (const uint32_t id = first_identifier(ectx, static_cast<uint32_t>(c->value))) {
+        if (const uint32_t id = ph2_first_identifier(ectx, static_cast<uint32_t>(c->value))) {
             *tail = lis_new_value_cell(ectx, store, id, nullptr);
             tail = &(*tail)->next;
         }
@@ -269,7 +261,7 @@ void ph2_analyse_cursor_stmt(ph2_context *ctx, uint32_t stmt)
                 const lis_cell *fields = ph2_record_field_names(ctx, ph2_name_type(ctx, result));
                 bool fits = count_of(row) == count_of(fields);
                 for (const lis_cell *r = row, *f = fields; fits && r && f; r = r->next, f = f->next) {
-                    const uint32_t item = first_identifier(ectx, static_cast<uint32_t>(r->value));
+                    const uint32_t item = ph2_first_identifier(ectx, static_cast<uint32_t>(r->value));
                     const uint32_t a = nd(ectx, item, S_OBJ_TY);
                     const uint32_t b = nd(ectx, static_cast<uint32_t>(f->value), S_OBJ_TY);
                     if (a && b && ph2_type_compatible(ectx, a, b) == 0)

@@ -261,7 +261,8 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
         }
         element_scope = element ? phd_predef_ancestor(ectx, element) : 0;
         // A table's %ROWTYPE element selects the table's columns, as a record of that row does.
-        if (!element_scope || (trekin(ectx, element_scope) != D_RECORD && trekin(ectx, element_scope) != Q_TABLE))
+        const uint32_t element_kind = element_scope ? trekin(ectx, element_scope) : 0;
+        if (element_kind != D_RECORD && element_kind != Q_TABLE && element_kind != Q_VIEW)
             return record->result = 0;
     }
     record->result = d;
@@ -273,7 +274,7 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
     uint32_t scope = d;
     // A stored table's own identifier is qualified by the SQL analysis; a row object by its row.
     const uint32_t own_type = kind == DI_VAR ? ph2_held_nd(ectx, d, S_OBJ_TY) : 0;
-    const bool table_identifier = own_type && trekin(ectx, own_type) == Q_TABLE;
+    const bool table_identifier = own_type && (trekin(ectx, own_type) == Q_TABLE || trekin(ectx, own_type) == Q_VIEW);
     if (element_scope) {
         scope = element_scope;
         kind = trekin(ectx, scope);
@@ -312,17 +313,17 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
         ph2_error_image(ctx, 302, 3, selector, 0, selector);
         return 0;
     }
-    case Q_TABLE: {
+    case Q_TABLE:
+    case Q_VIEW: {
         if (table_identifier)
             return 0;
-        // A table's row selects its columns.
+        // A table's or view's row selects its columns.
         const std::string key = key_of(ectx, selector);
-        for (lis_cell *c = ptglnd(ectx, &pl_diana, scope, AS_LIST); c; c = c->next)
-            for (lis_cell *i = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID); i; i = i->next)
-                if (key_of(ectx, static_cast<uint32_t>(i->value)) == key) {
-                    pip_store_nd(ectx, &pl_diana, selector, S_DEFN, static_cast<uint32_t>(i->value));
-                    return record->result = static_cast<uint32_t>(i->value);
-                }
+        for (lis_cell *i = ph2_record_field_names(ctx, scope); i; i = i->next)
+            if (key_of(ectx, static_cast<uint32_t>(i->value)) == key) {
+                pip_store_nd(ectx, &pl_diana, selector, S_DEFN, static_cast<uint32_t>(i->value));
+                return record->result = static_cast<uint32_t>(i->value);
+            }
         ph2_error_image(ctx, 302, 3, selector, 0, selector);
         return 0;
     }

@@ -61,8 +61,12 @@ int fields_match(psi_engine_context *ectx, uint32_t a, uint32_t b)
             pppjmp(ectx, INTERNAL_OVERLOAD_FIRST_EMPTY, a, 0);
         if (!y->value)
             pppjmp(ectx, INTERNAL_OVERLOAD_SECOND_EMPTY, b, 0);
-        const uint32_t ta = phd_predef_family_spec(ectx, phd_type_of(ectx, static_cast<uint32_t>(x->value)));
-        const uint32_t tb = phd_predef_family_spec(ectx, phd_type_of(ectx, static_cast<uint32_t>(y->value)));
+        // A field declaration is typed by its identifier.
+        const auto field = [&](uint32_t f) {
+            const uint32_t id = ph2_first_identifier(ectx, f);
+            return phd_predef_family_spec(ectx, phd_type_of(ectx, id ? id : f));
+        };
+        const uint32_t ta = field(static_cast<uint32_t>(x->value)), tb = field(static_cast<uint32_t>(y->value));
         uint8_t group = 0;
         int32_t code = 0;
         const int level = ph2_type_match(ectx, ta, tb, &group, &code, nullptr);

@@ -63,6 +63,20 @@ uint32_t ph2_subtype_indication(ph2_context *ctx, uint32_t parent, uint32_t attr
 // with its value, to stand where the call stood; 0 when the call is no such sign.
 uint32_t ph2_fold_sign(ph2_context *ctx, uint32_t call);
 
+// A field declaration's first identifier.
+inline uint32_t ph2_first_identifier(psi_engine_context *ectx, uint32_t decl)
+{
+    if (!ph2_holds(ectx, decl, AS_ID))
+        return 0;
+    const lis_cell *ids = ptglnd(ectx, &pl_diana, decl, AS_ID);
+    uint32_t id = ids ? static_cast<uint32_t>(ids->value) : 0;
+    if (id && trekin(ectx, id) == DS_ID) {
+        const lis_cell *inner = ptglnd(ectx, &pl_diana, id, AS_LIST);
+        id = inner ? static_cast<uint32_t>(inner->value) : 0;
+    }
+    return id;
+}
+
 // The host's option letters (slot 0), null when the host gives none.
 inline const char *ph2_host_letters(psi_engine_context *ectx)
 {

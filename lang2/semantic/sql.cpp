@@ -125,6 +125,15 @@ pl_library_unit *resolve_table(ph2_context *ctx, uint32_t name)
     const uint32_t first = qualified ? ptg_nd(ectx, &pl_diana, name, A_NAME) : 0;
     if (!last || (qualified && (!first || trekin(ectx, first) != DI_U_NAM)))
         ph2_report_table_ref(ctx, item);
+    // A name the unit declares hides a table of that name, unless the session asks the schema
+    // objects first (flagging, CHAR compatibility, host flag 28).
+    const bool schema_first = ph2_flagging(ectx) || (ectx->host_flags & ((1u << 23) | (1u << 28)));
+    if (!link && !qualified && !schema_first)
+        if (const uint32_t declared = ph2_lookup_declared(ctx, last)) {
+            const uint32_t type = trekin(ectx, declared) == DI_VAR ? ph2_held_nd(ectx, declared, S_OBJ_TY) : 0;
+            if (!type || (trekin(ectx, type) != Q_TABLE && trekin(ectx, type) != Q_VIEW))
+                ph2_report_table_ref(ctx, item);
+        }
     const std::string table = ph2_name_key(ectx, last), owner = ph2_name_key(ectx, first);
     const pk_name_part part = {table.c_str(), phdgln(ectx, last), phdgco(ectx, last)};
     const pk_name_part schema = {owner.c_str(), first ? phdgln(ectx, first) : 0, first ? phdgco(ectx, first) : 0};
@@ -544,7 +553,8 @@ void check_into_list(ph2_context *ctx, lis_cell *row, lis_cell *targets, int res
         const uint32_t type = kind == DI_COMP_ || kind == DI_VAR ? ph2_held_nd(ectx, target, S_OBJ_TY)
                                                                  : ph2_name_type(ctx, target);
         const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
-        const bool record = root && (trekin(ectx, root) == D_RECORD || trekin(ectx, root) == Q_TABLE);
+        const uint32_t root_kind = root ? trekin(ectx, root) : 0;
+        const bool record = root_kind == D_RECORD || root_kind == Q_TABLE || root_kind == Q_VIEW;
         if (record && count > 1)
             ph2_error_image(ctx, 385, 3, target, 0, target);
         if (record)

@@ -1361,7 +1361,9 @@ int map_sqlite_error(int code, const char *message) {
     default: break;
     }
     if (m.find("no such table") != std::string_view::npos || m.find("no such view") != std::string_view::npos) return 942;
-    if (m.find("no such column") != std::string_view::npos || m.find("no such function") != std::string_view::npos) return 904;
+    if (m.find("no such column") != std::string_view::npos || m.find("has no column named") != std::string_view::npos ||
+        m.find("no such function") != std::string_view::npos)
+        return 904;
     if (m.find("syntax error") != std::string_view::npos || m.find("incomplete input") != std::string_view::npos ||
         m.find("unrecognized token") != std::string_view::npos)
         return 900;

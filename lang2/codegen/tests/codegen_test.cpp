@@ -1324,18 +1324,30 @@ TEST_F(Codegen, ALikeWithAnEscapeCharacterFetchesTheRowsTheDatabaseGives)
 
 TEST_F(Codegen, AProgramValueNeverNamesATable)
 {
-    // A name of the FROM list is the table's, even beside a variable of its name.
-    pl_library_unit *unit = compile("declare x number; t number; begin select a into x from t; end;");
+    // A name of the FROM list that no block declares is the table's.
+    pl_library_unit *unit = compile("declare x number; begin select a into x from t; end;");
     EXPECT_EQ(sql_texts(&ectx, unit), std::vector<std::string>{"SELECT a FROM t"});
     // A program variable where only a table may stand is refused by the analysis, before any
-    // text is built.
+    // text is built: a variable of the table's name hides the table, in a FROM list as in a
+    // DML target.
     for (const std::string source : {"declare x number; v number; begin select a into x from v; end;",
-                                     "declare x number; t number; begin select a into x from t where c = t; end;"}) {
+                                     "declare x number; t number; begin select a into x from t; end;",
+                                     "declare x number; t number; begin select a into x from t where c = t; end;",
+                                     "declare t number; begin insert into t values (1); end;",
+                                     "declare t number; begin update t set a = 1; end;",
+                                     "declare t number; begin delete from t; end;"}) {
         pl_library_unit *u = new_unit("U", 0);
         seen.clear();
         EXPECT_EQ(pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size())), 1) << source;
         EXPECT_EQ(pmc_part(&ectx, u, PMC_PART_CODE), nullptr) << source;
+        ASSERT_FALSE(seen.empty()) << source;
+        EXPECT_EQ(seen.front().number, 356) << source << "\n" << messages();
     }
+    // A host that asks for schema objects first (its flag 28) gets the table.
+    ectx.host_flags |= 1u << 28;
+    unit = compile("declare x number; t number; begin select a into x from t; end;");
+    ectx.host_flags &= ~(1u << 28);
+    EXPECT_EQ(sql_texts(&ectx, unit), std::vector<std::string>{"SELECT a FROM t"}) << messages();
 }
 
 // Texts past 2048 bytes are written in chunks and copied out whole, also one that ends on a

@@ -613,8 +613,9 @@ TEST_F(HostProgram, ACallOverADatabaseLinkIsServedAndAnswersItsResults)
 // (IN OUT: a number, a text, a date and a fixed text, each back with its change), an index
 // table whole with its keys (IN, and OUT filled by the callee), and a cursor variable (IN: the
 // callee fetches the next row of the caller's open cursor; IN OUT: the callee opens it and the
-// caller fetches its rows). A date crosses whole, its century and year with it. The rows the
-// callees write are read with the database's own tool.
+// caller fetches its rows), and a record holding an index table (IN OUT, IN and OUT, the table
+// with its keys). A date crosses whole, its century and year with it. The rows the callees
+// write are read with the database's own tool.
 TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
 {
     const std::string t = "crossing_" + std::to_string(getpid());
@@ -635,6 +636,12 @@ TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
          "2two"},
         {"kit.names@far(c); fetch c into n, s; r := n || s; fetch c into n, s; r := r || ' ' || n || s; close c;",
          "1one 2two"},
+        {"w(1) := 1; b.items := w; b.name := 'a'; kit.grow@far(b); kit.grow@far(b);\n"
+         "    w := b.items; r := b.name || ' ' || w.count || ' ' || w(2) || ' ' || w(3);",
+         "a++ 3 10 20"},
+        {"w(-4) := 4; b.items := w; b.name := 'in'; r := kit.tell@far(b);", "in 1 -4 4"},
+        {"kit.made@far(b); w := b.items; r := b.name || ' ' || w.count || ' ' || w.first || ' ' || w(7);",
+         "made 1 7 70"},
     };
     std::string units =
         "create table " + t + " (n number, s varchar(20))\n/\ninsert into " + t +
@@ -645,9 +652,11 @@ TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
         "  type texts is table of varchar2(10) index by binary_integer;\n"
         "  type nums is table of number index by binary_integer;\n"
         "  type rows is ref cursor;\n"
+        "  type bag is record (name varchar2(10), items nums);\n"
         "  procedure bump(p in out pair);\n  procedure keep(p pair);\n  procedure store(v texts);\n"
         "  procedure fill(k number, v out nums);\n  function total(v nums) return number;\n"
         "  procedure take(c in rows);\n  procedure names(c in out rows);\n"
+        "  procedure grow(b in out bag);\n  function tell(b bag) return varchar2;\n  procedure made(b out bag);\n"
         "  function go(k number) return varchar2;\nend;\n/\n"
         "create package body kit is\n"
         "  procedure bump(p in out pair) is begin p.n := p.n + 1; p.s := p.s || '!'; p.c := rtrim(p.c) || '!';"
@@ -664,8 +673,13 @@ TEST_F(HostProgram, RecordsIndexTablesAndCursorVariablesCrossADatabaseLink)
         "  begin fetch c into n, s; insert into TABLE values (n + 10, s); end;\n"
         "  procedure names(c in out rows) is begin open c for select n, s from TABLE where n in (1, 2) order by n; "
         "end;\n"
+        "  procedure grow(b in out bag) is t nums;\n"
+        "  begin t := b.items; t(t.count + 1) := t.count * 10; b.items := t; b.name := b.name || '+'; end;\n"
+        "  function tell(b bag) return varchar2 is t nums;\n"
+        "  begin t := b.items; return b.name || ' ' || t.count || ' ' || t.first || ' ' || t(t.first); end;\n"
+        "  procedure made(b out bag) is t nums; begin t(7) := 70; b.items := t; b.name := 'made'; end;\n"
         "  function go(k number) return varchar2 is\n"
-        "    p pair; v texts; w nums; c rows; n number; s varchar2(10); r varchar2(80);\n  begin\n";
+        "    p pair; v texts; w nums; c rows; n number; s varchar2(10); r varchar2(80); b bag;\n  begin\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         units += std::string(i ? "    elsif" : "    if") + " k = " + std::to_string(i) + " then\n    " + cases[i].call +
                  "\n";
@@ -1632,6 +1646,35 @@ TEST_F(HostProgram, ARefusalNamingAColumnOrATableGivesItsNumberTextAndTheDatabas
         EXPECT_EQ(read("select a from " + t), "1\n") << kind;
     });
 }
+// A name the block declares hides a table of that name: where only a table may stand (a FROM
+// item, an INSERT, UPDATE or DELETE target) the block's variable is refused as no table, and the
+// table is left as it was; a block that declares no such name reaches the table.
+TEST_F(HostProgram, AVariableOfATablesNameHidesTheTableFromTheBlocksSql)
+{
+    const std::string t = "hidden_" + std::to_string(getpid());
+    const std::string statements[] = {
+        "insert into " + t + " values (2)", "update " + t + " set a = 2", "delete from " + t,
+        "select a into n from " + t,
+    };
+    std::string units = "create table " + t + " (a number)\n/\nbegin insert into " + t + " values (1); commit; end;\n";
+    for (const std::string &s : statements)
+        units += "/\ndeclare " + t + " number; n number; begin " + s + "; commit; end;\n";
+    units += "/\ndeclare n number; begin select a into n from " + t + "; :n := n; end;\n";
+    on_both_databases("hidden.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":n = 1\n") << kind << "\n" << r.err;
+        for (size_t i = 0; i < std::size(statements); ++i) {
+            const std::string at = std::string("declare ") + t + " number; n number; begin " +
+                                   statements[i].substr(0, statements[i].find(t));
+            const std::string said = ":" + std::to_string(5 + 2 * i) + ": PCM-00356 (1) at line 1, column " +
+                                     std::to_string(at.size() + 1) + ": Table or view " + t +
+                                     " does not exist\n";
+            EXPECT_NE(r.err.find(said), std::string::npos) << kind << "\n" << said << r.err;
+        }
+        EXPECT_EQ(read("select a from " + t), "1\n") << kind;
+    });
+}
+
 // WHERE CURRENT OF a cursor its package's specification declares: the row the last fetch gave,
 // whichever unit fetched it, updated or deleted from another unit, from the package's own body
 // and from a FOR loop over the cursor.
@@ -2051,6 +2094,72 @@ TEST_F(HostProgram, AViewAnEarlierRunMadeIsKnownToTheNextRun)
     }
 }
 
+// A record of a view's row (%ROWTYPE) has a field per column of the view, named as the view
+// names them and typed as its query types them: SELECT * INTO and FETCH fill it whole, a
+// cursor's return type may be one, and fields are read and written by name, in the run that
+// made the view and in a later run that knows it from the catalogue.
+TEST_F(HostProgram, ARecordOfAViewsRowHoldsTheViewsColumns)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string t = "rows_" + std::to_string(getpid()), v = "rows_v_" + std::to_string(getpid());
+    const std::string made = "create table " + t + " (a number(4), b varchar2(10))\n/\n"
+                             "begin insert into " + t + " values (1, 'x'); insert into " + t +
+                             " values (2, 'y'); commit; end;\n/\n"
+                             "create view " + v + " (k, name) as select a, upper(b) || '!' from " + t + "\n/\n";
+    const std::string blocks =
+        "declare r " + v + "%rowtype; begin select * into r from " + v + " where k = 2; :r := r.k || r.name; end;\n/\n"
+        "declare r " + v + "%rowtype; cursor c is select * from " + v + " order by k;\n"
+        "begin open c; fetch c into r; close c; r.k := r.k + 10; :f := r.k || r.name; end;\n/\n"
+        "declare cursor c return " + v + "%rowtype is select * from " + v + " order by k desc;\n"
+        "  r " + v + "%rowtype; s " + v + "%rowtype;\n"
+        "begin open c; fetch c into r; close c; s := r; :c := s.name; end;\n";
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const std::string db = folder.file("rows.db");
+        const HostRun first = run({made + blocks}, connect_text(kind, db, pg));
+        EXPECT_EQ(first.status, 0) << kind << "\n" << first.err;
+        EXPECT_EQ(first.out, ":r = 2Y!\n:f = 11X!\n:c = Y!\n") << kind << "\n" << first.err;
+        const HostRun next = run({blocks}, connect_text(kind, db, pg));
+        EXPECT_EQ(next.status, 0) << kind << "\n" << next.err;
+        EXPECT_EQ(next.out, first.out) << kind << "\n" << next.err;
+        if (kind == "pg") {
+            database_rows("pg", "", pg, "drop view " + v);
+            database_rows("pg", "", pg, "drop table " + t);
+        }
+    }
+}
+
+// A table's row, a query's row and a record whose fields match them field by field are assigned
+// to one another, each field taking its value; a record of other fields is refused.
+TEST_F(HostProgram, ARowIsAssignedToARecordWhoseFieldsMatchItsColumns)
+{
+    const std::string t = "matched_" + std::to_string(getpid());
+    const std::string head = "declare type pair is record (a number, b varchar2(10)); type one is record (a number);\n"
+                             "  cursor c is select a, b from " +
+                             t + "; q c%rowtype; r " + t +
+                             "%rowtype; p pair; o one;\n"
+                             "begin open c; fetch c into q; close c;\n  ";
+    const std::string assignments[] = {"r := q; :v := r.a || r.b;",
+                                       "select * into r from " + t + "; p := r; :v := p.a || p.b;",
+                                       "r := q; p := r; q := p; :v := q.a || q.b;"};
+    std::string units = "create table " + t +
+                        " (a number, b varchar2(10))\n/\n"
+                        "begin insert into " +
+                        t + " values (7, 'x'); commit; end;\n";
+    for (const std::string &a : assignments)
+        units += "/\n" + head + a + " end;\n";
+    units += "/\n" + head + "o := r; end;\n";
+    on_both_databases("matched.db", units, t, [&](const std::string &kind, const HostRun &r, auto) {
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, ":v = 7x\n:v = 7x\n:v = 7x\n") << kind << "\n" << r.err;
+        EXPECT_NE(
+            r.err.find(":20: PCM-00382 (1) at line 4, column 8: Expression r is of the wrong type for its place\n"),
+            std::string::npos)
+            << kind << "\n"
+            << r.err;
+    });
+}
+
 // A statement the database refuses is reported with the database's own words, whether the host
 // sends it as written (INSERT) or after compiling it (CREATE TABLE, CREATE VIEW); a table or view
 // the database refused to make is not the session's, so that the units after it are compiled
@@ -2078,7 +2187,7 @@ TEST_F(HostProgram, AStatementTheDatabaseRefusesIsReportedInItsWordsAndLeavesThe
                 ":5: database error 900: ZQN-00900: near \"or\": syntax error\n",
                 ":7: database error 955: ZQN-00955: table " + t + " already exists\n",
                 ":9: database error 600: ZQN-00600: duplicate column name: a\n",
-                ":11: database error 600: ZQN-00600: table " + t + " has no column named zz\n",
+                ":11: database error 904: ZQN-00904: table " + t + " has no column named zz\n",
                 ":17: PCM-00201 (1) at line 1, column " +
                     std::to_string(std::string("declare s varchar2(10); begin select ").size() + 1) +
                     ": Identifier 'B' must be declared\n",
@@ -2093,6 +2202,32 @@ TEST_F(HostProgram, AStatementTheDatabaseRefusesIsReportedInItsWordsAndLeavesThe
             EXPECT_NE(r.err.find(s), std::string::npos) << kind << "\n" << s << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), lite ? 7 : 3) << kind << "\n" << r.err;
         EXPECT_EQ(read("select a, b from " + t), "1|x\n") << kind;
+    });
+}
+
+// A column the table does not have is the same mistake on either database, whichever statement
+// names it, and is reported under one number with the database's own words; the rows stay.
+TEST_F(HostProgram, AColumnTheTableLacksIsErrorNineHundredFourOnBothDatabases)
+{
+    const std::string t = "lacks_" + std::to_string(getpid());
+    const struct {
+        const char *before, *after;
+    } statements[] = {
+        {"insert into ", " (zz) values (2)"}, {"insert into ", " (a, zz) values (2, 3)"}, {"update ", " set zz = 2"},
+        {"update ", " set a = 2 where zz = 1"}, {"delete from ", " where zz = 1"}, {"select zz from ", ""},
+    };
+    std::string units = "create table " + t + " (a number)\n/\ninsert into " + t + " values (1)\n/\ncommit\n";
+    for (const auto &s : statements)
+        units += "/\n" + std::string(s.before) + t + s.after + "\n";
+    on_both_databases("lacks.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 1) << kind;
+        for (size_t i = 0; i < std::size(statements); ++i) {
+            const std::string at = ":" + std::to_string(7 + 2 * i) + ": database error 904: ZQN-00904: ";
+            EXPECT_NE(r.err.find(at), std::string::npos) << kind << " " << statements[i].before << statements[i].after << "\n" << r.err;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(std::size(statements)))
+            << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a from " + t), "1\n") << kind;
     });
 }
 
