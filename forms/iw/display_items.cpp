@@ -47,13 +47,9 @@ ut_context *toolkit(pifgc c) { return c->common->application; }
 
 iwtx_settings settings_of(const iffi_item *item, bool edit)
 {
-    iwtx_settings s;
+    iwtx_settings s = iwtx_item_settings(item);
     s.edit = edit;
     s.editable = 0;
-    s.maxlen = int32_t(item->width);
-    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
-                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
-                      ? item->alignment : IFFI_ALIGN_START;
     return s;
 }
 

@@ -62,13 +62,9 @@ const char *mask_of(const iffi_item *item)
 
 iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool editable)
 {
-    iwtx_settings s;
+    iwtx_settings s = iwtx_item_settings(item);
     s.edit = multi_line(d);
     s.editable = editable ? 1 : 0;
-    s.maxlen = int32_t(item->width);
-    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
-                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
-                      ? item->alignment : IFFI_ALIGN_START;
     s.secure = (d->applied & IWEI_SECURE) ? 1 : 0;
     s.casefold = d->case_restriction == 1 ? 1 : d->case_restriction == 2 ? 2 : 3;
     s.wrap = d->wrap == 1 ? 3 : d->wrap == 2 ? 2 : 1;
