@@ -259,7 +259,7 @@ int32_t iwdi_do_function(pifgc c, ifrc_record *record, iffih item, int32_t, int3
     if (code != IFMI_CLEAR_ITEM || !record)
         return 1;
     ifbk *block = iffix_item_block(c, item);
-    if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+    if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);
     iwdi_invalidate_all(c, item);
     ifkupd_mark_changed(c, block, record, item);
