@@ -139,8 +139,8 @@ int32_t make_entries(hicgc c, const icdlg_param_request *q, icdlg_param *d)
     for (int32_t r = 0; r < q->row_count; ++r) {
         const ifk_keyword_row &row = q->rows[r];
         icdlg_param_entry e;
-        e.kind = int32_t(row.field_kind & ~0x10u);
-        e.hidden = (row.field_kind & 0x10) != 0;
+        e.kind = int32_t(row.field_kind & ~IFK_FIELD_HIDDEN);
+        e.hidden = (row.field_kind & IFK_FIELD_HIDDEN) != 0;
         if (e.kind != 1 && e.kind != 2 && e.kind != 4) continue;
         e.keyword = message(c, row.keyword);
         e.caption_message = row.prompt;

@@ -39,6 +39,7 @@ enum : uint32_t {
     ICGC_APPSLIBS = 0x8000,
     ICGC_WINDOW_MINIMIZE = 0x10000,
     ICGC_MODAL_LOOP = 0x20000,
+    ICGC_CUSTOM_EVENT = 0x80000,  // a custom control's event is being handled
     ICGC_TIMED_STATISTICS = 0x400000,
 };
 

@@ -161,13 +161,12 @@ int32_t ic_parse_command_line(hicgc c, icrg_parser_request *q, int32_t *needs_di
 {
     if (needs_dialog) *needs_dialog = 0;
     if (q->failure) *q->failure = 0;
-    const uint32_t needed = 0x01 | 0x02 | 0x08 | 0x20;
-    if ((q->options & needed) != needed) return 2;
+    if ((q->options & ICRG_PARSE_COMPLETE) != ICRG_PARSE_COMPLETE) return 2;
     const int32_t built = ic_build_parameter_lists(c, q->count, q->vector, q->table, q->rows, q->first_list_name,
-                                                   q->second_list_name, (q->options & 0x10) != 0, q->first, q->second,
-                                                   q->failure);
+                                                   q->second_list_name, (q->options & ICRG_PARSE_SECOND_LIST) != 0,
+                                                   q->first, q->second, q->failure);
     if (built != 0) return built;
-    if (needs_dialog && (q->options & 0x04) && q->first) {
+    if (needs_dialog && (q->options & ICRG_PARSE_DIALOG) && q->first) {
         // The dialog is asked for by the dialog keyword, or when neither a module nor the
         // dialog-on-start keyword came; the help keyword suppresses it.
         auto yes = [&](uint32_t keyword) {
@@ -228,8 +227,8 @@ int32_t ic_command_line_dialog(hicgc c, icrg_parser_request *q)
             status = 34;
         else if (result == 1 && icdlg_param_arguments(c, dialog, &count, &words) == 0)
             status = ic_build_parameter_lists(c, count, words, q->table, q->rows, q->first_list_name,
-                                              q->second_list_name, (q->options & 0x10) != 0, q->first, q->second,
-                                              q->failure) == 0
+                                              q->second_list_name, (q->options & ICRG_PARSE_SECOND_LIST) != 0,
+                                              q->first, q->second, q->failure) == 0
                          ? 0
                          : 1;
     }

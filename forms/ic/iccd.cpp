@@ -126,7 +126,7 @@ int32_t iccd_execute_text(hicgc c, const char *text, int32_t *result)
     statement.owner[3] = 128;
     statement.text = text;
     statement.length = static_cast<int32_t>(std::strlen(text));
-    statement.icku_flg = 0x010A;
+    statement.icku_flg = ICKU_PARSE | ICKU_EXECUTE | ICKU_SHARED;
     return icku_execute_fetch(c, &statement, 1, result, nullptr);
 }
 

@@ -75,8 +75,8 @@ struct icdlg_param_request {
     int32_t run_only;                           // the browse dialog offers run-only modules only
 };
 
-// One keyword row as the dialog shows it: kind 1 a check option, 2 a text field (0x10: its
-// text hidden), 4 a list of choices.
+// One keyword row as the dialog shows it: kind 1 a check option, 2 a text field (with
+// IFK_FIELD_HIDDEN its text hidden), 4 a list of choices.
 struct icdlg_param_entry {
     std::string keyword;
     int32_t kind = 0;

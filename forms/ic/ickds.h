@@ -30,6 +30,10 @@ int32_t ickds_global_count(pifgc context);
 ickds_global *ickds_global_at(pifgc context, int32_t position, int32_t *reached);
 // 0 with the value, or 2008 after message 124 with the name.
 int32_t ifz_global_value(pifgc context, const char *name, size_t length, const char **text);
-// The parts of a global record by kind (1 name, 3 value, 4 next, 5 previous, 6 node).
+// The parts of a global record by kind; the name's length by IFSY_GLOBAL_NAME_LENGTH.
+enum : int32_t {
+    IFSY_GLOBAL_NAME = 1, IFSY_GLOBAL_NAME_LENGTH = 2, IFSY_GLOBAL_VALUE = 3, IFSY_GLOBAL_NEXT = 4,
+    IFSY_GLOBAL_PREVIOUS = 5, IFSY_GLOBAL_NODE = 6,
+};
 const void *ifsy_global_part(pifgc context, const ickds_global *global, int32_t kind);
 size_t ifsy_global_length(pifgc context, const ickds_global *global, int32_t kind);

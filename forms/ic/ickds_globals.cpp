@@ -138,17 +138,17 @@ ickds_global *ickds_global_at(pifgc c, int32_t position, int32_t *reached)
 const void *ifsy_global_part(pifgc, const ickds_global *g, int32_t kind)
 {
     switch (kind) {
-    case 1: return g->name;
-    case 3: return g->value;
-    case 4: return g->next;
-    case 5: return g->previous;
-    case 6: return g->navigator_node;
+    case IFSY_GLOBAL_NAME: return g->name;
+    case IFSY_GLOBAL_VALUE: return g->value;
+    case IFSY_GLOBAL_NEXT: return g->next;
+    case IFSY_GLOBAL_PREVIOUS: return g->previous;
+    case IFSY_GLOBAL_NODE: return g->navigator_node;
     default: IFZ_CHECK(false, "if/iff/ifsy"); return nullptr;
     }
 }
 
 size_t ifsy_global_length(pifgc, const ickds_global *g, int32_t kind)
 {
-    IFZ_CHECK(kind == 2, "if/iff/ifsy");
+    IFZ_CHECK(kind == IFSY_GLOBAL_NAME_LENGTH, "if/iff/ifsy");
     return g->length;
 }

@@ -137,7 +137,7 @@ long ict_call_slot6(hicgc c, int32_t type, const char *text, long length, const 
 
 const char *ict_type_name(hicgc, int32_t type, int32_t query)
 {
-    IFZ_CHECK(query == 1 && row_valid(type), "ic/ict");
+    IFZ_CHECK(query == ICT_QUERY_NAME && row_valid(type), "ic/ict");
     return ict_conversion_table[type].name;
 }
 
@@ -146,12 +146,12 @@ intptr_t ict_type_property(hicgc, int32_t type, int32_t query)
     IFZ_CHECK(row_valid(type), "ic/ict");
     const ict_row &r = ict_conversion_table[type];
     switch (query) {
-    case 2: return r.slot0 != nullptr;
-    case 3: return r.slot1 != nullptr;
-    case 5: return type == ICT_ALPHA || type == ICT_CHAR || type == ICT_LONG;
-    case 6: return r.fixed_length;
-    case 7: return r.type_class;
-    case 8:
+    case ICT_QUERY_SLOT0: return r.slot0 != nullptr;
+    case ICT_QUERY_SLOT1: return r.slot1 != nullptr;
+    case ICT_QUERY_TEXT: return type == ICT_ALPHA || type == ICT_CHAR || type == ICT_LONG;
+    case ICT_QUERY_FIXED_LENGTH: return r.fixed_length;
+    case ICT_QUERY_CLASS: return r.type_class;
+    case ICT_QUERY_NUMBER:
         return type == ICT_INT || type == ICT_MONEY || type == ICT_NUMBER || type == ICT_RINT || type == ICT_RMONEY ||
                type == ICT_RNUMBER;
     default: IFZ_CHECK(false, "ic/ict"); return 0;

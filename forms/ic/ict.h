@@ -82,6 +82,13 @@ int32_t ict_check_mask(hicgc c, int32_t type, const char *mask);
 int32_t ict_call_check(hicgc c, int32_t type, const char *text);
 long ict_call_slot6(hicgc c, int32_t type, const char *text, long length, const char *input_mask, int32_t input_kind,
                     char *destination, size_t size, const char *output_mask, int32_t output_kind);
+// What ict_type_name and ict_type_property answer of a datatype: its name; whether its first
+// and second conversion slots are filled; whether it holds text (ALPHA, CHAR, LONG); its fixed
+// length; its class; whether it is a number (INT, MONEY, NUMBER and their R forms).
+enum : int32_t {
+    ICT_QUERY_NAME = 1, ICT_QUERY_SLOT0 = 2, ICT_QUERY_SLOT1 = 3, ICT_QUERY_TEXT = 5, ICT_QUERY_FIXED_LENGTH = 6,
+    ICT_QUERY_CLASS = 7, ICT_QUERY_NUMBER = 8,
+};
 const char *ict_type_name(hicgc c, int32_t type, int32_t query);
 intptr_t ict_type_property(hicgc c, int32_t type, int32_t query);
 int32_t ict_types_differ(hicgc c, int32_t first, int32_t second);

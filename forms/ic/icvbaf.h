@@ -19,6 +19,15 @@ enum : uint32_t {
     ICVBAF_TOOLKIT = 0x1, ICVBAF_WINDOW_SYSTEM = 0x2, ICVBAF_RESOURCES = 0x4, ICVBAF_TERMINAL = 0x8,
     ICVBAF_IMAGES = 0x10, ICVBAF_MAIN_WINDOW = 0x20, ICVBAF_SHUTTING_DOWN = 0x40, ICVBAF_OWN_TOOLKIT = 0x80,
 };
+// Options of icvbaf_start_ui: what it starts beside the application and the window system.
+enum : int32_t {
+    ICVBAF_START_ARGUMENTS = 0x1,      // the application takes the caller's argument vector
+    ICVBAF_START_EVENTS = 0x8,         // the window system's events reach the runtime
+    ICVBAF_START_RESOURCES = 0x20,     // the resource file, terminal definitions and key bindings
+    ICVBAF_START_GRAPHICS = 0x40,      // the graphics context chart items draw through
+    ICVBAF_START_IMAGES = 0x100,       // the image library
+    ICVBAF_START_MAIN_WINDOW = 0x200,  // the main window
+};
 // Display flags of the context.
 enum : int32_t { ICVBAF_COLOUR_DISPLAY = 0x4, ICVBAF_MEDIA_WIDGETS = 0x200000 };
 

@@ -151,8 +151,8 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     char *single[] = {product, nullptr};
     ui_application_attrs app{};
     app.mask = 0x2 | 0x20;
-    app.argc = (options & 0x1) && count > 0 ? count : 1;
-    app.argv = (options & 0x1) && count > 0 ? vector : single;
+    app.argc = (options & ICVBAF_START_ARGUMENTS) && count > 0 ? count : 1;
+    app.argv = (options & ICVBAF_START_ARGUMENTS) && count > 0 ? vector : single;
     app.alloc_user = c;
     app.alloc = allocate;
     app.realloc = reallocate;
@@ -182,12 +182,12 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     // 3, 4: the window system's attributes, with the main window's when one is to be made.
     ui_window_attrs root{};
     const std::string product_title = title && *title ? title : product;
-    if (options & 0x200) {
+    if (options & ICVBAF_START_MAIN_WINDOW) {
         root.mask = 0x200 | 0x80000000u;
         root.title = ui_string{const_cast<char *>(product_title.c_str()), -1, 0};
     }
     ui_ws_attrs ws{};
-    ws.mask = (options & 0x200) ? 0x40C8 : 0x40C0 | (c->platform_kind == ICPL_WINDOWS ? 0x8 : 0);
+    ws.mask = (options & ICVBAF_START_MAIN_WINDOW) ? 0x40C8 : 0x40C0 | (c->platform_kind == ICPL_WINDOWS ? 0x8 : 0);
     ws.root_attrs = &root;
     ws.three_d = 1;
     // On a display every runtime window is a window of its own there, as a person expects of
@@ -196,7 +196,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         ws.mask |= 0x10;
         ws.single_document = 1;
     }
-    if (options & 0x8) {
+    if (options & ICVBAF_START_EVENTS) {
         ws.mask |= 0x1;
         ws.callback = ifrg_view_event_callback;
         ws.user_data = c->engine;
@@ -204,7 +204,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     // 4: the resource file and terminal names. Without a given file the platform's default
     // resource file ("fmr", found along the product's search path) brings the default key map;
     // when there is none the terminal definitions start from the window system.
-    if (options & 0x20) {
+    if (options & ICVBAF_START_RESOURCES) {
         char default_file[512], suffix[32];
         if ((!terminal_file || !*terminal_file) &&
             iwed_resource_file_name(c, c->platform_kind, default_file, sizeof default_file, suffix, sizeof suffix) == 0) {
@@ -236,7 +236,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     mode.mask = 0x8000;
     c->right_to_left = uiwsg(tk, &mode) == 0 && mode.language_kind != 0 ? 1 : 0;
     // 6: the resource manager, the terminal definitions and the resource file.
-    if (options & 0x20) {
+    if (options & ICVBAF_START_RESOURCES) {
         rem_startup start{};
         if (remsu(tk, &start) != 0) return fail(c, 1112);
         c->ui_started |= ICVBAF_RESOURCES;
@@ -266,7 +266,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         itlm_register_list_class(c, &list_class, 1);
     }
     // 7: the image library, with the resource manager it reads through.
-    if (options & 0x100) {
+    if (options & ICVBAF_START_IMAGES) {
         if (!(c->ui_started & ICVBAF_RESOURCES)) {
             rem_startup start{};
             if (remsu(tk, &start) != 0) return fail(c, 1112);
@@ -308,7 +308,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     c->display_metrics[0] = int16_t(screen.width);
     c->display_metrics[1] = int16_t(screen.height);
     // 11: the main window is the window system's root, else one of 80 by 24 cells.
-    if (options & 0x200) {
+    if (options & ICVBAF_START_MAIN_WINDOW) {
         ui_window *main = nullptr;
         if (uiwsgr(tk, &main) != 0) return fail(c, 1118);
         if (!main) {
@@ -328,7 +328,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         c->main_window = main;
     }
     // 12: the graphics context chart items draw through.
-    if (options & 0x40) {
+    if (options & ICVBAF_START_GRAPHICS) {
         if (icvbaf_create_graphics_context(c, &c->graphics) != 0 || icvbaf_new_graphics_session(c, c->graphics) != 0)
             return fail(c, 1119);
     }

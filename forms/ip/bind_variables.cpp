@@ -241,7 +241,7 @@ void value_of(ipgch c, pifgc engine, const ipfbv_bind_row *row, const char *name
         // No global, or an empty one, reads null: the code's test for null sees both.
         ickds_global *global = nullptr;
         if (ickds_find_global(engine, name, name_length, &global) != 0 || !global) return;
-        *text = static_cast<const char *>(ifsy_global_part(engine, global, 3));
+        *text = static_cast<const char *>(ifsy_global_part(engine, global, IFSY_GLOBAL_VALUE));
         *length = *text ? std::strlen(*text) : 0;
         return;
     }

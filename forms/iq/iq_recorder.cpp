@@ -454,7 +454,7 @@ int32_t iq_dump_state(pifgc c)
                 value = text;
             }
             if (!value.empty() && item_secure(c, i)) value = IQ_SECURE_MASK;
-            const char *type_name = ict_type_name(c->common, i->datatype, 1);
+            const char *type_name = ict_type_name(c->common, i->datatype, ICT_QUERY_NAME);
             const std::string type = type_name ? type_name : "";
             const std::string canvas = i->canvas ? i->canvas : "";
             if (value != is->value) field(), w.attribute(3, "VALUE", is->value = value);

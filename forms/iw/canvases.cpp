@@ -21,7 +21,7 @@
 namespace {
 
 uint16_t kind_of(const iwvch *v) { return uint16_t(v->flags & IWVC_KIND); }
-bool is_toolbar(const iwvch *v) { return (v->flags & 0x2000) != 0; }
+bool is_toolbar(const iwvch *v) { return (v->flags & IWVC_VERTICAL_TOOLBAR) != 0; }
 
 // The canvas's rectangle in its window's content view, screen units: a stacked canvas its
 // view at its display place, any other the whole canvas.
@@ -70,7 +70,7 @@ int32_t iwvc_view_has_flags(const iwvch *v, uint16_t mask)
 {
     if (!(mask & IWVC_KIND)) return (v->flags & mask) ? 1 : 0;
     if (kind_of(v) == (mask & IWVC_KIND)) return 1;
-    return (v->flags & mask & 0xDFFD) ? 1 : 0;
+    return (v->flags & mask & uint16_t(~IWVC_KIND)) ? 1 : 0;
 }
 
 void iwvc_view_set_flags(iwvch *v, uint16_t mask)
@@ -322,7 +322,7 @@ int32_t iwwn_create_item_widgets(pifgc c, iwvch *v)
     if (v->flags & IWVC_WIDGETS) return 0;
     v->flags |= IWVC_WIDGETS;
     for (iffi_item *item : v->items) {
-        if (!(item->iffi_flg & 0x4)) continue;
+        if (!(item->iffi_flg & IFFI_DISPLAYED)) continue;
         const iffix_item_type *t = iffix_item_type_of(c, item);
         if (!t || !t->create_widgets) continue;
         if (t->create_widgets(c, item) != 0) {
@@ -408,12 +408,12 @@ void iwwn_mirror_item_rect(pifgc c, const iffi_item *item, iwwn_rect *rect, int3
     if (!v || iwvc_view_attr(c, v, 11) != 2) return;
     const int16_t width = iw_scale(c, c->ifgc_cfm, v->canvas_width, 0);
     rect->x = int16_t(width - rect->width - rect->x);
-    if (attribute && distance && item->iffi_own && (item->iffi_own->marks & 0x20)) *distance = -*distance;
+    if (attribute && distance && item->iffi_own && (item->iffi_own->marks & IFBK_HORIZONTAL)) *distance = -*distance;
 }
 
 int32_t iwwn_mark_item_refresh(pifgc c, iffi_item *item)
 {
-    item->iffi_flg |= 0x200;
+    item->iffi_flg |= IFFI_REDISPLAY;
     if (ifbk *block = iffix_item_block(c, item)) ifxc_list_block(c, block, 0);
     return 0;
 }
@@ -429,7 +429,7 @@ int32_t iwwn_item_put_value(pifgc c, iffih item, ifrch record, int32_t position,
         status = ifmc_put_item_value(c, record, item, item->datatype, value, length, 0);
     }
     // Items the engine treats as hidden keep no row to show it in.
-    if (position >= 0 && !(item->iffi_flg & 0x40000) && t) {
+    if (position >= 0 && !(item->iffi_flg & IFFI_ROWID) && t) {
         if (t->invalidate_row) t->invalidate_row(c, record, item, position);
         if (t->update_row) t->update_row(c, record, item, position, 0);
     }
@@ -438,9 +438,9 @@ int32_t iwwn_item_put_value(pifgc c, iffih item, ifrch record, int32_t position,
 
 void iwwn_set_widget(pifgc c, iffi_item *item)
 {
-    if (!(item->iffi_flg & (0x4 | 0x400))) return;
+    if (!(item->iffi_flg & (IFFI_DISPLAYED | IFFI_REFRESHED))) return;
     if (const iffix_item_type *t = iffix_item_type_of(c, item); t && t->set_widget) t->set_widget(c, item);
-    item->iffi_flg &= ~uint32_t(0x200 | 0x800 | 0x2000 | 0x08000000);
+    item->iffi_flg &= ~(IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_PENDING | IFFI_REFRESH_DEFERRED);
 }
 
 // ---- canvas geometry set by the program (form units)

@@ -40,7 +40,6 @@ struct iwca_pool {
 namespace {
 
 constexpr uint32_t kBlockSize = 64000;
-constexpr uint32_t kLongItem = 0x10000000;
 enum : uint8_t { ROW_REDRAW = 0x1, ROW_ATTRIBUTES = 0x2, ROW_STATUS = 0x4, ROW_LOGICAL = 0x10 };
 
 struct iwcarw {
@@ -295,7 +294,7 @@ int32_t iwca_describe_column(pifgc, iffih item, iffix_column *column)
 {
     column->length = 65535;
     column->following = 0;
-    item->iffi_flg |= kLongItem;
+    item->iffi_flg |= IFFI_LONG;
     return 0;
 }
 

@@ -38,9 +38,8 @@ enum : uint16_t {
     ROW_EDITED = 0x0001, ROW_SENSITIVE = 0x0002, ROW_VALUE = 0x0004, ROW_UPDATE = 0x0008, ROW_STATUS = 0x0010,
     ROW_LOGICAL = 0x0020, ROW_OUT_OF_QUERY = 0x0040, ROW_GIVING = 0x0080, ROW_BUSY = 0x0100,
 };
-constexpr uint8_t kQueryFlag = 0x01, kLogicalAttribute = 0x20;
+constexpr uint8_t kQueryFlag = 0x01;
 constexpr int32_t kNoSuchProperty = 4176;
-constexpr uint32_t kAllRowsValue = 0x08000000;
 
 struct iwvbrw {
     uint16_t flags = 0, applied = 0;
@@ -145,7 +144,7 @@ int32_t iwvb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
     if (record) {
         status = uint8_t(iwit_row_status(record));
         const bool logical = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() &&
-                             (record->values[size_t(item->iffi_fdn)].iffr_flg & kLogicalAttribute);
+                             (record->values[size_t(item->iffi_fdn)].iffr_flg & IFFR_LOGICAL_ATTRIBUTE);
         flags = uint16_t(logical ? flags | ROW_LOGICAL : flags & ~ROW_LOGICAL);
         flags = uint16_t((item->iffi_flg & IFFI_ENABLED) ? flags | ROW_SENSITIVE : flags & ~ROW_SENSITIVE);
     } else {
@@ -453,7 +452,7 @@ int32_t iwvb_set_control_property(pifgc c, iffih item, int32_t code, int32_t fla
     }
     for (iwvbrw &r : d->rows)
         if (r.view) hand_index(c, r, index);
-    item->iffi_flg |= kAllRowsValue;
+    item->iffi_flg |= IFFI_REFRESH_DEFERRED;
     return iwwn_mark_item_refresh(c, item);
 }
 
@@ -504,7 +503,7 @@ void iwvbsw_set_widget(pifgc c, iffih item)
     iwvb_data *d = data_of(item);
     ut_context *tk = toolkit(c);
     if (!d || d->rows.empty() || !d->rows[0].view || !tk) return;
-    const bool show_values = iwit_refresh_all(c, item) || (item->iffi_flg & kAllRowsValue);
+    const bool show_values = iwit_refresh_all(c, item) || (item->iffi_flg & IFFI_REFRESH_DEFERRED);
     const bool chg_dsp = ((item->iffi_flg & IFFI_DISPLAYED) != 0) != ((item->iffi_flg & IFFI_REFRESHED) != 0);
     const bool all_atr = iwit_refresh_all(c, item) || chg_dsp;
     const bool query = iwit_query_mode(c, item);
@@ -553,7 +552,7 @@ void iwvbsw_set_widget(pifgc c, iffih item)
         r.flags &= uint16_t(~ROW_UPDATE);
         r.applied = r.flags;
     }
-    item->iffi_flg &= ~(IFFI_GEOMETRY_CHANGED | kAllRowsValue);
+    item->iffi_flg &= ~(IFFI_GEOMETRY_CHANGED | IFFI_REFRESH_DEFERRED);
     item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
 }
 

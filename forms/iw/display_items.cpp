@@ -47,13 +47,9 @@ ut_context *toolkit(pifgc c) { return c->common->application; }
 
 iwtx_settings settings_of(const iffi_item *item, bool edit)
 {
-    iwtx_settings s;
+    iwtx_settings s = iwtx_item_settings(item);
     s.edit = edit;
     s.editable = 0;
-    s.maxlen = int32_t(item->width);
-    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
-                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
-                      ? item->alignment : IFFI_ALIGN_START;
     return s;
 }
 
@@ -263,7 +259,7 @@ int32_t iwdi_do_function(pifgc c, ifrc_record *record, iffih item, int32_t, int3
     if (code != IFMI_CLEAR_ITEM || !record)
         return 1;
     ifbk *block = iffix_item_block(c, item);
-    if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+    if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     iffrf_clear_value(c, record, 0, item, 0);
     iwdi_invalidate_all(c, item);
     ifkupd_mark_changed(c, block, record, item);

@@ -68,7 +68,7 @@ void keep_current_focus(pifgc c, ifxc *run)
     if (!form || !form->screen) return;
     for (iwvch &v : form->screen->canvases)
         if (item->canvas && v.name && std::strcmp(v.name, item->canvas) == 0 && v.iwvc_wnd &&
-            v.iwvc_wnd->window && !(v.flags & 0x4000)) {
+            v.iwvc_wnd->window && !(v.flags & IWVC_IN_ROOT)) {
             uiwnra(c->common->application, v.iwvc_wnd->window);
             break;
         }

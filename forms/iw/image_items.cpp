@@ -40,7 +40,7 @@ enum : uint8_t {
     ROW_EDITED = 0x20, ROW_SENSITIVE = 0x40,
 };
 // The value slot's flag that the status names a logical attribute; the changed-in-place mark.
-constexpr uint8_t kLogicalAttribute = 0x20, kChangedInPlace = 0x08;
+constexpr uint8_t kChangedInPlace = 0x08;
 constexpr int32_t kCharacterMode = 5, kBlockMode = 6;
 
 struct iwimrw {
@@ -205,7 +205,7 @@ int32_t iwim_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
         const bool enabled = item->iffi_flg & IFFI_ENABLED;
         flags = uint8_t(iffix_item_changeable(c, record, item) && enabled ? flags | ROW_CHANGEABLE : flags & ~ROW_CHANGEABLE);
         flags = uint8_t(enabled ? flags | ROW_SENSITIVE : flags & ~ROW_SENSITIVE);
-        flags = uint8_t(v && (v->iffr_flg & kLogicalAttribute) ? flags | ROW_LOGICAL : flags & ~ROW_LOGICAL);
+        flags = uint8_t(v && (v->iffr_flg & IFFR_LOGICAL_ATTRIBUTE) ? flags | ROW_LOGICAL : flags & ~ROW_LOGICAL);
     } else {
         flags &= uint8_t(~(ROW_CHANGEABLE | ROW_SENSITIVE));
     }
@@ -533,13 +533,12 @@ int32_t iwim_value_length(pifgc, iffih, size_t *length)
 // The fetch reads an image column whole, so the column takes the room of the largest value a
 // fetch row can carry.
 constexpr size_t kLongColumnLength = 65535;
-constexpr uint32_t kLongItem = 0x10000000;
 
 int32_t iwim_describe_column(pifgc, iffih item, iffix_column *column)
 {
     column->length = kLongColumnLength;
     column->following = 0;
-    item->iffi_flg |= kLongItem;
+    item->iffi_flg |= IFFI_LONG;
     return 0;
 }
 

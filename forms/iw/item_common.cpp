@@ -106,7 +106,7 @@ bool iwit_refresh_all(pifgc c, const iffi_item *item)
 {
     const ifbk *block = iffix_item_block(c, item);
     return (item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_REFRESH_DEFERRED)) ||
-           (block && (block->pending_state & (0x8000 | 0x10000000)));
+           (block && (block->pending_state & (IFBK_REFRESH_VALUES | IFBK_REFRESH_STATES)));
 }
 
 int32_t iwit_store(pifgc c, ifrc_record *record, iffi_item *item, const std::string &value)
@@ -155,7 +155,7 @@ void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
 {
     // A framed item's widgets get the frame, off character and block mode.
     const int32_t platform = c->common->platform_kind;
-    if ((item->iffi_flg & 0x8000) && platform != 5 && platform != 6) {
+    if ((item->iffi_flg & IFFI_FRAMED) && platform != 5 && platform != 6) {
         attrs->mask |= UIVA_BORDERED | UIVA_BORDER_STYLE;
         attrs->bordered = 1;
         attrs->border_style = 1;

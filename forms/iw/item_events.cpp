@@ -423,7 +423,7 @@ int32_t iw_begin_change(pifgc c, iffi_item *item, ifrc_record *record)
     ifbk *block = iffix_item_block(c, item);
     if (!block || !block->runtime || record == &block->runtime->query_record) return 0;
     // A record read from the database is locked and marked before its first change.
-    if ((record->flags & 0x8) || !(record->flags & 0x4)) return 0;
+    if ((record->flags & IFRC_LOCKED) || !(record->flags & IFRC_FROM_DATABASE)) return 0;
     return ifkupd_begin_change(c, block, record, item, 1, 1, 1);
 }
 
@@ -615,7 +615,7 @@ int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t type, int32_t k
     iffm *form = canvas->iwvc_wnd ? canvas->iwvc_wnd->iwwn_par : c->ifgc_cfm;
     if (!form || !form->screen || iweigv_class_defaults(c, canvas, type, kind) != 0) return 0;
     const iw_class_default &entry = form->screen->class_defaults[index];
-    attrs->mask |= 0x2c000;
+    attrs->mask |= UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_FONT;
     attrs->foreground = entry.foreground;
     attrs->background = entry.background;
     attrs->font = entry.font;

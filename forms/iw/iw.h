@@ -34,10 +34,13 @@ struct ui_event;
 enum : uint32_t {
     IWWN_KIND_BIT = 0x1, IWWN_VERTICAL_BAR = 0x4, IWWN_HORIZONTAL_BAR = 0x8, IWWN_REMOVE_ON_EXIT = 0x10,
     IWWN_ROOT = 0x800, IWWN_KEEPS_POSITION = 0x1000, IWWN_HAS_SIZE = 0x2000,
+    IWWN_KIND_14 = 0x10000,  // the window a search by kind 14 finds
 };
 // Runtime flags of a window.
 enum : uint16_t {
     IWWN_ON_SCREEN = 0x1, IWWN_SHOWN = 0x2, IWWN_HIDDEN_WITH_FORM = 0x4, IWWN_KEPT_HIDDEN = 0x8,
+    IWWN_CONTENT_WAITS = 0x20,    // its content canvas is not shown again before the window is
+    IWWN_ENTERED_ALONE = 0x40,    // its form was entered without a calling form
     IWWN_CHANGED = 0x80, IWWN_MINIMISED = 0x100, IWWN_HIDE_ON_EXIT = 0x200, IWWN_TITLE_CHANGED = 0x400,
     IWWN_MAXIMISED = 0x800,
 };
@@ -157,9 +160,10 @@ int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t l
 void iwwnx_mark_window_changed(iwwn *window);
 // The window's direction stored and set on its toolkit window.
 int32_t iwwnx_set_window_value(pifgc c, iwwn *window, int32_t direction);
-// A root window's flags when its form is entered: 0x20, and 0x40 set or cleared.
+// A root window's flags when its form is entered: IWWN_CONTENT_WAITS, and IWWN_ENTERED_ALONE
+// set or cleared.
 void iwwnx_set_window_flag40(iwwn *root, int32_t on);
-// The form's first window flagged 0x10000 (kind 14), else its root window (any other kind).
+// The form's first window flagged IWWN_KIND_14 (kind 14), else its root window (any other kind).
 iwwn *iwwnx_find_window_view(const iffm *form, int32_t kind);
 // The runtime's main toolkit window set up as this root window (its position, size and
 // title) and activated for it: 0, 1 without a main window.
@@ -429,7 +433,7 @@ void iwwn_tile_row(double start, double span, int32_t gap, int32_t rows, int32_t
 // Mirrors an item's rectangle on a right-to-left canvas (x becomes canvas width - width - x).
 void iwwn_mirror_item_rect(pifgc c, const iffi_item *item, iwwn_rect *rect, int32_t *distance, int32_t second,
                            int32_t attribute);
-// Marks an item for redisplay (0x200) and puts it on its block's pending list.
+// Marks an item for redisplay (IFFI_REDISPLAY) and puts it on its block's pending list.
 int32_t iwwn_mark_item_refresh(pifgc c, iffi_item *item);
 // Brings an item's row widgets in step with its state through its type's set_widget, then
 // clears the state bits set_widget answers for.

@@ -534,7 +534,7 @@ int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
     switch (code) {
     case IFMI_CLEAR_ITEM:
         if (!record) return 1;
-        if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+        if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
         iwls_redisplay(c, item);
         ifkupd_mark_changed(c, block, record, item);

@@ -441,10 +441,10 @@ int32_t iweil_run_lov(pifgc c, ifrc_record *record, iffi_item *item, int32_t pos
     iweil_request request;
     if (iweil_describe_lov(c, l, item, restrict_by_text, validation, initial, &request) != 0) return 7;
     itbt_list_window *w = nullptr;
-    c->indicators |= 0x10;
+    c->indicators |= IFGC_INDICATE_LIST_SHOWN;
     const int32_t built = itbt_run_list_window(c->common, &request.request, &w, nullptr);
     if (built != 0 || !w) {
-        c->indicators &= uint8_t(~0x10);
+        c->indicators &= uint8_t(~IFGC_INDICATE_LIST_SHOWN);
         return built ? built : 1;
     }
     g_shown = {l, w};
@@ -473,7 +473,7 @@ int32_t iweil_run_lov(pifgc c, ifrc_record *record, iffi_item *item, int32_t pos
     } else {
         answer = iweil_return_values(c, l, row, shown ? 0 : 1);
     }
-    c->indicators &= uint8_t(~0x10);
+    c->indicators &= uint8_t(~IFGC_INDICATE_LIST_SHOWN);
     g_shown = {};
     itbt_list_window_free(c->common, w);
     // The list took the keyboard: the form's window has it again once the list is gone.
@@ -541,8 +541,8 @@ int32_t iweil_auto_lov(pifgc c, ifxc *run)
     if (l && !iffix_item_changeable(c, record, item) && !(run->flags & IFXC_STEPS_QUERY_ONLY))
         l = nullptr;
     const uint8_t before = c->indicators;
-    c->indicators = uint8_t(l ? c->indicators | 0x08 : c->indicators & ~0x08);
-    if (c->indicators != before) iftbf_request_status_update(c, 0x20);
+    c->indicators = uint8_t(l ? c->indicators | IFGC_INDICATE_LIST : c->indicators & ~IFGC_INDICATE_LIST);
+    if (c->indicators != before) iftbf_request_status_update(c, IFTBF_LIST);
     if (!l || !(l->flags & IFLV_AUTO_DISPLAY))
         return 0;
     int32_t result = 0;

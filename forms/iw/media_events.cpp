@@ -24,9 +24,6 @@
 namespace {
 
 constexpr int32_t kWhenImageActivated = 96, kWhenImagePressed = 97, kWhenCustomItemEvent = 66;
-// Services flag: a custom-control event is being handled.
-constexpr uint32_t kCustomEventInProgress = 0x80000;
-
 
 iw_slot *slot_of(void *data)
 {
@@ -183,7 +180,7 @@ int32_t iw_custom_control_changed(pifgc c, iw_slot *slot, const char *text)
     } else {
         iwvb_take_control_value(c, item, slot->row, value.data(), value.size());
         iwvb_show_row_value(c, item, slot->row, value);
-        if (c->common) c->common->icgc_flg &= ~kCustomEventInProgress;
+        if (c->common) c->common->icgc_flg &= ~ICGC_CUSTOM_EVENT;
         if (const iffix_item_type *type = iffix_item_type_of(c, item); type && type->commit_edit)
             type->commit_edit(c, record, item, slot->row);
         iw_focus_current_item(c);
@@ -212,16 +209,16 @@ int iw_custom_control_event(ut_context *, ui_event *event, void *data)
         itcn_clear_message(c->common);
         const std::string now = iwvb_control_property(c, slot->item, slot->row, iwvb_value_index(slot->item));
         if (now != iwvb_row_last_value(slot->item, slot->row)) {
-            if (c->common) c->common->icgc_flg |= kCustomEventInProgress;
+            if (c->common) c->common->icgc_flg |= ICGC_CUSTOM_EVENT;
             iw_custom_control_changed(c, slot, now.c_str());
-            if (c->common) c->common->icgc_flg &= ~kCustomEventInProgress;
+            if (c->common) c->common->icgc_flg &= ~ICGC_CUSTOM_EVENT;
         }
         iwvb_set_row_busy(slot->item, slot->row, false);
         return 1;
     }
     case IWVB_NAMED_EVENT: {
-        if (!c->common || (c->common->icgc_flg & kCustomEventInProgress)) return 1;
-        c->common->icgc_flg |= kCustomEventInProgress;
+        if (!c->common || (c->common->icgc_flg & ICGC_CUSTOM_EVENT)) return 1;
+        c->common->icgc_flg |= ICGC_CUSTOM_EVENT;
         // The event's arguments go into a parameter list of its own, numbered by the form's
         // count of custom-control events, which WHEN-CUSTOM-ITEM-EVENT reads by name.
         iffm *form = c->ifgc_cfm;
@@ -236,7 +233,7 @@ int iw_custom_control_event(ut_context *, ui_event *event, void *data)
                 nnpmllc(area, form->parameter_lists, name, uint32_t(std::strlen(name)), nullptr,
                         form->next_list_handle) != 0) {
                 ifzmsg_issue(c, 188, name);
-                c->common->icgc_flg &= ~kCustomEventInProgress;
+                c->common->icgc_flg &= ~ICGC_CUSTOM_EVENT;
                 return 1;
             }
             ++form->next_list_handle;
@@ -257,7 +254,7 @@ int iw_custom_control_event(ut_context *, ui_event *event, void *data)
                 if (iw_item_trigger(c, slot->item, kWhenCustomItemEvent)) iw_leave_loop(c);
             }
         }
-        c->common->icgc_flg &= ~kCustomEventInProgress;
+        c->common->icgc_flg &= ~ICGC_CUSTOM_EVENT;
         return 1;
     }
     default: common_event(c, *slot, event); return 0;

@@ -38,8 +38,7 @@ enum : uint16_t {
     ROW_CHANGEABLE = 0x20, ROW_VERB = 0x40, ROW_COMMITTING = 0x80, ROW_REPLACING = 0x100, ROW_SENSITIVE = 0x200,
     ROW_REPORTED = 0x400,
 };
-constexpr uint8_t kLogicalAttribute = 0x20, kChangedInPlace = 0x08;
-constexpr uint32_t kLongItem = 0x10000000;
+constexpr uint8_t kChangedInPlace = 0x08;
 constexpr uint32_t kStorageMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 // The OLE settings record of an item. Of it the definition stores only the pop-up switch (bit
@@ -49,6 +48,12 @@ struct iwol_settings {
     uint16_t flags = 0, applied = 0;
     uint8_t activation = 2, resize = 1, tenant_kinds = 7, tenant_setting = 1;
     uint16_t shown = 0xFF, enabled = 0xFF;
+};
+// The settings' flags: the pop-up switch (in the applied flags too: the menu shown) and what
+// changed since the containers were last given the settings.
+enum : uint16_t {
+    IWOL_SHOW_POPUP = 0x1, IWOL_MENU_CHANGED = 0x2, IWOL_ACTIVATION_CHANGED = 0x10, IWOL_RESIZE_CHANGED = 0x20,
+    IWOL_KINDS_CHANGED = 0x40, IWOL_TENANT_CHANGED = 0x80,
 };
 
 struct iwolrw {
@@ -181,7 +186,8 @@ int32_t iwol_load(pifgc c, iffih item)
         d->rows.resize(size_t(iwit_row_count(c, item)));
         for (iwolrw &r : d->rows) r.item = item, r.engine = c;
     }
-    if (const iffi_type_definition *t = item->type_definition; t && (t->flags & 0x1)) d->settings.flags |= 0x1;
+    if (const iffi_type_definition *t = item->type_definition; t && (t->flags & 0x1))
+        d->settings.flags |= IWOL_SHOW_POPUP;
     item->type_data = d;
     return 0;
 }
@@ -200,7 +206,7 @@ int32_t iwol_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
     if (record) {
         const iffr_value *v = slot_of(record, item);
         status = uint8_t(iwit_row_status(record));
-        flags = uint16_t(v && (v->iffr_flg & kLogicalAttribute) ? flags | ROW_LOGICAL : flags & ~ROW_LOGICAL);
+        flags = uint16_t(v && (v->iffr_flg & IFFR_LOGICAL_ATTRIBUTE) ? flags | ROW_LOGICAL : flags & ~ROW_LOGICAL);
         flags = uint16_t(iffix_item_changeable(c, record, item) ? flags | ROW_CHANGEABLE : flags & ~ROW_CHANGEABLE);
     } else {
         flags &= uint16_t(~ROW_CHANGEABLE);
@@ -295,8 +301,8 @@ int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     if (code == IFFI_PROP_ITEM_TYPE)
         return iwit_property_text(c, "OLE OBJECT", 4026, text, length, label, label_size);
     if (code == IFFI_PROP_SHOW_POPUPMENU && d)
-        return iwit_property_text(c, (d->settings.flags & 0x1) ? "TRUE" : "FALSE", 6400, text, length, label,
-                                  label_size);
+        return iwit_property_text(c, (d->settings.flags & IWOL_SHOW_POPUP) ? "TRUE" : "FALSE", 6400, text, length,
+                                  label, label_size);
     if (code >= IFFI_PROP_POPUPMENU_CUT_ITEM && code <= IFFI_PROP_POPUPMENU_OBJECT_ITEM && d) {
         const int32_t n = code - IFFI_PROP_POPUPMENU_CUT_ITEM;
         if (!ole_platform(c)) return iwit_property_text(c, "UNSUPPORTED", 6401 + n, text, length, label, label_size);
@@ -353,7 +359,7 @@ int32_t iwol_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
 {
     iwol_data *d = data_of(item);
     if (code == IFFI_PROP_SHOW_POPUPMENU && d) {
-        d->settings.flags = uint16_t(flag ? d->settings.flags | 0x1 : d->settings.flags & ~0x1);
+        d->settings.flags = uint16_t(flag ? d->settings.flags | IWOL_SHOW_POPUP : d->settings.flags & ~IWOL_SHOW_POPUP);
         return iwwn_mark_item_refresh(c, item);
     }
     if (code >= IFFI_PROP_POPUPMENU_CUT_ITEM && code <= IFFI_PROP_POPUPMENU_OBJECT_ITEM && d) {
@@ -361,7 +367,7 @@ int32_t iwol_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         if (shown) d->settings.shown = uint16_t(shown == 2 ? d->settings.shown | bit : d->settings.shown & ~bit);
         if (enabled) d->settings.enabled = uint16_t(enabled == 2 ? d->settings.enabled | bit : d->settings.enabled & ~bit);
         if (shown || enabled) {
-            d->settings.flags |= 0x2;
+            d->settings.flags |= IWOL_MENU_CHANGED;
             iwwn_mark_item_refresh(c, item);
         }
         return 0;
@@ -396,7 +402,7 @@ int32_t iwol_describe_column(pifgc, iffih item, iffix_column *column)
 {
     column->length = 65535;
     column->following = 0;
-    item->iffi_flg |= kLongItem;
+    item->iffi_flg |= IFFI_LONG;
     return 0;
 }
 
@@ -444,7 +450,8 @@ int32_t iwol_create_widgets(pifgc c, iffih item)
         r.flags = 0, r.status = 0;
         r.applied = 0x20 | ROW_SENSITIVE;
         std::vector<uidc_menu_item> menu;
-        const uidc_attrs a = container_attrs(d->settings, 0x2 | 0x4 | 0x8 | 0x10 | 0x20, menu, d->settings.flags & 0x1);
+        const uidc_attrs a =
+            container_attrs(d->settings, 0x2 | 0x4 | 0x8 | 0x10 | 0x20, menu, d->settings.flags & IWOL_SHOW_POPUP);
         r.view = uidcc(tk, parent, &v, &a);
         if (!r.view) return 1;
         r.slot = iw_slot{c, item, r.view, row};
@@ -502,7 +509,8 @@ void iwolsw_set_widget(pifgc c, iffih item)
     // The container parts the settings changed: the pop-up switch always, the entries and the
     // styles and kinds when their flags say so.
     const uint16_t f = d->settings.flags;
-    const uint32_t parts = 0x10 | (f & 0x2 ? 0x20 : 0) | (f & 0x10 ? 0x2 : 0) | (f & 0x20 ? 0x4 : 0) | (f & 0x40 ? 0x8 : 0);
+    const uint32_t parts = 0x10 | (f & IWOL_MENU_CHANGED ? 0x20 : 0) | (f & IWOL_ACTIVATION_CHANGED ? 0x2 : 0) |
+                           (f & IWOL_RESIZE_CHANGED ? 0x4 : 0) | (f & IWOL_KINDS_CHANGED ? 0x8 : 0);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwolrw &r = d->rows[size_t(row)];
         if (!r.view) continue;
@@ -534,12 +542,13 @@ void iwolsw_set_widget(pifgc c, iffih item)
         if (v.mask) uivws(tk, r.view, &v);
         // A container that is not sensitive offers no pop-up menu.
         std::vector<uidc_menu_item> menu;
-        const uidc_attrs a = container_attrs(d->settings, parts, menu, sensitive && (f & 0x1));
+        const uidc_attrs a = container_attrs(d->settings, parts, menu, sensitive && (f & IWOL_SHOW_POPUP));
         uidcs(tk, r.view, &a);
         r.flags &= uint16_t(~(ROW_ATTRIBUTES | ROW_VALUE | ROW_STATUS));
     }
-    d->settings.applied = uint16_t((d->settings.applied & ~0x1) | (d->settings.flags & 0x1));
-    d->settings.flags &= uint16_t(~(0x2 | 0x10 | 0x20 | 0x40 | 0x80));
+    d->settings.applied = uint16_t((d->settings.applied & ~IWOL_SHOW_POPUP) | (d->settings.flags & IWOL_SHOW_POPUP));
+    d->settings.flags &= uint16_t(~(IWOL_MENU_CHANGED | IWOL_ACTIVATION_CHANGED | IWOL_RESIZE_CHANGED |
+                                    IWOL_KINDS_CHANGED | IWOL_TENANT_CHANGED));
     item->iffi_flg &= ~IFFI_GEOMETRY_CHANGED;
     item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
 }

@@ -153,7 +153,7 @@ int32_t icvba_print_window(pifgc c, ui_surface *given, int32_t skip_dialogs, int
     if (uisfdb(tk, printer) == 0) {
         ui_surface_info page{}, screen{};
         page.mask = UISFI_SIZE | UISFI_RESOLUTION;
-        screen.mask = 0x40;
+        screen.mask = UISFI_RESOLUTION;
         if (uisfg(tk, printer, &page) == 0 && uisfg(tk, nullptr, &screen) == 0 && screen.x_resolution > 0 &&
             screen.y_resolution > 0) {
             double fx = double(page.x_resolution) / screen.x_resolution;

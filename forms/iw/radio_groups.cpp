@@ -608,7 +608,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
     switch (code) {
     case IFMI_CLEAR_ITEM:
         if (!record) return 1;
-        if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+        if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
         iwrd_redisplay(c, item);
         ifkupd_mark_changed(c, block, record, item);

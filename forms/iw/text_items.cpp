@@ -62,13 +62,9 @@ const char *mask_of(const iffi_item *item)
 
 iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool editable)
 {
-    iwtx_settings s;
+    iwtx_settings s = iwtx_item_settings(item);
     s.edit = multi_line(d);
     s.editable = editable ? 1 : 0;
-    s.maxlen = int32_t(item->width);
-    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
-                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
-                      ? item->alignment : IFFI_ALIGN_START;
     s.secure = (d->applied & IWEI_SECURE) ? 1 : 0;
     s.casefold = d->case_restriction == 1 ? 1 : d->case_restriction == 2 ? 2 : 3;
     s.wrap = d->wrap == 1 ? 3 : d->wrap == 2 ? 2 : 1;
@@ -358,11 +354,11 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
         ifrc_record *record = iwit_row_record(c, item, row);
         const bool editable = editable_row(c, item, record);
         ui_view_attrs v{};
-        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000;
+        v.mask = UIVA_CALLBACK | UIVA_TAB_STOP | UIVA_ENABLED | UIVA_MODE;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iweieh_text_event;
         // Pointer, enter and leave, and key events reach the item's procedure.
-        v.mask |= 0x40000000;
+        v.mask |= UIVA_EVENT_MASK;
         v.event_mask = 0xF;
         v.user_data = &r;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
@@ -372,7 +368,7 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
             // The bar is made with the frame and the width the window system gives it; the
             // text edit gives that width up.
             ui_view_attrs b{};
-            b.mask = 0x4 | 0x40000 | 0x100000;
+            b.mask = UIVA_POSITION | UIVA_BORDERED | UIVA_BORDER_STYLE;
             b.x = v.x, b.y = v.y;
             b.bordered = 1, b.border_style = 2;
             ui_scrollbar_attrs s{};
@@ -672,8 +668,9 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     r.flags &= uint16_t(~(IWEI_ROW_EDITED | IWEI_ROW_COPY));
     // A queried record is locked for the change before the edit reaches it, as typing would.
     ifbk *block = iffix_item_block(c, item);
-    if (text != iwit_value_text(record, item) && !(record->flags & 0x8) && record != &block->runtime->query_record &&
-        (record->flags & 0x4) && ifkupd_begin_change(c, block, record, item, 1, 1, 1) != 0) {
+    if (text != iwit_value_text(record, item) && !(record->flags & IFRC_LOCKED) &&
+        record != &block->runtime->query_record && (record->flags & IFRC_FROM_DATABASE) &&
+        ifkupd_begin_change(c, block, record, item, 1, 1, 1) != 0) {
         iwei_invalidate_row(c, record, item, position);
         return 0;
     }
@@ -780,7 +777,7 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
             if (r.scroll_bar) shown ? uivwmp(tk, r.scroll_bar) : uivwun(tk, r.scroll_bar);
         }
         if ((r.flags ^ r.applied) & IWEI_ROW_ENABLED) {
-            v.mask |= 0x1000;
+            v.mask |= UIVA_ENABLED;
             v.enabled = (r.flags & IWEI_ROW_ENABLED) ? 1 : 0;
         }
         if (chg_dir) iwit_set_row_direction(c, item, &v);
@@ -875,7 +872,7 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     ut_context *tk = toolkit(c);
     if (!r.view || !tk) return;
     ui_view_attrs v{};
-    v.mask = 0x4000 | 0x8000;
+    v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND;
     // Views take colours as indices of the screen's palette: the nearest entries are asked for.
     const int32_t white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
     // DISPLAY_ITEM's attribute of the record wins over the item's named one.
@@ -895,7 +892,7 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         v.pattern = ui_string{const_cast<char *>("transparent"), -1, 0};
         v.font = canvas_font(c, r.view);
         if (r.look <= 0 && r.defined > 0) iwwn_form_visual_attr_look(c, c->ifgc_cfm, r.defined, &v);
-        v.mask = 0x4000 | 0x8000 | UIVA_PATTERN | (v.font ? uint32_t(UIVA_FONT) : 0u);
+        v.mask = UIVA_FOREGROUND | UIVA_BACKGROUND | UIVA_PATTERN | (v.font ? uint32_t(UIVA_FONT) : 0u);
     }
     r.look_applied = r.look;
     r.named_applied = r.named;
@@ -907,14 +904,14 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
 void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *field)
 {
     ut_context *tk = toolkit(c);
-    if (!r.scroll_bar || !tk || (field->mask & (0x4 | 0x10)) != (0x4 | 0x10)) return;
+    if (!r.scroll_bar || !tk || (field->mask & (UIVA_POSITION | UIVA_SIZE)) != (UIVA_POSITION | UIVA_SIZE)) return;
     ui_view_attrs b{};
-    b.mask = 0x10;
+    b.mask = UIVA_SIZE;
     uivwg(tk, r.scroll_bar, &b);
     const int16_t width = std::min<int16_t>(b.width, field->width);
     uivwf(tk, &b);
     b = ui_view_attrs{};
-    b.mask = 0x4 | 0x10;
+    b.mask = UIVA_POSITION | UIVA_SIZE;
     b.y = field->y, b.width = width, b.height = field->height;
     // Laid out right to left with the text on the right, the bar keeps the left edge.
     const iwvch *canvas = iwwn_item_canvas(c, item);
@@ -1182,7 +1179,7 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     switch (code) {
     case IFMI_CLEAR_ITEM:
         if (!record) return 1;
-        if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+        if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
         iwei_invalidate_row(c, record, item, position);
         ifkupd_mark_changed(c, block, record, item);

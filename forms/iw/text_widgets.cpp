@@ -9,6 +9,16 @@
 #include "kolvane_controls.h"
 #include "text_widgets.h"
 
+iwtx_settings iwtx_item_settings(const iffi_item *item)
+{
+    iwtx_settings s;
+    s.maxlen = int32_t(item->width);
+    s.alignment = item->alignment == IFFI_ALIGN_CENTER || item->alignment == IFFI_ALIGN_LEFT ||
+                          item->alignment == IFFI_ALIGN_RIGHT || item->alignment == IFFI_ALIGN_END
+                      ? item->alignment : IFFI_ALIGN_START;
+    return s;
+}
+
 ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view, const iwtx_settings &s,
                      const std::string &text)
 {

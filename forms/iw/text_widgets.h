@@ -5,6 +5,7 @@
 #include <string>
 
 struct icgc;
+struct iffi_item;
 struct ut_context;
 struct ui_view;
 struct ui_view_attrs;
@@ -19,6 +20,10 @@ struct iwtx_settings {
     int32_t wrap = 1;       // text edits: 1 none, 2 any character, 3 words
     int32_t always_home = 1;  // the whole text selected on each entry (no KEEP_POSITION)
 };
+
+// The settings every text widget takes from its item: the length limit and the alignment, the
+// start side for an alignment the widgets do not have.
+iwtx_settings iwtx_item_settings(const iffi_item *item);
 
 ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view, const iwtx_settings &settings,
                      const std::string &text);

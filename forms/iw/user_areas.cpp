@@ -28,7 +28,6 @@ enum : uint8_t {
     ROW_EDITED = 0x01, ROW_SEND = 0x08, ROW_ATTRIBUTES = 0x10, ROW_STATUS = 0x20, ROW_LOGICAL = 0x40,
     ROW_SENSITIVE = 0x80,
 };
-constexpr uint8_t kLogicalAttribute = 0x20;
 constexpr int32_t kBlockMode = 6;
 
 struct iwuarw {
@@ -142,7 +141,7 @@ int32_t iwua_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
     if (record) {
         const uint8_t status = uint8_t(iwit_row_status(record));
         const bool logical = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size() &&
-                             (record->values[size_t(item->iffi_fdn)].iffr_flg & kLogicalAttribute);
+                             (record->values[size_t(item->iffi_fdn)].iffr_flg & IFFR_LOGICAL_ATTRIBUTE);
         if (status != r->status || logical != bool(r->flags & ROW_LOGICAL)) {
             r->status = status;
             r->flags = uint8_t((logical ? r->flags | ROW_LOGICAL : r->flags & ~ROW_LOGICAL) | ROW_STATUS);

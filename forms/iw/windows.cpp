@@ -135,16 +135,16 @@ int32_t iwwnx_set_window_value(pifgc c, iwwn *window, int32_t direction)
 
 void iwwnx_set_window_flag40(iwwn *root, int32_t on)
 {
-    root->flags |= 0x20;
-    if (on) root->flags |= 0x40;
-    else root->flags &= uint16_t(~0x40);
+    root->flags |= IWWN_CONTENT_WAITS;
+    if (on) root->flags |= IWWN_ENTERED_ALONE;
+    else root->flags &= uint16_t(~IWWN_ENTERED_ALONE);
 }
 
 iwwn *iwwnx_find_window_view(const iffm *form, int32_t kind)
 {
     iw_screen *s = screen_of(form);
     if (!s) return nullptr;
-    const uint32_t mask = kind == 14 ? 0x10000u : uint32_t(IWWN_ROOT);
+    const uint32_t mask = kind == 14 ? uint32_t(IWWN_KIND_14) : uint32_t(IWWN_ROOT);
     for (iwwn &w : s->windows)
         if (w.iwwn_flg & mask) return &w;
     return nullptr;
@@ -314,7 +314,7 @@ void iwwnx_show_window(pifgc c, iwwn *w, int32_t from_program)
         // are fitted to it.
         if (is_main_window(c, w) && (w->flags & IWWN_CHANGED)) iwwnx_create_window(c, w);
         w->flags |= IWWN_SHOWN;
-        w->flags &= uint16_t(~0x20);
+        w->flags &= uint16_t(~IWWN_CONTENT_WAITS);
         // The canvases that waited for this window come with it.
         for (iwvch &v : s->canvases)
             if (v.iwvc_wnd == w && (v.flags & IWVC_DEFERRED) && !(v.flags & IWVC_DISPLAYED) && !(v.flags & IWVC_IN_ROOT)) {
@@ -380,7 +380,8 @@ void iwwnx_show_pending_windows(pifgc c)
 
 void iwwnx_show_current_view(pifgc c, iwwn *w)
 {
-    if (((w->flags & IWWN_SHOWN) && (w->flags & 0x20)) || (w->flags & IWWN_KEPT_HIDDEN) || w->current) return;
+    if (((w->flags & IWWN_SHOWN) && (w->flags & IWWN_CONTENT_WAITS)) || (w->flags & IWWN_KEPT_HIDDEN) || w->current)
+        return;
     iwvch *canvas = w->primary;
     if (!canvas) return;
     w->current = canvas;

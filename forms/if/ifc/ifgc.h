@@ -36,6 +36,11 @@ enum : uint32_t {
     IFGC_DEBUG_MESSAGES = 0x20000000,  // DEBUG_MESSAGES: each trigger step is traced
     IFGC_WAKING = 0x40000000,          // a wake-up is being posted to the event loop
 };
+// Indicator flags of the status line (ifgc's indicators) beside the menu indicators.
+enum : uint8_t {
+    IFGC_INDICATE_LIST = 0x08,        // the current item has a list of values
+    IFGC_INDICATE_LIST_SHOWN = 0x10,  // a list of values is shown
+};
 
 // Blocks and items as the lookups see them: a block's ring of items and the form's ring of
 // blocks, each entry with its name (the block and item layers build them from the module).
@@ -126,6 +131,11 @@ struct ifbk_window {
 };
 // Navigation styles of a block at the edge of a record.
 enum : int32_t { IFBK_SAME_RECORD = 0, IFBK_CHANGE_RECORD = 1, IFBK_CHANGE_BLOCK = 2 };
+// A block's marks that the item types read (the database side's are in ifkzqn.h).
+inline constexpr uint32_t IFBK_HORIZONTAL = 0x20;  // its records lie side by side
+// Reasons a block is on its form's pending list that make every item refresh: all its rows'
+// values and states, or their states alone.
+inline constexpr uint32_t IFBK_REFRESH_VALUES = 0x8000, IFBK_REFRESH_STATES = 0x10000000;
 struct ifbk {
     const char *name;
     uint32_t length;
@@ -515,7 +525,7 @@ struct ifgc {
     int32_t host_status;
     // The status line: its 80 characters, whether a console is attached and shown, the fields
     // to recompute (IFTBF_* bits) and the indicator flags (0x1, 0x2, 0x4 the menu indicators,
-    // 0x8 the item has a list of values, 0x10 a list of values is shown).
+    // IFGC_INDICATE_* the others).
     char status_line[81];
     int32_t console_attached, console_shown;
     uint32_t pending_display;

@@ -23,11 +23,13 @@ inline constexpr uint32_t IFFI_PROPERTY_CHANGED = 0x800;
 inline constexpr uint32_t IFFI_QUERY_NAVIGABLE = 0x1000;
 inline constexpr uint32_t IFFI_PENDING = 0x2000;
 inline constexpr uint32_t IFFI_AUTO_HINT = 0x4000;
+inline constexpr uint32_t IFFI_FRAMED = 0x8000;  // the item's widgets get a frame
 inline constexpr uint32_t IFFI_AUTO_NAVIGATE = 0x10000;
 inline constexpr uint32_t IFFI_GEOMETRY_CHANGED = 0x400000;
 inline constexpr uint32_t IFFI_ATTRIBUTE_CHANGED = 0x800000;
 inline constexpr uint32_t IFFI_INSERT_ALLOWED = 0x4000000;
 inline constexpr uint32_t IFFI_REFRESH_DEFERRED = 0x8000000;
+inline constexpr uint32_t IFFI_LONG = 0x10000000;  // its value array is a long value's descriptor
 
 // Item type codes (rows of the item-type method table).
 enum : int32_t {

@@ -350,7 +350,7 @@ int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, s
     case IFFI_PROP_VISUAL_ATTRIBUTE: a.put(item->visual_attribute ? item->visual_attribute : "DEFAULT"); break;
     case IFFI_PROP_BLOCK_NAME: a.put(block ? block->name : ""); break;
     case IFFI_PROP_ITEM_CANVAS: a.put(item->canvas); break;
-    case IFFI_PROP_DATATYPE: a.put(ict_type_name(c->common, item->datatype, 1)); break;
+    case IFFI_PROP_DATATYPE: a.put(ict_type_name(c->common, item->datatype, ICT_QUERY_NAME)); break;
     case IFFI_PROP_MAX_LENGTH: a.number(long(item->width)); break;
     case IFFI_PROP_AUTO_NAVIGATE: a.flag(f & IFFI_AUTO_NAVIGATE); break;
     case IFFI_PROP_BORDER_BEVEL:

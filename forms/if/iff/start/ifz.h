@@ -84,10 +84,14 @@ int32_t ifzmac_run_trigger(pifgc context, void *trigger);
 struct ifk_keyword_row {
     uint32_t keyword, fallback, allowed[3], allowed_count, parser_flags, field_kind, prompt;
 };
+inline constexpr uint32_t IFK_FIELD_HIDDEN = 0x10;  // with a field kind: the dialog hides its text
 extern const ifk_keyword_row ifz_startup_keyword_table[12];
 extern const ifk_keyword_row ifkprg_keyword_table[31];
 
-// The parser request of the integration layer's command-line parser.
+// The parser request of the integration layer's command-line parser, and its option bits: those
+// every request has, the second list wanted, the dialog allowed.
+inline constexpr uint32_t ICRG_PARSE_COMPLETE = 0x01 | 0x02 | 0x08 | 0x20, ICRG_PARSE_SECOND_LIST = 0x10,
+                          ICRG_PARSE_DIALOG = 0x04;
 struct icrg_parser_request {
     uint32_t options;
     int32_t count;

@@ -165,25 +165,11 @@ struct Designer {
                     main + " 576 289; " + kIdle + "; xdotool mouseup 1");
     }
 
-    // The main window's picture once the layout has drawn in it: its tool palette and the
-    // report's frames (`ink` dark pixels at least; a new report's layout has its palette alone).
-    // Each picture is taken once the designer has dealt with all that came before and shown
-    // what it drew: a designer held up between two of its windows' paints would otherwise show
-    // the same half-drawn picture twice.
+    // The main window's picture once the layout has drawn in it (`layout_drawn`), "" when it
+    // did not.
     std::string layout_shown(const std::string &png, int ink = 3000)
     {
-        std::string last;
-        const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
-        const bool drawn = wait_until([&] {
-            if (!wait_until_idle(id))
-                return false;
-            run_command("import -window " + main + " " + png);
-            const std::string now = slurp(png);
-            const bool same = now == last && dark_in(png, 0, 20, 640, 500) > ink;
-            last = now;
-            return same;
-        });
-        return drawn ? png : "";
+        return layout_drawn(main, png, ink) ? png : "";
     }
 };
 
@@ -1871,11 +1857,13 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     // The unit's text below the list boxes: its header, "begin", an empty line, "end;", found
     // in a picture of the editor as runs of rows with ink (the editor's font sets their places).
     // The message pane, when it shows, takes the window's lower part from y 290.
+    // The picture is taken once the editor has drawn what its opening asked for.
     const std::string png = dir.str() + "/editor.png";
     const auto ink = [&](int y1, int y2) {
         run_command("import -window " + editor + " " + png);
         return dark_in(png, 0, y1, 400, y2);
     };
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10)))) << "the editor did not answer";
     run_command("import -window " + editor + " " + png);
     std::vector<std::pair<int, int>> lines;  // each text line's first and last row
     {

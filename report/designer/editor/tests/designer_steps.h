@@ -20,6 +20,7 @@
 #include "temporary_folder.h"
 #include "wait_until.h"
 #include "window_bar.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 // The shell step between two of a person's actions: the designer has dealt with the first
@@ -301,12 +302,22 @@ inline data_model_window designer_on_data_model(const TemporaryFolder &dir, cons
     return w;
 }
 
-// Whether the layout of the report opened has drawn in the main window (its palette and frames,
-// 3000 dark pixels at least) within 30 seconds; `png` keeps the last picture taken.
-inline bool layout_drawn(const std::string &main, const std::string &png)
+// Whether the layout of the report opened has drawn in the main window within 30 seconds: its
+// tool palette and the report's frames (`ink` dark pixels at least; a new report's layout has its
+// palette alone) in two pictures alike. Each picture is taken once the designer has dealt with all
+// that came before and shown what it drew: a designer held up between two of its windows' paints
+// would otherwise show the same half-drawn picture twice. `png` keeps the last picture taken.
+inline bool layout_drawn(const std::string &main, const std::string &png, int ink = 3000)
 {
+    std::string last;
+    const uint32_t id = uint32_t(std::strtoul(main.c_str(), nullptr, 10));
     return wait_until([&] {
+        if (!wait_until_idle(id))
+            return false;
         run_command("import -window " + main + " " + png);
-        return dark_in(png, 0, 20, 640, 500) > 3000;
+        const std::string now = slurp(png);
+        const bool same = now == last && dark_in(png, 0, 20, 640, 500) > ink;
+        last = now;
+        return same;
     });
 }
