@@ -15,6 +15,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <tuple>
+#include <vector>
 
 namespace langsupport {
 
@@ -143,7 +144,13 @@ static bool plain_name(const char *name)
 // Message files larger than this are taken as damaged rather than read into memory.
 constexpr std::streamoff kLargestFile = 16 << 20;
 
-using texts_map = std::map<uint32_t, std::string>;
+// A file's texts by number, the numbers apart in one ascending array: a lookup searches
+// contiguous words instead of walking a tree's nodes, as every keyword, font and message a
+// program names is looked up here.
+struct texts_map {
+    std::vector<uint32_t> numbers;
+    std::vector<std::string> texts;
+};
 
 // What a message file's stat told when it was opened: a file read before is read again
 // only when one of these has changed.
@@ -266,7 +273,14 @@ static int read_file(ls_msgfile *file)
         converted.resize(n);
         text = std::move(converted);
     }
-    file->texts = std::make_shared<const texts_map>(std::move(texts));
+    auto table = std::make_shared<texts_map>();
+    table->numbers.reserve(texts.size());
+    table->texts.reserve(texts.size());
+    for (auto &[number, text] : texts) {
+        table->numbers.push_back(number);
+        table->texts.push_back(std::move(text));
+    }
+    file->texts = std::move(table);
     return LS_MSG_OK;
 }
 
@@ -315,12 +329,14 @@ extern "C" const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size
 {
     if (!file || file->error != LS_MSG_OK || !file->loaded)
         return nullptr;
-    auto found = file->texts->find(number);
-    if (found == file->texts->end())
+    const std::vector<uint32_t> &numbers = file->texts->numbers;
+    const auto found = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (found == numbers.end() || *found != number)
         return nullptr;
+    const std::string &text = file->texts->texts[size_t(found - numbers.begin())];
     if (length)
-        *length = found->second.size();
-    return found->second.c_str();
+        *length = text.size();
+    return text.c_str();
 }
 
 extern "C" void ls_msg_close(ls_msgfile *file)

@@ -621,10 +621,13 @@ TEST(ServerProgram, StoppedMidReportItLosesNoAcceptedJob)
     lose_no_accepted_job(SIGTERM, 69);
 }
 
+namespace {
+
 // A report file changed between two queued jobs of one user (the same size, so only its
 // modification time and contents tell): the second job's PDF shows the change, as does a
-// third job of the changed file, and the first one's shows the old text.
-TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
+// third job of the changed file, and the first one's shows the old text. The jobs come from
+// the client program, or from the runner asked for the background.
+void changed_report_is_read_again(bool by_runner)
 {
     Server server;
     ASSERT_GT(server.pid, 0);
@@ -644,23 +647,49 @@ TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
     for (int job = 1; job <= 3; ++job) {
         if (job == 2)
             std::ofstream(report, std::ios::binary | std::ios::trunc) << changed;
-        std::vector<std::string> args{"report=" + report, "userid=scott@" + db,
-                                      "desname=" + server.folder.file("pay" + std::to_string(job) + ".pdf")};
-        if (job == 3)
-            args.push_back("exitwhenempty=Yes");
-        EXPECT_EQ(exit_code(server.request(args)), 0);
+        const std::string pdf = server.folder.file("pay" + std::to_string(job) + ".pdf");
+        if (by_runner) {
+            const std::string said = run_command("env -u DISPLAY '" + std::string(BRISOLT) + "' report='" + report +
+                                                     "' 'userid=scott@" + db + "' destype=file desformat=PDF desname='" +
+                                                     pdf + "' paramform=no batch=no background=yes </dev/null 2>&1",
+                                                 &status);
+            EXPECT_EQ(status, 0) << said;
+        } else {
+            std::vector<std::string> args{"report=" + report, "userid=scott@" + db, "desname=" + pdf};
+            if (job == 3)
+                args.push_back("exitwhenempty=Yes");
+            EXPECT_EQ(exit_code(server.request(args)), 0);
+        }
         // The job has ended once the log has its end line.
-        ASSERT_TRUE(job == 3 || wait_until([&] { return count(read_file(log), "Job pay ended") >= job; }, 60))
+        ASSERT_TRUE((job == 3 && !by_runner) || wait_until([&] { return count(read_file(log), "Job pay ended") >= job; }, 60))
             << "job " << job << " never ended:\n"
             << read_file(log);
     }
-    EXPECT_EQ(exit_code(server.pid), 0);
+    // The runner's jobs leave the server waiting for more.
+    if (by_runner) {
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+    } else {
+        EXPECT_EQ(exit_code(server.pid), 0);
+    }
     for (int job = 1; job <= 3; ++job) {
         const std::string text = pdf_text(server.folder.file("pay" + std::to_string(job) + ".pdf"));
         EXPECT_NE(text.find(job == 1 ? before : after), std::string::npos) << job << ": " << text;
         EXPECT_EQ(text.find(job == 1 ? after : before), std::string::npos) << job << ": " << text;
     }
     EXPECT_EQ(read_file(log).find("KVX-"), std::string::npos) << read_file(log);
+}
+
+}  // namespace
+
+TEST(ServerProgram, AReportFileChangedBetweenQueuedJobsIsReadAgain)
+{
+    changed_report_is_read_again(false);
+}
+
+TEST(ServerProgram, AReportFileChangedBetweenTheRunnersBackgroundJobsIsReadAgain)
+{
+    changed_report_is_read_again(true);
 }
 
 // The view a report's query selects all columns of, made again between two jobs of one logon

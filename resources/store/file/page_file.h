@@ -73,13 +73,17 @@ int32_t file_close(File *f);
 int file_id(const File *f);
 // A temporary file (in memory, or in its unnamed file once large).
 bool file_in_memory(const File *f);
-// The bytes of a temporary file still held in memory: copied out, compared, replaced. False
-// (and nothing done) for any other file.
-bool file_image_copy(const File *f, std::vector<uint8_t> *out);
-bool file_image_equals(const File *f, const std::vector<uint8_t> &bytes);
-// Replace makes the image equal to bytes by copying the pages at the offsets given (those that
-// differ, and those past the image's end); the others must be equal already.
-bool file_image_replace(File *f, const std::vector<uint8_t> &bytes, const std::vector<int32_t> &pages);
+// The bytes of a temporary file still held in memory, read in place (valid until the file is
+// next written or closed); null for any other file.
+const uint8_t *file_image_bytes(const File *f, size_t *size);
+// Makes the image size bytes long and copies in the pages given (offset and bytes, each PAGE
+// long or up to size); the others must be equal already. False (and nothing done) for a file
+// not held in memory.
+struct ImagePage {
+    int32_t offset;
+    const uint8_t *bytes;
+};
+bool file_image_replace(File *f, size_t size, const std::vector<ImagePage> &pages);
 // The size known from opening and our own writes: every search asks for it, and a stat call
 // each time cost more than the search.
 int64_t file_size(File *f);

@@ -432,30 +432,24 @@ int file_id(const File *f) { return f->id; }
 
 bool file_in_memory(const File *f) { return f->mem != nullptr; }
 
-bool file_image_copy(const File *f, std::vector<uint8_t> *out)
+const uint8_t *file_image_bytes(const File *f, size_t *size)
 {
     const MemoryImage *m = f->mem.get();
-    if (!m || m->fd >= 0) return false;
-    out->assign(m->bytes.begin(), m->bytes.begin() + m->size);
-    return true;
+    if (!m || m->fd >= 0) return nullptr;
+    *size = (size_t)m->size;
+    return m->bytes.data();
 }
 
-bool file_image_equals(const File *f, const std::vector<uint8_t> &bytes)
-{
-    const MemoryImage *m = f->mem.get();
-    return m && m->fd < 0 && m->size == (int64_t)bytes.size() && std::memcmp(m->bytes.data(), bytes.data(), bytes.size()) == 0;
-}
-
-bool file_image_replace(File *f, const std::vector<uint8_t> &bytes, const std::vector<int32_t> &pages)
+bool file_image_replace(File *f, size_t size, const std::vector<ImagePage> &pages)
 {
     MemoryImage *m = f->mem.get();
     if (!m || m->fd >= 0 || !f->writable) return false;
     // The image keeps its buffer: only the pages named are copied in.
-    m->bytes.resize(bytes.size());
-    for (int32_t at : pages)
-        if (at >= 0 && (size_t)at < bytes.size())
-            std::memcpy(m->bytes.data() + at, bytes.data() + at, std::min<size_t>(PAGE, bytes.size() - at));
-    m->size = (int64_t)bytes.size();
+    m->bytes.resize(size);
+    for (const ImagePage &p : pages)
+        if (p.offset >= 0 && (size_t)p.offset < size)
+            std::memcpy(m->bytes.data() + p.offset, p.bytes, std::min<size_t>(PAGE, size - p.offset));
+    m->size = (int64_t)size;
     return true;
 }
 

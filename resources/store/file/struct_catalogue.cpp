@@ -16,6 +16,8 @@
 // Read page_store.cpp (the header and the store record) and page_io.cpp (the pool, the
 // memory images) beside this file.
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -25,13 +27,18 @@
 namespace ros {
 
 struct Catalogue {
+    // One page of a state's image; a page equal to the one before it in the chain is the
+    // same block, so a state costs only the pages its registration changed.
+    using Page = std::shared_ptr<const std::array<uint8_t, PAGE>>;
     struct State {
         std::string key;  // the registration that made this state (empty for state 0)
-        std::vector<uint8_t> image;
+        size_t size = 0;  // the image's length in bytes
+        std::vector<Page> pages;
         uint8_t header[512];
         std::vector<int32_t> changed;  // offsets of the pages that differ from the state before
     };
     std::vector<State> states;
+    size_t bytes = 0;  // the pages the chain holds
 };
 
 namespace {
@@ -41,13 +48,6 @@ namespace {
 constexpr size_t kLargestState = 1 << 20;
 constexpr size_t kLongestChain = 128;
 constexpr size_t kChainBytes = 16 << 20;
-
-size_t chain_bytes(const std::vector<Catalogue::State> &states)
-{
-    size_t n = 0;
-    for (const Catalogue::State &s : states) n += s.image.size();
-    return n;
-}
 
 // A store whose state can be taken or replaced: an unshadowed temporary store in memory,
 // not too large, with nothing of it outside its image and header. Its changed pages are
@@ -63,27 +63,48 @@ bool settled(ut_context *ctx, roi_store *ps)
     return flush_store(ctx, ps) == 1;
 }
 
+// The bytes of the image's page at offset at: a whole page, or what is left of the image.
+size_t page_length(size_t size, size_t at) { return std::min<size_t>(PAGE, size - at); }
+
+bool page_equals(const Catalogue::Page &page, const uint8_t *bytes, size_t n)
+{
+    return std::memcmp(page->data(), bytes, n) == 0;
+}
+
 bool in_state(const roi_store *ps, const Catalogue::State &s)
 {
-    return std::memcmp(ps->header, s.header, 512) == 0 && file_image_equals(ps->file, s.image);
+    size_t size = 0;
+    const uint8_t *image = file_image_bytes(ps->file, &size);
+    if (!image || size != s.size || std::memcmp(ps->header, s.header, 512) != 0) return false;
+    for (size_t at = 0, i = 0; at < size; at += PAGE, ++i)
+        if (!page_equals(s.pages[i], image + at, page_length(size, at))) return false;
+    return true;
 }
 
-bool capture(const roi_store *ps, Catalogue::State &s)
+// Takes the store's state into s, sharing every page equal to that of the state before
+// (null for state 0) and noting the others as changed.
+bool capture(Catalogue &c, const roi_store *ps, const Catalogue::State *before, Catalogue::State &s)
 {
+    size_t size = 0;
+    const uint8_t *image = file_image_bytes(ps->file, &size);
+    if (!image) return false;
     std::memcpy(s.header, ps->header, 512);
-    return file_image_copy(ps->file, &s.image);
-}
-
-// The pages in which one state's image differs from the one before it.
-std::vector<int32_t> changed_pages(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after)
-{
-    std::vector<int32_t> pages;
-    for (size_t at = 0; at < after.size(); at += PAGE) {
-        const size_t n = std::min<size_t>(PAGE, after.size() - at);
-        if (at + n > before.size() || std::memcmp(before.data() + at, after.data() + at, n) != 0)
-            pages.push_back((int32_t)at);
+    s.size = size;
+    s.pages.reserve((size + PAGE - 1) / PAGE);
+    for (size_t at = 0, i = 0; at < size; at += PAGE, ++i) {
+        const size_t n = page_length(size, at);
+        if (before && i < before->pages.size() && at + n <= before->size && page_equals(before->pages[i], image + at, n)) {
+            s.pages.push_back(before->pages[i]);
+            continue;
+        }
+        auto page = std::make_shared<std::array<uint8_t, PAGE>>();
+        std::memcpy(page->data(), image + at, n);
+        std::memset(page->data() + n, 0, PAGE - n);
+        s.pages.push_back(std::move(page));
+        s.changed.push_back((int32_t)at);
+        c.bytes += PAGE;
     }
-    return pages;
+    return true;
 }
 
 // Puts a store that is in the state before s into s: the image and header become s's, the
@@ -92,7 +113,10 @@ std::vector<int32_t> changed_pages(const std::vector<uint8_t> &before, const std
 // when a walk next needs it (roifst).
 bool restore(ut_context *ctx, roi_store *ps, const Catalogue::State &s)
 {
-    if (!file_image_replace(ps->file, s.image, s.changed)) return false;
+    std::vector<ImagePage> pages;
+    pages.reserve(s.changed.size());
+    for (int32_t at : s.changed) pages.push_back({at, s.pages[(size_t)at / PAGE]->data()});
+    if (!file_image_replace(ps->file, s.size, pages)) return false;
     forget_store(ctx, ps);
     std::memcpy(ps->header, s.header, 512);
     ps->level = 0;
@@ -101,6 +125,15 @@ bool restore(ut_context *ctx, roi_store *ps, const Catalogue::State &s)
     ps->current = nullptr;
     ps->root = get_page(ctx, ps, PAGE, ps->kind);
     return true;
+}
+
+// Drops the states after state keep, and the bytes only they held.
+void truncate_chain(Catalogue &c, size_t keep)
+{
+    while (c.states.size() > keep) {
+        c.bytes -= c.states.back().changed.size() * PAGE;
+        c.states.pop_back();
+    }
 }
 
 }  // namespace
@@ -130,10 +163,10 @@ bool take(ut_context *ctx, roi_store *ps, const std::string &registration)
     }
     if (at < 0) {
         // A state not seen before starts a new chain.
-        states.clear();
+        truncate_chain(*lib->catalogue, 0);
         states.emplace_back();
-        if (!capture(ps, states[0])) {
-            states.clear();
+        if (!capture(*lib->catalogue, ps, nullptr, states[0])) {
+            truncate_chain(*lib->catalogue, 0);
             return false;
         }
         at = 0;
@@ -146,14 +179,17 @@ void note(ut_context *ctx, roi_store *ps, const std::string &registration, bool 
 {
     Library *lib = library(ctx);
     if (!lib || !lib->catalogue || from < 0 || !made || !settled(ctx, ps)) return;
-    auto &states = lib->catalogue->states;
-    if (from >= (int)states.size() || from + 1 >= (int)kLongestChain) return;
-    states.resize(from + 1);
+    Catalogue &c = *lib->catalogue;
+    if (from >= (int)c.states.size() || from + 1 >= (int)kLongestChain) return;
+    truncate_chain(c, (size_t)from + 1);
     Catalogue::State next;
     next.key = registration;
-    if (!capture(ps, next) || chain_bytes(states) + next.image.size() > kChainBytes) return;
-    next.changed = changed_pages(states[from].image, next.image);
-    states.push_back(std::move(next));
+    if (!capture(c, ps, &c.states[from], next)) return;
+    if (c.bytes > kChainBytes) {
+        c.bytes -= next.changed.size() * PAGE;
+        return;
+    }
+    c.states.push_back(std::move(next));
     ps->catalogue_at = from + 2;
 }
 

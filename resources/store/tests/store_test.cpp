@@ -507,11 +507,12 @@ TEST_F(Keyed, EntriesReachTheirPagesWithZerosPastTheirEnd)
         ASSERT_EQ(insert(st, i, i * 3u, std::string(1 + i % 7, 'n')), 1);
     }
     ASSERT_EQ(roscmt(ctx, st), 1);
-    std::vector<uint8_t> image;
-    ASSERT_TRUE(ros::file_image_copy(st->pfs->file, &image));
+    size_t size = 0;
+    const uint8_t *image = ros::file_image_bytes(st->pfs->file, &size);
+    ASSERT_NE(image, nullptr);
     int entries = 0, rounded = 0;
-    for (size_t at = ros::PAGE; at + ros::PAGE <= image.size(); at += ros::PAGE) {
-        const uint8_t *pg = image.data() + at;
+    for (size_t at = ros::PAGE; at + ros::PAGE <= size; at += ros::PAGE) {
+        const uint8_t *pg = image + at;
         if (ros::pg_kind(pg) != 'r' && ros::pg_kind(pg) != 'R') continue;
         for (int off = 0; off < ros::pg_used(pg);) {
             const uint8_t *e = pg + 16 + off;
