@@ -1342,8 +1342,9 @@ private:
         // the referenced table's descriptor and walks that run whenever its address hashes
         // into it, which depends only on where the session's memory happens to lie: up to a
         // fifth of the time in some sessions, nothing in others. COPYs of kCopyRows rows keep
-        // the references out of the hashed table.
-        constexpr size_t kCopyRows = 48;
+        // the references out of the hashed table, with room for the few that the reference
+        // check and the row triggers hold besides; every COPY more is an answer to wait for.
+        constexpr size_t kCopyRows = 56;
         const size_t copies = (rows.size() + kCopyRows - 1) / kCopyRows;
         auto copy_text = [this, copies](const std::vector<std::string> &columns) {
             std::string one = "COPY " + shape_.table + " (";
