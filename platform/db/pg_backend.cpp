@@ -1406,7 +1406,9 @@ private:
         constexpr size_t kPiece = 8192;
         std::string data;
         data.reserve(kPiece + 1024);
-        std::string text, date;
+        std::string text;
+        // Each masked date's last text and its date: the rows of a batch often share a second.
+        std::vector<std::pair<std::string, std::string>> dates(shape_.values.size());
         int64_t n = 0;
         bool cancelled = false, released = false, ended_here = false;
         DbError failure;
@@ -1458,8 +1460,12 @@ private:
                         break;
                     }
                     text.clear();
-                    ok = append_copy_field(text, p) && masked_date_text(text, v.text, date);
-                    data += date;
+                    ok = append_copy_field(text, p);
+                    if (ok && text != dates[i].first) {
+                        ok = masked_date_text(text, v.text, dates[i].second);
+                        dates[i].first = text;
+                    }
+                    data += dates[i].second;
                     break;
                 }
             }
