@@ -307,9 +307,9 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
     const struct {
         const char *name, *kind, *rule, *on_start, *change;
     } cases[] = {
-        // A reader's lock in a journal that is no write-ahead log would keep the other session
-        // out after the rollback: the run's lock cursor stays open on its row.
-        {"savepoints off", "sqlite", "create unique index one_name on parts (name); pragma journal_mode = wal",
+        // A file with a rollback journal: a read the run left open on the locked row after the
+        // rollback would keep the other session from writing.
+        {"savepoints off", "sqlite", unique,
          "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
         {"savepoints off", "postgres", unique,
          "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
