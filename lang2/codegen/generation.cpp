@@ -4706,21 +4706,26 @@ item *element_read_cell(gen_t *g, uint32_t b)
     return cell;
 }
 
+uint32_t row_columns(gen_t *g, uint32_t query);
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
     std::vector<uint32_t> bind_names;
     cursor_text c = sql_text_of(g, statement, query, &bind_names, into, mode == 4);
     if (mode == 3) {
-        // The row's columns: the select items of the first SELECT (a star names none known here).
+        // The row's columns: the select items of the first SELECT, or, where a star stands
+        // among them, the row the analysis made of the query, its columns included.
         uint32_t first = at(g, query, A_EXP);
         while (first && kind(g, first) == Q_BINARY)
             first = at(g, first, A_EXP1);
         const std::vector<uint32_t> items = elements(g, first, AS_EXP);
-        for (uint32_t i : items)
-            if (kind(g, i) == D_ALL)
-                fail(g, SQL_SHAPE, statement);
         c.defines = static_cast<uint32_t>(items.size());
+        if (std::any_of(items.begin(), items.end(), [&](uint32_t i) { return kind(g, i) == D_ALL; })) {
+            c.defines = row_columns(g, query);
+            if (!c.defines)
+                fail(g, SQL_SHAPE, statement);
+        }
     }
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.

@@ -2275,4 +2275,34 @@ TEST_F(HostProgram, ARecordWithAnIndexTableFieldIsDeclaredAssignedPassedAndRead)
         EXPECT_EQ(read("select k, v from " + t + " order by v"), "1|ax\n2|bx\n3|cx\n2|e1m\n3|e2m\n") << kind;
     });
 }
+// A cursor variable opened for a query of a table's whole row (a star, also in each half of a
+// UNION ALL): fetched into a record of that row, here and in a procedure it is passed to, its
+// attributes read, opened for its caller by a procedure, closed and opened again.
+TEST_F(HostProgram, ACursorVariableOpenedForATablesWholeRowFetchesItsColumns)
+{
+    const std::string t = "rows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\ncreate table " + t + "_out (k varchar(20), v varchar(40))\n/\n"
+        "declare\n  type rc is ref cursor return " + t + "%rowtype;\n  c rc;\n  r " + t + "%rowtype;\n"
+        "  procedure take(x in rc, tag varchar2) is q " + t + "%rowtype; m varchar2(20);\n  begin\n"
+        "    loop fetch x into q; exit when x%notfound; m := q.n || q.s || x%rowcount;"
+        " insert into " + t + "_out values (tag, m); end loop;\n  end;\n"
+        "  procedure opened(x in out rc) is begin open x for select * from " + t + " where n > 1; end;\n"
+        "begin\n  if not c%isopen then :closed := 'y'; end if;\n"
+        "  open c for select * from " + t + " order by n;\n  take(c, 'a');\n"
+        "  if c%found then :found := 1; else :found := 0; end if;\n  :rows := c%rowcount;\n  close c;\n"
+        "  opened(c);\n  fetch c into r;\n  :k := r.n || r.s || c%rowcount;\n"
+        "  insert into " + t + "_out values ('b', :k);\n  close c;\n"
+        "  open c for select * from " + t + " where n = 1 union all select * from " + t + " where n = 2;\n"
+        "  fetch c into r; fetch c into r;\n  :k := r.s;\n  insert into " + t + "_out values ('c', :k);\n"
+        "  commit;\nend;\n";
+    on_both_databases("rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":closed = y\n:found = 0\n:rows = 2\n:k = 2two1\n:k = two\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, v from " + t + "_out order by k, v"), "a|1one1\na|2two2\nb|2two1\nc|two\n") << kind;
+        if (kind == "pg")
+            read("drop table " + t + "_out");
+    });
+}
 } // namespace
