@@ -2226,10 +2226,6 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
                           (e.type == ty::character && !e.max_length)))
             fail(g, TYPE_KIND, d);
-        // An element is a row of scalar cells: a record holding an index table is none.
-        for (const record_field &f : e.record ? e.record->fields : std::vector<record_field>{})
-            if (f.table)
-                fail(g, TYPE_KIND, d);
         g->table_types.push_back(std::make_unique<table_type>());
         table_type *tt = g->table_types.back().get();
         tt->name = key(g, at(g, d, A_ID));
@@ -3465,6 +3461,10 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
         item *formal = v.formal;
         const uint32_t mode = formal == sub->result ? 2 : formal->mode;
         const bool records = formal->type == ty::table && formal->table && formal->table->record;
+        // An element's index table is a table only at its own cell, which no transfer keeps.
+        for (const record_field &f : records ? formal->table->record->fields : std::vector<record_field>{})
+            if (f.table)
+                fail(g, CALL_SHAPE, v.node);
         const std::vector<uint32_t> element = records ? record_element_words(formal->table) : std::vector<uint32_t>{};
         // A table of records gives its element's size, then the record header and its fields,
         // as the callee's signature record has them.
@@ -3698,6 +3698,7 @@ record_value *element_record(gen_t *g, uint32_t indexed)
         it->precision = f.precision;
         it->scale = f.scale;
         it->padded = f.padded;
+        it->table = f.table;
         offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
         r->fields.push_back(it);
     }

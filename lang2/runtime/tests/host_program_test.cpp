@@ -2305,4 +2305,44 @@ TEST_F(HostProgram, ACursorVariableOpenedForATablesWholeRowFetchesItsColumns)
             read("drop table " + t + "_out");
     });
 }
+// An index table of records with an index-table field: an element assigned from a record, its
+// field assigned, the whole table copied (and copied back over its source), passed IN and IN
+// OUT to a package's subprograms and returned by one; each copy's tables its own. Three hundred
+// rounds of copies, DELETEs and a procedure's own table of them left at its end would use up
+// the machine's tables if a nested one outlived its element.
+TEST_F(HostProgram, AnIndexTableOfRecordsHoldingIndexTablesCopiesAndFreesTheInnerTables)
+{
+    const std::string t = "nests_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (k varchar(10), i number, v varchar(10))\n/\n"
+        "create package kit is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt);\n  type bags is table of bag index by binary_integer;\n"
+        "  procedure put(tag varchar2, b bags);\n  procedure grow(b in out bags, k binary_integer);\n"
+        "  function made(k binary_integer) return bags;\nend;\n/\n"
+        "create package body kit is\n"
+        "  procedure put(tag varchar2, b bags) is k binary_integer; i binary_integer; u nt; s varchar2(10);\n  begin\n"
+        "    k := b.first;\n    while k is not null loop\n      u := b(k).t; i := u.first;\n"
+        "      while i is not null loop s := u(i); insert into " + t + " values (tag, b(k).n * 10 + i, s);"
+        " i := u.next(i); end loop;\n      k := b.next(k);\n    end loop;\n  end;\n"
+        "  procedure grow(b in out bags, k binary_integer) is u nt;\n"
+        "  begin u := b(k).t; u(u.count + 1) := 'g' || k; b(k).t := u; end;\n"
+        "  function made(k binary_integer) return bags is r bags; u nt;\n"
+        "  begin for i in 1 .. k loop u(i) := 'm' || i; r(i).n := i; r(i).t := u; end loop; return r; end;\nend;\n/\n"
+        "declare\n  b kit.bags; c kit.bags; x kit.bag; w kit.nt;\n"
+        "  procedure scoped(k binary_integer) is l kit.bags; begin l(k).n := k; l(k).t := w; l(k + 1) := l(k); end;\n"
+        "begin\n  w(1) := 'a'; w(2) := 'b';\n  x.n := 1; x.t := w; b(1) := x;\n"
+        "  w(3) := 'c'; x.n := 2; x.t := w; b(2) := x;\n  c := b;\n  kit.grow(c, 1);\n  b(2).t := w;\n"
+        "  w.delete; b(1).t := w;\n  kit.put('b', b);\n  kit.put('c', c);\n"
+        "  for i in 1 .. 300 loop c := b; b.delete(2); b := c; scoped(i); end loop;\n"
+        "  c.delete;\n  c := kit.made(2); kit.put('m', c);\n  kit.put('r', b);\n  :left := b.count || ' ' || c.count;\n"
+        "  commit;\nend;\n";
+    on_both_databases("nests.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":left = 2 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, i, v from " + t + " order by k, i"),
+                  "b|21|a\nb|22|b\nb|23|c\nc|11|a\nc|12|b\nc|13|g1\nc|21|a\nc|22|b\nc|23|c\n"
+                  "m|11|m1\nm|21|m1\nm|22|m2\nr|21|a\nr|22|b\nr|23|c\n")
+            << kind;
+    });
+}
 } // namespace
