@@ -3300,10 +3300,17 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
         return slot;
     };
+    // The IN values first, in order: an actual that is itself a call fills the argument block,
+    // so nothing goes there until the last of them is computed.
+    std::vector<item *> values(actuals.size());
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
+        if (!sub->records[i] && (sub->formals[i]->mode & 1))
+            values[i] = pdt_gen_value(g, actuals[i], sub->formals[i]->type);
+    }
     for (size_t i = 0; i < actuals.size(); ++i) {
         uint32_t actual = actuals[i];
-        if (!actual || kind(g, actual) == D_ASSOC)
-            fail(g, CALL_SHAPE, call);
         if (record_value *formal = sub->records[i]) {
             record_value *from = record_named(g, actual);
             if (!from || from->fields.size() != formal->fields.size())
@@ -3322,7 +3329,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
-            move(g, pdt_gen_value(g, actual, formal->type), slot);
+            move(g, values[i], slot);
         else
             initialise(g, slot);
         if (formal->mode & 2) {

@@ -2345,4 +2345,32 @@ TEST_F(HostProgram, AnIndexTableOfRecordsHoldingIndexTablesCopiesAndFreesTheInne
             << kind;
     });
 }
+// A call among a call's actuals fills the one argument block the outer call's values go to:
+// each actual keeps the value it had, whichever of them the inner call stands after.
+TEST_F(HostProgram, ACallAmongAnotherCallsActualsLeavesTheActualsBeforeItAsTheyWere)
+{
+    const std::string head = "declare\n  type ns is table of number index by binary_integer;\n"
+                             "  function mn(k number) return ns is r ns; begin r(1) := k; r(2) := k; return r; end;\n"
+                             "  function twice(k number) return number is begin return k * 2; end;\n"
+                             "  s varchar2(5) := 'v';\n";
+    const struct {
+        const char *declarations, *call, *out;
+    } cases[] = {
+        {"  procedure put(tag varchar2, b ns) is begin :x := tag || b.count || b(1); end;\n", "put('a', mn(7))",
+         ":x = a27\n"},
+        {"  procedure put(tag varchar2, b ns) is begin :x := tag || b.count || b(1); end;\n", "put(s, mn(8))",
+         ":x = v28\n"},
+        {"  procedure put(b ns, tag varchar2) is begin :x := tag || b.count || b(1); end;\n", "put(mn(9), 'c')",
+         ":x = c29\n"},
+        {"  procedure put(n number, m number, tag varchar2) is begin :x := n || ' ' || m || ' ' || tag; end;\n",
+         "put(5, twice(6), 'd')", ":x = 5 12 d\n"},
+        {"  procedure put(tag varchar2, m number, n number) is begin :x := tag || ' ' || m || ' ' || n; end;\n",
+         "put(s, twice(twice(2)), twice(3))", ":x = v 8 6\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({head + c.declarations + "begin\n  " + c.call + ";\nend;\n"});
+        EXPECT_EQ(r.status, 0) << c.call << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.call << "\n" << r.err;
+    }
+}
 } // namespace
