@@ -2395,10 +2395,21 @@ struct output_tree {
                     return e.node;
             }
         }
-        void grow()
+        void grow() { resize(std::max<size_t>(64, 2 * entries.size())); }
+        // Room for `nodes` nodes at once: a table grown page by page from its least was most
+        // of the time spent finding the nodes.
+        void reserve(size_t nodes)
+        {
+            size_t size = std::max<size_t>(64, entries.size());
+            while (size < 2 * nodes)
+                size *= 2;
+            if (size > entries.size())
+                resize(size);
+        }
+        void resize(size_t size)
         {
             std::vector<entry> old = std::move(entries);
-            entries.assign(std::max<size_t>(64, 2 * old.size()), entry{});
+            entries.assign(size, entry{});
             count = 0;
             for (entry &e : old)
                 if (e.used)
@@ -2667,6 +2678,12 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
     // Room for the page at once: blocks this size grown step by step cost the C library's
     // slow path at every step, for every page.
     kept.entries.reserve(kept.entries.size() + texts.size());
+    // A text's node and, mostly shared with its neighbours, those of its frame and record.
+    size_t in_margin = 0;
+    for (const pending_text &p : texts)
+        in_margin += p.in_margin;
+    trees[0].made.reserve(2 * in_margin);
+    trees[1].made.reserve(2 * (texts.size() - in_margin));
     // The page's texts go into one block, its first time here.
     char *next_text = nullptr;
     if (!kept.texts) {
@@ -2843,6 +2860,8 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         run->held_in_memory += held_size;
         kept.held_size = held_size;
         kept.held = std::move(run->page);
+        // The next page takes about as many texts: room for them at once, not grown text by text.
+        run->page.reserve(kept.held.size());
         return 0;
     }
     page_writer w;

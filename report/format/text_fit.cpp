@@ -473,12 +473,14 @@ bool ensure_lines(run_context *rc, lout_text *out, uint32_t needed)
         return true;
     if (needed > UINT16_MAX)
         return false;
-    auto *grown = static_cast<txt_line *>(fmt_realloc(rc, out->lines, needed * sizeof(txt_line)));
+    // Doubled, so that a text of many lines is not copied again for each line it takes.
+    const uint32_t capacity = std::min<uint32_t>(UINT16_MAX, std::max<uint32_t>(needed, 2u * out->line_capacity));
+    auto *grown = static_cast<txt_line *>(fmt_realloc(rc, out->lines, capacity * sizeof(txt_line)));
     if (!grown)
         return false;
-    std::memset(grown + out->line_capacity, 0, (needed - out->line_capacity) * sizeof(txt_line));
+    std::memset(grown + out->line_capacity, 0, (capacity - out->line_capacity) * sizeof(txt_line));
     out->lines = grown;
-    out->line_capacity = static_cast<uint16_t>(needed);
+    out->line_capacity = static_cast<uint16_t>(capacity);
     return true;
 }
 
