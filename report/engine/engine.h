@@ -504,9 +504,12 @@ struct rge_report {
     // Saved summary states and values per group record (storage kinds 1 and 3).
     rge_blob_store records;
     // Cross-product summaries' values per combination of dimension records (storage kind 2),
-    // and the cross products whose combinations were walked into it (rgxprd_refresh).
+    // and the cross-product instances whose combinations were walked into it (rgxprd_refresh).
     rge_blob_store combinations;
-    std::set<rge_group *> walked;
+    std::set<rge_instance *> walked;
+    // The running state each summary reset at the report reached in the last cross-product
+    // instance walked: the next instance of an enclosed cross product goes on from it.
+    std::map<rge_cache_field *, rge_accumulator> carried;
     uint16_t saved_fields = 0;  // fields with storage kind 1 or 3
     std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
     std::vector<uint16_t> settle_list;      // report-level summaries of value state 2 at creation
@@ -827,7 +830,8 @@ int32_t rgxprd_store(run_context *rc, rge_report *report, const uint32_t key[RGE
 struct rge_cell_state {
     rge_cache_field *field = nullptr;
     uint32_t key[RGE_KEY_WORDS] = {};  // along every dimension of the field's map
-    std::vector<uint8_t> state;        // rgacc_pack
+    int32_t place[RGE_KEY_WORDS] = {};  // each of those dimensions' record in its walk's order
+    std::vector<uint8_t> state;         // rgacc_pack
 };
 int32_t rgxprd_refresh(run_context *rc, rge_report *report, rge_instance *cross);
 // Visits every combination from dimension `dimension` on; `counts` keeps each dimension's

@@ -167,6 +167,22 @@ int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rg
     // The keys of the dimensions the summary is computed along, from their current records.
     const std::vector<rge_instance *> &dimensions = r->dimensions[x];
     std::vector<wanted_key> wanted;
+    auto want = [&](const cadc_column *column, const rge_cache_field *from) {
+        const bool is_null = from->binding.indicator != 0;
+        wanted.push_back({column, is_null,
+                          std::vector<uint8_t>(from->buffer.begin(),
+                                               from->buffer.begin() + (is_null ? 0 : from->binding.value_length))});
+    };
+    // A cross product enclosed by a group of its query takes the records of the enclosing
+    // record only: the keys of the levels above the cross product's.
+    if (rge_instance *enclosing = x->parent_instance;
+        enclosing && enclosing->group->query == q && enclosing->state == 1) {
+        if (int32_t e = rggrp_reload_record(rc, enclosing))
+            return e;
+        for (const auto &[level, f] : r->key_fields[q->thread])
+            if (level < x->group->level)
+                want(&f->binding, f);
+    }
     size_t along = 0;
     int16_t index = 0;
     if (map)
@@ -178,12 +194,6 @@ int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rg
                 return 0;
             if (int32_t e2 = rggrp_reload_record(rc, d))
                 return e2;
-            auto want = [&](const cadc_column *column, const rge_cache_field *from) {
-                const bool is_null = from->binding.indicator != 0;
-                wanted.push_back({column, is_null,
-                                  std::vector<uint8_t>(from->buffer.begin(),
-                                                       from->buffer.begin() + (is_null ? 0 : from->binding.value_length))});
-            };
             if (d->group->query == q) {
                 // The cross product's own query: its records carry the dimension's keys.
                 for (rge_cache_field *f : r->dimension_keys[d->group])
@@ -234,7 +244,7 @@ int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rg
         cadckey *key = cursor->key;
         for (uint16_t k = 0; k < key->numbva; ++k) {
             cadcbva &b = key->bva[k];
-            if (b.level != 0)
+            if (b.level > level)
                 continue;
             // A key no dimension gives is the query's constant one: its value is its own.
             const wanted_key *from = nullptr;
@@ -248,7 +258,7 @@ int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rg
                 std::memcpy(b.val, from ? from->bytes.data() : b.column->value, b.len);
             b.set = 1;
         }
-        failed = cadcmksrch(r->cache, cursor, 0, 2, &status);
+        failed = cadcmksrch(r->cache, cursor, level, 2, &status);
         if (!failed && status == 0)
             if (int32_t e = take_key(r, cursor, level, wanted, source, *acc)) {
                 cadcffrcurs(r->cache, cursor);
@@ -321,7 +331,8 @@ std::vector<rge_cache_field *> walked_fields(rge_report *r, rge_group *g)
 
 // The field's combination key along every dimension its map names (*keyed 0 when a
 // dimension is not on a record).
-void cell_key(rge_report *r, rge_cache_field *field, rge_instance *x, uint32_t key[RGE_KEY_WORDS], uint8_t *keyed)
+void cell_key(rge_report *r, rge_cache_field *field, rge_instance *x, uint32_t key[RGE_KEY_WORDS],
+              int32_t place[RGE_KEY_WORDS], uint8_t *keyed)
 {
     *keyed = 0;
     const size_t dimensions = x->group->model->dimensions.size(), words = r->combinations.words;
@@ -337,6 +348,7 @@ void cell_key(rge_report *r, rge_cache_field *field, rge_instance *x, uint32_t k
         if (!d || d->state != 1 || !qi || !qi->cursor)
             return;
         key[e.position] = qi->cursor->current + 1;
+        place[e.position] = d->records_since_release;
     }
     key[words - 1] = rge_field_index(r, field);
     *keyed = 1;
@@ -350,7 +362,7 @@ int32_t rgxprd_cells(run_context *rc, rge_report *r, rge_instance *x, std::vecto
         rge_cell_state cell;
         cell.field = s;
         uint8_t keyed = 0, computed = 0;
-        cell_key(r, s, x, cell.key, &keyed);
+        cell_key(r, s, x, cell.key, cell.place, &keyed);
         if (!keyed)
             continue;
         rge_accumulator acc;
@@ -417,12 +429,17 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
     for (const rge_cell_state &cell : cells)
         if (int32_t e = rgxprd_merge_totals(rc, r, cell, &totals))
             return e;
-    // A running summary's combinations in its product order's nesting (the words of the
-    // groups it lists, in that order, its field first), each with the key it is kept under.
+    // A running summary's combinations in its product order's nesting (the places in their
+    // walks of the records of the groups it lists, in that order, its field first), each with
+    // the key it is kept under. A record's place in the cache need not be its place in the walk.
     std::map<std::vector<uint32_t>, std::vector<uint32_t>> running;
     std::map<uint32_t, rge_cache_field *> fields;
-    for (const rge_cell_state &cell : cells)
+    std::map<std::pair<size_t, uint32_t>, uint32_t> places;
+    for (const rge_cell_state &cell : cells) {
         fields[rge_field_index(r, cell.field)] = cell.field;
+        for (size_t p = 0; p + 1 < r->combinations.words; ++p)
+            places[{p, cell.key[p]}] = static_cast<uint32_t>(cell.place[p]);
+    }
     for (const auto &[key, acc] : totals) {
         const auto field = fields.find(key.back());
         const std::vector<rtm_dimension_entry> *map = field == fields.end() ? nullptr : dimension_map(r, field->second);
@@ -430,7 +447,7 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
             std::vector<uint32_t> order{key.back()};
             for (const rtm_dimension_entry &e : *map)
                 if (e.listed && static_cast<size_t>(e.position) + 1 < key.size())
-                    order.push_back(key[e.position]);
+                    order.push_back(places[{e.position, key[e.position]}]);
             running.emplace(order, key);
             continue;
         }
@@ -455,6 +472,10 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
             sum = rge_accumulator{};
             sum.op = field->acc.op;
             sum.datatype = field->acc.datatype;
+            // A reset at the report (RESET_ID 1) goes on from the last instance's state.
+            if (field->column->reset_id == 1)
+                if (auto carried = r->carried.find(field); carried != r->carried.end())
+                    sum = carried->second;
             since = restart;
         }
         std::vector<uint8_t> state, value;
@@ -471,6 +492,8 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
             return e;
         if (int32_t e = rgxprd_store(rc, r, key.data(), value, null))
             return e;
+        if (field->column->reset_id == 1)
+            r->carried[field] = sum;
     }
     return 0;
 }
@@ -581,8 +604,9 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
         if (int32_t e = rgxprd_load(rc, r, key, value, null, &found))
             return e;
         // The first value asked once every row is in the cache walks every combination of
-        // the cross product: its cells' states are worked out and its totals merged from them.
-        if (!found && r->walked.insert(x->group).second) {
+        // the cross-product instance: its cells' states are worked out and its totals merged
+        // from them.
+        if (!found && r->walked.insert(x).second) {
             if (int32_t e = rgxprd_refresh(rc, r, x))
                 return e;
             if (int32_t e = rgxprd_load(rc, r, key, value, null, &found))

@@ -33,6 +33,16 @@ int32_t load_next(rge_report *r, rge_query_instance *qi, bool *loaded)
     return 0;
 }
 
+// One key value of the record loaded into a key entry of a cursor.
+void rgqry_copy_key_value(cadcbva &b, const cadc_column &from)
+{
+    b.valnul = from.indicator == 0 ? 0 : -1;
+    b.len = from.indicator == 0 ? from.value_length : 0;
+    if (b.len)
+        std::memcpy(b.val, from.value, b.len);
+    b.set = 1;
+}
+
 // Searches the linked query's rows of the parent record: the cursor at the parent's key.
 int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
 {
@@ -41,6 +51,25 @@ int32_t seek_parent_key(rge_report *r, rge_query_instance *qi, bool *found)
     int32_t status = -1;
     if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
         return rge_cache_fail(r->rc, e);
+    *found = status == 0;
+    return 0;
+}
+
+// The cursor at the enclosing record's keys, the levels up to `level` of its index: the
+// record is read again first, as the walks below it may have loaded others.
+int32_t seek_enclosing_key(run_context *rc, rge_query_instance *qi, rge_instance *enclosing, uint16_t level,
+                           bool *found)
+{
+    *found = false;
+    if (int32_t e = rggrp_reload_record(rc, enclosing))
+        return e;
+    cadckey *key = qi->cursor->key;
+    for (uint16_t k = 0; k < key->numbva; ++k)
+        if (key->bva[k].level <= level)
+            rgqry_copy_key_value(key->bva[k], *key->bva[k].column);
+    int32_t status = -1;
+    if (uint32_t e = cadcmksrch(qi->query->report->cache, qi->cursor, level, 2, &status))
+        return rge_cache_fail(rc, e);
     *found = status == 0;
     return 0;
 }
@@ -99,6 +128,16 @@ int32_t start_query(run_context *rc, rge_instance *i, uint8_t may_fetch, bool *l
         }
         if (int32_t e = rdqi_reopen_cursors(rc, qi))
             return e;
+        // A dimension of a cross product enclosed by a group of its query walks the keys
+        // under the enclosing record only.
+        if (i->cross_instance && g->component >= 0 && g->level > 0 && i->parent_instance &&
+            i->parent_instance->group->query == q) {
+            bool found = false;
+            if (int32_t e = seek_enclosing_key(rc, qi, i->parent_instance, static_cast<uint16_t>(g->level - 1), &found))
+                return e;
+            if (!found)
+                return 0;
+        }
     }
     return load_next(r, qi, loaded);
 }
@@ -113,18 +152,11 @@ int32_t release_children(run_context *rc, rge_instance *i)
     return 0;
 }
 
-// One key value of a dimension's record into a key entry of the cells' cursor.
-void rgqry_copy_key_value(cadcbva &b, const rge_cache_field *f)
-{
-    b.valnul = f->binding.indicator == 0 ? 0 : -1;
-    b.len = f->binding.indicator == 0 ? f->binding.value_length : 0;
-    if (b.len)
-        std::memcpy(b.val, f->binding.value, b.len);
-    b.set = 1;
-}
 
-// The cells' cursor at the dimension instances' current keys: a new cursor whose level-0 key
-// takes each dimension's key values, searched; *found 0 when the combination has no cell.
+// The cells' cursor at the dimension instances' current keys: a new cursor whose key levels
+// down to the records' take each dimension's key values (an enclosing record's among them,
+// the dimensions' indexes begin with its keys), searched; *found 0 when the combination has
+// no cell.
 int32_t rgqry_copy_key_values(run_context *rc, rge_query_instance *qi, rge_instance *x, bool *found)
 {
     rge_report *r = qi->query->report;
@@ -137,11 +169,11 @@ int32_t rgqry_copy_key_values(run_context *rc, rge_query_instance *qi, rge_insta
             return e;
         for (rge_cache_field *f : r->dimension_keys[d->group])
             for (uint16_t k = 0; k < key->numbva; ++k)
-                if (key->bva[k].level == 0 && key->bva[k].column == &f->binding)
-                    rgqry_copy_key_value(key->bva[k], f);
+                if (key->bva[k].level <= qi->record_level && key->bva[k].column == &f->binding)
+                    rgqry_copy_key_value(key->bva[k], f->binding);
     }
     int32_t status = -1;
-    if (uint32_t e = cadcmksrch(r->cache, qi->cursor, 0, 2, &status))
+    if (uint32_t e = cadcmksrch(r->cache, qi->cursor, qi->record_level, 2, &status))
         return rge_cache_fail(rc, e);
     *found = status == 0;
     return 0;

@@ -513,7 +513,10 @@ int32_t make_instance(rge_report *report, rge_group *group, rge_instance *parent
         ru_send(report->rc, parent, &add, 310);
         i->cross_instance = parent->type == RUC_CROSS_INSTANCE ? parent : parent->cross_instance;
     }
-    if (parent && parent->group->query == group->query) {
+    // A cross product over its enclosing group's query walks its cells on a cursor of its
+    // own: each combination searches the cells afresh, which would move the enclosing
+    // group's cursor back.
+    if (parent && parent->group->query == group->query && group->type != RUC_CROSS_GROUP) {
         i->query_instance = parent->query_instance;
     } else if (int32_t e = new_query_instance(report, group, &i->query_instance)) {
         return e;

@@ -353,8 +353,9 @@ int32_t rtm_build_group_tree(Build &b, uint32_t chain, rtm_query *parent_query, 
             dep = 0;
         } else {
             g->lowest = 1;
+            // A cross product over this query's line of groups takes its records from it too.
             for (uint32_t c = b.def.hierarchy.at(id).first_child; c; c = b.def.hierarchy.at(c).next)
-                if (b.def.find(c)->n("QUERY_ID") == d.n("QUERY_ID"))
+                if (rtm_group_query_id(b, *b.def.find(c)) == d.n("QUERY_ID"))
                     g->lowest = 0;
             // A dimension of a one-query cross product breaks on its keys: the cells below
             // the cross product are the query's lowest group.

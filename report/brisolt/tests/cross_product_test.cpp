@@ -20,6 +20,8 @@
 namespace {
 
 const std::string kMatrix = std::string(QUENDAL_SOURCE_DIR) + "/report/ui/objtree/tests/matrix.rex";
+// The same matrix inside a repeating frame of a group G_REGION above it, over one query.
+const std::string kEnclosed = std::string(QUENDAL_SOURCE_DIR) + "/report/brisolt/tests/enclosed_matrix.rex";
 
 std::string slurp(const std::string &path)
 {
@@ -275,6 +277,106 @@ TEST_P(CrossProduct, SumsRestartingAtTheCrossProductRunAlongTheGroupsTheyList)
           "select dept, yr, sum(sum(amount)) over (order by yr, dept) from sales group by dept, yr order by dept, yr",
           "select dept, sum(sum(amount)) over (order by dept) from sales group by dept",
           "select yr, sum(sum(amount)) over (order by yr) from sales group by yr order by yr");
+}
+
+// The object tree's matrix inside a repeating frame of a region group above it, over the same
+// query ordered by region (enclosed_matrix.rex): the matrix is printed once per region, each
+// with the years and departments of its region's sales. Its sums run along the groups they
+// list (as in the matrix as it is), a combination without sales taking the sum before it:
+// restarting at the cross product, they start again in each region (the database's window
+// sums partitioned by region); restarting at the report, they go on from the region before.
+TEST_P(CrossProduct, AMatrixInsideAGroupOfItsQueryIsPrintedForEachRecordOfThatGroup)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2), "
+            "region numeric(4))");
+    const struct {
+        const char *item;
+        int year, dept, amount, region;
+    } sales[] = {{"a", 2020, 10, 120, 1}, {"b", 2020, 20, 35, 1}, {"c", 2021, 10, 7, 1}, {"g", 2020, 10, 64, 1},
+                 {"d", 2021, 20, 410, 2}, {"e", 2021, 20, 16, 2}, {"f", 2022, 10, 9, 2}, {"h", 2022, 20, 3, 2},
+                 {"i", 2020, 10, 5, 2}};
+    for (const auto &r : sales)
+        db.exec("insert into sales values ('" + std::string(r.item) + "', " + std::to_string(r.year) + ", " +
+                std::to_string(r.dept) + ", " + std::to_string(r.amount) + ", " + std::to_string(r.region) + ")");
+    db.exec("commit");
+
+    Definition at_report{slurp(kEnclosed)};
+    for (int column : {114, 115, 116})
+        ASSERT_TRUE(at_report.set("GUQ2_COLUMN", column, "RESET_ID", "1"));
+    const struct {
+        const char *name;
+        std::string report;
+        const char *window;  // the window's partition and the order it begins with
+    } resets[] = {
+        {"at the cross product", slurp(kEnclosed), "partition by y.region order by"},
+        {"at the report", at_report.text, "order by y.region,"},
+    };
+    const std::string combinations = "(select distinct region, yr from sales) y join (select distinct region, dept "
+                                     "from sales) d on d.region = y.region left join sales s on s.region = y.region "
+                                     "and s.yr = y.yr and s.dept = d.dept";
+    for (const auto &reset : resets) {
+        SCOPED_TRACE(reset.name);
+        // Per region, the lines its matrix prints: the years, a line of headings, a line per
+        // department (its cells in year order, then its total), the year totals, the region.
+        const std::string window = reset.window;
+        std::map<std::string, std::vector<std::string>> years;
+        std::map<std::string, std::map<std::string, std::vector<std::string>>> rows;
+        std::map<std::string, std::vector<std::string>> year_totals;
+        for (auto &r : db.rows("select distinct region, yr from sales order by region, yr"))
+            years[r[0]].push_back(r[1]);
+        for (auto &r : db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " y.yr, d.dept) from " + combinations + " group by y.region, y.yr, d.dept order by 1, 2, 3")) {
+            auto &row = rows[r[0]][r[1]];
+            if (row.empty())
+                row.push_back(r[1]);
+            row.push_back(std::to_string(std::stoi(r[3])));
+        }
+        for (auto &r : db.rows("select y.region, d.dept, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " d.dept) from " + combinations + " group by y.region, d.dept"))
+            rows[r[0]][r[1]].push_back(std::to_string(std::stoi(r[2])));
+        for (auto &r : db.rows("select y.region, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " y.yr) from " + combinations + " group by y.region, y.yr order by 1, 2"))
+            year_totals[r[0]].push_back(std::to_string(std::stoi(r[2])));
+        std::vector<std::vector<std::string>> expected;
+        for (auto &[region, in_order] : years) {
+            std::vector<std::string> header{"Year"}, headings{"Dept"};
+            header.insert(header.end(), in_order.begin(), in_order.end());
+            headings.resize(header.size(), "Sum");
+            expected.push_back(header);
+            expected.push_back(headings);
+            for (auto &[dept, row] : rows[region])
+                expected.push_back(row);
+            expected.push_back(year_totals[region]);
+            expected.push_back({region});
+        }
+
+        TemporaryFolder dir("enclosed-matrix");
+        std::ofstream(dir.str() + "/enclosed.rex") << reset.report;
+        const struct {
+            const char *arguments;
+            const char *output;
+            const char *read;
+        } cases[] = {
+            {"desformat=PDF", "enclosed.pdf", "pdftotext -layout enclosed.pdf -"},
+            {"mode=character", "enclosed.txt", "cat enclosed.txt"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.arguments);
+            int status = -1;
+            const std::string said =
+                run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
+                                " report=enclosed.rex 'userid=" + connect() + "' destype=file desname=" + c.output +
+                                " " + c.arguments + " paramform=no batch=yes 2>&1",
+                            &status);
+            ASSERT_EQ(status, 0) << said;
+            EXPECT_EQ(said, "");
+            const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
+            ASSERT_EQ(status, 0) << text;
+            EXPECT_EQ(lines_of(text), expected) << text;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -303,7 +303,8 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
             EXPECT_NEAR(std::stod(d.substr(d.find('|') + 1)), spread["*|" + d.substr(0, d.find('|'))][1], 1e-9) << d;
         EXPECT_NEAR(std::stod(first.variance), spread["*|*"][2], 1e-6 * spread["*|*"][2]);
     }
-    EXPECT_EQ(r->walked.count(matrix), 1u);
+    ASSERT_EQ(r->walked.size(), 1u);
+    EXPECT_EQ((*r->walked.begin())->group, matrix);
     rge_query *q = r->queries.at(0);
     EXPECT_EQ(q->model->name, "Q_PAY");
     EXPECT_EQ(q->executions, 1);
