@@ -61,6 +61,7 @@ const property_row kProperties[] = {
     {501, IFFI_PROP_QUERY_ONLY, true, true, true, false},
     {183, IFFI_PROP_UPDATE_ALLOWED, true, true, false, false},
     {184, IFFI_PROP_INSERT_ALLOWED, true, true, true, false},
+    {413, IFFI_PROP_UPDATE_COLUMN, true, true, true, false},
     {508, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE, true, true, false, false},
 };
 

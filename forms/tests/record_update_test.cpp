@@ -298,14 +298,18 @@ TEST(RefusedCommit, DisplayErrorShowsTheDatabasesWholeRefusal)
 // them the row lock the run had taken: the whole transaction was rolled back (savepoints off,
 // or the database refused the commit at its end), or the commit went back to its savepoint
 // and the lock had been taken after it (delayed locking: the row changed by typing or by the
-// form's code is locked by the commit). The next commit locks the row again, finds the other
-// session's change and saves nothing, rather than writing the run's old values over it.
+// form's code, or marked for writing by it, is locked by the commit). The next commit locks the
+// row again, finds the other session's change and saves nothing, rather than writing the run's
+// old values over it.
 TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
 {
     const char *unique = "create unique index one_name on parts (name)";
     const char *typed = "VALUE PARTS PARTS NAME 2 pin\n", *by_code = "KEY Print\n";
+    const char *delayed = "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
+                          "MERROW40.DELAYED);\nEND;";
     const struct {
         const char *name, *kind, *rule, *on_start, *change;
+        const char *rename = ":PARTS.NAME := 'pin';\n";  // how the Print key renames the second part
     } cases[] = {
         // A file with a rollback journal: a read the run left open on the locked row after the
         // rollback would keep the other session from writing.
@@ -315,14 +319,11 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
          "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
         {"refused at the commit's end", "postgres",
          "alter table parts add constraint one_name unique (name) deferrable initially deferred", "", typed},
-        {"delayed locking", "postgres", unique,
-         "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
-         "MERROW40.DELAYED);\nEND;",
-         by_code},
-        {"delayed locking, typed", "postgres", unique,
-         "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
-         "MERROW40.DELAYED);\nEND;",
-         typed},
+        {"delayed locking", "postgres", unique, delayed, by_code},
+        {"delayed locking, typed", "postgres", unique, delayed, typed},
+        {"delayed locking, column marked for writing", "postgres", unique, delayed, by_code,
+         "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS.NAME'), MERROW40.UPDATE_COLUMN, NULL, "
+         "MERROW40.PROPERTY_TRUE);\n:PARTS.NAME := 'pin';\n"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.kind) + ": " + k.name);
@@ -332,8 +333,8 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
         // The Print key renames the second part while it stands as queried, and starts the
         // other session anywhere else.
         std::ofstream(scratch.path("other.sh")) << db.query << "\"update parts set price = 9 where code = 'B2'\"\n";
-        const std::string on_print = "BEGIN\nIF :PARTS.NAME = 'nut' THEN\n:PARTS.NAME := 'pin';\nELSE\n"
-                                     "MERROW40.HOST('timeout 20 sh " +
+        const std::string on_print = "BEGIN\nIF :PARTS.NAME = 'nut' THEN\n" + std::string(k.rename) +
+                                     "ELSE\nMERROW40.HOST('timeout 20 sh " +
                                      scratch.path("other.sh") + "', MERROW40.NO_SCREEN);\nEND IF;\nEND;";
         const std::string module = parts_form(scratch, on_print, "", k.on_start, true);
         ASSERT_FALSE(module.empty());

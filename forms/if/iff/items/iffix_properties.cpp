@@ -608,7 +608,7 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
             return 0;
         }
         if (!(r->flags & IFRC_FILLING)) {
-            if (ifkupd_begin_change(c, block, r, item, 1, 1, 0)) return 1;
+            if (ifkupd_begin_change(c, block, r, item, 1, 1, 1)) return 1;
             ifkupd_mark_changed(c, block, r, item);
             v = value_of(r, item);
         }
