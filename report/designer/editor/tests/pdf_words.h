@@ -2,6 +2,8 @@
 // a run or the runner printed a report's words.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -9,11 +11,12 @@
 
 #include "run_command.h"
 
-// The words of a PDF with their pages, left edges and tops, as pdftotext -bbox gives them.
+// The words of a PDF with their pages, left edges, tops and bottoms, as pdftotext -bbox gives
+// them.
 struct pdf_word {
     std::string text;
     int page;
-    double x, y;
+    double x, y, bottom;
 };
 inline std::vector<pdf_word> pdf_words_of(const std::string &pdf)
 {
@@ -22,11 +25,13 @@ inline std::vector<pdf_word> pdf_words_of(const std::string &pdf)
     int page = 0;
     for (std::string line; std::getline(in, line);) {
         page += line.find("<page ") != std::string::npos;
-        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), end = line.find("</word>");
-        if (x == std::string::npos || y == std::string::npos || end == std::string::npos)
+        const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), bottom = line.find("yMax=\""),
+                     end = line.find("</word>");
+        if (x == std::string::npos || y == std::string::npos || bottom == std::string::npos || end == std::string::npos)
             continue;
         const size_t text = line.rfind('>', end) + 1;
-        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6), std::atof(line.c_str() + y + 6)});
+        words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6),
+                         std::atof(line.c_str() + y + 6), std::atof(line.c_str() + bottom + 6)});
     }
     return words;
 }
@@ -44,4 +49,82 @@ inline double left_of_word_after(const std::string &pdf, const std::string &a, c
                     left = w.x;
         }
     return left;
+}
+
+// A horizontal line a page draws: from x1 to x2 at y, measured down from the page's top as
+// pdftotext measures its words.
+struct page_line {
+    double x1, x2, y;
+};
+
+// The first page's horizontal lines: a path segment "x y m x' y l" level at both ends, or a
+// rectangle "x y w h re" no more than two points high (a line drawn as a bar), read from the
+// page's content as `qpdf --qdf` writes it out uncompressed, with the page's height from its
+// MediaBox.
+inline std::vector<page_line> first_page_lines(const std::string &pdf)
+{
+    const std::string text = run_command("qpdf --qdf --object-streams=disable " + pdf + " -");
+    const size_t box = text.find("/MediaBox"), contents = text.find("%% Contents for page 1");
+    if (box == std::string::npos || contents == std::string::npos)
+        return {};
+    std::istringstream numbers(text.substr(text.find('[', box) + 1));
+    double left = 0, bottom = 0, right = 0, top = 0;
+    numbers >> left >> bottom >> right >> top;
+    const size_t stream = text.find("\nstream\n", contents);
+    std::istringstream tokens(text.substr(stream, text.find("endstream", stream) - stream));
+    std::vector<page_line> lines;
+    std::vector<double> operands;
+    double at_x = 0, at_y = 0;
+    for (std::string token; tokens >> token;) {
+        char *end = nullptr;
+        const double value = std::strtod(token.c_str(), &end);
+        if (end != token.c_str() && *end == '\0') {
+            operands.push_back(value);
+            continue;
+        }
+        const size_t n = operands.size();
+        if (token == "m" && n >= 2) {
+            at_x = operands[n - 2], at_y = operands[n - 1];
+        } else if (token == "l" && n >= 2) {
+            if (std::abs(operands[n - 1] - at_y) < 0.01)
+                lines.push_back({std::min(at_x, operands[n - 2]), std::max(at_x, operands[n - 2]), top - at_y});
+            at_x = operands[n - 2], at_y = operands[n - 1];
+        } else if (token == "re" && n >= 4 && std::abs(operands[n - 1]) <= 2 && std::abs(operands[n - 2]) > 2) {
+            const double x = operands[n - 4], w = operands[n - 2];
+            lines.push_back({std::min(x, x + w), std::max(x, x + w), top - (operands[n - 3] + operands[n - 1] / 2)});
+        }
+        operands.clear();
+    }
+    return lines;
+}
+
+// Where a heading's underline lies on the first page against the heading's text and the first
+// word `row_word` printed below it: "" when the line (the highest horizontal line below the
+// heading's top that reaches under its text) lies between the heading's bottom and that word's
+// top, else what is wrong.
+inline std::string underline_out_of_place(const std::string &pdf, const std::string &heading, const std::string &row_word)
+{
+    const std::vector<pdf_word> words = pdf_words_of(pdf);
+    const auto h = std::find_if(words.begin(), words.end(), [&](const pdf_word &w) { return w.page == 1 && w.text == heading; });
+    if (h == words.end())
+        return "the heading " + heading + " is not printed";
+    const auto r = std::find_if(words.begin(), words.end(),
+                                [&](const pdf_word &w) { return w.page == 1 && w.text == row_word && w.y > h->y; });
+    if (r == words.end())
+        return row_word + " is not printed under " + heading;
+    const std::vector<page_line> lines = first_page_lines(pdf);
+    const page_line *underline = nullptr;
+    for (const page_line &l : lines)
+        if (l.y > h->y && l.x1 < h->x + 6 && l.x2 > h->x && (!underline || l.y < underline->y))
+            underline = &l;
+    if (!underline)
+        return "no line under " + heading;
+    const std::string at = " (the line at " + std::to_string(underline->y) + ", " + heading + " from " +
+                           std::to_string(h->y) + " to " + std::to_string(h->bottom) + ", " + row_word + " from " +
+                           std::to_string(r->y) + ")";
+    if (underline->y < h->bottom)
+        return "the underline crosses " + heading + at;
+    if (underline->y > r->y)
+        return "the underline crosses " + row_word + at;
+    return "";
 }

@@ -1,0 +1,91 @@
+// A new report's default layout made through the designer's windows and printed by brisolt: where
+// the page puts each heading's underline against the text of the row printed under it, read
+// outside the program (pdftotext's word boxes, the lines of the page's content as qpdf writes it
+// out uncompressed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "designer_program.h"
+#include "designer_steps.h"
+#include "model_palette.h"
+#include "pdf_words.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+struct DesignerDefaultLayout : ::testing::Test {
+    TemporaryFolder dir{"designer-default-layout"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        ASSERT_TRUE(make_sample_database(dir));
+    }
+};
+
+// File > New Report, a query over the employees typed in the data model's query dialog, the
+// layout's default-layout tool dragged across the page, both columns chosen in its dialog, OK
+// and Yes to the whole region, Save As and Exit. On brisolt's first page each heading ("Ename",
+// "Salary") has its underline below its own text and above the first employee's row under it:
+// the line lies between the heading's bottom and the top of the row's text, neither crossing.
+TEST_F(DesignerDefaultLayout, EachHeadingsUnderlineLiesBetweenItsTextAndTheFirstRow)
+{
+    Designer designer(dir);
+    ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
+    ASSERT_TRUE(designer.file(30));
+    ASSERT_TRUE(designer.file(155));
+    const std::string model = designer.data_model();
+    ASSERT_FALSE(model.empty()) << "the data model did not open";
+    const int bar = model_bar(model);
+    ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    };
+    ASSERT_TRUE(wait_until([&] {
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(52, 40) +
+                    " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) + "; " + kIdle + "; xdotool " + at(172, 70) +
+                    "; " + kIdle + "; xdotool mouseup 1");
+        return wait_until([] { return shown("^Query"); }, 3);
+    })) << "the query dialog did not open";
+    const std::string query = window_named("^Query", 5);
+    const std::string select = "select e.name ename, e.salary from emp e order by e.emp_id";
+    run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
+                select + "'");
+    run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+
+    ASSERT_TRUE(designer.file(172));
+    ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png", 1200).empty()) << "the layout did not draw";
+    const std::string in_main = "mousemove --window " + designer.main + " ";
+    run_command("xdotool " + in_main + "16 582 click 1 sleep 0.3 " + in_main + "60 50 mousedown 1; " + kIdle +
+                "; xdotool " + in_main + "150 150; " + kIdle + "; xdotool " + in_main + "210 220; " + kIdle +
+                "; xdotool mouseup 1");
+    const std::string dialog = window_named("Default Layout", 20);
+    ASSERT_FALSE(dialog.empty()) << "the default-layout dialog did not open";
+    ASSERT_TRUE(choose_layout_columns(dialog, dir.str() + "/columns.png", 2, true));
+    run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
+    ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
+    run_command("xdotool key Return");
+    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    const std::string saved = dir.str() + "/tabular.rex";
+    ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
+    ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; })) << "no layout saved";
+    ASSERT_TRUE(designer.file(286));
+    EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
+    EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
+
+    const std::string pdf = brisolt_pdf(dir, "tabular");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    // The first employee's row as sqlite3 gives it: the first word of the name and the salary.
+    const std::string first = run_command("sqlite3 " + dir.str() + "/demo.db \"" + select + " limit 1\"");
+    const size_t bar_at = first.find('|');
+    const std::string name = first.substr(0, std::min(first.find(' '), bar_at));
+    const std::string salary = first.substr(bar_at + 1, first.find('\n') - bar_at - 1);
+    EXPECT_EQ(underline_out_of_place(pdf, "Ename", name), "");
+    EXPECT_EQ(underline_out_of_place(pdf, "Salary", salary), "");
+}
+
+}  // namespace
