@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -120,6 +121,29 @@ TEST_F(DesignerDefaultLayout, EachHeadingsUnderlineLiesBetweenItsTextAndTheFirst
     const std::string salary = first.substr(bar_at + 1, first.find('\n') - bar_at - 1);
     EXPECT_EQ(underline_out_of_place(pdf, "Ename", name), "");
     EXPECT_EQ(underline_out_of_place(pdf, "Salary", salary), "");
+}
+
+// The same report: the number column's heading ("Salary") and each salary on the first page,
+// right-aligned, end where the heading's underline ends (within half of the page's 7.2-point
+// character cell), not a cell past it.
+TEST_F(DesignerDefaultLayout, ANumberColumnsHeadingAndFiguresEndWhereItsUnderlineEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(make_report("select e.name ename, e.salary from emp e order by e.emp_id", false, 2, "tabular"));
+    const std::string pdf = brisolt_pdf(dir, "tabular");
+    ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
+    const auto words = pdf_words_of(pdf);
+    const auto heading = std::find_if(words.begin(), words.end(), [](const pdf_word &w) { return w.text == "Salary"; });
+    ASSERT_NE(heading, words.end()) << "no heading Salary";
+    const page_line underline = heading_underline(pdf, *heading);
+    ASSERT_GT(underline.x2, underline.x1) << "no line under Salary";
+    EXPECT_NEAR(heading->right, underline.x2, 3.6);
+    int figures = 0;
+    for (const pdf_word &w : words)
+        if (w.page == 1 && w.y > heading->y && w.right > underline.x1 && w.x < underline.x2 && std::isdigit(static_cast<unsigned char>(w.text[0]))) {
+            EXPECT_NEAR(w.right, underline.x2, 3.6) << w.text;
+            ++figures;
+        }
+    EXPECT_GT(figures, 20);
 }
 
 // The same with the department's name dragged out of the employees' group into a break group
