@@ -9,15 +9,30 @@
 // bytes of its bind arrays over its widest item) and a commit after every batch that passes
 // 2,500 rows since the last. Ends with "ratio psql-copy-referenced: X", "ratio
 // psql-copy-batches: X" and "ratio psql-copy: X" (the table without the reference).
+//
+// The server's speed for one session depends on where that session's memory lies, which is
+// the same for every session of one cluster and differs between clusters: a program's figure
+// is one cluster's, and its spread over runs on fresh clusters (scripts/bench) is the noise.
+// Within the program the formatter and the referenced copies take turns, kRounds times, so
+// that a change in the machine's state meets both; each ratio is of the medians. Each side's
+// row of the table also splits its wall time: "client_ms" the CPU time of the side's own
+// process (the formatter in this process; psql), "server_ms" the CPU time of the server
+// processes that served it (read from the postmaster once they have ended), "other_ms" the
+// rest: waiting, and whatever else the machine ran.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +48,8 @@ using namespace formattest;
 constexpr int32_t ROWS = 1000000;
 std::string g_dir, g_path, g_connect, g_psql, g_csv, g_batches;
 constexpr int32_t BATCH_ROWS = 32512 / 40, COMMIT_ROWS = 2500;
+constexpr int kRounds = 3;
+std::string g_postmaster;
 
 std::string run(const std::string &command)
 {
@@ -45,6 +62,80 @@ std::string run(const std::string &command)
     }
     return out;
 }
+
+// The server's processes that serve a connection, or did: the postmaster's children whose
+// title names a client's address, and those that have ended (no title) but are not yet
+// counted in the postmaster's times.
+std::set<std::string> client_backends()
+{
+    std::set<std::string> out;
+    std::ifstream children("/proc/" + g_postmaster + "/task/" + g_postmaster + "/children");
+    std::string pid;
+    while (children >> pid) {
+        std::ifstream title("/proc/" + pid + "/cmdline");
+        std::string text((std::istreambuf_iterator<char>(title)), std::istreambuf_iterator<char>());
+        if (text.empty() || text.find("[local]") != std::string::npos || text.find('(') != std::string::npos)
+            out.insert(pid);
+    }
+    return out;
+}
+
+// The CPU time in milliseconds of the postmaster's ended children, once every session has
+// ended and been counted in it (the formatter's own ends with its logoff).
+double server_cpu_ms()
+{
+    while (!client_backends().empty())
+        usleep(1000);
+    std::ifstream stat("/proc/" + g_postmaster + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's closing parenthesis, the third of them being field 3.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 17 && fields >> field; ++i)
+        if (i == 16 || i == 17)
+            ticks += std::stod(field);
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+double cpu_ms(int who)
+{
+    rusage u = {};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// One timed side's split of its wall time; `who` whose CPU time is the side's own.
+class Split {
+public:
+    explicit Split(int who) : who_(who) {}
+    // Just before the clock starts and just after it stops.
+    void start()
+    {
+        server_ = server_cpu_ms();
+        client_ = cpu_ms(who_);
+        wall_ = std::chrono::steady_clock::now();
+    }
+    void stop()
+    {
+        const auto wall = std::chrono::steady_clock::now();
+        client_total_ += cpu_ms(who_) - client_;
+        server_total_ += server_cpu_ms() - server_;
+        wall_total_ += std::chrono::duration<double, std::milli>(wall - wall_).count();
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["client_ms"] = client_total_;
+        state.counters["server_ms"] = server_total_;
+        state.counters["other_ms"] = wall_total_ - client_total_ - server_total_;
+    }
+
+private:
+    int who_;
+    double server_ = 0, client_ = 0, client_total_ = 0, server_total_ = 0, wall_total_ = 0;
+    std::chrono::steady_clock::time_point wall_;
+};
 
 const char *const kReader = R"PY(
 import struct, sys, time, datetime
@@ -79,6 +170,13 @@ bool prepare()
     role = role.substr(0, role.find('\n'));
     g_psql = "psql -qtAX '" + target + "' ";
     run(g_psql + "-c 'CREATE SCHEMA " + role + "' 2>&1");
+    std::string data = run(admin + "-c 'SHOW data_directory'");
+    data = data.substr(0, data.find('\n'));
+    std::ifstream(data + "/postmaster.pid") >> g_postmaster;
+    if (g_postmaster.empty()) {
+        std::fprintf(stderr, "bench_traceformat: the server's process is not known (%s)\n", data.c_str());
+        return false;
+    }
     g_connect = role + "@pg:" + target;
     char message[512] = {};
     if (epcfc_create_tables(g_connect.c_str(), nullptr, TRACE_TABLES_SQL, message, sizeof message) != 0) {
@@ -145,15 +243,18 @@ bool prepare()
 
 void BM_format(benchmark::State &state)
 {
+    Split split(RUSAGE_SELF);
     for (auto _ : state) {
         state.PauseTiming();
         // Each run starts from an empty event table, as each copy does: rows deleted by the
         // collection's cascade would leave the table full of dead rows for the next run.
         run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
+        split.start();
         state.ResumeTiming();
         const int32_t code = epcst_take(epcfcdf_do_fmt(1, 0, g_path.c_str(), g_connect.c_str(), nullptr, nullptr,
                                                        nullptr, [](const char *) {}));
         state.PauseTiming();
+        split.stop();
         if (code != 0) {
             state.SkipWithError(("format failed: " + std::to_string(code)).c_str());
             break;
@@ -164,37 +265,51 @@ void BM_format(benchmark::State &state)
         }
         state.ResumeTiming();
     }
+    split.report(state);
 }
 
 void copy_into(benchmark::State &state, const std::string &table, bool batches = false)
 {
+    Split split(RUSAGE_CHILDREN);
     for (auto _ : state) {
         state.PauseTiming();
         run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'TRUNCATE " + table + "' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
         // The collection row that the formatter makes, for the reference to find.
         run(g_psql + "-c \"INSERT INTO vur_collection (collection_id, collection_name) VALUES (1, 'tf')\" 2>&1");
+        split.start();
         state.ResumeTiming();
         if (batches)
             run(g_psql + "-f " + g_batches + " 2>&1");
         else
             run(g_psql + "-c \"\\copy " + table + " from '" + g_csv + "' csv\" 2>&1");
         state.PauseTiming();
+        split.stop();
         if (run(g_psql + "-c 'SELECT count(*) FROM " + table + "'") != std::to_string(ROWS) + "\n") {
             state.SkipWithError("the copy does not hold every row");
             break;
         }
         state.ResumeTiming();
     }
+    split.report(state);
 }
 
 void BM_psql_copy(benchmark::State &state) { copy_into(state, "copy_rows"); }
 void BM_psql_copy_referenced(benchmark::State &state) { copy_into(state, "copy_referenced"); }
 void BM_psql_copy_batches(benchmark::State &state) { copy_into(state, "copy_referenced", true); }
 
-BENCHMARK(BM_format)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_psql_copy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_psql_copy_referenced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_psql_copy_batches)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The formatter and its referenced peers in turns; the copy without the reference once.
+void register_sides()
+{
+    auto side = [](const char *name, void (*fn)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        side("BM_format", BM_format);
+        side("BM_psql_copy_referenced", BM_psql_copy_referenced);
+        side("BM_psql_copy_batches", BM_psql_copy_batches);
+    }
+    side("BM_psql_copy", BM_psql_copy);
+}
 
 } // namespace
 
@@ -211,6 +326,7 @@ int main(int argc, char **argv)
         return 1;
     }
     RatioReporter::initialise(&argc, argv);
+    register_sides();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("psql-copy-referenced", "BM_psql_copy_referenced", "BM_format");

@@ -805,9 +805,11 @@ int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, c
             query.values[size_t(item->iffi_fdn)].iffr_flg |= 0x1;
         record = nullptr;
     }
-    // A masked value was never recorded: there is nothing to type.
+    // A masked value was never recorded: there is nothing to type. The value is the operator's
+    // typing replayed, and changes the record as typing does: a block in delayed locking locks
+    // the row at the commit.
     if (record && std::strcmp(value, IQ_SECURE_MASK) != 0 && iffix_item_changeable(c, record, item) &&
-        ifkupd_begin_change(c, block, record, item, 1, 1, 0) == 0 &&
+        ifkupd_begin_change(c, block, record, item, 1, 1, 1) == 0 &&
         iffrf_assign_value(c, record, 0, item, value, std::strlen(value), 5) == 0)
         ifkupd_mark_changed(c, block, record, item);
     nothing_to_hand_on(c);

@@ -297,9 +297,9 @@ TEST(RefusedCommit, DisplayErrorShowsTheDatabasesWholeRefusal)
 // A row another session changes after a commit the run's changes did not survive, and with
 // them the row lock the run had taken: the whole transaction was rolled back (savepoints off,
 // or the database refused the commit at its end), or the commit went back to its savepoint
-// and the lock had been taken after it (delayed locking: the row changed by the form's code
-// is locked by the commit). The next commit locks the row again, finds the other session's
-// change and saves nothing, rather than writing the run's old values over it.
+// and the lock had been taken after it (delayed locking: the row changed by typing or by the
+// form's code is locked by the commit). The next commit locks the row again, finds the other
+// session's change and saves nothing, rather than writing the run's old values over it.
 TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
 {
     const char *unique = "create unique index one_name on parts (name)";
@@ -307,9 +307,9 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
     const struct {
         const char *name, *kind, *rule, *on_start, *change;
     } cases[] = {
-        // A reader's lock in a journal that is no write-ahead log would keep the other session
-        // out after the rollback: the run's lock cursor stays open on its row.
-        {"savepoints off", "sqlite", "create unique index one_name on parts (name); pragma journal_mode = wal",
+        // A file with a rollback journal: a read the run left open on the locked row after the
+        // rollback would keep the other session from writing.
+        {"savepoints off", "sqlite", unique,
          "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
         {"savepoints off", "postgres", unique,
          "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
@@ -319,6 +319,10 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
          "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
          "MERROW40.DELAYED);\nEND;",
          by_code},
+        {"delayed locking, typed", "postgres", unique,
+         "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
+         "MERROW40.DELAYED);\nEND;",
+         typed},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.kind) + ": " + k.name);

@@ -2226,10 +2226,6 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
                           (e.type == ty::character && !e.max_length)))
             fail(g, TYPE_KIND, d);
-        // An element is a row of scalar cells: a record holding an index table is none.
-        for (const record_field &f : e.record ? e.record->fields : std::vector<record_field>{})
-            if (f.table)
-                fail(g, TYPE_KIND, d);
         g->table_types.push_back(std::make_unique<table_type>());
         table_type *tt = g->table_types.back().get();
         tt->name = key(g, at(g, d, A_ID));
@@ -3304,10 +3300,17 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
         return slot;
     };
+    // The IN values first, in order: an actual that is itself a call fills the argument block,
+    // so nothing goes there until the last of them is computed.
+    std::vector<item *> values(actuals.size());
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
+        if (!sub->records[i] && (sub->formals[i]->mode & 1))
+            values[i] = pdt_gen_value(g, actuals[i], sub->formals[i]->type);
+    }
     for (size_t i = 0; i < actuals.size(); ++i) {
         uint32_t actual = actuals[i];
-        if (!actual || kind(g, actual) == D_ASSOC)
-            fail(g, CALL_SHAPE, call);
         if (record_value *formal = sub->records[i]) {
             record_value *from = record_named(g, actual);
             if (!from || from->fields.size() != formal->fields.size())
@@ -3326,7 +3329,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
-            move(g, pdt_gen_value(g, actual, formal->type), slot);
+            move(g, values[i], slot);
         else
             initialise(g, slot);
         if (formal->mode & 2) {
@@ -3465,6 +3468,10 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
         item *formal = v.formal;
         const uint32_t mode = formal == sub->result ? 2 : formal->mode;
         const bool records = formal->type == ty::table && formal->table && formal->table->record;
+        // An element's index table is a table only at its own cell, which no transfer keeps.
+        for (const record_field &f : records ? formal->table->record->fields : std::vector<record_field>{})
+            if (f.table)
+                fail(g, CALL_SHAPE, v.node);
         const std::vector<uint32_t> element = records ? record_element_words(formal->table) : std::vector<uint32_t>{};
         // A table of records gives its element's size, then the record header and its fields,
         // as the callee's signature record has them.
@@ -3698,6 +3705,7 @@ record_value *element_record(gen_t *g, uint32_t indexed)
         it->precision = f.precision;
         it->scale = f.scale;
         it->padded = f.padded;
+        it->table = f.table;
         offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
         r->fields.push_back(it);
     }
@@ -4706,21 +4714,26 @@ item *element_read_cell(gen_t *g, uint32_t b)
     return cell;
 }
 
+uint32_t row_columns(gen_t *g, uint32_t query);
+
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
     std::vector<uint32_t> bind_names;
     cursor_text c = sql_text_of(g, statement, query, &bind_names, into, mode == 4);
     if (mode == 3) {
-        // The row's columns: the select items of the first SELECT (a star names none known here).
+        // The row's columns: the select items of the first SELECT, or, where a star stands
+        // among them, the row the analysis made of the query, its columns included.
         uint32_t first = at(g, query, A_EXP);
         while (first && kind(g, first) == Q_BINARY)
             first = at(g, first, A_EXP1);
         const std::vector<uint32_t> items = elements(g, first, AS_EXP);
-        for (uint32_t i : items)
-            if (kind(g, i) == D_ALL)
-                fail(g, SQL_SHAPE, statement);
         c.defines = static_cast<uint32_t>(items.size());
+        if (std::any_of(items.begin(), items.end(), [&](uint32_t i) { return kind(g, i) == D_ALL; })) {
+            c.defines = row_columns(g, query);
+            if (!c.defines)
+                fail(g, SQL_SHAPE, statement);
+        }
     }
     for (uint32_t b : bind_names) {
         // The one name of a cursor among the values is that of WHERE CURRENT OF.

@@ -81,13 +81,34 @@ uint32_t element_block(psi_engine_context *ectx, plbt_tree *tree, int32_t key)
     return block;
 }
 
+// The cells of a record element's index-table fields, each called with its offset in the
+// element: the fields its signature gives no type code, the only such fields a record element
+// has. A table is a table only at its own cell's address, so each is copied and dropped as a
+// table of its own, never as the element's bytes.
+template <typename Each>
+void each_table_field(pei_context *ictx, const pmc_index_table *t, Each each)
+{
+    if (!t->signature || load(ictx, t->signature + 12) != 250)
+        return;
+    const uint32_t fields = load(ictx, t->signature + 8);
+    for (uint32_t i = 0; i < fields; ++i)
+        if (load(ictx, t->signature + 24 + 12 * i) == 0)
+            each(load(ictx, t->signature + 24 + 12 * i + 8));
+}
+
+void give_element(pei_context *ictx, pmc_index_table *t, uint32_t block)
+{
+    each_table_field(ictx, t, [&](uint32_t offset) { pfritd(ictx, block + 8 + offset); });
+    give_block(ictx, block, block_size(t->element_size));
+}
+
 void delete_element(pei_context *ictx, pmc_index_table *t, int32_t key)
 {
     const uint32_t block = element_block(ictx->ectx, t->tree, key);
     if (!block)
         return;
     plbt_delete_key(ictx->ectx, t->tree, key);
-    give_block(ictx, block, block_size(t->element_size));
+    give_element(ictx, t, block);
 }
 
 void drop(pei_context *ictx, pmc_index_table *t)
@@ -98,7 +119,7 @@ void drop(pei_context *ictx, pmc_index_table *t)
         for (;;) {
             const uint32_t block = element_block(ectx, t->tree, key);
             if (block)
-                give_block(ictx, block, block_size(t->element_size));
+                give_element(ictx, t, block);
             const int32_t next = plbt_next_key(ectx, t->tree, key);
             if (next == key)
                 break;
@@ -467,7 +488,9 @@ uint32_t pfritm(pei_context *ictx, uint32_t source, uint32_t destination)
         pfritd(ictx, destination);
         return 0;
     }
-    if (const uint32_t error = pfritc(ictx, load(ictx, destination + 20), destination, from->element_size, 0))
+    // The copy keeps the source's signature, which says where its elements' tables lie.
+    if (const uint32_t error =
+            pfritc(ictx, load(ictx, destination + 20), destination, from->element_size, from->signature))
         return error;
     from = table_of(ictx, source);
     psi_engine_context *ectx = ictx->ectx;
@@ -478,7 +501,17 @@ uint32_t pfritm(pei_context *ictx, uint32_t source, uint32_t destination)
         const uint32_t block = pmc_itab_put(ictx, destination, key);
         if (!block)
             return 6500;
-        std::memcpy(ictx->memory.bytes + block, ictx->memory.bytes + element_block(ectx, from->tree, key), size);
+        const uint32_t source_block = element_block(ectx, from->tree, key);
+        std::memcpy(ictx->memory.bytes + block, ictx->memory.bytes + source_block, size);
+        // Each table field a table of the copy's own, made at the copy's cell.
+        uint32_t error = 0;
+        each_table_field(ictx, from, [&](uint32_t offset) {
+            if (!error)
+                error = pfritm(ictx, source_block + 8 + offset, block + 8 + offset);
+        });
+        if (error)
+            return error;
+        from = table_of(ictx, source);
         const int32_t next = plbt_next_key(ectx, from->tree, key);
         if (next == key)
             return 0;

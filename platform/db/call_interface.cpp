@@ -86,6 +86,9 @@ struct Cursor {
     int batch_done = 0;   // rows of an array fetch already delivered before a 3123
     std::vector<Cell> cells;  // the row being delivered
     std::vector<Delivery> plan;  // how the defines take it (plan_delivery)
+    // The values of an array execute's rows, kept from one execute to the next (and across
+    // a parse) so that a batch's rows and texts take the memory of the last batch's.
+    std::vector<std::vector<Value>> batch_rows;
 };
 
 // A server version tests ask sessions to report (0: this interface's own).
@@ -384,7 +387,8 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
 // Rows first..first+count-1 of the binds go to the database together (rows_processed: the rows
 // changed). A row whose values cannot be taken ends the batch there, after the rows before it.
 int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int count) {
-    std::vector<std::vector<Value>> batch(static_cast<size_t>(count));
+    std::vector<std::vector<Value>> &batch = cur->batch_rows;
+    batch.resize(static_cast<size_t>(count));
     int stop = 0;
     for (size_t i = 0; i < batch.size() && stop == 0; ++i)
         if ((stop = collect_params(lda, function, cur, first + static_cast<int>(i), batch[i])) != 0) batch.resize(i);
@@ -792,7 +796,9 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
         kept = std::move(cur->statement);
         kept_rw = std::move(cur->rw);
     }
+    std::vector<std::vector<Value>> batch_rows = std::move(cur->batch_rows);
     *cur = Cursor{};
+    cur->batch_rows = std::move(batch_rows);
     lda->error_position = 0;
     lda->rows_processed = 0;
     if (text == nullptr) return fail(lda, kParse, UPI_SYNTAX_ERROR, "no statement text", 0);

@@ -1342,8 +1342,9 @@ private:
         // the referenced table's descriptor and walks that run whenever its address hashes
         // into it, which depends only on where the session's memory happens to lie: up to a
         // fifth of the time in some sessions, nothing in others. COPYs of kCopyRows rows keep
-        // the references out of the hashed table.
-        constexpr size_t kCopyRows = 48;
+        // the references out of the hashed table, with room for the few that the reference
+        // check and the row triggers hold besides; every COPY more is an answer to wait for.
+        constexpr size_t kCopyRows = 56;
         const size_t copies = (rows.size() + kCopyRows - 1) / kCopyRows;
         auto copy_text = [this, copies](const std::vector<std::string> &columns) {
             std::string one = "COPY " + shape_.table + " (";
@@ -1405,7 +1406,9 @@ private:
         constexpr size_t kPiece = 8192;
         std::string data;
         data.reserve(kPiece + 1024);
-        std::string text, date;
+        std::string text;
+        // Each masked date's last text and its date: the rows of a batch often share a second.
+        std::vector<std::pair<std::string, std::string>> dates(shape_.values.size());
         int64_t n = 0;
         bool cancelled = false, released = false, ended_here = false;
         DbError failure;
@@ -1457,8 +1460,12 @@ private:
                         break;
                     }
                     text.clear();
-                    ok = append_copy_field(text, p) && masked_date_text(text, v.text, date);
-                    data += date;
+                    ok = append_copy_field(text, p);
+                    if (ok && text != dates[i].first) {
+                        ok = masked_date_text(text, v.text, dates[i].second);
+                        dates[i].first = text;
+                    }
+                    data += dates[i].second;
                     break;
                 }
             }

@@ -138,6 +138,14 @@ public:
     int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override;
     int next(DbError &err) override;
     Cell cell(int i) override { return column(i); }
+    // The transaction the statement locked in has ended: its read ends with it, or the open
+    // statement would keep a read lock on the file (in a rollback journal, other sessions
+    // could not write) or an old snapshot (in WAL, this session's next lock would stay busy).
+    void end_read() {
+        sqlite3_reset(stmt_);
+        first_row_ready_ = false;
+        done_ = true;
+    }
     // An update keeps its row's row id: only an insert gives one.
     bool written_row(int64_t &out) const override {
         out = inserted_;
@@ -221,6 +229,12 @@ public:
         idle_.clear();
         schema_known_ = false;
     }
+
+    // A query FOR UPDATE is open on its rows until the transaction that locked them ends.
+    void note_locking(SqliteStatement *statement) {
+        if (std::find(locking_.begin(), locking_.end(), statement) == locking_.end()) locking_.push_back(statement);
+    }
+    void forget_locking(SqliteStatement *statement) { std::erase(locking_, statement); }
 
     // The version of the main schema, or -1 when it cannot be read without harm. Outside a
     // transaction it is read each time (another connection may change the schema between
@@ -654,6 +668,8 @@ private:
 
     int end_transaction(const char *sql, DbError &err) {
         schema_known_ = false;
+        for (SqliteStatement *statement : locking_) statement->end_read();
+        locking_.clear();
         if (read_only_) {
             read_only_ = false;
             DbError ignored;
@@ -666,6 +682,7 @@ private:
     static constexpr size_t kIdleStatements = 64;
     static constexpr size_t kFixedStatements = 16;
     std::map<std::string, sqlite3_stmt *> fixed_;
+    std::vector<SqliteStatement *> locking_;  // queries FOR UPDATE executed in the open transaction
     sqlite3 *db_;
     bool created_;  // the logon made the file
     bool wal_ = false;  // the file is in WAL mode
@@ -686,7 +703,10 @@ private:
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
 };
 
-SqliteStatement::~SqliteStatement() { owner_.keep_idle(text_, stmt_, definition_, schema_); }
+SqliteStatement::~SqliteStatement() {
+    if (for_update_) owner_.forget_locking(this);
+    owner_.keep_idle(text_, stmt_, definition_, schema_);
+}
 
 int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
     out.clear();
@@ -779,6 +799,7 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
     int rc = sqlite3_step(stmt_);
     if (definition_) owner_.shadow_views(true);
     if (query_) {
+        if (for_update_) owner_.note_locking(this);
         if (rc == SQLITE_ROW) first_row_ready_ = true;
         else if (rc == SQLITE_DONE) done_ = true;
         else {

@@ -308,7 +308,11 @@ std::string cell_text(const Cell &c, int column_type) {
 
 int value_from_external(const void *value, int len, int type, Value &out) {
     const char *p = static_cast<const char *>(value);
-    out = Value{};
+    // Emptied in place: a text's memory serves the next value given into the same place.
+    out.kind = Value::null;
+    out.i = 0;
+    out.d = 0;
+    out.s.clear();
     if (p == nullptr) return 0;
     auto text = [&](const char *q, size_t n) {
         if (n == 0) return 0;  // an empty text is null

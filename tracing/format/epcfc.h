@@ -129,6 +129,9 @@ typedef struct epcfc_context {
     struct upi_logon_area *lda;
     uint8_t *hda;
     int cursor;
+    // The commits' own, so that the statement in hand on `cursor` (a batch's insert, whose
+    // prepared form the next batch reuses) outlives every commit.
+    int mark_cursor;
     char *cdf_name;
     char *schema;
     epcfc_tree *tree;

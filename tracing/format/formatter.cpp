@@ -38,8 +38,10 @@ epcstatus *release(epcfc_context *ctx, epcstatus *st)
 
 void sign_off(epcfc_context *ctx)
 {
-    if (ctx->cda && ctx->lda)
+    if (ctx->cda && ctx->lda) {
         upicls(ctx->lda, ctx->cursor);
+        upicls(ctx->lda, ctx->mark_cursor);
+    }
     if (ctx->lda)
         upilof(ctx->lda);
     std::free(ctx->cda);
@@ -154,6 +156,8 @@ epcstatus *epcfcso_signon_quendal(const char *connect, const char *password, con
         return epcst_add(nullptr, 233);
     }
     rc = upiopn(ctx->lda, &ctx->cursor, 0);
+    if (rc == 0)
+        rc = upiopn(ctx->lda, &ctx->mark_cursor, 0);
     if (rc != 0) {
         std::free(ctx->cda);
         ctx->cda = nullptr;
@@ -250,11 +254,11 @@ int32_t epcfc_commit(epcfc_context *ctx, int32_t complete)
             else
                 std::snprintf(text, sizeof text, "Insert into %s.vur_format_mark values (:4, :1, :2, :3)",
                               ctx->schema);
-            rc = upiosq(ctx->lda, ctx->cursor, text, -1, 2, 0);
+            rc = upiosq(ctx->lda, ctx->mark_cursor, text, -1, 2, 0);
             for (int i = 0; i < 4 && rc == 0; ++i)
-                rc = upibnd(ctx->lda, ctx->cursor, i + 1, &values[i], 4, UPI_INTEGER);
+                rc = upibnd(ctx->lda, ctx->mark_cursor, i + 1, &values[i], 4, UPI_INTEGER);
             if (rc == 0)
-                rc = upiexe(ctx->lda, ctx->cursor);
+                rc = upiexe(ctx->lda, ctx->mark_cursor);
             if (rc == 0 && ctx->lda->rows_processed > 0)
                 break;
         }

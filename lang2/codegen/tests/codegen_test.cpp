@@ -1400,18 +1400,16 @@ TEST_F(Codegen, ALongTextIsCopiedExactly)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // An index table of records that hold an index table is not translated: the compile fails
-    // with 707 naming the construct at its line, the unit gets no m-code, and the machine
-    // refuses it.
+    // A record holding a cursor variable is not translated: the compile fails with 707 naming
+    // the construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  type tab is table of number index by binary_integer;\n"
-                               "  type rr is record (a number, t tab);\n"
-                               "  type rt is table of rr index by binary_integer;\n  r rt;\nbegin null; end;";
+    const std::string source = "declare\n  type rc is ref cursor;\n"
+                               "  type rr is record (a number, c rc);\n  r rr;\nbegin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
     EXPECT_EQ(seen[0].number, 707);
-    EXPECT_EQ(seen[0].line, 4);
+    EXPECT_EQ(seen[0].line, 3);
     EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
@@ -1424,8 +1422,8 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare type tab is table of number index by binary_integer; "
-                                                       "type rr is record (a number, t tab); type rt is table of rr index by binary_integer; r rt; begin null; end;";
+    const std::string first = "begin :x := 1; end;",
+                      second = "declare type rc is ref cursor; type rr is record (a number, c rc); r rr; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();

@@ -2275,4 +2275,102 @@ TEST_F(HostProgram, ARecordWithAnIndexTableFieldIsDeclaredAssignedPassedAndRead)
         EXPECT_EQ(read("select k, v from " + t + " order by v"), "1|ax\n2|bx\n3|cx\n2|e1m\n3|e2m\n") << kind;
     });
 }
+// A cursor variable opened for a query of a table's whole row (a star, also in each half of a
+// UNION ALL): fetched into a record of that row, here and in a procedure it is passed to, its
+// attributes read, opened for its caller by a procedure, closed and opened again.
+TEST_F(HostProgram, ACursorVariableOpenedForATablesWholeRowFetchesItsColumns)
+{
+    const std::string t = "rows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (n number, s varchar(10))\n/\ninsert into " + t + " values (1, 'one')\n/\n"
+        "insert into " + t + " values (2, 'two')\n/\ncreate table " + t + "_out (k varchar(20), v varchar(40))\n/\n"
+        "declare\n  type rc is ref cursor return " + t + "%rowtype;\n  c rc;\n  r " + t + "%rowtype;\n"
+        "  procedure take(x in rc, tag varchar2) is q " + t + "%rowtype; m varchar2(20);\n  begin\n"
+        "    loop fetch x into q; exit when x%notfound; m := q.n || q.s || x%rowcount;"
+        " insert into " + t + "_out values (tag, m); end loop;\n  end;\n"
+        "  procedure opened(x in out rc) is begin open x for select * from " + t + " where n > 1; end;\n"
+        "begin\n  if not c%isopen then :closed := 'y'; end if;\n"
+        "  open c for select * from " + t + " order by n;\n  take(c, 'a');\n"
+        "  if c%found then :found := 1; else :found := 0; end if;\n  :rows := c%rowcount;\n  close c;\n"
+        "  opened(c);\n  fetch c into r;\n  :k := r.n || r.s || c%rowcount;\n"
+        "  insert into " + t + "_out values ('b', :k);\n  close c;\n"
+        "  open c for select * from " + t + " where n = 1 union all select * from " + t + " where n = 2;\n"
+        "  fetch c into r; fetch c into r;\n  :k := r.s;\n  insert into " + t + "_out values ('c', :k);\n"
+        "  commit;\nend;\n";
+    on_both_databases("rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":closed = y\n:found = 0\n:rows = 2\n:k = 2two1\n:k = two\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, v from " + t + "_out order by k, v"), "a|1one1\na|2two2\nb|2two1\nc|two\n") << kind;
+        if (kind == "pg")
+            read("drop table " + t + "_out");
+    });
+}
+// An index table of records with an index-table field: an element assigned from a record, its
+// field assigned, the whole table copied (and copied back over its source), passed IN and IN
+// OUT to a package's subprograms and returned by one; each copy's tables its own. Three hundred
+// rounds of copies, DELETEs and a procedure's own table of them left at its end would use up
+// the machine's tables if a nested one outlived its element.
+TEST_F(HostProgram, AnIndexTableOfRecordsHoldingIndexTablesCopiesAndFreesTheInnerTables)
+{
+    const std::string t = "nests_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (k varchar(10), i number, v varchar(10))\n/\n"
+        "create package kit is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt);\n  type bags is table of bag index by binary_integer;\n"
+        "  procedure put(tag varchar2, b bags);\n  procedure grow(b in out bags, k binary_integer);\n"
+        "  function made(k binary_integer) return bags;\nend;\n/\n"
+        "create package body kit is\n"
+        "  procedure put(tag varchar2, b bags) is k binary_integer; i binary_integer; u nt; s varchar2(10);\n  begin\n"
+        "    k := b.first;\n    while k is not null loop\n      u := b(k).t; i := u.first;\n"
+        "      while i is not null loop s := u(i); insert into " + t + " values (tag, b(k).n * 10 + i, s);"
+        " i := u.next(i); end loop;\n      k := b.next(k);\n    end loop;\n  end;\n"
+        "  procedure grow(b in out bags, k binary_integer) is u nt;\n"
+        "  begin u := b(k).t; u(u.count + 1) := 'g' || k; b(k).t := u; end;\n"
+        "  function made(k binary_integer) return bags is r bags; u nt;\n"
+        "  begin for i in 1 .. k loop u(i) := 'm' || i; r(i).n := i; r(i).t := u; end loop; return r; end;\nend;\n/\n"
+        "declare\n  b kit.bags; c kit.bags; x kit.bag; w kit.nt;\n"
+        "  procedure scoped(k binary_integer) is l kit.bags; begin l(k).n := k; l(k).t := w; l(k + 1) := l(k); end;\n"
+        "begin\n  w(1) := 'a'; w(2) := 'b';\n  x.n := 1; x.t := w; b(1) := x;\n"
+        "  w(3) := 'c'; x.n := 2; x.t := w; b(2) := x;\n  c := b;\n  kit.grow(c, 1);\n  b(2).t := w;\n"
+        "  w.delete; b(1).t := w;\n  kit.put('b', b);\n  kit.put('c', c);\n"
+        "  for i in 1 .. 300 loop c := b; b.delete(2); b := c; scoped(i); end loop;\n"
+        "  c.delete;\n  c := kit.made(2); kit.put('m', c);\n  kit.put('r', b);\n  :left := b.count || ' ' || c.count;\n"
+        "  commit;\nend;\n";
+    on_both_databases("nests.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":left = 2 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, i, v from " + t + " order by k, i"),
+                  "b|21|a\nb|22|b\nb|23|c\nc|11|a\nc|12|b\nc|13|g1\nc|21|a\nc|22|b\nc|23|c\n"
+                  "m|11|m1\nm|21|m1\nm|22|m2\nr|21|a\nr|22|b\nr|23|c\n")
+            << kind;
+    });
+}
+// A call among a call's actuals fills the one argument block the outer call's values go to:
+// each actual keeps the value it had, whichever of them the inner call stands after.
+TEST_F(HostProgram, ACallAmongAnotherCallsActualsLeavesTheActualsBeforeItAsTheyWere)
+{
+    const std::string head = "declare\n  type ns is table of number index by binary_integer;\n"
+                             "  function mn(k number) return ns is r ns; begin r(1) := k; r(2) := k; return r; end;\n"
+                             "  function twice(k number) return number is begin return k * 2; end;\n"
+                             "  s varchar2(5) := 'v';\n";
+    const struct {
+        const char *declarations, *call, *out;
+    } cases[] = {
+        {"  procedure put(tag varchar2, b ns) is begin :x := tag || b.count || b(1); end;\n", "put('a', mn(7))",
+         ":x = a27\n"},
+        {"  procedure put(tag varchar2, b ns) is begin :x := tag || b.count || b(1); end;\n", "put(s, mn(8))",
+         ":x = v28\n"},
+        {"  procedure put(b ns, tag varchar2) is begin :x := tag || b.count || b(1); end;\n", "put(mn(9), 'c')",
+         ":x = c29\n"},
+        {"  procedure put(n number, m number, tag varchar2) is begin :x := n || ' ' || m || ' ' || tag; end;\n",
+         "put(5, twice(6), 'd')", ":x = 5 12 d\n"},
+        {"  procedure put(tag varchar2, m number, n number) is begin :x := tag || ' ' || m || ' ' || n; end;\n",
+         "put(s, twice(twice(2)), twice(3))", ":x = v 8 6\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({head + c.declarations + "begin\n  " + c.call + ";\nend;\n"});
+        EXPECT_EQ(r.status, 0) << c.call << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.call << "\n" << r.err;
+    }
+}
 } // namespace

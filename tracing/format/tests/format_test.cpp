@@ -551,25 +551,33 @@ print(' '.join('%d:%d' % kv for kv in sorted(counts.items())))
     EXPECT_EQ(db_.query("select max(NUM2) from V_192216243_F_5_E_1_7_3"), std::to_string(2 * (first_rows - 1)) + "\n");
     if (!pg)
         return;
-    // Every full batch is followed by a commit before the next batch is sent.
+    // Every full batch is followed by a commit before the next batch is sent. A commit that
+    // writes only the marks leaves the insert prepared, so the batch after it goes in one
+    // exchange: the last (the second follows THIRD's rows, which the first commit wrote).
     const std::vector<std::string> statements = logged_statements();
-    int batches = 0, commits_after_batches = 0;
+    int batches = 0, commits_after_batches = 0, batches_in_one_exchange = 0;
     bool uncommitted = false;
     for (const std::string &s : statements) {
-        std::string head = s.substr(0, 40);
-        std::transform(head.begin(), head.end(), head.begin(), ::toupper);
-        if (head.find("V_192216243_F_5_E_1_7_3") != std::string::npos &&
-            (head.rfind("COPY", 0) == 0 || head.rfind("INSERT", 0) == 0)) {
+        std::string text = s;
+        std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+        // A batch's rows: its INSERTs, or its COPYs (behind the savepoint and the question of
+        // the table's columns when the batch before was sent the same way).
+        const size_t copy = text.find("COPY ");
+        if ((text.rfind("INSERT", 0) == 0 && text.substr(0, 40).find("V_192216243_F_5_E_1_7_3") != std::string::npos) ||
+            (copy != std::string::npos && text.substr(copy, 40).find("V_192216243_F_5_E_1_7_3") != std::string::npos)) {
             EXPECT_FALSE(uncommitted) << "two batches without a commit between them";
             ++batches;
+            if (text.rfind("SAVEPOINT", 0) == 0)
+                ++batches_in_one_exchange;
             uncommitted = true;
-        } else if (head.rfind("COMMIT", 0) == 0 && uncommitted) {
+        } else if (text.rfind("COMMIT", 0) == 0 && uncommitted) {
             ++commits_after_batches;
             uncommitted = false;
         }
     }
     EXPECT_EQ(batches, full_batches + 1);
     EXPECT_EQ(commits_after_batches, full_batches + 1);
+    EXPECT_EQ(batches_in_one_exchange, 1);
 }
 
 // The formatter program blanks a password of its connect string in its own arguments before
