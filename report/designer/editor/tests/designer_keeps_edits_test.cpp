@@ -1679,11 +1679,13 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     // The unit's text below the list boxes: its header, "begin", an empty line, "end;", found
     // in a picture of the editor as runs of rows with ink (the editor's font sets their places).
     // The message pane, when it shows, takes the window's lower part from y 290.
+    // The picture is taken once the editor has drawn what its opening asked for.
     const std::string png = dir.str() + "/editor.png";
     const auto ink = [&](int y1, int y2) {
         run_command("import -window " + editor + " " + png);
         return dark_in(png, 0, y1, 400, y2);
     };
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10)))) << "the editor did not answer";
     run_command("import -window " + editor + " " + png);
     std::vector<std::pair<int, int>> lines;  // each text line's first and last row
     {
