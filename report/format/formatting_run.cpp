@@ -1396,10 +1396,15 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             }
     if (!stopped && !rolled_back && i < object->child_count &&
         run->instances[object->children[i]].used_page == run->page_number) {
-        // The flow stops at an object that goes on on the next page; what hangs on it (directly
-        // or through other hanging objects) is placed on this page where it finds room.
+        // The flow stops at an object that goes on on the next page; what shares its row (a
+        // break group's field beside the records it heads) and what hangs on it (directly or
+        // through other hanging objects) is placed on this page where it finds room.
+        uint16_t row_end = static_cast<uint16_t>(i + 1);
+        while (row_end < object->child_count && object->children[row_end]->beside_previous &&
+               place_one(row_end, false))
+            ++row_end;
         std::vector<const fmt_lobj *> hanging{object->children[i]};
-        for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j) {
+        for (uint16_t j = row_end; j < object->child_count; ++j) {
             fmt_lobj *child = object->children[j];
             if (!child->anchor_parent ||
                 std::find(hanging.begin(), hanging.end(), child->anchor_parent) == hanging.end())

@@ -1496,7 +1496,9 @@ struct Layout {
         objects.push_back(std::move(object));
         o->name = i.name.c_str();
         o->horizontal = o->vertical = SIZE_VARIABLE;
-        o->width = std::max(1, cells_x(i.width));
+        // Across, the cells between the object's edges as each rounds: a width rounded on its
+        // own may reach a cell past the right edge, where right-aligned text would end.
+        o->width = std::max(1, cells_x(i.x + i.width) - cells_x(i.x));
         o->height = std::max(1, cells_y(i.height));
         o->x = parent ? std::max(0, cells_x(i.x - parent->x)) : cells_x(i.x);
         // The instance's code across: 1 left, 2 centre, 4 right (8 added for a mirrored layout).

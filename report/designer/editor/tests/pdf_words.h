@@ -11,12 +11,12 @@
 
 #include "run_command.h"
 
-// The words of a PDF with their pages, left edges, tops and bottoms, as pdftotext -bbox gives
-// them.
+// The words of a PDF with their pages, left edges, tops, bottoms and right edges, as
+// pdftotext -bbox gives them.
 struct pdf_word {
     std::string text;
     int page;
-    double x, y, bottom;
+    double x, y, bottom, right;
 };
 inline std::vector<pdf_word> pdf_words_of(const std::string &pdf)
 {
@@ -26,12 +26,14 @@ inline std::vector<pdf_word> pdf_words_of(const std::string &pdf)
     for (std::string line; std::getline(in, line);) {
         page += line.find("<page ") != std::string::npos;
         const size_t x = line.find("xMin=\""), y = line.find("yMin=\""), bottom = line.find("yMax=\""),
-                     end = line.find("</word>");
-        if (x == std::string::npos || y == std::string::npos || bottom == std::string::npos || end == std::string::npos)
+                     right = line.find("xMax=\""), end = line.find("</word>");
+        if (x == std::string::npos || y == std::string::npos || bottom == std::string::npos ||
+            right == std::string::npos || end == std::string::npos)
             continue;
         const size_t text = line.rfind('>', end) + 1;
         words.push_back({line.substr(text, end - text), page, std::atof(line.c_str() + x + 6),
-                         std::atof(line.c_str() + y + 6), std::atof(line.c_str() + bottom + 6)});
+                         std::atof(line.c_str() + y + 6), std::atof(line.c_str() + bottom + 6),
+                         std::atof(line.c_str() + right + 6)});
     }
     return words;
 }
@@ -98,6 +100,17 @@ inline std::vector<page_line> first_page_lines(const std::string &pdf)
     return lines;
 }
 
+// A heading's underline on the first page: the highest horizontal line below the heading's top
+// that reaches under its text; an empty line (x1 = x2 = 0) when there is none.
+inline page_line heading_underline(const std::string &pdf, const pdf_word &heading)
+{
+    page_line underline{0, 0, 0};
+    for (const page_line &l : first_page_lines(pdf))
+        if (l.y > heading.y && l.x1 < heading.x + 6 && l.x2 > heading.x && (underline.x2 <= underline.x1 || l.y < underline.y))
+            underline = l;
+    return underline;
+}
+
 // Where a heading's underline lies on the first page against the heading's text and the first
 // word `row_word` printed below it: "" when the line (the highest horizontal line below the
 // heading's top that reaches under its text) lies between the heading's bottom and that word's
@@ -112,11 +125,8 @@ inline std::string underline_out_of_place(const std::string &pdf, const std::str
                                 [&](const pdf_word &w) { return w.page == 1 && w.text == row_word && w.y > h->y; });
     if (r == words.end())
         return row_word + " is not printed under " + heading;
-    const std::vector<page_line> lines = first_page_lines(pdf);
-    const page_line *underline = nullptr;
-    for (const page_line &l : lines)
-        if (l.y > h->y && l.x1 < h->x + 6 && l.x2 > h->x && (!underline || l.y < underline->y))
-            underline = &l;
+    const page_line found = heading_underline(pdf, *h);
+    const page_line *underline = found.x2 > found.x1 ? &found : nullptr;
     if (!underline)
         return "no line under " + heading;
     const std::string at = " (the line at " + std::to_string(underline->y) + ", " + heading + " from " +
