@@ -2373,4 +2373,28 @@ TEST_F(HostProgram, ACallAmongAnotherCallsActualsLeavesTheActualsBeforeItAsTheyW
         EXPECT_EQ(r.out, c.out) << c.call << "\n" << r.err;
     }
 }
+
+// A field of a record of a table's row is a value of the block's SQL, as a field of a record
+// of a declared type is: in the values of an INSERT, the SET and WHERE of an UPDATE, the WHERE
+// of a DELETE and of a query. The rows are read with the database's own tool.
+TEST_F(HostProgram, AFieldOfARecordOfATablesRowIsAValueOfTheBlocksSql)
+{
+    const std::string t = "rowfield_" + std::to_string(getpid()), u = t + "_u";
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(10))\n/\ncreate table " + u +
+        " (a varchar2(10), b varchar2(10))\n/\n"
+        "declare rec " + t + "%rowtype;\nbegin\n  rec.n := 3; rec.s := 'x';\n"
+        "  insert into " + u + " values ('a', rec.s);\n  insert into " + u + " values ('b', rec.s || rec.n);\n"
+        "  insert into " + u + " values ('c', 'c');\n"
+        "  update " + u + " set b = rec.s || 'y' where a = 'b' and b = rec.s || rec.n;\n"
+        "  delete from " + u + " where b = 'c' and rec.n = 3;\n"
+        "  select count(*) into :n from " + u + " where b like rec.s || '%';\n  commit;\nend;\n";
+    on_both_databases("rowfield.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + u + " order by a"), "a|x\nb|xy\n") << kind;
+        if (kind == "pg")
+            read("drop table " + u);
+    });
+}
 } // namespace
