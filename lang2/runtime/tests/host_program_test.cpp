@@ -2397,4 +2397,33 @@ TEST_F(HostProgram, AFieldOfARecordOfATablesRowIsAValueOfTheBlocksSql)
             read("drop table " + u);
     });
 }
+
+// An element an assignment makes is no error of the program's: after many made, an unhandled
+// error is reported with its own text alone, once (an error number the messages have no text
+// for is reported bare).
+TEST_F(HostProgram, ElementsAssignmentsMakeLeaveNothingForALaterUnhandledErrorsReport)
+{
+    const std::string package =
+        "create package kit is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt);\n  type bags is table of bag index by binary_integer;\nend;\n/\n";
+    const std::string made = "declare b kit.bags; w kit.nt; e exception; pragma exception_init(e, -1008);\n"
+                             "begin w(1) := 'a';\n  for i in 1 .. 40 loop b(i).n := i; end loop;\n  ";
+    const struct {
+        std::string tail, error;
+    } cases[] = {
+        // The inner tables' slots run out.
+        {"for i in 1 .. 300 loop b(i).t := w; end loop;",
+         "unhandled error 6500: the language runtime ran out of memory\n"},
+        {"raise e;", "unhandled error 1008\n"},
+        {":a := 1 / 0;", "unhandled error 1476: divisor is equal to zero\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({package + made + c.tail + "\nend;\n"},
+                              "sqlite:" + folder.file("made" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 1) << c.tail;
+        const size_t at = r.err.find(": unhandled");
+        ASSERT_NE(at, std::string::npos) << c.tail << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(at + 2), c.error) << c.tail;
+    }
+}
 } // namespace
