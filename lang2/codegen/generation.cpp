@@ -3725,6 +3725,10 @@ record_value *element_record(gen_t *g, uint32_t indexed)
         missing.code = make;
         cur(g).handlers.push_back(missing);
         pdt_start_block(g, make);
+        // The 1403 is no error of the program's: it leaves nothing on the error stack for a
+        // later unhandled error to report. Inside a handler the handled exception stays current.
+        if (!g->in_handler)
+            emit(g, PMC_CLREX, {});
         emit(g, PMC_PUTX, {val(table), val(index), slot_of(e)});
         for (size_t i = 0; i < r->fields.size(); ++i) {
             const bool not_null = r->fields[i]->not_null;

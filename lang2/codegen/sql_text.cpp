@@ -211,9 +211,12 @@ void selected(pun_text_builder *b, uint32_t x)
     // A field of one of the unit's records (a variable, a parameter, a loop's row) is a
     // program value like the record itself.
     // So is a field of an element of one of its index tables of records or of rows, t(i).f.
+    // A %ROWTYPE record's fields are the table's columns, which are no program values: the
+    // record before them tells.
     const bool element = kind(b, prefix) == D_INDEXE || kind(b, prefix) == D_APPLY;
+    const bool record = kind(b, prefix) == DI_U_NAM && program_value(b, at(b, prefix, S_DEFN));
     if (!all && b->state != TABLE && b->state != NAME && d && kind(b, d) != DI_FUNCT && !column &&
-        !ph2_selected_position(ectx, x) && (element || program_value(b, d) || kind(b, d) == DI_COMP_)) {
+        !ph2_selected_position(ectx, x) && (element || record || program_value(b, d) || kind(b, d) == DI_COMP_)) {
         pun_bind(b, x);
         return;
     }

@@ -2373,4 +2373,57 @@ TEST_F(HostProgram, ACallAmongAnotherCallsActualsLeavesTheActualsBeforeItAsTheyW
         EXPECT_EQ(r.out, c.out) << c.call << "\n" << r.err;
     }
 }
+
+// A field of a record of a table's row is a value of the block's SQL, as a field of a record
+// of a declared type is: in the values of an INSERT, the SET and WHERE of an UPDATE, the WHERE
+// of a DELETE and of a query. The rows are read with the database's own tool.
+TEST_F(HostProgram, AFieldOfARecordOfATablesRowIsAValueOfTheBlocksSql)
+{
+    const std::string t = "rowfield_" + std::to_string(getpid()), u = t + "_u";
+    const std::string units =
+        "create table " + t + " (n number, s varchar2(10))\n/\ncreate table " + u +
+        " (a varchar2(10), b varchar2(10))\n/\n"
+        "declare rec " + t + "%rowtype;\nbegin\n  rec.n := 3; rec.s := 'x';\n"
+        "  insert into " + u + " values ('a', rec.s);\n  insert into " + u + " values ('b', rec.s || rec.n);\n"
+        "  insert into " + u + " values ('c', 'c');\n"
+        "  update " + u + " set b = rec.s || 'y' where a = 'b' and b = rec.s || rec.n;\n"
+        "  delete from " + u + " where b = 'c' and rec.n = 3;\n"
+        "  select count(*) into :n from " + u + " where b like rec.s || '%';\n  commit;\nend;\n";
+    on_both_databases("rowfield.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 2\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + u + " order by a"), "a|x\nb|xy\n") << kind;
+        if (kind == "pg")
+            read("drop table " + u);
+    });
+}
+
+// An element an assignment makes is no error of the program's: after many made, an unhandled
+// error is reported with its own text alone, once (an error number the messages have no text
+// for is reported bare).
+TEST_F(HostProgram, ElementsAssignmentsMakeLeaveNothingForALaterUnhandledErrorsReport)
+{
+    const std::string package =
+        "create package kit is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt);\n  type bags is table of bag index by binary_integer;\nend;\n/\n";
+    const std::string made = "declare b kit.bags; w kit.nt; e exception; pragma exception_init(e, -1008);\n"
+                             "begin w(1) := 'a';\n  for i in 1 .. 40 loop b(i).n := i; end loop;\n  ";
+    const struct {
+        std::string tail, error;
+    } cases[] = {
+        // The inner tables' slots run out.
+        {"for i in 1 .. 300 loop b(i).t := w; end loop;",
+         "unhandled error 6500: the language runtime ran out of memory\n"},
+        {"raise e;", "unhandled error 1008\n"},
+        {":a := 1 / 0;", "unhandled error 1476: divisor is equal to zero\n"},
+    };
+    for (const auto &c : cases) {
+        const HostRun r = run({package + made + c.tail + "\nend;\n"},
+                              "sqlite:" + folder.file("made" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 1) << c.tail;
+        const size_t at = r.err.find(": unhandled");
+        ASSERT_NE(at, std::string::npos) << c.tail << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(at + 2), c.error) << c.tail;
+    }
+}
 } // namespace
