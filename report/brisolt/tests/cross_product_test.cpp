@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -178,6 +179,31 @@ protected:
         db.exec("commit");
     }
 
+    // `name`.rex in `dir` run to PDF and in character mode, `page` given the text of each: the page
+    // as pdftotext lays it out, and the character-mode page as the file holds it.
+    void each_printing(const TemporaryFolder &dir, const std::string &name,
+                       const std::function<void(const std::string &)> &page)
+    {
+        for (const char *arguments : {"desformat=PDF", "mode=character"}) {
+            SCOPED_TRACE(arguments);
+            const bool pdf = std::string(arguments) == "desformat=PDF";
+            const std::string output = name + (pdf ? ".pdf" : ".txt");
+            int status = -1;
+            const std::string said =
+                run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
+                                " report=" + name + ".rex 'userid=" + connect() + "' destype=file desname=" + output +
+                                " " + arguments + " paramform=no batch=yes 2>&1",
+                            &status);
+            ASSERT_EQ(status, 0) << said;
+            EXPECT_EQ(said, "");
+            const std::string text = run_command(
+                "cd " + dir.str() + " && " + (pdf ? "pdftotext -layout " + output + " -" : "cat " + output) + " 2>&1",
+                &status);
+            ASSERT_EQ(status, 0) << text;
+            page(text);
+        }
+    }
+
     // Runs the matrix to PDF and in character mode and reads back what the database says: a
     // department's line holds its sum in each year that has one, then its total; the last line
     // the years' totals. `departments` lists the departments that have a line.
@@ -212,27 +238,7 @@ protected:
         std::vector<std::string> header = {"Year"};
         header.insert(header.end(), years.begin(), years.end());
 
-        // The page as pdftotext lays it out, and the character-mode page as the file holds it.
-        const struct {
-            const char *arguments;
-            const char *output;
-            const char *read;
-        } cases[] = {
-            {"desformat=PDF", "linked.pdf", "pdftotext -layout linked.pdf -"},
-            {"mode=character", "linked.txt", "cat linked.txt"},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.arguments);
-            int status = -1;
-            const std::string said =
-                run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
-                                " report=linked.rex 'userid=" + connect() + "' destype=file desname=" + c.output +
-                                " " + c.arguments + " paramform=no batch=yes 2>&1",
-                            &status);
-            ASSERT_EQ(status, 0) << said;
-            EXPECT_EQ(said, "");
-            const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
-            ASSERT_EQ(status, 0) << text;
+        each_printing(dir, "linked", [&](const std::string &text) {
             const std::vector<std::vector<std::string>> lines = lines_of(text);
             ASSERT_GE(lines.size(), 2 + expected.size() + 1) << text;
             EXPECT_EQ(lines[0], header) << text;
@@ -240,7 +246,7 @@ protected:
             for (const auto &[dept, row] : expected)
                 EXPECT_EQ(lines[at++], row) << "department " << dept << "\n" << text;
             EXPECT_EQ(lines[at], year_totals) << text;
-        }
+        });
     }
 };
 
@@ -326,8 +332,9 @@ TEST_P(CrossProduct, AMatrixInsideAGroupOfItsQueryIsPrintedForEachRecordOfThatGr
         std::map<std::string, std::vector<std::string>> year_totals;
         for (auto &r : db.rows("select distinct region, yr from sales order by region, yr"))
             years[r[0]].push_back(r[1]);
-        for (auto &r : db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                               " y.yr, d.dept) from " + combinations + " group by y.region, y.yr, d.dept order by 1, 2, 3")) {
+        for (auto &r :
+             db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                     " y.yr, d.dept) from " + combinations + " group by y.region, y.yr, d.dept order by 1, 2, 3")) {
             auto &row = rows[r[0]][r[1]];
             if (row.empty())
                 row.push_back(r[1]);
@@ -354,28 +361,7 @@ TEST_P(CrossProduct, AMatrixInsideAGroupOfItsQueryIsPrintedForEachRecordOfThatGr
 
         TemporaryFolder dir("enclosed-matrix");
         std::ofstream(dir.str() + "/enclosed.rex") << reset.report;
-        const struct {
-            const char *arguments;
-            const char *output;
-            const char *read;
-        } cases[] = {
-            {"desformat=PDF", "enclosed.pdf", "pdftotext -layout enclosed.pdf -"},
-            {"mode=character", "enclosed.txt", "cat enclosed.txt"},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.arguments);
-            int status = -1;
-            const std::string said =
-                run_command("cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) +
-                                " report=enclosed.rex 'userid=" + connect() + "' destype=file desname=" + c.output +
-                                " " + c.arguments + " paramform=no batch=yes 2>&1",
-                            &status);
-            ASSERT_EQ(status, 0) << said;
-            EXPECT_EQ(said, "");
-            const std::string text = run_command("cd " + dir.str() + " && " + c.read + " 2>&1", &status);
-            ASSERT_EQ(status, 0) << text;
-            EXPECT_EQ(lines_of(text), expected) << text;
-        }
+        each_printing(dir, "enclosed", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
     }
 }
 
