@@ -61,7 +61,21 @@ const property_row kProperties[] = {
     {501, IFFI_PROP_QUERY_ONLY, true, true, true, false},
     {183, IFFI_PROP_UPDATE_ALLOWED, true, true, false, false},
     {184, IFFI_PROP_INSERT_ALLOWED, true, true, true, false},
+    {410, IFFI_PROP_UPDATE_PERMISSION, true, true, false, false},
+    {411, IFFI_PROP_ITEM_IS_VALID, true, true, true, false},
     {413, IFFI_PROP_UPDATE_COLUMN, true, true, true, false},
+    {414, IFFI_PROP_NEXT_NAVIGATION_ITEM, true, true, false, false},
+    {415, IFFI_PROP_PREVIOUS_NAVIGATION_ITEM, true, true, false, false},
+    {54, IFFI_PROP_RECORDS_DISPLAYED, true, false, false, false},
+    {24, IFFI_PROP_PAGE, true, false, false, false},
+    {76, IFFI_PROP_DATABASE_VALUE, true, false, false, false},
+    {578, IFFI_PROP_DIRECTION, true, false, false, false},
+    {522, IFFI_PROP_ALTERABLE_PLUS, true, true, true, false},
+    {523, IFFI_PROP_ENTERABLE_PLUS, true, true, true, false},
+    {524, IFFI_PROP_DISPLAYED_PLUS, false, true, true, false},
+    {401, IFFI_PROP_CASE_INSENSITIVE_QUERY, true, true, true, false},
+    {1517, IFFI_PROP_ALIGNMENT, true, false, false, false},
+    {402, IFFI_PROP_LOCK_RECORD_ON_CHANGE, true, true, true, false},
     {508, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE, true, true, false, false},
 };
 
@@ -132,7 +146,7 @@ int32_t ibm_set_item_property(ipgch c, int32_t id, int32_t constant, const char 
     if (!r || !r->set) return iffix_set_item_property(e, item, -1, 0, text, length, 0, 0);
     // Geometry comes in the form's units; the item types take what they are given here.
     const int32_t a = int32_t(std::trunc(first)), b = int32_t(std::trunc(second));
-    return iffix_set_item_property(e, item, r->code, r->on_off ? first == 4 : 0, text, length, a, b);
+    return iffix_set_item_property(e, item, r->code, first != 5, text, length, a, b);
 }
 
 namespace {
