@@ -327,6 +327,20 @@ struct type_info {
     int32_t low = 0, high = 0;
 };
 
+// A record field named `name` holding a value of type `t`: its type, length, precision, scale
+// and padding (whether it may be null, its table and its default are the caller's).
+record_field typed_field(std::string name, const type_info &t)
+{
+    record_field f;
+    f.name = std::move(name);
+    f.type = t.type;
+    f.max_length = t.max_length;
+    f.precision = t.precision;
+    f.scale = t.scale;
+    f.padded = t.padded;
+    return f;
+}
+
 binding *lookup(gen_t *g, const std::string &name);
 
 // A literal's integer value when the literal is a whole number of 32 bits.
@@ -420,14 +434,7 @@ const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute)
         const bool view = kind(g, definition) == Q_VIEW;
         const auto add = [&](uint32_t id) {
             const type_info c = view ? pdt_type_node_ex(g, at(g, id, S_OBJ_TY), id, 4) : column_type(g, id, attribute);
-            record_field f;
-            f.name = key(g, id);
-            f.type = c.type;
-            f.max_length = c.max_length;
-            f.precision = c.precision;
-            f.scale = c.scale;
-            f.padded = c.padded;
-            r->fields.push_back(f);
+            r->fields.push_back(typed_field(key(g, id), c));
         };
         if (view)
             for (uint32_t id : elements(g, definition, AS_ID))
@@ -1937,17 +1944,10 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
     type->name = "<row>";
     for (uint32_t declaration : elements(g, row, AS_LIST))
         for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
-            record_field f;
-            f.name = key(g, field);
             const type_info t = pdt_type_node_ex(g, at(g, field, S_OBJ_TY), field, 4);
             if (t.record || t.table || t.type == ty::cursor)
                 fail(g, TYPE_KIND, field);
-            f.type = t.type;
-            f.max_length = t.max_length;
-            f.precision = t.precision;
-            f.scale = t.scale;
-            f.padded = t.padded;
-            type->fields.push_back(f);
+            type->fields.push_back(typed_field(key(g, field), t));
         }
     return type;
 }
@@ -2188,14 +2188,8 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
                 continue;
             }
             for (uint32_t id : elements(g, component, AS_ID)) {
-                record_field f;
-                f.name = key(g, id);
-                f.type = t.type;
-                f.max_length = t.max_length;
-                f.precision = t.precision;
-                f.scale = t.scale;
+                record_field f = typed_field(key(g, id), t);
                 f.not_null = t.not_null;
-                f.padded = t.padded;
                 f.table = t.table;
                 f.default_value = at(g, component, A_OBJECT);
                 r->fields.push_back(f);
@@ -2845,12 +2839,7 @@ item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
         return nullptr;
     if (t.type == ty::cursor || t.type == ty::none)
         fail(g, TYPE_KIND, defn);
-    record_field f;
-    f.type = t.type;
-    f.max_length = t.max_length;
-    f.precision = t.precision;
-    f.scale = t.scale;
-    f.padded = t.padded;
+    record_field f = typed_field("", t);
     f.not_null = t.not_null;
     item *it = external_place(g, key(g, defn), f, index, dependency);
     it->ranged = t.ranged;
