@@ -39,23 +39,11 @@ struct DesignerDefaultLayout : ::testing::Test {
     void make_report(const std::string &select, bool break_group, int columns, const std::string &name)
     {
         Designer designer(dir);
-        ASSERT_FALSE(designer.main.empty()) << "the designer's main window did not appear";
-        ASSERT_TRUE(designer.file(30));
-        ASSERT_TRUE(designer.file(155));
-        const std::string model = designer.data_model();
-        ASSERT_FALSE(model.empty()) << "the data model did not open";
-        const int bar = model_bar(model);
-        ASSERT_GT(bar, 0) << "the data model's palette was not drawn";
-        const auto at = [&](int x, int y) {
-            return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
-        };
-        ASSERT_TRUE(wait_until([&] {
-            run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " + at(52, 40) +
-                        " mousedown 1; " + kIdle + "; xdotool " + at(110, 55) + "; " + kIdle + "; xdotool " +
-                        at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
-            return wait_until([] { return shown("^Query"); }, 3);
-        })) << "the query dialog did not open";
-        const std::string query = window_named("^Query", 5);
+        const NewReportQuery q = designer.new_report_query();
+        ASSERT_FALSE(q.dialog.empty()) << q.failed;
+        const std::string &model = q.model, &query = q.dialog;
+        const int bar = q.bar;
+        const auto at = [&](int x, int y) { return q.at(x, y); };
         run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle +
                     "; xdotool type --delay 5 '" + select + "'");
         run_command("xdotool mousemove --window " + query + " 270 305 click 1");

@@ -8,10 +8,24 @@
 #include <vector>
 
 #include "designer_steps.h"
+#include "model_palette.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "wait_until.h"
 #include "window_manager.h"
+
+// A new report's data model with its query dialog open (`Designer::new_report_query`): the
+// model's window, its palette's top `bar` pixels down, the dialog's window; `failed` says which
+// step did not happen when `dialog` is "".
+struct NewReportQuery {
+    std::string model, dialog, failed;
+    int bar = 0;
+    // An xdotool move to (x, y) of the diagram, below the model's palette bar.
+    std::string at(int x, int y) const
+    {
+        return "mousemove --window " + model + " " + std::to_string(x) + " " + std::to_string(y + bar);
+    }
+};
 
 // The designer program in a folder of its own with the sample database.
 struct Designer {
@@ -98,6 +112,37 @@ struct Designer {
     // File menu items by their place: New Report 30, Open 48, Save 92, Save As 110, Data Model
     // 155, Layout 172, Parameter Form 190, Run Report 216, Exit 286.
     bool file(int y) { return menu(20, 40, y); }
+
+    // File > New Report, its data model, and the palette's query tool dragged across the
+    // diagram from (52, 40) to (172, 70): the query dialog open.
+    NewReportQuery new_report_query()
+    {
+        NewReportQuery q;
+        const auto failed = [&](const char *why) {
+            q.failed = why;
+            q.dialog.clear();
+            return q;
+        };
+        if (main.empty())
+            return failed("the designer's main window did not appear");
+        if (!file(30) || !file(155))
+            return failed("File > New Report was not chosen");
+        q.model = data_model();
+        if (q.model.empty())
+            return failed("the data model did not open");
+        q.bar = model_bar(q.model);
+        if (q.bar <= 0)
+            return failed("the data model's palette was not drawn");
+        if (!wait_until([&] {
+                run_command("xdotool " + q.at(model_tool_x(), model_tool_y(model_tool::query)) + " click 1 " +
+                            q.at(52, 40) + " mousedown 1; " + kIdle + "; xdotool " + q.at(110, 55) + "; " + kIdle +
+                            "; xdotool " + q.at(172, 70) + "; " + kIdle + "; xdotool mouseup 1");
+                return wait_until([] { return shown("^Query"); }, 3);
+            }))
+            return failed("the query dialog did not open");
+        q.dialog = window_named("^Query", 5);
+        return q.dialog.empty() ? failed("the query dialog did not open") : q;
+    }
 
     // File > Open of a definition file: the location dialog's File System and OK, then its name.
     bool open_file(const std::string &file)
