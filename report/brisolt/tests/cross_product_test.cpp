@@ -256,6 +256,34 @@ std::string in_countries(const std::string &reset)
     return made ? d.text : "";
 }
 
+// The object tree's matrix with its department totals printed through a formula of the
+// department group, CF_DEPT (150), whose unit (151) returns them: the formula asks for a total
+// before any field of the matrix has. CS_DEPT takes the reference id (21) a unit names it by.
+std::string totals_through_a_formula()
+{
+    Definition d{slurp(kMatrix)};
+    const std::string column = d.block("GUQ2_COLUMN", 111);
+    if (column.empty())
+        return "";
+    const std::string formula = Definition::with(column, {{"ITEMID", "150"},
+                                                          {"NAME", "<<\"CF_DEPT\">>"},
+                                                          {"SOURCE", "1"},
+                                                          {"SOURCE_ID", "0"},
+                                                          {"WIDTH", "22"},
+                                                          {"FLAGS", "16"},
+                                                          {"DEREF_ID", "22"}});
+    const std::string unit =
+        "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 151\n"
+        "   NAME             = <<\"CF_DEPTFORMULA\">>\n   QROLFID_EP       = (BLONG) NULLP\n"
+        "   OBJECT_ID        = 150\n   TYPE             = 4\n   QROLFID_ST       = (TLONG)\n"
+        "<<\"function CF_DEPTFormula return Number is\nbegin\n  return :CS_DEPT;\nend;\">>\nEND\n\n";
+    const bool made = d.insert_before("DEFINE  GUQ2_COLUMN\n", formula) &&
+                      d.insert_before("DEFINE  GUQ2_QUERY\n", unit) && d.set("GUQ2_COLUMN", 115, "DEREF_ID", "21") &&
+                      d.set("GUQ2_FIELD", 122, "SOURCE_ID", "150") &&
+                      d.replace("   NEXT_ITEMID      = 140\n", "   NEXT_ITEMID      = 152\n");
+    return made ? d.text : "";
+}
+
 class CrossProduct : public DbTest {
 protected:
     // The sales and the departments (one with no sales) the matrices are run over.
@@ -370,16 +398,25 @@ TEST_P(CrossProduct, AMatrixOverOneQueryPrintsTheDatabasesSumsWhereItsDimensions
 // none of them lists, so each runs along the groups it lists, a running sum as in a repeating
 // group: a cell takes the cells before it, years outer and departments inner, as the
 // database's window sums do; the department totals run down the departments, the year totals
-// across the years.
+// across the years. A formula reading a department's total gets the same running value.
 TEST_P(CrossProduct, SumsRestartingAtTheCrossProductRunAlongTheGroupsTheyList)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
     fill(db);
-    check(db, slurp(kMatrix), "select distinct dept from sales order by dept",
-          "select dept, yr, sum(sum(amount)) over (order by yr, dept) from sales group by dept, yr order by dept, yr",
-          "select dept, sum(sum(amount)) over (order by dept) from sales group by dept",
-          "select yr, sum(sum(amount)) over (order by yr) from sales group by yr order by yr");
+    const struct {
+        const char *name;
+        std::string report;
+    } reports[] = {{"the matrix as it is", slurp(kMatrix)},
+                   {"its department totals through a formula", totals_through_a_formula()}};
+    for (const auto &report : reports) {
+        SCOPED_TRACE(report.name);
+        check(db, report.report, "select distinct dept from sales order by dept",
+              "select dept, yr, sum(sum(amount)) over (order by yr, dept) from sales group by dept, yr order by dept, "
+              "yr",
+              "select dept, sum(sum(amount)) over (order by dept) from sales group by dept",
+              "select yr, sum(sum(amount)) over (order by yr) from sales group by yr order by yr");
+    }
 }
 
 // The object tree's matrix inside a repeating frame of a region group above it, over the same
