@@ -507,9 +507,16 @@ struct rge_report {
     // and the cross-product instances whose combinations were walked into it (rgxprd_refresh).
     rge_blob_store combinations;
     std::set<rge_instance *> walked;
-    // The running state each summary reset at the report reached in the last cross-product
-    // instance walked: the next instance of an enclosed cross product goes on from it.
-    std::map<rge_cache_field *, rge_accumulator> carried;
+    // The running state each summary reset at the report or at a group enclosing its cross
+    // product reached in the last cross-product instance walked, with the record of that group
+    // it was reached under: the next instance of an enclosed cross product goes on from it
+    // while that group is on the same record.
+    struct carried_state {
+        const rge_instance *reset_instance = nullptr;  // none: the report
+        int32_t reset_record = 0;
+        rge_accumulator state;
+    };
+    std::map<rge_cache_field *, carried_state> carried;
     uint16_t saved_fields = 0;  // fields with storage kind 1 or 3
     std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
     std::vector<uint16_t> settle_list;      // report-level summaries of value state 2 at creation
@@ -843,7 +850,8 @@ int32_t rgxprd_cells(run_context *rc, rge_report *report, rge_instance *cross, s
 // One cell's state merged into the total its field keeps along its own dimensions.
 int32_t rgxprd_merge_totals(run_context *rc, rge_report *report, const rge_cell_state &cell,
                             std::map<std::vector<uint32_t>, rge_accumulator> *totals);
-int32_t rgxprd_totals(run_context *rc, rge_report *report, const std::vector<rge_cell_state> &cells);
+int32_t rgxprd_totals(run_context *rc, rge_report *report, rge_instance *cross,
+                      const std::vector<rge_cell_state> &cells);
 
 // ---- Group instance state --------------------------------------------------------------
 

@@ -183,6 +183,20 @@ int32_t compute_state(run_context *rc, rge_report *r, rge_cache_field *field, rg
             if (level < x->group->level)
                 want(&f->binding, f);
     }
+    // Below a group of another query the cells' query links to the enclosing records: its
+    // rows of the current ones carry copies of their columns, whatever row was loaded last.
+    for (rge_instance *enclosing = x->parent_instance; enclosing; enclosing = enclosing->parent_instance) {
+        if (enclosing->group->query == q || enclosing->state != 1)
+            continue;
+        if (int32_t e = rggrp_reload_record(rc, enclosing))
+            return e;
+        for (const auto &link : r->links[q->thread])
+            if (link.parent->owner == enclosing->group)
+                want(&link.copy->binding, link.parent);
+        for (const auto &[mine, parent] : r->merged[q->thread])
+            if (parent->owner == enclosing->group)
+                want(&mine->binding, parent);
+    }
     size_t along = 0;
     int16_t index = 0;
     if (map)
@@ -354,6 +368,26 @@ void cell_key(rge_report *r, rge_cache_field *field, rge_instance *x, uint32_t k
     *keyed = 1;
 }
 
+// The record of the field's reset group the running state it reaches in the cross-product
+// instance goes on under, into the next instance: the reset group's instance among those
+// enclosing the cross product and its total record number (none and 0 for a reset at the
+// report). False when the state starts again with each instance (a reset at the cross product
+// or at one of its dimensions).
+bool carried_under(rge_cache_field *field, rge_instance *x, const rge_instance **instance, int32_t *record)
+{
+    *instance = nullptr;
+    *record = 0;
+    if (field->column->reset_id == 1)
+        return true;
+    for (rge_instance *i = x->parent_instance; i && field->reset; i = i->parent_instance)
+        if (i->group == field->reset) {
+            *instance = i;
+            *record = i->total_records;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 int32_t rgxprd_cells(run_context *rc, rge_report *r, rge_instance *x, std::vector<rge_cell_state> *cells)
@@ -423,7 +457,7 @@ int32_t rgxprd_merge_totals(run_context *rc, rge_report *r, const rge_cell_state
     return 0;
 }
 
-int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell_state> &cells)
+int32_t rgxprd_totals(run_context *rc, rge_report *r, rge_instance *x, const std::vector<rge_cell_state> &cells)
 {
     std::map<std::vector<uint32_t>, rge_accumulator> totals;
     for (const rge_cell_state &cell : cells)
@@ -472,10 +506,15 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
             sum = rge_accumulator{};
             sum.op = field->acc.op;
             sum.datatype = field->acc.datatype;
-            // A reset at the report (RESET_ID 1) goes on from the last instance's state.
-            if (field->column->reset_id == 1)
-                if (auto carried = r->carried.find(field); carried != r->carried.end())
-                    sum = carried->second;
+            // A reset at the report or at an enclosing group goes on from the last instance's
+            // state while that group is on the record it was reached under.
+            const rge_instance *reset_instance = nullptr;
+            int32_t reset_record = 0;
+            if (carried_under(field, x, &reset_instance, &reset_record))
+                if (auto carried = r->carried.find(field); carried != r->carried.end() &&
+                                                           carried->second.reset_instance == reset_instance &&
+                                                           carried->second.reset_record == reset_record)
+                    sum = carried->second.state;
             since = restart;
         }
         std::vector<uint8_t> state, value;
@@ -492,8 +531,10 @@ int32_t rgxprd_totals(run_context *rc, rge_report *r, const std::vector<rge_cell
             return e;
         if (int32_t e = rgxprd_store(rc, r, key.data(), value, null))
             return e;
-        if (field->column->reset_id == 1)
-            r->carried[field] = sum;
+        const rge_instance *reset_instance = nullptr;
+        int32_t reset_record = 0;
+        if (carried_under(field, x, &reset_instance, &reset_record))
+            r->carried[field] = {reset_instance, reset_record, sum};
     }
     return 0;
 }
@@ -540,7 +581,7 @@ int32_t rgxprd_refresh(run_context *rc, rge_report *r, rge_instance *x)
         rggi_restore_summary_value(&running[k]);
         rgcol_load_cached_value(rc, values[k]);
     }
-    return e ? e : rgxprd_totals(rc, r, cells);
+    return e ? e : rgxprd_totals(rc, r, x, cells);
 }
 
 int32_t rgxprd_key(rge_report *r, rge_cache_field *field, rge_instance *instance, uint32_t key[RGE_KEY_WORDS],

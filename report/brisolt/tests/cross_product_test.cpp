@@ -51,6 +51,12 @@ struct Definition {
         const std::regex line("(\\n   " + field + " +=) [^\\n]*");
         return std::regex_replace(block, line, "$1 " + value, std::regex_constants::format_first_only);
     }
+    static std::string with(std::string block, std::initializer_list<std::pair<const char *, std::string>> fields)
+    {
+        for (const auto &[field, value] : fields)
+            block = with(block, field, value);
+        return block;
+    }
     // Replaces one field of the object's block in place.
     bool set(const std::string &kind, int id, const std::string &field, const std::string &value)
     {
@@ -79,57 +85,106 @@ struct Definition {
     }
 };
 
-std::string link(int id, int parent_column, int child_column)
+// A link of a child group's column to a parent group's, by equality: by default from the
+// cross product G_MATRIX to the cells' group G_CELL.
+std::string link(int id, int parent_column, int child_column, int parent = 104, int child = 107)
 {
     return "DEFINE  GUQ2_LINK\nBEGIN\n   ITEMID           = " + std::to_string(id) +
-           "\n   TAG              = 0\n   DISP_ORDER       = 0\n   PARENT_ID        = 104\n"
-           "   P_COLUMN         = " +
-           std::to_string(parent_column) +
-           "\n   CHILD_ID         = 107\n"
-           "   C_COLUMN         = " +
-           std::to_string(child_column) +
+           "\n   TAG              = 0\n   DISP_ORDER       = 0\n   PARENT_ID        = " + std::to_string(parent) +
+           "\n   P_COLUMN         = " + std::to_string(parent_column) +
+           "\n   CHILD_ID         = " + std::to_string(child) +
+           "\n   C_COLUMN         = " + std::to_string(child_column) +
            "\n   CLAUSE           = 1\n"
            "   OPERATOR         = 2\n   NUM_POINTS       = 0\n   POINTS           = (BINARY) NULLP\nEND\n\n";
 }
 
-// The three-query matrix: Q_YEARS (200, element 201) gives G_YEAR, Q_DEPTS (202, element 203)
-// G_DEPT, Q_SALES the cells, whose C_YR (204) and C_DEPT (205) the links (206, 207) tie to the
-// dimensions. The cell sums restart at each department, the year totals at each year.
-std::string three_query_matrix()
+// The matrix's dimensions moved to queries of their own: Q_YEARS (200, element 201) gives
+// G_YEAR, Q_DEPTS (202, element 203) G_DEPT, Q_SALES (`sales`, its statement) the cells,
+// whose C_YR (204) and C_DEPT (205) the links (206, 207) tie to the dimensions.
+bool move_dimensions_to_queries(Definition &d, const std::string &sales, const std::string &years,
+                                const std::string &depts)
 {
-    Definition d{slurp(kMatrix)};
     const std::string element = d.block("GUQ2_ELEMENT", 108), query = d.block("GUQ2_QUERY", 103),
                       column = d.block("GUQ2_COLUMN", 109);
     if (element.empty() || query.empty() || column.empty())
-        return "";
+        return false;
     using D = Definition;
-    const std::string years = D::with(D::with(element, "ITEMID", "201"), "QUERYID", "200");
-    const std::string depts =
-        D::with(D::with(D::with(D::with(element, "ITEMID", "203"), "QUERYID", "202"), "EXPR", "<<\"DEPT\">>"),
-                "SEL_ORDER", "1");
-    const std::string sales_text = "select YR, DEPT, AMOUNT from sales order by item";
     auto query_of = [&](const std::string &id, const std::string &name, const std::string &sql) {
         std::string q = D::with(D::with(query, "ITEMID", id), "NAME", "<<\"" + name + "\">>");
-        return q.replace(q.find(sales_text), sales_text.size(), sql);
+        const size_t at = q.find(sales);
+        return at == std::string::npos ? "" : q.replace(at, sales.size(), sql);
     };
+    const std::string year_element = D::with(D::with(element, "ITEMID", "201"), "QUERYID", "200");
+    const std::string dept_element =
+        D::with(D::with(D::with(D::with(element, "ITEMID", "203"), "QUERYID", "202"), "EXPR", "<<\"DEPT\">>"),
+                "SEL_ORDER", "1");
     const std::string cell_year =
         D::with(D::with(D::with(column, "ITEMID", "204"), "NAME", "<<\"C_YR\">>"), "GROUP_ID", "107");
     const std::string cell_dept =
         D::with(D::with(D::with(D::with(column, "ITEMID", "205"), "NAME", "<<\"C_DEPT\">>"), "GROUP_ID", "107"),
                 "SOURCE_ID", "110");
-    const bool made = d.insert_before("DEFINE  GUQ2_GROUP\n", years + depts) &&
-                      d.insert_before("DEFINE  GUQ2_QUERY\n",
-                                      query_of("200", "Q_YEARS", "select distinct YR from sales order by YR") +
-                                          query_of("202", "Q_DEPTS", "select DEPT from depts order by DEPT") +
-                                          link(206, 109, 204) + link(207, 111, 205)) &&
-                      d.insert_before("DEFINE  GUQ2_COLUMN\n",
-                                      D::with(cell_year, "FLAGS", "32") + D::with(cell_dept, "FLAGS", "32")) &&
-                      d.set("GUQ2_GROUP", 105, "QUERY_ID", "200") && d.set("GUQ2_GROUP", 106, "QUERY_ID", "202") &&
-                      d.set("GUQ2_GROUP", 106, "PARENT_ID", "0") && d.set("GUQ2_GROUP", 107, "PARENT_ID", "0") &&
-                      d.set("GUQ2_COLUMN", 109, "SOURCE_ID", "201") && d.set("GUQ2_COLUMN", 111, "SOURCE_ID", "203") &&
+    const std::string queries = query_of("200", "Q_YEARS", years) + query_of("202", "Q_DEPTS", depts);
+    return queries.find("Q_DEPTS") != std::string::npos &&
+           d.insert_before("DEFINE  GUQ2_GROUP\n", year_element + dept_element) &&
+           d.insert_before("DEFINE  GUQ2_QUERY\n", queries + link(206, 109, 204) + link(207, 111, 205)) &&
+           d.insert_before("DEFINE  GUQ2_COLUMN\n",
+                           D::with(cell_year, "FLAGS", "32") + D::with(cell_dept, "FLAGS", "32")) &&
+           d.set("GUQ2_GROUP", 105, "QUERY_ID", "200") && d.set("GUQ2_GROUP", 106, "QUERY_ID", "202") &&
+           d.set("GUQ2_GROUP", 106, "PARENT_ID", "0") && d.set("GUQ2_GROUP", 107, "PARENT_ID", "0") &&
+           d.set("GUQ2_COLUMN", 109, "SOURCE_ID", "201") && d.set("GUQ2_COLUMN", 111, "SOURCE_ID", "203");
+}
+
+// The three-query matrix: the years from the sales, the departments from their own table. The
+// cell sums restart at each department, the year totals at each year.
+std::string three_query_matrix()
+{
+    Definition d{slurp(kMatrix)};
+    const bool made = move_dimensions_to_queries(d, "select YR, DEPT, AMOUNT from sales order by item",
+                                                 "select distinct YR from sales order by YR",
+                                                 "select DEPT from depts order by DEPT") &&
                       d.set("GUQ2_COLUMN", 114, "RESET_ID", "106") && d.set("GUQ2_COLUMN", 115, "RESET_ID", "106") &&
                       d.set("GUQ2_COLUMN", 116, "RESET_ID", "105") &&
                       d.replace("   NEXT_ITEMID      = 140\n", "   NEXT_ITEMID      = 208\n");
+    return made ? d.text : "";
+}
+
+// The enclosed matrix over four queries: the regions from Q_REGIONS (210, element 221), each
+// dimension's query and the cells' linked to the region (links 216, 223, 217 to their columns
+// Y_REGION 215, D_REGION 222 and C_REGION 218 of elements 214, 220 and the cells' own 142), so
+// that the matrix sits below a group of another query. The sums restart at `reset`.
+std::string enclosed_over_queries(const std::string &reset)
+{
+    Definition d{slurp(kEnclosed)};
+    const std::string element = d.block("GUQ2_ELEMENT", 142), column = d.block("GUQ2_COLUMN", 141),
+                      query = d.block("GUQ2_QUERY", 103);
+    const std::string sales = "select YR, DEPT, AMOUNT, REGION from sales order by region, item";
+    if (element.empty() || column.empty() || query.find(sales) == std::string::npos ||
+        !move_dimensions_to_queries(d, sales, "select distinct YR, REGION from sales order by YR",
+                                    "select distinct DEPT, REGION from sales order by DEPT"))
+        return "";
+    using D = Definition;
+    auto region_element = [&](const char *id, const char *query_id, const char *order) {
+        return D::with(element, {{"ITEMID", id}, {"QUERYID", query_id}, {"SEL_ORDER", order}});
+    };
+    auto region_column = [&](const char *id, const char *name, const char *group, const char *source) {
+        return D::with(column,
+                       {{"ITEMID", id}, {"NAME", name}, {"GROUP_ID", group}, {"SOURCE_ID", source}, {"FLAGS", "32"}});
+    };
+    std::string regions = D::with(query, {{"ITEMID", "210"}, {"NAME", "<<\"Q_REGIONS\">>"}});
+    regions.replace(regions.find(sales), sales.size(), "select distinct REGION from sales order by REGION");
+    bool made =
+        d.insert_before("DEFINE  GUQ2_GROUP\n", region_element("214", "200", "2") + region_element("220", "202", "2") +
+                                                    region_element("221", "210", "1")) &&
+        d.insert_before("DEFINE  GUQ2_QUERY\n", regions + link(216, 141, 215, 140, 105) +
+                                                    link(223, 141, 222, 140, 106) + link(217, 141, 218, 140, 107)) &&
+        d.insert_before("DEFINE  GUQ2_COLUMN\n", region_column("215", "<<\"Y_REGION\">>", "105", "214") +
+                                                     region_column("222", "<<\"D_REGION\">>", "106", "220") +
+                                                     region_column("218", "<<\"C_REGION\">>", "107", "142")) &&
+        d.set("GUQ2_COLUMN", 141, "SOURCE_ID", "221") && d.set("GUQ2_GROUP", 140, "QUERY_ID", "210") &&
+        d.set("GUQ2_GROUP", 105, "PARENT_ID", "0") &&
+        d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 224\n");
+    for (int summary : {114, 115, 116})
+        made = made && d.set("GUQ2_COLUMN", summary, "RESET_ID", reset);
     return made ? d.text : "";
 }
 
@@ -156,6 +211,76 @@ std::string one_query_matrix()
     Definition d{slurp(kMatrix)};
     const bool made = d.set("GUQ2_COLUMN", 114, "RESET_ID", "106") && d.set("GUQ2_COLUMN", 115, "RESET_ID", "106") &&
                       d.set("GUQ2_COLUMN", 116, "RESET_ID", "105");
+    return made ? d.text : "";
+}
+
+// The enclosed matrix with its region group inside a group G_COUNTRY (146) of the same query,
+// whose repeating frame R_COUNTRY (148) holds the regions' frame and, below it, the country
+// (F_COUNTRY, 149): the matrix is enclosed by two groups. The cross product's sums restart
+// at `reset`. The frame drawn last among those enclosing an object holds it, so the countries'
+// frame is drawn first, the regions' next, then everything else.
+std::string in_countries(const std::string &reset)
+{
+    Definition d{
+        std::regex_replace(slurp(kEnclosed), std::regex("\n   DISP_ORDER       = 1\n"), "\n   DISP_ORDER       = 2\n")};
+    if (!d.set("GUQ2_FRAME", 143, "DISP_ORDER", "1"))
+        return "";
+    const std::string element = d.block("GUQ2_ELEMENT", 142), group = d.block("GUQ2_GROUP", 140),
+                      column = d.block("GUQ2_COLUMN", 141), frame = d.block("GUQ2_FRAME", 143),
+                      field = d.block("GUQ2_FIELD", 144);
+    if (element.empty() || group.empty() || column.empty() || frame.empty() || field.empty())
+        return "";
+    using D = Definition;
+    bool made =
+        d.insert_before("DEFINE  GUQ2_GROUP\n",
+                        D::with(element, {{"ITEMID", "145"}, {"EXPR", "<<\"COUNTRY\">>"}, {"SEL_ORDER", "5"}}) +
+                            D::with(group, {{"ITEMID", "146"}, {"NAME", "<<\"G_COUNTRY\">>"}})) &&
+        d.insert_before(
+            "DEFINE  GUQ2_COLUMN\n",
+            D::with(column,
+                    {{"ITEMID", "147"}, {"NAME", "<<\"COUNTRY\">>"}, {"GROUP_ID", "146"}, {"SOURCE_ID", "145"}})) &&
+        d.insert_before("DEFINE  GUQ2_FRAME\n", D::with(frame, {{"ITEMID", "148"},
+                                                                {"NAME", "<<\"R_COUNTRY\">>"},
+                                                                {"DISP_ORDER", "0"},
+                                                                {"GROUP_ID", "146"},
+                                                                {"HT", "14500"}})) &&
+        d.insert_before(
+            "DEFINE  GUQ2_FIELD\n",
+            D::with(field, {{"ITEMID", "149"}, {"NAME", "<<\"F_COUNTRY\">>"}, {"Y", "12800"}, {"SOURCE_ID", "147"}})) &&
+        d.set("GUQ2_GROUP", 140, "PARENT_ID", "146") &&
+        d.replace("select YR, DEPT, AMOUNT, REGION from sales order by region, item",
+                  "select YR, DEPT, AMOUNT, REGION, COUNTRY from sales order by country, region, item") &&
+        d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 150\n");
+    for (int summary : {114, 115, 116})
+        made = made && d.set("GUQ2_COLUMN", summary, "RESET_ID", reset);
+    return made ? d.text : "";
+}
+
+// The object tree's matrix with its department totals printed through a formula of the
+// department group, CF_DEPT (150), whose unit (151) returns them: the formula asks for a total
+// before any field of the matrix has. CS_DEPT takes the reference id (21) a unit names it by.
+std::string totals_through_a_formula()
+{
+    Definition d{slurp(kMatrix)};
+    const std::string column = d.block("GUQ2_COLUMN", 111);
+    if (column.empty())
+        return "";
+    const std::string formula = Definition::with(column, {{"ITEMID", "150"},
+                                                          {"NAME", "<<\"CF_DEPT\">>"},
+                                                          {"SOURCE", "1"},
+                                                          {"SOURCE_ID", "0"},
+                                                          {"WIDTH", "22"},
+                                                          {"FLAGS", "16"},
+                                                          {"DEREF_ID", "22"}});
+    const std::string unit =
+        "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 151\n"
+        "   NAME             = <<\"CF_DEPTFORMULA\">>\n   QROLFID_EP       = (BLONG) NULLP\n"
+        "   OBJECT_ID        = 150\n   TYPE             = 4\n   QROLFID_ST       = (TLONG)\n"
+        "<<\"function CF_DEPTFormula return Number is\nbegin\n  return :CS_DEPT;\nend;\">>\nEND\n\n";
+    const bool made = d.insert_before("DEFINE  GUQ2_COLUMN\n", formula) &&
+                      d.insert_before("DEFINE  GUQ2_QUERY\n", unit) && d.set("GUQ2_COLUMN", 115, "DEREF_ID", "21") &&
+                      d.set("GUQ2_FIELD", 122, "SOURCE_ID", "150") &&
+                      d.replace("   NEXT_ITEMID      = 140\n", "   NEXT_ITEMID      = 152\n");
     return made ? d.text : "";
 }
 
@@ -273,16 +398,25 @@ TEST_P(CrossProduct, AMatrixOverOneQueryPrintsTheDatabasesSumsWhereItsDimensions
 // none of them lists, so each runs along the groups it lists, a running sum as in a repeating
 // group: a cell takes the cells before it, years outer and departments inner, as the
 // database's window sums do; the department totals run down the departments, the year totals
-// across the years.
+// across the years. A formula reading a department's total gets the same running value.
 TEST_P(CrossProduct, SumsRestartingAtTheCrossProductRunAlongTheGroupsTheyList)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
     fill(db);
-    check(db, slurp(kMatrix), "select distinct dept from sales order by dept",
-          "select dept, yr, sum(sum(amount)) over (order by yr, dept) from sales group by dept, yr order by dept, yr",
-          "select dept, sum(sum(amount)) over (order by dept) from sales group by dept",
-          "select yr, sum(sum(amount)) over (order by yr) from sales group by yr order by yr");
+    const struct {
+        const char *name;
+        std::string report;
+    } reports[] = {{"the matrix as it is", slurp(kMatrix)},
+                   {"its department totals through a formula", totals_through_a_formula()}};
+    for (const auto &report : reports) {
+        SCOPED_TRACE(report.name);
+        check(db, report.report, "select distinct dept from sales order by dept",
+              "select dept, yr, sum(sum(amount)) over (order by yr, dept) from sales group by dept, yr order by dept, "
+              "yr",
+              "select dept, sum(sum(amount)) over (order by dept) from sales group by dept",
+              "select yr, sum(sum(amount)) over (order by yr) from sales group by yr order by yr");
+    }
 }
 
 // The object tree's matrix inside a repeating frame of a region group above it, over the same
@@ -291,21 +425,28 @@ TEST_P(CrossProduct, SumsRestartingAtTheCrossProductRunAlongTheGroupsTheyList)
 // list (as in the matrix as it is), a combination without sales taking the sum before it:
 // restarting at the cross product, they start again in each region (the database's window
 // sums partitioned by region); restarting at the report, they go on from the region before.
-TEST_P(CrossProduct, AMatrixInsideAGroupOfItsQueryIsPrintedForEachRecordOfThatGroup)
+// With the regions inside countries (two enclosing groups, each country printed below its
+// regions), a sum restarting at the country goes on from region to region of one country and
+// starts again in the next. Over four queries (the regions, each dimension and the cells of
+// their own, linked to the region) the matrix is below a group of another query: the same
+// figures.
+TEST_P(CrossProduct, AMatrixInsideAGroupIsPrintedForEachRecordOfThatGroup)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
     db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2), "
-            "region numeric(4))");
+            "region numeric(4), country numeric(4))");
     const struct {
         const char *item;
-        int year, dept, amount, region;
-    } sales[] = {{"a", 2020, 10, 120, 1}, {"b", 2020, 20, 35, 1}, {"c", 2021, 10, 7, 1}, {"g", 2020, 10, 64, 1},
-                 {"d", 2021, 20, 410, 2}, {"e", 2021, 20, 16, 2}, {"f", 2022, 10, 9, 2}, {"h", 2022, 20, 3, 2},
-                 {"i", 2020, 10, 5, 2}};
+        int year, dept, amount, region, country;
+    } sales[] = {{"a", 2020, 10, 120, 1, 1}, {"b", 2020, 20, 35, 1, 1},  {"c", 2021, 10, 7, 1, 1},
+                 {"g", 2020, 10, 64, 1, 1},  {"d", 2021, 20, 410, 2, 1}, {"e", 2021, 20, 16, 2, 1},
+                 {"f", 2022, 10, 9, 2, 1},   {"h", 2022, 20, 3, 2, 1},   {"i", 2020, 10, 5, 2, 1},
+                 {"j", 2021, 10, 11, 3, 2},  {"k", 2022, 20, 13, 3, 2}};
     for (const auto &r : sales)
         db.exec("insert into sales values ('" + std::string(r.item) + "', " + std::to_string(r.year) + ", " +
-                std::to_string(r.dept) + ", " + std::to_string(r.amount) + ", " + std::to_string(r.region) + ")");
+                std::to_string(r.dept) + ", " + std::to_string(r.amount) + ", " + std::to_string(r.region) + ", " +
+                std::to_string(r.country) + ")");
     db.exec("commit");
 
     Definition at_report{slurp(kEnclosed)};
@@ -315,41 +456,54 @@ TEST_P(CrossProduct, AMatrixInsideAGroupOfItsQueryIsPrintedForEachRecordOfThatGr
         const char *name;
         std::string report;
         const char *window;  // the window's partition and the order it begins with
+        bool countries;      // the matrix is inside the countries' group too
     } resets[] = {
-        {"at the cross product", slurp(kEnclosed), "partition by y.region order by"},
-        {"at the report", at_report.text, "order by y.region,"},
+        {"at the cross product", slurp(kEnclosed), "partition by y.region order by", false},
+        {"at the report", at_report.text, "order by y.region,", false},
+        {"in countries, at the cross product", in_countries("104"), "partition by y.region order by", true},
+        {"in countries, at the region", in_countries("140"), "partition by y.region order by", true},
+        {"in countries, at the country", in_countries("146"), "partition by y.country order by y.region,", true},
+        {"in countries, at the report", in_countries("1"), "order by y.country, y.region,", true},
+        {"over four queries, at the cross product", enclosed_over_queries("104"), "partition by y.region order by",
+         false},
+        {"over four queries, at the report", enclosed_over_queries("1"), "order by y.region,", false},
     };
-    const std::string combinations = "(select distinct region, yr from sales) y join (select distinct region, dept "
-                                     "from sales) d on d.region = y.region left join sales s on s.region = y.region "
-                                     "and s.yr = y.yr and s.dept = d.dept";
+    const std::string combinations = "(select distinct country, region, yr from sales) y join (select distinct "
+                                     "region, dept from sales) d on d.region = y.region left join sales s on "
+                                     "s.region = y.region and s.yr = y.yr and s.dept = d.dept";
     for (const auto &reset : resets) {
         SCOPED_TRACE(reset.name);
+        ASSERT_FALSE(reset.report.empty()) << "the places the edits go are gone from " << kEnclosed;
         // Per region, the lines its matrix prints: the years, a line of headings, a line per
-        // department (its cells in year order, then its total), the year totals, the region.
+        // department (its cells in year order, then its total), the year totals, the region;
+        // after a country's last region, the country.
         const std::string window = reset.window;
         std::map<std::string, std::vector<std::string>> years;
         std::map<std::string, std::map<std::string, std::vector<std::string>>> rows;
         std::map<std::string, std::vector<std::string>> year_totals;
         for (auto &r : db.rows("select distinct region, yr from sales order by region, yr"))
             years[r[0]].push_back(r[1]);
-        for (auto &r :
-             db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                     " y.yr, d.dept) from " + combinations + " group by y.region, y.yr, d.dept order by 1, 2, 3")) {
+        for (auto &r : db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " y.yr, d.dept) from " + combinations +
+                               " group by y.country, y.region, y.yr, d.dept order by 1, 2, 3")) {
             auto &row = rows[r[0]][r[1]];
             if (row.empty())
                 row.push_back(r[1]);
             row.push_back(std::to_string(std::stoi(r[3])));
         }
         for (auto &r : db.rows("select y.region, d.dept, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                               " d.dept) from " + combinations + " group by y.region, d.dept"))
+                               " d.dept) from " + combinations + " group by y.country, y.region, d.dept"))
             rows[r[0]][r[1]].push_back(std::to_string(std::stoi(r[2])));
         for (auto &r : db.rows("select y.region, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                               " y.yr) from " + combinations + " group by y.region, y.yr order by 1, 2"))
+                               " y.yr) from " + combinations + " group by y.country, y.region, y.yr order by 1, 2"))
             year_totals[r[0]].push_back(std::to_string(std::stoi(r[2])));
         std::vector<std::vector<std::string>> expected;
-        for (auto &[region, in_order] : years) {
+        const std::vector<std::vector<std::string>> regions =
+            db.rows("select distinct country, region from sales order by country, region");
+        for (size_t k = 0; k < regions.size(); ++k) {
+            const std::string &region = regions[k][1];
             std::vector<std::string> header{"Year"}, headings{"Dept"};
-            header.insert(header.end(), in_order.begin(), in_order.end());
+            header.insert(header.end(), years[region].begin(), years[region].end());
             headings.resize(header.size(), "Sum");
             expected.push_back(header);
             expected.push_back(headings);
@@ -357,6 +511,8 @@ TEST_P(CrossProduct, AMatrixInsideAGroupOfItsQueryIsPrintedForEachRecordOfThatGr
                 expected.push_back(row);
             expected.push_back(year_totals[region]);
             expected.push_back({region});
+            if (reset.countries && (k + 1 == regions.size() || regions[k + 1][0] != regions[k][0]))
+                expected.push_back({regions[k][0]});
         }
 
         TemporaryFolder dir("enclosed-matrix");
