@@ -12,6 +12,15 @@ namespace {
 // The outermost run open on this thread.
 thread_local HollvardFolderRun *t_run = nullptr;
 
+// A source opened for reading with `open` (flags to a descriptor).
+template <typename Open> int open_reading(Open open)
+{
+    int fd = open(O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
 }  // namespace
 
 HollvardFolderRun::HollvardFolderRun()
@@ -25,8 +34,16 @@ HollvardFolderRun::~HollvardFolderRun()
     if (t_run == this)
         t_run = nullptr;
     for (Held &h : held_)
-        if (h.fd >= 0)
-            ::close(h.fd);
+        let_go(h);
+}
+
+void HollvardFolderRun::let_go(Held &h)
+{
+    if (h.fd >= 0)
+        ::close(h.fd);
+    if (h.looked >= 0)
+        ::close(h.looked);
+    h = Held{};
 }
 
 HollvardFolderRun::Held *HollvardFolderRun::find(const std::string &folder)
@@ -51,9 +68,8 @@ HollvardFolderRun::Held *HollvardFolderRun::hold(const std::string &folder)
     if (fd < 0 && errno != ELOOP)
         return nullptr;
     Held &h = held_[older_];
-    if (h.fd >= 0)
-        ::close(h.fd);
-    h = Held{folder, "", "", int(fd), fd < 0};
+    let_go(h);
+    h = Held{folder, "", "", int(fd), fd < 0, "", -1};
     older_ = 1 - older_;
     return fd < 0 ? nullptr : &h;
 }
@@ -77,8 +93,7 @@ int hollvard_open_held(const std::string &path, int flags, unsigned mode)
     // A name missing from the held folder may be missing because the folder itself was removed
     // since: it is let go, and the path says.
     if (fd < 0 && errno == ENOENT) {
-        ::close(h->fd);
-        *h = HollvardFolderRun::Held{};
+        HollvardFolderRun::let_go(*h);
         return ::open(path.c_str(), flags, mode_t(mode));
     }
     return fd;
@@ -104,4 +119,35 @@ int hollvard_named_folder(const std::string &path, size_t length, const std::str
         }
     }
     return -1;
+}
+
+bool hollvard_open_looked(int folder, const char *name)
+{
+    HollvardFolderRun::Held *h = nullptr;
+    for (int i = 0; t_run && i < 2 && !h; ++i)
+        if (t_run->held_[i].fd == folder && folder >= 0)
+            h = &t_run->held_[i];
+    if (!h)
+        return false;
+    const int fd = open_reading([&](int flags) { return ::openat(folder, name, flags | O_NOFOLLOW); });
+    if (fd < 0)
+        return false;
+    if (h->looked >= 0)
+        ::close(h->looked);
+    h->looked = fd;
+    h->looked_name = name;
+    return true;
+}
+
+int hollvard_open_source(const std::string &path, bool held)
+{
+    const size_t slash = path.find_last_of('/');
+    if (HollvardFolderRun::Held *h =
+            held && t_run && slash != std::string::npos && slash != 0 ? t_run->find(path.substr(0, slash)) : nullptr;
+        h && h->looked >= 0 && path.compare(slash + 1, std::string::npos, h->looked_name) == 0) {
+        const int fd = h->looked;
+        h->looked = -1;
+        return fd;
+    }
+    return open_reading([&](int flags) { return held ? hollvard_open_held(path, flags) : ::open(path.c_str(), flags); });
 }

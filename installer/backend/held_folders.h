@@ -24,6 +24,9 @@ private:
         // A folder with a link on the way to it is not held: it is known so, and its files are
         // opened by their paths without another look.
         bool linked = false;
+        // The file of the folder last opened when it was looked at, kept until it is read.
+        std::string looked_name;
+        int looked = -1;
     };
     // A run reads out of one folder and writes into another: two are held, the one used
     // longer ago making room for a third.
@@ -32,12 +35,15 @@ private:
 
     Held *find(const std::string &folder);
     Held *hold(const std::string &folder);
+    static void let_go(Held &h);
     friend bool hollvard_folder_run_open();
     friend int hollvard_held_folder(const std::string &folder);
     friend int hollvard_open_held(const std::string &path, int flags, unsigned mode);
     friend void hollvard_name_held_folder(const std::string &folder, const std::string &given,
                                           const std::string &scope);
     friend int hollvard_named_folder(const std::string &path, size_t length, const std::string &scope);
+    friend bool hollvard_open_looked(int folder, const char *name);
+    friend int hollvard_open_source(const std::string &path, bool held);
 };
 
 // Whether a run is open on this thread.
@@ -59,3 +65,14 @@ void hollvard_name_held_folder(const std::string &folder, const std::string &giv
 // The descriptor of the held folder named the first `length` characters of `path` in `scope`;
 // -1 when none is.
 int hollvard_named_folder(const std::string &path, size_t length, const std::string &scope);
+
+// Opens the file `name` of the held folder `folder` for reading as hollvard_open_source does,
+// unless a link stands in its place, and keeps it while the folder is held: the next
+// hollvard_open_source of that file is handed it, so the file looked at is the file read. False
+// when it cannot be opened so (a link, a missing file, no such folder held).
+bool hollvard_open_looked(int folder, const char *name);
+
+// Opens a source for reading: by its name in its held folder when `held` (the file opened when
+// it was looked at, if it was), else by its path. Reading does not mark the file as read where
+// the system lets the reader say so (its own files).
+int hollvard_open_source(const std::string &path, bool held);

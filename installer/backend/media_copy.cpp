@@ -289,18 +289,6 @@ int32_t copy_whole(int from, PendingTarget &out, yvsd_progress progress, yvsd_ca
     return kThroughBuffer;
 }
 
-// Opens a source for reading. Reading the distribution does not mark its files as read where
-// the system lets the reader say so (its own files); elsewhere the plain open is made. A file of
-// a volume the person puts in is opened by its path: the folder held may be the last volume's.
-int open_source(const std::string &path, bool held)
-{
-    auto open = [&](int flags) { return held ? hollvard_open_held(path, flags) : ::open(path.c_str(), flags); };
-    int fd = open(O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = open(O_RDONLY | O_CLOEXEC);
-    return fd;
-}
-
 // Appends the rest of a file, read straight into the vector's room.
 bool read_all(std::FILE *in, std::vector<unsigned char> &data)
 {
@@ -559,11 +547,12 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         path = on_disk(source);
     }
     // Each piece is opened under the name the file system gives it now: a later disk may
-    // take its drive's place.
+    // take its drive's place. A file of a volume the person puts in is opened by its path: the
+    // folder held may be the last volume's.
     std::string from;
     auto open_named = [&](const std::string &name) {
         from = hollvard_local(compressed ? compressed_name(name.c_str()).c_str() : name.c_str());
-        return open_source(from, disk == 0);
+        return hollvard_open_source(from, disk == 0);
     };
     int in = open_named(path);
     // A source in pieces: the names of the pieces, and the same pieces named on the source's own

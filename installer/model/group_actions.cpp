@@ -244,11 +244,11 @@ bool source_allowed(yvmmctx *context, yvnsspace *space, const std::string &path,
 {
     const std::string scope = std::string(drive ? drive : "") + '\n' + (directory ? directory : "");
     size_t slash_given = 0;
-    if (int held = judged(path, scope, &slash_given); held >= 0) {
-        struct stat st;
-        if (::fstatat(held, path.c_str() + slash_given + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode))
-            return true;
-    }
+    // The file itself, no link, is opened as it is looked at and read as it was opened: a link
+    // put in its place between the look and the copy is not followed.
+    if (int held = judged(path, scope, &slash_given);
+        held >= 0 && hollvard_open_looked(held, path.c_str() + slash_given + 1))
+        return true;
     std::string root = settled(scope_value(context, space, "product_home"));
     if (root.empty()) {
         char base[1100];
