@@ -840,6 +840,10 @@ const action actions[] = {
     ACT("loop_head: K_FOR identifier K_IN name_expression", x.cursor_loop(V(0), V(1), V(3))),
     ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN",
         x.cursor_loop(V(0), V(1), x.query(V(4), 0, 0))),
+    ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression order_clause opt_for_update T_RPAREN",
+        x.cursor_loop(V(0), V(1), x.query(V(4), V(5), V(6)))),
+    ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression for_update T_RPAREN",
+        x.cursor_loop(V(0), V(1), x.query(V(4), 0, V(5)))),
     ACT("opt_when: K_WHEN expression", V(1)),
     ACT("dml_statement: query", x.sql(V(0))),
     ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
@@ -949,20 +953,20 @@ const action actions[] = {
     ACT("from_item: name identifier", x.alias(V(0), V(1))),
     ACT("opt_group: K_GROUP K_BY select_items", x.grouped(V(2), 0)),
     ACT("opt_group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
-    ACT("opt_order: K_ORDER K_BY order_items", V(2)),
+    ACT("order_clause: K_ORDER K_BY order_items", V(2)),
     ACT("order_items: order_item", x.list(V(0))),
     ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
     ACT("order_item: expression", x.order(V(0), 0)),
     ACT("order_item: expression K_ASC", x.order(V(0), 0)),
     ACT("order_item: expression K_DESC", x.order(V(0), 1)),
-    ACT("opt_for_update: K_FOR K_UPDATE", x.at_token(DS_FORUP, V(0))),
-    ACT("opt_for_update: K_FOR K_UPDATE K_OF select_items", ([&] {
+    ACT("for_update: K_FOR K_UPDATE", x.at_token(DS_FORUP, V(0))),
+    ACT("for_update: K_FOR K_UPDATE K_OF select_items", ([&] {
             const uint32_t n = x.at_token(DS_FORUP, V(0));
             x.set_list(n, V(3));
             return n;
         }())),
-    ACT("opt_for_update: K_FOR K_UPDATE K_NOWAIT", x.at_token(DS_UPDNW, V(0))),
-    ACT("opt_for_update: K_FOR K_UPDATE K_OF select_items K_NOWAIT", ([&] {
+    ACT("for_update: K_FOR K_UPDATE K_NOWAIT", x.at_token(DS_UPDNW, V(0))),
+    ACT("for_update: K_FOR K_UPDATE K_OF select_items K_NOWAIT", ([&] {
             const uint32_t n = x.at_token(DS_UPDNW, V(0));
             x.set_list(n, V(3));
             return n;
@@ -972,6 +976,13 @@ const action actions[] = {
     ACT("selected_items: selected_items T_COMMA selected_item", x.push(V(0), V(2))),
     ACT("selected_item: expression identifier", x.alias(V(0), V(1))),
     ACT("selected_item: expression K_AS identifier", x.alias(V(0), V(2))),
+    ACT("selected_item: name_expression T_DOT T_STAR", ([&] {
+            // A table's or alias's every column: the star stands where a column's name would.
+            const uint32_t n = x.at_node(D_S_ED, V(0));
+            x.set(n, A_NAME, V(0));
+            x.set(n, A_D_CHAR, x.at_token(D_ALL, V(2)));
+            return n;
+        }())),
     ACT("select_items: expression", x.list(V(0))),
     ACT("select_items: select_items T_COMMA expression", x.push(V(0), V(2))),
     ACT("opt_into: K_INTO targets", V(1)),
@@ -1017,6 +1028,9 @@ const action actions[] = {
     ACT("relation: simple_expression K_LIKE simple_expression K_ESCAPE simple_expression",
         x.call("LIKE", V(1), V(0), V(2), V(4))),
     ACT("relation: simple_expression K_NOT K_LIKE simple_expression", x.call("NOT_LIKE", V(2), V(0), V(3))),
+    // STANDARD's NOT_LIKE takes no escape character: with one, the negation of LIKE's.
+    ACT("relation: simple_expression K_NOT K_LIKE simple_expression K_ESCAPE simple_expression",
+        x.prefix_call("NOT", V(1), x.call("LIKE", V(2), V(0), V(3), V(5)))),
     ACT("relation: simple_expression K_BETWEEN simple_expression K_AND simple_expression", ([&] {
             const uint32_t n = x.at_node(D_MEMBER, V(0));
             x.set(n, A_EXP, V(0));
@@ -1043,9 +1057,9 @@ const action actions[] = {
         x.member(D_IN_OP, V(1), V(0), x.subquery(V(2), V(3)))),
     ACT("relation: simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN",
         x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, V(4)))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.subquery(V(3), V(4)))),
     ACT("relation: K_EXISTS T_LPAREN query_expression T_RPAREN", x.prefix_call("EXISTS", V(0), x.subquery(V(1), V(2)))),
-    ACT("simple_expression: T_PLUS term", x.prefix_call("+", V(0), V(1))),
-    ACT("simple_expression: T_MINUS term", x.prefix_call("-", V(0), V(1))),
     ACT("simple_expression: simple_expression T_PLUS term", x.call("+", V(1), V(0), V(2))),
     ACT("simple_expression: simple_expression T_MINUS term", x.call("-", V(1), V(0), V(2))),
     ACT("simple_expression: simple_expression T_CONCAT term", x.call("||", V(1), V(0), V(2))),
@@ -1054,6 +1068,9 @@ const action actions[] = {
     ACT("term: term K_MOD factor", x.call("MOD", V(1), V(0), V(2))),
     ACT("primary: K_MOD T_LPAREN expression T_COMMA expression T_RPAREN", x.call("MOD", V(0), V(2), V(4))),
     ACT("factor: primary T_POWER primary", x.call("**", V(1), V(0), V(2))),
+    // A sign belongs to the factor after it, so it may follow any operator: 2 * -3, a - -b.
+    ACT("factor: T_PLUS factor", x.prefix_call("+", V(0), V(1))),
+    ACT("factor: T_MINUS factor", x.prefix_call("-", V(0), V(1))),
     ACT("primary: T_INTEGER", x.numeral(V(0))),
     ACT("primary: T_REAL", x.numeral(V(0))),
     ACT("primary: T_STRING", x.named(D_STRING, V(0))),

@@ -194,6 +194,31 @@ lis_cell *star_columns(ph2_context *ctx, const query_scope *scope)
     return head;
 }
 
+// A qualified star item (t.*, owner.t.*): a selected component whose selector is the star.
+bool qualified_star(psi_engine_context *ectx, uint32_t item)
+{
+    return item && trekin(ectx, item) == D_S_ED && trekin(ectx, ptg_nd(ectx, &pl_diana, item, A_D_CHAR)) == D_ALL;
+}
+
+// The columns of the FROM item a qualified star's prefix names, in their order; none, with
+// warning 209, when no FROM item of the table expression has that name.
+template <class Each>
+void qualified_star_columns(ph2_context *ctx, uint32_t item, uint32_t table_expression, Each each)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint32_t qualifier = 0, name = ptg_nd(ectx, &pl_diana, item, A_NAME);
+    if (name && trekin(ectx, name) == D_S_ED) {
+        qualifier = ptg_nd(ectx, &pl_diana, name, A_NAME);
+        name = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+    }
+    const uint32_t definition = ph2_find_from_item(ctx, qualifier, name, table_expression);
+    if (!definition) {
+        ph2_error(ctx, 209, 2, 0, 0);
+        return;
+    }
+    each_column(ectx, table_of(ectx, pk_unit_of_node(ectx, definition)), each);
+}
+
 lis_cell *select_list(ph2_context *ctx, uint32_t query);
 
 // Whether the FROM item is named by the text: its alias when it has one, else its table name.
@@ -427,6 +452,13 @@ lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
         if (trekin(ectx, item) == D_ALL) {
             // A star stands for the columns of every FROM table in order.
             expanded = star_columns(ctx, scope);
+        } else if (qualified_star(ectx, item)) {
+            lis_cell *last = nullptr;
+            qualified_star_columns(ctx, item, table_expression, [&](uint32_t id) {
+                lis_cell *n = cell(ectx, id, nullptr);
+                (last ? last->next : expanded) = n;
+                last = n;
+            });
         } else {
             ph2_analyse_select_item(ctx, c, items);
             expanded = cell(ectx, static_cast<uint32_t>(c->value), nullptr);
@@ -464,6 +496,10 @@ lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query)
         tail = n;
     };
     for (const lis_cell *c = list; c; c = c->next) {
+        if (qualified_star(ectx, static_cast<uint32_t>(c->value))) {
+            qualified_star_columns(ctx, static_cast<uint32_t>(c->value), table_expression, append);
+            continue;
+        }
         if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_ALL) {
             append(static_cast<uint32_t>(c->value));
             continue;

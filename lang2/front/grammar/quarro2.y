@@ -339,6 +339,8 @@ loop_head: %empty
   | K_FOR identifier K_IN K_REVERSE simple_expression T_RANGE simple_expression
   | K_FOR identifier K_IN name_expression
   | K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN
+  | K_FOR identifier K_IN T_LPAREN query_expression order_clause opt_for_update T_RPAREN
+  | K_FOR identifier K_IN T_LPAREN query_expression for_update T_RPAREN
   ;
 opt_when: %empty
   | K_WHEN expression
@@ -401,7 +403,9 @@ opt_group: %empty
   | K_GROUP K_BY select_items K_HAVING expression
   ;
 opt_order: %empty
-  | K_ORDER K_BY order_items
+  | order_clause
+  ;
+order_clause: K_ORDER K_BY order_items
   ;
 order_items: order_item
   | order_items T_COMMA order_item
@@ -411,7 +415,9 @@ order_item: expression
   | expression K_DESC
   ;
 opt_for_update: %empty
-  | K_FOR K_UPDATE
+  | for_update
+  ;
+for_update: K_FOR K_UPDATE
   | K_FOR K_UPDATE K_NOWAIT
   | K_FOR K_UPDATE K_OF select_items
   | K_FOR K_UPDATE K_OF select_items K_NOWAIT
@@ -425,6 +431,7 @@ selected_items: selected_item
 selected_item: expression
   | expression identifier
   | expression K_AS identifier
+  | name_expression T_DOT T_STAR
   ;
 select_items: expression
   | select_items T_COMMA expression
@@ -468,11 +475,13 @@ relation: simple_expression
   | simple_expression K_LIKE simple_expression
   | simple_expression K_LIKE simple_expression K_ESCAPE simple_expression
   | simple_expression K_NOT K_LIKE simple_expression
+  | simple_expression K_NOT K_LIKE simple_expression K_ESCAPE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_IN T_LPAREN select_items T_RPAREN
   | simple_expression K_IN T_LPAREN query_expression T_RPAREN
   | simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN
   | K_EXISTS T_LPAREN query_expression T_RPAREN
   ;
 relational_operator: T_EQ
@@ -483,8 +492,6 @@ relational_operator: T_EQ
   | T_GE
   ;
 simple_expression: term
-  | T_PLUS term
-  | T_MINUS term
   | simple_expression T_PLUS term
   | simple_expression T_MINUS term
   | simple_expression T_CONCAT term
@@ -496,6 +503,8 @@ term: factor
   ;
 factor: primary
   | primary T_POWER primary
+  | T_PLUS factor
+  | T_MINUS factor
   ;
 primary: T_INTEGER
   | T_REAL

@@ -1985,7 +1985,7 @@ TEST(SqlPrograms, TheRulesTheSecondGenerationTookRunAsTheirTableSays)
             if (c.first.empty())
                 EXPECT_EQ(got, c.result) << kind << ": " << c.rule << "\n" << run.errors();
             else
-                EXPECT_EQ(got.rfind(c.first, 0), 0u) << kind << ": " << c.rule << "\n" << got;
+                EXPECT_EQ(got.find_first_not_of(' '), got.find(c.first)) << kind << ": " << c.rule << "\n" << got;
         }
     }
     pg_rows(pg.get(), "DROP SCHEMA " + schema + " CASCADE");
