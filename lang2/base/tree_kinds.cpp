@@ -262,7 +262,7 @@ constexpr uint8_t kind_attributes[] = {
     38, 52, 0, // Q_DROP_S
     28, 52, 0, // Q_EXP
     28, 52, 6, 0, // Q_EXPR_S
-    31, 35, 38, 39, 52, 0, // Q_F_CALL
+    31, 35, 38, 39, 52, 59, 69, 0, // Q_F_CALL
     35, 52, 10, 0, // Q_FETCH_
     52, 0, // Q_FLOAT
     52, 0, // Q_FRCTRN

@@ -335,7 +335,8 @@ struct B {
     uint32_t grouped(uint32_t items, uint32_t having) const
     {
         const uint32_t n = node(Q_TBL_EX);
-        set(n, AS_GROUP, sequence(DS_EXP, items));
+        if (items)
+            set(n, AS_GROUP, sequence(DS_EXP, items));
         set(n, A_HAVING, having);
         return n;
     }
@@ -412,6 +413,16 @@ uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
     const uint32_t n = x.at_node(D_S_ED, prefix);
     x.set(n, A_NAME, prefix);
     x.set(n, A_D_CHAR, x.named(DI_U_NAM, selector));
+    return n;
+}
+
+// A group function with the word before its argument (1 ALL, 2 DISTINCT) in L_DEFAUL.
+uint32_t group_call(const B &x, uint32_t name, uint32_t argument, uint32_t word)
+{
+    const uint32_t n = x.at_node(Q_F_CALL, name);
+    x.set(n, A_NAME, name);
+    x.set(n, A_EXP_VO, argument);
+    pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, word);
     return n;
 }
 
@@ -953,6 +964,8 @@ const action actions[] = {
     ACT("from_item: name identifier", x.alias(V(0), V(1))),
     ACT("opt_group: K_GROUP K_BY select_items", x.grouped(V(2), 0)),
     ACT("opt_group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
+    // HAVING without GROUP BY: the whole of the rows is the one group.
+    ACT("opt_group: K_HAVING expression", x.grouped(0, V(1))),
     ACT("order_clause: K_ORDER K_BY order_items", V(2)),
     ACT("order_items: order_item", x.list(V(0))),
     ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
@@ -1082,6 +1095,9 @@ const action actions[] = {
             return n;
         }())),
     ACT("primary: T_LPAREN query_expression T_RPAREN", x.subquery(V(0), V(1))),
+    // A group function over the distinct values, or all, of its argument: COUNT(DISTINCT a).
+    ACT("primary: name_expression T_LPAREN K_DISTINCT expression T_RPAREN", group_call(x, V(0), V(3), 2)),
+    ACT("primary: name_expression T_LPAREN K_ALL expression T_RPAREN", group_call(x, V(0), V(3), 1)),
     ACT("name_expression: identifier", x.named(DI_U_NAM, V(0))),
     // Selecting from a literal is no name: the analysis refuses it where the name is read.
     ACT("name_expression: T_STRING T_DOT identifier", selected(x, x.named(D_STRING, V(0)), V(2))),

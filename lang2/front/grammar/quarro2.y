@@ -401,6 +401,7 @@ from_item: name
 opt_group: %empty
   | K_GROUP K_BY select_items
   | K_GROUP K_BY select_items K_HAVING expression
+  | K_HAVING expression
   ;
 opt_order: %empty
   | order_clause
@@ -515,6 +516,8 @@ primary: T_INTEGER
   | T_LPAREN expression T_RPAREN
   | T_LPAREN query_expression T_RPAREN
   | K_MOD T_LPAREN expression T_COMMA expression T_RPAREN
+  | name_expression T_LPAREN K_DISTINCT expression T_RPAREN
+  | name_expression T_LPAREN K_ALL expression T_RPAREN
   ;
 name_expression: identifier
   | T_STRING T_DOT identifier
