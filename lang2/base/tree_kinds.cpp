@@ -58,7 +58,7 @@ constexpr uint8_t kind_attributes[] = {
     52, 0, // D_ACCEPT
     52, 64, 67, 78, 0, // D_ACCESS
     52, 0, // D_ADDRES
-    28, 49, 52, 69, 0, // D_AGGREG
+    12, 28, 49, 52, 69, 0, // D_AGGREG
     52, 0, // D_ALIGNM
     52, 0, // D_ALL
     52, 69, 0, // D_ALLOCA

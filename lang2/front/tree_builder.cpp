@@ -919,6 +919,15 @@ const action actions[] = {
             x.set(n, A_EXP, V(2));
             return n;
         }())),
+    ACT("set_clause: T_LPAREN identifiers T_RPAREN T_EQ T_LPAREN query_expression T_RPAREN", ([&] {
+            // The columns as one parenthesised list, set from the subquery's row.
+            const uint32_t columns = x.at_token(D_AGGREG, V(0));
+            x.set_list(columns, x.names_of(DI_U_NAM, V(1)));
+            const uint32_t n = x.at_node(Q_SET_CL, columns);
+            x.set(n, A_NAME, columns);
+            x.set(n, A_EXP, x.subquery(V(4), V(5)));
+            return n;
+        }())),
     ACT("sql_statement: K_LOCK K_TABLE from_items K_IN lock_words", ([&] {
             const uint32_t n = x.at_token(Q_LOCK_T, V(0));
             x.set(n, AS_NAME, x.sequence(DS_NAME, V(2)));

@@ -6,6 +6,7 @@
 #include "internal_errors.h"
 
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -763,14 +764,24 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
         if (trekin(ectx, clause) != Q_SET_CL)
             pppjmp(ectx, INTERNAL_SQL_NOT_SET_CLAUSE, clause, 0);
         const uint32_t name = ptg_nd(ectx, &pl_diana, clause, A_NAME);
-        const uint32_t column = column_named(ctx, unit, name);
-        if (!column)
-            ph2_error(ctx, 417, 3, stmt, 0);
-        pip_store_nd(ectx, &pl_diana, name, S_DEFN, column);
-        for (lis_cell *e = seen; e; e = e->next)
-            if (e->value == column)
-                ph2_error_image(ctx, 408, 2, name, 0, name);
-        seen = cell(ectx, column, seen);
+        // (a, b) = (subquery) sets each column of the list.
+        std::vector<uint32_t> names;
+        if (trekin(ectx, name) == D_AGGREG)
+            for (const lis_cell *n = ptglnd(ectx, &pl_diana, name, AS_LIST); n; n = n->next)
+                names.push_back(static_cast<uint32_t>(n->value));
+        else
+            names.push_back(name);
+        uint32_t column = 0;
+        for (const uint32_t named : names) {
+            column = column_named(ctx, unit, named);
+            if (!column)
+                ph2_error(ctx, 417, 3, stmt, 0);
+            pip_store_nd(ectx, &pl_diana, named, S_DEFN, column);
+            for (lis_cell *e = seen; e; e = e->next)
+                if (e->value == column)
+                    ph2_error_image(ctx, 408, 2, named, 0, named);
+            seen = cell(ectx, column, seen);
+        }
         const uint32_t value = ptg_nd(ectx, &pl_diana, clause, A_EXP);
         if (value && trekin(ectx, value) == Q_SUBQUE) {
             ph2_check_subquery_assign(ctx, name, value);

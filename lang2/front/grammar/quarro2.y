@@ -372,6 +372,7 @@ set_clauses: set_clause
   | set_clauses T_COMMA set_clause
   ;
 set_clause: name T_EQ expression
+  | T_LPAREN identifiers T_RPAREN T_EQ T_LPAREN query_expression T_RPAREN
   ;
 lock_words: identifier
   | lock_words identifier
