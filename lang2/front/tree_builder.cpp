@@ -947,6 +947,14 @@ const action actions[] = {
             pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
             return n;
         }())),
+    // A parenthesised right operand is its query: the tree's shape keeps the grouping.
+    ACT("query_expression: query_expression set_operator T_LPAREN query_expression T_RPAREN", ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(0));
+            x.set(n, A_EXP1, V(0));
+            x.set(n, A_EXP2, V(3));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
+            return n;
+        }())),
     // The codes the SQL text builder reads back: UNION 1, INTERSECT 2, MINUS 3, UNION ALL 4.
     ACT("set_operator: K_UNION", 1u),
     ACT("set_operator: K_UNION K_ALL", 4u),

@@ -381,6 +381,7 @@ query: query_expression opt_order opt_for_update
   ;
 query_expression: select_core
   | query_expression set_operator select_core
+  | query_expression set_operator T_LPAREN query_expression T_RPAREN
   ;
 set_operator: K_UNION
   | K_UNION K_ALL
