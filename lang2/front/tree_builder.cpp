@@ -1060,7 +1060,7 @@ const action actions[] = {
     ACT("relation: simple_expression K_NOT K_LIKE simple_expression", x.call("NOT_LIKE", V(2), V(0), V(3))),
     // STANDARD's NOT_LIKE takes no escape character: with one, the negation of LIKE's.
     ACT("relation: simple_expression K_NOT K_LIKE simple_expression K_ESCAPE simple_expression",
-        x.prefix_call("NOT", V(1), x.call("LIKE", V(2), V(0), V(3), V(5)))),
+        x.call("NOT", V(1), x.call("LIKE", V(2), V(0), V(3), V(5)), 0)),
     ACT("relation: simple_expression K_BETWEEN simple_expression K_AND simple_expression", ([&] {
             const uint32_t n = x.at_node(D_MEMBER, V(0));
             x.set(n, A_EXP, V(0));
