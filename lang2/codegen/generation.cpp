@@ -3136,6 +3136,8 @@ void gen_statement_body(gen_t *g, uint32_t s)
     line_marker(g, s);
     switch (kind(g, s)) {
     case D_NULL_S:
+    case D_PRAGMA:
+        // A pragma among statements speaks to the compile: it leaves no code.
         return;
     case D_ASSIGN: {
         const uint32_t target = at(g, s, A_NAME);

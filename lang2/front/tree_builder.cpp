@@ -416,6 +416,15 @@ uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
     return n;
 }
 
+// A pragma, among declarations or among statements alike.
+uint32_t pragma(const B &x, uint32_t word, uint32_t name, uint32_t arguments)
+{
+    const uint32_t n = x.at_token(D_PRAGMA, word);
+    x.set(n, A_ID, x.named(DI_U_NAM, name));
+    x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, arguments));
+    return n;
+}
+
 // A group function with the word before its argument (1 ALL, 2 DISTINCT) in L_DEFAUL.
 uint32_t group_call(const B &x, uint32_t name, uint32_t argument, uint32_t word)
 {
@@ -601,12 +610,7 @@ const action actions[] = {
         x.cursor(Q_C_BODY, V(0), V(1), V(2), V(4), V(6))),
     ACT("declaration: K_CURSOR identifier opt_parameters K_RETURN type_mark T_SEMICOLON",
         x.cursor(Q_C_DECL, V(0), V(1), V(2), V(4), 0)),
-    ACT("declaration: K_PRAGMA identifier opt_arguments T_SEMICOLON", ([&] {
-            const uint32_t n = x.at_token(D_PRAGMA, V(0));
-            x.set(n, A_ID, x.named(DI_U_NAM, V(1)));
-            x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, V(2)));
-            return n;
-        }())),
+    ACT("declaration: K_PRAGMA identifier opt_arguments T_SEMICOLON", pragma(x, V(0), V(1), V(2))),
     ACT("declaration: subprogram_spec T_SEMICOLON", V(0)),
     ACT("declaration: subprogram_body T_SEMICOLON", V(0)),
     ACT("opt_constant: K_CONSTANT", 1u),
@@ -708,6 +712,7 @@ const action actions[] = {
     ACT("statements: statement", x.list(V(0))),
     ACT("statements: statements statement", x.push(V(0), V(1))),
     ACT("statement: labels unlabelled_statement", x.labelled(V(0), V(1))),
+    ACT("unlabelled_statement: K_PRAGMA identifier opt_arguments T_SEMICOLON", pragma(x, V(0), V(1), V(2))),
     ACT("unlabelled_statement: K_NULL T_SEMICOLON", x.at_token(D_NULL_S, V(0))),
     ACT("unlabelled_statement: target T_ASSIGN expression T_SEMICOLON", ([&] {
             const uint32_t n = x.at_node(D_ASSIGN, V(0));

@@ -305,6 +305,7 @@ unlabelled_statement: K_NULL T_SEMICOLON
   | K_CLOSE name T_SEMICOLON
   | K_CLOSE T_BIND T_SEMICOLON
   | K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON
+  | K_PRAGMA identifier opt_arguments T_SEMICOLON
   | sql_statement T_SEMICOLON
   | K_DECLARE declarations K_BEGIN statements handlers K_END opt_name T_SEMICOLON
   | K_BEGIN statements handlers K_END opt_name T_SEMICOLON
