@@ -944,6 +944,8 @@ const action actions[] = {
         }())),
     ACT("lock_words: identifier", x.list(V(0))),
     ACT("lock_words: lock_words identifier", x.push(V(0), V(1))),
+    // UPDATE is a reserved word, but a lock mode's too (SHARE UPDATE).
+    ACT("lock_words: lock_words K_UPDATE", x.push(V(0), V(1))),
     ACT("query: query_expression opt_order opt_for_update", x.query(V(0), V(1), V(2))),
     ACT("query_expression: query_expression set_operator select_core", ([&] {
             const uint32_t n = x.at_node(Q_BINARY, V(0));

@@ -377,6 +377,7 @@ set_clause: name T_EQ expression
   ;
 lock_words: identifier
   | lock_words identifier
+  | lock_words K_UPDATE
   ;
 query: query_expression opt_order opt_for_update
   ;
