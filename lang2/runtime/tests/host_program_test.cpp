@@ -1327,6 +1327,21 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
     }
 }
 
+// A block runs whatever its words: one that starts by locking a table (its third word TABLE,
+// as a CREATE OR REPLACE TABLE's is) is no statement for the database.
+TEST_F(HostProgram, ABlockThatStartsByLockingATableRunsAsABlock)
+{
+    const std::string t = "locked_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (a integer)\n/\ninsert into " + t + " values (4)\n/\n" +
+                              "commit\n/\nbegin lock table " + t + " in exclusive mode; select a into :a from " + t +
+                              "; commit; end;\n/\n";
+    on_both_databases("locked.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":a = 4\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a from " + t), "4\n") << kind;
+    });
+}
+
 // The smallest statement of each rule the first generation's grammar has, from the table both
 // engines' tests run, as a block over each database; the table the blocks read is as it was.
 TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases)
