@@ -614,6 +614,8 @@ const action actions[] = {
     ACT("declaration: subprogram_spec T_SEMICOLON", V(0)),
     ACT("declaration: subprogram_body T_SEMICOLON", V(0)),
     ACT("opt_constant: K_CONSTANT", 1u),
+    // NULL alone says what no constraint says: the value may be null.
+    ACT("opt_not_null: K_NULL", 0u),
     ACT("opt_not_null: K_NOT K_NULL", 1u),
     ACT("opt_return: K_RETURN type_mark", V(1)),
     ACT("type_definition: K_TABLE K_OF type_mark opt_not_null K_INDEX K_BY type_mark", ([&] {

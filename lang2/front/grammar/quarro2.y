@@ -234,6 +234,7 @@ opt_constant: %empty
   | K_CONSTANT
   ;
 opt_not_null: %empty
+  | K_NULL
   | K_NOT K_NULL
   ;
 opt_return: %empty
