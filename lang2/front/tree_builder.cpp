@@ -874,6 +874,12 @@ const action actions[] = {
             x.set(n, A_EXP, V(4));
             return x.sql(n);
         }())),
+    // The query of an INSERT may stand in parentheses, as one after a set operator may.
+    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), 0);
+            x.set(n, A_EXP, x.query(V(4), 0, 0));
+            return x.sql(n);
+        }())),
     ACT("dml_statement: K_UPDATE name K_SET set_clauses opt_where", ([&] {
             const uint32_t n = x.at_token(Q_UPDATE, V(0));
             x.set(n, A_NAME, V(1));

@@ -364,6 +364,7 @@ sql_statement: dml_statement
 dml_statement: query
   | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
   | K_INSERT K_INTO name opt_identifier_list query
+  | K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN
   | K_UPDATE name K_SET set_clauses opt_where
   | K_DELETE opt_from name opt_where
   ;
