@@ -1096,12 +1096,22 @@ const action actions[] = {
             x.set(n, A_TYPE_R, r);
             return n;
         }())),
-    ACT("relation: simple_expression K_IN T_LPAREN select_items T_RPAREN",
-        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, V(3)))),
+    // A list of one is told from a parenthesised bound of a range (x IN (a) .. b) by what follows.
+    ACT("relation: simple_expression K_IN T_LPAREN expression T_RPAREN",
+        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, x.list(V(3))))),
+    ACT("relation: simple_expression K_IN T_LPAREN select_items T_COMMA expression T_RPAREN",
+        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, x.push(V(3), V(5))))),
+    // Membership of a range is BETWEEN's: x IN 1 .. 10.
+    ACT("relation: simple_expression K_IN simple_expression T_RANGE simple_expression",
+        x.member(D_IN_OP, V(1), V(0), range_of(x, V(2), V(4)))),
     ACT("relation: simple_expression K_IN T_LPAREN query_expression T_RPAREN",
         x.member(D_IN_OP, V(1), V(0), x.subquery(V(2), V(3)))),
-    ACT("relation: simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN",
-        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, V(4)))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, x.list(V(4))))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN select_items T_COMMA expression T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, x.push(V(4), V(6))))),
+    ACT("relation: simple_expression K_NOT K_IN simple_expression T_RANGE simple_expression",
+        x.member(D_NOT_IN, V(1), V(0), range_of(x, V(3), V(5)))),
     ACT("relation: simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN",
         x.member(D_NOT_IN, V(1), V(0), x.subquery(V(3), V(4)))),
     ACT("relation: K_EXISTS T_LPAREN query_expression T_RPAREN", x.prefix_call("EXISTS", V(0), x.subquery(V(1), V(2)))),

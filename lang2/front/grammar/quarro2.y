@@ -485,10 +485,14 @@ relation: simple_expression
   | simple_expression K_NOT K_LIKE simple_expression K_ESCAPE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
-  | simple_expression K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_IN T_LPAREN expression T_RPAREN
+  | simple_expression K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_IN T_LPAREN query_expression T_RPAREN
-  | simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_IN simple_expression T_RANGE simple_expression
+  | simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN
+  | simple_expression K_NOT K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN
+  | simple_expression K_NOT K_IN simple_expression T_RANGE simple_expression
   | K_EXISTS T_LPAREN query_expression T_RPAREN
   ;
 relational_operator: T_EQ
