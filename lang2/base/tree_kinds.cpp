@@ -58,7 +58,7 @@ constexpr uint8_t kind_attributes[] = {
     52, 0, // D_ACCEPT
     52, 64, 67, 78, 0, // D_ACCESS
     52, 0, // D_ADDRES
-    28, 49, 52, 69, 0, // D_AGGREG
+    12, 28, 49, 52, 69, 0, // D_AGGREG
     52, 0, // D_ALIGNM
     52, 0, // D_ALL
     52, 69, 0, // D_ALLOCA
@@ -262,7 +262,7 @@ constexpr uint8_t kind_attributes[] = {
     38, 52, 0, // Q_DROP_S
     28, 52, 0, // Q_EXP
     28, 52, 6, 0, // Q_EXPR_S
-    31, 35, 38, 39, 52, 0, // Q_F_CALL
+    31, 35, 38, 39, 52, 59, 69, 0, // Q_F_CALL
     35, 52, 10, 0, // Q_FETCH_
     52, 0, // Q_FLOAT
     52, 0, // Q_FRCTRN

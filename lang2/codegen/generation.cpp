@@ -3136,6 +3136,8 @@ void gen_statement_body(gen_t *g, uint32_t s)
     line_marker(g, s);
     switch (kind(g, s)) {
     case D_NULL_S:
+    case D_PRAGMA:
+        // A pragma among statements speaks to the compile: it leaves no code.
         return;
     case D_ASSIGN: {
         const uint32_t target = at(g, s, A_NAME);
@@ -4715,14 +4717,17 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
     std::vector<uint32_t> bind_names;
     cursor_text c = sql_text_of(g, statement, query, &bind_names, into, mode == 4);
     if (mode == 3) {
-        // The row's columns: the select items of the first SELECT, or, where a star stands
-        // among them, the row the analysis made of the query, its columns included.
+        // The row's columns: the select items of the first SELECT, or, where a star (or a
+        // table's star, t.*) stands among them, the row the analysis made of the query.
         uint32_t first = at(g, query, A_EXP);
         while (first && kind(g, first) == Q_BINARY)
             first = at(g, first, A_EXP1);
         const std::vector<uint32_t> items = elements(g, first, AS_EXP);
         c.defines = static_cast<uint32_t>(items.size());
-        if (std::any_of(items.begin(), items.end(), [&](uint32_t i) { return kind(g, i) == D_ALL; })) {
+        const auto star = [&](uint32_t i) {
+            return kind(g, i) == D_ALL || (kind(g, i) == D_S_ED && kind(g, at(g, i, A_D_CHAR)) == D_ALL);
+        };
+        if (std::any_of(items.begin(), items.end(), star)) {
             c.defines = row_columns(g, query);
             if (!c.defines)
                 fail(g, SQL_SHAPE, statement);

@@ -694,7 +694,13 @@ void pun_node(pun_text_builder *b, uint32_t x)
         if (op < 1 || op > 4)
             fail(b, SET_OPERATOR, x);
         pun_append(b, ops[op - 1]);
-        pun_node(b, at(b, x, A_EXP2));
+        // Set operators group from the left: one on the right was written in parentheses.
+        const uint32_t right = at(b, x, A_EXP2);
+        if (kind(b, right) == Q_BINARY)
+            pun_append(b, "(");
+        pun_node(b, right);
+        if (kind(b, right) == Q_BINARY)
+            pun_append(b, ")");
         return;
     }
     case Q_COMMIT:

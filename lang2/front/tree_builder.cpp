@@ -335,7 +335,8 @@ struct B {
     uint32_t grouped(uint32_t items, uint32_t having) const
     {
         const uint32_t n = node(Q_TBL_EX);
-        set(n, AS_GROUP, sequence(DS_EXP, items));
+        if (items)
+            set(n, AS_GROUP, sequence(DS_EXP, items));
         set(n, A_HAVING, having);
         return n;
     }
@@ -412,6 +413,25 @@ uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
     const uint32_t n = x.at_node(D_S_ED, prefix);
     x.set(n, A_NAME, prefix);
     x.set(n, A_D_CHAR, x.named(DI_U_NAM, selector));
+    return n;
+}
+
+// A pragma, among declarations or among statements alike.
+uint32_t pragma(const B &x, uint32_t word, uint32_t name, uint32_t arguments)
+{
+    const uint32_t n = x.at_token(D_PRAGMA, word);
+    x.set(n, A_ID, x.named(DI_U_NAM, name));
+    x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, arguments));
+    return n;
+}
+
+// A group function with the word before its argument (1 ALL, 2 DISTINCT) in L_DEFAUL.
+uint32_t group_call(const B &x, uint32_t name, uint32_t argument, uint32_t word)
+{
+    const uint32_t n = x.at_node(Q_F_CALL, name);
+    x.set(n, A_NAME, name);
+    x.set(n, A_EXP_VO, argument);
+    pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, word);
     return n;
 }
 
@@ -590,15 +610,12 @@ const action actions[] = {
         x.cursor(Q_C_BODY, V(0), V(1), V(2), V(4), V(6))),
     ACT("declaration: K_CURSOR identifier opt_parameters K_RETURN type_mark T_SEMICOLON",
         x.cursor(Q_C_DECL, V(0), V(1), V(2), V(4), 0)),
-    ACT("declaration: K_PRAGMA identifier opt_arguments T_SEMICOLON", ([&] {
-            const uint32_t n = x.at_token(D_PRAGMA, V(0));
-            x.set(n, A_ID, x.named(DI_U_NAM, V(1)));
-            x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, V(2)));
-            return n;
-        }())),
+    ACT("declaration: K_PRAGMA identifier opt_arguments T_SEMICOLON", pragma(x, V(0), V(1), V(2))),
     ACT("declaration: subprogram_spec T_SEMICOLON", V(0)),
     ACT("declaration: subprogram_body T_SEMICOLON", V(0)),
     ACT("opt_constant: K_CONSTANT", 1u),
+    // NULL alone says what no constraint says: the value may be null.
+    ACT("opt_not_null: K_NULL", 0u),
     ACT("opt_not_null: K_NOT K_NULL", 1u),
     ACT("opt_return: K_RETURN type_mark", V(1)),
     ACT("type_definition: K_TABLE K_OF type_mark opt_not_null K_INDEX K_BY type_mark", ([&] {
@@ -697,6 +714,7 @@ const action actions[] = {
     ACT("statements: statement", x.list(V(0))),
     ACT("statements: statements statement", x.push(V(0), V(1))),
     ACT("statement: labels unlabelled_statement", x.labelled(V(0), V(1))),
+    ACT("unlabelled_statement: K_PRAGMA identifier opt_arguments T_SEMICOLON", pragma(x, V(0), V(1), V(2))),
     ACT("unlabelled_statement: K_NULL T_SEMICOLON", x.at_token(D_NULL_S, V(0))),
     ACT("unlabelled_statement: target T_ASSIGN expression T_SEMICOLON", ([&] {
             const uint32_t n = x.at_node(D_ASSIGN, V(0));
@@ -840,6 +858,10 @@ const action actions[] = {
     ACT("loop_head: K_FOR identifier K_IN name_expression", x.cursor_loop(V(0), V(1), V(3))),
     ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN",
         x.cursor_loop(V(0), V(1), x.query(V(4), 0, 0))),
+    ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression order_clause opt_for_update T_RPAREN",
+        x.cursor_loop(V(0), V(1), x.query(V(4), V(5), V(6)))),
+    ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression for_update T_RPAREN",
+        x.cursor_loop(V(0), V(1), x.query(V(4), 0, V(5)))),
     ACT("opt_when: K_WHEN expression", V(1)),
     ACT("dml_statement: query", x.sql(V(0))),
     ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
@@ -850,6 +872,12 @@ const action actions[] = {
     ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list query", ([&] {
             const uint32_t n = x.insert(V(0), V(2), V(3));
             x.set(n, A_EXP, V(4));
+            return x.sql(n);
+        }())),
+    // The query of an INSERT may stand in parentheses, as one after a set operator may.
+    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), 0);
+            x.set(n, A_EXP, x.query(V(4), 0, 0));
             return x.sql(n);
         }())),
     ACT("dml_statement: K_UPDATE name K_SET set_clauses opt_where", ([&] {
@@ -904,6 +932,15 @@ const action actions[] = {
             x.set(n, A_EXP, V(2));
             return n;
         }())),
+    ACT("set_clause: T_LPAREN identifiers T_RPAREN T_EQ T_LPAREN query_expression T_RPAREN", ([&] {
+            // The columns as one parenthesised list, set from the subquery's row.
+            const uint32_t columns = x.at_token(D_AGGREG, V(0));
+            x.set_list(columns, x.names_of(DI_U_NAM, V(1)));
+            const uint32_t n = x.at_node(Q_SET_CL, columns);
+            x.set(n, A_NAME, columns);
+            x.set(n, A_EXP, x.subquery(V(4), V(5)));
+            return n;
+        }())),
     ACT("sql_statement: K_LOCK K_TABLE from_items K_IN lock_words", ([&] {
             const uint32_t n = x.at_token(Q_LOCK_T, V(0));
             x.set(n, AS_NAME, x.sequence(DS_NAME, V(2)));
@@ -915,11 +952,21 @@ const action actions[] = {
         }())),
     ACT("lock_words: identifier", x.list(V(0))),
     ACT("lock_words: lock_words identifier", x.push(V(0), V(1))),
+    // UPDATE is a reserved word, but a lock mode's too (SHARE UPDATE).
+    ACT("lock_words: lock_words K_UPDATE", x.push(V(0), V(1))),
     ACT("query: query_expression opt_order opt_for_update", x.query(V(0), V(1), V(2))),
     ACT("query_expression: query_expression set_operator select_core", ([&] {
             const uint32_t n = x.at_node(Q_BINARY, V(0));
             x.set(n, A_EXP1, V(0));
             x.set(n, A_EXP2, V(2));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
+            return n;
+        }())),
+    // A parenthesised right operand is its query: the tree's shape keeps the grouping.
+    ACT("query_expression: query_expression set_operator T_LPAREN query_expression T_RPAREN", ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(0));
+            x.set(n, A_EXP1, V(0));
+            x.set(n, A_EXP2, V(3));
             pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
             return n;
         }())),
@@ -949,20 +996,22 @@ const action actions[] = {
     ACT("from_item: name identifier", x.alias(V(0), V(1))),
     ACT("opt_group: K_GROUP K_BY select_items", x.grouped(V(2), 0)),
     ACT("opt_group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
-    ACT("opt_order: K_ORDER K_BY order_items", V(2)),
+    // HAVING without GROUP BY: the whole of the rows is the one group.
+    ACT("opt_group: K_HAVING expression", x.grouped(0, V(1))),
+    ACT("order_clause: K_ORDER K_BY order_items", V(2)),
     ACT("order_items: order_item", x.list(V(0))),
     ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
     ACT("order_item: expression", x.order(V(0), 0)),
     ACT("order_item: expression K_ASC", x.order(V(0), 0)),
     ACT("order_item: expression K_DESC", x.order(V(0), 1)),
-    ACT("opt_for_update: K_FOR K_UPDATE", x.at_token(DS_FORUP, V(0))),
-    ACT("opt_for_update: K_FOR K_UPDATE K_OF select_items", ([&] {
+    ACT("for_update: K_FOR K_UPDATE", x.at_token(DS_FORUP, V(0))),
+    ACT("for_update: K_FOR K_UPDATE K_OF select_items", ([&] {
             const uint32_t n = x.at_token(DS_FORUP, V(0));
             x.set_list(n, V(3));
             return n;
         }())),
-    ACT("opt_for_update: K_FOR K_UPDATE K_NOWAIT", x.at_token(DS_UPDNW, V(0))),
-    ACT("opt_for_update: K_FOR K_UPDATE K_OF select_items K_NOWAIT", ([&] {
+    ACT("for_update: K_FOR K_UPDATE K_NOWAIT", x.at_token(DS_UPDNW, V(0))),
+    ACT("for_update: K_FOR K_UPDATE K_OF select_items K_NOWAIT", ([&] {
             const uint32_t n = x.at_token(DS_UPDNW, V(0));
             x.set_list(n, V(3));
             return n;
@@ -972,6 +1021,13 @@ const action actions[] = {
     ACT("selected_items: selected_items T_COMMA selected_item", x.push(V(0), V(2))),
     ACT("selected_item: expression identifier", x.alias(V(0), V(1))),
     ACT("selected_item: expression K_AS identifier", x.alias(V(0), V(2))),
+    ACT("selected_item: name_expression T_DOT T_STAR", ([&] {
+            // A table's or alias's every column: the star stands where a column's name would.
+            const uint32_t n = x.at_node(D_S_ED, V(0));
+            x.set(n, A_NAME, V(0));
+            x.set(n, A_D_CHAR, x.at_token(D_ALL, V(2)));
+            return n;
+        }())),
     ACT("select_items: expression", x.list(V(0))),
     ACT("select_items: select_items T_COMMA expression", x.push(V(0), V(2))),
     ACT("opt_into: K_INTO targets", V(1)),
@@ -1017,6 +1073,9 @@ const action actions[] = {
     ACT("relation: simple_expression K_LIKE simple_expression K_ESCAPE simple_expression",
         x.call("LIKE", V(1), V(0), V(2), V(4))),
     ACT("relation: simple_expression K_NOT K_LIKE simple_expression", x.call("NOT_LIKE", V(2), V(0), V(3))),
+    // STANDARD's NOT_LIKE takes no escape character: with one, the negation of LIKE's.
+    ACT("relation: simple_expression K_NOT K_LIKE simple_expression K_ESCAPE simple_expression",
+        x.call("NOT", V(1), x.call("LIKE", V(2), V(0), V(3), V(5)), 0)),
     ACT("relation: simple_expression K_BETWEEN simple_expression K_AND simple_expression", ([&] {
             const uint32_t n = x.at_node(D_MEMBER, V(0));
             x.set(n, A_EXP, V(0));
@@ -1037,15 +1096,25 @@ const action actions[] = {
             x.set(n, A_TYPE_R, r);
             return n;
         }())),
-    ACT("relation: simple_expression K_IN T_LPAREN select_items T_RPAREN",
-        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, V(3)))),
+    // A list of one is told from a parenthesised bound of a range (x IN (a) .. b) by what follows.
+    ACT("relation: simple_expression K_IN T_LPAREN expression T_RPAREN",
+        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, x.list(V(3))))),
+    ACT("relation: simple_expression K_IN T_LPAREN select_items T_COMMA expression T_RPAREN",
+        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, x.push(V(3), V(5))))),
+    // Membership of a range is BETWEEN's: x IN 1 .. 10.
+    ACT("relation: simple_expression K_IN simple_expression T_RANGE simple_expression",
+        x.member(D_IN_OP, V(1), V(0), range_of(x, V(2), V(4)))),
     ACT("relation: simple_expression K_IN T_LPAREN query_expression T_RPAREN",
         x.member(D_IN_OP, V(1), V(0), x.subquery(V(2), V(3)))),
-    ACT("relation: simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN",
-        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, V(4)))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, x.list(V(4))))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN select_items T_COMMA expression T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, x.push(V(4), V(6))))),
+    ACT("relation: simple_expression K_NOT K_IN simple_expression T_RANGE simple_expression",
+        x.member(D_NOT_IN, V(1), V(0), range_of(x, V(3), V(5)))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.subquery(V(3), V(4)))),
     ACT("relation: K_EXISTS T_LPAREN query_expression T_RPAREN", x.prefix_call("EXISTS", V(0), x.subquery(V(1), V(2)))),
-    ACT("simple_expression: T_PLUS term", x.prefix_call("+", V(0), V(1))),
-    ACT("simple_expression: T_MINUS term", x.prefix_call("-", V(0), V(1))),
     ACT("simple_expression: simple_expression T_PLUS term", x.call("+", V(1), V(0), V(2))),
     ACT("simple_expression: simple_expression T_MINUS term", x.call("-", V(1), V(0), V(2))),
     ACT("simple_expression: simple_expression T_CONCAT term", x.call("||", V(1), V(0), V(2))),
@@ -1054,6 +1123,9 @@ const action actions[] = {
     ACT("term: term K_MOD factor", x.call("MOD", V(1), V(0), V(2))),
     ACT("primary: K_MOD T_LPAREN expression T_COMMA expression T_RPAREN", x.call("MOD", V(0), V(2), V(4))),
     ACT("factor: primary T_POWER primary", x.call("**", V(1), V(0), V(2))),
+    // A sign belongs to the factor after it, so it may follow any operator: 2 * -3, a - -b.
+    ACT("factor: T_PLUS factor", x.prefix_call("+", V(0), V(1))),
+    ACT("factor: T_MINUS factor", x.prefix_call("-", V(0), V(1))),
     ACT("primary: T_INTEGER", x.numeral(V(0))),
     ACT("primary: T_REAL", x.numeral(V(0))),
     ACT("primary: T_STRING", x.named(D_STRING, V(0))),
@@ -1065,6 +1137,9 @@ const action actions[] = {
             return n;
         }())),
     ACT("primary: T_LPAREN query_expression T_RPAREN", x.subquery(V(0), V(1))),
+    // A group function over the distinct values, or all, of its argument: COUNT(DISTINCT a).
+    ACT("primary: name_expression T_LPAREN K_DISTINCT expression T_RPAREN", group_call(x, V(0), V(3), 2)),
+    ACT("primary: name_expression T_LPAREN K_ALL expression T_RPAREN", group_call(x, V(0), V(3), 1)),
     ACT("name_expression: identifier", x.named(DI_U_NAM, V(0))),
     // Selecting from a literal is no name: the analysis refuses it where the name is read.
     ACT("name_expression: T_STRING T_DOT identifier", selected(x, x.named(D_STRING, V(0)), V(2))),

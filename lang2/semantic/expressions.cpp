@@ -433,6 +433,14 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
         ph2_analyse_subquery(ctx, node);
         tail_only = true;
         break;
+    case Q_F_CALL: {
+        // COUNT(DISTINCT a) and the like are SQL's alone.
+        const uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
+        if (!ctx->sql_clause || !ph2_analyse_group_function(ctx, node))
+            ph2_error_image(ctx, 204, 3, name, 0, name);
+        tail_only = true;
+        break;
+    }
     default:
         if (!ctx->sql_clause && ph2_is_sql_only_name(ctx, node))
             ph2_error_image(ctx, 204, 3, node, 0, node);
@@ -935,6 +943,12 @@ int ph2_analyse_group_function(ph2_context *ctx, uint32_t node)
         return 0;
     // A group function over the rows: its argument (a star for COUNT) is an expression of the
     // query; MIN and MAX keep their argument's type, the others are numbers.
+    if (trekin(ectx, node) == Q_F_CALL) {
+        ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, node, A_EXP_VO), node, A_EXP_VO, 0, nullptr, nullptr);
+        const uint32_t argument = ptg_nd(ectx, &pl_diana, node, A_EXP_VO);
+        store_type(ectx, node, extreme ? ph2_name_type(ctx, argument) : predefined(ctx, PH2_TC_NUMBER));
+        return 1;
+    }
     const uint32_t actuals = ptg_nd(ectx, &pl_diana, node, AS_P_ASS);
     lis_cell *list = actuals ? ptglnd(ectx, &pl_diana, actuals, AS_LIST) : nullptr;
     if (!list || list->next)

@@ -6,6 +6,7 @@
 #include "internal_errors.h"
 
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -192,6 +193,31 @@ lis_cell *star_columns(ph2_context *ctx, const query_scope *scope)
             tail = c;
         });
     return head;
+}
+
+// A qualified star item (t.*, owner.t.*): a selected component whose selector is the star.
+bool qualified_star(psi_engine_context *ectx, uint32_t item)
+{
+    return item && trekin(ectx, item) == D_S_ED && trekin(ectx, ptg_nd(ectx, &pl_diana, item, A_D_CHAR)) == D_ALL;
+}
+
+// The columns of the FROM item a qualified star's prefix names, in their order; none, with
+// warning 209, when no FROM item of the table expression has that name.
+template <class Each>
+void qualified_star_columns(ph2_context *ctx, uint32_t item, uint32_t table_expression, Each each)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint32_t qualifier = 0, name = ptg_nd(ectx, &pl_diana, item, A_NAME);
+    if (name && trekin(ectx, name) == D_S_ED) {
+        qualifier = ptg_nd(ectx, &pl_diana, name, A_NAME);
+        name = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+    }
+    const uint32_t definition = ph2_find_from_item(ctx, qualifier, name, table_expression);
+    if (!definition) {
+        ph2_error(ctx, 209, 2, 0, 0);
+        return;
+    }
+    each_column(ectx, table_of(ectx, pk_unit_of_node(ectx, definition)), each);
 }
 
 lis_cell *select_list(ph2_context *ctx, uint32_t query);
@@ -427,6 +453,13 @@ lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
         if (trekin(ectx, item) == D_ALL) {
             // A star stands for the columns of every FROM table in order.
             expanded = star_columns(ctx, scope);
+        } else if (qualified_star(ectx, item)) {
+            lis_cell *last = nullptr;
+            qualified_star_columns(ctx, item, table_expression, [&](uint32_t id) {
+                lis_cell *n = cell(ectx, id, nullptr);
+                (last ? last->next : expanded) = n;
+                last = n;
+            });
         } else {
             ph2_analyse_select_item(ctx, c, items);
             expanded = cell(ectx, static_cast<uint32_t>(c->value), nullptr);
@@ -464,6 +497,10 @@ lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query)
         tail = n;
     };
     for (const lis_cell *c = list; c; c = c->next) {
+        if (qualified_star(ectx, static_cast<uint32_t>(c->value))) {
+            qualified_star_columns(ctx, static_cast<uint32_t>(c->value), table_expression, append);
+            continue;
+        }
         if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_ALL) {
             append(static_cast<uint32_t>(c->value));
             continue;
@@ -727,14 +764,24 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
         if (trekin(ectx, clause) != Q_SET_CL)
             pppjmp(ectx, INTERNAL_SQL_NOT_SET_CLAUSE, clause, 0);
         const uint32_t name = ptg_nd(ectx, &pl_diana, clause, A_NAME);
-        const uint32_t column = column_named(ctx, unit, name);
-        if (!column)
-            ph2_error(ctx, 417, 3, stmt, 0);
-        pip_store_nd(ectx, &pl_diana, name, S_DEFN, column);
-        for (lis_cell *e = seen; e; e = e->next)
-            if (e->value == column)
-                ph2_error_image(ctx, 408, 2, name, 0, name);
-        seen = cell(ectx, column, seen);
+        // (a, b) = (subquery) sets each column of the list.
+        std::vector<uint32_t> names;
+        if (trekin(ectx, name) == D_AGGREG)
+            for (const lis_cell *n = ptglnd(ectx, &pl_diana, name, AS_LIST); n; n = n->next)
+                names.push_back(static_cast<uint32_t>(n->value));
+        else
+            names.push_back(name);
+        uint32_t column = 0;
+        for (const uint32_t named : names) {
+            column = column_named(ctx, unit, named);
+            if (!column)
+                ph2_error(ctx, 417, 3, stmt, 0);
+            pip_store_nd(ectx, &pl_diana, named, S_DEFN, column);
+            for (lis_cell *e = seen; e; e = e->next)
+                if (e->value == column)
+                    ph2_error_image(ctx, 408, 2, named, 0, named);
+            seen = cell(ectx, column, seen);
+        }
         const uint32_t value = ptg_nd(ectx, &pl_diana, clause, A_EXP);
         if (value && trekin(ectx, value) == Q_SUBQUE) {
             ph2_check_subquery_assign(ctx, name, value);

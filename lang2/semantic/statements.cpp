@@ -311,6 +311,9 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_RETURN:
         return_stmt(ctx, stmt);
         break;
+    case D_PRAGMA:
+        ph2_analyse_pragma(ctx, stmt);
+        break;
     case D_RAISE:
         if (!ptg_nd(ectx, &pl_diana, stmt, A_NAME_V) && !ctx->in_handler)
             ph2_error(ctx, 367, 3, stmt, 52);

@@ -984,7 +984,8 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     e.failed.erase(key);
     // A table or view the database refuses is not the session's: the one of that name the
     // database still has stays the one units are compiled against.
-    if (db && (created_object(w) == "TABLE" || created_object(w) == "VIEW" || (w.size() > 2 && w[2] == "TABLE"))) {
+    if (db && !block &&
+        (created_object(w) == "TABLE" || created_object(w) == "VIEW" || (w.size() > 2 && w[2] == "TABLE"))) {
         std::string sql = text;
         while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
             sql.pop_back();

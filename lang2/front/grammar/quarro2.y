@@ -234,6 +234,7 @@ opt_constant: %empty
   | K_CONSTANT
   ;
 opt_not_null: %empty
+  | K_NULL
   | K_NOT K_NULL
   ;
 opt_return: %empty
@@ -305,6 +306,7 @@ unlabelled_statement: K_NULL T_SEMICOLON
   | K_CLOSE name T_SEMICOLON
   | K_CLOSE T_BIND T_SEMICOLON
   | K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON
+  | K_PRAGMA identifier opt_arguments T_SEMICOLON
   | sql_statement T_SEMICOLON
   | K_DECLARE declarations K_BEGIN statements handlers K_END opt_name T_SEMICOLON
   | K_BEGIN statements handlers K_END opt_name T_SEMICOLON
@@ -339,6 +341,8 @@ loop_head: %empty
   | K_FOR identifier K_IN K_REVERSE simple_expression T_RANGE simple_expression
   | K_FOR identifier K_IN name_expression
   | K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN
+  | K_FOR identifier K_IN T_LPAREN query_expression order_clause opt_for_update T_RPAREN
+  | K_FOR identifier K_IN T_LPAREN query_expression for_update T_RPAREN
   ;
 opt_when: %empty
   | K_WHEN expression
@@ -360,6 +364,7 @@ sql_statement: dml_statement
 dml_statement: query
   | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
   | K_INSERT K_INTO name opt_identifier_list query
+  | K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN
   | K_UPDATE name K_SET set_clauses opt_where
   | K_DELETE opt_from name opt_where
   ;
@@ -370,14 +375,17 @@ set_clauses: set_clause
   | set_clauses T_COMMA set_clause
   ;
 set_clause: name T_EQ expression
+  | T_LPAREN identifiers T_RPAREN T_EQ T_LPAREN query_expression T_RPAREN
   ;
 lock_words: identifier
   | lock_words identifier
+  | lock_words K_UPDATE
   ;
 query: query_expression opt_order opt_for_update
   ;
 query_expression: select_core
   | query_expression set_operator select_core
+  | query_expression set_operator T_LPAREN query_expression T_RPAREN
   ;
 set_operator: K_UNION
   | K_UNION K_ALL
@@ -399,9 +407,12 @@ from_item: name
 opt_group: %empty
   | K_GROUP K_BY select_items
   | K_GROUP K_BY select_items K_HAVING expression
+  | K_HAVING expression
   ;
 opt_order: %empty
-  | K_ORDER K_BY order_items
+  | order_clause
+  ;
+order_clause: K_ORDER K_BY order_items
   ;
 order_items: order_item
   | order_items T_COMMA order_item
@@ -411,7 +422,9 @@ order_item: expression
   | expression K_DESC
   ;
 opt_for_update: %empty
-  | K_FOR K_UPDATE
+  | for_update
+  ;
+for_update: K_FOR K_UPDATE
   | K_FOR K_UPDATE K_NOWAIT
   | K_FOR K_UPDATE K_OF select_items
   | K_FOR K_UPDATE K_OF select_items K_NOWAIT
@@ -425,6 +438,7 @@ selected_items: selected_item
 selected_item: expression
   | expression identifier
   | expression K_AS identifier
+  | name_expression T_DOT T_STAR
   ;
 select_items: expression
   | select_items T_COMMA expression
@@ -468,11 +482,17 @@ relation: simple_expression
   | simple_expression K_LIKE simple_expression
   | simple_expression K_LIKE simple_expression K_ESCAPE simple_expression
   | simple_expression K_NOT K_LIKE simple_expression
+  | simple_expression K_NOT K_LIKE simple_expression K_ESCAPE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
-  | simple_expression K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_IN T_LPAREN expression T_RPAREN
+  | simple_expression K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_IN T_LPAREN query_expression T_RPAREN
-  | simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_IN simple_expression T_RANGE simple_expression
+  | simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN
+  | simple_expression K_NOT K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
+  | simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN
+  | simple_expression K_NOT K_IN simple_expression T_RANGE simple_expression
   | K_EXISTS T_LPAREN query_expression T_RPAREN
   ;
 relational_operator: T_EQ
@@ -483,8 +503,6 @@ relational_operator: T_EQ
   | T_GE
   ;
 simple_expression: term
-  | T_PLUS term
-  | T_MINUS term
   | simple_expression T_PLUS term
   | simple_expression T_MINUS term
   | simple_expression T_CONCAT term
@@ -496,6 +514,8 @@ term: factor
   ;
 factor: primary
   | primary T_POWER primary
+  | T_PLUS factor
+  | T_MINUS factor
   ;
 primary: T_INTEGER
   | T_REAL
@@ -506,6 +526,8 @@ primary: T_INTEGER
   | T_LPAREN expression T_RPAREN
   | T_LPAREN query_expression T_RPAREN
   | K_MOD T_LPAREN expression T_COMMA expression T_RPAREN
+  | name_expression T_LPAREN K_DISTINCT expression T_RPAREN
+  | name_expression T_LPAREN K_ALL expression T_RPAREN
   ;
 name_expression: identifier
   | T_STRING T_DOT identifier

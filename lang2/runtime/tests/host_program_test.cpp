@@ -1327,6 +1327,21 @@ TEST_F(HostProgram, WhereCurrentOfChangesTheRowTheCursorFetchedInBothDatabases)
     }
 }
 
+// A block runs whatever its words: one that starts by locking a table (its third word TABLE,
+// as a CREATE OR REPLACE TABLE's is) is no statement for the database.
+TEST_F(HostProgram, ABlockThatStartsByLockingATableRunsAsABlock)
+{
+    const std::string t = "locked_" + std::to_string(getpid());
+    const std::string units = "create table " + t + " (a integer)\n/\ninsert into " + t + " values (4)\n/\n" +
+                              "commit\n/\nbegin lock table " + t + " in exclusive mode; select a into :a from " + t +
+                              "; commit; end;\n/\n";
+    on_both_databases("locked.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":a = 4\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a from " + t), "4\n") << kind;
+    });
+}
+
 // The smallest statement of each rule the first generation's grammar has, from the table both
 // engines' tests run, as a block over each database; the table the blocks read is as it was.
 TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases)
@@ -2276,8 +2291,9 @@ TEST_F(HostProgram, ARecordWithAnIndexTableFieldIsDeclaredAssignedPassedAndRead)
     });
 }
 // A cursor variable opened for a query of a table's whole row (a star, also in each half of a
-// UNION ALL): fetched into a record of that row, here and in a procedure it is passed to, its
-// attributes read, opened for its caller by a procedure, closed and opened again.
+// UNION ALL, or the table's own star t.*): fetched into a record of that row, here and in a
+// procedure it is passed to, its attributes read, opened for its caller by a procedure, closed
+// and opened again.
 TEST_F(HostProgram, ACursorVariableOpenedForATablesWholeRowFetchesItsColumns)
 {
     const std::string t = "rows_" + std::to_string(getpid());
@@ -2296,11 +2312,14 @@ TEST_F(HostProgram, ACursorVariableOpenedForATablesWholeRowFetchesItsColumns)
         "  insert into " + t + "_out values ('b', :k);\n  close c;\n"
         "  open c for select * from " + t + " where n = 1 union all select * from " + t + " where n = 2;\n"
         "  fetch c into r; fetch c into r;\n  :k := r.s;\n  insert into " + t + "_out values ('c', :k);\n"
-        "  commit;\nend;\n";
+        "  close c;\n  open c for select x.* from " + t + " x where n = 2;\n  fetch c into r;\n  :k := r.n || r.s;\n"
+        "  insert into " + t + "_out values ('d', :k);\n  commit;\nend;\n";
     on_both_databases("rows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
         EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
-        EXPECT_EQ(r.out, ":closed = y\n:found = 0\n:rows = 2\n:k = 2two1\n:k = two\n") << kind << "\n" << r.err;
-        EXPECT_EQ(read("select k, v from " + t + "_out order by k, v"), "a|1one1\na|2two2\nb|2two1\nc|two\n") << kind;
+        EXPECT_EQ(r.out, ":closed = y\n:found = 0\n:rows = 2\n:k = 2two1\n:k = two\n:k = 2two\n")
+            << kind << "\n" << r.err;
+        EXPECT_EQ(read("select k, v from " + t + "_out order by k, v"), "a|1one1\na|2two2\nb|2two1\nc|two\nd|2two\n")
+            << kind;
         if (kind == "pg")
             read("drop table " + t + "_out");
     });

@@ -1929,7 +1929,7 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
 // second generation's test's part.
 struct RuleCase {
     // first: how this engine's answer starts where it answers otherwise (a rule its code
-    // generator does not translate)
+    // generator does not translate), over one database alone when it starts with its kind
     std::string rule, declarations, statements, result, first;
 };
 std::vector<RuleCase> rule_cases(const std::string &table)
@@ -1982,10 +1982,16 @@ TEST(SqlPrograms, TheRulesTheSecondGenerationTookRunAsTheirTableSays)
         ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
         for (const RuleCase &c : cases) {
             const std::string got = run.run(procedure(c.declarations + "\n", c.statements + "\nputn(n);\n"));
-            if (c.first.empty())
+            // An answer otherwise may hold for one database alone ("sqlite: ...").
+            std::string first = c.first;
+            if (first.rfind("pg: ", 0) == 0 || first.rfind("sqlite: ", 0) == 0) {
+                const size_t colon = first.find(':');
+                first = first.substr(0, colon) == kind ? first.substr(colon + 2) : "";
+            }
+            if (first.empty())
                 EXPECT_EQ(got, c.result) << kind << ": " << c.rule << "\n" << run.errors();
             else
-                EXPECT_EQ(got.rfind(c.first, 0), 0u) << kind << ": " << c.rule << "\n" << got;
+                EXPECT_EQ(got.find_first_not_of(' '), got.find(first)) << kind << ": " << c.rule << "\n" << got;
         }
     }
     pg_rows(pg.get(), "DROP SCHEMA " + schema + " CASCADE");
