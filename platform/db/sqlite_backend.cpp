@@ -816,7 +816,7 @@ int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
             // parameter null its rows are not the caller's, and a query of a view would read
             // the whole view for nothing before its execute reads it again.
             const bool unbound = !bound_ && sqlite3_bind_parameter_count(stmt_) > 0;
-            if (!first_row_ready_ && !stepped && !done_ && !unbound && sqlite3_stmt_readonly(stmt_) &&
+            if (!first_row_ready_ && !reading_ahead_ && !stepped && !done_ && !unbound && sqlite3_stmt_readonly(stmt_) &&
                 std::strstr(sqlite3_sql(stmt_), "upi_nextval") == nullptr) {
                 int rc = sqlite3_step(stmt_);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
