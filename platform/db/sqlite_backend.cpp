@@ -15,10 +15,11 @@
 //  2a. In WAL a transaction reads the file as it stood at its first read, and its write lock
 //     is refused (SQLITE_BUSY_SNAPSHOT) once another session has committed since: a query
 //     left open on rows not yet fetched holds that read, as does a transaction that has read,
-//     so no wait would ever get the lock. A transaction that has written nothing yet is begun
-//     again on the file as it stands (renew_snapshot): every open query first reads its
-//     remaining rows into memory, so that it gives the rows it would have given, as a server's
-//     cursor does, and the savepoints standing are taken again, empty as they were.
+//     so no wait would ever get the lock. A transaction that has written nothing yet (in no
+//     schema: its own temporary tables count) is begun again on the file as it stands
+//     (renew_snapshot): every open query first reads its remaining rows into memory, so that
+//     it gives the rows it would have given, as a server's cursor does, and the savepoints
+//     standing are taken again, empty as they were. One that has written keeps its refusal.
 //  3. At logon the connection gets the functions that generated SQL relies on (upi_nextval,
 //     upi_currval, upi_sysdate, upi_user, upi_userenv, upi_uid, to_char, to_date, to_number and the type helpers of
 //     the dictionary); sequences are rows of the table upi_sequences, made in the database
@@ -273,7 +274,8 @@ public:
     // Begins again a transaction that has read but not written, on the file as it stands
     // (design note 2a); 0 when it was, the caller then asks for its write lock again.
     int renew_snapshot() {
-        if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_READ) return 1;
+        // Any schema written (the file, an attached one, the session's own temporary objects) keeps it.
+        if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_READ) return 1;
         for (SqliteStatement *statement : statements_) statement->read_ahead();
         if (sqlite3_get_autocommit(db_)) return 0;
         schema_known_ = false;

@@ -922,7 +922,9 @@ TEST_P(DbTest, ALockAfterAnotherSessionsChangeSeesItWhileAQueryIsOpen) {
     a.exec("CREATE TABLE t (id NUMBER(4), v NUMBER(4))");
     for (int id = 1; id <= 30; ++id) a.exec("INSERT INTO t VALUES (" + std::to_string(id) + ", " + std::to_string(id) + ")");
     ASSERT_EQ(upicom(&a.lda), 0) << a.error();
-    if (GetParam() == Kind::sqlite) EXPECT_EQ(b.one("PRAGMA journal_mode"), "wal");
+    if (GetParam() == Kind::sqlite) {
+        EXPECT_EQ(b.one("PRAGMA journal_mode"), "wal");
+    }
     int open = 0;
     ASSERT_EQ(upiopn(&a.lda, &open, -1), 0);
     ASSERT_EQ(upiosq(&a.lda, open, "SELECT id, v FROM t ORDER BY id", -1), 0) << a.error();
@@ -950,6 +952,26 @@ TEST_P(DbTest, ALockAfterAnotherSessionsChangeSeesItWhileAQueryIsOpen) {
     a.exec("ROLLBACK TO SAVEPOINT before_lock");
     ASSERT_EQ(upicom(&a.lda), 0) << a.error();
     EXPECT_EQ(b.one("SELECT v FROM t WHERE id = 2"), "100");
+}
+
+// SQLite only: a transaction that has written its own temporary table is not begun again for
+// a lock another session's change made impossible on its read of the file; the lock is refused
+// and what the transaction wrote stays.
+TEST_P(DbTest, ALockRefusedForAnOldReadKeepsTheTransactionsOwnWrites) {
+    if (GetParam() != Kind::sqlite) GTEST_SKIP() << "a read of a file as it stood is SQLite's";
+    Session a, b;
+    ASSERT_EQ(a.logon(connect()), 0) << a.error();
+    ASSERT_EQ(b.logon(connect()), 0) << b.error();
+    a.exec("CREATE TABLE t (id NUMBER(4), v NUMBER(4))");
+    a.exec("INSERT INTO t VALUES (1, 1)");
+    a.exec("CREATE TEMP TABLE kept (n NUMBER(4))");
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    a.exec("INSERT INTO kept VALUES (7)");
+    EXPECT_EQ(a.one("SELECT v FROM t WHERE id = 1"), "1");
+    b.exec("UPDATE t SET v = 100 WHERE id = 1");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    EXPECT_EQ(a.run("SELECT v FROM t WHERE id = 1 FOR UPDATE NOWAIT"), UPI_RESOURCE_BUSY);
+    EXPECT_EQ(a.one("SELECT n FROM kept"), "7");
 }
 
 TEST_P(DbTest, GeneratedSqlFormsRun) {
