@@ -300,10 +300,19 @@ TEST(RefusedCommit, DisplayErrorShowsTheDatabasesWholeRefusal)
 // and the lock had been taken after it (delayed locking: the row changed by typing or by the
 // form's code, or marked for writing by it, is locked by the commit). The next commit locks the
 // row again, finds the other session's change and saves nothing, rather than writing the run's
-// old values over it.
+// old values over it. In a file with a write-ahead log the block's query may still be open on
+// rows not yet fetched when the row is locked again: the lock still sees the other session's
+// change, not the file as the query found it.
 TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
 {
     const char *unique = "create unique index one_name on parts (name)";
+    // Twenty parts more than the block fetches at once, in a file with a write-ahead log.
+    const std::string open_query = std::string(unique) +
+                                   "; pragma journal_mode = wal; with recursive n(k) as (select 1 union all "
+                                   "select k + 1 from n where k < 20) insert into parts select 'S' || k, "
+                                   "'spare ' || k, '2026-01-01', 1 from n";
+    const char *savepoints_off =
+        "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;";
     const char *typed = "VALUE PARTS PARTS NAME 2 pin\n", *by_code = "KEY Print\n";
     const char *delayed = "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
                           "MERROW40.DELAYED);\nEND;";
@@ -313,10 +322,9 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
     } cases[] = {
         // A file with a rollback journal: a read the run left open on the locked row after the
         // rollback would keep the other session from writing.
-        {"savepoints off", "sqlite", unique,
-         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
-        {"savepoints off", "postgres", unique,
-         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;", typed},
+        {"savepoints off", "sqlite", unique, savepoints_off, typed},
+        {"savepoints off", "postgres", unique, savepoints_off, typed},
+        {"savepoints off, the query still open", "sqlite", open_query.c_str(), savepoints_off, typed},
         {"refused at the commit's end", "postgres",
          "alter table parts add constraint one_name unique (name) deferrable initially deferred", "", typed},
         {"delayed locking", "postgres", unique, delayed, by_code},
@@ -345,7 +353,49 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
                                 "VALUE PARTS PARTS NAME 3 peg\nKEY Commit_form\nKEY Exit\n");
         EXPECT_NE(output.find("Record changed by another user: item PRICE differs."), std::string::npos) << output;
         EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
-        EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10") << output;
+        EXPECT_EQ(forms_shell(db.query + "\"" + kRows + "\" | head -3"),
+                  "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10")
+            << output;
+    }
+}
+
+// A file with a write-ahead log, the block's query still open on rows not yet fetched: another
+// session changes the second part's price after the query. Renamed, the part is locked at once
+// or (delayed locking) by the commit under the commit's savepoint, and the lock compares the
+// row as the file holds it now: it finds the other session's change and saves nothing. A new
+// part is written beside the other session's change.
+TEST(OpenQuery, TheRunWritesTheFileAsAnotherSessionLeftIt)
+{
+    const std::string more_parts = "pragma journal_mode = wal; with recursive n(k) as (select 1 union all "
+                                   "select k + 1 from n where k < 20) insert into parts select 'S' || k, "
+                                   "'spare ' || k, '2026-01-01', 1 from n";
+    const char *rename = "KEY Next_record\nVALUE PARTS PARTS NAME 2 pin\n";
+    const struct {
+        const char *name, *on_start, *change, *said, *second_part, *new_part;
+    } cases[] = {
+        {"locked at once", "", rename, "Record changed by another user: item PRICE differs.", "nut,9", ""},
+        {"delayed locking",
+         "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
+         "MERROW40.DELAYED);\nEND;",
+         rename, "Record changed by another user: item PRICE differs.", "nut,9", ""},
+        {"a new part", "", "KEY Create_record\nVALUE PARTS PARTS CODE 2 N9\nVALUE PARTS PARTS NAME 2 nail\n",
+         "Transaction complete: 1 records applied and saved.", "nut,9", "nail,"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        forms_scratch scratch;
+        parts_database db{scratch, "sqlite"};
+        ASSERT_NE(forms_shell(db.query + "\"" + more_parts + "\" && echo ok").find("ok"), std::string::npos);
+        std::ofstream(scratch.path("other.sh")) << db.query << "\"update parts set price = 9 where code = 'B2'\"\n";
+        const std::string module = parts_form(
+            scratch, "BEGIN\nMERROW40.HOST('timeout 20 sh " + scratch.path("other.sh") + "', MERROW40.NO_SCREEN);\nEND;",
+            "", k.on_start, true);
+        ASSERT_FALSE(module.empty());
+        const std::string output =
+            db.play(module, std::string("KEY Execute_query\nKEY Print\n") + k.change + "KEY Commit_form\nKEY Exit\n");
+        EXPECT_NE(output.find(k.said), std::string::npos) << output;
+        EXPECT_EQ(forms_shell(db.query + "\"select name, price from parts where code = 'B2'\""), k.second_part) << output;
+        EXPECT_EQ(forms_shell(db.query + "\"select name, price from parts where code = 'N9'\""), k.new_part) << output;
     }
 }
 

@@ -12,6 +12,14 @@
 //     with no busy wait, so a second session that holds it gives 54 (resource busy); without
 //     NOWAIT the request waits up to kBusyWaitMs. Other statements wait likewise. The write
 //     lock, like a row lock elsewhere, lasts until commit or rollback.
+//  2a. In WAL a transaction reads the file as it stood at its first read, and its write lock
+//     is refused (SQLITE_BUSY_SNAPSHOT) once another session has committed since: a query
+//     left open on rows not yet fetched holds that read, as does a transaction that has read,
+//     so no wait would ever get the lock. A transaction that has written nothing yet (in no
+//     schema: its own temporary tables count) is begun again on the file as it stands
+//     (renew_snapshot): every open query first reads its remaining rows into memory, so that
+//     it gives the rows it would have given, as a server's cursor does, and the savepoints
+//     standing are taken again, empty as they were. One that has written keeps its refusal.
 //  3. At logon the connection gets the functions that generated SQL relies on (upi_nextval,
 //     upi_currval, upi_sysdate, upi_user, upi_userenv, upi_uid, to_char, to_date, to_number and the type helpers of
 //     the dictionary); sequences are rows of the table upi_sequences, made in the database
@@ -128,10 +136,7 @@ size_t dictionary_view_count();
 
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
-        : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
-          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
-          inserts_row_(rw.writes_row == 1), text_(rw.sql), more_(rw.more), undo_(rw.undo) {}
+    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema);
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -145,7 +150,12 @@ public:
         sqlite3_reset(stmt_);
         first_row_ready_ = false;
         done_ = true;
+        reading_ahead_ = false;
+        ahead_.clear();
     }
+    // An open query's remaining rows, read into memory so that its read of the file ends
+    // (design note 2a); a failure met on the way comes after them.
+    void read_ahead();
     // An update keeps its row's row id: only an insert gives one.
     bool written_row(int64_t &out) const override {
         out = inserted_;
@@ -158,8 +168,26 @@ public:
     }
 
 private:
+    // A row read ahead: each cell's bytes kept with it.
+    struct KeptCell {
+        Cell::Kind kind = Cell::null;
+        int64_t i = 0;
+        double d = 0;
+        std::string bytes;
+    };
     Cell column(int i) {
         Cell c;
+        if (reading_ahead_) {
+            const KeptCell &k = ahead_[ahead_row_][static_cast<size_t>(i)];
+            c.kind = k.kind;
+            c.i = k.i;
+            c.d = k.d;
+            if (k.kind == Cell::text || k.kind == Cell::blob) {
+                c.p = k.bytes.data();
+                c.n = k.bytes.size();
+            }
+            return c;
+        }
         switch (sqlite3_column_type(stmt_, i)) {
         case SQLITE_INTEGER: c.kind = Cell::integer; c.i = sqlite3_column_int64(stmt_, i); break;
         case SQLITE_FLOAT: c.kind = Cell::real; c.d = sqlite3_column_double(stmt_, i); break;
@@ -193,6 +221,11 @@ private:
     bool first_row_ready_ = false;
     bool done_ = false;
     bool bound_ = false;  // an execute has bound the caller's values
+    bool reading_ahead_ = false;  // the rows come from ahead_, the statement is reset
+    std::vector<std::vector<KeptCell>> ahead_;
+    size_t ahead_row_ = 0;  // the row of ahead_ that next() gave last
+    size_t ahead_next_ = 0;
+    DbError ahead_error_;  // what ended the read ahead short of the last row (code 0: nothing)
 };
 
 class SqliteBackend : public Backend {
@@ -235,6 +268,23 @@ public:
         if (std::find(locking_.begin(), locking_.end(), statement) == locking_.end()) locking_.push_back(statement);
     }
     void forget_locking(SqliteStatement *statement) { std::erase(locking_, statement); }
+    void note_statement(SqliteStatement *statement) { statements_.push_back(statement); }
+    void forget_statement(SqliteStatement *statement) { std::erase(statements_, statement); }
+
+    // Begins again a transaction that has read but not written, on the file as it stands
+    // (design note 2a); 0 when it was, the caller then asks for its write lock again.
+    int renew_snapshot() {
+        // Any schema written (the file, an attached one, the session's own temporary objects) keeps it.
+        if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_READ) return 1;
+        for (SqliteStatement *statement : statements_) statement->read_ahead();
+        if (sqlite3_get_autocommit(db_)) return 0;
+        schema_known_ = false;
+        DbError err;
+        if (run_fixed("ROLLBACK", err) != 0 || run_fixed("BEGIN", err) != 0) return 1;
+        for (const std::string &name : savepoints_)
+            if (exec(("SAVEPOINT " + name).c_str(), err) != 0) return 1;
+        return 0;
+    }
 
     // The version of the main schema, or -1 when it cannot be read without harm. Outside a
     // transaction it is read each time (another connection may change the schema between
@@ -438,7 +488,9 @@ public:
 
     int savepoint(const Rewritten &rw, DbError &err) override {
         if (int r = begin(err)) return r;
-        return exec(rw.sql.c_str(), err);
+        if (int r = exec(rw.sql.c_str(), err)) return r;
+        note_savepoint(rw.sql);
+        return 0;
     }
 
     // Read only: the connection refuses changes (query_only) until the transaction ends.
@@ -499,6 +551,31 @@ public:
         return 0;
     }
 
+    // The savepoints standing, oldest first, as SAVEPOINT, RELEASE and ROLLBACK TO leave them.
+    void note_savepoint(const std::string &sql) {
+        std::vector<std::string> words;
+        for (size_t at = 0; at < sql.size();) {
+            const size_t end = sql.find_first_of(" \t\r\n;", at);
+            if (end != at) words.push_back(sql.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        if (words.size() < 2) return;
+        auto is = [](const std::string &word, const char *keyword) { return strcasecmp(word.c_str(), keyword) == 0; };
+        const std::string &name = words.back();
+        if (is(words[0], "SAVEPOINT")) {
+            savepoints_.push_back(name);
+            return;
+        }
+        // RELEASE ends the savepoint named, ROLLBACK TO keeps it; both end the later ones.
+        const bool release = is(words[0], "RELEASE");
+        for (size_t k = savepoints_.size(); k-- > 0;)
+            if (strcasecmp(savepoints_[k].c_str(), name.c_str()) == 0) {
+                savepoints_.resize(release ? k : k + 1);
+                return;
+            }
+    }
+
     // Opens the implicit transaction when none is open.
     int begin(DbError &err) {
         if (!sqlite3_get_autocommit(db_)) return 0;
@@ -521,6 +598,8 @@ public:
         empty_write += "\" WHERE 0";
         if (nowait) sqlite3_busy_timeout(db_, 0);
         int r = run_fixed(empty_write, err);
+        if (r != 0 && sqlite3_extended_errcode(db_) == SQLITE_BUSY_SNAPSHOT && renew_snapshot() == 0)
+            r = run_fixed(empty_write, err);
         if (nowait) sqlite3_busy_timeout(db_, kBusyWaitMs);
         return r;
     }
@@ -668,6 +747,7 @@ private:
 
     int end_transaction(const char *sql, DbError &err) {
         schema_known_ = false;
+        savepoints_.clear();
         for (SqliteStatement *statement : locking_) statement->end_read();
         locking_.clear();
         if (read_only_) {
@@ -683,6 +763,8 @@ private:
     static constexpr size_t kFixedStatements = 16;
     std::map<std::string, sqlite3_stmt *> fixed_;
     std::vector<SqliteStatement *> locking_;  // queries FOR UPDATE executed in the open transaction
+    std::vector<SqliteStatement *> statements_;  // every statement prepared and not yet closed
+    std::vector<std::string> savepoints_;        // the open transaction's savepoints, oldest first
     sqlite3 *db_;
     bool created_;  // the logon made the file
     bool wal_ = false;  // the file is in WAL mode
@@ -703,7 +785,15 @@ private:
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
 };
 
+SqliteStatement::SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
+    : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
+      query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
+      inserts_row_(rw.writes_row == 1), text_(rw.sql), more_(rw.more), undo_(rw.undo) {
+    owner_.note_statement(this);
+}
+
 SqliteStatement::~SqliteStatement() {
+    owner_.forget_statement(this);
     if (for_update_) owner_.forget_locking(this);
     owner_.keep_idle(text_, stmt_, definition_, schema_);
 }
@@ -728,7 +818,7 @@ int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
             // parameter null its rows are not the caller's, and a query of a view would read
             // the whole view for nothing before its execute reads it again.
             const bool unbound = !bound_ && sqlite3_bind_parameter_count(stmt_) > 0;
-            if (!first_row_ready_ && !stepped && !done_ && !unbound && sqlite3_stmt_readonly(stmt_) &&
+            if (!first_row_ready_ && !reading_ahead_ && !stepped && !done_ && !unbound && sqlite3_stmt_readonly(stmt_) &&
                 std::strstr(sqlite3_sql(stmt_), "upi_nextval") == nullptr) {
                 int rc = sqlite3_step(stmt_);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -780,6 +870,8 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
     sqlite3_reset(stmt_);
     first_row_ready_ = false;
     done_ = false;
+    reading_ahead_ = false;
+    ahead_.clear();
     *rows_changed = 0;
     inserted_ = 0;
     // A query alone reads the latest committed data; anything else, and a query that
@@ -809,6 +901,10 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
         }
         return 0;
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && sqlite3_extended_errcode(owner_.db()) == SQLITE_BUSY_SNAPSHOT) {
+        sqlite3_reset(stmt_);
+        if (owner_.renew_snapshot() == 0) rc = sqlite3_step(stmt_);
+    }
     while (rc == SQLITE_ROW) rc = sqlite3_step(stmt_);
     if (rc != SQLITE_DONE) {
         set_error(err, owner_.db(), rc);
@@ -831,7 +927,41 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
     return 0;
 }
 
+void SqliteStatement::read_ahead() {
+    if (!query_ || reading_ahead_ || done_ || !sqlite3_stmt_busy(stmt_)) return;
+    const int columns = sqlite3_column_count(stmt_);
+    int rc = first_row_ready_ ? SQLITE_ROW : sqlite3_step(stmt_);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt_)) {
+        std::vector<KeptCell> &row = ahead_.emplace_back(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            const Cell c = column(i);
+            row[static_cast<size_t>(i)].kind = c.kind;
+            row[static_cast<size_t>(i)].i = c.i;
+            row[static_cast<size_t>(i)].d = c.d;
+            if (c.p != nullptr) row[static_cast<size_t>(i)].bytes.assign(c.p, c.n);
+        }
+    }
+    ahead_error_ = DbError{};
+    if (rc != SQLITE_DONE) set_error(ahead_error_, owner_.db(), rc);
+    sqlite3_reset(stmt_);
+    first_row_ready_ = false;
+    reading_ahead_ = true;
+    ahead_next_ = 0;
+}
+
 int SqliteStatement::next(DbError &err) {
+    if (reading_ahead_) {
+        if (ahead_next_ < ahead_.size()) {
+            ahead_row_ = ahead_next_++;
+            return 0;
+        }
+        done_ = true;
+        reading_ahead_ = false;
+        ahead_.clear();
+        if (ahead_error_.code == 0) return 1403;
+        err = ahead_error_;
+        return err.code;
+    }
     if (first_row_ready_) {
         first_row_ready_ = false;
         return 0;

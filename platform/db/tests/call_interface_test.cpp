@@ -910,6 +910,70 @@ TEST_P(DbTest, NowaitLockConflictBetweenTwoSessionsIsBusy) {
     ASSERT_EQ(upicom(&a.lda), 0);
 }
 
+// A query left open on rows not yet fetched while another session changes two rows: a lock
+// taken under a savepoint afterwards sees the change (on SQLite in WAL the open query's read
+// would otherwise keep the file as it was, and the lock would stay busy), the open query goes
+// on with the rows as they were when it ran, as a server's cursor does, and the savepoint
+// still stands.
+TEST_P(DbTest, ALockAfterAnotherSessionsChangeSeesItWhileAQueryIsOpen) {
+    Session a, b;
+    ASSERT_EQ(a.logon(connect()), 0) << a.error();
+    ASSERT_EQ(b.logon(connect()), 0) << b.error();
+    a.exec("CREATE TABLE t (id NUMBER(4), v NUMBER(4))");
+    for (int id = 1; id <= 30; ++id) a.exec("INSERT INTO t VALUES (" + std::to_string(id) + ", " + std::to_string(id) + ")");
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    if (GetParam() == Kind::sqlite) {
+        EXPECT_EQ(b.one("PRAGMA journal_mode"), "wal");
+    }
+    int open = 0;
+    ASSERT_EQ(upiopn(&a.lda, &open, -1), 0);
+    ASSERT_EQ(upiosq(&a.lda, open, "SELECT id, v FROM t ORDER BY id", -1), 0) << a.error();
+    char id[16], v[16];
+    upidfn(&a.lda, open, 1, id, sizeof id, UPI_STRING, nullptr);
+    upidfn(&a.lda, open, 2, v, sizeof v, UPI_STRING, nullptr);
+    ASSERT_EQ(upiexe(&a.lda, open), 0) << a.error();
+    std::vector<std::string> fetched;
+    auto fetch = [&](int rows) {
+        for (int k = 0; k < rows && upifcn(&a.lda, open, 1) == 0; ++k) fetched.push_back(std::string(id) + "=" + v);
+    };
+    fetch(3);
+    a.exec("SAVEPOINT before_lock");
+    b.exec("UPDATE t SET v = 100 WHERE id = 2");
+    b.exec("UPDATE t SET v = 200 WHERE id = 20");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    EXPECT_EQ(a.one("SELECT v FROM t WHERE id = 2 FOR UPDATE NOWAIT"), "100") << a.error();
+    fetch(100);
+    ASSERT_EQ(fetched.size(), 30u);
+    EXPECT_EQ(fetched[1], "2=2");
+    EXPECT_EQ(fetched[19], "20=20");
+    EXPECT_EQ(fetched[29], "30=30");
+    upicls(&a.lda, open);
+    a.exec("UPDATE t SET v = 300 WHERE id = 2");
+    a.exec("ROLLBACK TO SAVEPOINT before_lock");
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    EXPECT_EQ(b.one("SELECT v FROM t WHERE id = 2"), "100");
+}
+
+// SQLite only: a transaction that has written its own temporary table is not begun again for
+// a lock another session's change made impossible on its read of the file; the lock is refused
+// and what the transaction wrote stays.
+TEST_P(DbTest, ALockRefusedForAnOldReadKeepsTheTransactionsOwnWrites) {
+    if (GetParam() != Kind::sqlite) GTEST_SKIP() << "a read of a file as it stood is SQLite's";
+    Session a, b;
+    ASSERT_EQ(a.logon(connect()), 0) << a.error();
+    ASSERT_EQ(b.logon(connect()), 0) << b.error();
+    a.exec("CREATE TABLE t (id NUMBER(4), v NUMBER(4))");
+    a.exec("INSERT INTO t VALUES (1, 1)");
+    a.exec("CREATE TEMP TABLE kept (n NUMBER(4))");
+    ASSERT_EQ(upicom(&a.lda), 0) << a.error();
+    a.exec("INSERT INTO kept VALUES (7)");
+    EXPECT_EQ(a.one("SELECT v FROM t WHERE id = 1"), "1");
+    b.exec("UPDATE t SET v = 100 WHERE id = 1");
+    ASSERT_EQ(upicom(&b.lda), 0) << b.error();
+    EXPECT_EQ(a.run("SELECT v FROM t WHERE id = 1 FOR UPDATE NOWAIT"), UPI_RESOURCE_BUSY);
+    EXPECT_EQ(a.one("SELECT n FROM kept"), "7");
+}
+
 TEST_P(DbTest, GeneratedSqlFormsRun) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();
