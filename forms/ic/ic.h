@@ -36,6 +36,7 @@ enum : uint32_t {
     ICGC_BUILT = 0x800,
     ICGC_CHARSET_DIFFERS = 0x1000,
     ICGC_WINDOW_MAXIMIZE = 0x2000,
+    ICGC_PLAIN_LOGON = 0x4000,  // the engine logs on and off without triggers
     ICGC_APPSLIBS = 0x8000,
     ICGC_WINDOW_MINIMIZE = 0x10000,
     ICGC_MODAL_LOOP = 0x20000,
