@@ -277,7 +277,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
                 std::vector<ui_string> items;
                 for (std::string &choice : e.choices) items.push_back(ui_string{choice.data(), -1, 0});
                 ui_poplist_attrs p{};
-                p.mask = 0x1 | (e.chosen >= 0 ? 0x2 : 0);
+                p.mask = UIPLA_ITEMS | (e.chosen >= 0 ? UIPLA_VALUEINDEX : 0);
                 p.itemcnt = int32_t(items.size());
                 p.items = items.data();
                 p.valueindex = e.chosen;

@@ -24,7 +24,7 @@ enum : icstat { IC_OK = 0, IC_FAIL = 1, IC_NO_MEMORY = 7, IC_NO_MESSAGE_FILE = 9
 
 // Flags of icgc_flg that this layer defines or that callers test.
 enum : uint32_t {
-    ICGC_ADOPTED = 0x1,
+    ICGC_ADOPTED = 0x1,  // the connection came from the precompiled SQL runtime: never logged off here
     ICGC_CONNECTED = 0x2,
     ICGC_ADOPTION_REFUSED = 0x10,
     ICGC_CONVERT_CHARSET = 0x40,
