@@ -160,10 +160,10 @@ inline constexpr uint32_t IFMI_LOWER_DONE = 0x00010000;    // the lower level al
 inline constexpr uint32_t IFMI_TOLERANT = 0x00040000, IFMI_INTOLERANT = 0x00200000;
 inline constexpr uint32_t IFMI_DO_COMMIT = 0x00080000;      // post without asking the save question
 inline constexpr uint32_t IFMI_NO_COMMIT = 0x00100000;      // never ask the save question
-inline constexpr uint32_t IFMI_FULL_ROLLBACK = 0x00400000;  // FULL_ROLLBACK, TO_SAVEPOINT without
+inline constexpr uint32_t IFMI_FULL_ROLLBACK = 0x00400000;  // FULL_ROLLBACK; clear: to the savepoint
 inline constexpr uint32_t IFMI_QUERY_REFUSED = 0x01000000;
 inline constexpr uint32_t IFMI_DETAILS_CLEARED = 0x02000000;
-inline constexpr uint32_t IFMI_MAY_CHANGE_RECORD = 0x04000000;  // of a block: its relations coordinate
+inline constexpr uint32_t IFMI_MAY_CHANGE_RECORD = 0x04000000;  // moves a block's record: its details follow
 inline constexpr uint32_t IFMI_OWNS_ARGUMENTS = 0x08000000;
 inline constexpr uint32_t IFMI_FROM_PREVIOUS_ITEM = 0x10000000;
 inline constexpr uint32_t IFMI_NO_ROLLBACK = 0x20000000;

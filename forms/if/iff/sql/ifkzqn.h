@@ -225,7 +225,7 @@ struct ifbk_runtime {
     const char *order_by = nullptr;
     uint32_t idy = IFBK_DATABASE | IFBK_HAS_TABLE;
     uint8_t permissions = 0;              // IFBK_NO_*
-    uint32_t marks = IFBK_RECORDS_MAY_CHANGE;  // and 0x2000 while ON-LOCK runs
+    uint32_t marks = IFBK_RECORDS_MAY_CHANGE;  // IFBK_HAS_*, and 0x2000 while ON-LOCK runs
     int32_t delayed = 0;                  // LOCKING_MODE DELAYED
     int32_t column_security = 0;
     int32_t post_on_switch = 0;           // its changes are posted when the form calls or opens another
