@@ -74,8 +74,8 @@ struct fixture {
         form_item_desc status = item("STATUS", IFFI_LIST, 360, 60);
         status.type_flags = 0x1, status.elements = {element{"", "Open", "O"}, element{"", "Closed", "C"}};
         form_desc desc;
-        desc.windows = {{"ROOT_WINDOW", "Events", 0x800 | 0x2000, 0, 0, 640, 400}};
-        desc.canvases = {{"MAIN", 0x2 | 0x4, 640, 400, 1}};
+        desc.windows = {{"ROOT_WINDOW", "Events", IWWN_ROOT | IWWN_HAS_SIZE, 0, 0, 640, 400}};
+        desc.canvases = {{"MAIN", IWVC_CONTENT | IWVC_SHOW_AT_LOAD, 640, 400, 1}};
         desc.trigger_lists = {{"", "", {{80, 0, "none"}, {90, 0, "none"}, {91, 0, "none"}, {95, 0, "none"},
                                         {98, 0, "none"}, {104, 0, "none"}, {106, 0, "none"}, {118, 0, "none"}}}};
         form_block_desc b;

@@ -45,8 +45,8 @@ struct fixture {
             return i;
         };
         form_desc desc;
-        desc.windows = {{"ROOT_WINDOW", "Paste", 0x800 | 0x2000, 0, 0, 400, 200}};
-        desc.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
+        desc.windows = {{"ROOT_WINDOW", "Paste", IWWN_ROOT | IWWN_HAS_SIZE, 0, 0, 400, 200}};
+        desc.canvases = {{"MAIN", IWVC_CONTENT | IWVC_SHOW_AT_LOAD, 400, 200, 1}};
         form_block_desc b;
         b.name = "B";
         b.records_displayed = 2;

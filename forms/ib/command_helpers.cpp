@@ -130,19 +130,19 @@ uint32_t ibf_mode_flags(int32_t first, int32_t second, int32_t third)
 {
     uint32_t flags = 0;
     switch (first) {
-    case IBF_ALL_RECORDS: flags = 0x20000000; break;
-    case IBF_FOR_UPDATE: flags = 0x10000000; break;
-    case IBF_NO_COMMIT: flags = 0x100000; break;
-    case IBF_DO_COMMIT: flags = 0x80000; break;
-    case IBF_NO_VALIDATE: flags = 0x1; break;
-    case IBF_FULL_ROLLBACK: flags = 0x400000; break;
+    case IBF_ALL_RECORDS: flags = IFMI_ALL_RECORDS; break;
+    case IBF_FOR_UPDATE: flags = IFMI_FOR_UPDATE; break;
+    case IBF_NO_COMMIT: flags = IFMI_NO_COMMIT; break;
+    case IBF_DO_COMMIT: flags = IFMI_DO_COMMIT; break;
+    case IBF_NO_VALIDATE: flags = IFMI_NO_VALIDATE; break;
+    case IBF_FULL_ROLLBACK: flags = IFMI_FULL_ROLLBACK; break;
     default: break;
     }
-    if (second == IBF_ALL_RECORDS) flags |= 0x20000000;
-    if (second == IBF_FOR_UPDATE) flags |= 0x10000000;
-    if (second == IBF_TO_SAVEPOINT) flags &= ~0x400000u;
-    if (second == IBF_FULL_ROLLBACK) flags |= 0x400000;
-    if ((flags & 0x10000000) && (second == IBF_NO_WAIT || third == IBF_NO_WAIT)) flags |= 0x40000000;
+    if (second == IBF_ALL_RECORDS) flags |= IFMI_ALL_RECORDS;
+    if (second == IBF_FOR_UPDATE) flags |= IFMI_FOR_UPDATE;
+    if (second == IBF_TO_SAVEPOINT) flags &= ~IFMI_FULL_ROLLBACK;
+    if (second == IBF_FULL_ROLLBACK) flags |= IFMI_FULL_ROLLBACK;
+    if ((flags & IFMI_FOR_UPDATE) && (second == IBF_NO_WAIT || third == IBF_NO_WAIT)) flags |= IFMI_NO_WAIT;
     return flags;
 }
 
@@ -179,7 +179,7 @@ int32_t ibf_push_host(ipgch context, int32_t code, const char *text, int32_t len
     int32_t status;
     ifmi *step = push(context, code, nullptr, &status);
     if (!step) return status;
-    if (screen_mode == IBF_NO_SCREEN) step->ifmi_flg |= 0x10000000;
+    if (screen_mode == IBF_NO_SCREEN) step->ifmi_flg |= IFMI_NO_SCREEN;
     return ibf_push_text(context, -41, text, length);
 }
 

@@ -216,7 +216,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
             if (!v.null) v.text.assign(text, length);
         } else if (s.params[i].type == DEP_ARG_BINARY_INTEGER || s.params[i].type == DEP_ARG_BOOLEAN) {
             depbi_request q{};
-            q.mask = 0x1 | 0x2;
+            q.mask = DEPBI_NULL | DEPBI_VALUE;
             (s.params[i].type == DEP_ARG_BOOLEAN ? depboget : depbiget)(s.ca, s.words, at, DEP_MODE_IN, &q);
             v.null = q.null_flag;
             v.integer = v.null ? 0 : q.value;
@@ -232,7 +232,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
             if (!v.null) std::memcpy(v.number, bytes, v.number_length);
         } else if (s.params[i].type == DEP_ARG_DATE) {
             depda_request q{};
-            q.mask = 0x1 | 0x2 | 0x4;
+            q.mask = DEPDA_NULL | DEPDA_DATE | DEPDA_CALLER_BUFFER;
             q.date = v.date;
             if (depdaget(s.ca, s.words, at, DEP_MODE_IN, &q)) q.null_flag = 1;
             v.null = q.null_flag;
@@ -254,7 +254,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
         const int32_t n = s.arity + i;
         if (s.params[n].type == DEP_ARG_CHAR) {
             depch_request q{};
-            q.mask = 0x8;
+            q.mask = DEPCH_MAXIMUM;
             depchget(s.ca, s.words, s.at[n], DEP_MODE_OUT, &q);
             s.out[i].maximum = q.maximum == uint32_t(-1) || q.maximum == 0 ? (s.d->long_text ? 32767 : 255)
                                                                            : int32_t(q.maximum);
@@ -275,7 +275,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
         const bool null = all_null || v.null;
         if (s.params[n].type == DEP_ARG_CHAR) {
             depch_request q{};
-            q.mask = 0x1 | 0x2 | 0x4 | 0x20;
+            q.mask = DEPCH_NULL | DEPCH_TEXT | DEPCH_LENGTH | DEPCH_FRAME;
             q.frame = s.call;
             const bool too_long = !null && int32_t(v.text.size()) > v.maximum;
             value_error |= too_long;
@@ -285,7 +285,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
             depchset(s.ca, s.words, at, DEP_MODE_OUT, &q);
         } else if (s.params[n].type == DEP_ARG_BINARY_INTEGER || s.params[n].type == DEP_ARG_BOOLEAN) {
             depbi_request q{};
-            q.mask = 0x1 | 0x2;
+            q.mask = DEPBI_NULL | DEPBI_VALUE;
             q.null_flag = null;
             q.value = null ? 0 : v.integer;
             if (s.params[n].type == DEP_ARG_BOOLEAN)
@@ -294,7 +294,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
                 depbiset(s.ca, s.words, at, DEP_MODE_OUT, &q);
         } else if (s.params[n].type == DEP_ARG_NUMBER && (r[i] | 0x20) == 'o') {
             depnu_request q{};
-            q.mask = 0x1 | 0x2 | 0x20 | 0x40;
+            q.mask = DEPNU_NULL | DEPNU_VALUE | DEPNU_BYTES | DEPNU_ENGINE;
             q.frame = s.call;
             q.null_flag = null || v.number_length == 0;
             q.value = v.number;
@@ -302,7 +302,7 @@ bool read_arguments(call_state &s, int32_t *null_position)
             depnuset(s.ca, s.words, at, DEP_MODE_OUT, &q);
         } else if (s.params[n].type == DEP_ARG_DATE) {
             depda_request q{};
-            q.mask = 0x1 | 0x2;
+            q.mask = DEPDA_NULL | DEPDA_DATE;
             q.null_flag = null;
             q.date = null ? nullptr : v.date;
             depdaset(s.ca, s.words, at, DEP_MODE_OUT, &q);
@@ -447,7 +447,7 @@ int32_t act(call_state &s, int32_t code)
 [[gnu::always_inline]] static inline ipgch integration_of(void *call, ca_context **ca, void **execution)
 {
     depcr_request r{};
-    r.mask = 0x1 | 0x2;
+    r.mask = DEPCR_SESSION | DEPCR_CONTEXT;
     if (depcrget(call, &r) || !r.session) return nullptr;
     *ca = r.context;
     // Only the two masked words are read back: the rest of the large request is left as it

@@ -32,7 +32,7 @@ const menu_row kRows[IBM_MENU_ROWS] = {
 ca_context *area_of(void *call)
 {
     depcr_request r{};
-    r.mask = 0x2;
+    r.mask = DEPCR_CONTEXT;
     return depcrget(call, &r) == 0 ? r.context : nullptr;
 }
 
@@ -91,7 +91,7 @@ int32_t ibm_fetch_text_arg(ipgch, void *call, uint32_t arguments, int32_t slot, 
         return 0;
     }
     depch_request q{};
-    q.mask = 0x1 | 0x2 | 0x10;
+    q.mask = DEPCH_NULL | DEPCH_TEXT | DEPCH_WORDS;
     depchget(ca, words, uint32_t(slot), DEP_MODE_IN, &q);
     const bool empty = q.null_flag || !q.text || !q.length;
     if (!empty) {
@@ -144,7 +144,7 @@ void ibm_set_boolean_result(ipgch, void *call, uint32_t arguments, int32_t slot,
     dep_argword words[8] = {};
     if (depcrload(call, arguments, params, slot + 1, words, 8) == 0) {
         depbi_request q{};
-        q.mask = 0x1 | 0x2;
+        q.mask = DEPBI_NULL | DEPBI_VALUE;
         q.value = value ? 1 : 0;
         depboset(ca, words, uint32_t(slot), DEP_MODE_OUT, &q);
         depcrstore(call, arguments, params, slot + 1, words);

@@ -188,7 +188,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     uiwnzSetCallback(d->window, dialog_event, d);
     ui_view *content = uiwnzContentView(d->window);
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     v.callback = dialog_event;
     v.user_data = d;
     // A right-to-left operator sees every control where its mirror image on its parent's width
@@ -277,7 +277,7 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
                 std::vector<ui_string> items;
                 for (std::string &choice : e.choices) items.push_back(ui_string{choice.data(), -1, 0});
                 ui_poplist_attrs p{};
-                p.mask = 0x1 | (e.chosen >= 0 ? 0x2 : 0);
+                p.mask = UIPLA_ITEMS | (e.chosen >= 0 ? UIPLA_VALUEINDEX : 0);
                 p.itemcnt = int32_t(items.size());
                 p.items = items.data();
                 p.valueindex = e.chosen;

@@ -24,7 +24,7 @@ enum : icstat { IC_OK = 0, IC_FAIL = 1, IC_NO_MEMORY = 7, IC_NO_MESSAGE_FILE = 9
 
 // Flags of icgc_flg that this layer defines or that callers test.
 enum : uint32_t {
-    ICGC_ADOPTED = 0x1,
+    ICGC_ADOPTED = 0x1,  // the connection came from the precompiled SQL runtime: never logged off here
     ICGC_CONNECTED = 0x2,
     ICGC_ADOPTION_REFUSED = 0x10,
     ICGC_CONVERT_CHARSET = 0x40,
@@ -36,6 +36,7 @@ enum : uint32_t {
     ICGC_BUILT = 0x800,
     ICGC_CHARSET_DIFFERS = 0x1000,
     ICGC_WINDOW_MAXIMIZE = 0x2000,
+    ICGC_PLAIN_LOGON = 0x4000,  // the engine logs on and off without triggers
     ICGC_APPSLIBS = 0x8000,
     ICGC_WINDOW_MINIMIZE = 0x10000,
     ICGC_MODAL_LOOP = 0x20000,

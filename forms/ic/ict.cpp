@@ -268,7 +268,7 @@ int32_t ict_compare_text(hicgc c, int32_t, const void *first, size_t first_lengt
         first_length = std::strlen(a);
         second_length = std::strlen(b);
     }
-    return ics_compare(c, a, first_length, b, second_length, (flags & 0x10) != 0);
+    return ics_compare(c, a, first_length, b, second_length, (flags & ICT_COMPARE_IGNORE_CASE) != 0);
 }
 
 int32_t ict_special_token(hicgc c, const char *text)

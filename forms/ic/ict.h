@@ -42,6 +42,7 @@ using ict_format_fn = int32_t (*)(hicgc, int32_t type, const void *value, size_t
 using ict_compare_fn = int32_t (*)(hicgc, int32_t type, const void *first, size_t first_length, const void *second,
                                    size_t second_length, const char *first_text, const char *second_text,
                                    const char *mask, uint32_t flags);
+inline constexpr uint32_t ICT_COMPARE_IGNORE_CASE = 0x10;  // of a compare's flags
 using ict_mask_fn = const char *(*)(hicgc, int32_t type, int32_t kind);
 using ict_check_fn = int32_t (*)(hicgc, int32_t type, const char *mask);
 using ict_token_fn = int32_t (*)(hicgc, const char *text);

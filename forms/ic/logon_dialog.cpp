@@ -102,7 +102,7 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
         return a;
     };
     ui_view_attrs v{};
-    v.mask = 0x1 | 0x4 | 0x10;
+    v.mask = UIVA_CALLBACK | UIVA_POSITION | UIVA_SIZE;
     v.callback = dialog_event;
     v.user_data = d;
     ui_view **fields[3] = {&d->user, &d->password, &d->database};

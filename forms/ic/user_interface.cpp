@@ -183,7 +183,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     ui_window_attrs root{};
     const std::string product_title = title && *title ? title : product;
     if (options & ICVBAF_START_MAIN_WINDOW) {
-        root.mask = 0x200 | 0x80000000u;
+        root.mask = UIWA_TITLE | UIWA_MASK2;
         root.title = ui_string{const_cast<char *>(product_title.c_str()), -1, 0};
     }
     ui_ws_attrs ws{};
@@ -245,7 +245,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         c->ui_started |= ICVBAF_TERMINAL;
         if (c->resource_path) {
             rem_file_request request{};
-            request.mask = 0x1 | 0x2;
+            request.mask = REMFR_PATH | REMFR_WRITE_MODE;
             request.path = c->resource_path;
             request.write_mode = 3;
             c->resource_file = remfop(tk, &request);
@@ -287,7 +287,7 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     sif_font setting{};
     if (font && sif_default_font(c, &setting) == 0) {
         ui_font_request change{};
-        change.mask = setting.mask & (0x2 | 0x4 | 0x8 | 0x10);
+        change.mask = setting.mask & (UIFNR_FACE | UIFNR_SIZE | UIFNR_STYLE | UIFNR_WEIGHT);
         change.face = ui_string{setting.face, -1, 0};
         change.size = setting.size;
         change.style = setting.style;
@@ -314,8 +314,8 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         if (!main) {
             ui_window_attrs w{};
             // The console's status line is the window's status bar.
-            w.mask = 0x20 | 0x200 | 0x80000000u;
-            w.mask2 = 0x10 | 0x80;
+            w.mask = UIWA_SIZE | UIWA_TITLE | UIWA_MASK2;
+            w.mask2 = UIWA2_STATUS_BAR_KIND | UIWA2_STATUS_BAR;
             w.status_bar_kind = 2;
             w.status_bar.view_class = uidnvc();
             w.width = int16_t(80 * c->cell_width);

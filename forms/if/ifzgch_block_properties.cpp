@@ -187,7 +187,7 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
     };
     switch (selector) {
     case IFZGCH_BLOCK_BASE_TABLE: text = rt && rt->table ? rt->table : ""; break;
-    case IFZGCH_BLOCK_ENTERABLE: text = truth(block->marks & 0x100); break;
+    case IFZGCH_BLOCK_ENTERABLE: text = truth(block->marks & IFBK_ENTERABLE); break;
     case IFZGCH_BLOCK_FIRST_FIELD: text = items_end(false); break;
     case IFZGCH_BLOCK_LAST_FIELD: text = items_end(true); break;
     case IFZGCH_BLOCK_NEXTBLOCK:
@@ -227,7 +227,7 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
                    ? block->detail_relations[0]->name
                    : "";
         break;
-    case IFZGCH_BLOCK_QUERY_ALLOWED: text = truth(!(rt && (rt->permissions & 0x10))); break;
+    case IFZGCH_BLOCK_QUERY_ALLOWED: text = truth(!(rt && (rt->permissions & IFBK_NO_QUERY))); break;
     case IFZGCH_BLOCK_CURRENT_RECORD_ATTRIBUTE:
         text = block->current_record_attribute ? block->current_record_attribute : "DEFAULT";
         break;
@@ -255,9 +255,9 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
         text = std::to_string(rt->top_record);
         break;
     case IFZGCH_BLOCK_ORDER_BY: text = rt && rt->order_by ? rt->order_by : ""; break;
-    case IFZGCH_BLOCK_DELETE_ALLOWED: text = truth(!(rt && (rt->permissions & 0x4))); break;
-    case IFZGCH_BLOCK_UPDATE_ALLOWED: text = truth(!(rt && (rt->permissions & 0x2))); break;
-    case IFZGCH_BLOCK_INSERT_ALLOWED: text = truth(!(rt && (rt->permissions & 0x1))); break;
+    case IFZGCH_BLOCK_DELETE_ALLOWED: text = truth(!(rt && (rt->permissions & IFBK_NO_DELETE))); break;
+    case IFZGCH_BLOCK_UPDATE_ALLOWED: text = truth(!(rt && (rt->permissions & IFBK_NO_UPDATE))); break;
+    case IFZGCH_BLOCK_INSERT_ALLOWED: text = truth(!(rt && (rt->permissions & IFBK_NO_INSERT))); break;
     case IFZGCH_BLOCK_COLUMN_SECURITY: text = truth(rt && rt->column_security); break;
     case IFZGCH_BLOCK_OPTIMIZER_HINT: text = rt && rt->hint ? rt->hint : ""; break;
     case IFZGCH_BLOCK_NEXT_NAVIGATION_BLOCK: text = block->next_navigation ? block->next_navigation->name : ""; break;
@@ -398,7 +398,7 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
         if (attribute == block->current_record_attribute) return 0;
         block->current_record_attribute = attribute;
         // Every row of the block is drawn again, the current record's with its new look.
-        ifxc_list_block(c, block, 0x8000);
+        ifxc_list_block(c, block, IFBK_REFRESH_VALUES);
         return 0;
     }
     case IFZGCH_BLOCK_UPDATE_CHANGED_COLUMNS:

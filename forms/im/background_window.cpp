@@ -22,7 +22,7 @@ std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pi
     imme *bgm = c->imgc_bgm ? imad_find_menu_by_name(c, nullptr, "BGM", 0) : nullptr;
     const bool secured = c->imgc_mdi && c->imgc_mdi->role_security;
     for (imen *n = bgm ? bgm->first : nullptr; n && n->menu == bgm && n->name[0] && lines.size() < 10; n = n->next) {
-        if (secured && !(n->state.word & 0x3)) continue;
+        if (secured && !(n->state.word & (IMEN_SHOWN_UNPRIVILEGED | IMEN_ALLOWED))) continue;
         const int32_t line = int32_t(lines.size()) + 1;
         char text[80];
         if (n->label[0])

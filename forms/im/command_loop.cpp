@@ -101,11 +101,11 @@ int32_t background_menu(pimgc c)
     int32_t counted = 0;
     imen *node = bgm->first;
     for (; node && node->menu == bgm && node->name[0]; node = node->next) {
-        if (!secured || (node->state.word & 0x3)) ++counted;
+        if (!secured || (node->state.word & (IMEN_SHOWN_UNPRIVILEGED | IMEN_ALLOWED))) ++counted;
         if (counted == n) break;
     }
     if (counted != n || !node) return refuse(c, 204);
-    if (secured && !(node->state.word & 0x2)) return refuse(c, 257);
+    if (secured && !(node->state.word & IMEN_ALLOWED)) return refuse(c, 257);
     if (node->kind() == 1) return refuse(c, 209);
     return node->command ? imma_execute_entry(c, node->command) : 1;
 }
@@ -543,7 +543,7 @@ int32_t imma_accept(pimgc c)
     for (imen *node = menu->first; node && node->menu == menu && node->name[0]; node = node->next) {
         if (node->hidden || node->kind() == 3) continue;
         if (++k != n) continue;
-        if (!(node->state.word & 0x2) || !node->enabled) return refuse(c, 257);
+        if (!(node->state.word & IMEN_ALLOWED) || !node->enabled) return refuse(c, 257);
         c->imgc_chn = int32_t(n);
         if (c->choice_typed && c->host.typed_choice && c->imgc_mdi && c->imgc_mdi->module) {
             const ptrdiff_t index = node - c->imgc_mdi->module->nodes;
@@ -589,7 +589,8 @@ void imad_dispatch_code(pimgc c, int32_t code)
             if (!o) return;
             if (o->flags & IMSM_CHECKED) {
                 o->flags &= uint16_t(~(IMSM_CHECKED | IMSM_CHECKED_ON));
-                if (!(o->flags & 0xF)) imsm_remove_override(c, view, o);
+                if (!(o->flags & (IMSM_CHECKED | IMSM_VISIBLE | IMSM_ENABLED | IMSM_LABEL)))
+                    imsm_remove_override(c, view, o);
             } else {
                 o->flags |= uint16_t(IMSM_CHECKED | (n.checked ? IMSM_CHECKED_ON : 0));
             }

@@ -86,8 +86,12 @@ struct impr {
 // The state cell of an entry node: the toolkit item record and the state word.
 struct imen_state {
     ui_menu_item_record *item;
-    uint32_t word;  // 0x1 shown without privilege, 0x2 allowed, 0x4 full-screen built, 0x8 enabled
+    uint32_t word;  // IMEN_* bits
 };
+inline constexpr uint32_t IMEN_SHOWN_UNPRIVILEGED = 0x1;  // shown, disabled, to a user without its roles
+inline constexpr uint32_t IMEN_ALLOWED = 0x2;             // the user's roles allow the entry
+inline constexpr uint32_t IMEN_FULLSCREEN_BUILT = 0x4;
+inline constexpr uint32_t IMEN_ENABLED = 0x8;
 // An entry node (236 bytes stored).
 struct imen {
     imen_state state;

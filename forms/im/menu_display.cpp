@@ -23,7 +23,7 @@ ui_menu_item_record *new_item(const char *label, uint16_t id)
 {
     auto *item = new (std::nothrow) ui_menu_item_record{};
     if (!item) return nullptr;
-    item->mask = 0x1 | 0x2 | 0x8 | 0x100;
+    item->mask = UIMIA_TYPE | UIMIA_ID | UIMIA_LABEL | UIMIA_ENABLED;
     item->id = id;
     const size_t n = std::strlen(label);
     item->label.text = new (std::nothrow) char[n + 1];
@@ -130,13 +130,13 @@ int32_t imad_make_item(pimgc c, imen *node, int32_t position, const char *label,
 {
     const int32_t allowed = skip_role_check ? 1 : imad_role_allows(c, node);
     if (allowed)
-        node->state.word |= 0x2;
+        node->state.word |= IMEN_ALLOWED;
     else
-        node->state.word &= ~0x2u;
-    if (!allowed && !(node->state.word & 0x1)) return 0;
+        node->state.word &= ~IMEN_ALLOWED;
+    if (!allowed && !(node->state.word & IMEN_SHOWN_UNPRIVILEGED)) return 0;
     if (c->imgc_flg & IMGC_FULLSCREEN) {
-        node->state.word = allowed ? (node->state.word | 0x8) : (node->state.word & ~0x8u);
-        node->state.word |= 0x4;
+        node->state.word = allowed ? (node->state.word | IMEN_ENABLED) : (node->state.word & ~IMEN_ENABLED);
+        node->state.word |= IMEN_FULLSCREEN_BUILT;
         return allowed;
     }
     if (!node->menu || !node->menu->idy) return 0;
@@ -231,7 +231,7 @@ int32_t imad_build_menus(pimgc c)
             const int32_t position = int32_t(n - m->node_store.data());
             if (imad_make_item(c, n, position, nullptr, starts, 0) && !(c->imgc_flg & IMGC_FULLSCREEN))
                 e->idy->items.push_back(n->state.item);
-            if (n->state.word & 0x2) some_allowed = true;
+            if (n->state.word & IMEN_ALLOWED) some_allowed = true;
         }
         e->idy->count = int32_t(e->idy->items.size());
         if (c->imgc_flg & IMGC_FULLSCREEN) {
@@ -260,7 +260,7 @@ int32_t imad_build_menus(pimgc c)
     }
     bool start_enabled = false;
     for (imen *n = start->first; in_menu(n, start); n = n->next)
-        if ((n->state.word & 0x2) && n->enabled) start_enabled = true;
+        if ((n->state.word & IMEN_ALLOWED) && n->enabled) start_enabled = true;
     if (some_allowed && start_enabled) {
         if (!warning) return 1;
         int32_t answer = 0;
@@ -277,7 +277,7 @@ int32_t imad_show_menu(pimgc c, imme *menu, int32_t set_title)
     if (!menu) return 0;
     bool enabled = false;
     for (imen *n = menu->first; in_menu(n, menu); n = n->next)
-        if ((n->state.word & 0x2) && n->enabled && n->kind() != 3) enabled = true;
+        if ((n->state.word & IMEN_ALLOWED) && n->enabled && n->kind() != 3) enabled = true;
     if (!enabled) {
         const bool starting = c->imgc_smn[0] ? strcasecmp(menu->name, c->imgc_smn) == 0
                                              : c->imgc_mdi && strcasecmp(menu->name, c->imgc_mdi->name.c_str()) == 0;
@@ -473,7 +473,7 @@ imfs *imtofs_build_record(pimgc c, imme *menu)
 {
     std::vector<imen *> shown;
     for (imen *n = menu->first; in_menu(n, menu); n = n->next)
-        if (n->state.word & 0x3) shown.push_back(n);
+        if (n->state.word & (IMEN_SHOWN_UNPRIVILEGED | IMEN_ALLOWED)) shown.push_back(n);
     if (shown.empty()) return nullptr;
     imfs *r = nullptr;
     if (imtofs_new_record(c, &r) != 0) return nullptr;
@@ -493,7 +493,7 @@ imfs *imtofs_build_record(pimgc c, imme *menu)
         imen *n = shown[i];
         const int32_t starts = n->kind() == 2 && strcasecmp(group.c_str(), n->group.c_str()) != 0 ? 1 : 0;
         if (n->kind() == 2) group = n->group;
-        const int32_t enabled = (n->state.word & 0x2) && n->kind() != 3 && n->enabled ? 1 : 0;
+        const int32_t enabled = (n->state.word & IMEN_ALLOWED) && n->kind() != 3 && n->enabled ? 1 : 0;
         const char *text = n->long_label[0] ? n->long_label : n->label;
         const int32_t position = int32_t(n - c->imgc_mdi->module->nodes);
         imtofs_make_entry(c, text, IMAD_ENTRY_BASE + position, enabled, int32_t(i), n->number, r->imfs_ent, n->kind(),

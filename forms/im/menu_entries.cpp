@@ -38,7 +38,7 @@ imfs_entry *list_entry(pimgc c, imen *n, imfs **record)
 void update(pimgc c, ui_menu_item_record *item, uint32_t changed)
 {
     const uint32_t mask = item->mask;
-    item->mask = changed | 0x2;
+    item->mask = changed | UIMIA_ID;
     imad_set_menu_item(c, item->id, item);
     item->mask = mask | changed;
 }
@@ -137,13 +137,13 @@ int32_t imzlts_set_entry_enabled(pimgc c, imen *n, int32_t value)
         if (!e) return 0;
         // An entry the user's roles refuse stays refused.
         n->enabled = value;
-        imtofs_set_enabled(c, e, value && (n->state.word & 0x8), r);
+        imtofs_set_enabled(c, e, value && (n->state.word & IMEN_ENABLED), r);
         return 1;
     }
     ui_menu_item_record *item = n->state.item;
     if (!item) return 0;
     n->enabled = value;
-    const int32_t shown = value && (n->state.word & 0x2) ? 1 : 0;
+    const int32_t shown = value && (n->state.word & IMEN_ALLOWED) ? 1 : 0;
     if (item->enabled == shown) return 1;
     item->enabled = shown;
     update(c, item, 0x100);

@@ -387,7 +387,8 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
             if (found == r.entry_at.end()) return refuse(SIF_WRONG_FILE);
             n.command = found->second;
         }
-        if (const unsigned char *cell = r.record(word_at(p, 0), 8)) n.state.word = word_at(cell, 1) & 0x1;
+        if (const unsigned char *cell = r.record(word_at(p, 0), 8))
+            n.state.word = word_at(cell, 1) & IMEN_SHOWN_UNPRIVILEGED;
         n.accelerator = r.text(word_at(p, 6));
         n.kind_word = word_at(p, 57);
         if (n.kind() == 2) n.group = r.text(word_at(p, 7));

@@ -149,7 +149,8 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
         v.mask2 = UIVA2_MAPPED;
         v.mapped = 1;
         ui_field_attrs f{};
-        f.mask = 0x8 | 0x10 | 0x100 | 0x400 | (value.empty() ? 0u : 0x20u);
+        f.mask = UIFIA_EDITABLE | UIFIA_MAXLEN | UIFIA_SECURE | UIFIA_CASEFOLD |
+                 (value.empty() ? 0u : uint32_t(UIFIA_VALUE));
         f.editable = 1;
         f.maxlen = std::max(1, p->length);
         f.secure = p->flags[0] == 'Y' ? 0 : 1;

@@ -61,7 +61,7 @@ void update(pimgc c, ui_menu_item_record *item, uint32_t changed)
 {
     if (!changed) return;
     const uint32_t mask = item->mask;
-    item->mask = changed | 0x2;
+    item->mask = changed | UIMIA_ID;
     imad_set_menu_item(c, item->id, item);
     item->mask = mask;
 }
@@ -284,7 +284,7 @@ void imsm_apply_override(pimgc c, imsm_override *o, int32_t apply)
         } else {
             restore_label(o, item);
         }
-        changed |= 0x8 | 0x20;
+        changed |= UIMIA_LABEL | UIMIA_MNEMONIC;
     }
     update(c, item, changed);
 }
@@ -322,11 +322,11 @@ void imsm_apply_override_diff(pimgc c, imsm_override *old_record, imsm_override 
                       old_record->key != new_record->key)) {
         set_label(item, new_record->label);
         item->mnemonic = new_record->key ? new_record->key : node->access_key;
-        changed |= 0x8 | 0x20;
+        changed |= UIMIA_LABEL | UIMIA_MNEMONIC;
     } else if (label_old && !label_new) {
         set_label(item, node->label);
         item->mnemonic = node->access_key;
-        changed |= 0x8 | 0x20;
+        changed |= UIMIA_LABEL | UIMIA_MNEMONIC;
     }
     update(c, item, changed);
 }

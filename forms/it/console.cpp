@@ -36,6 +36,8 @@ constexpr const char *kSource = "it/console";
 constexpr uint32_t BUSY = 0x001, MESSAGE = 0x002, HINT = 0x004, T_BUSY = 0x008, T_MESSAGE = 0x010,
                    T_HINT = 0x020, NEW_MESSAGE = 0x040, NEW_HINT = 0x080, LINE_CHANGED = 0x100, ACK = 0x200,
                    FULL = 0x400, ITEMS = 0x800;
+// The marks of a change still to be drawn (the toggles, the pending texts and the redraws).
+constexpr uint32_t CHANGES = T_BUSY | T_MESSAGE | T_HINT | NEW_MESSAGE | NEW_HINT | LINE_CHANGED | FULL | ITEMS;
 
 itcnpch *level_of(hicgc c) { return static_cast<itcnpch *>(c->console_record); }
 
@@ -106,7 +108,7 @@ void fill(hicgc c, const itcnh *h, int16_t x, int16_t y, int16_t width, int16_t 
     apply(c, h, which);
     // The fill is the attribute's background where it gives one, else the console's grey.
     const utt_logical_attr *a = which >= 0 && h->attributes[which] ? ittb_attr_at(c, h->attributes[which]) : nullptr;
-    uigrsf(tk, a && (a->mask & 0x8) ? a->background : h->fill_colour);
+    uigrsf(tk, a && (a->mask & UTT_LA_BACKGROUND) ? a->background : h->fill_colour);
     const ui_rect rect{x, y, width, height};
     uiofrt(tk, &rect);
 }
@@ -182,8 +184,8 @@ void commit(itcnh *h, itcnpch *l, bool *redraw_msg, bool *redraw_sts)
     l->itcn_flg ^= (l->itcn_flg & (T_BUSY | T_MESSAGE | T_HINT)) >> 3;
     l->itcn_flg &= ~(T_BUSY | T_MESSAGE | T_HINT);
     const uint32_t now = l->itcn_flg;
-    if (now & NEW_MESSAGE) IFZ_CHECK((((l)->itcn_flg) & (uint32_t(0x0002))) != 0, kSource);
-    if (now & NEW_HINT) IFZ_CHECK((((l)->itcn_flg) & (uint32_t(0x0004))) != 0, kSource);
+    if (now & NEW_MESSAGE) IFZ_CHECK((l->itcn_flg & MESSAGE) != 0, kSource);
+    if (now & NEW_HINT) IFZ_CHECK((l->itcn_flg & HINT) != 0, kSource);
     if (now & BUSY) {
         *redraw_msg = !(before & BUSY);
     } else if (now & NEW_MESSAGE) {
@@ -502,7 +504,7 @@ int32_t itcn_clear_hint(hicgc c)
 int32_t itcn_refresh(hicgc c)
 {
     itcnpch *l = level_of(c);
-    if (!l || !(l->itcn_flg & 0xDF8)) return 0;
+    if (!l || !(l->itcn_flg & CHANGES)) return 0;
     l->itcn_flg &= ~(FULL | ITEMS);
     itcnh *h = l->console;
     if (!h->status_view) return 0;

@@ -149,7 +149,7 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
     ut_context *tk = c->application;
     if (tk) {
         ui_window_attrs w{};
-        w.mask = 0x20 | (r->title ? 0x200 : 0) | (r->x || r->y ? 0x10 : 0);
+        w.mask = UIWA_SIZE | (r->title ? uint32_t(UIWA_TITLE) : 0u) | (r->x || r->y ? uint32_t(UIWA_POSITION) : 0u);
         w.x = r->x, w.y = r->y, w.width = r->width, w.height = r->height;
         if (r->title) w.title = ui_string{const_cast<char *>(r->title), -1, 0};
         l->window = uiwnc(tk, &w);

@@ -197,14 +197,15 @@ void release(ut_context *tk, ui_view *view, itbt_icon_button *b)
 void take_attrs(ut_context *tk, itbt_icon_button *b, const itbt_icon_button_attrs *a)
 {
     if (!a) return;
-    if (a->mask & 0x01) b->kind = a->kind;
-    if (a->mask & 0x02) b->second_word = a->second_word;
-    if ((a->mask & 0x04) && a->icon) b->icon = a->icon, b->flags |= ITBT_IB_FIRST_USABLE;
-    if ((a->mask & 0x08) && a->second_icon) b->second_icon = a->second_icon, b->flags |= ITBT_IB_SECOND_USABLE;
-    if (a->mask & 0x10) b->foreground = a->foreground;
-    if (a->mask & 0x20) b->background = a->background;
-    if (a->mask & 0x40) b->style = a->style;
-    if (a->mask & 0x80) set_flag(b, ITBT_IB_PRESSED, a->pressed != 0);
+    if (a->mask & ITBT_A_KIND) b->kind = a->kind;
+    if (a->mask & ITBT_A_SECOND_WORD) b->second_word = a->second_word;
+    if ((a->mask & ITBT_A_ICON) && a->icon) b->icon = a->icon, b->flags |= ITBT_IB_FIRST_USABLE;
+    if ((a->mask & ITBT_A_SECOND_ICON) && a->second_icon)
+        b->second_icon = a->second_icon, b->flags |= ITBT_IB_SECOND_USABLE;
+    if (a->mask & ITBT_A_FOREGROUND) b->foreground = a->foreground;
+    if (a->mask & ITBT_A_BACKGROUND) b->background = a->background;
+    if (a->mask & ITBT_A_STYLE) b->style = a->style;
+    if (a->mask & ITBT_A_PRESSED) set_flag(b, ITBT_IB_PRESSED, a->pressed != 0);
     (void)tk;
 }
 
@@ -219,8 +220,8 @@ ui_view *create_proc(ut_context *tk, ui_view_class *cls, ui_view *parent, void *
     const int32_t kind = b->kind;
     if (kind != 1 && kind != 2) b->flags |= ITBT_IB_MAY_FOCUS;
     if (kind == 3) b->flags |= ITBT_IB_3D;
-    const bool has_foreground = attrs && (attrs->mask & 0x10);
-    const bool has_background = attrs && (attrs->mask & 0x20);
+    const bool has_foreground = attrs && (attrs->mask & ITBT_A_FOREGROUND);
+    const bool has_background = attrs && (attrs->mask & ITBT_A_BACKGROUND);
     ui_view_attrs v = view_attrs ? *static_cast<const ui_view_attrs *>(view_attrs) : ui_view_attrs{};
     if (three_d(b)) {
         if (!has_foreground) b->foreground = colour_index(tk, 0, 0, 0);
@@ -233,11 +234,11 @@ ui_view *create_proc(ut_context *tk, ui_view_class *cls, ui_view *parent, void *
     v.bordered = 1;
     v.border_width = (kind == 1 || kind == 2) ? 1 : 2;
     // A style of the record's own is put on the border at the first paint.
-    const bool styled = attrs && (attrs->mask & 0x40);
+    const bool styled = attrs && (attrs->mask & ITBT_A_STYLE);
     v.border_style = three_d(b) || styled ? 0 : 1;
     if (styled) b->flags |= ITBT_IB_BORDER;
     if ((v.mask & UIVA_FOCUSABLE) == 0) v.mask |= UIVA_FOCUSABLE, v.focusable = (b->flags & ITBT_IB_MAY_FOCUS) ? 1 : 0;
-    if (view_attrs && (static_cast<const ui_view_attrs *>(view_attrs)->mask & 0x2000) &&
+    if (view_attrs && (static_cast<const ui_view_attrs *>(view_attrs)->mask & UIVA_MODE) &&
         static_cast<const ui_view_attrs *>(view_attrs)->mode == 1)
         b->flags |= ITBT_IB_FROM_MODE;
     ui_view *view = uivrc(tk, cls, b, parent, &v);
@@ -263,9 +264,9 @@ int set_proc(ut_context *tk, ui_view *view, void *instance, void *view_attrs)
     const auto *a = static_cast<const ui_view_attrs *>(view_attrs);
     if (const int status = uivrs(tk, view, a)) return status;
     if (b && a) {
-        if (a->mask & 0x4000) b->foreground = a->foreground;
-        if (a->mask & 0x8000) b->background = a->background;
-        if (a->mask & 0x1000) uivwad(tk, view, nullptr);
+        if (a->mask & UIVA_FOREGROUND) b->foreground = a->foreground;
+        if (a->mask & UIVA_BACKGROUND) b->background = a->background;
+        if (a->mask & UIVA_ENABLED) uivwad(tk, view, nullptr);
     }
     return 0;
 }
@@ -377,7 +378,7 @@ void free_resource_attrs(ut_context *tk, void *record)
     if (a->icon) remcfr(tk, const_cast<char *>(a->icon));
     if (a->second_icon) remcfr(tk, const_cast<char *>(a->second_icon));
     a->icon = a->second_icon = nullptr;
-    a->mask &= ~uint32_t(0x04 | 0x08);
+    a->mask &= ~uint32_t(ITBT_A_ICON | ITBT_A_SECOND_ICON);
 }
 
 int32_t create_from_resource(ut_context *tk, ui_view **view, ui_view *parent, rem_node *start, const char *path)
@@ -419,7 +420,7 @@ int32_t itbt_register_icon_button(hicgc c, ui_view_class **out)
         cls = uivcc(tk, &a);
         if (!cls) return 1;
         rem_class_registration r{};
-        r.mask = 0x04 | 0x10 | 0x20 | 0x40;
+        r.mask = REMCR_LOAD_VIEW | REMCR_LOAD_ATTRS | REMCR_SIZE | REMCR_FREE_ATTRS;
         r.load_view = create_from_resource;
         r.load_attrs = read_resource_attrs;
         r.size = int32_t(sizeof(itbt_icon_button_attrs));

@@ -325,8 +325,9 @@ struct itcn_visual_def {
     int32_t pattern;                 // fill pattern number, 255 none
     const char *font_name;
     int32_t font_size, font_style, font_weight, font_spacing;
-    uint32_t flags;  // 0x1 swaps the default colours
+    uint32_t flags;  // ITCN_VISUAL_SWAPPED
 };
+inline constexpr uint32_t ITCN_VISUAL_SWAPPED = 0x1;  // the default colours change places
 // The 1-based index of the definition of a name; 0 when none.
 int32_t itcn_lookup_name(hicgc context, const itcn_visual_def *defs, const char *name, int32_t count);
 const itcn_visual_def *itcn_entry_at(const itcn_visual_def *defs, int32_t index, int32_t count);
@@ -439,7 +440,8 @@ struct ittb_callback_pair {
 ui_view_class *ittb_register_toolbar_class(hicgc context);
 // The class as a composite control of the resource manager: 0, 1 when refused.
 int32_t ittb_register_toolbar_control(hicgc context);
-// Asks a window's creation for toolbars of the class: bars 0x10 vertical, 0x20 horizontal.
+// Asks a window's creation for toolbars of the class, the bars ITTB_BAR_* asks for.
+enum : uint32_t { ITTB_BAR_VERTICAL = 0x10, ITTB_BAR_HORIZONTAL = 0x20 };
 void ittb_window_toolbar_request(hicgc context, ui_window_attrs *attrs, ittb_callback_pair *pair,
                                  ittb_resolve_fn resolve, ittb_release_fn release, void *data, uint32_t bars);
 // The toolbar's content and its extent across the toolbar; always 1.
@@ -539,6 +541,21 @@ enum : uint32_t {
     ITLM_SMOOTH = 0x100000,
     ITLM_MAY_MOVE = 0x200000,
     ITLM_DIRECTION = 0x400000,
+};
+// The display flags of a list (itlm_list_attrs::display): how its rows are drawn.
+enum : uint16_t {
+    ITLM_SHOW_SELECTABLE_BOLD = 0x0002,    // selectable rows in the bold font
+    ITLM_SHOW_UNSELECTABLE_NORMAL = 0x0004,
+    ITLM_SHOW_PREFIX_EMPHASIS = 0x0008,    // the prefix column's first characters emphasised
+    ITLM_SHOW_PREFIX_SELECTED = 0x0010,    // character mode: the prefix column as the current row
+    ITLM_SHOW_CURRENT = 0x0020,            // the current row is highlighted
+    ITLM_SHOW_KEEP_FONT = 0x0040,
+    ITLM_SHOW_FOREGROUND = 0x0400,
+    ITLM_SHOW_BACKGROUND = 0x0800,
+    ITLM_SHOW_PATTERN = 0x1000,
+    ITLM_SHOW_ROW_RULES = 0x2000,
+    ITLM_SHOW_COLUMN_RULES = 0x4000,
+    ITLM_SHOW_UNSELECTABLE_BOLD = 0x8000,
 };
 int32_t itlm_register_list_class(hicgc context, ui_view_class **out, int32_t register_composite);
 ui_view *itlm_list_create_proc(ut_context *toolkit, ui_view_class *view_class, ui_view *parent, void *attrs,

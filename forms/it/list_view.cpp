@@ -199,7 +199,7 @@ void draw_text(itlm_list_view *l, const std::string &text, int32_t x, int32_t y,
 // the emphasis font and the rest in the row's: what the owner's typed text matched.
 bool draw_emphasised(itlm_list_view *l, const std::string &text, int32_t x, int32_t y, int32_t width)
 {
-    if (!(l->display & 0x0008) || !l->prefix_length || !l->normal_font || !l->emphasis_font ||
+    if (!(l->display & ITLM_SHOW_PREFIX_EMPHASIS) || !l->prefix_length || !l->normal_font || !l->emphasis_font ||
         l->emphasis_font == l->normal_font || character_mode(l->context))
         return false;
     int32_t lead = std::min(l->prefix_length(l->client_data), int32_t(text.size()));
@@ -262,14 +262,14 @@ void draw(itlm_list_view *l)
         const int32_t row = l->top_row + j;
         const int32_t top = (l->title_rows + j) * l->row_height;
         draw_row(l, row, top + l->baseline);
-        if (row == l->current && (l->display & 0x0020) && row_selectable(l, row)) {
+        if (row == l->current && (l->display & ITLM_SHOW_CURRENT) && row_selectable(l, row)) {
             uigrst(tk, 64);
             const ui_rect band{0, int16_t(top), l->visible_width, l->row_height};
             uiofrt(tk, &band);
             uigrst(tk, 1);
         }
     }
-    if (l->display & 0x4000) {
+    if (l->display & ITLM_SHOW_COLUMN_RULES) {
         int32_t x = -l->column_offset;
         for (int32_t col = l->first_column; col <= l->column_count && x < l->visible_width; ++col) {
             const int32_t w = l->columns[col - 1].width;
@@ -579,7 +579,7 @@ int32_t itlm_register_list_class(hicgc c, ui_view_class **out, int32_t register_
     c->list_class = *out;
     if (register_composite) {
         rem_class_registration r{};
-        r.mask = 0x04 | 0x10 | 0x20;
+        r.mask = REMCR_LOAD_VIEW | REMCR_LOAD_ATTRS | REMCR_SIZE;
         r.load_view = itlm_list_create_from_resource;
         r.load_attrs = itlm_list_read_resource_attrs;
         r.size = int32_t(sizeof(itlm_list_attrs));
@@ -626,16 +626,16 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
             l->bars = uint8_t(((list_attrs->mask & ITLM_VERTICAL_BAR) && list_attrs->vertical_bar ? 2 : 0) |
                               ((list_attrs->mask & ITLM_HORIZONTAL_BAR) && list_attrs->horizontal_bar ? 4 : 0));
     }
-    if (mirrored(l)) l->display &= uint16_t(~0x0008);
+    if (mirrored(l)) l->display &= uint16_t(~ITLM_SHOW_PREFIX_EMPHASIS);
     // Fonts and metrics: the given font, the view's, else the runtime's list font.
     l->normal_font = list_attrs && (list_attrs->mask & ITLM_FONT) && list_attrs->font ? list_attrs->font
-                     : view_attrs && (view_attrs->mask & 0x20000) && view_attrs->font
+                     : view_attrs && (view_attrs->mask & UIVA_FONT) && view_attrs->font
                          ? static_cast<ui_font *>(view_attrs->font)
                      : c ? static_cast<ui_font *>(c->fonts[0])
                          : nullptr;
     l->given_font = l->normal_font;
     l->emphasis_font = l->normal_font;
-    if ((l->display & 0x0008) && l->normal_font) {
+    if ((l->display & ITLM_SHOW_PREFIX_EMPHASIS) && l->normal_font) {
         ui_font_request bold{};
         bold.mask = UIFNR_WEIGHT;
         bold.weight = 7;
@@ -657,8 +657,9 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
         l->char_width = c && c->cell_width > 0 ? c->cell_width : 8;
         l->baseline = int16_t(l->row_height * 3 / 4);
     }
-    const int16_t width = view_attrs && (view_attrs->mask & 0x10) ? view_attrs->width : int16_t(40 * l->char_width);
-    const int16_t height = view_attrs && (view_attrs->mask & 0x10) ? view_attrs->height : int16_t(10 * l->row_height);
+    const bool sized = view_attrs && (view_attrs->mask & UIVA_SIZE);
+    const int16_t width = sized ? view_attrs->width : int16_t(40 * l->char_width);
+    const int16_t height = sized ? view_attrs->height : int16_t(10 * l->row_height);
     const int16_t vbar = (l->bars & 2) ? vertical_bar_width(c, l->char_width) : 0;
     const int16_t hbar = (l->bars & 4) ? horizontal_bar_height(c, l->row_height) : 0;
     l->visible_width = int16_t(width - vbar);
@@ -688,8 +689,8 @@ ui_view *itlm_list_create_proc(ut_context *tk, ui_view_class *cls, ui_view *pare
     content.focusable = 1;
     content.mask2 = UIVA2_MAPPED;
     content.mapped = 1;
-    if (l->display & 0x0400) content.mask |= UIVA_FOREGROUND, content.foreground = l->foreground;
-    if (l->display & 0x0800) content.mask |= UIVA_BACKGROUND, content.background = l->background;
+    if (l->display & ITLM_SHOW_FOREGROUND) content.mask |= UIVA_FOREGROUND, content.foreground = l->foreground;
+    if (l->display & ITLM_SHOW_BACKGROUND) content.mask |= UIVA_BACKGROUND, content.background = l->background;
     l->content = uivwc(tk, uidnvc(), l->view, &content, nullptr);
     if (l->bars & 2) {
         ui_view_attrs v{};
@@ -828,9 +829,9 @@ int32_t itlm_list_set_attrs(hicgc c, itlm_list_view *l, const itlm_list_attrs *a
     if (!l || !a) return 1;
     if (!l->context) l->context = c;
     apply_attrs(l, a);
-    if (a->mask & 0x40) itlm_list_reset(c, l, nullptr, 0);
-    if (a->mask & 0x20) sync_horizontal(l);
-    if (a->mask & 0x80) {
+    if (a->mask & ITLM_CLIENT_DATA) itlm_list_reset(c, l, nullptr, 0);
+    if (a->mask & ITLM_COLUMNS) sync_horizontal(l);
+    if (a->mask & ITLM_ROWS) {
         // A given number of rows stands until the owner's count is asked again.
         const itlm_row_count_fn counting = l->row_count_fn;
         l->row_count_fn = nullptr;
@@ -838,7 +839,7 @@ int32_t itlm_list_set_attrs(hicgc c, itlm_list_view *l, const itlm_list_attrs *a
         itlm_list_reset(c, l, nullptr, 0);
         l->row_count_fn = counting;
     }
-    if ((a->mask & 0x100000) && a->smooth) l->smooth = true;
+    if ((a->mask & ITLM_SMOOTH) && a->smooth) l->smooth = true;
     return 0;
 }
 

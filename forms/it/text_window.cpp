@@ -118,7 +118,7 @@ int window_event(ut_context *tk, ui_event *event, void *data)
     case UIEV_RESIZE: {
         if (character_mode(c)) return 0;
         ui_window_attrs a{};
-        a.mask = 0x20;
+        a.mask = UIWA_SIZE;
         if (uiwng(tk, t->window, &a) == 0) lay_out(t, a.width, a.height);
         return 0;
     }

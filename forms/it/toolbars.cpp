@@ -275,7 +275,7 @@ int32_t ittb_register_toolbar_control(hicgc c)
     if (!tk) return 1;
     ui_string name{const_cast<char *>(kClassName), -1, 0};
     rem_class_registration r{};
-    r.mask = 0x04;
+    r.mask = REMCR_LOAD_VIEW;
     r.load_view = load_toolbar;
     return remucss(tk, &name, &r) != 0 ? 1 : 0;
 }
@@ -283,21 +283,21 @@ int32_t ittb_register_toolbar_control(hicgc c)
 void ittb_window_toolbar_request(hicgc c, ui_window_attrs *attrs, ittb_callback_pair *pair, ittb_resolve_fn resolve,
                                  ittb_release_fn release, void *data, uint32_t bars)
 {
-    if (!(bars & 0x30)) return;
+    if (!(bars & (ITTB_BAR_VERTICAL | ITTB_BAR_HORIZONTAL))) return;
     pair->resolve = resolve;
     pair->release = release;
     pair->data = data;
     static ui_view_attrs empty{};
     attrs->mask |= UIWA_MASK2;
     attrs->mask2 |= UIWA2_VERTICAL_TOOLBAR_KIND | UIWA2_HORIZONTAL_TOOLBAR_KIND;
-    attrs->vertical_toolbar_kind = (bars & 0x10) ? 2 : 1;
-    attrs->horizontal_toolbar_kind = (bars & 0x20) ? 2 : 1;
+    attrs->vertical_toolbar_kind = (bars & ITTB_BAR_VERTICAL) ? 2 : 1;
+    attrs->horizontal_toolbar_kind = (bars & ITTB_BAR_HORIZONTAL) ? 2 : 1;
     auto *cls = static_cast<ui_view_class *>(c->toolbar_class);
-    if (bars & 0x10) {
+    if (bars & ITTB_BAR_VERTICAL) {
         attrs->mask2 |= UIWA2_VERTICAL_TOOLBAR;
         attrs->vertical_toolbar = ui_view_class_request{cls, &empty, pair};
     }
-    if (bars & 0x20) {
+    if (bars & ITTB_BAR_HORIZONTAL) {
         attrs->mask2 |= UIWA2_HORIZONTAL_TOOLBAR;
         attrs->horizontal_toolbar = ui_view_class_request{cls, &empty, pair};
     }

@@ -122,10 +122,12 @@ int32_t ittb_apply_attr_to_graphics(hicgc c, const utt_logical_attr *attr)
 {
     if (!attr || c->platform_kind == ICPL_CHARACTER || c->platform_kind == ICPL_BLOCK) return 0;
     ui_gc_attrs gc{};
-    if ((attr->mask & 0x4) && attr->foreground) gc.mask |= UIGCA_FOREGROUND, gc.foreground = attr->foreground;
-    if ((attr->mask & 0x8) && attr->background) gc.mask |= UIGCA_BACKGROUND, gc.background = attr->background;
-    if ((attr->mask & 0x1) && attr->font) gc.mask |= UIGCA_FONT, gc.font = attr->font;
-    if ((attr->mask & 0x10) && attr->pattern.text) gc.mask |= UIGCA_PATTERN, gc.pattern = attr->pattern;
+    if ((attr->mask & UTT_LA_FOREGROUND) && attr->foreground)
+        gc.mask |= UIGCA_FOREGROUND, gc.foreground = attr->foreground;
+    if ((attr->mask & UTT_LA_BACKGROUND) && attr->background)
+        gc.mask |= UIGCA_BACKGROUND, gc.background = attr->background;
+    if ((attr->mask & UTT_LA_FONT) && attr->font) gc.mask |= UIGCA_FONT, gc.font = attr->font;
+    if ((attr->mask & UTT_LA_PATTERN) && attr->pattern.text) gc.mask |= UIGCA_PATTERN, gc.pattern = attr->pattern;
     return gc.mask ? uigrs(c->application, &gc) : 0;
 }
 
@@ -230,7 +232,7 @@ int32_t itcn_apply_visual_attr(hicgc c, const itcn_visual_def *def, int32_t numb
                 record->foreground = colours[def->foreground];
                 record->background = colours[def->background];
             } else {
-                const bool swapped = def->flags & 0x1;
+                const bool swapped = def->flags & ITCN_VISUAL_SWAPPED;
                 record->foreground = int32_t(c->colours[swapped ? 1 : 0]);
                 record->background = int32_t(c->colours[swapped ? 0 : 1]);
             }

@@ -1097,6 +1097,8 @@ typedef struct depbi_request {
     int32_t value;
     int32_t words;
 } depbi_request;
+// The value requests' mask bits: what a get reads and a set writes.
+enum : uint32_t { DEPBI_NULL = 0x1, DEPBI_VALUE = 0x2, DEPBI_WORDS = 0x4 };
 
 typedef struct depda_request {
     uint32_t mask;
@@ -1104,6 +1106,7 @@ typedef struct depda_request {
     uint8_t *date;
     int32_t words;
 } depda_request;
+enum : uint32_t { DEPDA_NULL = 0x1, DEPDA_DATE = 0x2, DEPDA_CALLER_BUFFER = 0x4, DEPDA_WORDS = 0x8 };
 
 typedef struct depnu_request {
     uint32_t mask;
@@ -1114,6 +1117,12 @@ typedef struct depnu_request {
     int32_t words;
     void *frame;
 } depnu_request;
+// LENGTH: the length field (a get's capacity of the caller's buffer, a set's length); BYTES:
+// the NUMBER's bytes without their length byte; ENGINE: a set stores through the engine.
+enum : uint32_t {
+    DEPNU_NULL = 0x1, DEPNU_VALUE = 0x2, DEPNU_LENGTH = 0x4, DEPNU_MAXIMUM = 0x8, DEPNU_WORDS = 0x10,
+    DEPNU_BYTES = 0x20, DEPNU_ENGINE = 0x40,
+};
 
 typedef struct depch_request {
     uint32_t mask;
@@ -1124,6 +1133,12 @@ typedef struct depch_request {
     int32_t words;
     void *frame;
 } depch_request;
+// LENGTH as for NUMBER; FRAME: a set takes the call frame; COUNTED: a get copies from the
+// 16-bit length field on.
+enum : uint32_t {
+    DEPCH_NULL = 0x1, DEPCH_TEXT = 0x2, DEPCH_LENGTH = 0x4, DEPCH_MAXIMUM = 0x8, DEPCH_WORDS = 0x10,
+    DEPCH_FRAME = 0x20, DEPCH_COUNTED = 0x40,
+};
 
 typedef struct depas_request {
     uint32_t mask;
@@ -1245,11 +1260,12 @@ dep_argword *depasblock(dep_argset *);
 
 // Call services of interface functions; the frame is the engine's execution record.
 typedef struct depcr_request {
-    uint32_t mask;  // 0x1 session handle, 0x2 its common-area context, 0x4 its current execution context
+    uint32_t mask;  // DEPCR_* bits, one a field
     dep_session *session;
     ca_context *context;
     void *execution;
 } depcr_request;
+enum : uint32_t { DEPCR_SESSION = 0x1, DEPCR_CONTEXT = 0x2, DEPCR_EXECUTION = 0x4 };
 uint32_t depcrget(void *frame, depcr_request *);
 uint32_t depcrraise(void *frame, int32_t exception);
 // The argument vector of an interface call in the run's memory (`arguments` as the runtime

@@ -95,14 +95,16 @@ uint8_t remhsh(const char *text);
 
 // Open and create requests: a mask, then five words.
 typedef struct rem_file_request {
-    uint32_t mask;           // 0x01 path, 0x02 write mode, 0x04 first code, 0x08 second code,
-                             // 0x10 sharing
+    uint32_t mask;           // REMFR_* bits, one a field
     const char *path;
     int32_t write_mode;
     const char *first_code;
     const char *second_code;
     int32_t shared;
 } rem_file_request;
+enum : uint32_t {
+    REMFR_PATH = 0x01, REMFR_WRITE_MODE = 0x02, REMFR_FIRST_CODE = 0x04, REMFR_SECOND_CODE = 0x08, REMFR_SHARED = 0x10,
+};
 
 rem_resource_file *remfop(ut_context *ctx, const rem_file_request *request);
 rem_resource_file *remfcr(ut_context *ctx, const rem_file_request *request);

@@ -42,8 +42,11 @@ typedef int32_t (*rem_load_attrs_fn)(ut_context *ctx, ui_palette *palette, void 
                                      const char *path);
 typedef void (*rem_free_attrs_fn)(ut_context *ctx, void *record);
 
-// Registration record: mask 0x01 save view, 0x02 save attributes, 0x04 load view, 0x08
-// post-load hook, 0x10 load attributes, 0x20 record size, 0x40 free attributes, 0x80 layout hook.
+// Registration record: a mask word (REMCR_* bits, one an entry) and the entries.
+enum : uint32_t {
+    REMCR_SAVE_VIEW = 0x01, REMCR_SAVE_ATTRS = 0x02, REMCR_LOAD_VIEW = 0x04, REMCR_POST_LOAD = 0x08,
+    REMCR_LOAD_ATTRS = 0x10, REMCR_SIZE = 0x20, REMCR_FREE_ATTRS = 0x40, REMCR_LAYOUT_HOOK = 0x80,
+};
 typedef struct rem_class_registration {
     uint32_t mask;
     rem_save_view_fn save_view;

@@ -110,14 +110,17 @@ int32_t uttkbt(ut_context *ctx, const char *name, ut_binding_table **table);
 // Logical attributes: a named look resolved for the current device. The pattern text is the
 // record's own (remcfr) except in the records a list keeps, which uttlalf frees.
 typedef struct utt_logical_attr {
-    uint32_t mask;               // 1 font, 2 terminal attribute, 4 foreground, 8 background,
-                                 // 16 background pattern
+    uint32_t mask;               // UTT_LA_* bits: the fields given
     ui_font *font;
     uint16_t terminal_attribute;
     int32_t foreground;          // colours of the display's palette
     int32_t background;
     ut_tkstring pattern;
 } utt_logical_attr;
+enum : uint32_t {
+    UTT_LA_FONT = 0x1, UTT_LA_TERMINAL_ATTRIBUTE = 0x2, UTT_LA_FOREGROUND = 0x4, UTT_LA_BACKGROUND = 0x8,
+    UTT_LA_PATTERN = 0x10,
+};
 typedef struct utt_attr_list {
     int32_t count;
     char **names;

@@ -112,7 +112,8 @@ const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc, const ifzmac_trigger_
         else if (entries[middle].kind > kind)
             high = middle - 1;
         else
-            return !definition_check || (entries[middle].definition_flags & 0x8) ? &entries[middle] : nullptr;
+            return !definition_check || (entries[middle].definition_flags & IFZMAC_TRIGGER_IN_QUERY) ? &entries[middle]
+                                                                                                      : nullptr;
     }
     return nullptr;
 }

@@ -33,9 +33,14 @@ enum : uint32_t {
     IFGC_RECORDING = 0x800000,
     IFGC_PLAYING = 0x1000000,
     IFGC_STATE_LOG = 0x2000000,
+    IFGC_STATISTICS_DETAIL = 0x8000000,  // STATISTICS=DETAIL
     IFGC_DEBUG_MESSAGES = 0x20000000,  // DEBUG_MESSAGES: each trigger step is traced
     IFGC_WAKING = 0x40000000,          // a wake-up is being posted to the event loop
 };
+// SUPPRESS_WORKING on, or in its delayed mode.
+inline constexpr uint32_t IFGC_SUPPRESS_WORKING_ON = 0x1, IFGC_SUPPRESS_WORKING_DELAYED = 0x2;
+// Of the engine options: logging on fires no PRE-LOGON trigger.
+inline constexpr uint32_t IFGC_NO_LOGON_TRIGGERS = 0x01;
 // Indicator flags of the status line (ifgc's indicators) beside the menu indicators.
 enum : uint8_t {
     IFGC_INDICATE_LIST = 0x08,        // the current item has a list of values
@@ -131,15 +136,18 @@ struct ifbk_window {
 };
 // Navigation styles of a block at the edge of a record.
 enum : int32_t { IFBK_SAME_RECORD = 0, IFBK_CHANGE_RECORD = 1, IFBK_CHANGE_BLOCK = 2 };
-// A block's marks that the item types read (the database side's are in ifkzqn.h).
+// A block's marks (ifbk::marks, from its definition) that the engine and the item types read
+// (the database side's are in ifkzqn.h).
 inline constexpr uint32_t IFBK_HORIZONTAL = 0x20;  // its records lie side by side
-// Reasons a block is on its form's pending list that make every item refresh: all its rows'
-// values and states, or their states alone.
+inline constexpr uint32_t IFBK_ENTERABLE = 0x100;  // it has an item the cursor may enter
+// Its pending state: on its form's pending list, and the reasons there that make every item
+// refresh: all its rows' values and states, or their states alone.
+inline constexpr uint32_t IFBK_LISTED = 0x20000;
 inline constexpr uint32_t IFBK_REFRESH_VALUES = 0x8000, IFBK_REFRESH_STATES = 0x10000000;
 struct ifbk {
     const char *name;
     uint32_t length;
-    uint32_t marks;  // 0x100 enterable
+    uint32_t marks;  // IFBK_HORIZONTAL, IFBK_ENTERABLE
     iffi_item *items;
     ifbk *next;
     ifbk_runtime *runtime = nullptr;  // queries, locks and posting
@@ -151,7 +159,7 @@ struct ifbk {
     const char *const *texts = nullptr;  // by kind, as for items
     ifbk_window window{};
     // Synchronisation: the next block on the form's pending list and the block's state bits
-    // (0x20000 listed, and the reasons it was listed).
+    // (IFBK_LISTED, and the reasons it was listed).
     ifbk *pending_next = nullptr;
     uint32_t pending_state = 0;
     int32_t refreshed = 0;  // how often the block was brought in line
@@ -341,6 +349,12 @@ enum : uint32_t {
     IFXC2_MENU_AGAIN = 0x100,          // the menu shown again at the next "SYNCHRONIZE_FORM"
     IFXC2_NO_COMMIT_QUESTION = 0x800,  // the save-changes question of a run without commits
 };
+// Bits of the message flag word (ifxc::message_flags).
+enum : uint32_t {
+    IFXC_ON_ERROR = 0x4,              // an ON-ERROR trigger is running
+    IFXC_ON_MESSAGE = 0x8,            // an ON-MESSAGE trigger is running
+    IFXC_NO_PENDING_FAILURE = 0x10,   // the pending failure is not formatted
+};
 
 // A run's cursor mode and savepoint (on/off) mode words, numbered on from the block modes
 // (IFBK_UNIQUE_KEY to IFBK_LOCKING_DELAYED) as the mode texts read them.
@@ -356,7 +370,7 @@ struct ifxc {
     uint32_t flags;
     int32_t ordinal;
     uint8_t message_level;
-    uint32_t message_flags;  // 0x4 ON-ERROR running, 0x8 ON-MESSAGE running, 0x10 no pending failure
+    uint32_t message_flags;  // IFXC_ON_ERROR, IFXC_ON_MESSAGE, IFXC_NO_PENDING_FAILURE
     int32_t failure_code;
     char failure_argument[256];
     int32_t top_status;      // status word of the top execution frame
@@ -481,7 +495,7 @@ struct ifgc {
     int32_t previous_form;             // identifier of the form left last
     int32_t run_counter;
     int32_t connections;               // the engine's connection count
-    uint32_t options;                  // engine options (0x01 no logon triggers, 0x100 keep connection)
+    uint32_t options;                  // engine options (IFGC_NO_LOGON_TRIGGERS, 0x100 keep connection)
     int32_t logon_required;
     int32_t (*logon_dialog)(ifgc *, char *, size_t, char *, size_t, void *);
     void *logon_dialog_data;
@@ -508,7 +522,7 @@ struct ifgc {
     // The hint line: 0 no hint, 1 the remembered item's hint shown, 13 to be looked at again.
     int32_t hint_state;
     iffi_item *hint_item;
-    // SUPPRESS_WORKING (0x1 on, 0x2 delayed) and PROCEDURE_ERROR_RECORD.
+    // SUPPRESS_WORKING (IFGC_SUPPRESS_WORKING_*) and PROCEDURE_ERROR_RECORD.
     uint32_t suppress_working;
     int32_t procedure_error_record;
     // The database date as last fetched and the clock reading then (seconds), whether a
@@ -605,9 +619,13 @@ int32_t iffi_find_item_in_block(pifgc context, const ifbk *block, const char *na
                                 int32_t *position);
 int32_t iffi_ring_position(pifgc context, const iffi_item *entry, const ifbk *block);
 
-// A trigger entry of a sorted list: its kind, its definition's flags (0x02 compiled, 0x08
-// fires in enter-query mode, 0x10 after style, 0x20 before style) and the name of its body
-// (a native body registered with the engine).
+// A trigger entry of a sorted list: its kind, its definition's flags (IFZMAC_TRIGGER_*) and
+// the name of its body (a native body registered with the engine).
+inline constexpr uint32_t IFZMAC_TRIGGER_COMPILED = 0x02;  // the body is compiled code, else step text
+inline constexpr uint32_t IFZMAC_TRIGGER_IN_QUERY = 0x08;  // fires in enter-query mode
+// The "after" style runs the same kind at the next outer level after this one, the "before"
+// style first.
+inline constexpr uint32_t IFZMAC_TRIGGER_AFTER = 0x10, IFZMAC_TRIGGER_BEFORE = 0x20;
 struct ifzmac_trigger_entry {
     int32_t kind;
     uint32_t definition_flags;

@@ -40,11 +40,11 @@ int32_t ifbkf_operation_allowed(pifgc c, ifbk *block, int32_t operation, int32_t
     const ifbk_runtime *rt = block->runtime;
     int32_t refusal = -1;
     if (operation == 0) {
-        if (rt && (rt->permissions & 0x1))
+        if (rt && (rt->permissions & IFBK_NO_INSERT))
             refusal = 223;
         else if (masterless(c, block, IFDFF_NEW, IFDFF_NEW))
             refusal = 319;
-    } else if (rt && (rt->permissions & 0x10)) {
+    } else if (rt && (rt->permissions & IFBK_NO_QUERY)) {
         refusal = 310;
     } else if (masterless(c, block, IFDFF_NEW, IFDFF_INSERT)) {
         refusal = 318;

@@ -69,12 +69,12 @@ int32_t set_status(pifgc c, ifrc_record *record, ifbk *block, int32_t number, in
     case IFDFF_QUERY:
         record->flags = (record->flags & ~IFRC_ENGINE_CREATED) | kEntered | kSecond | kFetched | kChecked;
         leave_lists(rt, record, was);
-        if (rt.marks & 0x40) record->flags &= ~IFRC_HAS_IMAGE;
+        if (rt.marks & IFBK_RECORDS_MAY_CHANGE) record->flags &= ~IFRC_HAS_IMAGE;
         return 0;
     case IFDFF_INSERT:
         record->status = kInsertPending;
         record->flags = (record->flags & ~(kSecond | kFetched | IFRC_ENGINE_CREATED)) | kEntered;
-        rt.persistent |= 0x2;
+        rt.persistent |= IFBK_CHANGED;
         if (!no_base_table(block)) {
             if (was != IFDFF_CHANGED) ++rt.changed;
             if (was != code) ifrc_list_insert(rt, rt.inserts, record);

@@ -145,7 +145,7 @@ ifrc_record *ifrc_window_node(const ifkcu_window *window, int32_t row) { return 
 
 int32_t ifrc_record_flag(const ifkcu_window *window, int32_t row)
 {
-    return row >= 0 && row < window->line_count ? int32_t(window->lines[size_t(row)].marks & 0x1) : 0;
+    return row >= 0 && row < window->line_count ? int32_t(window->lines[size_t(row)].marks & IFKCU_REDRAW) : 0;
 }
 
 int32_t ifrwxg(pifgc, const ifkcu_window *window, int32_t, ifrc_record **record, ifrc_record **node, int32_t *number)
@@ -164,7 +164,7 @@ int32_t ifrwxg(pifgc, const ifkcu_window *window, int32_t, ifrc_record **record,
 
 void ifrc_clear_row_marks(ifkcu_window *window)
 {
-    for (ifkcu_line &line : window->lines) line.marks &= ~(0x1u | 0x4u);
+    for (ifkcu_line &line : window->lines) line.marks &= ~(IFKCU_REDRAW | 0x4u);
 }
 
 void ifrc_clear_rows(ifkcu_window *window)

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kRedraw = 0x1, kLive = 0x2;
-
 int32_t record_count(const ifbk *block) { return block->runtime ? int32_t(block->runtime->records.size()) : 0; }
 
 ifrc_record *record_at(const ifbk *block, int32_t number)
@@ -37,7 +35,7 @@ void refill(ifkcu_window *w, uint32_t mark)
     for (int32_t k = 0; k < w->line_count; ++k) {
         ifkcu_line &line = w->lines[size_t(k)];
         ifrc_record *record = w->block->runtime ? record_at(w->block, w->first + k) : nullptr;
-        if (line.record != record) line.marks |= kRedraw | mark;
+        if (line.record != record) line.marks |= IFKCU_REDRAW | mark;
         line.record = record;
     }
 }
@@ -86,7 +84,7 @@ void ifkcu_shift_lines(pifgc, ifkcu_window *w, int32_t from, int32_t to, int32_t
         } else {
             // A line entering the window takes the record at its place.
             line.record = w->block->runtime ? record_at(w->block, w->first + k - 1) : nullptr;
-            line.marks = kRedraw | mark;
+            line.marks = IFKCU_REDRAW | mark;
         }
     }
     w->lines.swap(moved);
@@ -133,7 +131,7 @@ void ifkcu_record_deleted(pifgc c, ifkcu_window *w, int32_t number)
 
 void ifkcu_reset_window(pifgc, ifkcu_window *w)
 {
-    for (ifkcu_line &line : w->lines) line = ifkcu_line{kRedraw, nullptr};
+    for (ifkcu_line &line : w->lines) line = ifkcu_line{IFKCU_REDRAW, nullptr};
     w->first = 1;
     w->last = w->line_count;
     w->block->window.first = 1;
@@ -142,14 +140,14 @@ void ifkcu_reset_window(pifgc, ifkcu_window *w)
 
 void ifkcu_show_window(pifgc, ifkcu_window *w)
 {
-    w->flags |= kLive;
+    w->flags |= IFKCU_LIVE;
     refill(w, 0);
 }
 
 void ifkcu_hide_window(pifgc, ifkcu_window *w)
 {
-    w->flags &= ~kLive;
-    for (ifkcu_line &line : w->lines) line.marks |= kRedraw;
+    w->flags &= ~IFKCU_LIVE;
+    for (ifkcu_line &line : w->lines) line.marks |= IFKCU_REDRAW;
 }
 
 ifrc_record *ifkcu_scroll_up_target(pifgc, ifbk *block, int32_t *first, int32_t *current)
@@ -179,7 +177,7 @@ ifrc_record *ifkcu_scroll_down_target(pifgc c, ifbk *block, int32_t *first, int3
     int32_t last = *first ? present_last + (*first - present) : present_last + ifkcu_page_size(lines);
     // Rows of the open query are fetched until the window can be filled.
     ifrc_record *const kept = rt->current;
-    while (record_count(block) < last && (rt->persistent & 0x1)) {
+    while (record_count(block) < last && (rt->persistent & IFBK_QUERY_OPEN)) {
         const size_t before = rt->records.size();
         if (iftmnu_fetch_record(c, block, 1) > 1 || rt->records.size() == before) break;
     }

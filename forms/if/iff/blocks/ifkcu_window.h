@@ -8,16 +8,18 @@
 #include "ifkzqn.h"
 
 struct ifkcu_line {
-    uint32_t marks = 0;            // 0x1 redraw, and the mark of the operation that filled it
+    uint32_t marks = 0;            // IFKCU_REDRAW, and the mark of the operation that filled it
     ifrc_record *record = nullptr;
 };
+inline constexpr uint32_t IFKCU_REDRAW = 0x1;
 struct ifkcu_window {
     ifbk *block = nullptr;
-    uint32_t flags = 0;            // 0x2 the window's records are displayed
+    uint32_t flags = 0;            // IFKCU_LIVE
     int32_t line_count = 1;
     int32_t first = 1, last = 1;   // the numbers of the records on the first and last line
     std::vector<ifkcu_line> lines;
 };
+inline constexpr uint32_t IFKCU_LIVE = 0x2;  // the window's records are displayed
 
 // Records a page moves by: 1 + 4 * (lines - 1) / 5.
 int32_t ifkcu_page_size(int32_t line_count);

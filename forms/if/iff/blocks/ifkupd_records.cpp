@@ -17,15 +17,9 @@
 #include "ifzsys.h"
 #include "it.h"
 
-namespace {
-
-constexpr uint32_t kLongItem = 0x10000000, kNavigableItem = 0x100;
-
-} // namespace
-
 int32_t ifkupd_item_width(pifgc, const iffi_item *item)
 {
-    if (item->iffi_flg & kLongItem) return 0xFFFF;
+    if (item->iffi_flg & IFFI_LONG) return 0xFFFF;
     return int32_t(item->width) + 1;
 }
 
@@ -80,9 +74,9 @@ int32_t ifkupd_create_item_records(pifgc c, ifbk *block)
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         i->iffi_own = block;
         if (i->iffi_fdn + 1 > slots) slots = i->iffi_fdn + 1;
-        if (ifkupd_item_navigable(c, i)) rt.persistent |= kNavigableItem;
+        if (ifkupd_item_navigable(c, i)) rt.persistent |= IFBK_NAVIGABLE_ITEM;
         // A long value is fetched alone: the block takes one row at a time.
-        if ((i->iffi_flg & kLongItem) && ((i->iffi_flg & IFFI_BASE_TABLE) || (i->iffi_flg & IFFI_ROWID)))
+        if ((i->iffi_flg & IFFI_LONG) && ((i->iffi_flg & IFFI_BASE_TABLE) || (i->iffi_flg & IFFI_ROWID)))
             rt.array_size = 1;
     }
     if (slots > rt.item_count) rt.item_count = slots;

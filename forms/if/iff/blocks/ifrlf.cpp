@@ -25,7 +25,6 @@ constexpr char kSource[] = "if/iff/ifrlf";
 constexpr int32_t kOnClearDetails = 43, kOnDelete = 48, kOnPopulateDetails = 56, kOnCheckDeleteMaster = 111;
 constexpr int32_t kClearRecord = 62, kDeleteRecord = 63, kExecuteQuery = 77, kClearDetailsStep = -70;
 constexpr int32_t kScrollUp = 12, kScrollDown = 13, kMouse = -55;
-constexpr uint32_t kMayChangeRecord = 0x4000000, kDetailsCleared = 0x2000000, kInserted = 0x80000000u;
 
 bool same_name(const char *stored, const char *name, size_t length)
 {
@@ -142,7 +141,7 @@ int32_t populate(pifgc c, ifxc *run, ifbk *block, ifmi *step)
     }
     const bool cleared = run->coordination_status == IFRLF_CLEARED;
     if (cleared) {
-        step->ifmi_flg |= kDetailsCleared;
+        step->ifmi_flg |= IFMI_DETAILS_CLEARED;
         run->coordination_status = IFRLF_POPULATING;
     }
     const ifmi copy = *step;
@@ -309,7 +308,7 @@ void ifrlf_append_step(pifgc c, ifmc *frame, int32_t code, const ifzmac_trigger_
     while (last->next) last = last->next;
     ifma *argument = trigger ? ifma_new_object_arg(c, trigger) : nullptr;
     if (iftm_push_entry(c, &last, code, argument)) return;
-    if (mark) last->ifmi_flg |= kInserted;
+    if (mark) last->ifmi_flg |= IFMI_PASSED_OVER;
     // Steps still waiting in the frame come first.
     if (!frame->position) frame->position = last;
 }
@@ -326,7 +325,7 @@ int32_t ifrlf_coordinate(pifgc c, ifxc *run, ifbk *block, ifmc *frame)
 {
     ifmi *step = frame->hifmi_cmi;
     const int32_t code = step->ifmi_ccd;
-    if (run->query_state || !(step->ifmi_flg & kMayChangeRecord) || !block) return 0;
+    if (run->query_state || !(step->ifmi_flg & IFMI_MAY_CHANGE_RECORD) || !block) return 0;
     if ((code == kScrollUp || code == kScrollDown || code == kMouse) && step->ifmi_arg) {
         // The step names an item and a record: that item's block is the one to coordinate.
         const ifma *item_arg = step->ifmi_arg;
@@ -368,7 +367,7 @@ int32_t ifrlf_coordinate(pifgc c, ifxc *run, ifbk *block, ifmc *frame)
             }
             return 0;
         }
-        step->ifmi_flg |= kInserted | kDetailsCleared;
+        step->ifmi_flg |= IFMI_PASSED_OVER | IFMI_DETAILS_CLEARED;
         if (!clear) return 0;
         if (requeue(c, frame, step) || !ifdff_push_frame(c, IFMC_INTERACTIVE, clear, nullptr, 0))
             return ifzmsg_issue(c, 61), 7;
@@ -378,7 +377,7 @@ int32_t ifrlf_coordinate(pifgc c, ifxc *run, ifbk *block, ifmc *frame)
         return 2012;
     }
     case IFRLF_CLEARING:
-        if (step->ifmi_flg & kDetailsCleared) {
+        if (step->ifmi_flg & IFMI_DETAILS_CLEARED) {
             run->coordination_status = IFRLF_CLEARED;
             return populate(c, run, block, step);
         }

@@ -297,9 +297,9 @@ int32_t iftbf_clear_block(pifgc c, ifbk *block, int32_t fire, int32_t display)
     rt->changed = 0;
     if (run->announced_block == block) run->announced_block = nullptr;
     if (run->target_block == block) run->target_record = nullptr;
-    if (rt->persistent & 0x1) {
+    if (rt->persistent & IFBK_QUERY_OPEN) {
         ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kOnClose, block, nullptr);
-        rt->persistent &= ~0x1u;
+        rt->persistent &= ~IFBK_QUERY_OPEN;
     }
     rt->fetched = 0;
     rt->rows_taken = 0;
@@ -315,5 +315,5 @@ void iftbf_block_query_flags(pifgc, ifbk *block)
     ifbk_runtime *rt = rt_of(block);
     if (!rt) return;
     // A cleared block has no inserts or updates left to post.
-    rt->marks &= ~(0x2u | 0x4u);
+    rt->marks &= ~(IFBK_HAS_INSERTS | IFBK_HAS_UPDATES);
 }

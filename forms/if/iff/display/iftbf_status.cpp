@@ -52,7 +52,7 @@ std::string format_of(pifgc c, uint32_t number)
     return std::string(t ? t : "").substr(0, 30);
 }
 
-bool can_fetch(const ifbk *block) { return block && block->runtime && (block->runtime->persistent & 0x1); }
+bool can_fetch(const ifbk *block) { return block && block->runtime && (block->runtime->persistent & IFBK_QUERY_OPEN); }
 
 }  // namespace
 
@@ -99,7 +99,8 @@ void iftbf_update_status_line(pifgc c)
         for (int32_t i = 0; i < 3; ++i)
             set_field(c, 5 + i, (c->indicators & (1u << i)) ? format_of(c, uint32_t(2207 + i)).c_str() : "");
     if (pending & IFTBF_LIST)
-        set_field(c, 3, (c->indicators & 0x08) ? format_of(c, character_mode(c) ? 2206 : 2215).c_str() : "");
+        set_field(c, 3,
+                  (c->indicators & IFGC_INDICATE_LIST) ? format_of(c, character_mode(c) ? 2206 : 2215).c_str() : "");
     if (pending & IFTBF_INSERT) {
         // Only platforms whose window system keeps an insert mode show it.
         const int32_t kind = c->common->platform_kind;

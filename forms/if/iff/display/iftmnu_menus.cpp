@@ -107,21 +107,21 @@ ui_menu_description describe(shown_records &shown, const iftmnu_menu &m)
         auto *r = new (std::nothrow) ui_menu_item_record{};
         if (!r) return d;
         shown.records.emplace_back(r);
-        r->mask = 0x1 | 0x2 | 0x80 | 0x100;
+        r->mask = UIMIA_TYPE | UIMIA_ID | UIMIA_HIDDEN | UIMIA_ENABLED;
         r->id = uint16_t(e.code);
         r->hidden = e.hidden;
         r->enabled = e.enabled;
         if (e.label && *e.label) {
-            r->mask |= 0x8;
+            r->mask |= UIMIA_LABEL;
             r->label.text = e.label;
             r->label.length = -1;
         }
         if (e.flags & IFTMNU_ACCESS_KEY) {
-            r->mask |= 0x20;
+            r->mask |= UIMIA_MNEMONIC;
             r->mnemonic = static_cast<unsigned char>(e.access_key);
         }
         if (e.flags & IFTMNU_SUBMENU) {
-            r->mask |= 0x1000;
+            r->mask |= UIMIA_SUBMENU;
             r->submenu = describe(shown, e.submenu);
         }
         items[i] = r;

@@ -218,9 +218,9 @@ int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 
 int32_t ifz_ask_save_changes(pifgc c, ifbk *block, uint32_t block_flags)
 {
-    if (block_flags & 0x100000) return 0;
+    if (block_flags & IFMI_NO_COMMIT) return 0;
     if (block && block->runtime && !block->runtime->changed) return 0;
-    if (block_flags & 0x80000) return 1;
+    if (block_flags & IFMI_DO_COMMIT) return 1;
     char text[512];
     const ifxc *run = c->current_run;
     const char *question =
@@ -316,7 +316,7 @@ ifbk *ifz_choose_block(pifgc c)
     std::vector<ifbk *> blocks;
     std::vector<std::string> rows;
     for (ifbk *b = form ? form->blocks : nullptr; b; b = b->next == form->blocks ? nullptr : b->next) {
-        if (!(b->marks & 0x100) || (b->marks & 0x2)) continue;
+        if (!(b->marks & IFBK_ENTERABLE) || (b->marks & 0x2)) continue;
         blocks.push_back(b);
         // The list's name column is 31 characters wide.
         rows.emplace_back(b->name ? b->name : "", 0, 31);

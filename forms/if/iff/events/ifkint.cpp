@@ -262,9 +262,10 @@ int32_t ifkint_logon_plain(pifgc c, char *database_error, int32_t force_dialog, 
 
 int32_t ifkint_logon(pifgc c, char *database_error, int32_t force_dialog, int32_t no_dialog, ifkint_session *session)
 {
-    if (c->common->icgc_flg & 0x4000) return ifkint_logon_plain(c, database_error, force_dialog, no_dialog, session);
+    if (c->common->icgc_flg & ICGC_PLAIN_LOGON)
+        return ifkint_logon_plain(c, database_error, force_dialog, no_dialog, session);
     if (icgc_test_flags(c->common, ICGC_CONNECTED)) return ifzmsg_issue(c, 168), 1;
-    const bool triggers = !(c->options & 0x01);
+    const bool triggers = !(c->options & IFGC_NO_LOGON_TRIGGERS);
     if (triggers && fire_form_trigger(c, IFTK_PRE_LOGON) != 0)
         return 1;
     int32_t result = 0;
@@ -311,7 +312,7 @@ int32_t ifkint_logout_plain(pifgc c)
 
 int32_t ifkint_logout(pifgc c)
 {
-    if (c->common->icgc_flg & 0x4000) return ifkint_logout_plain(c);
+    if (c->common->icgc_flg & ICGC_PLAIN_LOGON) return ifkint_logout_plain(c);
     if (!(c->ifgc_flg & 0x02))
         if (const int32_t status = fire_form_trigger(c, IFTK_PRE_LOGOUT))
             return status;

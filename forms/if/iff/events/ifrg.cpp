@@ -597,7 +597,7 @@ int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **fi
 {
     *first = nullptr;
     ifbk_runtime *rt = block->runtime;
-    if (!rt || !(rt->persistent & 0x1)) return 1;
+    if (!rt || !(rt->persistent & IFBK_QUERY_OPEN)) return 1;
     ifxc *run = c->current_run;
     // The block's own current record comes back too when the run's cursor is elsewhere.
     ifrc_record *const current = rt->current;
@@ -616,11 +616,11 @@ int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **fi
         iftbf_set_record(c, record, int32_t(rt->records.size()));
         run->item = iffrf_first_navigable_item(c, block);
         if (ifzexe_validate_record(c, 4, 1) != 0) {
-            rt->persistent &= ~0x1u;
+            rt->persistent &= ~IFBK_QUERY_OPEN;
             break;
         }
     }
-    if (rt->pending.empty() && rt->query_status != 0) rt->persistent &= ~0x1u;
+    if (rt->pending.empty() && rt->query_status != 0) rt->persistent &= ~IFBK_QUERY_OPEN;
     iftbf_restore_location(c);
     run->item = run->saved_item;
     if (rt->current != current) {

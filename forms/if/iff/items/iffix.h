@@ -146,6 +146,8 @@ enum : int32_t {
 // Marks of an item value (iffr_value::iffr_flg) and of a record (ifrc_record::flags).
 inline constexpr uint8_t IFFR_SHOWN_INVALID = 0x1;
 inline constexpr uint8_t IFFR_VALID = 0x4;
+// The column is marked for update (UPDATE_COLUMN); a picture or object changed in place in its
+// value marks it as well.
 inline constexpr uint8_t IFFR_COLUMN = 0x8;
 inline constexpr uint8_t IFFR_NULL_WHEN_FETCHED = 0x10;
 // The value was chosen from the item's list of values (a change clears it).

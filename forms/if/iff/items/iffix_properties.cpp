@@ -570,7 +570,8 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
     case IFFI_PROP_QUERY_ONLY:
         set_bits(f, code == IFFI_PROP_NOT_WRITTEN_1 ? IFFI_NOT_WRITTEN_1 : IFFI_NOT_WRITTEN_2, on);
         if (on && block && !any_written(block) &&
-            !(block->runtime && (block->runtime->persistent & 0x300) == 0x300))
+            !(block->runtime && (block->runtime->persistent & (IFBK_NAVIGABLE_ITEM | IFBK_ROWID_REPLACED)) ==
+                                    (IFBK_NAVIGABLE_ITEM | IFBK_ROWID_REPLACED)))
             refuse(c, 345, block, item);
         return 0;
     case IFFI_PROP_UPDATE_PERMISSION:
@@ -667,10 +668,10 @@ int32_t iffix_item_changeable(pifgc c, const ifrc_record *record, const iffi_ite
     const ifbk *block = owner(c, item);
     const ifbk_runtime *rt = block ? block->runtime : nullptr;
     if (!(item->iffi_flg & IFFI_ENABLED)) return 0;
-    if ((item->iffi_flg & IFFI_BASE_TABLE) && rt && !(rt->marks & 0x40)) return 0;
+    if ((item->iffi_flg & IFFI_BASE_TABLE) && rt && !(rt->marks & IFBK_RECORDS_MAY_CHANGE)) return 0;
     const uint8_t permissions = rt ? rt->permissions : 0;
     if (record->flags & IFRC_FROM_DATABASE) {
-        if (!(item->iffi_flg & IFFI_UPDATEABLE) || (permissions & 0x2)) return 0;
+        if (!(item->iffi_flg & IFFI_UPDATEABLE) || (permissions & IFBK_NO_UPDATE)) return 0;
         if (item->iffi_flg & IFFI_UPDATE_NULL) {
             const iffr_value *v = item->iffi_fdn >= 0 && size_t(item->iffi_fdn) < record->values.size()
                                       ? &record->values[size_t(item->iffi_fdn)]
@@ -679,14 +680,14 @@ int32_t iffix_item_changeable(pifgc c, const ifrc_record *record, const iffi_ite
         }
         return 1;
     }
-    if ((item->iffi_flg & IFFI_INSERT_ALLOWED) && !(permissions & 0x1)) return 1;
+    if ((item->iffi_flg & IFFI_INSERT_ALLOWED) && !(permissions & IFBK_NO_INSERT)) return 1;
     return rt && rt->query_mode;
 }
 
 int32_t iffix_value_settable(pifgc, const ifbk *block, const ifrc_record *record, const iffi_item *item)
 {
     if (!item || !record) return 1;
-    const bool fetch_trigger = block && block->runtime && (block->runtime->persistent & 0x4000);
+    const bool fetch_trigger = block && block->runtime && (block->runtime->persistent & IFBK_FETCH_TRIGGER);
     return !((item->iffi_flg & IFFI_BASE_TABLE) && (record->flags & IFRC_FILLING) && !fetch_trigger);
 }
 

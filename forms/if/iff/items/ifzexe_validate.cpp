@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kWhenValidateRecord = 109, kPostTextItem = 75;
-constexpr uint32_t kNoValidation = 0x1, kBackward = 0x2, kForward = 0x4, kNotEntered = 0x4000;
 constexpr int32_t kAborted = 2003;
 
 bool enabled(const ifxc *run) { return run && (run->flags & IFXC_VALIDATION); }
@@ -201,9 +200,9 @@ int32_t ifzent_leave_item(pifgc c, ifmi *step)
         ifrc_record *record = record_of(run);
         iffr_value *v = value_of(record, run->item);
         const bool null = v && (!v->present || v->text.empty());
-        const bool skip = (step->ifmi_flg & kNoValidation) ||
-                          ((step->ifmi_flg & kBackward) && null && !deferred(run)) ||
-                          (!(step->ifmi_flg & kForward) && (record->flags & IFRC_VALID));
+        const bool skip = (step->ifmi_flg & IFMI_NO_VALIDATE) ||
+                          ((step->ifmi_flg & IFMI_BACKWARD) && null && !deferred(run)) ||
+                          (!(step->ifmi_flg & IFMI_FORWARD) && (record->flags & IFRC_VALID));
         if (!skip) {
             if (const int32_t status = ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !deferred(run))) {
                 run->top_status = status;
@@ -214,11 +213,11 @@ int32_t ifzent_leave_item(pifgc c, ifmi *step)
             v->iffr_flg &= uint8_t(~IFFR_SHOWN_INVALID);
             redisplay(c, run->item);
         }
-        if (step->ifmi_flg & kNotEntered) return 0;
+        if (step->ifmi_flg & IFMI_NOT_ENTERED) return 0;
         if (run->item && run->item->kind_word == IFFI_TEXT_ITEM) {
             if (const int32_t status = ifzent_fire_leave_trigger(c, step, kPostTextItem)) return status;
         } else {
-            step->ifmi_flg |= kNotEntered;
+            step->ifmi_flg |= IFMI_NOT_ENTERED;
         }
     }
 }

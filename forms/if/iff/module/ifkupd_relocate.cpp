@@ -223,7 +223,7 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
             block->records_buffered > 10000 || style > IFBK_CHANGE_BLOCK || (key_mode > 2 && key_mode != 8))
             return false;
         block->navigation_style = int32_t(style);
-        if (word(record, 0x38) & 0x08) {
+        if (word(record, 0x38) & IFKUPD_BLOCK_SCROLL_BAR) {
             const unsigned char *bar = iffix_resolve(image, word(record, 0x3C), IFKUPD_SCROLL_BAR_RECORD);
             auto definition = std::unique_ptr<ifbk_scroll_bar_definition>(new (std::nothrow) ifbk_scroll_bar_definition);
             if (!definition) return status = SIF_NO_MEMORY, false;
@@ -240,7 +240,7 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
         }
         // Modules name the non-updateable primary-key mode 2 or by its mode word.
         rt->key_mode = key_mode == 2 ? IFBK_NON_UPDATEABLE_PRIMARY_KEY : int32_t(key_mode);
-        rt->column_security = (word(record, 0x38) & 0x10) ? 1 : 0;
+        rt->column_security = (word(record, 0x38) & IFKUPD_BLOCK_COLUMN_SECURITY) ? 1 : 0;
         rt->table = table;
         if (!table) rt->idy = IFBK_CONTROL;
         rt->made_here = 1;

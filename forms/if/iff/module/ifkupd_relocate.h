@@ -2,10 +2,10 @@
 // read from the file's records into the form's block ring, each record checked against its
 // piece first, and released with the form.
 //
-// Stored block record, 16 words: next block, name, marks (0x100 enterable), first item, query
-// data source (none: a control block), records displayed, records buffered, navigation style,
-// key mode, DEFAULT_WHERE, ORDER_BY, first relation, next and previous navigation block
-// names, flags (0x08 a scroll bar), the scroll bar. The last block's next names the first
+// Stored block record, 16 words: next block, name, marks (IFBK_ENTERABLE ...), first item,
+// query data source (none: a control block), records displayed, records buffered, navigation
+// style, key mode, DEFAULT_WHERE, ORDER_BY, first relation, next and previous navigation block
+// names, flags (IFKUPD_BLOCK_*), the scroll bar. The last block's next names the first
 // block or nothing. Stored scroll bar record, 6 words: window (from 1), x, y, width, height,
 // horizontal.
 // Stored item record, 12 words: next item, name, datatype, property bits, maximum length,
@@ -32,6 +32,8 @@ inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x38,
                           IFKUPD_CANVAS_RECORD = 0x28, IFKUPD_SCROLL_BAR_RECORD = 0x18,
                           IFKUPD_WINDOW_RECORD = 0x20, IFKUPD_LOV_RECORD = 0x30,
                           IFKUPD_LOV_MAPPING_RECORD = 0x14, IFKUPD_ALERT_RECORD = 0x24;
+// The flags of a stored block record: it has a scroll bar; its column security is enforced.
+inline constexpr uint32_t IFKUPD_BLOCK_SCROLL_BAR = 0x08, IFKUPD_BLOCK_COLUMN_SECURITY = 0x10;
 
 // 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
 int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);

@@ -142,10 +142,36 @@ enum ifmi_command : int32_t {
     IFMI_QUERY_PARTICIPATION = 94,  // an item turns its part in enter-query mode over
 };
 
-// Step flags the engine itself reads or sets.
-inline constexpr uint32_t IFMI_QUERY_REFUSED = 0x01000000;
+// Step flags (ifmi_flg): what the command property table gives a step, what its producer adds
+// and what the interpreter marks while it runs it. The high bits mean one thing to one command
+// and another to the next (a query's modes follow).
+inline constexpr uint32_t IFMI_NO_VALIDATE = 0x00000001;   // leave without validating
+inline constexpr uint32_t IFMI_BACKWARD = 0x00000002;      // a backward move (Previous_item)
+inline constexpr uint32_t IFMI_FORWARD = 0x00000004;       // a forward move (Next_item, Next_key)
+inline constexpr uint32_t IFMI_LEAVE_ITEM = 0x00000008;    // the cursor must leave the current item,
+inline constexpr uint32_t IFMI_LEAVE_RECORD = 0x00000010;  // record,
+inline constexpr uint32_t IFMI_LEAVE_BLOCK = 0x00000020;   // block
+inline constexpr uint32_t IFMI_DISCARDS_CHANGES = 0x00000040;  // asks whether to save them first
 inline constexpr uint32_t IFMI_CHANGES_VALUE = 0x00000200;
+inline constexpr uint32_t IFMI_NOT_ENTERED = 0x00004000;   // the level entered has not run its pre-trigger
+inline constexpr uint32_t IFMI_LOWER_DONE = 0x00010000;    // the lower level already ran for this step
+// The old-style failure rule: a step with TOLERANT and without INTOLERANT clears its frame's
+// failure status and runs.
+inline constexpr uint32_t IFMI_TOLERANT = 0x00040000, IFMI_INTOLERANT = 0x00200000;
+inline constexpr uint32_t IFMI_DO_COMMIT = 0x00080000;      // post without asking the save question
+inline constexpr uint32_t IFMI_NO_COMMIT = 0x00100000;      // never ask the save question
+inline constexpr uint32_t IFMI_FULL_ROLLBACK = 0x00400000;  // FULL_ROLLBACK; clear: to the savepoint
+inline constexpr uint32_t IFMI_QUERY_REFUSED = 0x01000000;
+inline constexpr uint32_t IFMI_DETAILS_CLEARED = 0x02000000;
+inline constexpr uint32_t IFMI_MAY_CHANGE_RECORD = 0x04000000;  // moves a block's record: its details follow
+inline constexpr uint32_t IFMI_OWNS_ARGUMENTS = 0x08000000;
 inline constexpr uint32_t IFMI_FROM_PREVIOUS_ITEM = 0x10000000;
+inline constexpr uint32_t IFMI_NO_ROLLBACK = 0x20000000;
+inline constexpr uint32_t IFMI_QUERY_ONLY = 0x40000000;     // "NEW_FORM" in QUERY_ONLY mode
+inline constexpr uint32_t IFMI_PASSED_OVER = 0x80000000u;   // skipped when its frame's status is set
+// The modes of a query step, and a host command's without screen handling.
+inline constexpr uint32_t IFMI_FOR_UPDATE = 0x10000000, IFMI_ALL_RECORDS = 0x20000000, IFMI_NO_WAIT = 0x40000000;
+inline constexpr uint32_t IFMI_NO_SCREEN = 0x10000000;
 
 // The command property table's word for a code (0 outside -89 to 94).
 uint32_t ifmi_command_flags(int32_t code);

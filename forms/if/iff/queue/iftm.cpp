@@ -181,7 +181,7 @@ int32_t iftm_process_expired(pifgc c, iffm *form, int32_t *handled)
     const ifzmac_trigger_entry *trigger =
         form ? iffm_find_trigger_entry(c, form->triggers, form->trigger_count, kWhenTimerExpired, 0) : nullptr;
     const bool in_query = owner && owner->query_state;
-    const bool may_run = trigger && (!in_query || (trigger->definition_flags & 0x08));
+    const bool may_run = trigger && (!in_query || (trigger->definition_flags & IFZMAC_TRIGGER_IN_QUERY));
     if (!trigger && own_form && in_query) {
         iftm_take_expired(c);
         if (!(expiry.options & ITTL_REPEAT))

@@ -330,7 +330,9 @@ ifmc *ifdff_push_frame(pifgc c, int32_t frame_kind, const ifzmac_trigger_entry *
     f->hifmi_head->ifmi_ccd = IFMI_HEAD;
     f->work->ifma_typ = IFMA_TEXT;
     f->trigger = trigger;
-    f->kind = trigger && trigger->kind == 72 && !(trigger->definition_flags & 0x02) ? IFMC_OLD_POST_QUERY : frame_kind;
+    f->kind = trigger && trigger->kind == 72 && !(trigger->definition_flags & IFZMAC_TRIGGER_COMPILED)
+                  ? IFMC_OLD_POST_QUERY
+                  : frame_kind;
     f->block = run->block;
     f->item = run->item;
     f->trigger_item = run->trigger_item;
@@ -555,12 +557,14 @@ ifmi *ifzmac_next_step(pifgc c, ifmc *f)
                 f->flags |= IFMC_DISCARD;
                 return nullptr;
             }
-            if (f->trigger && (f->trigger->definition_flags & 0x02)) {
+            if (f->trigger && (f->trigger->definition_flags & IFZMAC_TRIGGER_COMPILED)) {
                 if (!step) return nullptr;
-                if (step->ifmi_flg & 0x80000000u) step = step->next;
+                if (step->ifmi_flg & IFMI_PASSED_OVER) step = step->next;
                 if (!step) return nullptr;
             } else {
-                const auto tolerant = [](uint32_t flags) { return (flags & 0x00040000) && !(flags & 0x00200000); };
+                const auto tolerant = [](uint32_t flags) {
+                    return (flags & IFMI_TOLERANT) && !(flags & IFMI_INTOLERANT);
+                };
                 if (step && tolerant(step->ifmi_flg) && f->hifmi_cmi->ifmi_ccd != IFMI_EXECUTE_TRIGGER) {
                     f->status = 0;
                     c->result = 0;
@@ -671,7 +675,7 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
         if (!step && f->trigger) {
             const ifzmac_trigger_entry *t = f->trigger;
             if (t->kind >= 112 && t->kind <= 115) run->trigger_window = f->window;
-            if (!(f->flags & IFMC_BEFORE_PUSHED) && (t->definition_flags & 0x20)) {
+            if (!(f->flags & IFMC_BEFORE_PUSHED) && (t->definition_flags & IFZMAC_TRIGGER_BEFORE)) {
                 f->flags |= IFMC_BEFORE_PUSHED;
                 if (const ifzmac_trigger_entry *outer = outer_trigger(c, f)) {
                     if (!ifdff_push_frame(c, f->kind, outer, nullptr, 0)) ifzmsg_issue(c, 61);
@@ -690,7 +694,8 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 continue;
             }
             const ifzmac_trigger_entry *after =
-                !(f->flags & IFMC_BEFORE_PUSHED) && (t->definition_flags & 0x10) ? outer_trigger(c, f) : nullptr;
+                !(f->flags & IFMC_BEFORE_PUSHED) && (t->definition_flags & IFZMAC_TRIGGER_AFTER) ? outer_trigger(c, f)
+                                                                                                 : nullptr;
             if (f == target && !after) return 2004;
             if (after && f->status != 0 && target) return 2004;
             const int32_t kind = f->kind;
@@ -863,7 +868,7 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
         default:
             if (ifzmac_builtin_command(c, f, step)) continue;
             // A step that may move a master block's current record keeps its details in step.
-            if (run->block && (step->ifmi_flg & 0x4000000)) {
+            if (run->block && (step->ifmi_flg & IFMI_MAY_CHANGE_RECORD)) {
                 const int32_t status = ifrlf_coordinate(c, run, run->block, f);
                 if (status == 2012) continue;
                 if (status) {
@@ -930,9 +935,12 @@ int32_t ifzmac_run_queue(pifgc c)
             }
             const ifma *a = step->ifmi_arg;
             if (a && a->ifma_typ == IFMA_NUMBER) {
-                step->ifmi_flg |= a->number == 9 ? 0x00100000 : a->number == 10 ? 0x00080000 : a->number == 11 ? 1 : 0;
+                step->ifmi_flg |= a->number == 9    ? IFMI_NO_COMMIT
+                                   : a->number == 10 ? IFMI_DO_COMMIT
+                                   : a->number == 11 ? IFMI_NO_VALIDATE
+                                                     : 0;
                 if ((a = a->ifma_nxt) && a->ifma_typ == IFMA_NUMBER)
-                    step->ifmi_flg |= a->number == 57 ? 0x00400000 : a->number == 59 ? 0x20000000 : 0;
+                    step->ifmi_flg |= a->number == 57 ? IFMI_FULL_ROLLBACK : a->number == 59 ? IFMI_NO_ROLLBACK : 0;
             }
             return 0;
         }
@@ -963,9 +971,9 @@ int32_t ifzmac_run_queue(pifgc c)
                 switch (a->number) {
                 case 56:
                 case 502: break;
-                case 57: flags |= 0x00400000; break;
-                case 59: flags |= 0x20000000; break;
-                case 501: flags |= 0x40000000; break;
+                case 57: flags |= IFMI_FULL_ROLLBACK; break;
+                case 59: flags |= IFMI_NO_ROLLBACK; break;
+                case 501: flags |= IFMI_QUERY_ONLY; break;
                 default: IFZ_CHECK(!"NEW_FORM mode", kSource);
                 }
             }
@@ -1053,7 +1061,7 @@ int32_t read_list(pifgc c, const sif_image *image, const unsigned char *holder, 
         e.definition_flags = iffix_word(t + 16) & 0xff;
         // Compiled code: word 6 names its code record {last exception, encoded image, unit},
         // and the image is read no further than its segment goes.
-        if ((e.definition_flags & 0x02) && !iffix_names_nothing(image, iffix_word(t + 24))) {
+        if ((e.definition_flags & IFZMAC_TRIGGER_COMPILED) && !iffix_names_nothing(image, iffix_word(t + 24))) {
             const unsigned char *code = iffix_resolve(image, iffix_word(t + 24), 12);
             if (!code) return SIF_WRONG_FILE;
             const uint32_t at = iffix_word(code + 4);

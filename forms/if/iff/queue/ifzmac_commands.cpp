@@ -177,7 +177,7 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         f->flags |= IFMC_ENDED;
         [[fallthrough]];
     case IFMI_END_STEP:
-        if (step->ifmi_flg & 0x00200000) f->status = 1;
+        if (step->ifmi_flg & IFMI_INTOLERANT) f->status = 1;
         ifzmac_free_steps(c, f);
         return 1;
     case IFMI_GO_STEP: {
@@ -190,9 +190,9 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
     case IFMI_ABORT_QUERY: {
         ifbk *block = run->block;
         ifbk_runtime *rt = block ? block->runtime : nullptr;
-        if (rt && (rt->persistent & 0x1)) {
+        if (rt && (rt->persistent & IFBK_QUERY_OPEN)) {
             ifkzqn_cursor_reset(c, &rt->cursors[IFBK_QUERY_CURSOR], 0, 1);
-            rt->persistent &= ~0x1u;
+            rt->persistent &= ~IFBK_QUERY_OPEN;
             ifzmsg_issue(c, 48);
         } else {
             ifzmsg_issue(c, 37);

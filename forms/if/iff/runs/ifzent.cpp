@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kNoValidation = 0x1, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
-constexpr uint32_t kNotEntered = 0x4000, kLowerDone = 0x10000;
 constexpr int32_t kAborted = 2003;
 
 // Trigger kinds of the levels.
@@ -113,7 +111,7 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
     size_t n = found == list.rend() ? list.size() : size_t(list.rend() - found) - 1;
     if (forward) {
         // At the last record of an open query the next row is fetched.
-        if (n + 1 == list.size() && (rt->persistent & 0x1)) {
+        if (n + 1 == list.size() && (rt->persistent & IFBK_QUERY_OPEN)) {
             ifrc_record *here = rt->current;
             const int32_t fetched = iftmnu_fetch_record(c, block, 1);
             rt->current = here;
@@ -169,7 +167,7 @@ void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
     run->item = nullptr;
     run->record_number = 0;
     if (run->input_ended) {
-        ifmi_recode(step, IFMI_EXIT, kNoValidation);
+        ifmi_recode(step, IFMI_EXIT, IFMI_NO_VALIDATE);
         run->target_block = nullptr;
         return;
     }
@@ -194,7 +192,8 @@ void enter_query(pifgc c, ifxc *run, ifbk *block, ifmi *step)
 bool keeps_block(pifgc c, ifxc *run, ifmi *step)
 {
     ifbk *block = run->block;
-    if (!(step->ifmi_flg & 0x40) || (step->ifmi_flg & kNoValidation) || !block->runtime || !block->runtime->changed)
+    if (!(step->ifmi_flg & IFMI_DISCARDS_CHANGES) || (step->ifmi_flg & IFMI_NO_VALIDATE) || !block->runtime ||
+        !block->runtime->changed)
         return false;
     const int32_t answer = ifz_ask_save_changes(c, block, step->ifmi_flg);
     if (answer < 0) {
@@ -257,7 +256,7 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
         if (ifkcom_post_and_commit(c, 1) != 0) return ifzent_target_failure_or_start(c) == 0;
         committed = true;
     }
-    if (!committed && !(flags & 0x20000000)) iftbf_rollback(c, form, (flags & 0x400000) ? 1 : 0);
+    if (!committed && !(flags & IFMI_NO_ROLLBACK)) iftbf_rollback(c, form, (flags & IFMI_FULL_ROLLBACK) ? 1 : 0);
     for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
         iftbf_clear_block(c, b, 1, 1);
         // An emptied detail shows its master's records again when it is next entered.
@@ -268,7 +267,7 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
     run->target_item = nullptr;
     run->start_record = nullptr;
     run->failure_block = nullptr;
-    step->ifmi_flg |= kNoValidation;
+    step->ifmi_flg |= IFMI_NO_VALIDATE;
     return true;
 }
 
@@ -278,7 +277,8 @@ bool clear_form(pifgc c, ifxc *run, ifmi *step)
 bool asks_before_leaving(const ifmi *step)
 {
     if (step->ifmi_ccd == IFMI_EXIT && step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER) return true;
-    return (step->ifmi_flg & 0x40) && (step->ifmi_flg & kLeaveBlock) && !(step->ifmi_flg & kNoValidation);
+    return (step->ifmi_flg & IFMI_DISCARDS_CHANGES) && (step->ifmi_flg & IFMI_LEAVE_BLOCK) &&
+           !(step->ifmi_flg & IFMI_NO_VALIDATE);
 }
 
 // Leaving the form with changes pending: the exit's commit word decides (DO_COMMIT commits,
@@ -299,7 +299,7 @@ bool stays_on_exit(pifgc c, ifxc *run, ifmi *step)
         if (enter_validates_form(c)) return true;
         return ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0;
     }
-    if (!(flags & 0x20000000)) iftbf_rollback(c, run->form, (flags & 0x400000) ? 1 : 0);
+    if (!(flags & IFMI_NO_ROLLBACK)) iftbf_rollback(c, run->form, (flags & IFMI_FULL_ROLLBACK) ? 1 : 0);
     return false;
 }
 
@@ -311,7 +311,7 @@ bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
 {
     ifbk_runtime *rt = block ? block->runtime : nullptr;
     if (!rt || !rt->current || rt->query_mode) return false;
-    if (rt->permissions & 0x4) return ifzmsg_issue(c, 27), false;
+    if (rt->permissions & IFBK_NO_DELETE) return ifzmsg_issue(c, 27), false;
     ifrc_record *record = rt->current;
     const bool queried = record->flags & IFRC_FROM_DATABASE;
     if (queried && ifkupd_begin_change(c, block, record, nullptr, 1, 1, 0) != 0) return false;
@@ -320,7 +320,7 @@ bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
     // cursor goes on to it rather than back.
     const int32_t first = block->window.first > 0 ? block->window.first : 1;
     const int32_t last = first + (block->window.count > 0 ? block->window.count : 1) - 1;
-    if (last >= int32_t(list.size()) && (rt->persistent & 0x1)) {
+    if (last >= int32_t(list.size()) && (rt->persistent & IFBK_QUERY_OPEN)) {
         iftmnu_fetch_record(c, block, 1);
         rt->current = record;
     }
@@ -336,7 +336,7 @@ bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
     rt->current = next;
     run->target_record = next;
     run->target_item = nullptr;
-    run->frames->hifmi_cmi->ifmi_flg |= kNoValidation;
+    run->frames->hifmi_cmi->ifmi_flg |= IFMI_NO_VALIDATE;
     return true;
 }
 
@@ -360,7 +360,7 @@ int32_t validate_between(pifgc c, ifxc *run, iffi_item *from, iffi_item *to)
 // back to its starting place).
 int32_t record_leaves(pifgc c, ifmi *step)
 {
-    if (step->ifmi_flg & kNoValidation) return 0;
+    if (step->ifmi_flg & IFMI_NO_VALIDATE) return 0;
     if (ifzexe_validate_record(c, IFMC_INTERACTIVE, 0) == 0) return 0;
     return ifzent_back_to_start(c) == kAborted ? kAborted : 1;
 }
@@ -411,7 +411,7 @@ int32_t ifzent_item_commands(pifgc c)
         if (status == 2002) {
             // The scripted input ran out: the operator leaves the runtime.
             run->input_ended = 1;
-            ifmi_recode(step, IFMI_EXIT, kNoValidation);
+            ifmi_recode(step, IFMI_EXIT, IFMI_NO_VALIDATE);
             run->target_block = nullptr;
             return 0;
         }
@@ -777,7 +777,7 @@ int32_t ifzent_target_failure_or_start(pifgc c)
     iffi_item *item = nullptr;
     if (run->failure_block) {
         item = run->failure_item ? run->failure_item : iffrf_first_navigable_item(c, run->failure_block);
-        if (item && !(item->iffi_flg & 0x8)) item = nullptr;
+        if (item && !(item->iffi_flg & IFFI_ENABLED)) item = nullptr;
     }
     if (item) {
         run->target_block = run->failure_block;
@@ -818,7 +818,7 @@ int32_t ifzent_back_to_start(pifgc c)
 
 void ifzent_give_up_entry(pifgc c, ifmi *step)
 {
-    const uint32_t owned = step->ifmi_flg & 0x08000000;
+    const uint32_t owned = step->ifmi_flg & IFMI_OWNS_ARGUMENTS;
     if (ifzent_target_failure_or_start(c) == 1) {
         ifxc *run = c->current_run;
         run->target_block = nullptr;
@@ -831,11 +831,11 @@ void ifzent_give_up_entry(pifgc c, ifmi *step)
 
 int32_t ifzent_fire_enter_trigger(pifgc c, ifmi *step, int32_t kind)
 {
-    if (!(step->ifmi_flg & kNotEntered)) return 0;
+    if (!(step->ifmi_flg & IFMI_NOT_ENTERED)) return 0;
     ifxc *run = c->current_run;
     const int32_t r = ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kind, run->block, run->item);
     if (r == 0) {
-        step->ifmi_flg &= ~kNotEntered;
+        step->ifmi_flg &= ~IFMI_NOT_ENTERED;
         return 0;
     }
     run->top_status = r;
@@ -846,11 +846,11 @@ int32_t ifzent_fire_enter_trigger(pifgc c, ifmi *step, int32_t kind)
 
 int32_t ifzent_fire_leave_trigger(pifgc c, ifmi *step, int32_t kind)
 {
-    if (step->ifmi_flg & kNotEntered) return 0;
+    if (step->ifmi_flg & IFMI_NOT_ENTERED) return 0;
     ifxc *run = c->current_run;
     const int32_t r = ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kind, run->block, run->item);
     if (r == 0) {
-        step->ifmi_flg |= kNotEntered;
+        step->ifmi_flg |= IFMI_NOT_ENTERED;
         return 0;
     }
     run->top_status = r;
@@ -863,7 +863,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
 {
     ifxc *run = c->current_run;
     ifmi *step = step_in_hand(run);
-    step->ifmi_flg |= kNotEntered;
+    step->ifmi_flg |= IFMI_NOT_ENTERED;
     run->item = run->target_item;
     run->target_item = nullptr;
     const bool text_item = run->item && run->item->kind_word == IFFI_TEXT_ITEM;
@@ -888,7 +888,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
                                               : 0;
         if (left == 0) {
             run->announced_item = nullptr;
-            step->ifmi_flg &= ~kNotEntered;
+            step->ifmi_flg &= ~IFMI_NOT_ENTERED;
             run->item = nullptr;
             return 0;
         }
@@ -904,7 +904,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
     ifxc *run = c->current_run;
     ifbk *block = run->block;
     ifmi *step = step_in_hand(run);
-    step->ifmi_flg |= kNotEntered;
+    step->ifmi_flg |= IFMI_NOT_ENTERED;
     if (!run->target_record) run->target_record = current_record(block);
     if (block->runtime) {
         // The register keeps the record's number too, which the status line shows.
@@ -929,7 +929,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
             }
             if (!run->target_item && run->start_block == block) run->target_item = run->start_item;
             if (unit(run) <= IFFM_UNIT_RECORD && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
-                step->ifmi_flg |= kNoValidation;
+                step->ifmi_flg |= IFMI_NO_VALIDATE;
                 entered = false;
             } else if (unit(run) == IFFM_UNIT_RECORD) {
                 ifrc_save_position(c, block, mutable_record(run->record), record_number(run), nullptr);
@@ -937,15 +937,15 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
             if (entered && !run->target_item) {
                 ifzmsg_issue(c, 15);
                 ifzent_give_up_entry(c, step);
-                step->ifmi_flg |= kNoValidation;
+                step->ifmi_flg |= IFMI_NO_VALIDATE;
                 entered = false;
             }
         }
         while (entered) {
             if (int32_t s = ifzent_item_level(c, step)) return s;
             step = step_in_hand(run);
-            if ((step->ifmi_flg & (kLeaveRecord | kLeaveBlock)) || elsewhere(run->target_record, run->record) ||
-                elsewhere(run->target_block, run->block))
+            if ((step->ifmi_flg & (IFMI_LEAVE_RECORD | IFMI_LEAVE_BLOCK)) ||
+                elsewhere(run->target_record, run->record) || elsewhere(run->target_block, run->block))
                 break;
             // Next_item passes over items it does not enter: they are validated all the same.
             if (step->ifmi_ccd == IFMI_NEXT_ITEM && unit(run) == IFFM_UNIT_ITEM && run->target_item &&
@@ -968,7 +968,7 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
         // The cursor stays in the record, at its starting item; its PRE-RECORD does not run again.
         entered = true;
     }
-    step->ifmi_flg &= ~kNotEntered;
+    step->ifmi_flg &= ~IFMI_NOT_ENTERED;
     // An untouched last record the cursor went back from is not kept.
     ifrc_record *left_record = static_cast<ifrc_record *>(const_cast<void *>(run->record));
     if (block->runtime && step->ifmi_ccd == IFMI_PREVIOUS_RECORD && untouched(left_record) &&
@@ -983,7 +983,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
     ifxc *run = c->current_run;
     ifmi *step = step_in_hand(run);
     run->block = run->target_block;
-    step->ifmi_flg |= kNotEntered;
+    step->ifmi_flg |= IFMI_NOT_ENTERED;
     if (fill_block(c, run->block)) {
         ifzent_give_up_entry(c, step);
         run->block = nullptr;
@@ -998,12 +998,12 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
     ifrlf_autoquery_detail(c, run->block, run->frames);
     for (;;) {
         for (;;) {
-            if (step->ifmi_flg & kLowerDone)
-                step->ifmi_flg &= ~kLowerDone;
+            if (step->ifmi_flg & IFMI_LOWER_DONE)
+                step->ifmi_flg &= ~IFMI_LOWER_DONE;
             else if (int32_t s = ifzent_record_level(c, step))
                 return s;
             step = step_in_hand(run);
-            if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
+            if ((step->ifmi_flg & IFMI_LEAVE_BLOCK) || elsewhere(run->target_block, run->block)) break;
             // A step that replaces the block's records asks first whether to save its changes.
             if ((step->ifmi_ccd == IFMI_ENTER_QUERY || step->ifmi_ccd == IFMI_EXECUTE_QUERY) && keeps_block(c, run, step)) continue;
             if (step->ifmi_ccd == IFMI_ENTER_QUERY) enter_query(c, run, run->block, step);
@@ -1016,7 +1016,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         }
         int32_t left = 0;
         if (unit(run) <= IFFM_UNIT_BLOCK) {
-            if (unit(run) == IFFM_UNIT_BLOCK && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_block(c, 1))
+            if (unit(run) == IFFM_UNIT_BLOCK && !(step->ifmi_flg & IFMI_NO_VALIDATE) && ifzexe_validate_block(c, 1))
                 left = ifzent_back_to_start(c) == kAborted ? kAborted : 1;
             if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
         }
@@ -1027,7 +1027,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         }
     }
     run->block = nullptr;
-    step->ifmi_flg &= ~kNotEntered;
+    step->ifmi_flg &= ~IFMI_NOT_ENTERED;
     return 0;
 }
 
@@ -1038,7 +1038,7 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
     for (;;) {
         if (!run->target_block) {
             ifmi *step = step_in_hand(run);
-            if (unit(run) == IFFM_UNIT_FORM && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_form(c, 1)) {
+            if (unit(run) == IFFM_UNIT_FORM && !(step->ifmi_flg & IFMI_NO_VALIDATE) && ifzexe_validate_form(c, 1)) {
                 if (ifzent_back_to_start(c) == kAborted) return kAborted;
                 if (run->target_block) continue;
             }
@@ -1062,11 +1062,11 @@ void ifzent_levels_to_leave(pifgc c, ifmi *step)
 {
     ifxc *run = c->current_run;
     if (run->target_block && run->target_block != run->block)
-        step->ifmi_flg |= 0x8 | kLeaveRecord | kLeaveBlock;
-    else if ((step->ifmi_flg & kLeaveBlock) || (run->target_record && run->target_record != run->record))
-        step->ifmi_flg |= 0x8 | kLeaveRecord;
-    else if ((step->ifmi_flg & kLeaveRecord) || (run->target_item && run->target_item != run->item))
-        step->ifmi_flg |= 0x8;
+        step->ifmi_flg |= IFMI_LEAVE_ITEM | IFMI_LEAVE_RECORD | IFMI_LEAVE_BLOCK;
+    else if ((step->ifmi_flg & IFMI_LEAVE_BLOCK) || (run->target_record && run->target_record != run->record))
+        step->ifmi_flg |= IFMI_LEAVE_ITEM | IFMI_LEAVE_RECORD;
+    else if ((step->ifmi_flg & IFMI_LEAVE_RECORD) || (run->target_item && run->target_item != run->item))
+        step->ifmi_flg |= IFMI_LEAVE_ITEM;
 }
 
 int32_t ifzent_set_top_record(pifgc, ifbk *block, int32_t number)
@@ -1090,7 +1090,7 @@ int32_t ifzent_record_by_number(pifgc c, int32_t number, ifrc_record **node, int
     *walked = number < current;
     // Records beyond those the block holds come from its open query.
     ifrc_record *const kept = rt->current;
-    while (int32_t(list.size()) < number && (rt->persistent & 0x1)) {
+    while (int32_t(list.size()) < number && (rt->persistent & IFBK_QUERY_OPEN)) {
         const size_t before = list.size();
         if (iftmnu_fetch_record(c, run->block, 1) > 1 || list.size() == before) break;
     }
@@ -1115,9 +1115,9 @@ int32_t ifzent_make_create_record(pifgc c, ifmi *step, int32_t number, ifrc_reco
         return ifzmsg_issue(c, 61), 2;
     }
     object->ifma_nxt = count;
-    const uint32_t kept = step->ifmi_flg & (0x40000 | 0x200000);
-    if (step->ifmi_flg & 0x8000000) ifma_free_args(c, step->ifmi_arg);
+    const uint32_t kept = step->ifmi_flg & (IFMI_TOLERANT | IFMI_INTOLERANT);
+    if (step->ifmi_flg & IFMI_OWNS_ARGUMENTS) ifma_free_args(c, step->ifmi_arg);
     step->ifmi_arg = object;
-    ifmi_recode(step, IFMI_CREATE_RECORD, kept | 0x8000000);
+    ifmi_recode(step, IFMI_CREATE_RECORD, kept | IFMI_OWNS_ARGUMENTS);
     return 0;
 }

@@ -366,7 +366,7 @@ int32_t ifzexe_open_form(pifgc c, const char *name, uint32_t mode, int32_t, int3
     c->current_run = run;
     c->ifgc_cfm = run->form;
     int32_t status = ifzexe_start_form(c, run->form, list, 0);
-    if (status == 0 && (mode & 0x10000000)) {
+    if (status == 0 && (mode & IFXC_OWN_SESSION)) {
         // A session of its own on the same database.
         int32_t error = 0;
         ifkint_session own{};
@@ -516,7 +516,7 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
     iffm *form = own->form;
     if (form && !own->block && (form->first_navigation || ifkupd_first_enterable_block(c, form->blocks))) {
         ifmi *step = own->frames->hifmi_cmi;
-        step->ifmi_flg |= 0x4000;
+        step->ifmi_flg |= IFMI_NOT_ENTERED;
         if (const int32_t refused = ifzent_fire_enter_trigger(c, step, IFTK_PRE_FORM))
             return refused;
         if (const int32_t status = ifzent_form_level(c, step)) return status;
@@ -724,29 +724,29 @@ void ifxc_list_block(pifgc c, ifbk *block, uint32_t reason)
 {
     iffm *form = c->ifgc_cfm;
     if (!form || !block) return;
-    if (!(block->pending_state & 0x20000)) {
+    if (!(block->pending_state & IFBK_LISTED)) {
         block->pending_next = form->pending_blocks;
         form->pending_blocks = block;
     }
-    block->pending_state |= 0x20000 | reason;
+    block->pending_state |= IFBK_LISTED | reason;
 }
 
 int32_t ifxc_sync_blocks(pifgc c, ifbk *first, int32_t all_blocks)
 {
     for (ifbk *b = first; b;) {
-        if (all_blocks) b->pending_state |= 0x28000;
+        if (all_blocks) b->pending_state |= IFBK_LISTED | IFBK_REFRESH_VALUES;
         // The items of the block are brought in line with its records by the block layer, and
         // their widgets with their state by their item types.
         ++b->refreshed;
         for (iffi_item *item = b->items; item; item = item->next == b->items ? nullptr : item->next)
             iwwn_set_widget(c, item);
-        b->pending_state &= ~0x10438000u;
+        b->pending_state &= ~(IFBK_REFRESH_VALUES | 0x10000u | IFBK_LISTED | 0x400000u | IFBK_REFRESH_STATES);
         if (all_blocks) {
             b = b->next == first ? nullptr : b->next;
         } else {
             ifbk *next = b->pending_next;
             b->pending_next = nullptr;
-            b->pending_state &= ~0x20000u;
+            b->pending_state &= ~IFBK_LISTED;
             b = next;
         }
     }
@@ -764,7 +764,7 @@ int32_t ifzexe_sync_form(pifgc c, iffm *form)
         for (ifbk *b = form->pending_blocks; b;) {
             ifbk *next = b->pending_next;
             b->pending_next = nullptr;
-            b->pending_state &= ~0x20000u;
+            b->pending_state &= ~IFBK_LISTED;
             b = next;
         }
     } else if (form->pending_blocks) {

@@ -79,10 +79,10 @@ void fill_block(pifgc c, iffm *form, ifbk *block, unsigned char *info)
     put32(info + 4, rt && rt->current ? status_code(ifdff_status_name(ifdff_record_status(c, rt->current, block))) : 0);
     const uint8_t permissions = rt ? rt->permissions : 0;
     int32_t flags = 0;
-    if (!(permissions & 0x1)) flags |= 4;
-    if (!(permissions & 0x2)) flags |= 2;
-    if (!(permissions & 0x4)) flags |= 1;
-    if (block->marks & 0x100) flags |= 8;
+    if (!(permissions & IFBK_NO_INSERT)) flags |= 4;
+    if (!(permissions & IFBK_NO_UPDATE)) flags |= 2;
+    if (!(permissions & IFBK_NO_DELETE)) flags |= 1;
+    if (block->marks & IFBK_ENTERABLE) flags |= 8;
     put32(info + 8, flags);
     put32(info + 12, block->window.count);
     put32(info + 16, block->window.first);
@@ -270,10 +270,11 @@ int32_t iifgfi(pifgc c, const char *name, int32_t row, unsigned char *item_info,
     if (item_info) {
         std::memset(item_info, 0, IIF_ITEM_INFO);
         const uint32_t f = item->iffi_flg;
-        uint32_t flags = f & (0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x100 | 0x1000);
-        if (f & 0x200000) flags |= 0x10;
-        if ((f & 0x40) && !(f & 0x80)) flags |= 0x40;
-        if (f & 0x4000000) flags |= 0x4000;
+        uint32_t flags = f & (IFFI_BASE_TABLE | IFFI_PRIMARY_KEY | IFFI_DISPLAYED | IFFI_ENABLED | IFFI_NAVIGABLE |
+                              IFFI_UPDATE_NULL | IFFI_REQUIRED | IFFI_QUERY_NAVIGABLE);
+        if (f & IFFI_CONTROL_WRITES) flags |= 0x10;
+        if ((f & IFFI_UPDATEABLE) && !(f & IFFI_UPDATE_NULL)) flags |= 0x40;
+        if (f & IFFI_INSERT_ALLOWED) flags |= 0x4000;
         put32(item_info + 0, int32_t(flags));
         put32(item_info + 4, int32_t(item->width));
         if (item->kind_word == IFFI_DISPLAY_ITEM)

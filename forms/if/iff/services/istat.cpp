@@ -99,7 +99,7 @@ istat_context *istat_create(const istat_caller *caller)
     s->caller = *caller;
     s->sequence = 1;
     s->clock = system_clock;
-    if (caller->options & 0x1) {
+    if (caller->options & ISTAT_GLOBAL_TIMING) {
         int32_t identifier = 0;
         if (!istat_declare_entry(s, ISTAT_GLOBAL, "Global", nullptr, nullptr, 0, 0, &identifier)) {
             istat_close(s);
@@ -113,7 +113,7 @@ istat_context *istat_create(const istat_caller *caller)
 int32_t istat_close(istat_context *s)
 {
     if (!s) return 0;
-    if (s->caller.options & 0x1) {
+    if (s->caller.options & ISTAT_GLOBAL_TIMING) {
         int32_t sequence = s->total_sequence;
         istat_record_event(s, ISTAT_END, ISTAT_GLOBAL, 1, "Total Execution Time", &sequence, 0, 0);
     }

@@ -15,8 +15,9 @@ struct istat_caller {
     void *owner;
     void *(*allocate)(void *owner, size_t size);  // zeroed memory
     void (*release)(void *owner, void *block);
-    uint32_t options;  // 0x1 the global timing
+    uint32_t options;  // ISTAT_GLOBAL_TIMING
 };
+inline constexpr uint32_t ISTAT_GLOBAL_TIMING = 0x1;  // the whole run is timed as one global entry
 struct istat_entry {
     istat_entry *next;
     char name[33];

@@ -42,7 +42,7 @@ bool changed_rule(ifkr *s, ifbk *block, iffi_item *i)
 {
     if (((i->iffi_flg & IFFI_CHANGED_ONLY) && (s->ifkr_flg & IFKR_MARKED_CHANGED)) || (s->ifkr_flg & IFKR_ALL_CHANGED)) {
         const iffr_value *v = value_of(block, i);
-        return v && (v->iffr_flg & 0x2);
+        return v && (v->iffr_flg & IFFR_CHANGED);
     }
     return true;
 }

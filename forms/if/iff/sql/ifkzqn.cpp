@@ -122,7 +122,7 @@ ifkcom_state *ifkcom_form_state(pifgc c)
 void ifkdb_free_state(pifgc c)
 {
     if (!c->database) return;
-    ifkzqn_close_cursors(c, 1, 256);
+    ifkzqn_close_cursors(c, 1, IFKZQN_CLOSE_ALL);
     delete c->database;
     c->database = nullptr;
 }
@@ -346,11 +346,11 @@ int32_t ifkzqn_cursor_execute(pifgc c, ifkzqn_node *node, int32_t rows, int32_t 
     statement.bind_count = r->bind_count;
     statement.defines = r->defines;
     statement.define_count = r->define_count;
-    statement.icku_flg = r->pending & (IFKZ_PARSE | IFKZ_BIND | IFKZ_EXECUTE | IFKZ_DEFINE | IFKZ_FETCH);
+    statement.icku_flg = r->pending & IFKZ_WORK;
     const bool binding = r->pending & IFKZ_BIND;
     int32_t result = 0, done = 0;
     const int32_t status = icku_execute_fetch(c->common, &statement, rows, &result, &done);
-    r->pending = static_cast<uint16_t>((r->pending & ~0x3E) | (statement.icku_flg & 0x3E));
+    r->pending = static_cast<uint16_t>((r->pending & ~IFKZ_WORK) | (statement.icku_flg & IFKZ_WORK));
     if (status == 0 || status == ICCD_NO_MORE_ROWS) r->pending &= static_cast<uint16_t>(~(IFKZ_PARSE | IFKZ_BIND |
                                                                                           IFKZ_DEFINE | IFKZ_EXECUTE));
     if (binding && status != 27 && kept_values(r)) kept_values(r)->clear();
@@ -447,7 +447,7 @@ int32_t ifkzqn_close_cursors(pifgc c, int32_t kind, uint32_t flags)
             if (!oldest || r->stamp < oldest->record->stamp) oldest = n;
         }
         if (!oldest) return 1;
-        ifkzqn_cursor_reset(c, oldest, 0, !(flags & 0x800));
+        ifkzqn_cursor_reset(c, oldest, 0, !(flags & IFKZQN_CLOSE_KEEP_DATABASE));
         return 0;
     }
     if (kind == 3) {
@@ -457,14 +457,14 @@ int32_t ifkzqn_close_cursors(pifgc c, int32_t kind, uint32_t flags)
     // The end of a form or of the connection.
     for (ifkzqn_node *n = s->cache.list, *next = nullptr; n; n = next) {
         next = n->next;
-        if ((flags & 0x80) && n->record && n->record->owner != c->ifgc_cfm) continue;
-        if ((flags & 0x80) && n->record && (n->record->state & IFKZ_LANGUAGE)) {
+        if ((flags & IFKZQN_CLOSE_FORM) && n->record && n->record->owner != c->ifgc_cfm) continue;
+        if ((flags & IFKZQN_CLOSE_FORM) && n->record && (n->record->state & IFKZ_LANGUAGE)) {
             n->record->owner = nullptr;
             continue;
         }
         ifkzqn_cursor_reset(c, n, 2, 1);
     }
-    if (flags & 256) {
+    if (flags & IFKZQN_CLOSE_ALL) {
         for (int32_t i = 0; i < s->cache.kept_count; ++i) iccd_close_cursor(c->common, &s->cache.kept[i], nullptr);
         s->cache.kept_count = 0;
         s->cache.list = nullptr;

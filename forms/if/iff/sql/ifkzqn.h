@@ -63,13 +63,14 @@ inline constexpr uint32_t IFKR_QUERY_BINDS = 0x40000000; // the block's query bi
 struct iffr_value {
     std::string text;      // the value as the item shows it (dates in the item's mask)
     bool present = false;  // false: the value is empty (NULL)
-    uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid, 0x40 current unit
+    uint8_t iffr_flg = 0;  // IFFR_CHANGED, IFFR_VALID, IFFR_CURRENT_UNIT ...
     uint8_t kind = 0;      // how the value was stored (IFFR_KIND_*)
     // The display attribute of the value in its record (0: the item's own): a visual attribute
     // of the form by its 1-based position, or with IFFR_LOGICAL_ATTRIBUTE a logical attribute of
     // the terminal definition by its list position.
     uint8_t attribute = 0;
 };
+inline constexpr uint8_t IFFR_CHANGED = 0x2;  // changed since it was fetched or created
 inline constexpr uint8_t IFFR_LOGICAL_ATTRIBUTE = 0x20;
 inline constexpr uint8_t IFFR_CURRENT_UNIT = 0x40;
 inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
@@ -174,8 +175,18 @@ inline constexpr uint32_t IFBK_CONTROL = 0x1;
 inline constexpr uint32_t IFBK_CHECKS_KEY = 0x8;
 inline constexpr uint32_t IFBK_DATABASE = 0x40;
 inline constexpr uint32_t IFBK_HAS_TABLE = 0x80;
-// Of ifbk_runtime::persistent: DEFAULT_WHERE was analysed into analysed_where.
-inline constexpr uint32_t IFBK_WHERE_ANALYSED = 0x800000;
+// Of ifbk_runtime::permissions: what the block refuses.
+inline constexpr uint8_t IFBK_NO_INSERT = 0x1, IFBK_NO_UPDATE = 0x2, IFBK_NO_DELETE = 0x4, IFBK_NO_QUERY = 0x10;
+// Of ifbk_runtime::marks: its base-table items may take values; it has inserted and updated
+// records to post.
+inline constexpr uint32_t IFBK_RECORDS_MAY_CHANGE = 0x40, IFBK_HAS_INSERTS = 0x2, IFBK_HAS_UPDATES = 0x4;
+// Of ifbk_runtime::persistent.
+inline constexpr uint32_t IFBK_QUERY_OPEN = 0x1;          // more rows may be fetched
+inline constexpr uint32_t IFBK_CHANGED = 0x2;             // the block has changes
+inline constexpr uint32_t IFBK_NAVIGABLE_ITEM = 0x100;    // it has a navigable item
+inline constexpr uint32_t IFBK_ROWID_REPLACED = 0x200;    // a ROWID read back after writing differed
+inline constexpr uint32_t IFBK_FETCH_TRIGGER = 0x4000;    // its fetch trigger is running
+inline constexpr uint32_t IFBK_WHERE_ANALYSED = 0x800000; // DEFAULT_WHERE was analysed into analysed_where
 inline constexpr int32_t IFBK_QUERY_CURSOR = 0;
 inline constexpr int32_t IFBK_INSERT_CURSOR = 1;
 inline constexpr int32_t IFBK_UPDATE_CURSOR = 2;
@@ -213,14 +224,14 @@ struct ifbk_runtime {
     const char *default_where = nullptr;  // without WHERE
     const char *order_by = nullptr;
     uint32_t idy = IFBK_DATABASE | IFBK_HAS_TABLE;
-    uint8_t permissions = 0;              // 0x1 no insert, 0x2 no update, 0x4 no delete, 0x10 no query
-    uint32_t marks = 0x40;                // 0x40 records may change, 0x2 inserts, 0x4 updates, 0x2000 ON-LOCK
+    uint8_t permissions = 0;              // IFBK_NO_*
+    uint32_t marks = IFBK_RECORDS_MAY_CHANGE;  // IFBK_HAS_*, and 0x2000 while ON-LOCK runs
     int32_t delayed = 0;                  // LOCKING_MODE DELAYED
     int32_t column_security = 0;
     int32_t post_on_switch = 0;           // its changes are posted when the form calls or opens another
     int32_t view = 0;                     // the table cannot deliver ROWID
     uint8_t query_kind = 0;               // 0, 1 VIEW, 2 FOR_UPDATE, 4 COUNT_QUERY
-    uint32_t persistent = 0;              // 0x1 query open
+    uint32_t persistent = 0;              // IFBK_QUERY_OPEN ...
     int32_t query_status = 0;
     int32_t rows_taken = 0;
     int32_t array_size = 1;
@@ -352,6 +363,8 @@ inline constexpr uint16_t IFKZ_BIND = 0x4;
 inline constexpr uint16_t IFKZ_EXECUTE = 0x8;
 inline constexpr uint16_t IFKZ_DEFINE = 0x10;
 inline constexpr uint16_t IFKZ_FETCH = 0x20;
+// The work the cursor layer takes over and hands back.
+inline constexpr uint16_t IFKZ_WORK = IFKZ_PARSE | IFKZ_BIND | IFKZ_EXECUTE | IFKZ_DEFINE | IFKZ_FETCH;
 inline constexpr uint16_t IFKZ_NOT_KEPT = 0x100;
 inline constexpr uint16_t IFKZ_LONG_BINDS = 0x200;
 inline constexpr uint16_t IFKZ_OWNED = 0x800;
@@ -428,6 +441,10 @@ int32_t ifkzqn_run_statement(pifgc c, ifkzqn_node *node, const char *text, int32
 int32_t ifkzqn_select_into(pifgc c, ifkzqn_node *node, const char *text, int32_t length, ifkr *values, void *output,
                            int32_t output_length, int16_t *indicator, int32_t *error, int32_t type);
 int32_t ifkzqn_close_cursors(pifgc c, int32_t kind, uint32_t flags);
+// Flags of ifkzqn_close_cursors: the current form's cursors only (its language cursors kept,
+// without owner); the kept database cursors closed too; a cursor made room for keeps its
+// database cursor.
+inline constexpr uint32_t IFKZQN_CLOSE_FORM = 0x80, IFKZQN_CLOSE_ALL = 0x100, IFKZQN_CLOSE_KEEP_DATABASE = 0x800;
 void ifkzqn_cursor_reset(pifgc c, ifkzqn_node *node, int32_t mode, int32_t give_back);
 int32_t ifkzqn_any_flagged_cursor(pifgc c);
 void ifkzqn_release_long_buffer(pifgc c, ifbk *block);

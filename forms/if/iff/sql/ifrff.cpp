@@ -283,7 +283,7 @@ intptr_t ifrff_item_length_attr(pifgc, ifrff_reference *r, int32_t kind)
     case 21: {
         if (variable || parameter) return 0;
         const iffr_value *v = item_value(r);
-        return v && (v->iffr_flg & 0x2);
+        return v && (v->iffr_flg & IFFR_CHANGED);
     }
     default: IFZ_CHECK(false, "if/iff/ifrff"); return 0;
     }

@@ -229,7 +229,7 @@ int32_t ifkprg_read_parameters(pifgc c, int32_t count, char **vector, int32_t di
             return !text.empty() && ics_compare(common, text.c_str(), text.size(), statistics, n, 1) == 0;
         };
         if (equals(1055)) *flags |= IFGC_STATISTICS;
-        if (equals(1056)) *flags |= IFGC_STATISTICS | 0x08000000;
+        if (equals(1056)) *flags |= IFGC_STATISTICS | IFGC_STATISTICS_DETAIL;
         if (equals(1081)) {
             *flags |= IFGC_STATISTICS;
             common->icgc_flg |= ICGC_TIMED_STATISTICS;
@@ -387,7 +387,7 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, icrg_
         *tail = node;
         tail = &node->next;
     }
-    const bool wide_characters = ickds_db_capabilities(c->common) & 0x80;
+    const bool wide_characters = ickds_db_capabilities(c->common) & ICKDS_WIDER_CHAR;
     for (ifkprg_column_buffer *node = *holder; node; node = node->next) {
         const icrg_column *column = node->column;
         uint32_t length = column->width;

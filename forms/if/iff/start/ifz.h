@@ -43,13 +43,15 @@ int32_t ifsy_indirect_ref(pifgc context, const char *name, size_t length, char *
 constexpr int32_t ifzner = 441;
 struct ifzerm_row {
     uint32_t number;
-    uint32_t flags;
+    uint32_t flags;  // IFZERM_*
     int32_t result;
     uint32_t level;
     uint32_t logmsg;
     uint32_t kind;
 };
 extern const ifzerm_row ifzerm[ifzner];
+// A message row's flags: no bell, and the console display's ring flag.
+inline constexpr uint32_t IFZERM_NO_BELL = 0x1, IFZERM_RING = 0x2;
 
 int32_t ifzmsg_issue(pifgc context, int32_t index, ...);
 int32_t ifzmsg_vissue(pifgc context, int32_t index, va_list arguments);

@@ -47,7 +47,7 @@ int32_t itcn_create_console(hicgc) { return 0; }
 ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
 {
     for (ifbk *b = ring; b; b = b->next == ring ? nullptr : b->next)
-        if (b->marks & 0x100) return b;
+        if (b->marks & IFBK_ENTERABLE) return b;
     return nullptr;
 }
 

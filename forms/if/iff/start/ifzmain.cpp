@@ -300,7 +300,7 @@ int32_t run_invocation(void *argument)
         if (flags & IFGC_STATISTICS) {
             const istat_caller caller{common, [](void *, size_t size) { return std::calloc(1, size); },
                                       [](void *, void *block) { std::free(block); },
-                                      (common->icgc_flg & ICGC_TIMED_STATISTICS) ? 1u : 0u};
+                                      (common->icgc_flg & ICGC_TIMED_STATISTICS) ? ISTAT_GLOBAL_TIMING : 0u};
             e->statistics = istat_create(&caller);
             if (istat_declare_entry(e->statistics, ISTAT_OBJECT, name.c_str(), nullptr, nullptr, 0, 0, &form_entry))
                 istat_record_event(e->statistics, ISTAT_BEGIN, form_entry, 1, name.c_str(), &form_sequence, 0, 0);

@@ -472,7 +472,7 @@ const char *row_text(pifgc c, const ifzerm_row &row, char *buffer, size_t size)
 
 void ring_unless(pifgc c, uint32_t flags)
 {
-    if (!(c->ifgc_flg & IFGC_NO_BELL) && !(flags & 0x1)) ifz_ring_bell(c->common);
+    if (!(c->ifgc_flg & IFGC_NO_BELL) && !(flags & IFZERM_NO_BELL)) ifz_ring_bell(c->common);
 }
 
 }  // namespace
@@ -557,7 +557,7 @@ int32_t ifzmsg_show(pifgc c, const char *text, uint32_t flags, int32_t result, v
 {
     ifzmsg_record(c, text, result, arguments, keep, kind);
     if ((text && *text) || c->display[0]) {
-        ifzmsg_show_console(c, c->display, (flags & 0x2) != 0, 1);
+        ifzmsg_show_console(c, c->display, (flags & IFZERM_RING) != 0, 1);
         ring_unless(c, flags);
     }
     return result;
@@ -585,7 +585,7 @@ int32_t ifzmsg_vissue(pifgc c, int32_t index, va_list arguments)
     const int32_t keep = row.kind == 1 || row.kind == 2;
     c->last_kind = int32_t(row.kind);
     if (f && f->message_level >= row.level) return ifzmsg_record(c, text, row.result, arguments, keep, row.kind);
-    if (row.logmsg && f && !(f->message_flags & 0x10)) {
+    if (row.logmsg && f && !(f->message_flags & IFXC_NO_PENDING_FAILURE)) {
         char pending[512];
         const char *format = ifgc_message_text(c, uint32_t(f->failure_code), pending, sizeof pending, nullptr);
         if (format)
@@ -597,7 +597,7 @@ int32_t ifzmsg_vissue(pifgc c, int32_t index, va_list arguments)
     const struct {
         uint32_t kind, flag;
         int32_t trigger;
-    } handlers[] = {{2, 0x4, 49}, {1, 0x8, 55}};
+    } handlers[] = {{2, IFXC_ON_ERROR, 49}, {1, IFXC_ON_MESSAGE, 55}};
     for (const auto &h : handlers)
         if (f && row.kind == h.kind && !(f->message_flags & h.flag))
             if (void *trigger = ifzmac_find_trigger(c, h.trigger)) {
@@ -630,7 +630,7 @@ int32_t ifzmsg_show_plain(pifgc c, int32_t index, ...)
     va_start(arguments, index);
     format_text(formatted, text, arguments);
     va_end(arguments);
-    ifzmsg_show_console(c, formatted, (row.flags & 0x2) != 0, 1);
+    ifzmsg_show_console(c, formatted, (row.flags & IFZERM_RING) != 0, 1);
     ring_unless(c, row.flags);
     return 0;
 }

@@ -222,9 +222,9 @@ int32_t commit_word(parser &p, int32_t code)
     std::string_view w = p.word();
     uint32_t flags = 0;
     if (w.empty() || equal_word(w, "ASK_COMMIT")) flags = 0;
-    else if (equal_word(w, "NO_VALIDATE")) flags = 0x1;
-    else if (equal_word(w, "DO_COMMIT")) flags = 0x00080000;
-    else if (equal_word(w, "NO_COMMIT")) flags = 0x00100000;
+    else if (equal_word(w, "NO_VALIDATE")) flags = IFMI_NO_VALIDATE;
+    else if (equal_word(w, "DO_COMMIT")) flags = IFMI_DO_COMMIT;
+    else if (equal_word(w, "NO_COMMIT")) flags = IFMI_NO_COMMIT;
     else return p.fail(728);
     return p.push_or_fail(code, nullptr, flags);
 }
@@ -281,7 +281,7 @@ int32_t query_command(parser &p, int32_t code)
     uint32_t flags = 0;
     for (;;) {
         if (p.take("ALL")) {
-            flags |= 0x20000000;
+            flags |= IFMI_ALL_RECORDS;
             continue;
         }
         const char *before = *p.text;
@@ -290,8 +290,8 @@ int32_t query_command(parser &p, int32_t code)
                 *p.text = before;
                 break;
             }
-            flags |= 0x10000000;
-            if (p.take("NOWAIT")) flags |= 0x40000000;
+            flags |= IFMI_FOR_UPDATE;
+            if (p.take("NOWAIT")) flags |= IFMI_NO_WAIT;
             continue;
         }
         break;

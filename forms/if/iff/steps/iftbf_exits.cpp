@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kNoScreen = 0x10000000, kNoFail = 0x40000;
 
 int32_t record_error(pifgc c, int32_t number, int32_t result)
 {
@@ -98,7 +97,7 @@ int32_t iftbf_host_steps(pifgc c, const char **text, ifmi **cursor)
     const bool no_screen = ic_match_keyword(c->common, text, "NOSCREEN", 8, 1) != 0;
     ifmi *step = iftm_push(c, cursor, IFMI_HOST);
     if (!step) return 2;
-    if (no_screen) step->ifmi_flg |= kNoScreen;
+    if (no_screen) step->ifmi_flg |= IFMI_NO_SCREEN;
     return 0;
 }
 
@@ -119,7 +118,7 @@ int32_t iftbf_exit_exemacro(pifgc c, const char *command, ifmi **cursor)
     if (status != 0 && status != -3) return record_error(c, 814, 2);
     if (no_fail)
         for (ifmi *step = before ? before->next : nullptr; step; step = step == *cursor ? nullptr : step->next)
-            step->ifmi_flg |= kNoFail;
+            step->ifmi_flg |= IFMI_TOLERANT;
     return 0;
 }
 
@@ -146,7 +145,7 @@ int32_t iftbf_exit_chkrec(pifgc c, const char *command, ifmi **)
 
 int32_t iftbf_run_host_step(pifgc c, ifmc *f, const ifmi *step)
 {
-    const bool screen = !(step->ifmi_flg & kNoScreen);
+    const bool screen = !(step->ifmi_flg & IFMI_NO_SCREEN);
     const char *command = f->hifmi_cmi->text ? f->hifmi_cmi->text : "";
     int32_t show = 0;
     const int32_t failed = sif_host_command(command, &show);

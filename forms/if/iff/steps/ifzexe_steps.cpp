@@ -137,7 +137,7 @@ void trace_step(pifgc c, const ifmc *f, const iftsdf *step)
     ifzmsg_show_plain(c, index, line);
 }
 
-// An output reference that names an item of the current block carrying item flag 0x01.
+// An output reference that names a base-table item of the current block.
 bool fetched_item_of_current_block(pifgc c, const std::string &reference)
 {
     iffih item = nullptr;
@@ -145,7 +145,7 @@ bool fetched_item_of_current_block(pifgc c, const std::string &reference)
     if (!c->ifgc_cfm || iffi_find_item(c, c->ifgc_cfm, reference.data(), reference.size(), &item, &position, 0) != 0)
         return false;
     ifbk *block = item->iffi_own;
-    return block && block == c->current_run->block && (item->iffi_flg & 0x01);
+    return block && block == c->current_run->block && (item->iffi_flg & IFFI_BASE_TABLE);
 }
 
 // Binds the inputs as text (an unresolved reference is bound as NULL).

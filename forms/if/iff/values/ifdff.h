@@ -23,8 +23,17 @@ struct ifdff_default {
     const char *text = nullptr;  // literal, name or reference
 };
 
-// Allowed kinds: 0x1 literal, 0x2 PARAMETER, 0x4 GLOBAL, 0x8 sequence, 0x10 item reference,
-// 0x20 database date masks, 0x40 date masks, 0x80 keep a literal that does not convert.
+// The kinds of default a parse allows.
+enum : uint32_t {
+    IFDFF_ALLOW_LITERAL = 0x1,
+    IFDFF_ALLOW_PARAMETER = 0x2,
+    IFDFF_ALLOW_GLOBAL = 0x4,
+    IFDFF_ALLOW_SEQUENCE = 0x8,
+    IFDFF_ALLOW_ITEM = 0x10,
+    IFDFF_ALLOW_DATABASE_DATES = 0x20,  // the database date masks
+    IFDFF_ALLOW_DATES = 0x40,           // date masks at all
+    IFDFF_ALLOW_UNCONVERTED = 0x80,     // a literal that does not convert is kept as text
+};
 // 0, 1 when the text is not allowed, 7 when memory runs out.
 int32_t ifdff_parse_default(pifgc context, ifdff_default *record, const char *text, int32_t datatype,
                             uint32_t maximum, uint32_t allowed);

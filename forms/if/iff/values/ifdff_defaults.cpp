@@ -241,8 +241,9 @@ int32_t ifdff_parse_default(pifgc c, ifdff_default *d, const char *text, int32_t
             const char *text;
             uint8_t kind;
             uint32_t allowed;
-        } const prefixes[] = {{":PARAMETER.", IFDFF_PARAMETER, 0x2}, {":GLOBAL.", IFDFF_GLOBAL, 0x4},
-                              {":SEQUENCE.", IFDFF_SEQUENCE, 0x8}};
+        } const prefixes[] = {{":PARAMETER.", IFDFF_PARAMETER, IFDFF_ALLOW_PARAMETER},
+                              {":GLOBAL.", IFDFF_GLOBAL, IFDFF_ALLOW_GLOBAL},
+                              {":SEQUENCE.", IFDFF_SEQUENCE, IFDFF_ALLOW_SEQUENCE}};
         for (const prefix &p : prefixes) {
             const size_t k = std::strlen(p.text);
             if (upper.compare(0, k, p.text) == 0) {
@@ -250,18 +251,18 @@ int32_t ifdff_parse_default(pifgc c, ifdff_default *d, const char *text, int32_t
                 return keep(p.kind, upper.c_str() + k, upper.size() - k);
             }
         }
-        if (!(allowed & 0x10)) return 1;
+        if (!(allowed & IFDFF_ALLOW_ITEM)) return 1;
         return keep(IFDFF_ITEM, upper.c_str() + 1, upper.size() - 1);
     }
     int32_t subkind = ict_call_check(c->common, datatype, text);
     if (!subkind && character_type(datatype)) subkind = ict_special_token(c->common, text);
     if (subkind >= 1 && subkind <= 6) {
-        if (!(allowed & 0x40) || (subkind >= 4 && !(allowed & 0x20))) return 1;
+        if (!(allowed & IFDFF_ALLOW_DATES) || (subkind >= 4 && !(allowed & IFDFF_ALLOW_DATABASE_DATES))) return 1;
         d->kind = IFDFF_DATE;
         d->subkind = uint8_t(subkind);
         return 0;
     }
-    if (!(allowed & 0x1)) return 1;
+    if (!(allowed & IFDFF_ALLOW_LITERAL)) return 1;
     if (character_type(datatype)) {
         if (maximum && n > maximum) return 1;
         return keep(IFDFF_LITERAL, text, n);
@@ -272,7 +273,7 @@ int32_t ifdff_parse_default(pifgc c, ifdff_default *d, const char *text, int32_t
     uint8_t converted[64];
     if (ict_call_parse(c->common, datatype, text, long(n), converted, sizeof converted, nullptr, ICT_MODE_DISPLAY) > 0)
         return keep(IFDFF_CONVERTED, text, n);
-    if (allowed & 0x80) return keep(IFDFF_LITERAL, text, n);
+    if (allowed & IFDFF_ALLOW_UNCONVERTED) return keep(IFDFF_LITERAL, text, n);
     return 1;
 }
 
@@ -366,7 +367,8 @@ void ifdff_free_default(ifdff_default *d)
 ifmc *ifdff_new_trigger_frame(pifgc c, const ifzmac_trigger_entry *trigger, int32_t kind, int32_t flag)
 {
     // A POST-QUERY trigger that is not compiled code runs as the old kind.
-    if (trigger && trigger->kind == 65 && !(trigger->definition_flags & 0x2)) kind = IFMC_OLD_POST_QUERY;
+    if (trigger && trigger->kind == 65 && !(trigger->definition_flags & IFZMAC_TRIGGER_COMPILED))
+        kind = IFMC_OLD_POST_QUERY;
     ifmc *f = ifdff_push_frame(c, kind, trigger, nullptr, flag ? IFMC_ABANDON : 0);
     if (!f) return nullptr;
     if (!flag) f->flags &= ~IFMC_ABANDON;

@@ -150,7 +150,9 @@ bool value_of(pifgc c, int32_t number, int32_t option, std::string &out)
         return true;
     }
     case IFZSYS_SUPPRESS_WORKING:
-        out = (c->suppress_working & 0x1) ? "TRUE" : (c->suppress_working & 0x2) ? "DELAYED" : "FALSE";
+        out = (c->suppress_working & IFGC_SUPPRESS_WORKING_ON)        ? "TRUE"
+              : (c->suppress_working & IFGC_SUPPRESS_WORKING_DELAYED) ? "DELAYED"
+                                                                      : "FALSE";
         return true;
     case IFZSYS_EFFECTIVE_DATE:
     case IFZSYS_DATE_THRESHOLD:
@@ -266,9 +268,9 @@ int32_t ifzsys_set_system_variable(pifgc c, int32_t number, const char *value, s
     case IFZSYS_SUPPRESS_WORKING:
         if (text.size() == 4 && strncasecmp(text.c_str(), "true", 4) == 0) {
             ifmc_clear_busy(c);
-            c->suppress_working = 0x1;
+            c->suppress_working = IFGC_SUPPRESS_WORKING_ON;
         } else if (text.size() == 7 && strncasecmp(text.c_str(), "delayed", 7) == 0) {
-            c->suppress_working = 0x2;
+            c->suppress_working = IFGC_SUPPRESS_WORKING_DELAYED;
         } else if (text.size() == 5 && strncasecmp(text.c_str(), "false", 5) == 0) {
             c->suppress_working = 0;
         }
