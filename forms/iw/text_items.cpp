@@ -949,7 +949,7 @@ void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *fie
     b.y = field->y, b.width = width, b.height = field->height;
     // Laid out right to left with the text on the right, the bar keeps the left edge.
     const iwvch *canvas = iwwn_item_canvas(c, item);
-    if (canvas && canvas->direction == 2 && text_side(c, item) == IFFI_ALIGN_RIGHT) {
+    if (canvas && iwvc_view_attr(c, canvas, 11) == 2 && text_side(c, item) == IFFI_ALIGN_RIGHT) {
         b.x = field->x;
         field->x = int16_t(field->x + width);
     } else {
