@@ -130,7 +130,7 @@ TEST(ItemProperties, FormCodeSetsAndReadsAnItemsProperties)
          set("NAME", "DIRECTION", "NULL, MERROW40.LEFT_TO_RIGHT") + "MERROW40.MESSAGE('was ' || " +
              get("NAME", "DIRECTION") + ");\n" + set("NAME", "DIRECTION", "NULL, MERROW40.DIRECTION_DEFAULT") +
              "MERROW40.MESSAGE('direction ' || " + get("NAME", "DIRECTION") + ");",
-         "", "", "direction DEFAULT", "bolt"},
+         "", "", "was LEFT_TO_RIGHT\ndirection DEFAULT", "bolt"},
         {"a direction the property does not take",
          set("NAME", "DIRECTION", "NULL, 3") + "MERROW40.MESSAGE('direction ' || " + get("NAME", "DIRECTION") + ");",
          "", "", "That value cannot be given to the item property.", "bolt"},
