@@ -1,6 +1,7 @@
 // The built-ins that take an item id ((block number << 16) + the item's ordinal in its
 // block): the item found, the public property constant translated into the item types'
-// property code and its value checked, then the engine's item property reader or writer.
+// property code and its value checked, then the item type's property reader or the engine's
+// item property writer, which asks the type.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,66 +18,108 @@
 
 namespace {
 
+// How a setter's number reaches the item type: as it is, or through one of the value maps.
+enum value_kind { kPlain, kOnOff, kGeometry, kDirection, kAlignment, kCaseRestriction, kPopupState };
+
 struct property_row {
     int32_t constant, code;
-    bool get, set, on_off, geometry;
+    bool get, set;
+    value_kind value;
 };
 
 const property_row kProperties[] = {
-    {1510, IFFI_PROP_ITEM_NAME, true, false, false, false},
-    {32, IFFI_PROP_X_POS, true, true, false, true},
-    {33, IFFI_PROP_Y_POS, true, true, false, true},
-    {17, IFFI_PROP_WIDTH, true, false, false, false},
-    {1508, IFFI_PROP_WIDTH, true, true, false, true},
-    {1509, IFFI_PROP_HEIGHT, true, true, false, true},
-    {19, IFFI_PROP_ENTERABLE, true, true, true, false},
-    {16, IFFI_PROP_DISPLAYED, true, true, true, false},
-    {12, IFFI_PROP_AUTO_HINT, true, true, true, false},
-    {1521, IFFI_PROP_AUTO_HINT, true, true, true, false},
-    {404, IFFI_PROP_HINT_TEXT, true, false, false, false},
-    {14, IFFI_PROP_BASE_TABLE, true, false, false, false},
-    {25, IFFI_PROP_PRIMARY_KEY, true, true, true, false},
-    {29, IFFI_PROP_UPDATEABLE, true, true, true, false},
-    {27, IFFI_PROP_QUERYABLE, true, true, true, false},
-    {28, IFFI_PROP_REQUIRED, true, true, true, false},
-    {30, IFFI_PROP_UPDATE_NULL, true, true, true, false},
-    {79, IFFI_PROP_ENABLED, true, true, true, false},
-    {1525, IFFI_PROP_VISUAL_ATTRIBUTE, true, true, false, false},
-    {1512, IFFI_PROP_ITEM_CANVAS, true, false, false, false},
-    {15, IFFI_PROP_DATATYPE, true, false, false, false},
-    {22, IFFI_PROP_MAX_LENGTH, true, false, false, false},
-    {1507, IFFI_PROP_MAX_LENGTH, true, false, false, false},
-    {1516, IFFI_PROP_AUTO_NAVIGATE, true, true, true, false},
-    {1519, IFFI_PROP_BORDER_BEVEL, true, false, false, false},
-    {80, IFFI_PROP_NAVIGABLE, true, true, true, false},
-    {43, IFFI_PROP_NEXTFIELD, true, false, false, false},
-    {1501, IFFI_PROP_NEXTFIELD, true, false, false, false},
-    {44, IFFI_PROP_PREVIOUSFIELD, true, false, false, false},
-    {1502, IFFI_PROP_PREVIOUSFIELD, true, false, false, false},
-    {1504, IFFI_PROP_ITEM_TYPE, true, false, false, false},
-    {1505, IFFI_PROP_LABEL, true, true, false, false},
-    {1402, IFFI_PROP_POSITION, false, true, false, true},
-    {1503, IFFI_PROP_ITEM_SIZE, false, true, false, true},
-    {403, IFFI_PROP_QUERY_ONLY, true, true, true, false},
-    {501, IFFI_PROP_QUERY_ONLY, true, true, true, false},
-    {183, IFFI_PROP_UPDATE_ALLOWED, true, true, false, false},
-    {184, IFFI_PROP_INSERT_ALLOWED, true, true, true, false},
-    {410, IFFI_PROP_UPDATE_PERMISSION, true, true, false, false},
-    {411, IFFI_PROP_ITEM_IS_VALID, true, true, true, false},
-    {413, IFFI_PROP_UPDATE_COLUMN, true, true, true, false},
-    {414, IFFI_PROP_NEXT_NAVIGATION_ITEM, true, true, false, false},
-    {415, IFFI_PROP_PREVIOUS_NAVIGATION_ITEM, true, true, false, false},
-    {54, IFFI_PROP_RECORDS_DISPLAYED, true, false, false, false},
-    {24, IFFI_PROP_PAGE, true, false, false, false},
-    {76, IFFI_PROP_DATABASE_VALUE, true, false, false, false},
-    {578, IFFI_PROP_DIRECTION, true, false, false, false},
-    {522, IFFI_PROP_ALTERABLE_PLUS, true, true, true, false},
-    {523, IFFI_PROP_ENTERABLE_PLUS, true, true, true, false},
-    {524, IFFI_PROP_DISPLAYED_PLUS, false, true, true, false},
-    {401, IFFI_PROP_CASE_INSENSITIVE_QUERY, true, true, true, false},
-    {1517, IFFI_PROP_ALIGNMENT, true, false, false, false},
-    {402, IFFI_PROP_LOCK_RECORD_ON_CHANGE, true, true, true, false},
-    {508, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE, true, true, false, false},
+    {1510, IFFI_PROP_ITEM_NAME, true, false, kPlain},
+    {32, IFFI_PROP_X_POS, true, true, kGeometry},
+    {33, IFFI_PROP_Y_POS, true, true, kGeometry},
+    {17, IFFI_PROP_WIDTH, true, false, kPlain},
+    {1508, IFFI_PROP_WIDTH, true, true, kGeometry},
+    {1509, IFFI_PROP_HEIGHT, true, true, kGeometry},
+    {19, IFFI_PROP_ENTERABLE, true, true, kOnOff},
+    {16, IFFI_PROP_DISPLAYED, true, true, kOnOff},
+    {12, IFFI_PROP_AUTO_HINT, true, true, kOnOff},
+    {1521, IFFI_PROP_AUTO_HINT, true, true, kOnOff},
+    {404, IFFI_PROP_HINT_TEXT, true, false, kPlain},
+    {14, IFFI_PROP_BASE_TABLE, true, false, kPlain},
+    {25, IFFI_PROP_PRIMARY_KEY, true, true, kOnOff},
+    {29, IFFI_PROP_UPDATEABLE, true, true, kOnOff},
+    {27, IFFI_PROP_QUERYABLE, true, true, kOnOff},
+    {28, IFFI_PROP_REQUIRED, true, true, kOnOff},
+    {30, IFFI_PROP_UPDATE_NULL, true, true, kOnOff},
+    {79, IFFI_PROP_ENABLED, true, true, kOnOff},
+    {1525, IFFI_PROP_VISUAL_ATTRIBUTE, true, true, kPlain},
+    {1512, IFFI_PROP_ITEM_CANVAS, true, false, kPlain},
+    {15, IFFI_PROP_DATATYPE, true, false, kPlain},
+    {22, IFFI_PROP_MAX_LENGTH, true, false, kPlain},
+    {1507, IFFI_PROP_MAX_LENGTH, true, false, kPlain},
+    {1516, IFFI_PROP_AUTO_NAVIGATE, true, true, kOnOff},
+    {1519, IFFI_PROP_BORDER_BEVEL, true, false, kPlain},
+    {80, IFFI_PROP_NAVIGABLE, true, true, kOnOff},
+    {43, IFFI_PROP_NEXTFIELD, true, false, kPlain},
+    {1501, IFFI_PROP_NEXTFIELD, true, false, kPlain},
+    {44, IFFI_PROP_PREVIOUSFIELD, true, false, kPlain},
+    {1502, IFFI_PROP_PREVIOUSFIELD, true, false, kPlain},
+    {1504, IFFI_PROP_ITEM_TYPE, true, false, kPlain},
+    {1505, IFFI_PROP_LABEL, true, true, kPlain},
+    {1402, IFFI_PROP_POSITION, false, true, kGeometry},
+    {1503, IFFI_PROP_ITEM_SIZE, false, true, kGeometry},
+    {403, IFFI_PROP_QUERY_ONLY, true, true, kOnOff},
+    {501, IFFI_PROP_QUERY_ONLY, true, true, kOnOff},
+    {183, IFFI_PROP_UPDATE_ALLOWED, true, true, kPlain},
+    {184, IFFI_PROP_INSERT_ALLOWED, true, true, kOnOff},
+    {410, IFFI_PROP_UPDATE_PERMISSION, true, true, kPlain},
+    {411, IFFI_PROP_ITEM_IS_VALID, true, true, kOnOff},
+    {413, IFFI_PROP_UPDATE_COLUMN, true, true, kOnOff},
+    {414, IFFI_PROP_NEXT_NAVIGATION_ITEM, true, true, kPlain},
+    {415, IFFI_PROP_PREVIOUS_NAVIGATION_ITEM, true, true, kPlain},
+    {1548, IFFI_PROP_LOV_VALIDATION, true, true, kPlain},
+    {54, IFFI_PROP_RECORDS_DISPLAYED, true, false, kPlain},
+    {24, IFFI_PROP_PAGE, true, false, kPlain},
+    {76, IFFI_PROP_DATABASE_VALUE, true, false, kPlain},
+    {1538, IFFI_PROP_MNEMONIC, true, true, kPlain},
+    {578, IFFI_PROP_DIRECTION, true, true, kDirection},
+    {522, IFFI_PROP_ALTERABLE_PLUS, true, true, kOnOff},
+    {523, IFFI_PROP_ENTERABLE_PLUS, true, true, kOnOff},
+    {524, IFFI_PROP_DISPLAYED_PLUS, false, true, kOnOff},
+    {26, IFFI_PROP_QUERY_LENGTH, true, false, kPlain},
+    {1520, IFFI_PROP_MULTI_LINE, true, false, kPlain},
+    {1518, IFFI_PROP_CASE_RESTRICTION, true, true, kCaseRestriction},
+    {401, IFFI_PROP_CASE_INSENSITIVE_QUERY, true, true, kOnOff},
+    {1511, IFFI_PROP_SECURE, true, true, kOnOff},
+    {13, IFFI_PROP_AUTO_SKIP, true, true, kOnOff},
+    {1514, IFFI_PROP_KEEP_POSITION, true, true, kOnOff},
+    {1517, IFFI_PROP_ALIGNMENT, true, true, kAlignment},
+    {1513, IFFI_PROP_WRAP_STYLE, true, false, kPlain},
+    {1515, IFFI_PROP_SCROLLBAR, true, false, kPlain},
+    {407, IFFI_PROP_FORMAT_MASK, true, true, kPlain},
+    {1526, IFFI_PROP_ITEM_DEFAULT_VALUE, true, false, kPlain},
+    {21, IFFI_PROP_FIXED_LENGTH, true, true, kOnOff},
+    {1528, IFFI_PROP_RANGE_LOW, true, false, kPlain},
+    {1529, IFFI_PROP_RANGE_HIGH, true, false, kPlain},
+    {1530, IFFI_PROP_ENFORCE_KEY, true, false, kPlain},
+    {1531, IFFI_PROP_EDITOR_NAME, true, false, kPlain},
+    {1532, IFFI_PROP_EDITOR_X_POS, true, false, kPlain},
+    {1533, IFFI_PROP_EDITOR_Y_POS, true, false, kPlain},
+    {402, IFFI_PROP_LOCK_RECORD_ON_CHANGE, true, true, kOnOff},
+    {405, IFFI_PROP_LOV_NAME, true, true, kPlain},
+    {1534, IFFI_PROP_LOV_X_POS, true, false, kPlain},
+    {1535, IFFI_PROP_LOV_Y_POS, true, false, kPlain},
+    {1536, IFFI_PROP_WINDOW_HANDLE, true, false, kPlain},
+    {18, IFFI_PROP_ECHO, true, true, kOnOff},
+    {23, IFFI_PROP_ITEM_LENGTH, true, false, kPlain},
+    {31, IFFI_PROP_UPPER_CASE, true, true, kOnOff},
+    {1506, IFFI_PROP_ICONIC_BUTTON, true, false, kPlain},
+    {1527, IFFI_PROP_ICON_NAME, true, true, kPlain},
+    {1539, IFFI_PROP_SHOW_POPUPMENU, true, true, kOnOff},
+    {1540, IFFI_PROP_POPUPMENU_CUT_ITEM, true, true, kPopupState},
+    {1541, IFFI_PROP_POPUPMENU_CUT_ITEM + 1, true, true, kPopupState},
+    {1542, IFFI_PROP_POPUPMENU_CUT_ITEM + 2, true, true, kPopupState},
+    {1543, IFFI_PROP_POPUPMENU_CUT_ITEM + 3, true, true, kPopupState},
+    {1544, IFFI_PROP_POPUPMENU_CUT_ITEM + 4, true, true, kPopupState},
+    {1545, IFFI_PROP_POPUPMENU_CUT_ITEM + 5, true, true, kPopupState},
+    {1546, IFFI_PROP_POPUPMENU_CUT_ITEM + 6, true, true, kPopupState},
+    {1547, IFFI_PROP_POPUPMENU_OBJECT_ITEM, true, true, kPopupState},
+    {416, IFFI_PROP_OLE_IUNKNOWN_PTR, true, false, kPlain},
+    {508, IFFI_PROP_CURRENT_RECORD_ATTRIBUTE, true, true, kPlain},
 };
 
 const property_row *row_of(int32_t constant)
@@ -97,6 +140,15 @@ ifbk *block_number(pifgc e, int32_t number)
         if (b == first) break;
     }
     return nullptr;
+}
+
+// The item's type answers its own properties and hands the rest to the engine's reader; 9005
+// when it has none of that code. An item of no known type has the engine's properties alone.
+int32_t type_property(pifgc e, iffi_item *item, int32_t code, char *text, size_t *length)
+{
+    const iffix_item_type *type = iffix_item_type_of(e, item);
+    if (!type) return iffix_get_item_property(e, item, code, text, length, nullptr, nullptr);
+    return type->get_property ? type->get_property(e, item, code, text, length, nullptr, nullptr) : 9005;
 }
 
 }  // namespace
@@ -127,12 +179,27 @@ int32_t ibm_get_item_property(ipgch c, int32_t id, int32_t constant, std::string
     if (!r || !r->get) return ifzmsg_issue(e, 230), 1;
     char buffer[512];
     size_t length = sizeof buffer;
-    const int32_t s = iffix_get_item_property(e, item, r->code, buffer, &length, nullptr, nullptr);
+    const int32_t s = type_property(e, item, r->code, buffer, &length);
     if (s == 9005) return ifzmsg_issue(e, 230), 1;
     if (s) return 1;
     text->assign(buffer, length);
     return 0;
 }
+
+namespace {
+
+// A mapped value's number for the item type, or -1 when the value is not one the property takes.
+int32_t mapped(value_kind kind, int32_t value)
+{
+    switch (kind) {
+    case kDirection: return value == 521 ? 0 : value == 576 ? 1 : value == 577 ? 2 : -1;
+    case kAlignment: return value == 571 ? 1 : value == 572 ? 2 : value == 573 ? 0 : value == 574 ? 3 : value == 575 ? 4 : -1;
+    case kCaseRestriction: return value == 1522 ? 1 : value == 1523 ? 2 : value == 1524 ? 0 : -1;
+    default: return value;
+    }
+}
+
+}  // namespace
 
 int32_t ibm_set_item_property(ipgch c, int32_t id, int32_t constant, const char *text, size_t length, double first,
                               double second)
@@ -141,12 +208,27 @@ int32_t ibm_set_item_property(ipgch c, int32_t id, int32_t constant, const char 
     iffi_item *item = ibm_item_from_id(c, id);
     if (!item) return 1;
     const property_row *r = row_of(constant);
-    if (r && r->on_off && first != 4 && first != 5) return ifzmsg_issue(e, 280), 1;
-    if (r && r->geometry && text) return ifzmsg_issue(e, 280), 1;
-    if (!r || !r->set) return iffix_set_item_property(e, item, -1, 0, text, length, 0, 0);
+    const value_kind kind = r ? r->value : kPlain;
+    if (kind == kOnOff && first != 4 && first != 5) return ifzmsg_issue(e, 280), 1;
+    if ((kind == kGeometry || kind == kPopupState) && text) return ifzmsg_issue(e, 280), 1;
+    // A constant no item type takes still reaches the engine's writer, whose refusal names it.
+    if (!r || !r->set) return iffix_call_item_method2(e, item, -1, first != 5, text, length, 0, 0);
     // Geometry comes in the form's units; the item types take what they are given here.
-    const int32_t a = int32_t(std::trunc(first)), b = int32_t(std::trunc(second));
-    return iffix_set_item_property(e, item, r->code, first != 5, text, length, a, b);
+    int32_t a = int32_t(std::trunc(first)), b = int32_t(std::trunc(second));
+    if (kind == kDirection || kind == kAlignment || kind == kCaseRestriction) {
+        a = mapped(kind, a);
+        if (a < 0) return ifzmsg_issue(e, 280), 1;
+    } else if (kind == kPopupState) {
+        // An entry is hidden or shown, disabled or enabled: each state moves one of the two numbers.
+        switch (a) {
+        case 1: a = 1, b = 0; break;
+        case 2: a = 2, b = 0; break;
+        case 4: a = 0, b = 1; break;
+        case 79: a = 0, b = 2; break;
+        default: return ifzmsg_issue(e, 280), 1;
+        }
+    }
+    return iffix_call_item_method2(e, item, r->code, first != 5, text, length, a, b);
 }
 
 namespace {
@@ -186,7 +268,7 @@ int32_t ibm_checkbox_checked(ipgch c, int32_t id, int32_t *checked)
     if (!item) return 1;
     char text[16];
     size_t length = sizeof text;
-    if (iffix_get_item_property(e, item, IFFI_PROP_CHECKED, text, &length, nullptr, nullptr) != 0)
+    if (type_property(e, item, IFFI_PROP_CHECKED, text, &length) != 0)
         return ifzmsg_issue(e, 185, item->name ? item->name : ""), 1;
     *checked = length == 4 && ics_compare(e->common, text, 4, "TRUE", 4, 0) == 0;
     return 0;

@@ -398,7 +398,7 @@ void iwwn_place_rows(pifgc c, const iffi_item *item, int32_t distance, int32_t r
         iwwn_tile_row(start, scaled, gap, rows, i, &p, &e);
         out->push_back(horizontal ? iwwn_rect{p, across, e, across_extent} : iwwn_rect{across, p, across_extent, e});
     }
-    if (c->common->icgc_flg & 0x1)
+    if (c->common->right_to_left)
         for (iwwn_rect &r : *out) iwwn_mirror_item_rect(c, item, &r, nullptr, 0, 0);
 }
 

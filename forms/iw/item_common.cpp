@@ -173,8 +173,10 @@ void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
 int32_t iwit_item_direction(pifgc c, const iffi_item *item)
 {
     if (item->direction == 1 || item->direction == 2) return item->direction;
+    // An item without its own direction reads as its canvas does, and a canvas without one as
+    // its form.
     const iwvch *canvas = iwwn_item_canvas(c, item);
-    return canvas ? canvas->direction : 0;
+    return canvas ? iwvc_view_attr(c, canvas, 11) : 0;
 }
 
 void iwit_set_row_direction(pifgc c, const iffi_item *item, ui_view_attrs *attrs)

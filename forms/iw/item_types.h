@@ -73,7 +73,7 @@ void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
 enum { IWIT_LOOK_KEPT = 0, IWIT_LOOK_GIVEN = 1, IWIT_LOOK_DEFAULT = 2 };
 int32_t iwit_row_attribute_look(pifgc c, iffi_item *item, const ifrc_record *record, bool all, int32_t *shown,
                                 ui_view_attrs *attrs, std::string *pattern);
-// The item's own direction setting, else its canvas's (2 right to left).
+// The item's own direction setting, else its canvas's or its form's (2 right to left).
 int32_t iwit_item_direction(pifgc c, const iffi_item *item);
 // A row widget's current and defined direction set from the item's direction.
 void iwit_set_row_direction(pifgc c, const iffi_item *item, ui_view_attrs *attrs);

@@ -32,6 +32,7 @@
 #include "kolvane_drawing.h"
 #include "text_items.h"
 #include "iftbf_status.h"
+#include "ifbkf.h"
 #include "ifzmac.h"
 #include "iq.h"
 #include "text_widgets.h"
@@ -449,7 +450,39 @@ int32_t iwei_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         name = code == IFFI_PROP_RANGE_LOW ? 6018 : 6025;
         break;
     }
+    case IFFI_PROP_LOV_VALIDATION: value = flag(f & IWEI_LOV_VALIDATION); break;
+    case IFFI_PROP_ENFORCE_KEY:
+        if (const iffi_item *source = item->copy_source) {
+            const ifbk *block = iffix_item_block(c, source);
+            value = std::string(block && block->name ? block->name : "") + "." + (source->name ? source->name : "");
+        }
+        name = 6019;
+        break;
+    // The form keeps no editors of its own: only the system editor can be named.
+    case IFFI_PROP_EDITOR_NAME: value = f & IWEI_SYSTEM_EDITOR ? "SYSTEM_EDITOR" : "", name = 6020; break;
+    case IFFI_PROP_EDITOR_X_POS: name = 6021; break;
+    case IFFI_PROP_EDITOR_Y_POS: name = 6026; break;
+    case IFFI_PROP_LOV_NAME: {
+        const iflvh *lov = iweil_lov_of(c, item);
+        value = lov && lov->name ? lov->name : "", name = 6022;
+        break;
+    }
+    case IFFI_PROP_LOV_X_POS:
+    case IFFI_PROP_LOV_Y_POS:
+        if (const iflvh *lov = iweil_lov_of(c, item)) {
+            char place[64];
+            size_t n = 0;
+            ifbkf_geometry_property_text(c, lov, code == IFFI_PROP_LOV_X_POS ? IFBKF_LOV_X_POS : IFBKF_LOV_Y_POS, place,
+                                         sizeof place, &n);
+            value.assign(place, n);
+        }
+        name = code == IFFI_PROP_LOV_X_POS ? 6023 : 6027;
+        break;
+    case IFFI_PROP_WINDOW_HANDLE:
+        return iwit_window_handle_property(c, d && !d->rows.empty() ? d->rows.front().view : nullptr, text, length,
+                                           label, label_size);
     case IFFI_PROP_ECHO: value = flag(!(f & IWEI_SECURE)); break;
+    case IFFI_PROP_ITEM_LENGTH: value = flag(iweil_lov_of(c, item) != nullptr); break;
     case IFFI_PROP_UPPER_CASE: value = flag(d && d->case_restriction == 1); break;
     default: {
         static const int32_t generic[] = {IFFI_PROP_ITEM_NAME, IFFI_PROP_X_POS, IFFI_PROP_Y_POS, IFFI_PROP_WIDTH,
@@ -487,6 +520,7 @@ int32_t iwei_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
     iwei_data *d = data_of(item);
     if (!d) return 9005;
     switch (code) {
+    case IFFI_PROP_LOV_VALIDATION: set_flag(d, IWEI_LOV_VALIDATION, flag); break;
     case IFFI_PROP_MAXIMUM_LENGTH: item->width = uint32_t(first), d->requests |= IWEI_MAXLEN_CHANGED; break;
     case IFFI_PROP_DIRECTION: item->direction = first, d->requests |= 0x1; break;
     case IFFI_PROP_CASE_RESTRICTION: d->case_restriction = first, d->requests |= IWEI_CASE_CHANGED; break;
@@ -915,7 +949,7 @@ void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *fie
     b.y = field->y, b.width = width, b.height = field->height;
     // Laid out right to left with the text on the right, the bar keeps the left edge.
     const iwvch *canvas = iwwn_item_canvas(c, item);
-    if (canvas && canvas->direction == 2 && text_side(c, item) == IFFI_ALIGN_RIGHT) {
+    if (canvas && iwvc_view_attr(c, canvas, 11) == 2 && text_side(c, item) == IFFI_ALIGN_RIGHT) {
         b.x = field->x;
         field->x = int16_t(field->x + width);
     } else {

@@ -142,6 +142,7 @@ struct shown_case {
     const char *name;
     const char *language, *locale;
     const char *text;  // the first customer's name: characters the single-byte set has
+    bool mirrored;     // the single-byte set reads right to left: its form is laid out so
 };
 
 void PrintTo(const shown_case &k, std::ostream *os) { *os << k.name; }
@@ -169,10 +170,23 @@ bool shown_after_query(forms_scratch &scratch, const std::string &db, const std:
     return settled && run.press("F9", "Exit") && run.ended();
 }
 
+// The ink of the first customer's name: the inside of its field (x 90 to 330, y 10 to 32 of
+// the sample form, mirrored on the window's width when the form is laid out right to left),
+// trimmed of the field's white; empty when the screenshot cannot be read.
+std::string name_ink(const std::string &shot, bool mirrored)
+{
+    picture p;
+    if (!p.load(shot)) return "";
+    const int x = mirrored ? p.width - 328 : 92;
+    const std::string ink = shot + ".name.png";
+    forms_shell("convert " + shot + " -crop 236x18+" + std::to_string(x) + "+12 +repage -trim +repage " + ink);
+    return ink;
+}
+
 }  // namespace
 
 // A name queried into a session of a single-byte set is drawn as the same characters as in a
-// UTF-8 session, pixel for pixel on the form: its bytes are that set's letters, not the Latin-1
+// UTF-8 session, pixel for pixel in its field: its bytes are that set's letters, not the Latin-1
 // ones.
 TEST_P(ShownInASingleByteSet, ANameIsDrawnAsInAUtf8Session)
 {
@@ -184,15 +198,19 @@ TEST_P(ShownInASingleByteSet, ANameIsDrawnAsInAUtf8Session)
     const std::string utf8 = scratch.path("utf8.png"), single = scratch.path("single.png");
     ASSERT_TRUE(shown_after_query(scratch, db, {std::string("LANG=") + k.locale, "USER_NLS_LANG=AMERICAN_AMERICA.AL32UTF8"}, utf8));
     ASSERT_TRUE(shown_after_query(scratch, db, {std::string("LANG=") + k.locale, std::string("USER_NLS_LANG=") + k.language}, single));
-    // The status line is left out: it stands as the session's direction has it.
-    const std::string canvas = " -gravity south -chop 0x32 ";
-    forms_shell("convert " + utf8 + canvas + utf8 + ".form.png && convert " + single + canvas + single + ".form.png");
-    EXPECT_EQ(forms_shell("compare -metric AE " + utf8 + ".form.png " + single + ".form.png null: 2>&1"), "0");
+    // The forms of the two sessions are laid out as each session's set reads; the name's ink is
+    // the same.
+    const std::string a = name_ink(utf8, false), b = name_ink(single, k.mirrored);
+    picture ink;
+    ASSERT_TRUE(!a.empty() && ink.load(a));
+    EXPECT_GT(ink.width, 10) << a;  // the name, not an empty field
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(forms_shell("compare -metric AE " + a + " " + b + " null: 2>&1"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ShownInASingleByteSet,
-    ::testing::Values(shown_case{"Arabic", "AMERICAN_AMERICA.AR8MSWIN1256", "ar_EG.UTF-8", "سلام"},
-                      shown_case{"Hebrew", "AMERICAN_AMERICA.IW8ISO8859P8", "he_IL.UTF-8", "שלום"},
-                      shown_case{"Latin1", "AMERICAN_AMERICA.WE8ISO8859P1", "C.UTF-8", "Zoë Café"}),
+    ::testing::Values(shown_case{"Arabic", "AMERICAN_AMERICA.AR8MSWIN1256", "ar_EG.UTF-8", "سلام", true},
+                      shown_case{"Hebrew", "AMERICAN_AMERICA.IW8ISO8859P8", "he_IL.UTF-8", "שלום", true},
+                      shown_case{"Latin1", "AMERICAN_AMERICA.WE8ISO8859P1", "C.UTF-8", "Zoë Café", false}),
     [](const ::testing::TestParamInfo<shown_case> &info) { return std::string(info.param.name); });

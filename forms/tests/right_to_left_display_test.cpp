@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kCategoryX = 340, kCategoryY = 40;
+constexpr int kCategoryX = 340, kCategoryY = 40, kWindowWidth = 520;
 
 std::string items_database(forms_scratch &scratch)
 {
@@ -82,19 +82,21 @@ int status_text(const picture &p)
 
 // One operator with the given settings: the first product queried, its category's list
 // opened with F11 and looked at, the row under the current one taken with Down and Return and
-// committed with F8.
+// committed with F8. The first product and its category are clicked where the form lays them
+// out: mirrored on the window's width for an operator whose form reads right to left.
 seen run_list(forms_scratch &scratch, const std::string &db, const std::vector<std::string> &settings,
-              const std::string &tag)
+              const std::string &tag, bool mirrored)
 {
     seen s;
     std::vector<std::string> all = {"MERROW45_PATH=" + kSamples};
     all.insert(all.end(), settings.begin(), settings.end());
-    operator_run run(scratch, "scott/tiger@" + db, kSamples + "/items.fmx", "Items", all, 40, 40);
+    operator_run run(scratch, "scott/tiger@" + db, kSamples + "/items.fmx", "Items", all, mirrored ? kWindowWidth - 40 : 40,
+                     40);
     EXPECT_FALSE(run.window.empty());
     if (run.window.empty()) return s;
     EXPECT_TRUE(run.press("F3", "Execute_query"));
     const int clicks = run.count("^CLICK ITEMS PRODUCTS CATEGORY ");
-    run.click(kCategoryX, kCategoryY);
+    run.click(mirrored ? kWindowWidth - kCategoryX : kCategoryX, kCategoryY);
     EXPECT_TRUE(wait_until([&] { return run.count("^CLICK ITEMS PRODUCTS CATEGORY ") > clicks; }));
     forms_shell("xdotool key F11");
     const std::string list =
@@ -214,11 +216,12 @@ TEST(RightToLeftOnADisplay, TheListOfValuesIsTheMirrorOfTheLeftToRightOne)
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
     const std::string english_db = items_database(scratch);
-    const seen english = run_list(scratch, english_db, {"LANG=C.UTF-8"}, "english");
+    const seen english = run_list(scratch, english_db, {"LANG=C.UTF-8"}, "english", false);
     forms_scratch arabic_scratch;
     const std::string arabic_db = items_database(arabic_scratch);
     const seen arabic =
-        run_list(arabic_scratch, arabic_db, {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, "arabic");
+        run_list(arabic_scratch, arabic_db, {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, "arabic",
+                 true);
     ASSERT_GE(english.band_x0, 0);
     ASSERT_GE(arabic.band_x0, 0);
     ASSERT_EQ(arabic.width, english.width);

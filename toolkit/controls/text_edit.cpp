@@ -922,6 +922,9 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }
+    // A view read right to left gets a control that reads so from the start.
+    if ((gui::application(context)->rtl_flags & 0x1) && ctl::direction_of(view) == 2)
+        win_set_ex_style(view->system, win_get_ex_style(view->system) | WIN_EXSTYLE_RTLREADING);
     return view;
 }
 

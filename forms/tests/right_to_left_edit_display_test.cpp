@@ -1,0 +1,138 @@
+// A multi-line item of two Arabic lines in an operator's hands on a private X server: Left at
+// the end of a line as it is read and Right at the start of the next go across the line break
+// the way the lines read, for an operator whose language reads right to left (an Arabic locale
+// and an Arabic character set in USER_NLS_LANG), and stay on their line for one whose language
+// reads left to right. The operator finds the item where the form's direction lays it out, its
+// scroll bar on the side its text leaves free (the grey of an `import` screenshot), and where
+// the caret stood is where the letter typed next lands in the row the commit writes, read with
+// sqlite3.
+#include "operator_run.h"
+
+#include "forms/module_writer.h"
+#include "ict.h"
+#include "iffix.h"
+
+namespace {
+
+// The stored note: سلام, a line break, عالم.
+const char kNote[] = "\u0633\u0644\u0627\u0645\n\u0639\u0627\u0644\u0645";
+
+struct across_case {
+    const char *name;
+    std::vector<std::string> settings;
+    const char *keys;    // in the note, before X is typed
+    const char *stored;  // the note the commit writes, its line break shown as |
+    bool right_to_left;  // the form is laid out from the right
+};
+
+void PrintTo(const across_case &k, std::ostream *os) { *os << k.name; }
+
+struct CaretAcrossLines : ::testing::TestWithParam<across_case> {};
+
+const std::vector<std::string> kRightToLeft = {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"};
+const std::vector<std::string> kLeftToRight = {"LANG=C.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AL32UTF8"};
+
+// The block T over table t: N its key at x 10 to 70, M the multi-line note with a scroll bar at
+// x 90 to 290 (mirrored: 230 to 290 and 10 to 210), neither with a direction of its own, on a
+// canvas without one, so both read as the form does.
+std::string notes_form(forms_scratch &scratch)
+{
+    form_desc desc;
+    desc.name = "NOTES";
+    desc.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 100}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 100, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t";
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 60, n.display_height = 22;
+    n.datatype = ICT_NUMBER, n.width = 6;
+    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
+    form_item_desc m = n;
+    m.name = "M", m.column = "M", m.x = 90, m.display_width = 200, m.display_height = 60;
+    m.datatype = ICT_CHAR, m.width = 40;
+    m.flags &= ~IFFI_PRIMARY_KEY;
+    m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
+    b.items = {n, m};
+    desc.blocks = {b};
+    return module_writer().form(desc).write(scratch.path("notes.fmx"));
+}
+
+// The grey columns of the note's place in the window: those grey from top to bottom of its
+// text rows, the scroll bar's face.
+std::vector<int> bar_columns(const picture &p)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < p.width && x < 300; ++x) {
+        int grey = 0;
+        for (int y = 14; y < 66; ++y) {
+            const uint32_t c = p.at(x, y);
+            const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            grey += r == g && g == b && r > 100 && r < 250;
+        }
+        if (grey > 40) columns.push_back(x);
+    }
+    return columns;
+}
+
+// The note's row queried, the note clicked where only the case's layout puts it (right to
+// left at x 60, where the other layout has the key; left to right at 250, likewise), the keys
+// pressed there (Up or Down first: the caret stands on the line they name wherever the click
+// left it), X typed and the row committed.
+TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
+{
+    ASSERT_EQ(test_display().error, "");
+    const across_case &k = GetParam();
+    forms_scratch scratch;
+    const std::string db = scratch.path("notes.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40)); insert into t "
+                          "values (1, '" + std::string(kNote) + "')\" && echo ok"),
+              "ok");
+    const std::string module = notes_form(scratch);
+    ASSERT_FALSE(module.empty());
+    // The click lands in the note whichever side the form lays it out from.
+    operator_run run(scratch, "scott/tiger@" + db, module, "Notes", k.settings, 150, 40);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    const int clicks = run.count("^CLICK NOTES T M ");
+    run.click(k.right_to_left ? 60 : 250, 40);
+    ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
+    // The bar takes the note's left end when its text starts from the right, else its right end.
+    const std::string shot = scratch.path("notes.png");
+    std::vector<int> bar;
+    EXPECT_TRUE(wait_until([&] {
+        picture p;
+        forms_shell("import -window " + run.window + " " + shot);
+        bar = p.load(shot) ? bar_columns(p) : std::vector<int>{};
+        return !bar.empty();
+    })) << shot;
+    if (!bar.empty()) {
+        EXPECT_GE(bar.front(), k.right_to_left ? 10 : 250) << shot;
+        EXPECT_LT(bar.back(), k.right_to_left ? 50 : 290) << shot;
+    }
+    forms_shell(std::string("xdotool key --delay 60 ") + k.keys);
+    ASSERT_TRUE(run.type("X"));
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select replace(m, char(10), '|') from t\""); };
+    EXPECT_TRUE(wait_until([&] { return stored() == k.stored; })) << stored();
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+}
+
+// Right to left the end of a line as it is read is its left end: Left there goes on to the
+// start of the next line, its right end; Right at a line's start goes back to the end of the
+// line before. Left to right the same places are a line's two ends on the screen the other way
+// about, and the keys find no line beyond them.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CaretAcrossLines,
+    ::testing::Values(
+        across_case{"LeftAtTheEndOfALineReadRightToLeftGoesToTheNextLinesStart", kRightToLeft, "Up End Left",
+                    "\u0633\u0644\u0627\u0645|X\u0639\u0627\u0644\u0645", true},
+        across_case{"RightAtTheStartOfALineReadRightToLeftGoesToTheEndOfTheLineBefore", kRightToLeft,
+                    "Down Home Right", "\u0633\u0644\u0627\u0645X|\u0639\u0627\u0644\u0645", true},
+        across_case{"LeftAtTheEndOfALineReadLeftToRightStaysOnIt", kLeftToRight, "Up End Left",
+                    "\u0633\u0644\u0627\u0645X|\u0639\u0627\u0644\u0645", false},
+        across_case{"RightAtTheStartOfALineReadLeftToRightStaysOnIt", kLeftToRight, "Down Home Right",
+                    "\u0633\u0644\u0627\u0645|X\u0639\u0627\u0644\u0645", false}),
+    [](const ::testing::TestParamInfo<across_case> &info) { return std::string(info.param.name); });
+
+}  // namespace
