@@ -3670,7 +3670,7 @@ ty element_field_type(gen_t *g, uint32_t selected)
 
 // An index table's record element: its fields as cells of the element block whose address one
 // slot holds. Read, a missing element raises 1403; as an assignment's target, a missing one is
-// made with its fields null (a handler over the GETX takes the 1403 to make it).
+// made with its fields null.
 record_value *element_record(gen_t *g, uint32_t indexed)
 {
     item *table = table_named(g, at(g, indexed, A_NAME));
@@ -3702,33 +3702,30 @@ record_value *element_record(gen_t *g, uint32_t indexed)
     }
     if (!g->write_target) {
         emit(g, PMC_GETX, {val(table), val(index), slot_of(e)});
-    } else {
-        const uint32_t probe = pdt_new_block(g), end = pdt_new_block(g), make = pdt_new_block(g), have = pdt_new_block(g);
-        pdt_start_block(g, probe);
-        emit(g, PMC_GETX, {val(table), val(index), slot_of(e)});
-        pdt_start_block(g, end);
-        emit(g, PMC_BRNCH, {to(have)});
-        handler missing;
-        missing.number = 1403;
-        missing.error = 1403;
-        missing.first = probe;
-        missing.end = end;
-        missing.code = make;
-        cur(g).handlers.push_back(missing);
-        pdt_start_block(g, make);
-        // The 1403 is no error of the program's: it leaves nothing on the error stack for a
-        // later unhandled error to report. Inside a handler the handled exception stays current.
-        if (!g->in_handler)
-            emit(g, PMC_CLREX, {});
-        emit(g, PMC_PUTX, {val(table), val(index), slot_of(e)});
-        for (size_t i = 0; i < r->fields.size(); ++i) {
-            const bool not_null = r->fields[i]->not_null;
-            r->fields[i]->not_null = false;
-            initialise(g, r->fields[i]);
-            r->fields[i]->not_null = not_null;
-        }
-        pdt_start_block(g, have);
+        return r;
     }
+    // Made when missing (PUTX), with its fields of the signature's types null: no look for it
+    // first, whose 1403 would stand for the exception a handler is handling. Its inner tables,
+    // which the signature gives no type, are made here when the first is not yet made.
+    emit(g, PMC_PUTX, {val(table), val(index), slot_of(e)});
+    std::vector<item *> tables;
+    for (item *f : r->fields)
+        if (f->type == ty::table)
+            tables.push_back(f);
+    if (tables.empty())
+        return r;
+    // A made table's cell starts with its handle, never 0: read as a null indicator, null.
+    item *handle = new_item(g, "<element>.<made>", ty::integer, home::local);
+    handle->indirect = false;
+    handle->element = true;
+    handle->element_slot = e;
+    handle->element_offset = tables[0]->element_offset;
+    handle->size = 4;
+    const uint32_t have = pdt_new_block(g);
+    emit(g, PMC_TSTN, {val(handle), num(0), to(have)});   // flag 0: jump when null
+    for (item *f : tables)
+        initialise(g, f);
+    pdt_start_block(g, have);
     return r;
 }
 

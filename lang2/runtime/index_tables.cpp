@@ -96,6 +96,21 @@ void each_table_field(pei_context *ictx, const pmc_index_table *t, Each each)
             each(load(ictx, t->signature + 24 + 12 * i + 8));
 }
 
+// A record element is made with every field its signature gives a type code null, so that
+// making one needs no look for it first; its table fields are made by the code that wrote it.
+void null_fields(pei_context *ictx, const pmc_index_table *t, uint32_t block)
+{
+    if (!t->signature || load(ictx, t->signature + 12) != 250)
+        return;
+    const uint32_t fields = load(ictx, t->signature + 8);
+    for (uint32_t i = 0; i < fields; ++i) {
+        const uint32_t cell = block + 8 + load(ictx, t->signature + 24 + 12 * i + 8);
+        if (load(ictx, t->signature + 24 + 12 * i) != 0 && cell + 2 <= block + 8 + t->element_size)
+            if (uint8_t *p = pmc_at(ictx, cell, 2))
+                p[0] = p[1] = 0xff;
+    }
+}
+
 void give_element(pei_context *ictx, pmc_index_table *t, uint32_t block)
 {
     each_table_field(ictx, t, [&](uint32_t offset) { pfritd(ictx, block + 8 + offset); });
@@ -535,6 +550,7 @@ uint32_t pmc_itab_put(pei_context *ictx, uint32_t variable, int32_t key)
     const uint32_t block = take_block(ictx, block_size(t->element_size));
     if (!block)
         return 0;
+    null_fields(ictx, t, block);
     void *slot = plbtpt(ictx->ectx, t->tree, key);
     std::memcpy(slot, &block, 4);
     return block;

@@ -2445,4 +2445,38 @@ TEST_F(HostProgram, ElementsAssignmentsMakeLeaveNothingForALaterUnhandledErrorsR
         EXPECT_EQ(r.err.substr(at + 2), c.error) << c.tail;
     }
 }
+
+// An element a handler makes leaves the handler's exception as it was: SQLCODE and SQLERRM read
+// after it, and the exception raised again, are the handled one's (an element of records with
+// and without an inner table, a division by zero and a user-defined exception); the element's
+// other fields are null.
+TEST_F(HostProgram, AnElementAHandlerMakesLeavesTheHandlersException)
+{
+    const std::string package =
+        "create package kit is\n  type nt is table of varchar2(10) index by binary_integer;\n"
+        "  type bag is record (n number, t nt);\n  type bags is table of bag index by binary_integer;\n"
+        "  type row is record (n number, d date);\n  type rows is table of row index by binary_integer;\nend;\n/\n";
+    const struct {
+        std::string table, raise, out, error;
+    } cases[] = {
+        {"kit.rows", ":a := 1 / 0;", ":c = -1476\n:m = ZQN-01476: divisor is equal to zero\n:d is null\n",
+         "unhandled error 1476: divisor is equal to zero\n"},
+        {"kit.bags", ":a := 1 / 0;", ":c = -1476\n:m = ZQN-01476: divisor is equal to zero\n",
+         "unhandled error 1476: divisor is equal to zero\n"},
+        {"kit.bags", "raise e;", ":c = 1\n:m = User-Defined Exception\n",
+         "unhandled error 6510: user-defined exception raised in anonymous block\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string block = "declare b " + c.table + "; e exception;\nbegin " + c.raise +
+                                  "\nexception when others then\n  b(50).n := 1;\n"
+                                  "  :c := sqlcode; :m := sqlerrm;\n" +
+                                  (c.table == "kit.rows" ? "  :d := b(50).d;\n" : "") + "  raise;\nend;\n";
+        const HostRun r = run({package + block}, "sqlite:" + folder.file("kept" + std::to_string(files) + ".db"));
+        EXPECT_EQ(r.status, 1) << c.table << " " << c.raise;
+        EXPECT_EQ(r.out, c.out) << c.table << " " << c.raise << "\n" << r.err;
+        const size_t at = r.err.find(": unhandled");
+        ASSERT_NE(at, std::string::npos) << c.raise << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(at + 2), c.error) << c.table << " " << c.raise;
+    }
+}
 } // namespace
