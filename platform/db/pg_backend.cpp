@@ -1341,11 +1341,14 @@ private:
         // descriptor's address, where they all lie in one run. Each row's reference check pins
         // the referenced table's descriptor and walks that run whenever its address hashes
         // into it, which depends only on where the session's memory happens to lie: up to a
-        // fifth of the time in some sessions, nothing in others. COPYs of kCopyRows rows keep
-        // the references out of the hashed table, with room for the few that the reference
-        // check and the row triggers hold besides; every COPY more is an answer to wait for.
-        constexpr size_t kCopyRows = 56;
+        // fifth of the time in some sessions, nothing in others. COPYs of at most kCopyRows
+        // rows keep the references out of the hashed table, with room for the few that the
+        // reference check and the row triggers hold besides (four into a table with one
+        // reference); every COPY more is an answer to wait for, so the rows are shared evenly
+        // between as few COPYs as that allows.
+        constexpr size_t kCopyRows = 58;
         const size_t copies = (rows.size() + kCopyRows - 1) / kCopyRows;
+        const size_t copy_rows = (rows.size() + copies - 1) / copies;
         auto copy_text = [this, copies](const std::vector<std::string> &columns) {
             std::string one = "COPY " + shape_.table + " (";
             for (size_t i = 0; i < columns.size(); ++i) one += (i > 0 ? "," : "") + columns[i];
@@ -1470,7 +1473,7 @@ private:
                 }
             }
             data += '\n';
-            const bool copy_full = (k + 1) % kCopyRows == 0 || k + 1 == rows.size();
+            const bool copy_full = (k + 1) % copy_rows == 0 || k + 1 == rows.size();
             if (ok && (data.size() >= kPiece || copy_full)) {
                 ok = pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
                 data.clear();

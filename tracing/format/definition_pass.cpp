@@ -90,17 +90,29 @@ epcstatus *epcfc_seconds_fmt(const sepcttime *time, const char *mask, char *buff
 
 epcstatus *epcfc_seconds_bind(const sepcttime *time, char *date_slot, int32_t *nano_slot, epcfc_context *ctx)
 {
-    epctdate d;
-    if (!convert(time, &d, ctx))
-        return no_memory(ctx, "time_ptr", "epcfc_seconds_fmt");
-    // Two digits each, written by hand: every row of a batch passes here.
-    const int parts[6] = {d.date.month, d.date.day, d.date.year, d.date.hour, d.date.minute, d.date.second};
-    for (int i = 0; i < 6; ++i) {
-        const int v = ((parts[i] % 100) + 100) % 100;
-        date_slot[2 * i] = char('0' + v / 10);
-        date_slot[2 * i + 1] = char('0' + v % 10);
+    // Every row of a batch passes here, and most share their second with the row before: the
+    // date is worked out once a second, the fraction carrying into the second as in
+    // epct_add_seconds.
+    const epccdf_col *col = ctx->tree->col;
+    const int32_t units = col && col->units > 0 ? col->units : 1000;
+    const int32_t fraction = time->millis + (col ? col->base_fraction : 0);
+    const int64_t second = int64_t(time->seconds) + (fraction >= units ? 1 : 0);
+    if (!ctx->dated || ctx->dated_second != second) {
+        epctdate d;
+        if (!convert(time, &d, ctx))
+            return no_memory(ctx, "time_ptr", "epcfc_seconds_fmt");
+        // Two digits each, written by hand.
+        const int parts[6] = {d.date.month, d.date.day, d.date.year, d.date.hour, d.date.minute, d.date.second};
+        for (int i = 0; i < 6; ++i) {
+            const int v = ((parts[i] % 100) + 100) % 100;
+            ctx->dated_digits[2 * i] = char('0' + v / 10);
+            ctx->dated_digits[2 * i + 1] = char('0' + v % 10);
+        }
+        ctx->dated = 1;
+        ctx->dated_second = second;
     }
-    *nano_slot = d.fraction;
+    std::memcpy(date_slot, ctx->dated_digits, sizeof ctx->dated_digits);
+    *nano_slot = fraction >= units ? fraction - units : fraction;
     return nullptr;
 }
 

@@ -153,6 +153,11 @@ typedef struct epcfc_context {
     uint32_t cdf_done;
     int32_t done_complete;    // the vur_format_mark row came from a final commit
     const char *dat_name;     // the data file, for the place of a record the pass refuses
+    // The date digits of the last second bound (the collection's base plus a time's seconds,
+    // one more when the fractions carry): the rows of a batch mostly share their second.
+    int32_t dated;            // 1 once dated_digits hold dated_second's
+    int64_t dated_second;
+    char dated_digits[12];
 } epcfc_context;
 
 // Commits, with the progress of both files in the collection's vur_format_mark row (and,

@@ -204,6 +204,43 @@ TEST_P(Format, CollectionBecomesRowsIncrementally)
     EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "6000\n");
 }
 
+// Every row's time is the collection's start plus its record's seconds and thousandths, the
+// thousandths carrying into the second: read back as seconds and thousandths, each row less
+// its record's time gives the same start. Seconds coming back after others, as a
+// collection's processes write them, a day's end, and thousandths past a whole second (a
+// record written by hand) between rows of the same second.
+TEST_P(Format, EachRowsTimeIsTheStartPlusItsRecordsTime)
+{
+    const std::string path = make_collection(kItems, kEvents);
+    const std::vector<std::pair<int32_t, int32_t>> times = {{1000, 0},   {1000, 1500}, {1000, 999}, {1001, 999},
+                                                            {1001, 1},   {1002, 500},  {1000, 1000}, {1000, 998},
+                                                            {86399, 999}, {86400, 0}};
+    std::vector<std::vector<uint8_t>> records;
+    for (size_t i = 0; i < times.size(); ++i) {
+        std::vector<uint8_t> r = record(30, 100, times[i].first, 1, 0, cat({num(int32_t(i)), num(0), text6("t", 40)}));
+        std::memcpy(r.data() + 12, &times[i].second, 4);
+        records.push_back(r);
+    }
+    append(path + ".dat", records);
+    ASSERT_EQ(format(path), 0) << said();
+    const bool lite = GetParam() == "sqlite";
+    std::istringstream rows(db_.query(std::string("select NUM1, ") +
+                                      (lite ? "strftime('%s', timestamp)" : "extract(epoch from timestamp)::bigint") +
+                                      ", timestamp_nano from V_192216243_F_5_E_1_7_3 order by NUM1"));
+    std::set<int64_t> starts;
+    size_t n = 0;
+    for (std::string line; std::getline(rows, line); ++n) {
+        int64_t index = -1, seconds = 0, nano = 0;
+        char bar;
+        std::istringstream(line) >> index >> bar >> seconds >> bar >> nano;
+        ASSERT_EQ(index, int64_t(n)) << line;
+        EXPECT_LT(nano, 1000) << line;
+        starts.insert(seconds * 1000 + nano - (int64_t(times[n].first) * 1000 + times[n].second));
+    }
+    EXPECT_EQ(n, times.size());
+    EXPECT_EQ(starts.size(), 1u) << "rows disagree on the collection's start";
+}
+
 // The program formats a collection, then formats it again with -reformat: the first
 // collection keeps its rows as they were and the second holds each row once; a record
 // appended afterwards joins the second, the formatting the files' marks belong to.
