@@ -179,6 +179,17 @@ void free_client_label(ut_context *context, A *attrs, uint32_t bit)
 
 int queue_view_event(ut_context *context, ui_view *view, uint32_t code, uintptr_t value);
 
+// A character of several bytes arrives in a key event packed in one word, the first byte
+// highest; its bytes in order, ended by a zero, for the edit control's replace call.
+inline void unpack_character(uint32_t character, char (&bytes)[5])
+{
+    int n = 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (uint8_t byte = uint8_t(character >> shift); byte || n > 0)
+            bytes[n++] = char(byte);
+    bytes[n] = 0;
+}
+
 // Characters of the session character set in a text; the byte offset of a character position
 // (-1 and positions past the end: the end); the character position of a byte offset.
 int32_t char_count(ut_context *context, const std::string &text);

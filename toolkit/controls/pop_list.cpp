@@ -373,12 +373,8 @@ int key_event(ut_context *context, ui_view *view, poplist_data *data, ui_event *
     };
     auto to_edit = [&](uint32_t message, uint32_t k) {
         if (data->edit && message == WIN_CHAR && k > 0xFF) {
-            // a character of several bytes arrives packed in one word, the first highest
-            char bytes[5] = {};
-            int n = 0;
-            for (int shift = 24; shift >= 0; shift -= 8)
-                if (uint8_t byte = uint8_t(k >> shift); byte || n > 0)
-                    bytes[n++] = char(byte);
+            char bytes[5];
+            ctl::unpack_character(k, bytes);
             edit_own_proc()(data->edit, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
         } else if (data->edit) {
             edit_own_proc()(data->edit, message, k, 0);

@@ -734,12 +734,8 @@ int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *eve
                 view->saved_proc(view->system, WIN_CHAR, character, 0);
             consumed = 1;
         } else if (key == 0 && character > 0xFF) {
-            // a character of several bytes arrives packed in one word, the first highest
-            char bytes[5] = {};
-            int n = 0;
-            for (int shift = 24; shift >= 0; shift -= 8)
-                if (uint8_t byte = uint8_t(character >> shift); byte || n > 0)
-                    bytes[n++] = char(byte);
+            char bytes[5];
+            ctl::unpack_character(character, bytes);
             if (room_for_one(context, view, data) && (data->flags & TE_EDITABLE))
                 view->saved_proc(view->system, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
             consumed = 1;

@@ -350,11 +350,8 @@ int key_event(ut_context *context, ui_view *view, ui_event *event)
         if (key == 0 && character != 0 && !room_for_one(context, view, static_cast<field_data *>(view->instance))) {
             consumed = 1;
         } else if (key == 0 && character > 0xFF) {
-            char bytes[5] = {};
-            int n = 0;
-            for (int shift = 24; shift >= 0; shift -= 8)
-                if (uint8_t byte = uint8_t(character >> shift); byte || n > 0)
-                    bytes[n++] = char(byte);
+            char bytes[5];
+            ctl::unpack_character(character, bytes);
             if (!(win_get_style(view->system) & WIN_ES_READONLY))
                 view->saved_proc(view->system, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
             consumed = 1;

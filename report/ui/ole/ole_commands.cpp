@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ca_list.h"
+#include "com_counted.h"
 #include "definition.h"
 #include "kolvane.h"
 #include "ole_container.h"
@@ -415,33 +416,26 @@ void ole_object_command(ole_object_holder *holder, int32_t command)
 // ---- Links ---------------------------------------------------------------------------------------
 
 // The link container: the links dialogs name a link by its tenant.
-struct ole_link_container final : IOleUILinkContainer {
-    int32_t references = 1;
+// Its last release marks the report modified when a dialog changed a link.
+struct ole_link_container final : com_counted<IOleUILinkContainer> {
     run_context *rc = nullptr;
     ca_list *links = nullptr;
     void *cursor = nullptr;
     int32_t changed = 0, busy = 0, list_mode = 0;
 
+    ~ole_link_container() override
+    {
+        if (changed && !list_mode && rc && rc->program_type == 1)
+            defobj_mark_modified(rc, rc->current_module);
+        ole_list_destroy(rc, links);
+    }
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
         *out = nullptr;
         if (!(iid == IID_IUnknown) && !(iid == OLE_IID_OLEUILINKCONTAINER))
             return hr(OLE_E_NOINTERFACE);
-        ++references;
+        AddRef();
         *out = this;
-        return 0;
-    }
-    uint32_t AddRef() override { return uint32_t(++references); }
-    uint32_t Release() override
-    {
-        if (references <= 0)
-            return 0;
-        if (--references > 0)
-            return uint32_t(references);
-        if (changed && !list_mode && rc && rc->program_type == 1)
-            defobj_mark_modified(rc, rc->current_module);
-        ole_list_destroy(rc, links);
-        delete this;
         return 0;
     }
     void *GetNextLink(void *link) override
@@ -598,7 +592,7 @@ int32_t container_collect_links(ole_container *c, ca_list **list, int32_t *links
 
 HRESULT link_container_new(ole_container *c, ca_list *links, ole_link_container **out)
 {
-    *out = new (std::nothrow) ole_link_container{};
+    *out = new (std::nothrow) ole_link_container();
     if (!*out)
         return hr(OLE_E_OUTOFMEMORY);
     (*out)->rc = c->rc;
