@@ -929,10 +929,14 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             case WIN_VK_PAGE_DOWN: move_current(w, page, 2); return event->word[7] = 1, 1;
             case WIN_VK_UP: move_current(w, 1, 1); return event->word[7] = 1, 1;
             case WIN_VK_DOWN: move_current(w, 1, 2); return event->word[7] = 1, 1;
-            case WIN_VK_END: move_to_end(w, true); return event->word[7] = 1, 1;
-            case WIN_VK_HOME: move_to_end(w, false); return event->word[7] = 1, 1;
             default: break;
             }
+        }
+        // No list function goes to the last or the first row: End and Home do it under any key map.
+        switch (event->word[3]) {
+        case WIN_VK_END: move_to_end(w, true); return event->word[7] = 1, 1;
+        case WIN_VK_HOME: move_to_end(w, false); return event->word[7] = 1, 1;
+        default: break;
         }
         if (event->word[4] >= 0x20) itbt_list_window_type_char(c, w, uint32_t(event->word[4]));
         return event->word[7] = 1, 1;

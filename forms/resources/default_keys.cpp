@@ -1,9 +1,9 @@
 // fmr_keys FILE: writes the runtime's default resource file, the one the runtime opens when no
-// terminal file is named: the bind tables of the normal and editor key groups of the display's
-// terminal ("windows"), so that the keys an operator expects work with no setting. Each row binds a key
-// to an engine key function (1000, 1002 and 1003 are the accept, cancel and key-list codes the
-// engine reads as Commit, Exit and Show_keys); the description is the function's name, which
-// the key list shows.
+// terminal file is named: the bind tables of the normal, editor and list-of-values key groups of
+// the display's terminal ("windows"), so that the keys an operator expects work with no setting.
+// Each row binds a key to an engine key function (1000, 1002 and 1003 are the accept, cancel and
+// key-list codes the engine reads as Commit, Exit and Show_keys); the description is the
+// function's name, which the key list shows.
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,6 +51,24 @@ constexpr key_row kEditorKeys[] = {
     {"Escape", 1002, "Cancel"},
 };
 
+// The list-of-values group: the list accepts and cancels with the keys the hint line names, the
+// ones that commit and leave a form, as well as Return and Escape; the moves, BackSpace and Tab
+// are the list's own functions, since a bound group leaves the list no plain keys.
+constexpr key_row kListKeys[] = {
+    {"F8", 1000, "Accept"},
+    {"Return", 1000, "Accept"},
+    {"F9", 1002, "Cancel"},
+    {"Escape", 1002, "Cancel"},
+    {"BackSpace", 1300, "Backspace"},
+    {"Tab", 1308, "Search"},
+    {"UpArrow", 1306, "Up"},
+    {"DownArrow", 1307, "Down"},
+    {"PageUp", 1302, "Page_up"},
+    {"PageDown", 1303, "Page_down"},
+    {"LeftArrow", 1304, "Left"},
+    {"RightArrow", 1305, "Right"},
+};
+
 bool write_table(ut_context *t, rem_resource_file *f, const char *name, const key_row *rows, size_t count)
 {
     rem_node *root = remncr(t);
@@ -89,6 +107,7 @@ int main(int argc, char **argv)
     int status = 0;
     if (!f || !write_table(t, f, "windows-sqlmerrow-normal", kNormalKeys, sizeof kNormalKeys / sizeof *kNormalKeys) ||
         !write_table(t, f, "windows-sqlmerrow-editor", kEditorKeys, sizeof kEditorKeys / sizeof *kEditorKeys) ||
+        !write_table(t, f, "windows-sqlmerrow-listvalues", kListKeys, sizeof kListKeys / sizeof *kListKeys) ||
         remfco(t, f) != 0) {
         std::fprintf(stderr, "fmr_keys: cannot write the key map to %s\n", argv[1]);
         status = 1;
