@@ -591,7 +591,9 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
         }
         return v;
     };
-    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
+    // QRO_INTEGER, the first generation's integer, is BINARY_INTEGER here.
+    if (k == "BINARY_INTEGER" || k == "QRO_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE" ||
+        k == "SIGNTYPE") {
         t.type = ty::integer;
         // STANDARD's integer subtypes are ranges; RANGE low .. high makes one of any.
         if (k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {

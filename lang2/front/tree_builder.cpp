@@ -408,6 +408,18 @@ uint32_t range_of(const B &x, uint32_t low, uint32_t high)
     return r;
 }
 
+// A type mark under RANGE low .. high: the range is its constraint node's written constraint.
+uint32_t ranged(const B &x, uint32_t mark, uint32_t low, uint32_t high)
+{
+    uint32_t c = mark;
+    if (trekin(x.e(), c) != D_CONSTR) {
+        c = x.at_node(D_CONSTR, mark);
+        x.set(c, A_NAME, mark);
+    }
+    x.set(c, A_CONSTT, range_of(x, low, high));
+    return c;
+}
+
 uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
 {
     const uint32_t n = x.at_node(D_S_ED, prefix);
@@ -573,6 +585,10 @@ const action actions[] = {
     ACT("declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICOLON",
         V(1) ? x.object(D_CONSTA, DI_CONST, V(0), x.not_null(V(2), V(3)), V(4))
              : x.object(D_VAR, DI_VAR, V(0), x.not_null(V(2), V(3)), V(4))),
+    ACT("declaration: identifier opt_constant type_mark K_RANGE simple_expression T_RANGE simple_expression "
+        "opt_not_null opt_default T_SEMICOLON",
+        V(1) ? x.object(D_CONSTA, DI_CONST, V(0), x.not_null(ranged(x, V(2), V(4), V(6)), V(7)), V(8))
+             : x.object(D_VAR, DI_VAR, V(0), x.not_null(ranged(x, V(2), V(4), V(6)), V(7)), V(8))),
     ACT("declaration: identifier K_EXCEPTION T_SEMICOLON", ([&] {
             const uint32_t n = x.at_token(D_EXCEPT, V(0));
             x.set(n, AS_ID, x.sequence(DS_ID, x.list(x.named(DI_EXCEP, V(0)))));
@@ -595,13 +611,7 @@ const action actions[] = {
         ([&] {
             const uint32_t n = x.at_token(D_SUBTYP, V(0));
             x.set(n, A_ID, x.named(DI_SUBTY, V(1)));
-            uint32_t c = V(3);
-            if (trekin(x.e(), c) != D_CONSTR) {
-                c = x.at_node(D_CONSTR, V(3));
-                x.set(c, A_NAME, V(3));
-            }
-            x.set(c, A_CONSTT, range_of(x, V(5), V(7)));
-            x.set(n, A_CONSTD, x.not_null(c, V(8)));
+            x.set(n, A_CONSTD, x.not_null(ranged(x, V(3), V(5), V(7)), V(8)));
             return n;
         }())),
     ACT("declaration: K_CURSOR identifier opt_parameters K_IS query T_SEMICOLON",

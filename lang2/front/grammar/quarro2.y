@@ -219,6 +219,7 @@ declarations: %empty
   | declarations declaration
   ;
 declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICOLON
+  | identifier opt_constant type_mark K_RANGE simple_expression T_RANGE simple_expression opt_not_null opt_default T_SEMICOLON
   | identifier K_EXCEPTION T_SEMICOLON
   | K_TYPE identifier K_IS type_definition T_SEMICOLON
   | K_SUBTYPE identifier K_IS type_mark opt_not_null T_SEMICOLON
