@@ -879,9 +879,15 @@ const action actions[] = {
             x.set(n, AS_EXP, x.sequence(DS_EXP, V(6)));
             return x.sql(n);
         }())),
-    ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list query", ([&] {
-            const uint32_t n = x.insert(V(0), V(2), V(3));
-            x.set(n, A_EXP, V(4));
+    // A query may start with a parenthesis: the column list is told from it by its first word.
+    ACT("dml_statement: K_INSERT K_INTO name query", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), 0);
+            x.set(n, A_EXP, V(3));
+            return x.sql(n);
+        }())),
+    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN identifiers T_RPAREN query", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), V(4));
+            x.set(n, A_EXP, V(6));
             return x.sql(n);
         }())),
     // The query of an INSERT may stand in parentheses, as one after a set operator may.
@@ -978,6 +984,23 @@ const action actions[] = {
             x.set(n, A_EXP1, V(0));
             x.set(n, A_EXP2, V(3));
             pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
+            return n;
+        }())),
+    // Set operators group from the left, so a parenthesised left operand is its query as it
+    // stands.
+    ACT("query_expression: T_LPAREN query_expression T_RPAREN set_operator select_core", ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(1));
+            x.set(n, A_EXP1, V(1));
+            x.set(n, A_EXP2, V(4));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(3));
+            return n;
+        }())),
+    ACT("query_expression: T_LPAREN query_expression T_RPAREN set_operator T_LPAREN query_expression T_RPAREN",
+        ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(1));
+            x.set(n, A_EXP1, V(1));
+            x.set(n, A_EXP2, V(5));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(3));
             return n;
         }())),
     // The codes the SQL text builder reads back: UNION 1, INTERSECT 2, MINUS 3, UNION ALL 4.

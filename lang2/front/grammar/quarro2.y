@@ -364,7 +364,8 @@ sql_statement: dml_statement
   ;
 dml_statement: query
   | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
-  | K_INSERT K_INTO name opt_identifier_list query
+  | K_INSERT K_INTO name query
+  | K_INSERT K_INTO name T_LPAREN identifiers T_RPAREN query
   | K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN
   | K_UPDATE name K_SET set_clauses opt_where
   | K_DELETE opt_from name opt_where
@@ -387,6 +388,8 @@ query: query_expression opt_order opt_for_update
 query_expression: select_core
   | query_expression set_operator select_core
   | query_expression set_operator T_LPAREN query_expression T_RPAREN
+  | T_LPAREN query_expression T_RPAREN set_operator select_core
+  | T_LPAREN query_expression T_RPAREN set_operator T_LPAREN query_expression T_RPAREN
   ;
 set_operator: K_UNION
   | K_UNION K_ALL
