@@ -493,6 +493,10 @@ const action actions[] = {
     ACT("unit: block opt_semicolon", V(0)),
     ACT("unit: create_unit opt_semicolon", V(0)),
     ACT("unit: dml_statement opt_semicolon", V(0)),
+    // A unit written without CREATE is the unit CREATE makes, as the first generation writes it.
+    ACT("unit: subprogram_body opt_semicolon", V(0)),
+    ACT("unit: package_spec opt_semicolon", V(0)),
+    ACT("unit: package_body opt_semicolon", V(0)),
     ACT("opt_semicolon: T_SEMICOLON", 0u),
     ACT("create_unit: K_CREATE opt_or_replace subprogram_body", V(2)),
     ACT("create_unit: K_CREATE opt_or_replace package_spec", V(2)),

@@ -142,6 +142,9 @@ compilation: unit
   ;
 unit: block opt_semicolon
   | create_unit opt_semicolon
+  | subprogram_body opt_semicolon
+  | package_spec opt_semicolon
+  | package_body opt_semicolon
   | dml_statement opt_semicolon
   ;
 opt_semicolon: %empty

@@ -1383,6 +1383,25 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
     });
 }
 
+// A procedure, a package and its body written without CREATE, as the first generation writes
+// every unit, are the units CREATE makes.
+TEST_F(HostProgram, UnitsWrittenWithoutCreateAreTheUnitsCreateMakes)
+{
+    const std::string units = "procedure bump(x in out number) is begin x := x + 1; end;\n/\n"
+                              "package counter is n number := 10; function next return number; end counter;\n/\n"
+                              "package body counter is\n"
+                              "  function next return number is begin n := n + 1; return n; end;\n"
+                              "end counter;\n/\n"
+                              "declare n number := 1; begin bump(n); :n := n + counter.next; end;\n/\n";
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const HostRun r = run({units}, connect_text(kind, folder.file("without_create.db"), pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 13\n") << kind << "\n" << r.err;
+    }
+}
+
 // The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,
 // and each runs to the end but for those whose own statements end it in an error.
 TEST_F(HostProgram, EveryUnitOfTheAnalysisCorpusCompilesAndRunsToItsResult)
