@@ -340,6 +340,13 @@ struct B {
         set(n, A_HAVING, having);
         return n;
     }
+    // A table expression's WHERE: on the one its grouping made, else on a new one.
+    uint32_t filtered(uint32_t grouping, uint32_t where) const
+    {
+        const uint32_t n = grouping ? grouping : node(Q_TBL_EX);
+        set(n, A_WHERE, where);
+        return n;
+    }
     uint32_t subquery(uint32_t at, uint32_t expression) const
     {
         const uint32_t n = at_token(Q_SUBQUE, at);
@@ -1012,15 +1019,14 @@ const action actions[] = {
     ACT("set_operator: K_UNION K_ALL", 4u),
     ACT("set_operator: K_INTERSECT", 2u),
     ACT("set_operator: K_MINUS", 3u),
-    ACT("select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group", ([&] {
+    ACT("select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_clauses", ([&] {
             const uint32_t select = x.at_token(Q_EXPR_S, V(0));
             x.set(select, AS_EXP, x.sequence(DS_EXP, V(2)));
-            // The table expression: GROUP BY made it already when there is one.
-            const uint32_t from = V(7) ? V(7) : x.node(Q_TBL_EX);
+            // The table expression: its clauses made it already when there are any.
+            const uint32_t from = V(6) ? V(6) : x.node(Q_TBL_EX);
             const ph1_token *t = x.token(V(4));
             x.place(from, t ? t->line : 0, t ? t->column : 0);
             x.set(from, AS_FROM, x.sequence(DS_NAME, V(5)));
-            x.set(from, A_WHERE, V(6));
             x.set(select, A_EXP, from);
             if (V(3))
                 x.b.into_of[select] = V(3);
@@ -1035,6 +1041,20 @@ const action actions[] = {
     ACT("opt_group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
     // HAVING without GROUP BY: the whole of the rows is the one group.
     ACT("opt_group: K_HAVING expression", x.grouped(0, V(1))),
+    ACT("opt_group: K_HAVING expression K_GROUP K_BY select_items", x.grouped(V(4), V(1))),
+    // WHERE, GROUP BY and HAVING may come in any order, each once.
+    ACT("table_clauses: opt_group", V(0)),
+    ACT("table_clauses: where_clause opt_group", x.filtered(V(1), V(0))),
+    ACT("table_clauses: K_GROUP K_BY select_items K_HAVING expression K_WHERE expression",
+        x.filtered(x.grouped(V(2), V(4)), V(6))),
+    ACT("table_clauses: K_HAVING expression K_GROUP K_BY select_items K_WHERE expression",
+        x.filtered(x.grouped(V(4), V(1)), V(6))),
+    ACT("table_clauses: K_GROUP K_BY select_items K_WHERE expression opt_having",
+        x.filtered(x.grouped(V(2), V(5)), V(4))),
+    ACT("table_clauses: K_HAVING expression K_WHERE expression opt_group_by",
+        x.filtered(x.grouped(V(4), V(1)), V(3))),
+    ACT("opt_having: K_HAVING expression", V(1)),
+    ACT("opt_group_by: K_GROUP K_BY select_items", V(2)),
     ACT("order_clause: K_ORDER K_BY order_items", V(2)),
     ACT("order_items: order_item", x.list(V(0))),
     ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
@@ -1068,8 +1088,9 @@ const action actions[] = {
     ACT("select_items: expression", x.list(V(0))),
     ACT("select_items: select_items T_COMMA expression", x.push(V(0), V(2))),
     ACT("opt_into: K_INTO targets", V(1)),
-    ACT("opt_where: K_WHERE expression", V(1)),
-    ACT("opt_where: K_WHERE K_CURRENT K_OF name", ([&] {
+    ACT("opt_where: where_clause", V(0)),
+    ACT("where_clause: K_WHERE expression", V(1)),
+    ACT("where_clause: K_WHERE K_CURRENT K_OF name", ([&] {
             const uint32_t n = x.at_token(Q_CURREN, V(1));
             x.set(n, A_NAME, V(3));
             return n;

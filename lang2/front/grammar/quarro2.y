@@ -399,7 +399,20 @@ set_operator: K_UNION
   | K_INTERSECT
   | K_MINUS
   ;
-select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group
+select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_clauses
+  ;
+table_clauses: opt_group
+  | where_clause opt_group
+  | K_GROUP K_BY select_items K_HAVING expression K_WHERE expression
+  | K_HAVING expression K_GROUP K_BY select_items K_WHERE expression
+  | K_GROUP K_BY select_items K_WHERE expression opt_having
+  | K_HAVING expression K_WHERE expression opt_group_by
+  ;
+opt_having: %empty
+  | K_HAVING expression
+  ;
+opt_group_by: %empty
+  | K_GROUP K_BY select_items
   ;
 opt_distinct: %empty
   | K_DISTINCT
@@ -415,6 +428,7 @@ opt_group: %empty
   | K_GROUP K_BY select_items
   | K_GROUP K_BY select_items K_HAVING expression
   | K_HAVING expression
+  | K_HAVING expression K_GROUP K_BY select_items
   ;
 opt_order: %empty
   | order_clause
@@ -454,7 +468,9 @@ opt_into: %empty
   | K_INTO targets
   ;
 opt_where: %empty
-  | K_WHERE expression
+  | where_clause
+  ;
+where_clause: K_WHERE expression
   | K_WHERE K_CURRENT K_OF name
   ;
 opt_arguments: %empty
