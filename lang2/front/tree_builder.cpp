@@ -1162,6 +1162,10 @@ const action actions[] = {
     // Membership of a range is BETWEEN's: x IN 1 .. 10.
     ACT("relation: simple_expression K_IN simple_expression T_RANGE simple_expression",
         x.member(D_IN_OP, V(1), V(0), range_of(x, V(2), V(4)))),
+    // IN a subtype's name: the analysis tells that it is no list, range or subquery.
+    ACT("relation: simple_expression K_IN identifier", x.member(D_IN_OP, V(1), V(0), x.named(DI_U_NAM, V(2)))),
+    ACT("relation: simple_expression K_NOT K_IN identifier",
+        x.member(D_NOT_IN, V(1), V(0), x.named(DI_U_NAM, V(3)))),
     ACT("relation: simple_expression K_IN T_LPAREN query_expression T_RPAREN",
         x.member(D_IN_OP, V(1), V(0), x.subquery(V(2), V(3)))),
     ACT("relation: simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN",

@@ -512,6 +512,8 @@ relation: simple_expression
   | simple_expression K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_IN T_LPAREN query_expression T_RPAREN
   | simple_expression K_IN simple_expression T_RANGE simple_expression
+  | simple_expression K_IN identifier
+  | simple_expression K_NOT K_IN identifier
   | simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN
   | simple_expression K_NOT K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN

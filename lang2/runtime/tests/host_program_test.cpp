@@ -132,6 +132,9 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
         {"declare type t is table of number index by binary_integer; x t; n number; begin n := x(1, 2); end;",
          "PCM-00316 (1) at line 1, column 86: An indexed component takes one index only\n"},
         {"declare n number; begin n := number; end;", "PCM-00330 (1) at line 1, column 30: A type name cannot be used as a value\n"},
+        // A membership is of a list, a range or a subquery: a subtype's name is no value.
+        {"declare n number; begin if 3 in natural then n := 1; end if; end;",
+         "PCM-00330 (1) at line 1, column 33: A type name cannot be used as a value\n"},
         {"declare e exception; n number; begin n := e.x; end;",
          "PCM-00706 (1) at line 1, column 43: Exception e cannot be used as a prefix\n"},
         {"declare b boolean; begin b := 5; end;", "PCM-00382 (1) at line 1, column 31: Expression 5 is of the wrong type for its place\n"},
