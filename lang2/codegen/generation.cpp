@@ -591,7 +591,9 @@ type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
         }
         return v;
     };
-    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
+    // QRO_INTEGER, the first generation's integer, is BINARY_INTEGER here.
+    if (k == "BINARY_INTEGER" || k == "QRO_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE" ||
+        k == "SIGNTYPE") {
         t.type = ty::integer;
         // STANDARD's integer subtypes are ranges; RANGE low .. high makes one of any.
         if (k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
@@ -892,13 +894,23 @@ void check_host_table(gen_t *g, const item *host, const item *table, uint32_t no
         fail(g, TYPE_KIND, node);
 }
 
+bool standard_builtin(gen_t *g, uint32_t name);
+
 std::string operator_name(gen_t *g, uint32_t call)
 {
     // The analysis marks an operator it resolved to one of STANDARD's built-ins as a used
     // built-in; its text is the operator's all the same.
     const uint32_t name = at(g, call, A_NAME);
     const uint32_t k = kind(g, name);
-    return k == D_USED_O || k == D_USED_B ? key(g, name) : std::string();
+    if (k == D_USED_O || k == D_USED_B)
+        return key(g, name);
+    // STANDARD's operator called by its symbol as a function ("+"(a, b)) is that operator.
+    if (k == DI_U_BLT && standard_builtin(g, name)) {
+        const std::string symbol = key(g, name);
+        if (symbol == "MOD" || (!symbol.empty() && !std::isalpha(static_cast<unsigned char>(symbol[0]))))
+            return symbol;
+    }
+    return std::string();
 }
 
 bool relational(const std::string &op)
@@ -1807,7 +1819,10 @@ uint32_t first_declaration(gen_t *g, uint32_t id)
 // overloads of its name, else the one its name binds.
 subprogram *local_subprogram(gen_t *g, uint32_t name)
 {
-    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    // An operator the analysis resolved to a block's own function is a call of it; one it
+    // resolved to STANDARD's is none, whatever the block declares by its symbol.
+    const bool op = kind(g, name) == D_USED_O;
+    binding *b = kind(g, name) == DI_U_NAM || op ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->sub)
         return nullptr;
     const uint32_t defn = holds(g, name, S_DEFN) ? at(g, name, S_DEFN) : 0;
@@ -1816,7 +1831,7 @@ subprogram *local_subprogram(gen_t *g, uint32_t name)
         if (found != g->subprogram_by_id.end())
             return found->second;
     }
-    return b->sub;
+    return op ? nullptr : b->sub;
 }
 
 // The bytes of an index table's element: its cell, or a record's cells one after another.

@@ -340,6 +340,13 @@ struct B {
         set(n, A_HAVING, having);
         return n;
     }
+    // A table expression's WHERE: on the one its grouping made, else on a new one.
+    uint32_t filtered(uint32_t grouping, uint32_t where) const
+    {
+        const uint32_t n = grouping ? grouping : node(Q_TBL_EX);
+        set(n, A_WHERE, where);
+        return n;
+    }
     uint32_t subquery(uint32_t at, uint32_t expression) const
     {
         const uint32_t n = at_token(Q_SUBQUE, at);
@@ -406,6 +413,18 @@ uint32_t range_of(const B &x, uint32_t low, uint32_t high)
     x.set(r, A_EXP1, low);
     x.set(r, A_EXP2, high);
     return r;
+}
+
+// A type mark under RANGE low .. high: the range is its constraint node's written constraint.
+uint32_t ranged(const B &x, uint32_t mark, uint32_t low, uint32_t high)
+{
+    uint32_t c = mark;
+    if (trekin(x.e(), c) != D_CONSTR) {
+        c = x.at_node(D_CONSTR, mark);
+        x.set(c, A_NAME, mark);
+    }
+    x.set(c, A_CONSTT, range_of(x, low, high));
+    return c;
 }
 
 uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
@@ -481,6 +500,10 @@ const action actions[] = {
     ACT("unit: block opt_semicolon", V(0)),
     ACT("unit: create_unit opt_semicolon", V(0)),
     ACT("unit: dml_statement opt_semicolon", V(0)),
+    // A unit written without CREATE is the unit CREATE makes, as the first generation writes it.
+    ACT("unit: subprogram_body opt_semicolon", V(0)),
+    ACT("unit: package_spec opt_semicolon", V(0)),
+    ACT("unit: package_body opt_semicolon", V(0)),
     ACT("opt_semicolon: T_SEMICOLON", 0u),
     ACT("create_unit: K_CREATE opt_or_replace subprogram_body", V(2)),
     ACT("create_unit: K_CREATE opt_or_replace package_spec", V(2)),
@@ -573,6 +596,10 @@ const action actions[] = {
     ACT("declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICOLON",
         V(1) ? x.object(D_CONSTA, DI_CONST, V(0), x.not_null(V(2), V(3)), V(4))
              : x.object(D_VAR, DI_VAR, V(0), x.not_null(V(2), V(3)), V(4))),
+    ACT("declaration: identifier opt_constant type_mark K_RANGE simple_expression T_RANGE simple_expression "
+        "opt_not_null opt_default T_SEMICOLON",
+        V(1) ? x.object(D_CONSTA, DI_CONST, V(0), x.not_null(ranged(x, V(2), V(4), V(6)), V(7)), V(8))
+             : x.object(D_VAR, DI_VAR, V(0), x.not_null(ranged(x, V(2), V(4), V(6)), V(7)), V(8))),
     ACT("declaration: identifier K_EXCEPTION T_SEMICOLON", ([&] {
             const uint32_t n = x.at_token(D_EXCEPT, V(0));
             x.set(n, AS_ID, x.sequence(DS_ID, x.list(x.named(DI_EXCEP, V(0)))));
@@ -595,13 +622,7 @@ const action actions[] = {
         ([&] {
             const uint32_t n = x.at_token(D_SUBTYP, V(0));
             x.set(n, A_ID, x.named(DI_SUBTY, V(1)));
-            uint32_t c = V(3);
-            if (trekin(x.e(), c) != D_CONSTR) {
-                c = x.at_node(D_CONSTR, V(3));
-                x.set(c, A_NAME, V(3));
-            }
-            x.set(c, A_CONSTT, range_of(x, V(5), V(7)));
-            x.set(n, A_CONSTD, x.not_null(c, V(8)));
+            x.set(n, A_CONSTD, x.not_null(ranged(x, V(3), V(5), V(7)), V(8)));
             return n;
         }())),
     ACT("declaration: K_CURSOR identifier opt_parameters K_IS query T_SEMICOLON",
@@ -869,9 +890,15 @@ const action actions[] = {
             x.set(n, AS_EXP, x.sequence(DS_EXP, V(6)));
             return x.sql(n);
         }())),
-    ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list query", ([&] {
-            const uint32_t n = x.insert(V(0), V(2), V(3));
-            x.set(n, A_EXP, V(4));
+    // A query may start with a parenthesis: the column list is told from it by its first word.
+    ACT("dml_statement: K_INSERT K_INTO name query", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), 0);
+            x.set(n, A_EXP, V(3));
+            return x.sql(n);
+        }())),
+    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN identifiers T_RPAREN query", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), V(4));
+            x.set(n, A_EXP, V(6));
             return x.sql(n);
         }())),
     // The query of an INSERT may stand in parentheses, as one after a set operator may.
@@ -970,20 +997,36 @@ const action actions[] = {
             pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
             return n;
         }())),
+    // Set operators group from the left, so a parenthesised left operand is its query as it
+    // stands.
+    ACT("query_expression: T_LPAREN query_expression T_RPAREN set_operator select_core", ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(1));
+            x.set(n, A_EXP1, V(1));
+            x.set(n, A_EXP2, V(4));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(3));
+            return n;
+        }())),
+    ACT("query_expression: T_LPAREN query_expression T_RPAREN set_operator T_LPAREN query_expression T_RPAREN",
+        ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(1));
+            x.set(n, A_EXP1, V(1));
+            x.set(n, A_EXP2, V(5));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(3));
+            return n;
+        }())),
     // The codes the SQL text builder reads back: UNION 1, INTERSECT 2, MINUS 3, UNION ALL 4.
     ACT("set_operator: K_UNION", 1u),
     ACT("set_operator: K_UNION K_ALL", 4u),
     ACT("set_operator: K_INTERSECT", 2u),
     ACT("set_operator: K_MINUS", 3u),
-    ACT("select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group", ([&] {
+    ACT("select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_clauses", ([&] {
             const uint32_t select = x.at_token(Q_EXPR_S, V(0));
             x.set(select, AS_EXP, x.sequence(DS_EXP, V(2)));
-            // The table expression: GROUP BY made it already when there is one.
-            const uint32_t from = V(7) ? V(7) : x.node(Q_TBL_EX);
+            // The table expression: its clauses made it already when there are any.
+            const uint32_t from = V(6) ? V(6) : x.node(Q_TBL_EX);
             const ph1_token *t = x.token(V(4));
             x.place(from, t ? t->line : 0, t ? t->column : 0);
             x.set(from, AS_FROM, x.sequence(DS_NAME, V(5)));
-            x.set(from, A_WHERE, V(6));
             x.set(select, A_EXP, from);
             if (V(3))
                 x.b.into_of[select] = V(3);
@@ -998,6 +1041,20 @@ const action actions[] = {
     ACT("opt_group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
     // HAVING without GROUP BY: the whole of the rows is the one group.
     ACT("opt_group: K_HAVING expression", x.grouped(0, V(1))),
+    ACT("opt_group: K_HAVING expression K_GROUP K_BY select_items", x.grouped(V(4), V(1))),
+    // WHERE, GROUP BY and HAVING may come in any order, each once.
+    ACT("table_clauses: opt_group", V(0)),
+    ACT("table_clauses: where_clause opt_group", x.filtered(V(1), V(0))),
+    ACT("table_clauses: K_GROUP K_BY select_items K_HAVING expression K_WHERE expression",
+        x.filtered(x.grouped(V(2), V(4)), V(6))),
+    ACT("table_clauses: K_HAVING expression K_GROUP K_BY select_items K_WHERE expression",
+        x.filtered(x.grouped(V(4), V(1)), V(6))),
+    ACT("table_clauses: K_GROUP K_BY select_items K_WHERE expression opt_having",
+        x.filtered(x.grouped(V(2), V(5)), V(4))),
+    ACT("table_clauses: K_HAVING expression K_WHERE expression opt_group_by",
+        x.filtered(x.grouped(V(4), V(1)), V(3))),
+    ACT("opt_having: K_HAVING expression", V(1)),
+    ACT("opt_group_by: K_GROUP K_BY select_items", V(2)),
     ACT("order_clause: K_ORDER K_BY order_items", V(2)),
     ACT("order_items: order_item", x.list(V(0))),
     ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
@@ -1031,8 +1088,9 @@ const action actions[] = {
     ACT("select_items: expression", x.list(V(0))),
     ACT("select_items: select_items T_COMMA expression", x.push(V(0), V(2))),
     ACT("opt_into: K_INTO targets", V(1)),
-    ACT("opt_where: K_WHERE expression", V(1)),
-    ACT("opt_where: K_WHERE K_CURRENT K_OF name", ([&] {
+    ACT("opt_where: where_clause", V(0)),
+    ACT("where_clause: K_WHERE expression", V(1)),
+    ACT("where_clause: K_WHERE K_CURRENT K_OF name", ([&] {
             const uint32_t n = x.at_token(Q_CURREN, V(1));
             x.set(n, A_NAME, V(3));
             return n;
@@ -1104,6 +1162,10 @@ const action actions[] = {
     // Membership of a range is BETWEEN's: x IN 1 .. 10.
     ACT("relation: simple_expression K_IN simple_expression T_RANGE simple_expression",
         x.member(D_IN_OP, V(1), V(0), range_of(x, V(2), V(4)))),
+    // IN a subtype's name: the analysis tells that it is no list, range or subquery.
+    ACT("relation: simple_expression K_IN identifier", x.member(D_IN_OP, V(1), V(0), x.named(DI_U_NAM, V(2)))),
+    ACT("relation: simple_expression K_NOT K_IN identifier",
+        x.member(D_NOT_IN, V(1), V(0), x.named(DI_U_NAM, V(3)))),
     ACT("relation: simple_expression K_IN T_LPAREN query_expression T_RPAREN",
         x.member(D_IN_OP, V(1), V(0), x.subquery(V(2), V(3)))),
     ACT("relation: simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN",

@@ -303,7 +303,9 @@ void ph2_check_bounds(ph2_context *ctx, uint32_t spec)
         }
         return;
     }
-    if (ancestor != PH2_TC_NUMBER || !range)
+    // Precision and scale come from a written list, whose range is NUMBER's; RANGE low .. high
+    // is an integer range and bounds values, not digits.
+    if (ancestor != PH2_TC_NUMBER || !range || ph2_held_nd(ectx, range, S_BASE_T) != predefined(ctx, PH2_TC_NUMBER))
         return;
     const uint32_t precision = ptg_nd(ectx, &pl_diana, range, A_EXP1);
     const uint32_t scale = ptg_nd(ectx, &pl_diana, range, A_EXP2);

@@ -22,6 +22,7 @@
 //   ROWID = 'BBBBBBBB.RRRR.FFFF'   SQLite rowid = block * 65536 + row; PostgreSQL
 //                        ctid = '(block,row)'
 //   MINUS                EXCEPT
+//   a UNION b INTERSECT c   PostgreSQL (a UNION b) INTERSECT c: set operations group from the left
 //   = ANY|SOME (, <> ALL (   SQLite: IN (, NOT IN (
 //   op ANY|SOME|ALL (a, b)   PostgreSQL op ANY (ARRAY[a, b]); SQLite, op <, <=, >, >=: op (SELECT
 //                        min|max(column1) FROM (VALUES (a), (b)))
@@ -44,6 +45,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -143,6 +145,7 @@ public:
         if (d_ == Dialect::postgres && routine_call()) return std::move(r_);
         if (alter_add_list()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
+        if (d_ == Dialect::postgres) group_set_operations();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
         return std::move(r_);
     }
@@ -902,6 +905,45 @@ private:
         return true;
     }
 
+    // Set operations group from the left, as SQLite groups them; PostgreSQL binds INTERSECT
+    // tighter than UNION and EXCEPT, so the operations before an INTERSECT that follows one of
+    // those go in parentheses: a UNION b INTERSECT c is (a UNION b) INTERSECT c there too.
+    void group_set_operations() {
+        std::vector<int> start(1, -1);  // a query's first SELECT, by parenthesis depth
+        std::vector<int> opens(1, 0);   // parentheses to open before it
+        std::vector<bool> loose(1, false);
+        auto close = [&](size_t depth) {
+            if (opens[depth] > 0 && start[depth] >= 0) {
+                grouped_.push_back(std::string(static_cast<size_t>(opens[depth]), '(') + std::string(text(start[depth])));
+                if (static_cast<int>(instead_.size()) < size()) instead_.resize(size(), nullptr);
+                instead_[start[depth]] = grouped_.back().c_str();
+            }
+        };
+        for (int i = first(); i < size(); i = next(i)) {
+            size_t d = start.size() - 1;
+            if (is(i, "(")) {
+                start.push_back(-1);
+                opens.push_back(0);
+                loose.push_back(false);
+            } else if (is(i, ")") && d > 0) {
+                close(d);
+                start.pop_back();
+                opens.pop_back();
+                loose.pop_back();
+            } else if (is(i, "SELECT") && start[d] < 0) {
+                start[d] = i;
+            } else if (is(i, "UNION") || is(i, "EXCEPT") || is(i, "MINUS")) {
+                loose[d] = true;
+            } else if (is(i, "INTERSECT") && loose[d] && start[d] >= 0) {
+                ++opens[d];
+                loose[d] = false;
+                if (static_cast<int>(instead_.size()) < size()) instead_.resize(size(), nullptr);
+                instead_[i] = ") INTERSECT";
+            }
+        }
+        close(0);
+    }
+
     int paren_depth(int i) const {
         int depth = 0;
         for (int k = 0; k < i; ++k) {
@@ -916,6 +958,7 @@ private:
     std::vector<Token> t_;
     std::vector<const char *> null_order_;  // text to put after a token, by token index
     std::vector<const char *> instead_;     // text to put in a token's place, by token index
+    std::deque<std::string> grouped_;       // the texts group_set_operations puts in instead_
     Rewritten r_;
     long row_limit_ = -1;
 };

@@ -915,9 +915,12 @@ std::map<std::string, std::string> table_definitions(mcasm::CursorHost &db, cons
 int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
 {
     std::vector<std::string> binds;
-    const std::vector<std::string> w = words_of(text, &binds);
+    std::vector<std::string> w = words_of(text, &binds);
     if (w.empty())
         return 0;
+    // A subprogram or package written without CREATE is the unit CREATE makes.
+    if (w[0] == "PROCEDURE" || w[0] == "FUNCTION" || w[0] == "PACKAGE")
+        w.insert(w.begin(), "CREATE");
     const bool block = w[0] == "DECLARE" || w[0] == "BEGIN" || w[0] == "<";
     if (w[0] != "CREATE" && !block) {
         if (!db) {

@@ -142,6 +142,9 @@ compilation: unit
   ;
 unit: block opt_semicolon
   | create_unit opt_semicolon
+  | subprogram_body opt_semicolon
+  | package_spec opt_semicolon
+  | package_body opt_semicolon
   | dml_statement opt_semicolon
   ;
 opt_semicolon: %empty
@@ -219,6 +222,7 @@ declarations: %empty
   | declarations declaration
   ;
 declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICOLON
+  | identifier opt_constant type_mark K_RANGE simple_expression T_RANGE simple_expression opt_not_null opt_default T_SEMICOLON
   | identifier K_EXCEPTION T_SEMICOLON
   | K_TYPE identifier K_IS type_definition T_SEMICOLON
   | K_SUBTYPE identifier K_IS type_mark opt_not_null T_SEMICOLON
@@ -363,7 +367,8 @@ sql_statement: dml_statement
   ;
 dml_statement: query
   | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
-  | K_INSERT K_INTO name opt_identifier_list query
+  | K_INSERT K_INTO name query
+  | K_INSERT K_INTO name T_LPAREN identifiers T_RPAREN query
   | K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN
   | K_UPDATE name K_SET set_clauses opt_where
   | K_DELETE opt_from name opt_where
@@ -386,13 +391,28 @@ query: query_expression opt_order opt_for_update
 query_expression: select_core
   | query_expression set_operator select_core
   | query_expression set_operator T_LPAREN query_expression T_RPAREN
+  | T_LPAREN query_expression T_RPAREN set_operator select_core
+  | T_LPAREN query_expression T_RPAREN set_operator T_LPAREN query_expression T_RPAREN
   ;
 set_operator: K_UNION
   | K_UNION K_ALL
   | K_INTERSECT
   | K_MINUS
   ;
-select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group
+select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_clauses
+  ;
+table_clauses: opt_group
+  | where_clause opt_group
+  | K_GROUP K_BY select_items K_HAVING expression K_WHERE expression
+  | K_HAVING expression K_GROUP K_BY select_items K_WHERE expression
+  | K_GROUP K_BY select_items K_WHERE expression opt_having
+  | K_HAVING expression K_WHERE expression opt_group_by
+  ;
+opt_having: %empty
+  | K_HAVING expression
+  ;
+opt_group_by: %empty
+  | K_GROUP K_BY select_items
   ;
 opt_distinct: %empty
   | K_DISTINCT
@@ -408,6 +428,7 @@ opt_group: %empty
   | K_GROUP K_BY select_items
   | K_GROUP K_BY select_items K_HAVING expression
   | K_HAVING expression
+  | K_HAVING expression K_GROUP K_BY select_items
   ;
 opt_order: %empty
   | order_clause
@@ -447,7 +468,9 @@ opt_into: %empty
   | K_INTO targets
   ;
 opt_where: %empty
-  | K_WHERE expression
+  | where_clause
+  ;
+where_clause: K_WHERE expression
   | K_WHERE K_CURRENT K_OF name
   ;
 opt_arguments: %empty
@@ -489,6 +512,8 @@ relation: simple_expression
   | simple_expression K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_IN T_LPAREN query_expression T_RPAREN
   | simple_expression K_IN simple_expression T_RANGE simple_expression
+  | simple_expression K_IN identifier
+  | simple_expression K_NOT K_IN identifier
   | simple_expression K_NOT K_IN T_LPAREN expression T_RPAREN
   | simple_expression K_NOT K_IN T_LPAREN select_items T_COMMA expression T_RPAREN
   | simple_expression K_NOT K_IN T_LPAREN query_expression T_RPAREN

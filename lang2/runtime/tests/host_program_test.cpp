@@ -132,6 +132,9 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
         {"declare type t is table of number index by binary_integer; x t; n number; begin n := x(1, 2); end;",
          "PCM-00316 (1) at line 1, column 86: An indexed component takes one index only\n"},
         {"declare n number; begin n := number; end;", "PCM-00330 (1) at line 1, column 30: A type name cannot be used as a value\n"},
+        // A membership is of a list, a range or a subquery: a subtype's name is no value.
+        {"declare n number; begin if 3 in natural then n := 1; end if; end;",
+         "PCM-00330 (1) at line 1, column 33: A type name cannot be used as a value\n"},
         {"declare e exception; n number; begin n := e.x; end;",
          "PCM-00706 (1) at line 1, column 43: Exception e cannot be used as a prefix\n"},
         {"declare b boolean; begin b := 5; end;", "PCM-00382 (1) at line 1, column 31: Expression 5 is of the wrong type for its place\n"},
@@ -1381,6 +1384,25 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
         const std::string rows = read(query);
         EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
     });
+}
+
+// A procedure, a package and its body written without CREATE, as the first generation writes
+// every unit, are the units CREATE makes.
+TEST_F(HostProgram, UnitsWrittenWithoutCreateAreTheUnitsCreateMakes)
+{
+    const std::string units = "procedure bump(x in out number) is begin x := x + 1; end;\n/\n"
+                              "package counter is n number := 10; function next return number; end counter;\n/\n"
+                              "package body counter is\n"
+                              "  function next return number is begin n := n + 1; return n; end;\n"
+                              "end counter;\n/\n"
+                              "declare n number := 1; begin bump(n); :n := n + counter.next; end;\n/\n";
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const std::string kind : {"sqlite", "pg"}) {
+        const HostRun r = run({units}, connect_text(kind, folder.file("without_create.db"), pg));
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 13\n") << kind << "\n" << r.err;
+    }
 }
 
 // The analysis's corpus of correct units, all in one session over SQLite: every unit compiles,
