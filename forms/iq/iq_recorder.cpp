@@ -35,6 +35,7 @@
 #include "item_types.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "text_items.h"
 
 namespace {
 
@@ -795,6 +796,11 @@ int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, c
     if (const int32_t status = find_item(c, form, block_name, item_name, &run, &block, &item); status != IQ_OK)
         return status;
     if (replay_through_view(c, block, item, number, value)) return IQ_OK;
+    // A text item's widget took the value as typed: within its length, in the item's case.
+    std::string typed = value;
+    if (item->kind_word == IFFI_TEXT_ITEM && std::strcmp(value, IQ_SECURE_MASK) != 0)
+        typed = iwei_typed_text(c, item, typed);
+    value = typed.c_str();
     ifrc_record *record = block->runtime ? block->runtime->current : nullptr;
     if (block->runtime && block->runtime->query_mode) {
         // In enter-query mode the value is a criterion of the query record, as typed.

@@ -39,8 +39,6 @@ enum : uint8_t {
     ROW_SHOW = 0x01, ROW_UPDATE = 0x02, ROW_STATUS = 0x04, ROW_CHANGEABLE = 0x08, ROW_LOGICAL = 0x10,
     ROW_EDITED = 0x20, ROW_SENSITIVE = 0x40,
 };
-// The value slot's flag that the status names a logical attribute; the changed-in-place mark.
-constexpr uint8_t kChangedInPlace = 0x08;
 constexpr int32_t kCharacterMode = 5, kBlockMode = 6;
 
 struct iwimrw {
@@ -249,7 +247,7 @@ int32_t iwim_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     if (!write_picture(c, item, *r, &bytes)) return 1;
     iffr_value *v = slot_of(record, item);
     if (v && r->stored == v && iwim_value_holds_image(v) && v->text == bytes) {
-        v->iffr_flg |= kChangedInPlace;
+        v->iffr_flg |= IFFR_COLUMN;
         return 0;
     }
     const int32_t status = iffrf_assign_value(c, record, 0, item, bytes.data(), bytes.size(), 4);

@@ -399,7 +399,7 @@ int32_t iweil_return_values(pifgc c, iflvh *l, int32_t row, int32_t not_shown)
             answer = 1;
             break;
         }
-        if (ifkupd_begin_change(c, block, record, m.target, 1, 1, 0) != 0) {
+        if (ifkupd_begin_change(c, block, record, m.target, 1, 1, 1) != 0) {
             answer = 1;
             break;
         }

@@ -38,7 +38,6 @@ enum : uint16_t {
     ROW_CHANGEABLE = 0x20, ROW_VERB = 0x40, ROW_COMMITTING = 0x80, ROW_REPLACING = 0x100, ROW_SENSITIVE = 0x200,
     ROW_REPORTED = 0x400,
 };
-constexpr uint8_t kChangedInPlace = 0x08;
 constexpr uint32_t kStorageMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 // The OLE settings record of an item. Of it the definition stores only the pop-up switch (bit
@@ -258,7 +257,7 @@ int32_t iwol_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     r->shown = storage_bytes(*r);
     const int32_t status = iffrf_assign_value(c, record, 0, item, r->shown.data(), r->shown.size(), 4);
     if (status == 0)
-        if (iffr_value *v = &record->values[size_t(item->iffi_fdn)]) v->iffr_flg |= kChangedInPlace;
+        if (iffr_value *v = &record->values[size_t(item->iffi_fdn)]) v->iffr_flg |= IFFR_COLUMN;
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -725,13 +726,25 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     return status;
 }
 
+std::string iwei_typed_text(pifgc c, const iffi_item *item, const std::string &text)
+{
+    // The widget takes no more characters than the item's limit, and folds letters to the case
+    // the item restricts it to.
+    std::string kept = text.substr(0, byte_offset(text, int32_t(limit_of(c, item))));
+    const iwei_data *d = data_of(item);
+    if (d && (d->case_restriction == 1 || d->case_restriction == 2))
+        for (char &ch : kept)
+            ch = d->case_restriction == 1 ? char(std::toupper(static_cast<unsigned char>(ch)))
+                                          : char(std::tolower(static_cast<unsigned char>(ch)));
+    return kept;
+}
+
 int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string &text)
 {
     iwei_data *d = data_of(item);
     if (!d || row < 0 || size_t(row) >= d->rows.size()) return 1;
     iweirw &r = d->rows[size_t(row)];
-    // The widget takes no more characters than the item's limit, as typing into it would.
-    const std::string kept = text.substr(0, byte_offset(text, int32_t(limit_of(c, item))));
+    const std::string kept = iwei_typed_text(c, item, text);
     if (r.view && toolkit(c)) iwtx_set_text(c->common, r.view, multi_line(d), kept);
     r.copy = kept;
     r.flags = uint16_t((r.flags | IWEI_ROW_EDITED | IWEI_ROW_COPY) & ~IWEI_ROW_RELOAD);

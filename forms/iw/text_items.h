@@ -66,6 +66,8 @@ void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *fie
 // The display text of the item's value in a record, cut to the length limit of the mode.
 std::string iwei_value_text(pifgc c, iffi_item *item, const ifrc_record *record);
 int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position);
+// A text as the item's widget takes it typed: cut to the length limit, in the item's case.
+std::string iwei_typed_text(pifgc c, const iffi_item *item, const std::string &text);
 // The operator's typing into a row's widget (what the item's event procedure records).
 int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string &text);
 void iwei_apply_look(pifgc c, iffi_item *item, iweirw &row);

@@ -138,6 +138,14 @@ TEST(ItemProperties, FormCodeSetsAndReadsAnItemsProperties)
          set("NAME", "CASE_RESTRICTION", "NULL, MERROW40.UPPERCASE") + "MERROW40.MESSAGE('case ' || " +
              get("NAME", "CASE_RESTRICTION") + " || ' upper ' || " + get("NAME", "UPPER_CASE") + ");",
          "", "", "case UPPERCASE upper TRUE", "bolt"},
+        // The operator's typing then comes in upper case.
+        {"case restriction, typed",
+         set("NAME", "CASE_RESTRICTION", "NULL, MERROW40.UPPERCASE") + "MERROW40.MESSAGE('case ' || " +
+             get("NAME", "CASE_RESTRICTION") + ");",
+         "", rivet, "case UPPERCASE", "RIVET"},
+        // Typing stops at the item's twenty characters.
+        {"a value longer than the item", "NULL;", "", "VALUE PARTS PARTS NAME 1 abcdefghijklmnopqrstuvwxyz\n",
+         "Transaction complete", "abcdefghijklmnopqrst"},
         // A fixed-length item refuses a value shorter than its length, so the commit keeps the row.
         {"fixed length",
          on("NAME", "FIXED_LENGTH") + "MERROW40.MESSAGE('fixed ' || " + get("NAME", "FIXED_LENGTH") + ");", "", rivet,

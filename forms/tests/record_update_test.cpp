@@ -96,9 +96,11 @@ struct ChangedRow : ::testing::TestWithParam<std::tuple<std::string, change_case
 // The block PARTS over table parts, every column an item, no key mode set and no primary key
 // (with `code_is_key`, CODE is the primary key and the block finds its rows by it); the Print
 // key runs `on_print` when given, ON-LOCK runs `on_lock` instead of the row lock, and
-// WHEN-NEW-FORM-INSTANCE runs `on_start`.
+// WHEN-NEW-FORM-INSTANCE runs `on_start`; with `names_query`, NAME has a list of values whose
+// rows that query gives, the chosen row's NAME going to the item.
 std::string parts_form(forms_scratch &scratch, const std::string &on_print = "", const std::string &on_lock = "",
-                       const std::string &on_start = "", bool code_is_key = false)
+                       const std::string &on_start = "", bool code_is_key = false,
+                       const std::string &names_query = "")
 {
     form_desc desc;
     if (!on_print.empty() || !on_start.empty()) {
@@ -133,6 +135,13 @@ std::string parts_form(forms_scratch &scratch, const std::string &on_print = "",
     }
     parts.items = {code, name, made, price};
     desc.blocks = {parts};
+    if (!names_query.empty()) {
+        form_lov_desc names;
+        names.name = "NAMES", names.title = "Names", names.group = "NAMES_GROUP";
+        names.query = names_query, names.item = "PARTS.NAME";
+        names.mappings = {{"NAME", 120, "Name", "PARTS.NAME"}};
+        desc.lovs = {names};
+    }
     return module_writer().form(desc).write(scratch.path("parts.fmx"));
 }
 
@@ -314,6 +323,7 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
     const char *savepoints_off =
         "BEGIN\nMERROW40.SET_FORM_PROPERTY('PARTS', MERROW40.SAVEPOINT_MODE, MERROW40.PROPERTY_OFF);\nEND;";
     const char *typed = "VALUE PARTS PARTS NAME 2 pin\n", *by_code = "KEY Print\n";
+    const char *chosen = "KEY Next_item\nKEY List_values\nLOV pin\n";
     const char *delayed = "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), MERROW40.LOCKING_MODE, "
                           "MERROW40.DELAYED);\nEND;";
     const struct {
@@ -329,6 +339,7 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
          "alter table parts add constraint one_name unique (name) deferrable initially deferred", "", typed},
         {"delayed locking", "postgres", unique, delayed, by_code},
         {"delayed locking, typed", "postgres", unique, delayed, typed},
+        {"delayed locking, chosen from a list", "postgres", unique, delayed, chosen},
         {"delayed locking, column marked for writing", "postgres", unique, delayed, by_code,
          "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('PARTS.NAME'), MERROW40.UPDATE_COLUMN, NULL, "
          "MERROW40.PROPERTY_TRUE);\n:PARTS.NAME := 'pin';\n"},
@@ -344,7 +355,8 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
         const std::string on_print = "BEGIN\nIF :PARTS.NAME = 'nut' THEN\n" + std::string(k.rename) +
                                      "ELSE\nMERROW40.HOST('timeout 20 sh " +
                                      scratch.path("other.sh") + "', MERROW40.NO_SCREEN);\nEND IF;\nEND;";
-        const std::string module = parts_form(scratch, on_print, "", k.on_start, true);
+        const std::string module =
+            parts_form(scratch, on_print, "", k.on_start, true, k.change == chosen ? "select 'pin' as name" : "");
         ASSERT_FALSE(module.empty());
         // The third part takes the name the first has: the first commit is refused.
         const std::string output =
@@ -357,6 +369,21 @@ TEST(RefusedCommit, ARowChangedAfterARolledBackLockIsNotWrittenOver)
                   "A1,bolt,2026-09-05,125\nB2,nut,2026-09-05,900\nC3,washer,2026-03-01,10")
             << output;
     }
+}
+
+// A block that refuses deletes still takes a name chosen from the list, as it takes a typed one.
+TEST(ChosenValue, ABlockThatRefusesDeletesTakesTheChoice)
+{
+    forms_scratch scratch;
+    parts_database db{scratch, "sqlite"};
+    const std::string module = parts_form(scratch, "", "",
+                                          "BEGIN\nMERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('PARTS'), "
+                                          "MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\nEND;",
+                                          false, "select 'pin' as name");
+    const std::string output = db.play(module, "KEY Execute_query\nKEY Next_record\nKEY Next_item\n"
+                                               "KEY List_values\nLOV pin\nKEY Commit_form\nKEY Exit\n");
+    EXPECT_NE(output.find("Transaction complete: 1 records applied and saved."), std::string::npos) << output;
+    EXPECT_EQ(db.rows(), "A1,bolt,2026-09-05,125\nB2,pin,2026-09-05,50\nC3,washer,2026-03-01,10") << output;
 }
 
 // A file with a write-ahead log, the block's query still open on rows not yet fetched: another
