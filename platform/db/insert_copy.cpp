@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace upi {
 
@@ -205,6 +206,25 @@ bool plain_insert_shape(std::string_view sql, InsertShape &out) {
     return !out.columns.empty() ? out.columns.size() == out.values.size() : !out.values.empty();
 }
 
+// The first year of the local date's century, worked out again when the year it was
+// worked out for has passed.
+static int current_century() {
+    thread_local std::time_t until = 0;
+    thread_local int century = 0;
+    const std::time_t now = std::time(nullptr);
+    if (now >= until) {
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        century = (tm.tm_year + 1900) / 100 * 100;
+        std::tm next{};
+        next.tm_year = tm.tm_year + 1;
+        next.tm_mday = 1;
+        next.tm_isdst = -1;
+        until = std::mktime(&next);
+    }
+    return century;
+}
+
 bool masked_date_text(std::string_view text, std::string_view mask, std::string &out) {
     int year = -1, month = -1, day = -1, hour = 0, minute = 0, second = 0;
     bool seen_hour = false, seen_minute = false, seen_second = false;
@@ -230,8 +250,8 @@ bool masked_date_text(std::string_view text, std::string_view mask, std::string 
             m += 4;
         } else if (starts("YY")) {
             if (year >= 0 || !field(2, year)) return false;
-            // Two digits name the year nearest to 2020.
-            year += year < 70 ? 2000 : 1900;
+            // Two digits name a year of the current century.
+            year += current_century();
             m += 2;
         } else if (starts("MM")) {
             if (month >= 0 || !field(2, month)) return false;

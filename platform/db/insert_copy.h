@@ -29,9 +29,9 @@ struct InsertShape {
 // $n, a number, a plain string literal, NULL or [pg_temp.]upi_to_date($n, 'mask').
 bool plain_insert_shape(std::string_view sql, InsertShape &out);
 
-// The timestamp text "YYYY-MM-DD HH24:MI:SS" that the server's to_timestamp(text, mask) gives
-// for text, for masks made of YYYY, YY, MM, DD, HH24, MI and SS only and a text of exactly
-// those digits. False whenever the server's answer might differ or be an error: the caller
+// The timestamp text "YYYY-MM-DD HH24:MI:SS" that the interface's TO_DATE(text, mask) gives
+// for text (two digits of YY a year of the current century), for masks made of YYYY, YY, MM,
+// DD, HH24, MI and SS only and a text of exactly those digits. False whenever the server's answer might differ or be an error: the caller
 // then leaves the conversion to the server.
 bool masked_date_text(std::string_view text, std::string_view mask, std::string &out);
 

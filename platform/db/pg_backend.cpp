@@ -2314,10 +2314,15 @@ int PgBackend::lock_table(const Rewritten &rw, DbError &err) {
 // session's temporary schema (pg_temp) for the statements of a session, the schema
 // upi_dictionary for the views of the database that a definition makes over them.
 const char *const kDictionary[] = {
+    // A year of two digits (YY outside quoted text) is one of the current century, as the
+    // interface reads it; the server takes the year nearest 2020, a century off for some.
     "CREATE OR REPLACE FUNCTION @.upi_to_date(text, text) RETURNS timestamp(0) LANGUAGE sql STABLE "
-    "AS $$ SELECT to_timestamp($1, $2)::timestamp(0) $$",
+    "AS $$ SELECT CASE WHEN m !~ 'YY' OR m ~ 'YYY|Y,YYY|RR' THEN t ELSE t + make_interval(years => "
+    "c - c % 100 + extract(year FROM t)::int % 100 - extract(year FROM t)::int) END "
+    "FROM (SELECT to_timestamp($1, $2)::timestamp(0) AS t, regexp_replace(upper($2), '\"[^\"]*\"', '', 'g') AS m, "
+    "extract(year FROM localtimestamp)::int AS c) AS read $$",
     "CREATE OR REPLACE FUNCTION @.upi_to_date(text) RETURNS timestamp(0) LANGUAGE sql STABLE "
-    "AS $$ SELECT to_timestamp($1, 'DD-MON-YY')::timestamp(0) $$",
+    "AS $$ SELECT @.upi_to_date($1, 'DD-MON-YY') $$",
     "CREATE OR REPLACE FUNCTION @.to_char(timestamp) RETURNS text LANGUAGE sql STABLE "
     "AS $$ SELECT to_char($1, 'DD-MON-YY') $$",
     "CREATE OR REPLACE FUNCTION @.to_char(numeric) RETURNS text LANGUAGE sql IMMUTABLE "

@@ -78,12 +78,8 @@ void *epcdcfread(sepcffile *file)
         epcerrlog(239, "error reading dcf body");
         return body;
     }
-    void *copy = core_alloc(length ? length : 1);
-    if (copy)
-        std::memcpy(copy, body, length);
-    core_free(body);
     last_record_length = int32_t(length);
-    return copy;
+    return body;
 }
 
 int32_t epcdcf_last_length(void)

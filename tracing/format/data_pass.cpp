@@ -27,20 +27,29 @@ epcstatus *fail(epcfc_context *ctx, int32_t code)
     return epcst_add(nullptr, code);
 }
 
-// The facility and event of a data record, or the code that says which is missing.
-epcstatus *find_event(const uint8_t *record, epcfc_context *ctx, epcfc_event **out)
+// The event of a data record in its facility; null when either is not in the definition.
+epcfc_event *event_of(const uint8_t *record, epcfc_context *ctx)
 {
     epcfc_facility *f = epcfc_find_facility(ctx, get32(record, 20));
-    if (!f)
-        return fail(ctx, 228);
     const int32_t eve_num = get32(record, 24);
-    for (epcfc_event *e = f->events; e; e = e->next)
-        if (e->eve->eve_num == eve_num) {
-            *out = e;
-            return nullptr;
-        }
-    return fail(ctx, 230);
+    for (epcfc_event *e = f ? f->events : nullptr; e; e = e->next)
+        if (e->eve->eve_num == eve_num)
+            return e;
+    return nullptr;
 }
+
+// The code that says which of a data record's facility and event is not in the definition.
+epcstatus *missing(const uint8_t *record, epcfc_context *ctx)
+{
+    return fail(ctx, epcfc_find_facility(ctx, get32(record, 20)) ? 230 : 228);
+}
+
+// A record's row or start with its event (null: not in the definition) as the data pass
+// found it; the entries find it themselves.
+epcstatus *point_row(epcfc_event *e, const uint8_t *record, int32_t length, epcfc_context *ctx);
+epcstatus *start_data(epcfc_event *e, const uint8_t *record, int32_t length, epcfc_context *ctx,
+                      int32_t formatted);
+epcstatus *end_row(epcfc_event *e, uint8_t *record, int32_t length, epcfc_context *ctx, int32_t formatted);
 
 epcfc_facility *facility_of(const epcfc_event_item *ei)
 {
@@ -284,10 +293,18 @@ epcstatus *epcfc_get_item_value(epcfc_event_item *ei, const uint8_t *record, int
 
 epcstatus *epcfc_point_event(const uint8_t *record, int32_t length, epcfc_context *ctx)
 {
+    return point_row(event_of(record, ctx), record, length, ctx);
+}
+
+} // extern "C"
+
+namespace {
+
+epcstatus *point_row(epcfc_event *e, const uint8_t *record, int32_t length, epcfc_context *ctx)
+{
+    if (!e)
+        return missing(record, ctx);
     ctx->item_offset = 32;
-    epcfc_event *e = nullptr;
-    if (epcstatus *st = find_event(record, ctx, &e))
-        return st;
     const int32_t r = e->rows_filled++;
     e->epids[r] = get32(record, 4);
     const sepcttime t = {get32(record, 8), get32(record, 12)};
@@ -304,6 +321,10 @@ epcstatus *epcfc_point_event(const uint8_t *record, int32_t length, epcfc_contex
     }
     return nullptr;
 }
+
+} // namespace
+
+extern "C" {
 
 epcstatus *epcfc_add_start_handle(epcfc_event *event, int32_t epid, uint32_t key, epcfc_start_data *data,
                                   epcfc_context *ctx)
@@ -358,10 +379,19 @@ epcstatus *epcfc_queue_end(epcfc_event *event, uint8_t *record, int32_t length, 
 
 epcstatus *actonstart_data(const uint8_t *record, int32_t length, epcfc_context *ctx, int32_t formatted)
 {
+    return start_data(event_of(record, ctx), record, length, ctx, formatted);
+}
+
+} // extern "C"
+
+namespace {
+
+epcstatus *start_data(epcfc_event *e, const uint8_t *record, int32_t length, epcfc_context *ctx,
+                      int32_t formatted)
+{
+    if (!e)
+        return missing(record, ctx);
     ctx->item_offset = 36;
-    epcfc_event *e = nullptr;
-    if (epcstatus *st = find_event(record, ctx, &e))
-        return st;
     auto *data = static_cast<epcfc_start_data *>(std::calloc(1, sizeof(epcfc_start_data)));
     uint8_t *copy = static_cast<uint8_t *>(std::malloc(size_t(length)));
     if (!data || !copy) {
@@ -385,8 +415,6 @@ epcstatus *actonstart_data(const uint8_t *record, int32_t length, epcfc_context 
         free_start(data);
     return st;
 }
-
-namespace {
 
 // Removes the start-only row that an earlier call wrote for a start now paired.
 epcstatus *delete_start_only_row(epcfc_event *e, const epcfc_start_data *start, int32_t epid, epcfc_context *ctx)
@@ -438,14 +466,25 @@ epcstatus *delete_start_only_row(epcfc_event *e, const epcfc_start_data *start, 
 
 } // namespace
 
+extern "C" {
+
 epcstatus *epcfc_end_event(uint8_t *record, int32_t length, epcfc_context *ctx, int32_t formatted)
 {
-    ctx->item_offset = 36;
-    epcfc_event *e = nullptr;
-    if (epcstatus *st = find_event(record, ctx, &e)) {
+    return end_row(event_of(record, ctx), record, length, ctx, formatted);
+}
+
+} // extern "C"
+
+namespace {
+
+epcstatus *end_row(epcfc_event *e, uint8_t *record, int32_t length, epcfc_context *ctx, int32_t formatted)
+{
+    if (!e) {
+        epcstatus *st = missing(record, ctx);
         std::free(record);
         return st;
     }
+    ctx->item_offset = 36;
     const int32_t epid = get32(record, 4);
     epcfc_start_data *start = epcfc_take_start_handle(e, epid, uint32_t(get32(record, 32)));
     if (start && formatted) {
@@ -496,6 +535,10 @@ epcstatus *epcfc_end_event(uint8_t *record, int32_t length, epcfc_context *ctx, 
     return st;
 }
 
+} // namespace
+
+extern "C" {
+
 epcstatus *epcfc_write_unmatched(epcfc_event *e, epcfc_context *ctx)
 {
     epcstatus *st = nullptr;
@@ -528,14 +571,10 @@ namespace {
 // A start or end record of a point event, or a point record of a duration event, has no row
 // its event's table can hold: the record is reported where it lies and left out, so that one
 // such record does not cost the collection its other rows.
-bool wrong_kind(const uint8_t *record, uint32_t place, bool formatted, epcfc_context *ctx)
+bool wrong_kind(const epcfc_event *e, const uint8_t *record, uint32_t place, bool formatted, epcfc_context *ctx)
 {
     const int32_t kind = get32(record, 0);
-    epcfc_facility *f = epcfc_find_facility(ctx, get32(record, 20));
     const int32_t eve_num = get32(record, 24);
-    epcfc_event *e = f ? f->events : nullptr;
-    while (e && e->eve->eve_num != eve_num)
-        e = e->next;
     if (!e || (kind == 30) == (e->eve->type == FDF_EVE_POINT))
         return false;
     if (!formatted) {
@@ -568,24 +607,27 @@ epcstatus *epcfmtdat(sepcffile *dat, epcfc_context *ctx, uint32_t format_mark, u
         ctx->dat_progress = uint32_t(epciooffset(dat));
         auto *record = static_cast<uint8_t *>(rec);
         const int32_t length = epcdcf_last_length();
-        const int32_t header = length >= 4 ? get32(record, 0) == 30 ? 32 : 36 : 0;
+        const int32_t kind = length >= 4 ? get32(record, 0) : 0;
+        const int32_t header = length >= 4 ? kind == 30 ? 32 : 36 : 0;
+        epcfc_event *e = header != 0 && length >= header && (kind == 27 || kind == 28 || kind == 30)
+                             ? event_of(record, ctx)
+                             : nullptr;
         if (length < header || header == 0) {
             std::free(rec);
-        } else if ((get32(record, 0) == 27 || get32(record, 0) == 28 || get32(record, 0) == 30) &&
-                   wrong_kind(record, offset, formatted, ctx)) {
+        } else if (wrong_kind(e, record, offset, formatted, ctx)) {
             std::free(rec);
         } else {
-            switch (get32(record, 0)) {
+            switch (kind) {
             case 27:
-                st = actonstart_data(record, length, ctx, offset < ctx->dat_mark);
+                st = start_data(e, record, length, ctx, offset < ctx->dat_mark);
                 std::free(rec);
                 break;
             case 28:
-                st = epcfc_end_event(record, length, ctx, formatted ? written : 0);
+                st = end_row(e, record, length, ctx, formatted ? written : 0);
                 break;
             case 30:
                 if (!formatted)
-                    st = epcfc_point_event(record, length, ctx);
+                    st = point_row(e, record, length, ctx);
                 std::free(rec);
                 break;
             default:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -208,7 +209,9 @@ TEST_P(Format, CollectionBecomesRowsIncrementally)
 // thousandths carrying into the second: read back as seconds and thousandths, each row less
 // its record's time gives the same start. Seconds coming back after others, as a
 // collection's processes write them, a day's end, and thousandths past a whole second (a
-// record written by hand) between rows of the same second.
+// record written by hand) between rows of the same second. The insert's date mask gives the
+// year in two digits, which both databases read as a year of the current century (this
+// collection's start, 1970, as 2070). Formatted by the program.
 TEST_P(Format, EachRowsTimeIsTheStartPlusItsRecordsTime)
 {
     const std::string path = make_collection(kItems, kEvents);
@@ -222,23 +225,33 @@ TEST_P(Format, EachRowsTimeIsTheStartPlusItsRecordsTime)
         records.push_back(r);
     }
     append(path + ".dat", records);
-    ASSERT_EQ(format(path), 0) << said();
+    int status = -1;
+    const std::string out = run_command(std::string(DWYRFMT) + " " + path + " '" + db_.connect + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << out << said();
     const bool lite = GetParam() == "sqlite";
-    std::istringstream rows(db_.query(std::string("select NUM1, ") +
-                                      (lite ? "strftime('%s', timestamp)" : "extract(epoch from timestamp)::bigint") +
-                                      ", timestamp_nano from V_192216243_F_5_E_1_7_3 order by NUM1"));
+    const std::string read = db_.query(std::string("select NUM1, ") +
+                                       (lite ? "strftime('%s', timestamp)" : "extract(epoch from timestamp)::bigint") +
+                                       ", timestamp_nano, " + (lite ? "strftime('%Y', timestamp)" : "extract(year from timestamp)") +
+                                       " from V_192216243_F_5_E_1_7_3 order by NUM1");
+    std::istringstream rows(read);
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const int64_t century = (today.tm_year + 1900) / 100 * 100;
     std::set<int64_t> starts;
     size_t n = 0;
     for (std::string line; std::getline(rows, line); ++n) {
-        int64_t index = -1, seconds = 0, nano = 0;
+        int64_t index = -1, seconds = 0, nano = 0, year = 0;
         char bar;
-        std::istringstream(line) >> index >> bar >> seconds >> bar >> nano;
+        std::istringstream(line) >> index >> bar >> seconds >> bar >> nano >> bar >> year;
         ASSERT_EQ(index, int64_t(n)) << line;
         EXPECT_LT(nano, 1000) << line;
+        EXPECT_TRUE(year >= century && year < century + 100) << line;
         starts.insert(seconds * 1000 + nano - (int64_t(times[n].first) * 1000 + times[n].second));
     }
     EXPECT_EQ(n, times.size());
-    EXPECT_EQ(starts.size(), 1u) << "rows disagree on the collection's start";
+    EXPECT_EQ(starts.size(), 1u) << "rows disagree on the collection's start by "
+                                 << (*starts.rbegin() - *starts.begin()) / 1000 / 86400 << " days:\n" << read;
 }
 
 // The program formats a collection, then formats it again with -reformat: the first
