@@ -34,3 +34,20 @@ private:
     std::atomic<uint32_t> references_;
 };
 
+// An interface object that is a part of a larger one and has no life of its own: its
+// references are counted on its owner's count, and it goes when its owner does, whatever that
+// count says.
+template <class... Interfaces>
+class com_part : public Interfaces... {
+public:
+    uint32_t AddRef() override { return ++owners_references_; }
+    uint32_t Release() override { return --owners_references_; }
+
+protected:
+    explicit com_part(uint32_t &owners_references) : owners_references_(owners_references) {}
+    com_part(const com_part &) = delete;
+    com_part &operator=(const com_part &) = delete;
+
+private:
+    uint32_t &owners_references_;
+};
