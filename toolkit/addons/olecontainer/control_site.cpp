@@ -4,6 +4,7 @@
 // 4226, and the dispatch helpers of the tenant calls.
 #include <new>
 
+#include "com_counted.h"
 #include "olecontainer_internal.h"
 #include "rombelt.h"
 
@@ -11,13 +12,10 @@ namespace {
 
 const IID no_interface{};
 
-struct ControlSite final : IOleControlSite {
+struct ControlSite final : com_part<IOleControlSite> {
     kestrum_tenant *t;
-    uint32_t own = 0;
-    explicit ControlSite(kestrum_tenant *tenant) : t(tenant) {}
+    explicit ControlSite(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     HRESULT OnControlInfoChanged() override
     {
         if (t->control) {
@@ -60,13 +58,10 @@ struct ControlSite final : IOleControlSite {
 };
 
 // The ambient properties: the container's settings as the control reads them.
-struct AmbientDispatch final : IDispatch {
+struct AmbientDispatch final : com_part<IDispatch> {
     kestrum_tenant *t;
-    uint32_t own = 0;
-    explicit AmbientDispatch(kestrum_tenant *tenant) : t(tenant) {}
+    explicit AmbientDispatch(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     HRESULT GetTypeInfoCount(uint32_t *count) override
     {
         if (count) *count = 0;
@@ -134,10 +129,9 @@ struct AmbientDispatch final : IDispatch {
 };
 
 // The control's events, on its default event interface.
-struct EventSink final : IDispatch {
+struct EventSink final : com_part<IDispatch> {
     kestrum_tenant *t;
-    uint32_t own = 0;
-    explicit EventSink(kestrum_tenant *tenant) : t(tenant) {}
+    explicit EventSink(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override
     {
         if (!out) return E_POINTER;
@@ -148,8 +142,6 @@ struct EventSink final : IDispatch {
         *out = this;
         return S_OK;
     }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     HRESULT GetTypeInfoCount(uint32_t *count) override
     {
         if (count) *count = 0;
@@ -176,13 +168,10 @@ struct EventSink final : IDispatch {
     }
 };
 
-struct PropertySink final : IPropertyNotifySink {
+struct PropertySink final : com_part<IPropertyNotifySink> {
     kestrum_tenant *t;
-    uint32_t own = 0;
-    explicit PropertySink(kestrum_tenant *tenant) : t(tenant) {}
+    explicit PropertySink(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     HRESULT OnChanged(DISPID id) override
     {
         if (t->container && t->property_notifications) kestrum_control_event(t->container, 2, id, nullptr, nullptr);

@@ -3,13 +3,16 @@
 // from a toolkit window, and the small interface objects (IOleInPlaceFrame,
 // IOleInPlaceUIWindow) through which the object reaches them. Menu merging, border space and
 // the window titles go through the hooks; the in-place active view's `inplacestyle` decides
-// what the toolkit lets the object have.
+// what the toolkit lets the object have. A host's references are its interface object's: the
+// containers using it hold one each, the object one per interface it keeps, and the last
+// release hands the host to its `destroy`.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
 #include <utility>
 
+#include "com_counted.h"
 #include "olecontainer_internal.h"
 #include "win_menu.h"
 
@@ -21,17 +24,15 @@ std::string narrow(const char16_t *name) { return name ? bstr_to_utf8(name) : st
 
 // ---- the frame host ----------------------------------------------------------------------
 struct frame_host;
-struct frame_interface final : IOleInPlaceFrame {
+struct frame_interface final : com_counted<IOleInPlaceFrame> {
     frame_host *host;
-    uint32_t own = 0;
     win_window *object_window = nullptr;
     win_menu *saved_menu = nullptr;
     bool has_saved = false;
     std::vector<std::pair<win_menu *, int>> groups[3];  // File, Container, Window
-    explicit frame_interface(frame_host *h) : host(h) {}
+    // The host is made without a reference: its first container takes one.
+    explicit frame_interface(frame_host *h) : com_counted(0), host(h) {}
     HRESULT QueryInterface(const IID &iid, void **out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     HRESULT GetWindow(win_window **out) override;
     HRESULT ContextSensitiveHelp(int32_t) override;
     HRESULT GetBorder(win_ole_rect *out) override;
@@ -45,11 +46,11 @@ struct frame_interface final : IOleInPlaceFrame {
     HRESULT EnableModeless(int32_t) override { return S_OK; }
     HRESULT TranslateAccelerator(const void *, uint16_t) override { return E_NOTIMPL; }
     void put_menu(win_menu *menu);
+    void last_released() override;
 };
 
 struct frame_host {
     win_window *frame_window = nullptr;
-    uint32_t refs = 0;
     int mdi = 0;
     win_window *mdi_client = nullptr;
     frame_interface iface{this};
@@ -69,13 +70,6 @@ struct frame_host {
             return S_OK;
         }
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() { return ++refs; }
-    uint32_t Release()
-    {
-        if (refs == 0 || --refs) return refs;
-        destroy();
-        return 0;
     }
     virtual void destroy() { delete this; }
     virtual void set_title(int, const char *) {}
@@ -97,8 +91,7 @@ HRESULT frame_interface::QueryInterface(const IID &iid, void **out)
     }
     return host->QueryInterface(iid, out);
 }
-uint32_t frame_interface::AddRef() { return ++own, host->AddRef(); }
-uint32_t frame_interface::Release() { return --own, host->Release(); }
+void frame_interface::last_released() { host->destroy(); }
 HRESULT frame_interface::GetWindow(win_window **out)
 {
     if (!out) return E_POINTER;
@@ -192,24 +185,21 @@ HRESULT frame_interface::RemoveMenus(win_menu *shared)
 
 // ---- the document host -------------------------------------------------------------------
 struct document_host;
-struct document_interface final : IOleInPlaceUIWindow {
+struct document_interface final : com_counted<IOleInPlaceUIWindow> {
     document_host *host;
-    uint32_t own = 0;
-    explicit document_interface(document_host *h) : host(h) {}
+    explicit document_interface(document_host *h) : com_counted(0), host(h) {}
     HRESULT QueryInterface(const IID &iid, void **out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     HRESULT GetWindow(win_window **out) override;
     HRESULT ContextSensitiveHelp(int32_t enter) override;
     HRESULT GetBorder(win_ole_rect *out) override;
     HRESULT RequestBorderSpace(const win_border_widths *widths) override;
     HRESULT SetBorderSpace(const win_border_widths *widths) override;
     HRESULT SetActiveObject(IOleInPlaceActiveObject *object, const char16_t *name) override;
+    void last_released() override;
 };
 
 struct document_host {
     win_window *window = nullptr;
-    uint32_t refs = 0;
     int titles = 0;
     document_interface iface{this};
     IOleInPlaceActiveObject *active = nullptr;
@@ -229,13 +219,6 @@ struct document_host {
         }
         return E_NOINTERFACE;
     }
-    uint32_t AddRef() { return ++refs; }
-    uint32_t Release()
-    {
-        if (refs == 0 || --refs) return refs;
-        destroy();
-        return 0;
-    }
     virtual void destroy() { delete this; }
     virtual void set_title(int, const char *) {}
     virtual int get_border(win_ole_rect *) { return 1; }
@@ -253,8 +236,7 @@ HRESULT document_interface::QueryInterface(const IID &iid, void **out)
     }
     return host->QueryInterface(iid, out);
 }
-uint32_t document_interface::AddRef() { return ++own, host->AddRef(); }
-uint32_t document_interface::Release() { return --own, host->Release(); }
+void document_interface::last_released() { host->destroy(); }
 HRESULT document_interface::GetWindow(win_window **out)
 {
     if (!out) return E_POINTER;
@@ -515,8 +497,8 @@ void kestrum_attach_hosts(kestrum_container *c)
         document->window = uiwnzSystemWindow(window);
         document->titles = mdi_client ? 1 : 0;
     }
-    frame->AddRef();
-    document->AddRef();
+    frame->iface.AddRef();
+    document->iface.AddRef();
     c->frame = frame;
     c->document = document;
     c->mdi = frame->mdi;
@@ -524,8 +506,8 @@ void kestrum_attach_hosts(kestrum_container *c)
 
 void kestrum_detach_hosts(kestrum_container *c)
 {
-    if (c->frame) c->frame->Release();
-    if (c->document) c->document->Release();
+    if (c->frame) c->frame->iface.Release();
+    if (c->document) c->document->iface.Release();
     c->frame = nullptr;
     c->document = nullptr;
     kestrum_inplace_view(c, 0);

@@ -4,20 +4,17 @@
 // count references on the tenant and are freed with it.
 #include <algorithm>
 
+#include "com_counted.h"
 #include "olecontainer_internal.h"
 #include "win_dc.h"
 
 namespace {
 
-// Each site object counts its own references only for show; its QueryInterface, AddRef and
-// Release go to the tenant.
-struct ClientSite final : IOleClientSite {
+// Each site object's QueryInterface goes to the tenant and its references are the tenant's.
+struct ClientSite final : com_part<IOleClientSite> {
     kestrum_tenant *t;
-    uint32_t own = 0;
-    explicit ClientSite(kestrum_tenant *tenant) : t(tenant) {}
+    explicit ClientSite(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     HRESULT SaveObject() override
     {
         kestrum_save_object(t);
@@ -51,13 +48,10 @@ struct ClientSite final : IOleClientSite {
     }
 };
 
-struct AdviseSink final : IAdviseSink {
+struct AdviseSink final : com_part<IAdviseSink> {
     kestrum_tenant *t;
-    uint32_t own = 0;
-    explicit AdviseSink(kestrum_tenant *tenant) : t(tenant) {}
+    explicit AdviseSink(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     // Each notification marks the tenant as telling its container of a change, so that
     // nothing is saved meanwhile.
     struct telling {
@@ -102,14 +96,11 @@ struct AdviseSink final : IAdviseSink {
 
 const win_ole_rect everywhere{0, 0, 32767, 32767};
 
-struct InPlaceSite final : IOleInPlaceSite {
+struct InPlaceSite final : com_part<IOleInPlaceSite> {
     kestrum_tenant *t;
-    uint32_t own = 0;
     bool window_was_visible = false;
-    explicit InPlaceSite(kestrum_tenant *tenant) : t(tenant) {}
+    explicit InPlaceSite(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++own, ++t->refs; }
-    uint32_t Release() override { return --own, --t->refs; }
     HRESULT GetWindow(win_window **out) override
     {
         if (!out) return E_POINTER;
@@ -204,12 +195,10 @@ struct tenant_sites {
 
 // The tenant's own IUnknown: it is the tenant's COM identity, handed to the object's calls
 // that want the container's side.
-struct tenant_unknown final : IUnknown {
+struct tenant_unknown final : com_part<IUnknown> {
     kestrum_tenant *t;
-    explicit tenant_unknown(kestrum_tenant *tenant) : t(tenant) {}
+    explicit tenant_unknown(kestrum_tenant *tenant) : com_part(tenant->refs), t(tenant) {}
     HRESULT QueryInterface(const IID &iid, void **out) override { return kestrum_tenant_query(t, iid, out); }
-    uint32_t AddRef() override { return ++t->refs; }
-    uint32_t Release() override { return --t->refs; }
 };
 
 HRESULT kestrum_tenant_query(kestrum_tenant *t, const IID &iid, void **out)
