@@ -3,10 +3,10 @@
 // the way the lines read, for an operator whose language reads right to left (an Arabic locale
 // and an Arabic character set in USER_NLS_LANG), and stay on their line for one whose language
 // reads left to right. The operator finds the item where the form's direction lays it out, its
-// scroll bar on the side its text leaves free (the grey of an `import` screenshot), and where
-// the caret stood is where the letter typed next lands in the row the commit writes, read with
-// sqlite3. A direction form code gives the note while it is on the screen is the one its lines
-// then read in.
+// scroll bar on the side its text leaves free (the grey of an `import` screenshot) and the
+// status line's record count whole, and where the caret stood is where the letter typed next
+// lands in the row the commit writes, read with sqlite3. A direction form code gives the note
+// while it is on the screen is the one its lines then read in.
 #include "operator_run.h"
 
 #include "forms/form_code_compiler.h"
@@ -97,6 +97,16 @@ std::vector<int> bar_columns(const picture &p)
     return columns;
 }
 
+// The first and last columns of dark ink in the window's bottom 20 rows, the status line.
+std::pair<int, int> status_ink(const picture &p)
+{
+    std::pair<int, int> ink{p.width, -1};
+    for (int y = std::max(0, p.height - 20); y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.dark(x, y)) ink = {std::min(ink.first, x), std::max(ink.second, x)};
+    return ink;
+}
+
 // The note's row queried, the note clicked where only the case's layout puts it (right to
 // left at x 60, where the other layout has the key; left to right at 250, likewise), the keys
 // pressed there (Up or Down first: the caret stands on the line they name wherever the click
@@ -133,6 +143,21 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
         EXPECT_GE(bar.front(), k.right_to_left ? 10 : 250) << shot;
         EXPECT_LT(bar.back(), k.right_to_left ? 50 : 290) << shot;
     }
+    // The status line's record count is read whole by tesseract from the window's bottom band,
+    // its ink inside the line and against the side the form reads from.
+    const std::string line = scratch.path("status.png");
+    const auto status = [&] {
+        forms_shell("import -window " + run.window + " " + shot + " && convert " + shot +
+                    " -gravity south -crop 0x20+0+0 +repage -scale 400% " + line);
+        return forms_shell("tesseract " + line + " - 2>/dev/null");
+    };
+    EXPECT_TRUE(wait_until([&] { return status().find("Record:") != std::string::npos; })) << status();
+    picture p;
+    ASSERT_TRUE(p.load(shot)) << shot;
+    const std::pair<int, int> ink = status_ink(p);
+    EXPECT_GE(ink.first, 2) << shot;
+    EXPECT_LE(ink.second, p.width - 2) << shot;
+    EXPECT_TRUE(k.right_to_left ? ink.second >= p.width - 12 : ink.first <= 12) << ink.first << " to " << ink.second;
     forms_shell(std::string("xdotool key --delay 60 ") + k.keys);
     ASSERT_TRUE(run.type("X"));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
