@@ -126,7 +126,9 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
     operator_run run(scratch, "scott/tiger@" + db, module, "Notes", k.settings, 150, 40);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
-    if (k.on_print) ASSERT_TRUE(run.press("ctrl+F8", "Print"));
+    if (k.on_print) {
+        ASSERT_TRUE(run.press("ctrl+F8", "Print"));
+    }
     const int clicks = run.count("^CLICK NOTES T M ");
     run.click(k.right_to_left ? 60 : 250, 40);
     ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
