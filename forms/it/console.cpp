@@ -19,6 +19,7 @@
 //     last commit (0x100 set exactly while they differ in intent).
 #include "it.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -120,10 +121,15 @@ void draw_line_text(hicgc c, const itcnh *h, const char *text, int32_t length, i
     uigrsf(tk, h->text_colour);
     apply(c, h, which);
     uigrsn(tk, h->font);
-    // A language written right to left puts each text against the line's right end.
+    // A language written right to left puts each text against the line's right end: the text
+    // is what it shows, not the blanks that pad the indicator line to its columns, and one
+    // wider than the line keeps its start in view.
     int16_t x = 2;
-    if (c->right_to_left && ls_is_bidirectional(&c->language))
-        x = int16_t(width - 2 - uitxma(tk, text, length, static_cast<ui_font *>(h->font), 0, 2));
+    if (c->right_to_left && ls_is_bidirectional(&c->language)) {
+        int32_t shown = length;
+        while (shown > 0 && text[shown - 1] == ' ') --shown;
+        x = int16_t(std::max(2, width - 2 - uitxma(tk, text, shown, static_cast<ui_font *>(h->font), 0, 2)));
+    }
     if (converted)
         itbt_draw_text(c, text, length, x, baseline, 0);
     else

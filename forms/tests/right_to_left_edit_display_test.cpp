@@ -3,11 +3,13 @@
 // the way the lines read, for an operator whose language reads right to left (an Arabic locale
 // and an Arabic character set in USER_NLS_LANG), and stay on their line for one whose language
 // reads left to right. The operator finds the item where the form's direction lays it out, its
-// scroll bar on the side its text leaves free (the grey of an `import` screenshot), and where
-// the caret stood is where the letter typed next lands in the row the commit writes, read with
-// sqlite3.
+// scroll bar on the side its text leaves free (the grey of an `import` screenshot) and the
+// status line's record count whole, and where the caret stood is where the letter typed next
+// lands in the row the commit writes, read with sqlite3. A direction form code gives the note
+// while it is on the screen is the one its lines then read in.
 #include "operator_run.h"
 
+#include "forms/form_code_compiler.h"
 #include "forms/module_writer.h"
 #include "ict.h"
 #include "iffix.h"
@@ -23,6 +25,9 @@ struct across_case {
     const char *keys;    // in the note, before X is typed
     const char *stored;  // the note the commit writes, its line break shown as |
     bool right_to_left;  // the form is laid out from the right
+    // The note's DIRECTION form code sets before the keys: with the query (Execute_query's key
+    // trigger), then by Print's key trigger; nullptr for none.
+    const char *on_query = nullptr, *on_print = nullptr;
 };
 
 void PrintTo(const across_case &k, std::ostream *os) { *os << k.name; }
@@ -35,7 +40,7 @@ const std::vector<std::string> kLeftToRight = {"LANG=C.UTF-8", "USER_NLS_LANG=AM
 // The block T over table t: N its key at x 10 to 70, M the multi-line note with a scroll bar at
 // x 90 to 290 (mirrored: 230 to 290 and 10 to 210), neither with a direction of its own, on a
 // canvas without one, so both read as the form does.
-std::string notes_form(forms_scratch &scratch)
+std::string notes_form(forms_scratch &scratch, const across_case &k)
 {
     form_desc desc;
     desc.name = "NOTES";
@@ -54,6 +59,24 @@ std::string notes_form(forms_scratch &scratch)
     m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
     b.items = {n, m};
     desc.blocks = {b};
+    if (k.on_query) {
+        form_code_compiler compiler;
+        if (!compiler.ready()) return {};
+        compiler.block = "T";
+        const auto set = [](const std::string &direction) {
+            return "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('T.M'), MERROW40.DIRECTION, NULL, MERROW40." + direction +
+                   ");\n";
+        };
+        std::string errors;
+        const std::vector<unsigned char> query =
+            compiler.compile("BEGIN\n" + set(k.on_query) + "MERROW40.EXECUTE_QUERY;\nEND;", &errors);
+        const std::vector<unsigned char> print =
+            compiler.compile("BEGIN\n" + set(k.on_print ? k.on_print : k.on_query) + "END;", &errors);
+        EXPECT_TRUE(!query.empty() && !print.empty()) << errors;
+        const int32_t key_execute_query = 13, key_print = 35;
+        desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, query}, {key_print, 0x02, "", {}, print}}}};
+        desc.binds = compiler.binds;
+    }
     return module_writer().form(desc).write(scratch.path("notes.fmx"));
 }
 
@@ -74,6 +97,16 @@ std::vector<int> bar_columns(const picture &p)
     return columns;
 }
 
+// The first and last columns of dark ink in the window's bottom 20 rows, the status line.
+std::pair<int, int> status_ink(const picture &p)
+{
+    std::pair<int, int> ink{p.width, -1};
+    for (int y = std::max(0, p.height - 20); y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.dark(x, y)) ink = {std::min(ink.first, x), std::max(ink.second, x)};
+    return ink;
+}
+
 // The note's row queried, the note clicked where only the case's layout puts it (right to
 // left at x 60, where the other layout has the key; left to right at 250, likewise), the keys
 // pressed there (Up or Down first: the caret stands on the line they name wherever the click
@@ -87,12 +120,15 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
     ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40)); insert into t "
                           "values (1, '" + std::string(kNote) + "')\" && echo ok"),
               "ok");
-    const std::string module = notes_form(scratch);
+    const std::string module = notes_form(scratch, k);
     ASSERT_FALSE(module.empty());
     // The click lands in the note whichever side the form lays it out from.
     operator_run run(scratch, "scott/tiger@" + db, module, "Notes", k.settings, 150, 40);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
+    if (k.on_print) {
+        ASSERT_TRUE(run.press("ctrl+F8", "Print"));
+    }
     const int clicks = run.count("^CLICK NOTES T M ");
     run.click(k.right_to_left ? 60 : 250, 40);
     ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
@@ -109,6 +145,21 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
         EXPECT_GE(bar.front(), k.right_to_left ? 10 : 250) << shot;
         EXPECT_LT(bar.back(), k.right_to_left ? 50 : 290) << shot;
     }
+    // The status line's record count is read whole by tesseract from the window's bottom band,
+    // its ink inside the line and against the side the form reads from.
+    const std::string line = scratch.path("status.png");
+    const auto status = [&] {
+        forms_shell("import -window " + run.window + " " + shot + " && convert " + shot +
+                    " -gravity south -crop 0x20+0+0 +repage -scale 400% " + line);
+        return forms_shell("tesseract " + line + " - 2>/dev/null");
+    };
+    EXPECT_TRUE(wait_until([&] { return status().find("Record:") != std::string::npos; })) << status();
+    picture p;
+    ASSERT_TRUE(p.load(shot)) << shot;
+    const std::pair<int, int> ink = status_ink(p);
+    EXPECT_GE(ink.first, 2) << shot;
+    EXPECT_LE(ink.second, p.width - 2) << shot;
+    EXPECT_TRUE(k.right_to_left ? ink.second >= p.width - 12 : ink.first <= 12) << ink.first << " to " << ink.second;
     forms_shell(std::string("xdotool key --delay 60 ") + k.keys);
     ASSERT_TRUE(run.type("X"));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
@@ -116,6 +167,8 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
     EXPECT_TRUE(wait_until([&] { return stored() == k.stored; })) << stored();
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());
+    // Closing the form takes the note and its bar down cleanly.
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
 }
 
 // Right to left the end of a line as it is read is its left end: Left there goes on to the
@@ -132,7 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
         across_case{"LeftAtTheEndOfALineReadLeftToRightStaysOnIt", kLeftToRight, "Up End Left",
                     "\u0633\u0644\u0627\u0645X|\u0639\u0627\u0644\u0645", false},
         across_case{"RightAtTheStartOfALineReadLeftToRightStaysOnIt", kLeftToRight, "Down Home Right",
-                    "\u0633\u0644\u0627\u0645|X\u0639\u0627\u0644\u0645", false}),
+                    "\u0633\u0644\u0627\u0645|X\u0639\u0627\u0644\u0645", false},
+        // Set while the note is on the screen, its direction is the one Left and Right follow.
+        across_case{"LeftAtTheEndOfALineSetToReadLeftToRightStaysOnIt", kRightToLeft, "Up End Left",
+                    "\u0633\u0644\u0627\u0645X|\u0639\u0627\u0644\u0645", true, "LEFT_TO_RIGHT"},
+        across_case{"LeftAtTheEndOfALineSetBackToReadRightToLeftGoesToTheNextLinesStart", kRightToLeft,
+                    "Up End Left", "\u0633\u0644\u0627\u0645|X\u0639\u0627\u0644\u0645", true, "LEFT_TO_RIGHT",
+                    "RIGHT_TO_LEFT"}),
     [](const ::testing::TestParamInfo<across_case> &info) { return std::string(info.param.name); });
 
 }  // namespace

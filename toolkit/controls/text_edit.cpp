@@ -242,6 +242,12 @@ uint32_t control_style(const ui_view *view, const edit_data *data)
     return style;
 }
 
+void apply_alignment(ui_view *view, const edit_data *data)
+{
+    const uint32_t kept = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT);
+    win_set_style(view->system, kept | (control_style(view, data) & (WIN_ES_CENTER | WIN_ES_RIGHT)));
+}
+
 void natural_size(ut_context *context, ui_view *view, const edit_data *data, int *width, int *height)
 {
     int16_t font_height = 16, leading = 0, widest = 8, average = 7;
@@ -292,8 +298,7 @@ int set_attrs(ut_context *context, ui_view *view, edit_data *data, const ui_tedi
         data->flags = attrs->alwayshome ? (data->flags | TE_ALWAYS_HOME) : (data->flags & ~TE_ALWAYS_HOME);
     if ((mask & 0x1) && !creating && attrs->alignment != data->alignment) {
         data->alignment = attrs->alignment;
-        uint32_t kept = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT);
-        win_set_style(view->system, kept | (control_style(view, data) & (WIN_ES_CENTER | WIN_ES_RIGHT)));
+        apply_alignment(view, data);
         win_invalidate(view->system);
     }
     if (mask & 0x100) {
@@ -830,8 +835,11 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_SCROLLEE_ATTACH: {
         auto *bar = reinterpret_cast<ui_view *>(event->word[3]);
-        if (!bar)
+        // No bar: the bar is going, and the edit must not reach it when it goes itself.
+        if (!bar) {
+            (event->word[2] ? data->horizontal_bar : data->vertical_bar) = nullptr;
             return 0;
+        }
         if (event->word[2]) {
             data->horizontal_bar = bar;
             return tell_horizontal(context, view, data, true);
@@ -863,9 +871,27 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
 }
 
+// The control reads as its view does: right to left where the application supports it, and
+// its start and end alignments on the sides that reading order gives them.
+void apply_reading_order(ut_context *context, ui_view *view, const edit_data *data)
+{
+    const bool rtl = (gui::application(context)->rtl_flags & 0x1) && ctl::direction_of(view) == 2;
+    const uint32_t ex = win_get_ex_style(view->system);
+    win_set_ex_style(view->system, rtl ? ex | WIN_EXSTYLE_RTLREADING : ex & ~uint32_t(WIN_EXSTYLE_RTLREADING));
+    apply_alignment(view, data);
+}
+
 int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 {
-    return ctl::apply_view_attrs(context, view, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
+    const uint32_t before = ctl::direction_of(view);
+    const int result =
+        ctl::apply_view_attrs(context, view, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
+    // Set after the control is shown, a new reading order takes effect at once.
+    if (result == 0 && view->system && view->instance && ctl::direction_of(view) != before) {
+        apply_reading_order(context, view, static_cast<edit_data *>(view->instance));
+        win_invalidate(view->system);
+    }
+    return result;
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -919,8 +945,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         return nullptr;
     }
     // A view read right to left gets a control that reads so from the start.
-    if ((gui::application(context)->rtl_flags & 0x1) && ctl::direction_of(view) == 2)
-        win_set_ex_style(view->system, win_get_ex_style(view->system) | WIN_EXSTYLE_RTLREADING);
+    apply_reading_order(context, view, data);
     return view;
 }
 
