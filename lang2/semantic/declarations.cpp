@@ -4,6 +4,7 @@
 #include "semantic_internal.h"
 #include "internal_errors.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -276,6 +277,16 @@ namespace {
 void subtype_decl(ph2_context *ctx, uint32_t decl)
 {
     psi_engine_context *ectx = ctx->ectx;
+    // Only STANDARD constrains a subtype when the host's letters, if it gives them, hold neither 6 nor 8.
+    const uint32_t indication = ptg_nd(ectx, &pl_diana, decl, A_CONSTD);
+    const bool constrained = indication && trekin(ectx, indication) == D_CONSTR &&
+                             ptg_nd(ectx, &pl_diana, indication, A_CONSTT);
+    const bool compiling_standard = ectx->unit && ectx->unit->name && strcasecmp(ectx->unit->name, "STANDARD") == 0;
+    const bool in_standard = ectx->base_unit_slot && (decl >> 16) == ectx->base_unit_slot;
+    const char *letters = ph2_host_letters(ectx);
+    if (constrained && !compiling_standard && !in_standard && letters && !std::strchr(letters, '6') &&
+        !std::strchr(letters, '8'))
+        ph2_error(ctx, 506, 3, decl, 0);
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
     if (!id || trekin(ectx, id) != DI_SUBTY)
         pppjmp(ectx, INTERNAL_SEMANTIC_NOT_SUBTYPE, decl, 0);

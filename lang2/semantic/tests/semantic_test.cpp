@@ -903,6 +903,26 @@ TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
     EXPECT_EQ(compile(source), 0) << listing();
 }
 
+// Letters the host gives without 6 or 8 leave constraining a subtype to STANDARD.
+TEST_F(Analysis, AConstrainedSubtypeNeedsTheHostsSixOrEight)
+{
+    const char *constrained = "declare\n  subtype s is number(5);\nbegin null; end;";
+    const char *plain = "declare\n  subtype s is number;\nbegin null; end;";
+    callbacks[0] = letters_slot;
+    host_letters = "P{";
+    EXPECT_EQ(compile(constrained), 1);
+    ASSERT_FALSE(seen.empty()) << listing();
+    EXPECT_EQ(seen[0].number, 506);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(compile(plain), 0) << listing();
+    for (const char *letters : {"P{6", "8"}) {
+        host_letters = letters;
+        EXPECT_EQ(compile(constrained), 0) << letters << "\n" << listing();
+    }
+    callbacks[0] = nullptr;
+    EXPECT_EQ(compile(constrained), 0) << listing();
+}
+
 TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
 {
     EXPECT_EQ(standard_compiled, 0);
@@ -929,7 +949,7 @@ TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
 TEST_F(Analysis, TheFlaggingModeNotesALocalIntegerTypeAtEachUse)
 {
     callbacks[0] = letters_slot;
-    host_letters = "P{";
+    host_letters = "P{6";
     EXPECT_EQ(compile("declare\n  subtype integer is number(5);\n  a integer;\n  b integer;\n  c number;\n"
                       "begin null; end;"),
               0)
