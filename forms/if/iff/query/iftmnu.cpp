@@ -127,7 +127,7 @@ int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t n
 {
     ifbk_runtime &rt = *block->runtime;
     const int32_t number = count ? 3 : rt.view ? 6 : for_update ? (nowait ? 5 : 4) : 2;
-    if (for_update && (rt.view || !(rt.marks & 0x40))) {
+    if (for_update && (rt.view || !(rt.marks & IFBK_RECORDS_MAY_CHANGE))) {
         ifzmsg_issue(c, rt.view ? 56 : 68);
         return 1;
     }
@@ -321,7 +321,7 @@ int32_t ifxc_create_queried_record(pifgc c, ifbk *block)
         record->values.resize(static_cast<size_t>(rt.item_count));
     // A fetched row stands as valid until it is changed; a query FOR UPDATE has locked its
     // rows already, so changing one needs no second lock.
-    record->flags = IFRC_FROM_DATABASE | 0x2 | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
+    record->flags = IFRC_FROM_DATABASE | IFRC_VALID | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
     record->lock_savepoint = static_cast<uint16_t>(std::clamp(c->savepoints, 0, 0xFFFF));
     rt.pending.push_back(record);
     return 0;
