@@ -177,7 +177,7 @@ int32_t iftmnu_default_select(pifgc c, ifbk *block, ifkzqn_node *cursor)
 int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options)
 {
     ifbk_runtime &rt = *block->runtime;
-    const int32_t for_update = (options & 0x10000000) != 0, nowait = (options & 0x40000000) != 0;
+    const int32_t for_update = (options & IFMI_FOR_UPDATE) != 0, nowait = (options & IFMI_NO_WAIT) != 0;
     int32_t status = iftmnu_prepare_query(c, block, for_update, nowait, 0);
     if (status) {
         ifzenq_set_query_mode(c, block, 0);
@@ -200,7 +200,7 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
 {
     ifbk_runtime &rt = *block->runtime;
     ifbk_fire(c, block, 74);
-    rt.persistent |= (options & 0x10000000) ? 0x409 : 0x1;
+    rt.persistent |= (options & IFMI_FOR_UPDATE) ? 0x409 : IFBK_QUERY_OPEN;
     rt.query_status = 0;
     rt.rows_taken = 0;
     rt.fetched = 0;
@@ -218,7 +218,7 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
     if (rt.idy & IFBK_HAS_TABLE) ifksql_pop_statement(c);
     if (status != 0 && status != ICCD_NO_MORE_ROWS) return status;
     // Show as many records as the block displays, or every row with ALL.
-    const bool all = options & 0x20000000;
+    const bool all = options & IFMI_ALL_RECORDS;
     const int32_t shown = rt.array_size > 1 ? rt.array_size - 1 : 1;
     ifrc_record *first = nullptr;
     const int32_t result = ifrg_fetch_records(c, block, all ? 0 : shown, &first);
@@ -344,13 +344,13 @@ int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t)
     for (;;) {
         if (rt.pending.empty()) {
             if (rt.query_status != 0) {
-                rt.persistent &= ~0x1u;
+                rt.persistent &= ~IFBK_QUERY_OPEN;
                 return 1;
             }
             const int32_t s = ifkint_fetch_records(c, block);
             if (s != 0 && s != ICCD_NO_MORE_ROWS) return s;
             if (rt.pending.empty()) {
-                rt.persistent &= ~0x1u;
+                rt.persistent &= ~IFBK_QUERY_OPEN;
                 ifbk_fire(c, block, 44);
                 return 1;
             }
