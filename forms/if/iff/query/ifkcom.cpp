@@ -145,7 +145,7 @@ int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
         whole = 661;
     }
     if (status != 0) {
-        if (s) s->marks |= 0x20;
+        if (s) s->marks |= IFKCOM_ROLLBACK_FAILED;
         ifzmsg_issue(c, 49);
         return 1;
     }
@@ -411,7 +411,7 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
         }
     } else {
         if (count) {
-            s->marks |= 0x200;
+            s->marks |= IFKCOM_POSTED;
             ifzmsg_issue(c, 81, count);
         } else {
             ifzmsg_issue(c, 82);
@@ -484,7 +484,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         rt.updates.clear();
         rt.inserts.clear();
         rt.changed = 0;
-        rt.marks &= ~0x6u;
+        rt.marks &= ~(IFBK_HAS_INSERTS | IFBK_HAS_UPDATES);
         return true;
     });
     // The other forms on this session: what they posted is now committed and their locks are
@@ -529,7 +529,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
                 r->flags &= ~(IFRC_FROM_DATABASE | IFRC_HAS_IMAGE);
                 r->image.clear();
                 ifrc_list_insert(rt, rt.inserts, r);
-                rt.marks |= 0x2;
+                rt.marks |= IFBK_HAS_INSERTS;
             } else if (r->status == 5) {
                 if (r->image_before_post)
                     r->image = std::move(*r->image_before_post);
@@ -538,7 +538,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
                 if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
                 rowid_from_image(b, r);
                 ifrc_list_insert(rt, rt.updates, r);
-                rt.marks |= 0x4;
+                rt.marks |= IFBK_HAS_UPDATES;
             }
             r->image_before_post.reset();
             if (r->status != 0 && !listed) ++rt.changed;

@@ -74,9 +74,9 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
 {
     ifbk_runtime &rt = *block->runtime;
     if (item && static_cast<size_t>(item->iffi_fdn) < record->values.size()) {
-        record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg &= static_cast<uint8_t>(~0x84);
+        record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg &= static_cast<uint8_t>(~(IFFR_FROM_LIST | IFFR_VALID));
         record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg |= 0x2;
-        record->flags = (record->flags | IFRC_CHANGED) & ~(0x2u | IFRC_ENGINE_CREATED);
+        record->flags = (record->flags | IFRC_CHANGED) & ~(IFRC_VALID | IFRC_ENGINE_CREATED);
     }
     if (rt.query_mode) return;
     ifrc_record *current = rt.current;
@@ -89,7 +89,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
                 ifbk_fire(c, block, 94, item);
                 record->flags &= ~IFRC_IN_WDR;
                 record->status = 5;
-                rt.marks |= 0x4;
+                rt.marks |= IFBK_HAS_UPDATES;
                 ++rt.changed;
                 ifrc_list_insert(rt, rt.updates, record);
             }
@@ -98,7 +98,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             ifbk_fire(c, block, 94, item);
             record->flags &= ~IFRC_IN_WDR;
             record->status = 1;
-            rt.marks |= 0x2;
+            rt.marks |= IFBK_HAS_INSERTS;
             ++rt.changed;
             ifrc_list_insert(rt, rt.inserts, record);
         }
@@ -427,7 +427,7 @@ int32_t each_selected(ifbk *block, ifrc_record *record, const ifzenq_item_entry 
     if (!block || !block->runtime || !record) return 0;
     for (int32_t k = 0; k < count; ++k) {
         const ifzenq_item_entry &e = entries[k];
-        if (!(e.marks & 0x20) || !e.item || !takes_value(record, e.item)) continue;
+        if (!(e.marks & IFZENQ_SELECTED) || !e.item || !takes_value(record, e.item)) continue;
         if (int32_t status = f(e.item)) return status;
     }
     return 0;

@@ -585,6 +585,7 @@ int32_t ifkrfu_save_fetch_row(pifgc c, ifbk *block, int32_t save);
 int32_t ifkcu_for_current_block(pifgc c);
 // An entry of a list of items about to receive values (from a list of values or a trigger):
 // only entries marked selected (0x20) are visited.
+inline constexpr uint32_t IFZENQ_SELECTED = 0x20;  // of ifzenq_item_entry::marks: the pass visits it
 struct ifzenq_item_entry {
     iffi_item *item;
     uint32_t marks;
