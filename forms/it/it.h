@@ -236,9 +236,12 @@ struct itbt_list_ops {
     int32_t (*drop_row)(hicgc context, void *source, int32_t row);
     int32_t (*select_none)(hicgc context, void *source);
 };
-// Flags of a request: 0x1 auto-select one remaining row, 0x2 title row, 0x4 validate the
-// initial text, 0x8 no auto-select at start, 0x20 at start only an exact key, 0x40 columns
-// that are not record-group columns.
+// Flags of a request: auto-select one remaining row, a title row, validate the initial text, no
+// auto-select at start, at start only an exact key, columns that are not record-group columns.
+enum : uint16_t {
+    ITBT_LIST_AUTO_SELECT = 0x0001, ITBT_LIST_TITLE_ROW = 0x0002, ITBT_LIST_VALIDATE = 0x0004,
+    ITBT_LIST_NO_START_SELECT = 0x0008, ITBT_LIST_EXACT_START = 0x0020, ITBT_LIST_PLAIN_COLUMNS = 0x0040,
+};
 struct itbt_list_request {
     int16_t x, y, width, height;
     void *group;

@@ -41,8 +41,8 @@
 
 namespace {
 
-constexpr uint16_t AUTO_SELECT = 0x0001, TITLE_ROW = 0x0002, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
-                   PLAIN_COLUMNS = 0x0040, RELEASE_PENDING = 0x0080, SKIP_FIND_ON_LEAVE = 0x0200;
+// The window's own marks beside its request's flags (ITBT_LIST_*).
+constexpr uint16_t RELEASE_PENDING = 0x0080, SKIP_FIND_ON_LEAVE = 0x0200;
 
 int32_t default_selected_count(hicgc c, void *g, int32_t *n)
 {
@@ -245,7 +245,7 @@ bool uses_record_group(const itbt_list_window *w)
 {
     return w->ops.cell_text == kDefaultOps.cell_text && w->ops.total_count == kDefaultOps.total_count &&
            w->ops.selected_count == kDefaultOps.selected_count && w->ops.keep_row == kDefaultOps.keep_row &&
-           w->ops.select_all == kDefaultOps.select_all && !(w->flags & PLAIN_COLUMNS);
+           w->ops.select_all == kDefaultOps.select_all && !(w->flags & ITBT_LIST_PLAIN_COLUMNS);
 }
 
 // The index of invariant 4 over one column, which the group keeps for every window over it until
@@ -435,7 +435,7 @@ int32_t itbt_list_window_reduce(hicgc c, itbt_list_window *w, int32_t apply)
     std::string prefix;
     if (indexed_search(w, n, t, &prefix)) return indexed_reduce(c, w, apply, n, t, prefix);
     if (apply) w->known = false;
-    const bool by_number = n == t && !(w->flags & PLAIN_COLUMNS);
+    const bool by_number = n == t && !(w->flags & ITBT_LIST_PLAIN_COLUMNS);
     std::vector<int32_t> matching;
     std::string candidate;
     bool first = true;
@@ -513,7 +513,7 @@ int32_t itbt_list_window_type_char(hicgc c, itbt_list_window *w, uint32_t charac
     w->stack.push_back(int32_t(w->search.size()));
     if (w->bitmapped) show_criteria(w);
     reset_list(w);
-    if ((w->flags & AUTO_SELECT) && n == 1) {
+    if ((w->flags & ITBT_LIST_AUTO_SELECT) && n == 1) {
         w->ops.select_all(c, w->group);
         close_window(w);
     }
@@ -563,7 +563,7 @@ int32_t itbt_list_window_find(hicgc c, itbt_list_window *w)
     reset_list(w);
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
-    if ((w->flags & AUTO_SELECT) && n == 1) {
+    if ((w->flags & ITBT_LIST_AUTO_SELECT) && n == 1) {
         w->ops.selected_row(c, w->group, 1, &w->chosen);
         w->ops.select_all(c, w->group);
         close_window(w);
@@ -990,7 +990,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         w->stack.assign(1, 0);
         w->chosen = -1;
     }
-    if ((w->flags & VALIDATE) && n > 0) {
+    if ((w->flags & ITBT_LIST_VALIDATE) && n > 0) {
         const std::string value = r->initial ? stripped(r->initial) : "";
         int32_t equal = 0, equal_row = -1;
         for (int32_t index = 1; index <= n && equal < 2; ++index) {
@@ -1009,18 +1009,18 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             *out = w;
             return 0;
         }
-    } else if (w->flags & VALIDATE) {
+    } else if (w->flags & ITBT_LIST_VALIDATE) {
         int32_t t = 0;
         w->ops.total_count(c, w->group, &t);
         if (t == 0) return fail();
-    } else if (n == 1 && (w->flags & AUTO_SELECT)) {
-        if (w->flags & NO_START_SELECT) {
-            w->flags &= uint16_t(~AUTO_SELECT);
+    } else if (n == 1 && (w->flags & ITBT_LIST_AUTO_SELECT)) {
+        if (w->flags & ITBT_LIST_NO_START_SELECT) {
+            w->flags &= uint16_t(~ITBT_LIST_AUTO_SELECT);
         } else {
             int32_t row = 0;
             std::string text;
             if (w->ops.selected_row(c, w->group, 1, &row) || key_text(w, row, &text)) return fail();
-            if (!(w->flags & EXACT_START) || text == w->search) {
+            if (!(w->flags & ITBT_LIST_EXACT_START) || text == w->search) {
                 w->chosen = row;
                 *out = w;
                 return 0;
@@ -1083,7 +1083,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
             la.column_count = w->column_count;
             la.client_data = w;
             la.vertical_bar = la.horizontal_bar = 1;
-            la.titles = (w->flags & TITLE_ROW) ? 1 : 0;
+            la.titles = (w->flags & ITBT_LIST_TITLE_ROW) ? 1 : 0;
             la.display = 0x00A9;
             la.key_group = 2;
             la.prefix_column = w->key_column + 1;

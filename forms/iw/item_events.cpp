@@ -594,7 +594,7 @@ int32_t iweigv_class_defaults(pifgc c, iwvch *canvas, int32_t type, int32_t kind
                              a.pattern.text ? (a.pattern.length < 0 ? std::strlen(a.pattern.text) : size_t(a.pattern.length)) : 0);
         entry.font = a.font;
         ui_font_request r{};
-        r.mask = 0x2 | 0x4;
+        r.mask = UIFNR_FACE | UIFNR_SIZE;
         if (a.font && uifng(tk, static_cast<ui_font *>(a.font), &r) == 0) {
             if (r.face.text) entry.font_name.assign(r.face.text, r.face.length < 0 ? std::strlen(r.face.text) : size_t(r.face.length));
             entry.font_size = r.size;

@@ -339,7 +339,7 @@ void iwlssw_set_widget(pifgc c, iffih item)
             t.items = items;
         }
         r.flags = uint16_t(blank ? (r.flags | ROW_BLANK) : (r.flags & ~ROW_BLANK));
-        if (value_refresh || (p.mask & 0x1)) {
+        if (value_refresh || (p.mask & UIPLA_ITEMS)) {
             int32_t index = -1;
             bool found = false;
             if (record) {

@@ -326,7 +326,8 @@ int32_t iweil_describe_lov(pifgc c, iflvh *l, iffi_item *item, int32_t restrict_
     r.column_count = int32_t(out->columns.size());
     r.columns = out->columns.data();
     r.flags =
-        uint16_t((restrict_by_text ? 0x1 : 0) | ((l->flags & IFLV_TITLES) ? 0x2 : 0) | (validation ? 0x4 | 0x20 : 0));
+        uint16_t((restrict_by_text ? ITBT_LIST_AUTO_SELECT : 0) | ((l->flags & IFLV_TITLES) ? ITBT_LIST_TITLE_ROW : 0) |
+                 (validation ? ITBT_LIST_VALIDATE | ITBT_LIST_EXACT_START : 0));
     out->initial = initial ? initial : "";
     r.initial = out->initial.c_str();
     r.width_unit = 1;

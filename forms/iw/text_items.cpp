@@ -932,8 +932,8 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         v.background = uiwsfc(tk, 0xC0C0, 0, 0);
     } else {
         // The terminal's attribute the record gives the item, where it names a colour.
-        v.foreground = given && (given->mask & 0x4) ? given->foreground : uiwsfc(tk, 0, 0, 0);
-        v.background = given && (given->mask & 0x8) ? given->background : white;
+        v.foreground = given && (given->mask & UTT_LA_FOREGROUND) ? given->foreground : uiwsfc(tk, 0, 0, 0);
+        v.background = given && (given->mask & UTT_LA_BACKGROUND) ? given->background : white;
         // The form's own definition of the item's attribute: its colours, fill and font; without
         // one the row goes back to a plain fill and the canvas's font, which it was made with.
         v.pattern = ui_string{const_cast<char *>("transparent"), -1, 0};

@@ -133,7 +133,7 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
         const unsigned char *r = colours + i * kColourRecord;
         ui_colour colour{};
         // Each colour is shared in the display's table, whatever the module's mask said of it.
-        colour.mask = iffix_word(r) | 0x5;
+        colour.mask = iffix_word(r) | UICLA_KIND | UICLA_EXTRA;
         colour.kind = 1;
         const uint32_t rg = iffix_word(r + 8), be = iffix_word(r + 12);
         colour.red = uint16_t(rg & 0xFFFF);
@@ -142,7 +142,7 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
         colour.extra = uint16_t(be >> 16);
         colour.index = int32_t(iffix_word(r + 16));
         colour.tag = 0;
-        colour.mask &= ~0x10u;
+        colour.mask &= ~uint32_t(UICLA_TAG);
         int32_t index = -1;
         if (!d->palette || uicoad(toolkit, d->palette, &colour, &index) != 0) index = -1;
         v->colour_indexes[i] = index;
@@ -161,8 +161,8 @@ int32_t iwwn_load_form_visuals(pifgc c, iffm *form)
         if (!iffix_resolve_text(image, iffix_word(r + 8), &face)) face = nullptr;
         auto *description = static_cast<ui_font_request *>(sif_alloc(sizeof(ui_font_request)));
         if (!description) return 1;
-        description->mask = (iffix_word(r) | 0x300) & ~0x801u;
-        if (!face) description->mask &= ~0x2u;
+        description->mask = (iffix_word(r) | UIFNR_SUBSTITUTE | UIFNR_SYNTHESIZE) & ~uint32_t(UIFNR_SURFACE | UIFNR_NATIVE);
+        if (!face) description->mask &= ~uint32_t(UIFNR_FACE);
         description->face = ui_string{const_cast<char *>(face ? face : ""), -1, 0};
         int32_t *words[] = {&description->size, &description->style, &description->weight, &description->width,
                             &description->unsupported_when_set, &description->unsupported_when_clear,

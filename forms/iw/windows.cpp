@@ -248,8 +248,8 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
         uint32_t bars = 0;
         for (const iwvch &v : s->canvases) {
             if (v.iwvc_wnd != &w || (v.flags & IWVC_IN_ROOT)) continue;
-            if (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR)) bars |= 0x20;
-            else if (iwvc_view_has_flags(&v, IWVC_VERTICAL_TOOLBAR)) bars |= 0x10;
+            if (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR)) bars |= ITTB_BAR_HORIZONTAL;
+            else if (iwvc_view_has_flags(&v, IWVC_VERTICAL_TOOLBAR)) bars |= ITTB_BAR_VERTICAL;
         }
         ittb_callback_pair pair{};
         if (common->toolbar_class) ittb_window_toolbar_request(common, &a, &pair, nullptr, nullptr, nullptr, bars);

@@ -145,7 +145,7 @@ int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
         whole = 661;
     }
     if (status != 0) {
-        if (s) s->marks |= 0x20;
+        if (s) s->marks |= IFKCOM_ROLLBACK_FAILED;
         ifzmsg_issue(c, 49);
         return 1;
     }
@@ -174,14 +174,14 @@ int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
 int32_t ifkcom_changes_pending(pifgc c, ifbk *block)
 {
     ifkcom_state *s = ifkcom_form_state(c);
-    if (s && (s->marks & (0x800 | 0x1000))) return 0;
+    if (s && (s->marks & (IFKCOM_NO_COMMIT | IFKCOM_QUERY_ONLY))) return 0;
     if (block) return block->runtime && block->runtime->changed > 0;
     bool any = false;
     each_block(c, [&](ifbk *b) {
         any = b->runtime->changed > 0 || !b->runtime->deletes.empty();
         return !any;
     });
-    return any || (s && (s->marks & 0x200));
+    return any || (s && (s->marks & IFKCOM_POSTED));
 }
 
 void ifkcom_note_failed_record(pifgc c, iffm *, ifbk *block, ifrc_record *entry)
@@ -348,9 +348,9 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
 {
     ifkcom_state *s = ifkcom_form_state(c);
     if (!s) return 7;
-    if (s->marks & 0x20) return ifzmsg_issue(c, 49), 2;
-    if (s->marks & 0x1000) return ifzmsg_issue(c, 68), 2;
-    if ((s->marks & 0x800) && commit) return ifzmsg_issue(c, 80), 2;
+    if (s->marks & IFKCOM_ROLLBACK_FAILED) return ifzmsg_issue(c, 49), 2;
+    if (s->marks & IFKCOM_QUERY_ONLY) return ifzmsg_issue(c, 68), 2;
+    if ((s->marks & IFKCOM_NO_COMMIT) && commit) return ifzmsg_issue(c, 80), 2;
     int32_t count = 0;
     const bool pending = ifkcom_changes_pending(c, nullptr);
     if (pending) {
@@ -403,15 +403,15 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
         }
         const int32_t status = ifkcom_database_commit(c, on_commit < 0, c->ifgc_cfm);
         if (status) return status;
-        if (s->marks & (0x200 | 0x400)) {
-            s->marks &= ~(0x200u | 0x400u);
+        if (s->marks & (IFKCOM_POSTED | IFKCOM_POSTED_PENDING)) {
+            s->marks &= ~(IFKCOM_POSTED | IFKCOM_POSTED_PENDING);
             ifzmsg_issue(c, count ? 104 : 105, count);
         } else {
             ifzmsg_issue(c, count ? 43 : 45, count);
         }
     } else {
         if (count) {
-            s->marks |= 0x200;
+            s->marks |= IFKCOM_POSTED;
             ifzmsg_issue(c, 81, count);
         } else {
             ifzmsg_issue(c, 82);
@@ -484,7 +484,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         rt.updates.clear();
         rt.inserts.clear();
         rt.changed = 0;
-        rt.marks &= ~0x6u;
+        rt.marks &= ~(IFBK_HAS_INSERTS | IFBK_HAS_UPDATES);
         return true;
     });
     // The other forms on this session: what they posted is now committed and their locks are
@@ -514,7 +514,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
     iffm *current = c->ifgc_cfm;
     c->ifgc_cfm = form;
     // What was posted is gone with the transaction: the next commit posts it as its own.
-    if (ifkcom_state *s = ifkcom_form_state(c)) s->marks &= ~(0x200u | 0x400u);
+    if (ifkcom_state *s = ifkcom_form_state(c)) s->marks &= ~(IFKCOM_POSTED | IFKCOM_POSTED_PENDING);
     each_block(c, [&](ifbk *b) {
         ifbk_runtime &rt = *b->runtime;
         for (ifrc_record *r : rt.records) {
@@ -529,7 +529,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
                 r->flags &= ~(IFRC_FROM_DATABASE | IFRC_HAS_IMAGE);
                 r->image.clear();
                 ifrc_list_insert(rt, rt.inserts, r);
-                rt.marks |= 0x2;
+                rt.marks |= IFBK_HAS_INSERTS;
             } else if (r->status == 5) {
                 if (r->image_before_post)
                     r->image = std::move(*r->image_before_post);
@@ -538,7 +538,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
                 if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
                 rowid_from_image(b, r);
                 ifrc_list_insert(rt, rt.updates, r);
-                rt.marks |= 0x4;
+                rt.marks |= IFBK_HAS_UPDATES;
             }
             r->image_before_post.reset();
             if (r->status != 0 && !listed) ++rt.changed;

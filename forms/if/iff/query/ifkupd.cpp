@@ -74,9 +74,9 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
 {
     ifbk_runtime &rt = *block->runtime;
     if (item && static_cast<size_t>(item->iffi_fdn) < record->values.size()) {
-        record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg &= static_cast<uint8_t>(~0x84);
+        record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg &= static_cast<uint8_t>(~(IFFR_FROM_LIST | IFFR_VALID));
         record->values[static_cast<size_t>(item->iffi_fdn)].iffr_flg |= 0x2;
-        record->flags = (record->flags | IFRC_CHANGED) & ~(0x2u | IFRC_ENGINE_CREATED);
+        record->flags = (record->flags | IFRC_CHANGED) & ~(IFRC_VALID | IFRC_ENGINE_CREATED);
     }
     if (rt.query_mode) return;
     ifrc_record *current = rt.current;
@@ -89,7 +89,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
                 ifbk_fire(c, block, 94, item);
                 record->flags &= ~IFRC_IN_WDR;
                 record->status = 5;
-                rt.marks |= 0x4;
+                rt.marks |= IFBK_HAS_UPDATES;
                 ++rt.changed;
                 ifrc_list_insert(rt, rt.updates, record);
             }
@@ -98,7 +98,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             ifbk_fire(c, block, 94, item);
             record->flags &= ~IFRC_IN_WDR;
             record->status = 1;
-            rt.marks |= 0x2;
+            rt.marks |= IFBK_HAS_INSERTS;
             ++rt.changed;
             ifrc_list_insert(rt, rt.inserts, record);
         }
@@ -111,13 +111,13 @@ int32_t ifkupd_begin_change(pifgc c, ifbk *block, ifrc_record *record, iffi_item
 {
     ifbk_runtime &rt = *block->runtime;
     if (!writes_database(item)) return 0;
-    if (mode == 0 && (rt.permissions & 0x6)) return ifzmsg_issue(c, 27), 1;
-    if (!(rt.marks & 0x40)) {
+    if (mode == 0 && (rt.permissions & (IFBK_NO_UPDATE | IFBK_NO_DELETE))) return ifzmsg_issue(c, 27), 1;
+    if (!(rt.marks & IFBK_RECORDS_MAY_CHANGE)) {
         if (rt.idy & IFBK_CONTROL) return 0;
         return ifzmsg_issue(c, rt.view ? 56 : (rt.marks & 0x8) ? 20 : 68), 1;
     }
     if (!(record->flags & IFRC_FROM_DATABASE)) return 0;
-    if (mode == 1 && (rt.permissions & 0x2)) return ifzmsg_issue(c, 222), 1;
+    if (mode == 1 && (rt.permissions & IFBK_NO_UPDATE)) return ifzmsg_issue(c, 222), 1;
     if (record->flags & IFRC_NO_CHANGES) return ifzmsg_issue(c, 83), 1;
     if (!(record->flags & IFRC_HAS_IMAGE)) {
         record->image = record->values;
@@ -165,19 +165,19 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
     ifbk_runtime &rt = *block->runtime;
     if (record->flags & IFRC_LOCKED) return 0;
     ifrc_record *current = rt.current;
-    if (!(rt.marks & 0x2000)) rt.current = record;
+    if (!(rt.marks & IFBK_LOCKING)) rt.current = record;
     struct restore {
         ifbk_runtime &rt;
         ifrc_record *current;
         ~restore() { rt.current = current; }
     } restore_current{rt, current};
     if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) {
-        if (rt.marks & 0x2000) return ifzmsg_issue(c, 219, "ON-LOCK");
+        if (rt.marks & IFBK_LOCKING) return ifzmsg_issue(c, 219, "ON-LOCK");
     }
-    if (!(rt.marks & 0x2000)) {
-        rt.marks |= 0x2000;
+    if (!(rt.marks & IFBK_LOCKING)) {
+        rt.marks |= IFBK_LOCKING;
         const int32_t on_lock = ifbk_fire(c, block, 52);
-        rt.marks &= ~0x2000u;
+        rt.marks &= ~IFBK_LOCKING;
         if (on_lock >= 0) {
             if (on_lock != 0) return 1;
             return locked(c, rt, record);
@@ -286,7 +286,7 @@ ifbk *ring_previous(ifbk *block)
 template <typename Step> ifbk *navigation_block(ifbk *block, Step step)
 {
     for (ifbk *b = step(block); b && b != block; b = step(b))
-        if (b->marks & 0x100) return b;
+        if (b->marks & IFBK_ENTERABLE) return b;
     return block;
 }
 
@@ -315,7 +315,7 @@ iffi_item *iffrf_first_navigable_item(pifgc c, ifbk *block)
     iffi_item *marked = nullptr;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         if (navigable(c, i, 0x20)) return i;
-        if (!marked && (i->iffi_flg & 0x20)) marked = i;
+        if (!marked && (i->iffi_flg & IFFI_NAVIGABLE)) marked = i;
     }
     return marked;
 }
@@ -369,7 +369,7 @@ iffi_item *iffrf_next_key_item(pifgc c, ifbk *block, iffi_item *item)
 iffi_item *iffrf_first_query_item(pifgc, ifbk *block)
 {
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
-        if (i->iffi_flg & 0x1000) return i;
+        if (i->iffi_flg & IFFI_QUERY_NAVIGABLE) return i;
     return nullptr;
 }
 
@@ -427,7 +427,7 @@ int32_t each_selected(ifbk *block, ifrc_record *record, const ifzenq_item_entry 
     if (!block || !block->runtime || !record) return 0;
     for (int32_t k = 0; k < count; ++k) {
         const ifzenq_item_entry &e = entries[k];
-        if (!(e.marks & 0x20) || !e.item || !takes_value(record, e.item)) continue;
+        if (!(e.marks & IFZENQ_SELECTED) || !e.item || !takes_value(record, e.item)) continue;
         if (int32_t status = f(e.item)) return status;
     }
     return 0;

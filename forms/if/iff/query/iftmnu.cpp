@@ -127,7 +127,7 @@ int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t n
 {
     ifbk_runtime &rt = *block->runtime;
     const int32_t number = count ? 3 : rt.view ? 6 : for_update ? (nowait ? 5 : 4) : 2;
-    if (for_update && (rt.view || !(rt.marks & 0x40))) {
+    if (for_update && (rt.view || !(rt.marks & IFBK_RECORDS_MAY_CHANGE))) {
         ifzmsg_issue(c, rt.view ? 56 : 68);
         return 1;
     }
@@ -177,7 +177,7 @@ int32_t iftmnu_default_select(pifgc c, ifbk *block, ifkzqn_node *cursor)
 int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options)
 {
     ifbk_runtime &rt = *block->runtime;
-    const int32_t for_update = (options & 0x10000000) != 0, nowait = (options & 0x40000000) != 0;
+    const int32_t for_update = (options & IFMI_FOR_UPDATE) != 0, nowait = (options & IFMI_NO_WAIT) != 0;
     int32_t status = iftmnu_prepare_query(c, block, for_update, nowait, 0);
     if (status) {
         ifzenq_set_query_mode(c, block, 0);
@@ -200,7 +200,7 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
 {
     ifbk_runtime &rt = *block->runtime;
     ifbk_fire(c, block, 74);
-    rt.persistent |= (options & 0x10000000) ? 0x409 : 0x1;
+    rt.persistent |= (options & IFMI_FOR_UPDATE) ? 0x409 : IFBK_QUERY_OPEN;
     rt.query_status = 0;
     rt.rows_taken = 0;
     rt.fetched = 0;
@@ -218,7 +218,7 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
     if (rt.idy & IFBK_HAS_TABLE) ifksql_pop_statement(c);
     if (status != 0 && status != ICCD_NO_MORE_ROWS) return status;
     // Show as many records as the block displays, or every row with ALL.
-    const bool all = options & 0x20000000;
+    const bool all = options & IFMI_ALL_RECORDS;
     const int32_t shown = rt.array_size > 1 ? rt.array_size - 1 : 1;
     ifrc_record *first = nullptr;
     const int32_t result = ifrg_fetch_records(c, block, all ? 0 : shown, &first);
@@ -321,7 +321,7 @@ int32_t ifxc_create_queried_record(pifgc c, ifbk *block)
         record->values.resize(static_cast<size_t>(rt.item_count));
     // A fetched row stands as valid until it is changed; a query FOR UPDATE has locked its
     // rows already, so changing one needs no second lock.
-    record->flags = IFRC_FROM_DATABASE | 0x2 | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
+    record->flags = IFRC_FROM_DATABASE | IFRC_VALID | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
     record->lock_savepoint = static_cast<uint16_t>(std::clamp(c->savepoints, 0, 0xFFFF));
     rt.pending.push_back(record);
     return 0;
@@ -344,13 +344,13 @@ int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t)
     for (;;) {
         if (rt.pending.empty()) {
             if (rt.query_status != 0) {
-                rt.persistent &= ~0x1u;
+                rt.persistent &= ~IFBK_QUERY_OPEN;
                 return 1;
             }
             const int32_t s = ifkint_fetch_records(c, block);
             if (s != 0 && s != ICCD_NO_MORE_ROWS) return s;
             if (rt.pending.empty()) {
-                rt.persistent &= ~0x1u;
+                rt.persistent &= ~IFBK_QUERY_OPEN;
                 ifbk_fire(c, block, 44);
                 return 1;
             }

@@ -180,6 +180,7 @@ inline constexpr uint8_t IFBK_NO_INSERT = 0x1, IFBK_NO_UPDATE = 0x2, IFBK_NO_DEL
 // Of ifbk_runtime::marks: its base-table items may take values; it has inserted and updated
 // records to post.
 inline constexpr uint32_t IFBK_RECORDS_MAY_CHANGE = 0x40, IFBK_HAS_INSERTS = 0x2, IFBK_HAS_UPDATES = 0x4;
+inline constexpr uint32_t IFBK_LOCKING = 0x2000;  // it is locking a record (ON-LOCK runs)
 // Of ifbk_runtime::persistent.
 inline constexpr uint32_t IFBK_QUERY_OPEN = 0x1;          // more rows may be fetched
 inline constexpr uint32_t IFBK_CHANGED = 0x2;             // the block has changes
@@ -225,7 +226,7 @@ struct ifbk_runtime {
     const char *order_by = nullptr;
     uint32_t idy = IFBK_DATABASE | IFBK_HAS_TABLE;
     uint8_t permissions = 0;              // IFBK_NO_*
-    uint32_t marks = IFBK_RECORDS_MAY_CHANGE;  // IFBK_HAS_*, and 0x2000 while ON-LOCK runs
+    uint32_t marks = IFBK_RECORDS_MAY_CHANGE;  // IFBK_HAS_*, IFBK_LOCKING
     int32_t delayed = 0;                  // LOCKING_MODE DELAYED
     int32_t column_security = 0;
     int32_t post_on_switch = 0;           // its changes are posted when the form calls or opens another
@@ -584,6 +585,7 @@ int32_t ifkrfu_save_fetch_row(pifgc c, ifbk *block, int32_t save);
 int32_t ifkcu_for_current_block(pifgc c);
 // An entry of a list of items about to receive values (from a list of values or a trigger):
 // only entries marked selected (0x20) are visited.
+inline constexpr uint32_t IFZENQ_SELECTED = 0x20;  // of ifzenq_item_entry::marks: the pass visits it
 struct ifzenq_item_entry {
     iffi_item *item;
     uint32_t marks;
@@ -657,9 +659,15 @@ struct ifrc_marked_unit {
 };
 ifrc_marked_unit *ifrc_unit_state(pifgc c);
 
+// Marks of ifkcom_state: a rollback failed (the transaction's state is unknown); changes were
+// posted and not yet committed, or posted under a pending action; posting is not possible now,
+// in a call mode that refuses commits or in a query-only run.
+inline constexpr uint32_t IFKCOM_ROLLBACK_FAILED = 0x20;
+inline constexpr uint32_t IFKCOM_POSTED = 0x200, IFKCOM_POSTED_PENDING = 0x400;
+inline constexpr uint32_t IFKCOM_NO_COMMIT = 0x800, IFKCOM_QUERY_ONLY = 0x1000;
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {
-    uint32_t marks = 0;          // 0x20 rollback failed, 0x200 posted, 0x800/0x1000 posting refused
+    uint32_t marks = 0;  // IFKCOM_*
     int32_t savepoint_mode = IFXC_SAVEPOINTS_ON;
     int32_t no_savepoint = 0;
     ifbk *failed_block = nullptr;
