@@ -1357,7 +1357,9 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
         units += "insert into " + t + " values " + row + "\n/\n";
     units += "commit\n/\n";
     std::string output;
-    int cases = 0;
+    // A rule the engine keeps out: the line its block starts on and the message it refuses with.
+    std::vector<std::pair<int, std::string>> refused;
+    int cases = 0, unit_line = 11;  // below the table's five units, two lines each
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -1373,13 +1375,21 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
         }
         ASSERT_GE(parts.size(), 4u) << line;
         units += "declare " + parts[1] + "\nbegin " + parts[2] + " :n := n; end;\n/\n";
-        output += ":n = " + parts[3] + "\n";
+        if (parts[3].rfind("refused: ", 0) == 0)
+            refused.emplace_back(unit_line, parts[3].substr(9));
+        else
+            output += ":n = " + parts[3] + "\n";
+        unit_line += 3;
         ++cases;
     }
     EXPECT_GE(cases, 12);
     on_both_databases("rules.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
-        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.status, refused.empty() ? 0 : 1) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
+        for (const auto &[at, number] : refused)
+            EXPECT_NE(r.err.find(".qro:" + std::to_string(at) + ": PCM-" + std::string(5 - number.size(), '0') + number),
+                      std::string::npos)
+                << kind << ": the block at line " << at << "\n" << r.err;
         const std::string query = "select a, b from " + t + " order by a";
         const std::string rows = read(query);
         EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
