@@ -2396,6 +2396,34 @@ TEST_F(HostProgram, AnIndexTableOfRecordsHoldingIndexTablesCopiesAndFreesTheInne
             << kind;
     });
 }
+
+// A fetched column goes into a field of an index table's record element, or an element of the
+// element's inner table, whether or not the element is there yet: it is made once the row is
+// there, and a query that finds no row leaves the table as it was. The values go back to the
+// table, read with the database's own tool.
+TEST_F(HostProgram, AColumnFetchedIntoARecordElementsFieldMakesTheElementOnceTheRowIsThere)
+{
+    const std::string t = "element_fields_" + std::to_string(getpid());
+    const std::string types = "declare\n  type tt is table of number index by binary_integer;\n"
+                              "  type r is record (t tt, v number);\n  type ct is table of r index by binary_integer;\n"
+                              "  c ct; u tt;\n  cursor k is select a from " + t + " where a = 4;\n";
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (4, 'four')\n/\n" +
+        "commit\n/\n" + types +
+        "begin\n  select a into c(2).v from " + t + ";\n  open k;\n  fetch k into c(3).t(6);\n  close k;\n"
+        "  select a + 1 into c(3).t(7) from " + t + ";\n  select a * 2 into c(3).v from " + t + ";\n"
+        "  u := c(3).t;\n  :n := c.count || ' ' || u.count;\n"
+        "  insert into " + t + " values (c(2).v + 10, 'v');\n  insert into " + t + " values (u(6) + u(7) + c(3).v, 't');\n"
+        "  commit;\nend;\n/\n" + types +
+        "begin\n  select a into c(5).t(1) from " + t + " where a = 0;\nexception\n  when no_data_found then\n"
+        "    begin\n      select a into c(5).v from " + t + " where a = 0;\n    exception\n"
+        "      when no_data_found then :none := c.count;\n    end;\nend;\n/\n";
+    on_both_databases("fields.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 2 2\n:none = 0\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|four\n14|v\n17|t\n") << kind;
+    });
+}
 // A call among a call's actuals fills the one argument block the outer call's values go to:
 // each actual keeps the value it had, whichever of them the inner call stands after.
 TEST_F(HostProgram, ACallAmongAnotherCallsActualsLeavesTheActualsBeforeItAsTheyWere)
