@@ -713,6 +713,7 @@ binding *lookup(gen_t *g, const std::string &name)
 record_value *element_record(gen_t *g, uint32_t indexed);
 record_value *external_record(gen_t *g, uint32_t name);
 item *table_named(gen_t *g, uint32_t name);
+const record_field *element_field(gen_t *g, uint32_t selected, bool field_only);
 ty element_field_type(gen_t *g, uint32_t selected);
 
 record_value *record_named(gen_t *g, uint32_t name)
@@ -3665,8 +3666,10 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine)
 // An element of an index table, found (GETX: 1403 when the table has none at the index) or
 // made (PUTX) at a null-checked integer index: a temporary whose slot holds the element's
 // block, the cell behind its header.
-// The type of a field of an index table's record element, found without making any code.
-ty element_field_type(gen_t *g, uint32_t selected)
+// The field c(i).f names in an index table of records, found without making any code, or
+// null for any other name; a name of such an element that is no field of it fails the compile
+// when `field_only`.
+const record_field *element_field(gen_t *g, uint32_t selected, bool field_only)
 {
     std::string path = key(g, at(g, selected, A_D_CHAR));
     uint32_t prefix = at(g, selected, A_NAME);
@@ -3676,11 +3679,19 @@ ty element_field_type(gen_t *g, uint32_t selected)
     }
     item *table = kind(g, prefix) == D_INDEXE || kind(g, prefix) == D_APPLY ? table_named(g, at(g, prefix, A_NAME)) : nullptr;
     if (!table || !table->table->record)
-        return ty::none;
+        return nullptr;
     for (const record_field &f : table->table->record->fields)
         if (f.name == path)
-            return f.type;
-    fail(g, UNKNOWN_NAME, selected);
+            return &f;
+    if (field_only)
+        fail(g, UNKNOWN_NAME, selected);
+    return nullptr;
+}
+
+ty element_field_type(gen_t *g, uint32_t selected)
+{
+    const record_field *f = element_field(g, selected, true);
+    return f ? f->type : ty::none;
 }
 
 // An index table's record element: its fields as cells of the element block whose address one
@@ -5439,8 +5450,15 @@ record_value *pdt_into_temp(gen_t *g, const record_type *type)
 void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, std::vector<element_target> &elements)
 {
     if (kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY) {
-        if (item *table = table_named(g, at(g, name, A_NAME))) {
-            const table_type *tt = table->table;
+        // An inner table of a table's record element (c(i).t(j)) is typed by its field: the
+        // element, which may be missing, is not read for it.
+        const uint32_t of = at(g, name, A_NAME);
+        const record_field *inner = kind(g, of) == D_S_ED ? element_field(g, of, false) : nullptr;
+        const table_type *tt = inner ? inner->table : nullptr;
+        if (!tt)
+            if (item *table = table_named(g, of))
+                tt = table->table;
+        if (tt) {
             element_target e;
             e.name = name;
             if (tt->record) {
@@ -5456,6 +5474,19 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
             elements.push_back(e);
             return;
         }
+    }
+    // So does a field of a table's record element (c(i).f), the element made only then.
+    if (const record_field *f = kind(g, name) == D_S_ED ? element_field(g, name, false) : nullptr;
+        f && f->type != ty::table) {
+        element_target e;
+        e.name = name;
+        e.value = temp(g, f->type, f->max_length);
+        e.value->precision = f->precision;
+        e.value->scale = f->scale;
+        e.value->padded = f->padded;
+        targets.push_back(e.value);
+        elements.push_back(e);
+        return;
     }
     // A host bind takes its column through a cell of its own, stored into the bind once the
     // row is there.
@@ -5482,8 +5513,18 @@ void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elemen
             cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, e.name, e.value->type), e.value));
             continue;
         }
+        if (e.value && kind(g, e.name) == D_S_ED) {
+            g->write_target = true;
+            item *field = pdt_gen_name(g, e.name);
+            g->write_target = false;
+            move(g, e.value, field);
+            continue;
+        }
         if (e.value) {
-            move(g, e.value, table_element(g, e.name, true));
+            g->write_target = kind(g, at(g, e.name, A_NAME)) == D_S_ED;
+            item *element = table_element(g, e.name, true);
+            g->write_target = false;
+            move(g, e.value, element);
             continue;
         }
         g->write_target = true;

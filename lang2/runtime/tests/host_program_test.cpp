@@ -1357,7 +1357,9 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
         units += "insert into " + t + " values " + row + "\n/\n";
     units += "commit\n/\n";
     std::string output;
-    int cases = 0;
+    // A rule the engine keeps out: the line its block starts on and the message it refuses with.
+    std::vector<std::pair<int, std::string>> refused;
+    int cases = 0, unit_line = 11;  // below the table's five units, two lines each
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -1373,13 +1375,21 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
         }
         ASSERT_GE(parts.size(), 4u) << line;
         units += "declare " + parts[1] + "\nbegin " + parts[2] + " :n := n; end;\n/\n";
-        output += ":n = " + parts[3] + "\n";
+        if (parts[3].rfind("refused: ", 0) == 0)
+            refused.emplace_back(unit_line, parts[3].substr(9));
+        else
+            output += ":n = " + parts[3] + "\n";
+        unit_line += 3;
         ++cases;
     }
     EXPECT_GE(cases, 12);
     on_both_databases("rules.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
-        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.status, refused.empty() ? 0 : 1) << kind << "\n" << r.err;
         EXPECT_EQ(r.out, output) << kind << "\n" << r.err;
+        for (const auto &[at, number] : refused)
+            EXPECT_NE(r.err.find(".qro:" + std::to_string(at) + ": PCM-" + std::string(5 - number.size(), '0') + number),
+                      std::string::npos)
+                << kind << ": the block at line " << at << "\n" << r.err;
         const std::string query = "select a, b from " + t + " order by a";
         const std::string rows = read(query);
         EXPECT_EQ(rows, "1|one\n2|two\n7|seven\n") << kind;
@@ -2384,6 +2394,34 @@ TEST_F(HostProgram, AnIndexTableOfRecordsHoldingIndexTablesCopiesAndFreesTheInne
                   "b|21|a\nb|22|b\nb|23|c\nc|11|a\nc|12|b\nc|13|g1\nc|21|a\nc|22|b\nc|23|c\n"
                   "m|11|m1\nm|21|m1\nm|22|m2\nr|21|a\nr|22|b\nr|23|c\n")
             << kind;
+    });
+}
+
+// A fetched column goes into a field of an index table's record element, or an element of the
+// element's inner table, whether or not the element is there yet: it is made once the row is
+// there, and a query that finds no row leaves the table as it was. The values go back to the
+// table, read with the database's own tool.
+TEST_F(HostProgram, AColumnFetchedIntoARecordElementsFieldMakesTheElementOnceTheRowIsThere)
+{
+    const std::string t = "element_fields_" + std::to_string(getpid());
+    const std::string types = "declare\n  type tt is table of number index by binary_integer;\n"
+                              "  type r is record (t tt, v number);\n  type ct is table of r index by binary_integer;\n"
+                              "  c ct; u tt;\n  cursor k is select a from " + t + " where a = 4;\n";
+    const std::string units =
+        "create table " + t + " (a integer, b varchar(10))\n/\ninsert into " + t + " values (4, 'four')\n/\n" +
+        "commit\n/\n" + types +
+        "begin\n  select a into c(2).v from " + t + ";\n  open k;\n  fetch k into c(3).t(6);\n  close k;\n"
+        "  select a + 1 into c(3).t(7) from " + t + ";\n  select a * 2 into c(3).v from " + t + ";\n"
+        "  u := c(3).t;\n  :n := c.count || ' ' || u.count;\n"
+        "  insert into " + t + " values (c(2).v + 10, 'v');\n  insert into " + t + " values (u(6) + u(7) + c(3).v, 't');\n"
+        "  commit;\nend;\n/\n" + types +
+        "begin\n  select a into c(5).t(1) from " + t + " where a = 0;\nexception\n  when no_data_found then\n"
+        "    begin\n      select a into c(5).v from " + t + " where a = 0;\n    exception\n"
+        "      when no_data_found then :none := c.count;\n    end;\nend;\n/\n";
+    on_both_databases("fields.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 2 2\n:none = 0\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, b from " + t + " order by a"), "4|four\n14|v\n17|t\n") << kind;
     });
 }
 // A call among a call's actuals fills the one argument block the outer call's values go to:

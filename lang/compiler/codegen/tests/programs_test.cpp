@@ -1929,7 +1929,8 @@ TEST(SqlPrograms, EveryProgramAgreesWithPlpgsqlOverPostgresAndSqlite)
 // second generation's test's part.
 struct RuleCase {
     // first: how this engine's answer starts where it answers otherwise (a rule its code
-    // generator does not translate), over one database alone when it starts with its kind
+    // generator does not translate, or one the second generation keeps out), over one
+    // database alone when it starts with its kind
     std::string rule, declarations, statements, result, first;
 };
 std::vector<RuleCase> rule_cases(const std::string &table)
