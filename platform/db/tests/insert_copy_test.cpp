@@ -1,7 +1,7 @@
 // Array executes of plain INSERT ... VALUES statements, which PostgreSQL receives as one COPY
-// per batch: which statements qualify, dates read with a mask as the server reads them (two-digit
-// years in the current century), and rows in the table equal to those of the same INSERTs run
-// one by one.
+// per batch: which statements qualify, dates read with a mask as the server reads them (years of
+// one, two or three digits in the current decade, century or millennium), and rows in the table
+// equal to those of the same INSERTs run one by one.
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
