@@ -206,23 +206,22 @@ bool plain_insert_shape(std::string_view sql, InsertShape &out) {
     return !out.columns.empty() ? out.columns.size() == out.values.size() : !out.values.empty();
 }
 
-// The first year of the local date's century, worked out again when the year it was
-// worked out for has passed.
-static int current_century() {
+// The local date's year, worked out again when the year it was worked out for has passed.
+static int current_year() {
     thread_local std::time_t until = 0;
-    thread_local int century = 0;
+    thread_local int year = 0;
     const std::time_t now = std::time(nullptr);
     if (now >= until) {
         std::tm tm{};
         localtime_r(&now, &tm);
-        century = (tm.tm_year + 1900) / 100 * 100;
+        year = tm.tm_year + 1900;
         std::tm next{};
         next.tm_year = tm.tm_year + 1;
         next.tm_mday = 1;
         next.tm_isdst = -1;
         until = std::mktime(&next);
     }
-    return century;
+    return year;
 }
 
 bool masked_date_text(std::string_view text, std::string_view mask, std::string &out) {
@@ -248,11 +247,14 @@ bool masked_date_text(std::string_view text, std::string_view mask, std::string 
         if (starts("YYYY")) {
             if (year >= 0 || !field(4, year) || year < 1) return false;
             m += 4;
-        } else if (starts("YY")) {
-            if (year >= 0 || !field(2, year)) return false;
-            // Two digits name a year of the current century.
-            year += current_century();
-            m += 2;
+        } else if (starts("YYY") || starts("YY") || starts("Y")) {
+            // One, two or three digits name a year of the current decade, century or
+            // millennium.
+            const size_t width = starts("YYY") ? 3 : starts("YY") ? 2 : 1;
+            if (year >= 0 || !field(width, year)) return false;
+            const int now = current_year(), span = width == 3 ? 1000 : width == 2 ? 100 : 10;
+            year += now - now % span;
+            m += width;
         } else if (starts("MM")) {
             if (month >= 0 || !field(2, month)) return false;
             m += 2;

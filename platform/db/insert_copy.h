@@ -30,9 +30,10 @@ struct InsertShape {
 bool plain_insert_shape(std::string_view sql, InsertShape &out);
 
 // The timestamp text "YYYY-MM-DD HH24:MI:SS" that the interface's TO_DATE(text, mask) gives
-// for text (two digits of YY a year of the current century), for masks made of YYYY, YY, MM,
-// DD, HH24, MI and SS only and a text of exactly those digits. False whenever the server's answer might differ or be an error: the caller
-// then leaves the conversion to the server.
+// for text (the digits of Y, YY and YYY a year of the current decade, century and millennium),
+// for masks made of YYYY, YYY, YY, Y, MM, DD, HH24, MI and SS only and a text of exactly those
+// digits. False whenever the server's answer might differ or be an error: the caller then
+// leaves the conversion to the server.
 bool masked_date_text(std::string_view text, std::string_view mask, std::string &out);
 
 // The value as a field of COPY's text form, appended to out: escapes for backslash, tab,

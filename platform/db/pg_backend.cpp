@@ -2314,13 +2314,22 @@ int PgBackend::lock_table(const Rewritten &rw, DbError &err) {
 // session's temporary schema (pg_temp) for the statements of a session, the schema
 // upi_dictionary for the views of the database that a definition makes over them.
 const char *const kDictionary[] = {
-    // A year of two digits (YY outside quoted text) is one of the current century, as the
-    // interface reads it; the server takes the year nearest 2020, a century off for some.
+    // A year of one, two or three digits (Y, YY or YYY outside quoted text) is one of the
+    // current decade, century or millennium, as the interface reads it; the server takes the
+    // year nearest 2020, off by decades, centuries or a millennium for some. Its reading keeps
+    // the digits, but for three it gives 1970-1999 for both 70-99 and 970-999: those digits
+    // are read again as milliseconds, which are 970-999 only for 970-999 (the server's
+    // 1970-1999 then) and otherwise 70-99, or 700-990 for two digits before a separator.
     "CREATE OR REPLACE FUNCTION @.upi_to_date(text, text) RETURNS timestamp(0) LANGUAGE sql STABLE "
-    "AS $$ SELECT CASE WHEN m !~ 'YY' OR m ~ 'YYY|Y,YYY|RR' THEN t ELSE t + make_interval(years => "
-    "c - c % 100 + extract(year FROM t)::int % 100 - extract(year FROM t)::int) END "
+    "AS $$ SELECT CASE WHEN span IS NULL THEN t ELSE t + make_interval(years => c - c % span + CASE "
+    "WHEN span = 1000 AND y BETWEEN 1970 AND 1999 AND m !~ 'MS|US|FF' AND extract(microseconds FROM "
+    "to_timestamp('2000 ' || $1, 'YYYY ' || regexp_replace($2, '^((?:\"[^\"]*\"|IY+|DA?Y|[^\"Y])*)YYY', '\\1MS', 'i')))"
+    "::bigint / 1000 % 1000 <> y - 1000 THEN y - 1900 ELSE y % span END - y) END "
+    "FROM (SELECT t, m, c, extract(year FROM t)::int AS y, CASE regexp_replace(m, "
+    "'(Y,YYY|YYYY|YYY|YY|Y|RRRR|RR)|DAY|DDD|DD|DY|D|IYYY|IYY|IY|I|.', '\\1', 'g') "
+    "WHEN 'Y' THEN 10 WHEN 'YY' THEN 100 WHEN 'YYY' THEN 1000 END AS span "
     "FROM (SELECT to_timestamp($1, $2)::timestamp(0) AS t, regexp_replace(upper($2), '\"[^\"]*\"', '', 'g') AS m, "
-    "extract(year FROM localtimestamp)::int AS c) AS read $$",
+    "extract(year FROM localtimestamp)::int AS c) AS given) AS read $$",
     "CREATE OR REPLACE FUNCTION @.upi_to_date(text) RETURNS timestamp(0) LANGUAGE sql STABLE "
     "AS $$ SELECT @.upi_to_date($1, 'DD-MON-YY') $$",
     "CREATE OR REPLACE FUNCTION @.to_char(timestamp) RETURNS text LANGUAGE sql STABLE "

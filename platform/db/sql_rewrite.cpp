@@ -31,7 +31,7 @@
 //   CREATE/ALTER types   PostgreSQL: VARCHAR2, NUMBER, INTEGER, LONG, LONG RAW, RAW, DATE, CLOB, BLOB,
 //                        ROWID
 //   CREATE/DROP SEQUENCE SQLite: rows of upi_sequences
-//   TO_DATE(             PostgreSQL pg_temp.upi_to_date( (keeps the time of day; YY this century)
+//   TO_DATE(             PostgreSQL pg_temp.upi_to_date( (keeps the time of day; Y, YY, YYY this decade, century, millennium)
 //   TO_CHAR(x), TO_NUMBER(x)   PostgreSQL pg_temp.to_char(x), pg_temp.to_number(x)
 //   dictionary views     PostgreSQL: flagged; in a definition read from upi_dictionary where
 //                        a table is named (and the functions above called from there)

@@ -1,11 +1,12 @@
 // Array executes of plain INSERT ... VALUES statements, which PostgreSQL receives as one COPY
-// per batch: which statements qualify, dates read with a mask as the server reads them (two-digit
-// years in the current century), and rows in the table equal to those of the same INSERTs run
-// one by one.
+// per batch: which statements qualify, dates read with a mask as the server reads them (years of
+// one, two or three digits in the current decade, century or millennium), and rows in the table
+// equal to those of the same INSERTs run one by one.
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +18,19 @@
 
 #include "db_fixture.h"
 #include "insert_copy.h"
+#include "run_command.h"
 
 namespace {
 
 using upi::InsertShape;
 using upi::InsertValue;
+
+int this_year() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm.tm_year + 1900;
+}
 
 TEST(InsertShapes, OnlyPlainInsertsOfBindsLiteralsAndMaskedDatesQualify) {
     struct Case { const char *sql; bool plain; size_t values; };
@@ -89,17 +98,22 @@ TEST(InsertShapes, MaskedDatesAreReadAsTheServerReadsThemWithTwoDigitYearsInThis
     if (pg == nullptr) GTEST_SKIP() << "QUENDAL_PG is not set";
     PGconn *c = PQconnectdb(pg);
     ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-    struct Case { const char *text, *mask; bool taken; };
+    // written: the year's digits as the text has them, for a mask of fewer than four.
+    struct Case { const char *text, *mask; bool taken; int written = 0; };
     const Case cases[] = {
-        {"010124101010", "MMDDYYHH24MISS", true}, {"123169235959", "MMDDYYHH24MISS", true},
-        {"010170000000", "MMDDYYHH24MISS", true}, {"022900000000", "MMDDYYHH24MISS", true},
+        {"010124101010", "MMDDYYHH24MISS", true, 24}, {"123169235959", "MMDDYYHH24MISS", true, 69},
+        {"010170000000", "MMDDYYHH24MISS", true, 70}, {"022900000000", "MMDDYYHH24MISS", true, 0},
         {"022997000000", "MMDDYYHH24MISS", false}, {"133124000000", "MMDDYYHH24MISS", false},
         {"003124000000", "MMDDYYHH24MISS", false}, {"013124240000", "MMDDYYHH24MISS", false},
         {"013124006000", "MMDDYYHH24MISS", false}, {"0131240000", "MMDDYYHH24MISS", false},
         {"0131240000001", "MMDDYYHH24MISS", false}, {"01x124000000", "MMDDYYHH24MISS", false},
         {"20000229", "YYYYMMDD", true}, {"19000229", "YYYYMMDD", false}, {"00010101", "yyyymmdd", true},
         {"99991231235959", "YYYYMMDDHH24MISS", true}, {"1999-12-31", "YYYY-MM-DD", false},
-        {"311299", "DDMMYY", true}, {"3112", "DDMM", false}, {"123", "DDD", false},
+        {"311299", "DDMMYY", true, 99}, {"3112", "DDMM", false}, {"123", "DDD", false},
+        {"0970315", "YYYMMDD", true, 97}, {"9700315", "YYYMMDD", true, 970}, {"0050315", "yyymmdd", true, 5},
+        {"5200315", "YYYMMDD", true, 520}, {"0960229", "YYYMMDD", true, 96}, {"970315", "YYYMMDD", false},
+        {"70315", "YMMDD", true, 7}, {"00315", "YMMDD", true, 0}, {"150390", "DDMMY", false},
+        {"097-03-15", "YYY-MM-DD", false},
     };
     for (const Case &k : cases) {
         std::string ours;
@@ -110,16 +124,15 @@ TEST(InsertShapes, MaskedDatesAreReadAsTheServerReadsThemWithTwoDigitYearsInThis
         PGresult *r = PQexecParams(c, "SELECT to_char(to_timestamp($1, $2)::timestamp(0), 'YYYY-MM-DD HH24:MI:SS')", 2,
                                    nullptr, params, nullptr, nullptr, 0);
         ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << k.text << ": " << PQerrorMessage(c);
-        // The server takes two digits as the year nearest 2020; the interface as one of the
-        // current century.
+        // The server takes fewer than four digits as the year nearest 2020; the interface as
+        // one of the current decade, century or millennium.
         std::string theirs = PQgetvalue(r, 0, 0);
-        const std::string mask = k.mask;
-        if (mask.find("YYYY") == std::string::npos && mask.find("yyyy") == std::string::npos) {
-            const std::time_t now = std::time(nullptr);
-            std::tm tm{};
-            localtime_r(&now, &tm);
-            const int year = (tm.tm_year + 1900) / 100 * 100 + std::stoi(theirs.substr(0, 4)) % 100;
-            theirs.replace(0, 4, std::to_string(year));
+        std::string mask = k.mask;
+        for (char &m : mask) m = static_cast<char>(std::toupper(static_cast<unsigned char>(m)));
+        if (mask.find("YYYY") == std::string::npos) {
+            const size_t y = mask.find('Y');
+            const int span = mask.compare(y, 3, "YYY") == 0 ? 1000 : mask.compare(y, 2, "YY") == 0 ? 100 : 10;
+            theirs.replace(0, 4, std::to_string(this_year() - this_year() % span + k.written));
         }
         EXPECT_EQ(ours, theirs) << k.text << " " << k.mask;
         PQclear(r);
@@ -307,6 +320,65 @@ TEST_P(CopyTest, LaterBatchesOfAnInsertSeeTheTableAsItIsThen) {
     if (GetParam() == Kind::postgres) {
         EXPECT_EQ(s.one("SELECT COUNT(*) FROM fired"), "3");
     }
+}
+
+// A year of one or three digits is one of the current decade or millennium, on either
+// database, whether the row goes by itself (the database's TO_DATE) or in an array (on
+// PostgreSQL a COPY whose dates the client reads when it can); four digits and Y,YYY stay as
+// written. The rows are read back by the database's own shell.
+TEST_P(CopyTest, YearsOfOneAndThreeDigitsAreOfTheCurrentDecadeAndMillennium) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE years (k NUMBER(4), d DATE)");
+    // span: the current year's part that the written digits take the place of.
+    struct Case { const char *mask; int span; std::vector<std::pair<const char *, int>> texts; };
+    const Case cases[] = {
+        {"YYYMMDD", 1000, {{"0970315", 97}, {"9700315", 970}, {"0050315", 5}, {"5200315", 520}, {"0690315", 69}}},
+        {"YMMDD", 10, {{"70315", 7}, {"00315", 0}}},
+        {"YYY-MM-DD", 1000, {{"097-03-15", 97}, {"997-03-15", 997}, {"519-03-15", 519}, {"97-03-15", 97}}},
+        {"DD.MM.Y", 10, {{"15.03.9", 9}, {"15.03.1", 1}}},
+        {"YYYYMMDD", 1, {{"19970315", 1997}, {"20970315", 2097}}},
+        {"Y,YYY-MM-DD", 1, {{"1,997-03-15", 1997}}},
+    };
+    std::string expected;
+    int key = 0;
+    for (const Case &c : cases) {
+        std::vector<char> texts(c.texts.size() * 12);
+        std::vector<uint16_t> lengths;
+        std::vector<int32_t> keys;
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            std::string(c.texts[i].first).copy(&texts[i * 12], 12);
+            lengths.push_back(static_cast<uint16_t>(std::string(c.texts[i].first).size()));
+        }
+        const std::string sql = std::string("INSERT INTO years VALUES (:1, TO_DATE(:2, '") + c.mask + "'))";
+        // Once as an array, then row by row.
+        for (const bool array : {true, false}) {
+            keys.clear();
+            for (const auto &[text, written] : c.texts) {
+                keys.push_back(++key);
+                const int year = c.span == 1 ? written : this_year() - this_year() % c.span + written;
+                char line[40];
+                std::snprintf(line, sizeof line, "%d|%04d-03-15 00:00:00\n", key, year);
+                expected += line;
+            }
+            upi_column_descriptor cols[2] = {{keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                             {texts.data(), 12, UPI_VARCHAR2, nullptr, lengths.data(), nullptr}};
+            ASSERT_EQ(upiosq(&s.lda, s.cursor, sql.c_str(), -1), 0) << s.error();
+            ASSERT_EQ(upiab1(&s.lda, s.cursor, 2, cols), 0) << s.error();
+            const int rows = static_cast<int>(keys.size());
+            if (array) {
+                ASSERT_EQ(upiexn(&s.lda, s.cursor, rows, 0), 0) << c.mask << ": " << s.error();
+            } else {
+                for (int i = 0; i < rows; ++i) ASSERT_EQ(upiexn(&s.lda, s.cursor, 1, i), 0) << c.mask << ": " << s.error();
+            }
+        }
+    }
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    const std::string read = GetParam() == Kind::sqlite
+        ? run_command("sqlite3 '" + (dir_ / "test.db").string() + "' 'SELECT k, d FROM years ORDER BY k'")
+        : run_command("psql -X -q -At -F '|' -d '" + base_ + " dbname=" + pgdb_ +
+                      "' -c \"SELECT k, to_char(d, 'YYYY-MM-DD HH24:MI:SS') FROM years ORDER BY k\"");
+    EXPECT_EQ(read, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CopyTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
