@@ -330,6 +330,23 @@ TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
     EXPECT_EQ(rows(), expected);
 }
 
+// A commit with nothing to save leaves the blank record new: typed into, it takes no lock (there
+// is no row to lock, so a lock would find it "deleted by another user") and is inserted at the
+// next commit.
+TEST_P(SampleDatabase, ACommitWithNothingToSaveLeavesTheBlankRecordNew)
+{
+    const std::string script = scratch.path("blank.play");
+    std::ofstream(script) << "KEY Commit_form\nVALUE ORDERS CUSTOMERS CUSTOMER_ID 1 21\n"
+                             "VALUE ORDERS CUSTOMERS NAME 1 ab\nVALUE ORDERS CUSTOMERS CITY 1 BATH\n"
+                             "KEY Commit_form\nKEY Exit\n";
+    const std::string output = play(script);
+    EXPECT_NE(output.find("No changes to save."), std::string::npos) << output;
+    EXPECT_EQ(output.find("deleted by another user"), std::string::npos) << output;
+    EXPECT_NE(output.find("Transaction complete: 1 records applied"), std::string::npos) << output;
+    EXPECT_EQ(forms_shell(query + "\"select customer_id, name, city from customers where customer_id > 20\""),
+              "21,ab,BATH");
+}
+
 // The sample's two step triggers rewritten as Quarro triggers, compiled against the sample
 // database and stored in the module: the key script gives the same rows and state log, and the
 // status is refused with the same message.

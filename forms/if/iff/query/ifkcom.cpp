@@ -468,14 +468,16 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         icgc_bump_generation(c->common);
         ifkzqn_close_cursors(c, 3, 0);
     }
-    // The records lose their statuses, locks and database images: they now stand as stored.
+    // The records lose their statuses, locks and database images: those written now stand as
+    // stored. A record nothing was written for (the blank new record, a control block's) has no
+    // row to lock: it stays new.
     each_block(c, [&](ifbk *b) {
         ifbk_runtime &rt = *b->runtime;
         for (ifrc_record *r : rt.records) {
+            if (r->status != 0) r->flags |= IFRC_FROM_DATABASE;
             r->status = 0;
             r->flags &= ~(IFRC_LOCKED | IFRC_HAS_IMAGE | IFRC_CHANGED | IFRC_POSTED);
             r->image_before_post.reset();
-            r->flags |= IFRC_FROM_DATABASE;
             r->image.clear();
             for (iffr_value &v : r->values) v.iffr_flg &= static_cast<uint8_t>(~0x2);
         }
