@@ -4644,8 +4644,9 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
             return false;
         if (kind(g, a) == D_S_ED)
             return same_path(g, a, b);
-        // An element of an index table has a placeholder of its own, as the text gives it.
-        if (kind(g, a) == D_INDEXE || kind(g, a) == D_APPLY)
+        // An element of an index table, and a method's value, has a placeholder of its own, as
+        // the text gives it.
+        if (kind(g, a) == D_INDEXE || kind(g, a) == D_APPLY || kind(g, a) == D_F_CALL)
             return a == b;
         const uint32_t da = at(g, a, S_DEFN), db = at(g, b, S_DEFN);
         return da && kind(g, a) != Q_BIND ? da == db : key(g, a) == key(g, b);
@@ -4760,8 +4761,13 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
         const bool cursor = (named && named->cursor) || (b && kind(g, b) == D_S_ED && kind(g, pdt_selected_defn(g, b)) == QI_CURSO);
-        item *element = b && !cursor ? element_read_cell(g, b) : nullptr;
+        // A method of a table that is a field of a program value, c(i).t.count, is a value
+        // worked out where the statement stands.
+        const uint32_t called = b && (kind(g, b) == D_APPLY || kind(g, b) == D_F_CALL) ? at(g, b, A_NAME) : 0;
+        const bool method = kind(g, called) == D_S_ED && kind(g, at(g, at(g, called, A_D_CHAR), S_DEFN)) == DI_FUNCT;
+        item *element = b && !cursor && !method ? element_read_cell(g, b) : nullptr;
         binds->push_back(!b ? nullptr : cursor ? current_of_row(g, b, at(g, query, A_NAME))
+                                      : method ? pdt_gen_expr(g, b, expr_type(g, b))
                                       : element ? element
                                       : host_value(g, b) ? host_read_cell(g, b)
                                                          : pdt_gen_name(g, b));

@@ -193,6 +193,29 @@ void used_name(pun_text_builder *b, uint32_t x)
         pun_append(b, "\"");
 }
 
+// Whether a selected component's prefix reaches a program value: an element, or a record of
+// the unit, with the fields chosen from it.
+bool program_path(pun_text_builder *b, uint32_t x)
+{
+    const uint32_t k = kind(b, x);
+    if (k == D_INDEXE || k == D_APPLY)
+        return true;
+    if (k == DI_U_NAM)
+        return program_value(b, at(b, x, S_DEFN));
+    return k == D_S_ED && program_path(b, at(b, x, A_NAME));
+}
+
+// A method of a table that is a field of a program value, c(i).t.count or c(i).t.last:
+// what it gives is one value of the program, whose call is no part of the text.
+bool method_of_program_value(pun_text_builder *b, uint32_t x)
+{
+    const uint32_t f = at(b, x, A_NAME);
+    if (kind(b, f) != D_S_ED || kind(b, at(b, at(b, f, A_D_CHAR), S_DEFN)) != DI_FUNCT)
+        return false;
+    const uint32_t prefix = at(b, f, A_NAME);
+    return kind(b, prefix) == D_S_ED && program_path(b, prefix);
+}
+
 // A selected component: a program value (a record's field, a package's variable) is a bind;
 // a column named through its table or alias, or a package's function, is written.
 void selected(pun_text_builder *b, uint32_t x)
@@ -498,6 +521,10 @@ uint32_t pun_bind_definition(pun_text_builder *b, uint32_t x)
         return at(b, at(b, x, A_D_CHAR), S_DEFN);
     case D_INDEXE:
         return x;
+    case D_APPLY:
+    case D_F_CALL:
+        // A method's value, c(i).t.count, is one of its own as an element is.
+        return method_of_program_value(b, x) ? x : at(b, x, S_DEFN);
     default:
         return at(b, x, S_DEFN);
     }
@@ -569,7 +596,10 @@ void pun_node(pun_text_builder *b, uint32_t x)
     }
     case D_F_CALL:
     case D_APPLY:
-        call(b, x);
+        if (method_of_program_value(b, x))
+            pun_bind(b, x);
+        else
+            call(b, x);
         return;
     case D_IN_OP:
         pun_append(b, " IN ");

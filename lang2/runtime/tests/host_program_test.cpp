@@ -2477,6 +2477,30 @@ TEST_F(HostProgram, AFieldOfARecordOfATablesRowIsAValueOfTheBlocksSql)
     });
 }
 
+// What a collection method gives of an element's inner table is a value of the block's SQL
+// as the element's other fields are: in the values of an INSERT, the SET and WHERE of an
+// UPDATE and the WHERE of a query.
+TEST_F(HostProgram, ACollectionMethodOfAnElementsInnerTableIsAValueOfTheBlocksSql)
+{
+    const std::string t = "innercount_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a varchar2(10), n number)\n/\n"
+        "declare\n  type nt is table of number index by binary_integer;\n"
+        "  type bag is record (n number, t nt);\n  type bags is table of bag index by binary_integer;\n"
+        "  c bags; w nt;\nbegin\n  w(4) := 40; w(7) := 70; w(9) := 90; c(2).t := w;\n"
+        "  insert into " + t + " values ('count', c(2).t.count);\n"
+        "  insert into " + t + " values ('first', c(2).t.first);\n"
+        "  insert into " + t + " values ('last', c(2).t.last);\n"
+        "  insert into " + t + " values ('set', 0);\n"
+        "  update " + t + " set n = c(2).t.last - c(2).t.first where a = 'set' and n < c(2).t.count;\n"
+        "  select count(*) into :n from " + t + " where n >= c(2).t.first;\n  commit;\nend;\n";
+    on_both_databases("innercount.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 3\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, n from " + t + " order by a"), "count|3\nfirst|4\nlast|9\nset|5\n") << kind;
+    });
+}
+
 // An element an assignment makes is no error of the program's: after many made, an unhandled
 // error is reported with its own text alone, once (an error number the messages have no text
 // for is reported bare).
