@@ -165,6 +165,17 @@ item *temp(gen_t *g, ty type, uint32_t max_length = 0)
     return it;
 }
 
+// A temporary of the type, length, precision, scale and padding of what it stands for (an
+// element's type or a record's field).
+template <class Shape> item *temp_like(gen_t *g, const Shape &s)
+{
+    item *it = temp(g, s.type, s.max_length);
+    it->precision = s.precision;
+    it->scale = s.scale;
+    it->padded = s.padded;
+    return it;
+}
+
 // The destination of an instruction that makes a text on the temporary stack and stores the
 // text cell's address.
 item *text_result(gen_t *g, uint32_t max_length)
@@ -1680,10 +1691,7 @@ item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *encl
     case D_INDEXE: {
         // The element's value, taken out of the table.
         item *e = table_element(g, node, false);
-        v = temp(g, e->type, e->max_length);
-        v->precision = e->precision;
-        v->scale = e->scale;
-        v->padded = e->padded;
+        v = temp_like(g, *e);
         move(g, e, v);
         break;
     }
@@ -3522,10 +3530,7 @@ item *remote_call(gen_t *g, uint32_t call, uint32_t linked, bool procedure)
         const bool by_address = formal->type == ty::character && formal->size == 4;
         item *cell = nullptr;
         if (v.node && (mode & 1)) {
-            cell = temp(g, formal->type, formal->max_length);
-            cell->precision = formal->precision;
-            cell->scale = formal->scale;
-            cell->padded = formal->padded;
+            cell = temp_like(g, *formal);
             move(g, v.actual ? convert(g, v.actual, formal->type, v.node) : pdt_gen_value(g, v.node, formal->type),
                  cell);
         } else if (!by_address) {
@@ -4725,10 +4730,7 @@ item *element_read_cell(gen_t *g, uint32_t b)
     if (!table || table->type != ty::table || table->table->record)
         fail(g, SQL_SHAPE, b);
     const table_type *tt = table->table;
-    item *cell = temp(g, tt->type, tt->max_length);
-    cell->precision = tt->precision;
-    cell->scale = tt->scale;
-    cell->padded = tt->padded;
+    item *cell = temp_like(g, *tt);
     g->element_reads[cell] = b;
     return cell;
 }
@@ -5471,10 +5473,7 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
                 e.record = pdt_into_temp(g, tt->record);
                 targets.insert(targets.end(), e.record->fields.begin(), e.record->fields.end());
             } else {
-                e.value = temp(g, tt->type, tt->max_length);
-                e.value->precision = tt->precision;
-                e.value->scale = tt->scale;
-                e.value->padded = tt->padded;
+                e.value = temp_like(g, *tt);
                 targets.push_back(e.value);
             }
             elements.push_back(e);
@@ -5486,10 +5485,7 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
         f && f->type != ty::table) {
         element_target e;
         e.name = name;
-        e.value = temp(g, f->type, f->max_length);
-        e.value->precision = f->precision;
-        e.value->scale = f->scale;
-        e.value->padded = f->padded;
+        e.value = temp_like(g, *f);
         targets.push_back(e.value);
         elements.push_back(e);
         return;
