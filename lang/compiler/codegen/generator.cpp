@@ -527,11 +527,11 @@ uint32_t Gen::cogcdl(uint32_t root_body, int32_t foreign)
         cogins(st, bc, 46);
         cogopd(st, text_at, AREA_POOL);
         cogint(st, bc, static_cast<int64_t>(c.binds.size()));
-        // The columns a row brings. Into targets that are not one record take a column each
-        // (the analysis matched them), which also counts a table's star (t.*) as its
-        // columns; otherwise the items the rebuilder wrote.
+        // The columns a row brings: the items the rebuilder wrote, or, where there are several
+        // INTO targets, one for each (the analysis matched them), which counts the columns
+        // of a star (SELECT *) too.
         int32_t columns = select ? b.select_count : 0;
-        if (into && !c.intos.empty() && (c.intos.size() > 1 || !treirp(s, c.intos.front())))
+        if (into && c.intos.size() > 1)
             columns = static_cast<int32_t>(c.intos.size());
         cogint(st, bc, columns);
         cogint(st, bc, 0);
