@@ -83,7 +83,7 @@ struct Rebuilder {
                 put(" ");
                 render(static_cast<uint32_t>(args->next->element));
                 if (n >= 3) {
-                    if (!text_is(name, "LIKE") || n > 3)
+                    if ((!text_is(name, "LIKE") && !text_is(name, "NOT_LIKE")) || n > 3)
                         pppjmp(s, 25206);
                     put(" ESCAPE ");
                     render(static_cast<uint32_t>(args->next->next->element));
@@ -141,6 +141,18 @@ struct Rebuilder {
             }
         }
         quoted_name(node);
+    }
+
+    // A branch of a set operation: a single query written in parentheses there is written
+    // without them (SQLite takes no parentheses around a branch) and, on the left, gives the
+    // statement its select list. A set operation in parentheses keeps them.
+    void set_branch(uint32_t node)
+    {
+        uint32_t inside = node;
+        for (uint32_t steps = 0; trekin(s, inside) == 197; inside = tregnn(s, inside, 5))
+            if (++steps > 0x10000)
+                pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+        render(trekin(s, inside) == 198 ? node : inside);
     }
 
     void render(uint32_t node)
@@ -330,8 +342,8 @@ struct Rebuilder {
             break;
         }
         case 198: {
-            int32_t saved = b->select_count;
-            render(tregnn(s, node, 1));
+            set_branch(tregnn(s, node, 1));
+            int32_t first = b->select_count;
             switch (tregnu(s, node, 3, 120)) {
             case 1: put(" UNION "); break;
             case 2: put(" INTERSECT "); break;
@@ -339,8 +351,8 @@ struct Rebuilder {
             case 4: put(" UNION "); put("ALL "); break;
             default: pppjmp(s, 25209);
             }
-            render(tregnn(s, node, 2));
-            b->select_count = saved;
+            set_branch(tregnn(s, node, 2));
+            b->select_count = first;
             break;
         }
         case 199: {

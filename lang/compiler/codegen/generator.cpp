@@ -527,7 +527,13 @@ uint32_t Gen::cogcdl(uint32_t root_body, int32_t foreign)
         cogins(st, bc, 46);
         cogopd(st, text_at, AREA_POOL);
         cogint(st, bc, static_cast<int64_t>(c.binds.size()));
-        cogint(st, bc, select ? b.select_count : 0);
+        // The columns a row brings: the items the rebuilder wrote, or, where there are several
+        // INTO targets, one for each (the analysis matched them), which counts the columns
+        // of a star (SELECT *) too.
+        int32_t columns = select ? b.select_count : 0;
+        if (into && c.intos.size() > 1)
+            columns = static_cast<int32_t>(c.intos.size());
+        cogint(st, bc, columns);
         cogint(st, bc, 0);
         cogins(st, bc, select && !into ? 151 : 150);
         cogstw(st, bc, AREA_LOCAL, c.slot);

@@ -389,6 +389,7 @@ struct Pass {
     Decl *ph2_dml_table(uint32_t ref);
     Type *ph2_item_type(uint32_t item);
     void ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32_t> &items, std::vector<Type *> *types);
+    uint32_t star_column(uint32_t star, const std::string &column);
     void ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table);
     Type *row_of_select(uint32_t select_stm);
     void into_list(const std::vector<Type *> &items, uint32_t into, bool fetch);

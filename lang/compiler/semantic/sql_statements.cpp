@@ -173,6 +173,20 @@ void Pass::ph2_star_columns(const Decl *table, uint32_t star, std::vector<uint32
     }
 }
 
+// `t.column` standing where the star `t.*` was written.
+uint32_t Pass::star_column(uint32_t star, const std::string &column)
+{
+    int32_t slot = static_cast<int32_t>(star >> 16);
+    uint32_t line = tresln(s, star), at = tresco(s, star);
+    uint32_t table = tre_new_text_node(s, DI_USED_NAME, slot, line, at, sym(node(star, A_NAME)).c_str(),
+                                       ptaa2b(L_SYMREP));
+    uint32_t name = tre_new_text_node(s, DI_USED_NAME, slot, line, at, column.c_str(), ptaa2b(L_SYMREP));
+    uint32_t selected = tre_new_node(s, D_SELECTED, slot, line, at);
+    tre_set_node(s, selected, table, ptaa2b(A_NAME), A_NAME);
+    tre_set_node(s, selected, name, ptaa2b(A_DESIGNATOR_CHAR), A_DESIGNATOR_CHAR);
+    return selected;
+}
+
 // UPDATE ... SET (a, b) = (SELECT ...): as many select items as target columns (406), each
 // fitting its column (384).
 void Pass::ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table)
@@ -241,22 +255,49 @@ std::vector<uint32_t> Pass::ph2_query_columns(uint32_t query, std::vector<Type *
         for (const TableUse &u : from.back())
             ph2_star_columns(u.table, 0, items, types);
     }
+    // A table's star is written out as that table's columns, so that the statement's text,
+    // the columns it fetches and a row made of it see one item per column.
+    std::vector<uint32_t> spelled;
+    bool expanded = false;
     for (uint32_t item : written) {
         uint32_t e = kind(item) == Q_TABLE_REF ? node(item, A_NAME) : item;
         if (kind(e) == D_SELECTED && kind(node(e, A_DESIGNATOR_CHAR)) == D_ALL) {
-            std::string p = sym(node(e, A_NAME));
+            uint32_t prefix = node(e, A_NAME);
+            std::string p = sym(prefix);
             bool found = false;
+            const bool spell = writes_tree() && kind(prefix) == DI_USED_NAME;
             for (const TableUse &u : from.back())
                 if (u.alias == p || u.table->name == p) {
                     found = true;
-                    ph2_star_columns(u.table, e, items, types);
+                    if (!spell) {
+                        ph2_star_columns(u.table, e, items, types);
+                        continue;
+                    }
+                    for (const Decl *c : u.table->type->field_order) {
+                        uint32_t column = star_column(e, c->name);
+                        spelled.push_back(column);
+                        items.push_back(column);
+                        types->push_back(ph2_item_type(column));
+                    }
+                    expanded = true;
                 }
+            if (!spell || !found)
+                spelled.push_back(item);
             if (!found)
                 ph2_report0(209, 2, 0);
             continue;
         }
+        spelled.push_back(item);
         items.push_back(item);
         types->push_back(ph2_item_type(item));
+    }
+    if (expanded) {
+        uint32_t select_list = node(query, AS_EXP);
+        lis_pool *cells = &qro_unit(s, static_cast<int32_t>(select_list >> 16))->symbols->cells;
+        lis_cell *l = nullptr;
+        for (auto it = spelled.rbegin(); it != spelled.rend(); ++it)
+            l = lisins(s, cells, *it, l);
+        tre_set_list(s, select_list, reinterpret_cast<uintptr_t>(l), ptaa2b(AS_LIST), AS_LIST);
     }
     // ORDER BY sees the same tables as the select list.
     for (uint32_t o : list(order_by, AS_LIST))

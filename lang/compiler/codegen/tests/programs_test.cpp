@@ -1684,6 +1684,10 @@ const SqlProgram kSqlPrograms[] = {
      "SELECT COUNT(*), SUM(balance) INTO n, total FROM cg_accounts;\nput(n);\nput(total);\n",
      "n integer; total integer;\n",
      "SELECT COUNT(*), SUM(balance) INTO STRICT n, total FROM cg_accounts;\nRETURN NEXT n;\nRETURN NEXT total;\n"},
+    {"every_column_into", "i QRO_INTEGER; b QRO_INTEGER; o QRO_INTEGER;\n",
+     "SELECT * INTO i, b, o FROM cg_accounts WHERE id = 2;\nput(i);\nput(b);\nput(o);\n",
+     "i integer; b integer; o integer;\n",
+     "SELECT * INTO STRICT i, b, o FROM cg_accounts WHERE id = 2;\nRETURN NEXT i;\nRETURN NEXT b;\nRETURN NEXT o;\n"},
     {"update_rowcount", "total QRO_INTEGER;\n",
      "UPDATE cg_accounts SET balance = balance + 10 WHERE owner_id = 1;\nput(SQL%ROWCOUNT);\n"
      "SELECT SUM(balance) INTO total FROM cg_accounts;\nput(total);\n",
