@@ -114,6 +114,7 @@ enum psi_internal_error : int32_t {
     INTERNAL_SQL_NOT_SET_CLAUSE = 22001,  // an UPDATE's clause that is not a SET clause
     INTERNAL_SQL_NOT_INSERT_OR_UPDATE = 22015,  // a statement with targets that is neither INSERT nor UPDATE
     INTERNAL_SQL_TARGET_NO_DEFINITION = 22026,  // a target without its definition
+    INTERNAL_SQL_COLUMN_NOT_PLAIN = 22052,  // a column written or checked that is no plain name
     INTERNAL_SQL_NOT_ARRAY = 22063,  // a bulk target whose type is not an array
     INTERNAL_PRAGMA_RESTRICTS_NOT_NAMED = 22101,  // a restriction pragma without a name
     // a restriction pragma's argument 2, 3 or 4 (this number and the argument's) that is not a number

@@ -250,7 +250,7 @@ constexpr uint8_t kind_attributes[] = {
     52, 35, 0, // Q_CLOSE_
     48, 52, 0, // Q_COMMIT
     38, 52, 0, // Q_COMMNT
-    29, 52, 0, // Q_CONNEC
+    29, 52, 30, 0, // Q_CONNEC
     28, 38, 50, 51, 52, 0, // Q_CREATE
     52, 38, 0, // Q_CURREN
     31, 38, 39, 52, 64, 78, 90, 92, 0, // Q_CURSOR
@@ -290,7 +290,7 @@ constexpr uint8_t kind_attributes[] = {
     52, 28, 0, // Q_SUBQUE
     52, 64, 90, 38, 0, // Q_SYNON
     11, 12, 28, 39, 50, 52, 64, 78, 80, 90, 0, // Q_TABLE
-    29, 30, 52, 59, 65, 7, 53, 8, 33, 0, // Q_TBL_EX
+    29, 30, 52, 59, 65, 7, 53, 8, 33, 22, 0, // Q_TBL_EX
     17, 38, 52, 31, 0, // Q_UPDATE
     52, 0, // Q_VAR
     52, 0, // Q_VARCHA

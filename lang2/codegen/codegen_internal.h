@@ -446,6 +446,10 @@ struct pdt_generation_state {
     // The cells that hold an index table's element for a SQL statement, each with its indexed
     // component: taken out of the table as the statement binds them.
     std::map<const pdt::item *, uint32_t> element_reads;
+    // The cells that hold a value worked out of an index table's element for a SQL statement (a
+    // field of the element, a method of its inner table), each with its name: worked out as the
+    // statement binds them.
+    std::map<const pdt::item *, uint32_t> value_reads;
     uint32_t next_block = 1;
     std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
     bool in_handler = false;

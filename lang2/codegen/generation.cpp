@@ -4600,14 +4600,15 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
 namespace {
 
 // The statement's text, rebuilt with its program values as binds; the bind and INTO names.
-// Whether two selected components name the same field of the same record.
+// Whether two selected components name the same field of the same record; one through an
+// element (c(3).r.s, c(4).r.s) is a value of its own, as the text gives it.
 bool same_path(gen_t *g, uint32_t a, uint32_t b)
 {
     if (kind(g, a) != kind(g, b))
         return false;
     if (kind(g, a) == D_S_ED)
         return same_path(g, at(g, a, A_NAME), at(g, b, A_NAME)) && key(g, at(g, a, A_D_CHAR)) == key(g, at(g, b, A_D_CHAR));
-    return key(g, a) == key(g, b);
+    return (kind(g, a) == DI_U_NAM || kind(g, a) == Q_BIND) && key(g, a) == key(g, b);
 }
 
 std::string locked_table(gen_t *g, uint32_t query);
@@ -4735,6 +4736,29 @@ item *element_read_cell(gen_t *g, uint32_t b)
     return cell;
 }
 
+// The cell a statement binds for a value read out of an index table's element, a field of it
+// (c(i).f, c(i).r.f) or a method of its inner table (c(i).t.count): worked out into the cell
+// when the statement runs (a cursor's OPEN, not its declaration), from the element as it is
+// then.
+item *value_read_cell(gen_t *g, uint32_t b, uint32_t method)
+{
+    // Its type from the declarations alone: asking the value's own would read the element here.
+    const ty t = method ? table_method_type(g, method) : element_field_type(g, b);
+    item *cell = temp(g, t, t == ty::character ? 2000 : 0);
+    g->value_reads[cell] = b;
+    return cell;
+}
+
+// Whether a selected name reads a field of an index table's element, however deep.
+bool field_of_element(gen_t *g, uint32_t name)
+{
+    if (kind(g, name) != D_S_ED)
+        return false;
+    while (kind(g, name) == D_S_ED)
+        name = at(g, name, A_NAME);
+    return kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY;
+}
+
 uint32_t row_columns(gen_t *g, uint32_t query);
 
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
@@ -4763,13 +4787,15 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
         // The one name of a cursor among the values is that of WHERE CURRENT OF.
         const binding *named = b && kind(g, b) == DI_U_NAM ? lookup(g, key(g, b)) : nullptr;
         const bool cursor = (named && named->cursor) || (b && kind(g, b) == D_S_ED && kind(g, pdt_selected_defn(g, b)) == QI_CURSO);
-        // A method of a table that is a field of a program value, c(i).t.count, is a value
-        // worked out where the statement stands.
-        const uint32_t called = b && (kind(g, b) == D_APPLY || kind(g, b) == D_F_CALL) ? at(g, b, A_NAME) : 0;
-        const bool method = kind(g, called) == D_S_ED && kind(g, at(g, at(g, called, A_D_CHAR), S_DEFN)) == DI_FUNCT;
-        item *element = b && !cursor && !method ? element_read_cell(g, b) : nullptr;
+        // A method of a table that is a field of a program value, c(i).t.count, and a field
+        // of an element, c(i).r.f, are values worked out as the statement runs.
+        const uint32_t called = !b ? 0 : kind(g, b) == D_APPLY || kind(g, b) == D_F_CALL ? at(g, b, A_NAME) : b;
+        const uint32_t method =
+            kind(g, called) == D_S_ED && kind(g, at(g, at(g, called, A_D_CHAR), S_DEFN)) == DI_FUNCT ? called : 0;
+        const bool worked_out = !cursor && (method || (b && field_of_element(g, b)));
+        item *element = b && !cursor && !worked_out ? element_read_cell(g, b) : nullptr;
         binds->push_back(!b ? nullptr : cursor ? current_of_row(g, b, at(g, query, A_NAME))
-                                      : method ? pdt_gen_expr(g, b, expr_type(g, b))
+                                      : worked_out ? value_read_cell(g, b, method)
                                       : element ? element
                                       : host_value(g, b) ? host_read_cell(g, b)
                                                          : pdt_gen_name(g, b));
@@ -5257,6 +5283,8 @@ void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &v
             cur(g).statements.push_back(pdt_new_assign(g, v, pdt_bind_item(g, host->second, v->type)));
         if (auto element = g->element_reads.find(v); element != g->element_reads.end())
             move(g, table_element(g, element->second, false), v);
+        if (auto value = g->value_reads.find(v); value != g->value_reads.end())
+            move(g, pdt_gen_expr(g, value->second, v->type), v);
         // A date goes to the database in its seven bytes, taken from the value as it stands now.
         if (v->type == ty::date) {
             item *x = temp(g, ty::date);

@@ -141,11 +141,16 @@ bool program_value(pun_text_builder *b, uint32_t d)
 }
 
 // A name or a selected component as the source wrote it, for telling one record's field from
-// another record's of the same type.
+// another record's of the same type. A path through an element or a call has none: c(3).r.s
+// and c(4).r.s are two values, each mention of one its own.
 std::string path_text(pun_text_builder *b, uint32_t node)
 {
-    if (kind(b, node) == D_S_ED)
-        return path_text(b, at(b, node, A_NAME)) + "." + path_text(b, at(b, node, A_D_CHAR));
+    if (kind(b, node) == D_S_ED) {
+        const std::string prefix = path_text(b, at(b, node, A_NAME));
+        return prefix.empty() ? prefix : prefix + "." + path_text(b, at(b, node, A_D_CHAR));
+    }
+    if (kind(b, node) != DI_U_NAM && kind(b, node) != Q_BIND)
+        return std::string();
     std::string t = symbol(b, node);
     for (char &c : t)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -559,7 +564,8 @@ void pun_bind(pun_text_builder *b, uint32_t x)
             // A record's field is known by its whole name: fields of two records of one type
             // share their definition.
             const bool same = kind(b, x) == Q_BIND || kind(b, x) == D_S_ED || !d
-                                  ? kind(b, other) == kind(b, x) && path_text(b, other) == path_text(b, x)
+                                  ? kind(b, other) == kind(b, x) && !path_text(b, x).empty() &&
+                                        path_text(b, other) == path_text(b, x)
                                   : pun_bind_definition(b, other) == d;
             if (same)
                 number = k - i;

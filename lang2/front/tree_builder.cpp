@@ -389,7 +389,14 @@ struct B {
         const uint32_t n = at_token(Q_INSERT, at);
         set(n, A_NAME, table);
         if (columns)
-            set(n, AS_NAME, sequence(DS_NAME, names_of(DI_U_NAM, columns)));
+            set(n, AS_NAME, sequence(DS_NAME, columns));
+        return n;
+    }
+    // A table expression's CONNECT BY: on the one its grouping made, else on a new one.
+    uint32_t connected(uint32_t grouping, uint32_t connect) const
+    {
+        const uint32_t n = grouping ? grouping : node(Q_TBL_EX);
+        set(n, A_CONNEC, connect);
         return n;
     }
 };
@@ -432,6 +439,15 @@ uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
     const uint32_t n = x.at_node(D_S_ED, prefix);
     x.set(n, A_NAME, prefix);
     x.set(n, A_D_CHAR, x.named(DI_U_NAM, selector));
+    return n;
+}
+
+// A CONNECT BY clause: its condition, and START WITH's when there is one.
+uint32_t connect_by(const B &x, uint32_t word, uint32_t condition, uint32_t start)
+{
+    const uint32_t n = x.at_token(Q_CONNEC, word);
+    x.set(n, A_EXP1, condition);
+    x.set(n, A_EXP2, start);
     return n;
 }
 
@@ -885,18 +901,29 @@ const action actions[] = {
         x.cursor_loop(V(0), V(1), x.query(V(4), 0, V(5)))),
     ACT("opt_when: K_WHEN expression", V(1)),
     ACT("dml_statement: query", x.sql(V(0))),
-    ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
-            const uint32_t n = x.insert(V(0), V(2), V(3));
-            x.set(n, AS_EXP, x.sequence(DS_EXP, V(6)));
+    ACT("dml_statement: K_INSERT K_INTO name K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
+            const uint32_t n = x.insert(V(0), V(2), 0);
+            x.set(n, AS_EXP, x.sequence(DS_EXP, V(5)));
             return x.sql(n);
         }())),
+    // A column may be named through its table (t.a), as the first generation's grammar names it.
+    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN column_names T_RPAREN K_VALUES T_LPAREN select_items T_RPAREN",
+        ([&] {
+            const uint32_t n = x.insert(V(0), V(2), V(4));
+            x.set(n, AS_EXP, x.sequence(DS_EXP, V(8)));
+            return x.sql(n);
+        }())),
+    ACT("column_names: column_name", x.list(V(0))),
+    ACT("column_names: column_names T_COMMA column_name", x.push(V(0), V(2))),
+    ACT("column_name: identifier", x.named(DI_U_NAM, V(0))),
+    ACT("column_name: column_name T_DOT identifier", selected(x, V(0), V(2))),
     // A query may start with a parenthesis: the column list is told from it by its first word.
     ACT("dml_statement: K_INSERT K_INTO name query", ([&] {
             const uint32_t n = x.insert(V(0), V(2), 0);
             x.set(n, A_EXP, V(3));
             return x.sql(n);
         }())),
-    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN identifiers T_RPAREN query", ([&] {
+    ACT("dml_statement: K_INSERT K_INTO name T_LPAREN column_names T_RPAREN query", ([&] {
             const uint32_t n = x.insert(V(0), V(2), V(4));
             x.set(n, A_EXP, V(6));
             return x.sql(n);
@@ -1045,6 +1072,11 @@ const action actions[] = {
     // WHERE, GROUP BY and HAVING may come in any order, each once.
     ACT("table_clauses: opt_group", V(0)),
     ACT("table_clauses: where_clause opt_group", x.filtered(V(1), V(0))),
+    // CONNECT BY [START WITH] stands after the WHERE and before the grouping.
+    ACT("table_clauses: connect_clause opt_group", x.connected(V(1), V(0))),
+    ACT("table_clauses: where_clause connect_clause opt_group", x.filtered(x.connected(V(2), V(1)), V(0))),
+    ACT("connect_clause: K_CONNECT K_BY expression", connect_by(x, V(0), V(2), 0)),
+    ACT("connect_clause: K_CONNECT K_BY expression K_START K_WITH expression", connect_by(x, V(0), V(2), V(5))),
     ACT("table_clauses: K_GROUP K_BY select_items K_HAVING expression K_WHERE expression",
         x.filtered(x.grouped(V(2), V(4)), V(6))),
     ACT("table_clauses: K_HAVING expression K_GROUP K_BY select_items K_WHERE expression",
@@ -1188,6 +1220,8 @@ const action actions[] = {
     // A sign belongs to the factor after it, so it may follow any operator: 2 * -3, a - -b.
     ACT("factor: T_PLUS factor", x.prefix_call("+", V(0), V(1))),
     ACT("factor: T_MINUS factor", x.prefix_call("-", V(0), V(1))),
+    // PRIOR in a hierarchical query's condition: STANDARD's operator of one operand.
+    ACT("factor: K_PRIOR factor", x.prefix_call("PRIOR", V(0), V(1))),
     ACT("primary: T_INTEGER", x.numeral(V(0))),
     ACT("primary: T_REAL", x.numeral(V(0))),
     ACT("primary: T_STRING", x.named(D_STRING, V(0))),
@@ -1213,6 +1247,8 @@ const action actions[] = {
             x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, V(2)));
             return n;
         }())),
+    // The outer-join mark after a column, t.c(+): the call of the operator "(+)" on it.
+    ACT("name_expression: name_expression T_LPAREN T_PLUS T_RPAREN", x.call("(+)", V(2), V(0), 0)),
     ACT("name_expression: name_expression T_PERCENT identifier", attribute(x, V(0), V(2))),
 };
 

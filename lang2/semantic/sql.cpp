@@ -697,8 +697,16 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
     lis_cell *columns = nullptr, *tail = nullptr;
     const uint32_t named = ph2_held_nd(ectx, stmt, AS_NAME);
     if (named) {
+        uint32_t qualified = 0;  // the first column named through its table, t.a
         for (lis_cell *c = ptglnd(ectx, &pl_diana, named, AS_LIST); c; c = c->next) {
             const auto name = static_cast<uint32_t>(c->value);
+            if (trekin(ectx, name) != DI_U_NAM) {
+                // A column of the target all the same; the column privileges take plain names.
+                if (!ph2_column_of_query(ctx, name))
+                    ph2_error_image(ctx, 390, 3, name, 0, name);
+                qualified = qualified ? qualified : name;
+                continue;
+            }
             const uint32_t column = column_named(ctx, unit, name);
             if (!column)
                 ph2_error_image(ctx, 390, 3, name, 0, name);
@@ -707,6 +715,8 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
             (tail ? tail->next : columns) = n;
             tail = n;
         }
+        if (qualified)
+            pppjmp(ectx, INTERNAL_SQL_COLUMN_NOT_PLAIN, qualified, 0);
         ph2_check_dup_columns(ctx, ptglnd(ectx, &pl_diana, named, AS_LIST));
     } else {
         each_column(ectx, table_of(ectx, unit), [&](uint32_t id) {

@@ -366,12 +366,19 @@ sql_statement: dml_statement
   | K_SET K_TRANSACTION K_READ K_WRITE
   ;
 dml_statement: query
-  | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
+  | K_INSERT K_INTO name K_VALUES T_LPAREN select_items T_RPAREN
+  | K_INSERT K_INTO name T_LPAREN column_names T_RPAREN K_VALUES T_LPAREN select_items T_RPAREN
   | K_INSERT K_INTO name query
-  | K_INSERT K_INTO name T_LPAREN identifiers T_RPAREN query
+  | K_INSERT K_INTO name T_LPAREN column_names T_RPAREN query
   | K_INSERT K_INTO name T_LPAREN query_expression T_RPAREN
   | K_UPDATE name K_SET set_clauses opt_where
   | K_DELETE opt_from name opt_where
+  ;
+column_names: column_name
+  | column_names T_COMMA column_name
+  ;
+column_name: identifier
+  | column_name T_DOT identifier
   ;
 opt_from: %empty
   | K_FROM
@@ -403,10 +410,15 @@ select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_
   ;
 table_clauses: opt_group
   | where_clause opt_group
+  | connect_clause opt_group
+  | where_clause connect_clause opt_group
   | K_GROUP K_BY select_items K_HAVING expression K_WHERE expression
   | K_HAVING expression K_GROUP K_BY select_items K_WHERE expression
   | K_GROUP K_BY select_items K_WHERE expression opt_having
   | K_HAVING expression K_WHERE expression opt_group_by
+  ;
+connect_clause: K_CONNECT K_BY expression
+  | K_CONNECT K_BY expression K_START K_WITH expression
   ;
 opt_having: %empty
   | K_HAVING expression
@@ -541,6 +553,7 @@ factor: primary
   | primary T_POWER primary
   | T_PLUS factor
   | T_MINUS factor
+  | K_PRIOR factor
   ;
 primary: T_INTEGER
   | T_REAL
@@ -558,6 +571,7 @@ name_expression: identifier
   | T_STRING T_DOT identifier
   | name_expression T_DOT identifier
   | name_expression T_LPAREN arguments T_RPAREN
+  | name_expression T_LPAREN T_PLUS T_RPAREN
   | name_expression T_PERCENT identifier
   | name_expression T_AT identifier
   ;

@@ -2501,6 +2501,75 @@ TEST_F(HostProgram, ACollectionMethodOfAnElementsInnerTableIsAValueOfTheBlocksSq
     });
 }
 
+// A cursor's query binds what an element holds when the cursor is opened, not when it is
+// declared: a method of the element's inner table, a field of the element and a field of a
+// record inside it, each changed between one OPEN and the next; the element need not be there
+// at the declaration.
+TEST_F(HostProgram, ACursorsQueryTakesAnElementsValuesWhenTheCursorIsOpened)
+{
+    const std::string t = "opened_" + std::to_string(getpid());
+    std::string units = "create table " + t + " (a varchar2(10), n number)\n/\n";
+    for (const char *row : {"('one', 1)", "('two', 2)", "('three', 3)", "('four', 4)"})
+        units += "insert into " + t + " values " + row + "\n/\n";
+    const std::string types = "  type nt is table of number index by binary_integer;\n"
+                              "  type pt is record (x number, s varchar2(10));\n"
+                              "  type bag is record (n number, r pt, t nt);\n"
+                              "  type bags is table of bag index by binary_integer;\n";
+    // The element there at the declaration already, changed before the OPEN.
+    units += "commit\n/\ndeclare\n" + types + "  c bags; w nt; k number;\n"
+             "begin\n  w(1) := 1; c(2).t := w; c(2).n := 1; c(2).r.x := 0;\n"
+             "  declare\n    cursor q is select count(*) from " + t +
+             " where n <= c(2).t.count + c(2).n + c(2).r.x;\n"
+             "  begin\n    w(2) := 2; c(2).t := w; c(2).n := 2; c(2).r.x := -1;\n"
+             "    open q; fetch q into k; close q;\n  end;\n  :s := k;\nend;\n/\n"
+             "declare\n" + types + "  c bags; w nt; k number; k1 number; k2 number; s varchar2(10); s1 varchar2(10);\n"
+             "  cursor q is select count(*) from " + t +
+             " where n between c(2).t.first and c(2).t.last and n < c(2).t.count;\n"
+             "  cursor p is select a from " + t + " where n = c(2).n + c(2).r.x;\n"
+             "begin\n  w(1) := 1; w(2) := 2; w(3) := 3; c(2).t := w;\n"
+             "  open q; fetch q into k1; close q;\n"
+             "  w(4) := 4; w(5) := 5; c(2).t := w;\n"
+             "  open q; fetch q into k2; close q;\n  open q; fetch q into k; close q;\n"
+             "  c(2).n := 1; c(2).r.x := 2;\n"
+             "  open p; fetch p into s1; close p;\n  c(2).r.x := 3;\n  open p; fetch p into s; close p;\n"
+             "  insert into " + t + " values ('q1', k1);\n  insert into " + t + " values ('q2', k2);\n"
+             "  insert into " + t + " values ('q3', k);\n  insert into " + t + " values (s1, 0);\n"
+             "  insert into " + t + " values (s, 0);\n  commit;\n  :k := k;\nend;\n";
+    on_both_databases("opened.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":s = 3\n:k = 4\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, n from " + t + " order by a, n"),
+                  "four|0\nfour|4\none|1\nq1|2\nq2|4\nq3|4\nthree|0\nthree|3\ntwo|2\n")
+            << kind;
+    });
+}
+
+// A field of a record inside an index table's element, c(i).r.f, is a value of the block's SQL
+// wherever a value stands, and a target of its INTO.
+TEST_F(HostProgram, ARecordsFieldInsideAnElementIsAValueAndATargetOfTheBlocksSql)
+{
+    const std::string t = "innerfield_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a varchar2(10), n number)\n/\n"
+        "declare\n  type pt is record (x number, s varchar2(10));\n"
+        "  type bag is record (n number, r pt);\n  type bags is table of bag index by binary_integer;\n"
+        "  c bags;\nbegin\n  c(2).r.x := 7; c(2).r.s := 'seven';\n"
+        "  insert into " + t + " values (c(2).r.s, c(2).r.x);\n"
+        "  insert into " + t + " values ('eight', c(2).r.x + 1);\n"
+        "  update " + t + " set n = c(2).r.x * 10 where a = c(2).r.s;\n"
+        "  delete from " + t + " where n = c(2).r.x + 1 and a <> c(2).r.s;\n"
+        "  insert into " + t + " values ('nine', 9);\n"
+        "  select a, n into c(3).r.s, c(3).r.x from " + t + " where n = c(2).r.x * 10;\n"
+        "  select a into c(4).r.s from " + t + " where n < c(3).r.x;\n"
+        "  update " + t + " set a = c(3).r.s || c(4).r.s where n = c(3).r.x;\n"
+        "  commit;\n  :s := c(3).r.s; :x := c(3).r.x;\nend;\n";
+    on_both_databases("innerfield.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":s = seven\n:x = 70\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, n from " + t + " order by n"), "nine|9\nsevennine|70\n") << kind;
+    });
+}
+
 // An element an assignment makes is no error of the program's: after many made, an unhandled
 // error is reported with its own text alone, once (an error number the messages have no text
 // for is reported bare).
