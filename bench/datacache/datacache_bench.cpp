@@ -2,6 +2,10 @@
 // data cache and walks them group by group in key order; SQLite inserts the same rows into
 // an in-memory table with an index on (k1, k2 DESC) and reads them back in that order.
 // Ends with "ratio sqlite: X" (SQLite's time / ours).
+// The cache keeps its records and nodes in two temporary files read and written through a
+// pool of 15 page buffers of 4096 bytes, as every cache does; so SQLite also does the same
+// work on a temporary database file of 4096-byte pages with a cache of 15 pages, nothing
+// journalled or synced ("ratio sqlite-15-pages: X").
 #include "datacache/cadc.h"
 
 #include <benchmark/benchmark.h>
@@ -84,12 +88,13 @@ void DataCacheWork(benchmark::State &state)
     }
 }
 
-void SqliteWork(benchmark::State &state)
+void SqliteWork(benchmark::State &state, const char *name, const char *settings)
 {
     for (auto _ : state) {
         sqlite3 *db;
         double t0 = now();
-        sqlite3_open(":memory:", &db);
+        sqlite3_open(name, &db);
+        sqlite3_exec(db, settings, nullptr, nullptr, nullptr);
         sqlite3_exec(db, "CREATE TABLE t(k1 INTEGER, k2 INTEGER, v TEXT); CREATE INDEX ti ON t(k1, k2 DESC)",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt *ins, *scan;
@@ -126,7 +131,14 @@ void SqliteWork(benchmark::State &state)
 }
 
 BENCHMARK(DataCacheWork)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteWork)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SqliteWork, memory, ":memory:", "")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// An empty name is a temporary database file of SQLite's own, deleted when it is closed.
+BENCHMARK_CAPTURE(SqliteWork, pages, "",
+                  "PRAGMA page_size = 4096; PRAGMA cache_size = 15; PRAGMA journal_mode = OFF; "
+                  "PRAGMA synchronous = OFF")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -143,6 +155,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.ratio("sqlite", "SqliteWork", "DataCacheWork");
+    reporter.ratio("sqlite", "SqliteWork/memory", "DataCacheWork");
+    reporter.ratio("sqlite-15-pages", "SqliteWork/pages", "DataCacheWork");
     return std::system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
 }

@@ -17,11 +17,14 @@ using namespace ros;
 
 namespace ros {
 
+// An array holds room for 32 records, then for twice its count whenever the count reaches a
+// power of two: a resize moves the whole array, so a batch of n records is moved about 2n
+// times in all rather than n*n/64.
 rosRArr *array_add(roi_store *ps, rosRArr *arr, void *rec)
 {
     long n = arr ? arr->count : 0;
-    if (n % 32 == 0) {
-        size_t bytes = sizeof(rosRArr) + (n + 32) * sizeof(void *);
+    if (n == 0 || (n >= 32 && (n & (n - 1)) == 0)) {
+        size_t bytes = sizeof(rosRArr) + (n ? 2 * n : 32) * sizeof(void *);
         rosRArr *grown = static_cast<rosRArr *>(ps->realloc ? ps->realloc(ps->alloc_user, arr, bytes) : nullptr);
         if (!grown) return nullptr;
         arr = grown;
