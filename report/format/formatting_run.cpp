@@ -2847,6 +2847,9 @@ struct page_reader {
 };
 // The places of a written-out text's pointers and serials.
 enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
+// A written-out text starts with which of its rarer parts follow: most texts are not turned,
+// raised, coded or linked, and share the frames they were placed in with the text before.
+constexpr uint64_t kDrawn = 1, kInMargin = 2, kRise = 4, kTurned = 8, kCodes = 16, kLinks = 32, kSamePath = 64;
 
 // Blocks of the virtual-memory file stay well inside its pages: a character run's are a little
 // over 4 kilobytes, a bitmap run's 64. Fewer, larger blocks keep the file's purges short.
@@ -2895,34 +2898,53 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         return 0;
     }
     page_writer w;
-    w.room(run->page.size() * 32);
+    w.room(run->page.size() * 16);
+    const frame_path_list *path_before = nullptr;
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
+        bool links = !p.action_values.empty();
+        for (const std::string &link : p.links)
+            links = links || !link.empty();
+        const bool same_path = path_before && path_before->size() == p.path.size() &&
+                               std::equal(p.path.begin(), p.path.end(), path_before->begin());
+        path_before = &p.path;
+        const uint64_t flags = (p.drawn ? kDrawn : 0) | (p.in_margin ? kInMargin : 0) | (p.rise ? kRise : 0) |
+                               (p.angle || p.centre_x || p.centre_y ? kTurned : 0) |
+                               (p.codes.empty() ? 0 : kCodes) | (links ? kLinks : 0) | (same_path ? kSamePath : 0);
+        w.number(flags);
         w.pointer(p.object, kAtObject);
         w.signed_number(p.x);
         w.signed_number(p.y);
-        w.signed_number(p.rise);
+        if (flags & kRise)
+            w.signed_number(p.rise);
         w.text(p.text);
-        w.signed_number(p.angle);
-        w.signed_number(p.centre_x);
-        w.signed_number(p.centre_y);
+        if (flags & kTurned) {
+            w.signed_number(p.angle);
+            w.signed_number(p.centre_x);
+            w.signed_number(p.centre_y);
+        }
         w.pointer(p.look, kAtLook);
         w.signed_number(p.width);
-        w.number(p.codes.size());
-        for (const fmt_placed_code &c : p.codes) {
-            w.signed_number(c.column);
-            w.number(c.number);
+        if (flags & kCodes) {
+            w.number(p.codes.size());
+            for (const fmt_placed_code &c : p.codes) {
+                w.signed_number(c.column);
+                w.number(c.number);
+            }
         }
-        w.number(p.path.size());
-        for (const auto &[frame, serial] : p.path) {
-            w.pointer(frame, kAtFrame);
-            w.relative(serial, kAtSerial);
+        if (!(flags & kSamePath)) {
+            w.number(p.path.size());
+            for (const auto &[frame, serial] : p.path) {
+                w.pointer(frame, kAtFrame);
+                w.relative(serial, kAtSerial);
+            }
         }
         w.pointer(p.layout, kAtLayout);
-        w.number((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0));
-        for (const std::string &link : p.links)
-            w.text(link);
-        w.text(p.action_values);
+        if (flags & kLinks) {
+            for (const std::string &link : p.links)
+                w.text(link);
+            w.text(p.action_values);
+        }
     }
     w.finish();
     kept.written = w.bytes.size();
@@ -2987,33 +3009,47 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
         p.output = 0;
+        const uint64_t flags = r.number();
+        p.drawn = flags & kDrawn;
+        p.in_margin = flags & kInMargin;
         p.object = r.pointer<const char>(kAtObject);
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
-        p.rise = int32_t(r.signed_number());
+        p.rise = flags & kRise ? int32_t(r.signed_number()) : 0;
         r.text(p.text);
-        p.angle = int16_t(r.signed_number());
-        p.centre_x = int32_t(r.signed_number());
-        p.centre_y = int32_t(r.signed_number());
+        p.angle = 0;
+        p.centre_x = p.centre_y = 0;
+        if (flags & kTurned) {
+            p.angle = int16_t(r.signed_number());
+            p.centre_x = int32_t(r.signed_number());
+            p.centre_y = int32_t(r.signed_number());
+        }
         p.look = r.pointer<const fmt_look>(kAtLook);
         p.width = int32_t(r.signed_number());
-        p.codes.resize(static_cast<size_t>(r.number()));
+        p.codes.resize(flags & kCodes ? static_cast<size_t>(r.number()) : 0);
         for (fmt_placed_code &c : p.codes) {
             c.column = int32_t(r.signed_number());
             c.number = uint16_t(r.number());
         }
-        p.path.resize(static_cast<size_t>(r.number()));
-        for (auto &[frame, serial] : p.path) {
-            frame = r.pointer<const fmt_lobj>(kAtFrame);
-            serial = r.relative(kAtSerial);
+        if (flags & kSamePath) {
+            p.path = texts[i - 1].path;
+        } else {
+            p.path.resize(static_cast<size_t>(r.number()));
+            for (auto &[frame, serial] : p.path) {
+                frame = r.pointer<const fmt_lobj>(kAtFrame);
+                serial = r.relative(kAtSerial);
+            }
         }
         p.layout = r.pointer<const fmt_lobj>(kAtLayout);
-        const uint64_t flags = r.number();
-        p.drawn = flags & 1;
-        p.in_margin = flags & 2;
-        for (std::string &link : p.links)
-            r.text(link);
-        r.text(p.action_values);
+        if (flags & kLinks) {
+            for (std::string &link : p.links)
+                r.text(link);
+            r.text(p.action_values);
+        } else {
+            for (std::string &link : p.links)
+                link.clear();
+            p.action_values.clear();
+        }
         if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
             p.text = waiting->text;
     }
