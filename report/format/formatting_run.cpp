@@ -128,6 +128,17 @@ class fmt_instances {
         return s.inst;
     }
 
+    // Out of line: the lookup that finds its slot stays a few instructions where it is made.
+    [[gnu::noinline]] instance *found_or_made(const fmt_lobj *object)
+    {
+        instance *inst = placed(object);
+        if (!inst) {
+            inst = &map_.emplace(object, instance{}).first->second;
+            slots_[slot_of(object)] = slot{object, inst};
+        }
+        return inst;
+    }
+
 public:
     using iterator = map_type::iterator;
     using node_type = map_type::node_type;
@@ -150,11 +161,8 @@ public:
 
     instance &operator[](const fmt_lobj *object)
     {
-        instance *inst = placed(object);
-        if (!inst) {
-            inst = &map_.emplace(object, instance{}).first->second;
-            slots_[slot_of(object)] = slot{object, inst};
-        }
+        const slot &s = slots_[slot_of(object)];
+        instance *inst = s.object == object && s.inst ? s.inst : found_or_made(object);
         inst->retired = false;
         return *inst;
     }
