@@ -82,6 +82,7 @@ struct instance {
     bpref_code_list *codes = nullptr;
     // What its format trigger set (SET_ATTR), or null.
     std::unique_ptr<fmt_trigger_attributes> attributes;
+    bool retired = false;           // forgotten, its node kept for the next one (fmt_instances)
 };
 
 // The formatting instances of layout objects by object. Hashed: a run looks its objects up
@@ -89,6 +90,9 @@ struct instance {
 // A report has a few dozen objects, each looked up many times for every record, so a small
 // table of the instances last found stands in front of the hash: a node's instance stays
 // where it is until the node leaves the map, and each way out forgets its slot.
+// A repeating frame's new record forgets the instances of its enclosed objects and makes them
+// again at once, so a forgotten instance keeps its node and slot, retired: it counts as none
+// until it is asked for again, when it starts as a new one.
 class fmt_instances {
     using map_type = std::unordered_map<const fmt_lobj *, instance>;
     struct slot {
@@ -96,12 +100,8 @@ class fmt_instances {
         instance *inst = nullptr;
     };
     static constexpr int kSlotBits = 6;
-    // Nodes of erased instances, kept for the next ones: a repeating frame's new record
-    // forgets the instances of its enclosed objects and makes them again at once.
-    static constexpr size_t kSpareNodes = 64;
     map_type map_;
     slot slots_[1 << kSlotBits] = {};
-    std::vector<map_type::node_type> spare_;
 
     static size_t slot_of(const fmt_lobj *object)
     {
@@ -115,13 +115,36 @@ class fmt_instances {
             s = slot{};
     }
     void forget_all() { std::fill(std::begin(slots_), std::end(slots_), slot{}); }
+    // The object's node, retired or not, or null.
+    instance *placed(const fmt_lobj *object)
+    {
+        slot &s = slots_[slot_of(object)];
+        if (s.object == object && s.inst)
+            return s.inst;
+        iterator at = map_.find(object);
+        if (at == map_.end())
+            return nullptr;
+        s = slot{object, &at->second};
+        return s.inst;
+    }
+
+    // Out of line: the lookup that finds its slot stays a few instructions where it is made.
+    [[gnu::noinline]] instance *found_or_made(const fmt_lobj *object)
+    {
+        instance *inst = placed(object);
+        if (!inst) {
+            inst = &map_.emplace(object, instance{}).first->second;
+            slots_[slot_of(object)] = slot{object, inst};
+        }
+        return inst;
+    }
 
 public:
     using iterator = map_type::iterator;
     using node_type = map_type::node_type;
 
     fmt_instances() = default;
-    fmt_instances(fmt_instances &&from) noexcept : map_(std::move(from.map_)), spare_(std::move(from.spare_))
+    fmt_instances(fmt_instances &&from) noexcept : map_(std::move(from.map_))
     {
         std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
         from.forget_all();
@@ -129,7 +152,6 @@ public:
     fmt_instances &operator=(fmt_instances &&from) noexcept
     {
         map_ = std::move(from.map_);
-        spare_ = std::move(from.spare_);
         std::copy(std::begin(from.slots_), std::end(from.slots_), slots_);
         from.forget_all();
         return *this;
@@ -139,57 +161,62 @@ public:
 
     instance &operator[](const fmt_lobj *object)
     {
-        slot &s = slots_[slot_of(object)];
-        if (s.object != object || !s.inst)
-            s = slot{object, &find_or_make(object)};
-        return *s.inst;
+        const slot &s = slots_[slot_of(object)];
+        instance *inst = s.object == object && s.inst ? s.inst : found_or_made(object);
+        inst->retired = false;
+        return *inst;
     }
-    iterator find(const fmt_lobj *object) { return map_.find(object); }
-    map_type::const_iterator find(const fmt_lobj *object) const { return map_.find(object); }
+    // The object's instance, or null when it has none.
+    instance *lookup(const fmt_lobj *object)
+    {
+        instance *inst = placed(object);
+        return inst && !inst->retired ? inst : nullptr;
+    }
+    iterator find(const fmt_lobj *object)
+    {
+        iterator at = map_.find(object);
+        return at != map_.end() && at->second.retired ? map_.end() : at;
+    }
+    map_type::const_iterator find(const fmt_lobj *object) const
+    {
+        map_type::const_iterator at = map_.find(object);
+        return at != map_.end() && at->second.retired ? map_.end() : at;
+    }
+    // Every node, retired ones too (those hold nothing to free).
     iterator begin() { return map_.begin(); }
     iterator end() { return map_.end(); }
     map_type::const_iterator end() const { return map_.end(); }
     bool empty() const { return map_.empty(); }
-    void erase(iterator at)
+    // Forgets an instance (one of this map's, not retired; its own texts and lists already freed).
+    static void retire(instance &inst)
     {
-        forget(at->first);
-        if (spare_.size() < kSpareNodes)
-            spare_.push_back(map_.extract(at));
-        else
-            map_.erase(at);
+        inst = instance{};
+        inst.retired = true;
     }
-    void erase(const fmt_lobj *object)
+    void retire(const fmt_lobj *object)
     {
-        iterator at = map_.find(object);
-        if (at != map_.end())
-            erase(at);
+        if (instance *inst = lookup(object))
+            retire(*inst);
     }
     node_type extract(iterator at)
     {
         forget(at->first);
         return map_.extract(at);
     }
-    void insert(node_type &&node) { map_.insert(std::move(node)); }
+    // Takes an instance moved out of another map; it stands in for a retired one of its object.
+    void insert(node_type &&node)
+    {
+        iterator at = map_.find(node.key());
+        if (at != map_.end() && at->second.retired) {
+            forget(at->first);
+            map_.erase(at);
+        }
+        map_.insert(std::move(node));
+    }
     void clear()
     {
         forget_all();
         map_.clear();
-        spare_.clear();
-    }
-
-private:
-    instance &find_or_make(const fmt_lobj *object)
-    {
-        iterator at = map_.find(object);
-        if (at != map_.end())
-            return at->second;
-        if (spare_.empty())
-            return map_.emplace(object, instance{}).first->second;
-        map_type::node_type node = std::move(spare_.back());
-        spare_.pop_back();
-        node.key() = object;
-        node.mapped() = instance{};
-        return map_.insert(std::move(node)).position->second;
     }
 };
 
@@ -537,17 +564,18 @@ void free_kept(run_context *rc, std::vector<kept_record> &kept)
 // while the margin of a new page keeps them).
 void place_reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *object, bool forget_fixed = false)
 {
-    if (forget_fixed)
+    if (forget_fixed && !run->fixed_at.empty())
         run->fixed_at.erase(object);
-    auto found = run->instances.find(object);
-    if (found != run->instances.end()) {
-        free_instance(rc, found->second);
-        run->instances.erase(found);
+    if (instance *inst = run->instances.lookup(object)) {
+        free_instance(rc, *inst);
+        fmt_instances::retire(*inst);
     }
-    auto kept = run->kept.find(object);
-    if (kept != run->kept.end()) {
-        free_kept(rc, kept->second);
-        run->kept.erase(kept);
+    if (!run->kept.empty()) {
+        auto kept = run->kept.find(object);
+        if (kept != run->kept.end()) {
+            free_kept(rc, kept->second);
+            run->kept.erase(kept);
+        }
     }
     for (uint16_t i = 0; i < object->child_count; ++i)
         place_reset_subtree(run, rc, object->children[i], forget_fixed);
@@ -755,7 +783,13 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             y = at.y0 + top / cell_height;
             rise = top % cell_height;
         }
-        pending_text placed{object->name, at.x0, y, std::move(text)};
+        // Made where the page keeps it: a placed text is a few hundred bytes, each moved once more
+        // was a good part of placing it.
+        pending_text &placed = run->page.emplace_back();
+        placed.object = object->name;
+        placed.x = at.x0;
+        placed.y = y;
+        placed.text = std::move(text);
         placed.rise = rise;
         placed.look = look;
         placed.width = width;
@@ -768,7 +802,6 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             placed.centre_x = at.x0 + at.width() / 2;
             placed.centre_y = at.y0 + at.height() / 2;
         }
-        run->page.push_back(std::move(placed));
     }
 }
 
@@ -1864,7 +1897,7 @@ place_result objfmt_format_enclosing(run_context *rc, fmt_run_data *run, const f
     run->repetition_first = enclosing_first;
     next_child = run->instances[&repetition].next_child;
     waiting = run->instances[&repetition].waiting;
-    run->instances.erase(&repetition);
+    run->instances.retire(&repetition);
     return placed;
 }
 
@@ -2822,6 +2855,9 @@ struct page_reader {
 };
 // The places of a written-out text's pointers and serials.
 enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
+// A written-out text starts with which of its rarer parts follow: most texts are not turned,
+// raised, coded or linked, and share the frames they were placed in with the text before.
+constexpr uint64_t kDrawn = 1, kInMargin = 2, kRise = 4, kTurned = 8, kCodes = 16, kLinks = 32, kSamePath = 64;
 
 // Blocks of the virtual-memory file stay well inside its pages: a character run's are a little
 // over 4 kilobytes, a bitmap run's 64. Fewer, larger blocks keep the file's purges short.
@@ -2870,34 +2906,53 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         return 0;
     }
     page_writer w;
-    w.room(run->page.size() * 32);
+    w.room(run->page.size() * 16);
+    const frame_path_list *path_before = nullptr;
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
+        bool links = !p.action_values.empty();
+        for (const std::string &link : p.links)
+            links = links || !link.empty();
+        const bool same_path = path_before && path_before->size() == p.path.size() &&
+                               std::equal(p.path.begin(), p.path.end(), path_before->begin());
+        path_before = &p.path;
+        const uint64_t flags = (p.drawn ? kDrawn : 0) | (p.in_margin ? kInMargin : 0) | (p.rise ? kRise : 0) |
+                               (p.angle || p.centre_x || p.centre_y ? kTurned : 0) |
+                               (p.codes.empty() ? 0 : kCodes) | (links ? kLinks : 0) | (same_path ? kSamePath : 0);
+        w.number(flags);
         w.pointer(p.object, kAtObject);
         w.signed_number(p.x);
         w.signed_number(p.y);
-        w.signed_number(p.rise);
+        if (flags & kRise)
+            w.signed_number(p.rise);
         w.text(p.text);
-        w.signed_number(p.angle);
-        w.signed_number(p.centre_x);
-        w.signed_number(p.centre_y);
+        if (flags & kTurned) {
+            w.signed_number(p.angle);
+            w.signed_number(p.centre_x);
+            w.signed_number(p.centre_y);
+        }
         w.pointer(p.look, kAtLook);
         w.signed_number(p.width);
-        w.number(p.codes.size());
-        for (const fmt_placed_code &c : p.codes) {
-            w.signed_number(c.column);
-            w.number(c.number);
+        if (flags & kCodes) {
+            w.number(p.codes.size());
+            for (const fmt_placed_code &c : p.codes) {
+                w.signed_number(c.column);
+                w.number(c.number);
+            }
         }
-        w.number(p.path.size());
-        for (const auto &[frame, serial] : p.path) {
-            w.pointer(frame, kAtFrame);
-            w.relative(serial, kAtSerial);
+        if (!(flags & kSamePath)) {
+            w.number(p.path.size());
+            for (const auto &[frame, serial] : p.path) {
+                w.pointer(frame, kAtFrame);
+                w.relative(serial, kAtSerial);
+            }
         }
         w.pointer(p.layout, kAtLayout);
-        w.number((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0));
-        for (const std::string &link : p.links)
-            w.text(link);
-        w.text(p.action_values);
+        if (flags & kLinks) {
+            for (const std::string &link : p.links)
+                w.text(link);
+            w.text(p.action_values);
+        }
     }
     w.finish();
     kept.written = w.bytes.size();
@@ -2962,33 +3017,47 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
         p.output = 0;
+        const uint64_t flags = r.number();
+        p.drawn = flags & kDrawn;
+        p.in_margin = flags & kInMargin;
         p.object = r.pointer<const char>(kAtObject);
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
-        p.rise = int32_t(r.signed_number());
+        p.rise = flags & kRise ? int32_t(r.signed_number()) : 0;
         r.text(p.text);
-        p.angle = int16_t(r.signed_number());
-        p.centre_x = int32_t(r.signed_number());
-        p.centre_y = int32_t(r.signed_number());
+        p.angle = 0;
+        p.centre_x = p.centre_y = 0;
+        if (flags & kTurned) {
+            p.angle = int16_t(r.signed_number());
+            p.centre_x = int32_t(r.signed_number());
+            p.centre_y = int32_t(r.signed_number());
+        }
         p.look = r.pointer<const fmt_look>(kAtLook);
         p.width = int32_t(r.signed_number());
-        p.codes.resize(static_cast<size_t>(r.number()));
+        p.codes.resize(flags & kCodes ? static_cast<size_t>(r.number()) : 0);
         for (fmt_placed_code &c : p.codes) {
             c.column = int32_t(r.signed_number());
             c.number = uint16_t(r.number());
         }
-        p.path.resize(static_cast<size_t>(r.number()));
-        for (auto &[frame, serial] : p.path) {
-            frame = r.pointer<const fmt_lobj>(kAtFrame);
-            serial = r.relative(kAtSerial);
+        if (flags & kSamePath) {
+            p.path = texts[i - 1].path;
+        } else {
+            p.path.resize(static_cast<size_t>(r.number()));
+            for (auto &[frame, serial] : p.path) {
+                frame = r.pointer<const fmt_lobj>(kAtFrame);
+                serial = r.relative(kAtSerial);
+            }
         }
         p.layout = r.pointer<const fmt_lobj>(kAtLayout);
-        const uint64_t flags = r.number();
-        p.drawn = flags & 1;
-        p.in_margin = flags & 2;
-        for (std::string &link : p.links)
-            r.text(link);
-        r.text(p.action_values);
+        if (flags & kLinks) {
+            for (std::string &link : p.links)
+                r.text(link);
+            r.text(p.action_values);
+        } else {
+            for (std::string &link : p.links)
+                link.clear();
+            p.action_values.clear();
+        }
         if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
             p.text = waiting->text;
     }
