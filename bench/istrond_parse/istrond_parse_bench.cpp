@@ -1,8 +1,9 @@
 // Parsing speed of the second-generation front end (scanner, LALR driver and the reductions
 // building each unit's tree in the tree store) on the generated 1 MB source of procedures that
 // the first generation's parse benchmark reads, each procedure a CREATE unit compiled through
-// phase 1 only (the analysis that the compile interface runs next is not timed), against Lua 5.4's `luac5.4 -p` on the Lua file with the same statements, timed in
-// the same run. Ends with "ratio luac: X", X being luac's time divided by ours.
+// phase 1 only (the analysis that the compile interface runs next is not timed), against the
+// work of Lua 5.4's `luac5.4 -p` (Lua's parser and compiler on a chunk of the same statements),
+// both in this process and timed in the same run. Ends with "ratio luac: X", X being luac's time divided by ours.
 #include "bench_ratio.h"
 #include "front.h"
 #include "fuzz_engine.h"
@@ -80,17 +81,12 @@ void BM_istrond(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * parse_bench::sources().quarro_bytes));
 }
 
-std::string g_lua_path;
-
-void BM_luac(benchmark::State &state) { parse_bench::run_luac(state, g_lua_path); }
+void BM_luac(benchmark::State &state) { parse_bench::run_luac(state); }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    g_lua_path = parse_bench::write_lua();
-    if (g_lua_path.empty())
-        return 1;
     std::printf("quarro source: %zu bytes in %zu units; lua source: %zu bytes\n", parse_bench::sources().quarro_bytes,
                 units().size(), parse_bench::sources().lua.size());
     benchmark::RegisterBenchmark("istrond/parse", BM_istrond)->Unit(benchmark::kMillisecond)->MinTime(0.2);
@@ -98,7 +94,6 @@ int main(int argc, char **argv)
     RatioReporter::initialise(&argc, argv);
     RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
-    std::remove(g_lua_path.c_str());
     c.ratio("luac", "luac/parse", "istrond/parse");
     return 0;
 }

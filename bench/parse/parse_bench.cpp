@@ -1,7 +1,8 @@
 // Parsing speed of the Quarro parser (scanner, LALR driver and grammar actions building the
-// syntax tree) on a 1 MB generated source of procedures, against Lua 5.4's `luac5.4 -p` on a
-// Lua file with the same statements, timed in the same run. Each Quarro procedure is its own
-// unit (a unit's tree has a bounded size), parsed the way the syntax driver parses it.
+// syntax tree) on a 1 MB generated source of procedures, against the work of Lua 5.4's
+// `luac5.4 -p` (Lua's parser and compiler on a chunk of the same statements), both in this
+// process and timed in the same run. Each Quarro procedure is its own unit (a unit's tree has
+// a bounded size), parsed the way the syntax driver parses it.
 // Ends with "ratio luac: X", X being luac's time divided by ours.
 #include "lurvick.h"
 #include "quarro_session.h"
@@ -11,11 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,17 +73,12 @@ void BM_quarro(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.quarro_bytes));
 }
 
-std::string g_lua_path;
-
-void BM_luac(benchmark::State &state) { parse_bench::run_luac(state, g_lua_path); }
+void BM_luac(benchmark::State &state) { parse_bench::run_luac(state); }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    g_lua_path = parse_bench::write_lua();
-    if (g_lua_path.empty())
-        return 1;
     std::printf("quarro source: %zu bytes in %zu units; lua source: %zu bytes\n", sources().quarro_bytes,
                 sources().units.size(), sources().lua.size());
     benchmark::RegisterBenchmark("quarro/parse", BM_quarro)->Unit(benchmark::kMillisecond)->MinTime(0.2);
@@ -94,7 +86,6 @@ int main(int argc, char **argv)
     RatioReporter::initialise(&argc, argv);
     RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
-    std::remove(g_lua_path.c_str());
     c.ratio("luac", "luac/parse", "quarro/parse");
     return 0;
 }

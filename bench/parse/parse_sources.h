@@ -1,14 +1,12 @@
 // The generated source both parse benchmarks read: about 1 MB of Quarro procedures, each its
-// own unit, and a Lua file with the same statements for luac5.4 -p.
+// own unit, and a Lua chunk with the same statements for Lua's own parser.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace parse_bench {
@@ -84,29 +82,23 @@ inline const Sources &sources()
     return s;
 }
 
-// The Lua file in a temporary file of its own; its path, empty on failure.
-inline std::string write_lua()
+// What luac5.4 -p does to its file, in this process as our parse is: the whole chunk read
+// from memory, parsed and compiled into its function prototypes (lua_load), nothing written.
+// The prototypes are dropped after each load and collected by Lua's own collector, as our
+// side frees each unit's tree.
+inline void run_luac(benchmark::State &state)
 {
-    char tmpl[] = "/tmp/quendal-parse-bench.XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd < 0)
-        return std::string();
-    close(fd);
-    std::ofstream(tmpl) << sources().lua;
-    return tmpl;
-}
-
-// luac5.4 -p over the Lua file, as one benchmark.
-inline void run_luac(benchmark::State &state, const std::string &lua_path)
-{
-    const std::string command = "luac5.4 -p " + lua_path;
+    const std::string &lua = sources().lua;
+    lua_State *L = luaL_newstate();
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("luac5.4 -p failed");
-            return;
+        if (luaL_loadbufferx(L, lua.data(), lua.size(), "=parse", "t") != LUA_OK) {
+            state.SkipWithError(lua_tostring(L, -1));
+            break;
         }
+        lua_pop(L, 1);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sources().lua.size()));
+    lua_close(L);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * lua.size()));
 }
 
 } // namespace parse_bench
