@@ -991,9 +991,11 @@ int ph2_is_sql_only_name(ph2_context *ctx, uint32_t node)
     if (kind != D_DEF_OP && kind != D_USED_B && kind != D_USED_O && kind != DI_FUNCT && kind != DI_U_BLT &&
         kind != DI_U_NAM)
         return 0;
+    // PRIOR, STANDARD's operator of a hierarchical query, names the parent row's column: outside
+    // SQL there is no row, and no code could stand for it.
     static const char *const names[] = {"DECODE", "EXISTS", "DUMP", "=ANY", "!=ANY", "<ANY", ">ANY", ">=ANY",
                                         "<=ANY", "VSIZE", "LEVEL", "ROWID", "ROWLABEL", "ROWNUM", "MIN", "MAX",
-                                        "AVG", "STDDEV", "VARIANCE", "SUM", "COUNT"};
+                                        "AVG", "STDDEV", "VARIANCE", "SUM", "COUNT", "PRIOR"};
     // Every name the analysis meets is asked about: only those of a first letter in the list
     // are compared whole (bit 5 folds an ASCII letter's case and is set in the signs' codes).
     const char *text = ph2_text_of(ectx, node);

@@ -243,8 +243,15 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
         const uint32_t table = ptg_nd(ectx, &pl_diana, prefix, A_NAME);
         if (table && trekin(ectx, table) == DI_U_NAM) {
             d = ptg_nd(ectx, &pl_diana, table, S_DEFN);
+            if (!d && (d = lookup(ctx, table)) != 0)
+                pip_store_nd(ectx, &pl_diana, table, S_DEFN, d);
+        } else if (table && trekin(ectx, table) == D_S_ED) {
+            // A package's table, pkg.t(i).f, is the package's item its selector names.
+            ph2_lookup_record inner = *record;
+            inner.name = table;
+            d = ptg_nd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, table, A_D_CHAR), S_DEFN);
             if (!d)
-                d = lookup(ctx, table);
+                d = ph2_resolve_compound(ctx, table, &inner);
         }
         const uint32_t type = d && is_object(trekin(ectx, d)) ? phd_predef_ancestor(ectx, ph2_held_nd(ectx, d, S_OBJ_TY)) : 0;
         uint32_t mark = type && trekin(ectx, type) == D_ARRAY ? ptg_nd(ectx, &pl_diana, type, A_NAME) : 0;

@@ -127,6 +127,9 @@ TEST_F(HostProgram, EachAnalysisErrorIsReportedWithItsOwnTextAndItsArgument)
         {"declare type r is record (a number, b number, a varchar2(2)); begin null; end;",
          "PCM-00410 (1) at line 1, column 19: Component a is declared twice in the record\n"},
         {"declare n number; begin n := rownum; end;", "PCM-00204 (1) at line 1, column 30: rownum is not allowed here"},
+        // The parent row's column of a hierarchical query has no row outside SQL.
+        {"declare n number := 1; begin n := prior n; end;",
+         "PCM-00204 (1) at line 1, column 35: PRIOR is not allowed here"},
         {"declare b boolean; begin if b in (sysdate) then null; end if; end;",
          "PCM-00383 (1) at line 1, column 29: The values of the list of b have no type in common\n"},
         {"declare type t is table of number index by binary_integer; x t; n number; begin n := x(1, 2); end;",
@@ -2631,5 +2634,37 @@ TEST_F(HostProgram, AnElementAHandlerMakesLeavesTheHandlersException)
         ASSERT_NE(at, std::string::npos) << c.raise << "\n" << r.err;
         EXPECT_EQ(r.err.substr(at + 2), c.error) << c.table << " " << c.raise;
     }
+}
+// A field of an element of a package's index table of records, pkg.c(i).f and pkg.c(i).r.f,
+// read and written by another unit, by the package's own body, and in the queries of cursors
+// the package and another package declare.
+TEST_F(HostProgram, AFieldOfAnElementOfAPackagesTableIsReadAndWrittenWhereverThePackageIsSeen)
+{
+    const std::string t = "kitrows_" + std::to_string(getpid());
+    const std::string units =
+        "create table " + t + " (a varchar2(10), n number)\n/\n"
+        "insert into " + t + " values ('six', 6)\n/\ninsert into " + t + " values ('seven', 7)\n/\ncommit\n/\n"
+        "create package kit is\n  type pt is record (x number, s varchar2(10));\n"
+        "  type bag is record (n number, r pt);\n  type bags is table of bag index by binary_integer;\n"
+        "  c bags;\n  cursor q is select a from " + t + " where n = c(2).r.x;\n"
+        "  cursor p is select a from " + t + " where n = c(2).n;\n  function f return varchar2;\nend;\n/\n"
+        "create package body kit is\n  function f return varchar2 is\n    s varchar2(10);\n"
+        "    cursor b is select a from " + t + " where n = c(4).r.x;\n"
+        "  begin\n    c(4).n := 6; c(4).r.x := c(4).n + 1;\n    open b; fetch b into s; close b;\n"
+        "    return s || c(4).r.x || c(4).n;\n  end;\nend;\n/\n"
+        "create package k2 is\n  cursor q is select a from " + t + " where n = kit.c(3).r.x;\nend;\n/\n"
+        "declare\n  s varchar2(10);\nbegin\n  kit.c(3).n := 6; kit.c(3).r.x := kit.c(3).n + 1;\n"
+        "  kit.c(2).n := kit.c(3).n; kit.c(2).r.x := kit.c(3).r.x;\n"
+        "  open kit.q; fetch kit.q into s; close kit.q;\n  insert into " + t + " values ('q ' || s, kit.c(2).r.x);\n"
+        "  open kit.p; fetch kit.p into s; close kit.p;\n  insert into " + t + " values ('p ' || s, kit.c(2).n);\n"
+        "  open k2.q; fetch k2.q into s; close k2.q;\n  insert into " + t + " values ('k2 ' || s, kit.c(3).r.x);\n"
+        "  s := kit.f;\n  insert into " + t + " values (s, kit.c(4).n);\n  commit;\n  :n := kit.c(3).n; :x := kit.c(3).r.x;\nend;\n";
+    on_both_databases("kitrows.db", units, t, [&](const std::string &kind, const HostRun &r, auto read) {
+        EXPECT_EQ(r.status, 0) << kind << "\n" << r.err;
+        EXPECT_EQ(r.out, ":n = 6\n:x = 7\n") << kind << "\n" << r.err;
+        EXPECT_EQ(read("select a, n from " + t + " order by a"),
+                  "k2 seven|7\np six|6\nq seven|7\nseven|7\nseven76|6\nsix|6\n")
+            << kind;
+    });
 }
 } // namespace
