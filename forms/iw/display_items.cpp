@@ -209,6 +209,8 @@ int32_t iwdi_create_widgets(pifgc c, iffih item)
         v.event_mask = 0xF;
         v.user_data = &r.slot;
         iwit_place_row(c, item, row, &v);
+        // The widget reads as the item does from the start, its alignment on that side.
+        iwit_set_row_direction(c, item, &v);
         r.view = iwtx_create(tk, parent, v, settings_of(item, r.applied & ROW_EDIT), "");
         if (!r.view) return 1;
         r.slot.view = r.view;

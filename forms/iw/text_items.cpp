@@ -380,6 +380,8 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
             if (!r.scroll_bar) return 1;
             iwei_fit_scroll_bar(c, item, r, &v);
         }
+        // The widget reads as the item does from the start, its alignment on that side.
+        iwit_set_row_direction(c, item, &v);
         r.view = iwtx_create(tk, parent, v, settings_of(c, item, d, editable), "");
         if (!r.view) return 1;
         r.slot.view = r.view;

@@ -1167,6 +1167,15 @@ shown_line lay_out_line(win_window *window, std::string_view text, size_t from, 
     return line;
 }
 
+// Where a line `span` pixels wide starts in a control drawn in lines: two pixels in from its
+// left end, as far in from its right end in a right-aligned control, or centred.
+int line_left(win_window *window, uint32_t style, int span)
+{
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    return (style & WIN_ES_RIGHT) ? width - 2 - span : (style & WIN_ES_CENTER) ? (width - span) / 2 : 2;
+}
+
 // A focused control's selection is drawn line by line as the single-line control draws it: the
 // chosen characters of each line in the highlight's colours.
 void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
@@ -1174,6 +1183,7 @@ void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t 
     std::string text = win_get_text(window);
     std::vector<size_t> starts = line_starts(window, state, text);
     const bool wide = win_is_wide(window) != 0;
+    const uint32_t style = win_get_style(window);
     win_font *font = font_of(state);
     auto [from, to] = edit_range(state, text.size());
     if (!state->focused)
@@ -1187,8 +1197,9 @@ void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t 
         const size_t chosen_from = std::clamp(from, start, end), chosen_to = std::clamp(to, start, end);
         const size_t first = text_codes(wide, text, start, chosen_from).size();
         const size_t last = first + text_codes(wide, text, chosen_from, chosen_to).size();
-        draw_shown(window, dc, font, text_codes(wide, text, start, end), first, last, 2, top, row, top, top + row,
-                   colour);
+        const std::vector<uint32_t> codes = text_codes(wide, text, start, end);
+        draw_shown(window, dc, font, codes, first, last, line_left(window, style, text_width(font, codes)), top, row,
+                   top, top + row, colour);
     }
 }
 
@@ -1329,20 +1340,24 @@ caret_place across_lines(win_window *window, control_state *state, uint32_t styl
     return place;
 }
 
-// The caret nearest a click: in a control showing several lines, on the line the click's y
-// falls on, counted from the first line shown, where paint_lines draws them.
+// The caret nearest a click: in a control drawn in lines, on the line the click's y falls on,
+// counted from the first line shown, where paint_lines draws them.
 caret_place edit_caret_at(win_window *window, control_state *state, uint32_t style, const std::string &text,
                           intptr_t lparam)
 {
     const int x = int(int16_t(lparam & 0xFFFF)) - 2;
     if (style & WIN_ES_MULTILINE) {
         std::vector<size_t> starts = line_starts(window, state, text);
-        if (starts.size() > 1) {
+        if (drawn_in_lines(window, state, style)) {
             const int y = int(int16_t((lparam >> 16) & 0xFFFF));
             const int row = std::max(1, item_height(state));
             const long shown = y < 2 ? 0 : long((y - 2) / row);
             const size_t line = size_t(std::clamp(long(state->top) + shown, 0L, long(starts.size()) - 1));
-            return nearest_boundary(window, state, style, text, starts[line], line_end(text, starts, line), x);
+            const size_t end = line_end(text, starts, line);
+            const int span = text_width(font_of(state), text_codes(win_is_wide(window) != 0, text, starts[line], end,
+                                                                   style & WIN_ES_PASSWORD));
+            const int along = x + 2 - line_left(window, style, span);
+            return nearest_boundary(window, state, style, text, starts[line], end, along);
         }
     }
     return nearest_boundary(window, state, style, text, 0, text.size(), x);
@@ -1369,7 +1384,7 @@ void place_caret(win_window *window, control_state *state)
     int x, top;
     if (drawn_in_lines(window, state, style)) {
         // where paint_lines draws the caret's line
-        x = 2 + text_width(font, before);
+        x = line_left(window, style, text_width(font, line.codes)) + text_width(font, before);
         top = 2 + (int(line_of(line_starts(window, state, text), caret)) - state->top) * row;
     } else {
         // where paint_edit puts the text, kept inside a border

@@ -455,7 +455,18 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
 
 int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
 {
-    return ctl::apply_view_attrs(context, view, static_cast<ui_view_attrs *>(attrs), kDropped, kDroppedSecond);
+    auto *request = static_cast<ui_view_attrs *>(attrs);
+    const int result = ctl::apply_view_attrs(context, view, request, kDropped, kDroppedSecond);
+    // A reading order given after the control was made puts its start and end alignments on
+    // the sides that order reads from.
+    const bool ordered = request && (request->mask & UIVA_MASK2) && (request->mask2 & UIVA2_READING_ORDER);
+    if (result == 0 && ordered && (gui::application(context)->rtl_flags & 0x1) && view->instance) {
+        if (view->system)
+            uivwzSetReadingOrder(context, view, static_cast<field_data *>(view->instance)->alignment);
+        else
+            uivwzInvalidate(context, view, nullptr);
+    }
+    return result;
 }
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,

@@ -743,9 +743,16 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
     view->damage_bits = 0x1;
     ui_application *app = application(context);
     bool rtl = app->rtl_flags & 0x1;
-    view->reading_order = !rtl ? 1 : parent ? parent->reading_order : app->reading_order;
-    view->keyboard_direction = rtl && view->reading_order == 2 ? 2 : 1;
     uint32_t mask = attrs ? attrs->mask : 0;
+    // A view asked to read its own way reads so from the start, so that a control made for it
+    // takes that reading order's alignment and reading style.
+    const uint32_t mask2 = (mask & UIVA_MASK2) ? attrs->mask2 : 0;
+    view->reading_order = !rtl ? 1 : parent ? parent->reading_order : app->reading_order;
+    if (rtl && (mask2 & UIVA2_READING_ORDER))
+        view->reading_order = attrs->reading_order;
+    view->keyboard_direction = rtl && view->reading_order == 2 ? 2 : 1;
+    if (mask2 & UIVA2_KEYBOARD_DIRECTION)
+        view->keyboard_direction = attrs->keyboard_direction;
     if (parent) {
         view->foreground = parent->foreground;
         view->background = parent->background;
@@ -2446,10 +2453,11 @@ int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment)
     if (!view || !view->system)
         return 17;
     bool rtl = view->reading_order == 2;
+    // The start of a line read right to left is its right end.
     if (alignment == 3)
-        alignment = rtl ? 1 : 2;
-    else if (alignment == 4)
         alignment = rtl ? 2 : 1;
+    else if (alignment == 4)
+        alignment = rtl ? 1 : 2;
     uint32_t style = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT);
     win_set_style(view->system, alignment == 0 ? style | WIN_ES_CENTER : alignment == 2 ? style | WIN_ES_RIGHT : style);
     uint32_t ex = win_get_ex_style(view->system) & ~uint32_t(WIN_EXSTYLE_RTLREADING);

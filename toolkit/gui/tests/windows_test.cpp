@@ -965,7 +965,7 @@ TEST(ReadingOrder, WindowsAndEditControlsTakeTheirReadingOrder)
             int32_t reading_order, alignment;
             uint32_t side;
         } cases[] = {
-            {2, 3, 0}, {2, 4, WIN_ES_RIGHT}, {1, 3, WIN_ES_RIGHT}, {1, 4, 0},
+            {2, 3, WIN_ES_RIGHT}, {2, 4, 0}, {1, 3, 0}, {1, 4, WIN_ES_RIGHT},
             {2, 0, WIN_ES_CENTER}, {2, 2, WIN_ES_RIGHT}, {2, 1, 0}, {1, 9, 0},
         };
         for (const auto &c : cases) {
