@@ -2620,7 +2620,9 @@ const std::vector<Gen::Component> &Gen::cogrcl(uint32_t type)
         uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
         uint32_t mark = kind(spec) == D_CONSTRAINED ? node(spec, A_NAME) : spec;
         uint32_t declared = node(mark, S_DEFN);
-        uint32_t component_type = declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
+        // A cursor's row names no type mark: each component has its select item's type itself.
+        const bool row_item = !declared && tretnm(s, spec);
+        uint32_t component_type = row_item ? spec : declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
         int32_t k = kind(component_type);
         bool inner = k == D_RECORD && !cog_handle_record(s, component_type);
         if (k != D_INTEGER && k != DS_ENUM_LITERAL && k != D_NUMBER_TYPE && k != D_CHAR_TYPE && k != D_DATE_TYPE &&
@@ -2636,6 +2638,10 @@ const std::vector<Gen::Component> &Gen::cogrcl(uint32_t type)
                 laying_out.insert(type);
                 c.size = record_size(component_type);
                 laying_out.erase(type);
+            } else if (row_item && cls == 8) {
+                // Text of up to 255 characters, as a cursor FOR loop's field over the same row.
+                c.length = 255;
+                c.size = kOpenTextSlot;
             } else {
                 c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
             }
