@@ -57,7 +57,10 @@ void DbHost::install(system_operations_table &ops)
             void *buffer = nullptr;
             int16_t *indicator = nullptr;
             pssbig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator);
-            if (int r = upibnd(&host->lda, c, p, buffer, length, datatype, indicator))
+            // A row identifier (WHERE CURRENT OF) names the row the interface gave it for.
+            int r = datatype == UPI_ROWID ? upibnd_rowid(&host->lda, c, p, static_cast<const uint8_t *>(buffer))
+                                          : upibnd(&host->lda, c, p, buffer, length, datatype, indicator);
+            if (r)
                 return r;
         }
         return upiexe(&host->lda, c);
@@ -78,7 +81,9 @@ void DbHost::install(system_operations_table &ops)
             if (int r = upidfn(&host->lda, c, p, buffer, length, datatype, indicator, nullptr, -1, returned))
                 return r;
         }
-        return upifch(&host->lda, c);
+        int r = upifch(&host->lda, c);
+        upi_fetched_rowid(&host->lda, c, host->status + 20);
+        return r;
     };
     ops.status = [](runtime_session *, void *h, uint32_t) -> void * {
         DbHost *host = host_of(h);
@@ -88,9 +93,7 @@ void DbHost::install(system_operations_table &ops)
         std::memcpy(host->status + 4, &code, 2);
         host->status_code = code;
         host->status[19] = host->report_changed ? 0x02 : 0;
-        // A row identifier that changes with every fetch.
-        std::memset(host->status + 20, 0, 16);
-        host->status[35] = static_cast<uint8_t>(host->fetches);
+        // Then the identifier of the row the last fetch gave, which the fetch put there.
         return host->status;
     };
     ops.error_text = [](runtime_session *, void *h, uint32_t, char *buffer, int32_t size) -> int32_t {

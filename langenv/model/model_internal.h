@@ -121,6 +121,7 @@ struct dep_session_context {
     int32_t unknown_binds;  // bind variables of the compile under way that the host did not know
     size_t compile_at;
     uint8_t status[36];  // the status area the runtime reads after each database call
+    uint8_t row_id[16];  // the identifier of the row the last fetch gave, for the status area
     int16_t status_code;  // the code the last status read put into the area
     ca_list *executions;  // the execution contexts of the session; a run's is flagged while it runs
     uint32_t packages;    // the built-in packages compiled into the session, a bit each

@@ -293,7 +293,10 @@ int32_t op_execute(runtime_session *s, void *host, uint32_t, uint32_t cursor, vo
             buffer = bytes;
             length = static_cast<int32_t>(n);
         }
-        if (int r = upibnd(lda, c, p, buffer, length, datatype, indicator))
+        // A row identifier (WHERE CURRENT OF) names the row the interface gave it for.
+        int r = datatype == UPI_ROWID ? upibnd_rowid(lda, c, p, static_cast<const uint8_t *>(buffer))
+                                      : upibnd(lda, c, p, buffer, length, datatype, indicator);
+        if (r)
             return r;
     }
     auto execute = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t)>(host, 9);
@@ -336,8 +339,10 @@ int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int3
     auto fetch = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t)>(host, 10);
     if (!fetch)
         return HOST_CALL_FAILED;
-    if (int32_t r = fetch(cx->context, session_of(cx), cx->host_data, &c, 0, count))
-        return r;
+    const int32_t fetched = fetch(cx->context, session_of(cx), cx->host_data, &c, 0, count);
+    upi_fetched_rowid(lda, c, cx->row_id);
+    if (fetched)
+        return fetched;
     auto after = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t)>(host, 7);
     for (int32_t p = 1; hosted && after && p <= defines; ++p) {
         int32_t datatype = 0, kind = 0, word = 0, length = 0, zero1 = 0, zero2 = 0;
@@ -386,6 +391,7 @@ void *op_status(runtime_session *, void *host, uint32_t)
         auto code = static_cast<int16_t>(NOT_CONNECTED);
         std::memcpy(cx->status + 4, &code, 2);
     }
+    std::memcpy(cx->status + 20, cx->row_id, sizeof cx->row_id);
     std::memcpy(&cx->status_code, cx->status + 4, 2);
     return cx->status;
 }
@@ -860,6 +866,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
 
     cx->flags = DEPCX_HOST_UNITS | DEPCX_FLAG10;
     std::memset(cx->status, 0, sizeof cx->status);
+    std::memset(cx->row_id, 0, sizeof cx->row_id);
     cx->status_code = 0;
     if ((m0 & (1u << 26)) && r->host_lookup)
         cx->flags |= DEPCX_HOST_LOOKUP;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -85,6 +86,12 @@ struct Cursor {
     int64_t fetched = 0;
     int batch_done = 0;   // rows of an array fetch already delivered before a 3123
     std::vector<Cell> cells;  // the row being delivered
+    // The address of the row delivered last, of a query that selects it (Rewritten::row_address).
+    bool addressed = false;
+    uint32_t address_block = 0;
+    uint16_t address_row = 0;
+    // The texts of the rows bound by their rowids (upibnd_rowid), by placeholder position.
+    std::map<int, std::string> bound_rowids;
     std::vector<Delivery> plan;  // how the defines take it (plan_delivery)
     // The values of an array execute's rows, kept from one execute to the next (and across
     // a parse) so that a batch's rows and texts take the memory of the last batch's.
@@ -229,9 +236,29 @@ int describe(upi_logon_area *lda, int function, Cursor *cur) {
     if (cur->statement) {
         DbError e;
         if (cur->statement->describe(cur->columns, e) != 0) return fail_db(lda, function, e, cur);
+        // The row's address is the interface's own: the caller sees the columns it asked for.
+        if (cur->rw && cur->rw->row_address && !cur->columns.empty()) cur->columns.pop_back();
     }
     cur->described = true;
     return 0;
+}
+
+// The address the row's last column gives: SQLite's row number, split as upi_last_rowid
+// splits it, or PostgreSQL's "(block,row)".
+void keep_address(Cursor *cur) {
+    const Cell address = cur->statement->cell(static_cast<int>(cur->columns.size()));
+    unsigned long long block = 0, row = 0;
+    cur->addressed = false;
+    if (address.kind == Cell::integer && address.i > 0) {
+        block = static_cast<unsigned long long>(address.i) >> 16;
+        row = static_cast<unsigned long long>(address.i) & 0xFFFF;
+    } else if (address.kind != Cell::text ||
+               std::sscanf(std::string(address.p, address.n).c_str(), "(%llu,%llu)", &block, &row) != 2) {
+        return;
+    }
+    cur->addressed = true;
+    cur->address_block = static_cast<uint32_t>(block);
+    cur->address_row = static_cast<uint16_t>(row);
 }
 
 // The value of bind slot b for element `row`.
@@ -518,6 +545,7 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
         }
         cur->has_row = true;
         ++cur->fetched;
+        if (cur->rw->row_address) keep_address(cur);
         if (int d = deliver_row(lda, function, cur, k)) {
             cur->batch_done = 0;
             lda->rows_processed = static_cast<int32_t>(cur->fetched);
@@ -837,7 +865,16 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
         cur->kind != StatementKind::lock_table && cur->kind != StatementKind::savepoint &&
         cur->kind != StatementKind::set_transaction && cur->kind != StatementKind::session_setting) {
         DbError e;
-        if (c->backend->prepare(*cur->rw, cur->statement, e) != 0) {
+        int prepared = c->backend->prepare(*cur->rw, cur->statement, e);
+        if (prepared != 0 && cur->rw->row_address) {
+            // A table without row addresses (a view) is locked as written, without them.
+            auto plain = std::make_shared<Rewritten>(*cur->rw);
+            plain->sql = plain->without_address;
+            plain->row_address = false;
+            e = DbError{};
+            if ((prepared = c->backend->prepare(*plain, cur->statement, e)) == 0) cur->rw = std::move(plain);
+        }
+        if (prepared != 0) {
             if (e.position < 0) e.position = 0;
             int position = caller_position(cur->rw->original_position(e.position));
             return fail(lda, kParse, e.code, e.message, position);
@@ -1071,6 +1108,33 @@ int upi_last_rowid(upi_logon_area *lda, int cursor, uint16_t *file, uint32_t *bl
     *block = static_cast<uint32_t>(static_cast<uint64_t>(id) >> 16);
     *row = static_cast<uint16_t>(id & 0xFFFF);
     return 0;
+}
+
+void upi_fetched_rowid(upi_logon_area *lda, int cursor, uint8_t id[16]) {
+    std::memset(id, 0, 16);
+    Connection *c = connection_of(lda);
+    if (c == nullptr || cursor < 1 || static_cast<size_t>(cursor) > c->cursors.size() || !c->cursors[cursor - 1]) return;
+    const Cursor *cur = c->cursors[cursor - 1].get();
+    if (!cur->has_row || !cur->addressed) return;
+    // File 0, then block and row.
+    std::memcpy(id + 2, &cur->address_block, 4);
+    std::memcpy(id + 6, &cur->address_row, 2);
+}
+
+int upibnd_rowid(upi_logon_area *lda, int cursor, int position, const uint8_t id[16]) {
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
+    if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
+    uint32_t block = 0;
+    uint16_t row = 0;
+    std::memcpy(&block, id + 2, 4);
+    std::memcpy(&row, id + 6, 2);
+    char text[32];
+    upi_rowid_text(lda, 0, block, row, text, sizeof text);
+    std::string &kept = cur->bound_rowids[position];
+    kept = text;
+    return bind_slot(lda, cursor, position_index(cur, position), kept.data(), static_cast<int>(kept.size()), UPI_VARCHAR2,
+                     nullptr, false);
 }
 
 int upi_rowid_text(upi_logon_area *lda, uint16_t, uint32_t block, uint16_t row, char *text, int size) {

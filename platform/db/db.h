@@ -248,6 +248,13 @@ int upiexn(upi_logon_area *lda, int cursor, int rows, int offset);
 // its rowid. Answers 0, or 1 when the database gives none (a SQLite update, a PostgreSQL
 // row written through a view, an array insert sent as COPY).
 int upi_last_rowid(upi_logon_area *lda, int cursor, uint16_t *file, uint32_t *block, uint16_t *row);
+// The rowid of the row the cursor's last fetch gave, of a query FOR UPDATE of one table, in
+// the 16 bytes a host keeps a row's identifier in: file (16-bit), block (32-bit), row (16-bit),
+// then zeros; all zero when the query has no such rows or gave no row since it was executed.
+void upi_fetched_rowid(upi_logon_area *lda, int cursor, uint8_t id[16]);
+// Binds placeholder position to the row those 16 bytes name, as the text a fetch of its ROWID
+// gives (a statement's "ROWID = :b" then names that row); the interface keeps the text.
+int upibnd_rowid(upi_logon_area *lda, int cursor, int position, const uint8_t id[16]);
 // The text a fetch of the ROWID column gives for that rowid on the logon's database, into
 // text (cut to size - 1, NUL-terminated). Answers 0, or 1 when not logged on.
 int upi_rowid_text(upi_logon_area *lda, uint16_t file, uint32_t block, uint16_t row, char *text, int size);

@@ -146,7 +146,12 @@ public:
         if (alter_add_list()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         if (d_ == Dialect::postgres) group_set_operations();
+        select_row_address();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
+        if (r_.row_address) {
+            r_.without_address = r_.sql;
+            r_.without_address.erase(address_at_, std::char_traits<char>::length(instead_[address_from_]) - 4);
+        }
         return std::move(r_);
     }
 
@@ -541,6 +546,7 @@ private:
         std::string_view w = text(i);
         if (i < static_cast<int>(instead_.size()) && instead_[i] != nullptr) {
             piece(out, tk.start, false, top);
+            if (i == address_from_) address_at_ = out.size();
             out += instead_[i];
             return i;
         }
@@ -944,6 +950,31 @@ private:
         close(0);
     }
 
+    // SELECT ... FROM one table ... FOR UPDATE: the row's address (SQLite's row number,
+    // PostgreSQL's address as text) goes after the select list. A query of several tables,
+    // of distinct rows, of groups or of a set operation has no one row per result.
+    void select_row_address() {
+        if (!is(first(), "SELECT") || is(next(first()), "DISTINCT") || is(next(first()), "UNIQUE")) return;
+        int from = -1, depth = 0;
+        bool locks = false, tables = false;
+        for (int k = first(); k < size(); k = next(k)) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+            else if (depth > 0) continue;
+            else if (is(k, "FROM") && from < 0) from = k, tables = true;
+            else if (is(k, "WHERE") || is(k, "ORDER") || is(k, "FOR") || is(k, "HAVING")) tables = false;
+            if (depth == 0 && is(k, "FOR") && is(next(k), "UPDATE")) locks = true;
+            if (depth == 0 && (is(k, "UNION") || is(k, "INTERSECT") || is(k, "MINUS") || is(k, "EXCEPT") ||
+                               is(k, "GROUP") || is(k, "JOIN") || is(k, "CONNECT") || (tables && is(k, ","))))
+                return;
+        }
+        if (!locks || from < 0 || next(from) >= size() || t_[next(from)].kind == Tok::punct) return;
+        if (static_cast<int>(instead_.size()) < size()) instead_.resize(size(), nullptr);
+        instead_[from] = d_ == Dialect::sqlite ? ", rowid FROM" : ", ctid::text FROM";
+        address_from_ = from;
+        r_.row_address = true;
+    }
+
     int paren_depth(int i) const {
         int depth = 0;
         for (int k = 0; k < i; ++k) {
@@ -961,6 +992,8 @@ private:
     std::deque<std::string> grouped_;       // the texts group_set_operations puts in instead_
     Rewritten r_;
     long row_limit_ = -1;
+    int address_from_ = -1;   // the FROM token the row's address goes before (select_row_address)
+    size_t address_at_ = 0;   // where in the text it went
 };
 
 }  // namespace

@@ -43,6 +43,10 @@ struct Rewritten {
     // square of the placeholders.
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> bind_positions;
     bool for_update = false;              // SELECT ... FOR UPDATE
+    // A query FOR UPDATE of one table: the text selects, last, the address of each row, which
+    // the interface keeps to itself (upi_fetched_rowid) for a statement that names the row.
+    bool row_address = false;
+    std::string without_address;          // row_address: the text as it is without the address
     bool nowait = false;                  // NOWAIT given (FOR UPDATE or LOCK TABLE)
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers

@@ -152,6 +152,7 @@ struct Gen {
     void cogcpf(cog_block &bc, uint32_t attribute);
     uint32_t cursor_definition(uint32_t name);
     const SqlCursor &cogcrs(uint32_t name);
+    const SqlCursor &cursor_of(uint32_t identifier);
     const SqlCursor &named_cursor_of(uint32_t cursor_body);
 
     // ---- objects
@@ -606,6 +607,9 @@ std::vector<cog_var> Gen::coginl(const cog_var &record)
     return defines;
 }
 
+// Not a type class: a bind item that gives the identifier of the row its cursor fetched last.
+constexpr uint8_t kRowIdentifier = 11;
+
 std::vector<cog_var> Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::vector<uint32_t> &given, bool binds)
 {
     // A record target stands for its components, listed like the items, the last first. A
@@ -615,6 +619,16 @@ std::vector<cog_var> Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::v
     std::vector<bool> hosted;
     const bool defines_hosted = !binds && host_defines();
     for (uint32_t it : given) {
+        // WHERE CURRENT OF names its cursor among the binds: the identifier of the row the
+        // cursor fetched last.
+        if (binds && kind(it) == DI_CURSOR) {
+            cog_var v;
+            v.node = it;
+            v.cls = kRowIdentifier;
+            list_items.push_back(v);
+            hosted.push_back(false);
+            continue;
+        }
         if (defines_hosted && kind(it) == Q_BIND) {
             cog_var v;
             v.node = it;
@@ -657,10 +671,16 @@ std::vector<cog_var> Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::v
         case CLS_DATE:
             types.push_back(12);
             break;
+        case kRowIdentifier:
+            types.push_back(11);
+            break;
         default:
             pppjmp(s, 30815);
         }
-        if (hosted[i]) {
+        if (v.cls == kRowIdentifier) {
+            cursor_number(bc, cursor_of(it));
+            cogins(st, bc, 191);
+        } else if (hosted[i]) {
             types.back() |= 0x80;
             cogint(st, bc, static_cast<int64_t>(host_number(it)));
         } else if (binds && (v.cls == CLS_NUMBER || v.cls == 8)) {
@@ -684,7 +704,7 @@ std::vector<cog_var> Gen::cogbnd(cog_block &bc, const SqlCursor &c, const std::v
     // The host's own variables are its to store; the rest are the program's slots.
     std::vector<cog_var> slots;
     for (size_t i = 0; i < list_items.size(); ++i)
-        if (!hosted[i])
+        if (!hosted[i] && list_items[i].cls != kRowIdentifier)
             slots.push_back(list_items[i]);
     return slots;
 }
@@ -857,7 +877,12 @@ uint32_t Gen::cursor_definition(uint32_t name)
 
 const Gen::SqlCursor &Gen::cogcrs(uint32_t name)
 {
-    auto query = cursor_query.find(cursor_definition(name));
+    return cursor_of(cursor_definition(name));
+}
+
+const Gen::SqlCursor &Gen::cursor_of(uint32_t identifier)
+{
+    auto query = cursor_query.find(identifier);
     if (query == cursor_query.end())
         pppjmp(s, 30807);
     auto found = cursors.find(query->second);
@@ -2595,7 +2620,9 @@ const std::vector<Gen::Component> &Gen::cogrcl(uint32_t type)
         uint32_t constraint = kind(spec) == D_CONSTRAINED ? node(spec, A_CONSTRAINT) : 0;
         uint32_t mark = kind(spec) == D_CONSTRAINED ? node(spec, A_NAME) : spec;
         uint32_t declared = node(mark, S_DEFN);
-        uint32_t component_type = declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
+        // A cursor's row names no type mark: each component has its select item's type itself.
+        const bool row_item = !declared && tretnm(s, spec);
+        uint32_t component_type = row_item ? spec : declared ? cogtyp(s, node(declared, S_TYPE_SPEC), nullptr) : 0;
         int32_t k = kind(component_type);
         bool inner = k == D_RECORD && !cog_handle_record(s, component_type);
         if (k != D_INTEGER && k != DS_ENUM_LITERAL && k != D_NUMBER_TYPE && k != D_CHAR_TYPE && k != D_DATE_TYPE &&
@@ -2611,6 +2638,10 @@ const std::vector<Gen::Component> &Gen::cogrcl(uint32_t type)
                 laying_out.insert(type);
                 c.size = record_size(component_type);
                 laying_out.erase(type);
+            } else if (row_item && cls == 8) {
+                // Text of up to 255 characters, as a cursor FOR loop's field over the same row.
+                c.length = 255;
+                c.size = kOpenTextSlot;
             } else {
                 c.size = bounds_of(constraint, cls, &c.length, &c.packed, decl);
             }

@@ -125,7 +125,7 @@ Type *Pass::ph2_type_attribute(uint32_t a)
             if (d->kind == DK::Cursor) {
                 if (!d->row)
                     report_at(997, 3, a, d->name);
-                return d->row;
+                return cursor_row_record(d, a);
             }
             if ((d->kind == DK::Var || d->kind == DK::Table) && d->type && d->type->kind == TK::Row)
                 return d->type;

@@ -392,6 +392,9 @@ struct Pass {
     uint32_t star_column(uint32_t star, const std::string &column);
     void ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t subquery, const Decl *table);
     Type *row_of_select(uint32_t select_stm);
+    // A cursor's row as a record type of the unit's tree, for objects declared c%ROWTYPE.
+    Type *cursor_row_record(Decl *cursor, uint32_t near);
+    std::map<Decl *, Type *> cursor_records;
     void into_list(const std::vector<Type *> &items, uint32_t into, bool fetch);
     Type *select_into(uint32_t select);
 };

@@ -340,6 +340,42 @@ Type *Pass::row_of_select(uint32_t select)
     return row;
 }
 
+// The record the code generator lays out: a D_RECORD of the unit with one D_VAR per select
+// item, whose identifier is named as the row's field and typed with the item's type, the
+// type itself standing as the component's type. Objects of it are records of their own: the
+// row's fields keep standing for the select items, as a cursor FOR loop's record reads them.
+Type *Pass::cursor_row_record(Decl *cursor, uint32_t near)
+{
+    if (auto known = cursor_records.find(cursor); known != cursor_records.end())
+        return known->second;
+    Type *t = new_type(TK::Record, "");
+    scopes.push_back(std::make_unique<Scope>());
+    t->fields = scopes.back().get();
+    const int32_t slot = static_cast<int32_t>(near >> 16);
+    const uint32_t line = tresln(s, near), column = tresco(s, near);
+    std::vector<uint32_t> components;
+    for (Decl *f : cursor->row->field_order) {
+        const uint32_t id =
+            writes_tree() ? tre_new_text_node(s, DI_VAR, slot, line, column, f->name.c_str(), ptaa2b(L_SYMREP)) : 0;
+        Decl *c = new_decl(DK::Column, f->name, id);
+        c->type = f->type;
+        if (!f->name.empty())
+            t->fields->enter(f->name, c);
+        t->field_order.push_back(c);
+        if (!id)
+            continue;
+        object_type(id, f->type);
+        const uint32_t component = tre_new_node(s, D_VAR, slot, line, column);
+        tre_set_node(s, component, list_node(DS_ID, near, {id}), ptaa2b(AS_ID), AS_ID);
+        if (Type *b = f->type ? ph2_base_type(f->type) : nullptr; b && b->node)
+            tre_set_node(s, component, b->node, ptaa2b(A_TYPE_SPEC), A_TYPE_SPEC);
+        components.push_back(component);
+    }
+    if (writes_tree() && !components.empty())
+        t->node = list_node(D_RECORD, near, components);
+    return cursor_records[cursor] = t;
+}
+
 // INTO targets against select items: a single record target stands for its fields.
 void Pass::into_list(const std::vector<Type *> &items, uint32_t into, bool fetch)
 {

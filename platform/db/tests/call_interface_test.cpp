@@ -93,6 +93,54 @@ TEST_P(DbTest, TheRowAWriteMadeIsNamedAgainByItsRowid) {
     EXPECT_EQ(s.one("SELECT name FROM w WHERE id = 3"), "three");
 }
 
+// A query locking the rows of one table gives, for the row each fetch delivered, its rowid in
+// the 16 bytes a host keeps it in, with the columns asked for only; a statement binding those
+// bytes names that row. A view's rows have no rowid: its query locks them and gives none.
+TEST_P(DbTest, AQueryLockingRowsGivesTheRowidOfEachRowFetched) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE fr (id NUMBER(10), name VARCHAR2(30))");
+    s.exec("INSERT INTO fr VALUES (1, 'one')");
+    s.exec("INSERT INTO fr VALUES (2, 'two')");
+    s.exec("CREATE VIEW frv AS SELECT id, name FROM fr");
+    int query = 0, update = 0;
+    ASSERT_EQ(upiopn(&s.lda, &query, -1), 0);
+    ASSERT_EQ(upiopn(&s.lda, &update, -1), 0);
+    const uint8_t none[16] = {};
+    uint8_t id[16];
+    char name[16];
+    for (const char *table : {"fr", "frv"}) {
+        const std::string text = std::string("SELECT name FROM ") + table + " WHERE id = 2 FOR UPDATE";
+        ASSERT_EQ(upiosq(&s.lda, query, text.c_str(), -1), 0) << s.error();
+        int columns = 0, binds = 0;
+        ASSERT_EQ(upisct(&s.lda, query, &columns, &binds), 0);
+        EXPECT_EQ(columns, 1) << table;
+        upidfn(&s.lda, query, 1, name, sizeof name, UPI_STRING, nullptr);
+        ASSERT_EQ(upiexe(&s.lda, query), 0) << s.error();
+        upi_fetched_rowid(&s.lda, query, id);
+        EXPECT_EQ(std::memcmp(id, none, 16), 0) << table << ": before the first fetch";
+        ASSERT_EQ(upifch(&s.lda, query), 0) << s.error();
+        EXPECT_STREQ(name, table == std::string("fr") ? "two" : "z");
+        upi_fetched_rowid(&s.lda, query, id);
+        if (table != std::string("fr")) {
+            EXPECT_EQ(std::memcmp(id, none, 16), 0) << table;
+            continue;
+        }
+        ASSERT_NE(std::memcmp(id, none, 16), 0);
+        ASSERT_EQ(upiosq(&s.lda, update, "UPDATE fr SET name = 'z' WHERE ROWID = :1", -1), 0) << s.error();
+        ASSERT_EQ(upibnd_rowid(&s.lda, update, 1, id), 0) << s.error();
+        ASSERT_EQ(upiexe(&s.lda, update), 0) << s.error();
+        EXPECT_EQ(s.lda.rows_processed, 1);
+        EXPECT_EQ(upifch(&s.lda, query), UPI_NO_DATA);
+        upi_fetched_rowid(&s.lda, query, id);
+        EXPECT_EQ(std::memcmp(id, none, 16), 0) << "after the last row";
+    }
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT id FROM fr WHERE name = 'z'"), "2");
+    upicls(&s.lda, query);
+    upicls(&s.lda, update);
+}
+
 TEST_P(DbTest, ValuesOfEveryExternalTypeRoundTrip) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();

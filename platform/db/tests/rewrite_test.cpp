@@ -40,7 +40,8 @@ TEST(Rewrite, ConstructsForEachDatabase) {
          "INTERSECT SELECT e FROM y",
          "INSERT INTO t SELECT a FROM u WHERE a IN ((SELECT b FROM v UNION ALL SELECT c FROM w ) INTERSECT SELECT d FROM x) "
          "INTERSECT SELECT e FROM y"},
-        {"SELECT a FROM t FOR UPDATE OF a, b NOWAIT", "SELECT a FROM t ", "SELECT a FROM t FOR UPDATE NOWAIT"},
+        {"SELECT a FROM t FOR UPDATE OF a, b NOWAIT", "SELECT a , rowid FROM t ",
+         "SELECT a , ctid::text FROM t FOR UPDATE NOWAIT"},
         {"SELECT a FROM t WHERE a =ANY (SELECT b FROM u) AND a = some (1) OR a != ALL (SELECT c FROM v) OR a <>ALL (2)",
          "SELECT a FROM t WHERE a IN (SELECT b FROM u) AND a IN (1) OR a NOT IN (SELECT c FROM v) OR a NOT IN (2)",
          "SELECT a FROM t WHERE a =ANY (SELECT b FROM u) AND a = some (ARRAY[1]) OR a != ALL (SELECT c FROM v) OR a <>ALL (ARRAY[2])"},
@@ -103,9 +104,9 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"SELECT (SELECT MAX(x) FROM u ORDER BY f(x, y) DESC), ROW_NUMBER() OVER (ORDER BY b ROWS 2 PRECEDING) "
          "FROM t ORDER BY 1 FOR UPDATE",
          "SELECT (SELECT MAX(x) FROM u ORDER BY f(x, y) DESC NULLS FIRST), ROW_NUMBER() OVER (ORDER BY b NULLS LAST "
-         "ROWS 2 PRECEDING) FROM t ORDER BY 1 NULLS LAST ",
+         "ROWS 2 PRECEDING) , rowid FROM t ORDER BY 1 NULLS LAST ",
          "SELECT (SELECT MAX(x) FROM u ORDER BY f(x, y) DESC), ROW_NUMBER() OVER (ORDER BY b ROWS 2 PRECEDING) "
-         "FROM t ORDER BY 1 FOR UPDATE"},
+         ", ctid::text FROM t ORDER BY 1 FOR UPDATE"},
         {"SELECT a FROM t ORDER BY DECODE(a, 1, 2, 3) -- last", "SELECT a FROM t ORDER BY (CASE WHEN (a) IS ( 1) THEN  2 "
          "ELSE  3 END) NULLS LAST -- last", "SELECT a FROM t ORDER BY (CASE WHEN (a) IS NOT DISTINCT FROM ( 1) THEN  2 "
          "ELSE  3 END) -- last"},
@@ -212,6 +213,39 @@ TEST(Rewrite, StatementsThatWriteOneNamedRow) {
     for (const auto &c : cases) {
         EXPECT_EQ(rewrite_sql(c.in, Dialect::postgres).writes_row, c.writes) << c.in;
         EXPECT_EQ(rewrite_sql(c.in, Dialect::sqlite).writes_row, c.writes) << c.in;
+    }
+}
+
+// A query FOR UPDATE of one table selects, last, each row's address, which WHERE CURRENT OF
+// names the row by; a query of several tables, distinct rows, groups or a set operation has
+// none to give.
+TEST(Rewrite, AQueryLockingTheRowsOfOneTableSelectsTheirAddresses) {
+    const struct {
+        const char *in, *sqlite, *pg;
+    } cases[] = {
+        {"SELECT a FROM t WHERE a = 7 FOR UPDATE OF b", "SELECT a , rowid FROM t WHERE a = 7 ",
+         "SELECT a , ctid::text FROM t WHERE a = 7 FOR UPDATE"},
+        {"SELECT a, (SELECT MAX(b) FROM u) FROM t x ORDER BY a, b FOR UPDATE",
+         "SELECT a, (SELECT MAX(b) FROM u) , rowid FROM t x ORDER BY a NULLS LAST, b NULLS LAST ",
+         "SELECT a, (SELECT MAX(b) FROM u) , ctid::text FROM t x ORDER BY a, b FOR UPDATE"},
+        {"SELECT a FROM t, u FOR UPDATE", nullptr, nullptr},
+        {"SELECT a FROM t JOIN u ON t.a = u.a FOR UPDATE", nullptr, nullptr},
+        {"SELECT DISTINCT a FROM t FOR UPDATE", nullptr, nullptr},
+        {"SELECT a FROM t GROUP BY a FOR UPDATE", nullptr, nullptr},
+        {"SELECT a FROM (SELECT a FROM t) FOR UPDATE", nullptr, nullptr},
+        {"SELECT a FROM t", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        const upi::Rewritten sqlite = rewrite_sql(c.in, Dialect::sqlite), pg = rewrite_sql(c.in, Dialect::postgres);
+        EXPECT_EQ(sqlite.row_address, c.sqlite != nullptr) << c.in;
+        EXPECT_EQ(pg.row_address, c.pg != nullptr) << c.in;
+        if (c.sqlite) {
+            EXPECT_EQ(sqlite.sql, c.sqlite);
+            EXPECT_EQ(pg.sql, c.pg);
+            // Without the address, for a table that has none (a view).
+            EXPECT_EQ(sqlite.without_address.find("rowid"), std::string::npos) << sqlite.without_address;
+            EXPECT_EQ(pg.without_address.find("ctid"), std::string::npos) << pg.without_address;
+        }
     }
 }
 

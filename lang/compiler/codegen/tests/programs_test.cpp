@@ -1790,6 +1790,30 @@ const SqlProgram kSqlPrograms[] = {
      "UPDATE cg_accounts SET balance = balance - 25 WHERE id = 1;\nUPDATE cg_accounts SET balance = balance + 25 WHERE id = 3;\n"
      "SELECT balance INTO STRICT total FROM cg_accounts WHERE id = 4;\nRETURN NEXT total;\n"
      "SELECT SUM(balance) INTO STRICT total FROM cg_accounts;\nRETURN NEXT total;\n"},
+    // A record of the cursor's row: a column and an expression named by its alias.
+    {"cursor_row_record",
+     "s QRO_INTEGER := 0; k QRO_INTEGER;\n"
+     "CURSOR c IS SELECT id, balance * 2 twice FROM cg_accounts WHERE owner_id = 1 ORDER BY id;\nr c%ROWTYPE;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO r;\n EXIT WHEN c%NOTFOUND;\n s := s + r.id * r.twice;\n k := r.twice;\n put(k);\n"
+     "END LOOP;\nCLOSE c;\nput(s);\n",
+     "s integer := 0; k integer;\n"
+     "c CURSOR FOR SELECT id, balance * 2 twice FROM cg_accounts WHERE owner_id = 1 ORDER BY id;\nr record;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO r;\n EXIT WHEN NOT FOUND;\n s := s + r.id * r.twice;\n k := r.twice;\n"
+     " RETURN NEXT k;\nEND LOOP;\nCLOSE c;\nRETURN NEXT s;\n"},
+    // Each row the cursor fetched last, changed or deleted by its place, not by a key.
+    {"where_current_of",
+     "i QRO_INTEGER; b QRO_INTEGER; n QRO_INTEGER; total QRO_INTEGER;\n"
+     "CURSOR c IS SELECT id, balance FROM cg_accounts ORDER BY id FOR UPDATE OF balance;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO i, b;\n EXIT WHEN c%NOTFOUND;\n IF b < 100 THEN\n"
+     "  DELETE FROM cg_accounts WHERE CURRENT OF c;\n ELSE\n"
+     "  UPDATE cg_accounts SET balance = balance + i WHERE CURRENT OF c;\n END IF;\nEND LOOP;\nCLOSE c;\n"
+     "SELECT COUNT(*), SUM(balance) INTO n, total FROM cg_accounts;\nput(n);\nput(total);\n",
+     "i integer; b integer; n integer; total integer;\n"
+     "c CURSOR FOR SELECT id, balance FROM cg_accounts ORDER BY id FOR UPDATE;\n",
+     "OPEN c;\nLOOP\n FETCH c INTO i, b;\n EXIT WHEN NOT FOUND;\n IF b < 100 THEN\n"
+     "  DELETE FROM cg_accounts WHERE CURRENT OF c;\n ELSE\n"
+     "  UPDATE cg_accounts SET balance = balance + i WHERE CURRENT OF c;\n END IF;\nEND LOOP;\nCLOSE c;\n"
+     "SELECT COUNT(*), SUM(balance) INTO STRICT n, total FROM cg_accounts;\nRETURN NEXT n;\nRETURN NEXT total;\n"},
 };
 
 // A runtime session over one database: the compiler describes tables from it, the runtime's
