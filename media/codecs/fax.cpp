@@ -307,6 +307,18 @@ inline __attribute__((always_inline)) int decode_2d_row(BitReader &in, const uin
             i += 2;
         uint32_t b1 = ref[i], b2 = ref[i + 1];
         in.fill();
+        if (in.peek(1)) {
+            // V0, the commonest mode by far (a single 1 bit), taken by a branch that predicts
+            // well: a1 is b1 itself, and as no earlier change lies right of it the candidate
+            // moves forward.
+            in.skip(1);
+            if (!cur.push(b1))
+                return MM_BAD_DATA;
+            a0 = b1;
+            colour ^= 1;
+            ++i;
+            continue;
+        }
         ModeEntry m = modes[in.peek(7)];
         if (m.mode == kBadMode)
             return MM_BAD_DATA;

@@ -72,6 +72,9 @@ uint32_t qm_byte_width(const ros_column *column)
 
 uint32_t qm_first_chars(const unsigned char *text, uint32_t length, uint32_t count)
 {
+    // Every character takes at least one byte, so a text no longer than the count is whole.
+    if (length <= count)
+        return length;
     uint32_t at = 0;
     for (uint32_t n = 0; n < count && at < length; ++n) {
         // A well-formed UTF-8 character is one character, any other byte one of its own.

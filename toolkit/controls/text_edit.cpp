@@ -24,6 +24,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -68,7 +69,7 @@ std::string with_crlf(const std::string &text)
     return out;
 }
 
-std::string without_cr(const std::string &text)
+std::string without_cr(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -85,6 +86,13 @@ std::string without_cr(const std::string &text)
 }
 
 std::string control_text(ui_view *view)
+{
+    return win_get_text(view->system);
+}
+
+// The control's own text, read in place: a text of megabytes is not copied only to be
+// converted.
+std::string_view control_view(ui_view *view)
 {
     return win_get_text(view->system);
 }
@@ -648,7 +656,7 @@ int drag_event(ut_context *context, ui_view *view, edit_data *data, ui_event *ev
             data->drop_index = char_position(context, control_text(view), size_t(std::max<intptr_t>(at, 0)) +
                                                                              size_t(std::max(data->mark->index, 0)));
         } else {
-            data->drop_index = ctl::char_count(context, without_cr(control_text(view)));
+            data->drop_index = ctl::char_count(context, without_cr(control_view(view)));
         }
         if (dragged == view && data->drop_index < end)
             uiddzSetDraggedRange(context, view, end, end + (end - start));
@@ -712,7 +720,7 @@ intptr_t command(ui_view *view, win_window *, uint32_t message, uintptr_t wparam
     tell_vertical(view->context, view, data, false);
     tell_horizontal(view->context, view, data, false);
     if (!(data->flags & TE_TOOLKIT_CHANGE)) {
-        data->length = ctl::char_count(view->context, without_cr(control_text(view)));
+        data->length = ctl::char_count(view->context, without_cr(control_view(view)));
         ctl::queue_view_event(view->context, view, UIEV_TEDIT_CHANGED, 0);
     }
     return 0;
@@ -725,7 +733,7 @@ bool room_for_one(ut_context *context, ui_view *view, edit_data *data)
         return true;
     int32_t start = 0, end = 0;
     read_selection(context, view, &start, &end);
-    return ctl::char_count(context, without_cr(control_text(view))) - (end - start) + 1 <= data->maximum;
+    return ctl::char_count(context, without_cr(control_view(view))) - (end - start) + 1 <= data->maximum;
 }
 
 int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *event)
@@ -806,7 +814,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_EDIT_PASTE: {
         int32_t start = 0, end = 0;
         read_selection(context, view, &start, &end);
-        if (ctl::commit_paste(context, view, data->maximum, without_cr(control_text(view)), start, end, uitere, uiteno) == 1)
+        if (ctl::commit_paste(context, view, data->maximum, without_cr(control_view(view)), start, end, uitere, uiteno) == 1)
             view->saved_proc(view->system, WIN_PASTE, 0, 0);
         ctl::selection_gone(context, view);
         return 0;
@@ -1049,7 +1057,7 @@ int uiteg(ut_context *context, ui_view *view, ui_tedit_attrs *attrs)
     auto *data = static_cast<edit_data *>(view->instance);
     uint32_t mask = attrs->mask;
     if (mask & 0x20) {
-        std::string text = without_cr(control_text(view));
+        const std::string text = without_cr(control_view(view));
         auto *copy = static_cast<char *>(uiapcal(context, text.size() + 1));
         if (!copy)
             return 13;
@@ -1107,8 +1115,7 @@ int uitere(ut_context *context, ui_view *view, int32_t start, int32_t end, const
     if (!view || !text)
         return 17;
     auto *data = static_cast<edit_data *>(view->instance);
-    std::string shown = control_text(view);
-    int32_t length = ctl::char_count(context, without_cr(shown));
+    int32_t length = ctl::char_count(context, without_cr(control_view(view)));
     if (start < 0 || end < start || end > length)
         return 17;
     std::string insert = text->length < 0 ? std::string(text->text ? text->text : "")
