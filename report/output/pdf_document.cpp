@@ -93,6 +93,10 @@ uint32_t open_file(pdf_writer *w)
     scab_attributes attributes{};
     attributes.kind = SCAB_KIND_OPEN;
     attributes.mode = SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_TRUNCATE;
+    // The file it is handed is new and empty: truncating it would change nothing but make the
+    // file system start writing it to disk at its close, inside the run.
+    if (!w->file_path.empty())
+        attributes.mode = SCAB_MODE_WRITE;
     attributes.position = 0;
     w->output_file =
         scabcreate(w->memory, w->file_path.empty() ? w->output_name : w->file_path.c_str(), &attributes);

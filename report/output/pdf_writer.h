@@ -266,7 +266,8 @@ struct pdf_writer {
 uint32_t pdf_writer_create(ca_context *memory, const esv_lang *language, const esv_global *charset,
                            pdf_writer **out);
 uint32_t pdf_writer_set_name(pdf_writer *writer, const char *name);
-// Writes the document named by pdf_writer_set_name to `path` instead.
+// Writes the document named by pdf_writer_set_name to `path` instead: a file there, new and
+// empty, that the writer writes from its start without truncating it.
 void pdf_writer_set_file(pdf_writer *writer, const char *path);
 void pdf_writer_destroy(pdf_writer *writer);
 void pdf_reset_graphics_state(pdf_writer *writer);
