@@ -43,9 +43,12 @@ vg_status vgunsc(int32_t a, int32_t b, int32_t c, int16_t n, int32_t *out) {
         --shift;
     }
     const uint64_t product = A * B; // at most 2^62
-    if (product / C >= two_31)
+    // One division gives both the quotient and its remainder; the rounding is the remainder's
+    // half against the divisor's, (product + C / 2) / C without a second division.
+    const uint64_t whole = product / C, rest = product % C;
+    if (whole >= two_31)
         return VG_TOO_LARGE;
-    uint64_t q = (product + C / 2) / C;
+    uint64_t q = whole + (rest + C / 2 >= C ? 1 : 0);
     *out = static_cast<int32_t>(static_cast<uint32_t>(q));
     if (q == 0)
         return 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ca_alloc_filled.h"
 #include "ca_context.h"
 #include "format.h"
 #include "format_internal.h"
@@ -15,7 +16,8 @@ void set_text(char *to, size_t size, const char *text) { std::snprintf(to, size,
 
 void *fmt_alloc(run_context *rc, size_t size)
 {
-    void *block = rc->ca->allocate(rc->ca, size ? size : 1);
+    // Cleared here whatever the entry is, so the run's entry need not clear it first.
+    void *block = caxnmalloc_filled(rc->ca, size ? size : 1);
     if (block)
         std::memset(block, 0, size ? size : 1);
     return block;

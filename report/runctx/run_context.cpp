@@ -95,7 +95,8 @@ void report_exhausted(run_context *rc, size_t size)
 
 void *rmem_alloc(run_context *rc, size_t size)
 {
-    void *block = rc->ca->allocate(rc->ca, size);
+    // Cleared below whatever the entry is, so the run's entry need not clear it first.
+    void *block = caxnmalloc_filled(rc->ca, size);
     if (!block) {
         report_exhausted(rc, size);
         return nullptr;

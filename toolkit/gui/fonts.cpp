@@ -504,6 +504,13 @@ ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
         return nullptr;
     if (font->actual.surface == surface && font->resolution == resolution_of(surface))
         return font;
+    // A drawing asks again for every text it draws; while no chosen font waits to be offered to
+    // the next lookup, the lookup would find the same font again.
+    ui_application *app = gui::application(context);
+    const int32_t kind = surface ? int32_t(surface->kind) : -1;
+    const bool offered = app && app->chosen_font && app->chosen_font->kind != 0;
+    if (font->twin && font->twin_surface == surface && font->twin_kind == kind && !offered)
+        return font->twin;
     // a printer's font comes back to the screen as it was asked for: its actual description
     // holds what the printer's resolution and faces made of it
     bool to_screen = !surface || surface->kind == 1;
@@ -512,7 +519,13 @@ ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
     r.surface = surface;
     r.mask |= UIFNR_SUBSTITUTE | UIFNR_SURFACE;
     r.substitute = 1;
-    return uifnlk(context, &r);
+    ui_font *twin = uifnlk(context, &r);
+    if (twin && !offered) {
+        font->twin = twin;
+        font->twin_surface = surface;
+        font->twin_kind = kind;
+    }
+    return twin;
 }
 
 int uifng(ut_context *context, ui_font *font, ui_font_request *r)

@@ -353,6 +353,11 @@ struct ui_font {
     ui_font_request requested;
     char face_name[81];
     int32_t resolution;
+    // The font uifnre found last for another surface, and that surface's kind: fonts stay in
+    // the application's list until it ends, so the twin outlives every font that names it.
+    ui_font *twin;
+    ui_surface *twin_surface;
+    int32_t twin_kind;
 };
 
 namespace gui {
