@@ -2012,9 +2012,9 @@ TEST(SqlPrograms, TheRulesTheSecondGenerationTookRunAsTheirTableSays)
         for (const RuleCase &c : cases) {
             // A context clause (WITH ...;) opening the declarations stands before the unit.
             const size_t context = c.declarations.rfind("WITH ", 0) == 0 ? c.declarations.find(';') + 1 : 0;
-            const std::string got = run.run(c.declarations.substr(0, context) + "\n" +
-                                            procedure(c.declarations.substr(context) + "\n",
-                                                      c.statements + "\nputn(n);\n"));
+            const std::string got =
+                run.run(c.declarations.substr(0, context) + "\n" +
+                        procedure(c.declarations.substr(context) + "\n", c.statements + "\nputn(n);\n"));
             // An answer otherwise may hold for one database alone ("sqlite: ...").
             std::string first = c.first;
             if (first.rfind("pg: ", 0) == 0 || first.rfind("sqlite: ", 0) == 0) {
