@@ -921,7 +921,15 @@ int run_unit(engine &e, mcasm::CursorHost *db, const std::string &text)
     // A subprogram or package written without CREATE is the unit CREATE makes.
     if (w[0] == "PROCEDURE" || w[0] == "FUNCTION" || w[0] == "PACKAGE")
         w.insert(w.begin(), "CREATE");
-    const bool block = w[0] == "DECLARE" || w[0] == "BEGIN" || w[0] == "<";
+    // A unit that opens with a context clause (WITH names;) or as a subunit (SEPARATE (parent))
+    // is the first generation's way of writing a unit, not a query's WITH (WITH name AS (query)
+    // ...): the engine says what it makes of it.
+    const size_t clause_end = w[0] == "WITH" ? text.find(';') : std::string::npos;
+    const std::vector<std::string> clause =
+        clause_end == std::string::npos ? std::vector<std::string>{} : words_of(text.substr(0, clause_end), nullptr);
+    const bool context_clause = clause.size() > 1 && text.find('(') > clause_end &&
+                                std::find(clause.begin(), clause.end(), "AS") == clause.end();
+    const bool block = w[0] == "DECLARE" || w[0] == "BEGIN" || w[0] == "<" || context_clause || w[0] == "SEPARATE";
     if (w[0] != "CREATE" && !block) {
         if (!db) {
             std::fprintf(stderr, "%sno database for: %s", state->where.c_str(), text.c_str());

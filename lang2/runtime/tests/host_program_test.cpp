@@ -1348,6 +1348,18 @@ TEST_F(HostProgram, ABlockThatStartsByLockingATableRunsAsABlock)
     });
 }
 
+// A subunit (SEPARATE (parent) body) is the first generation's way of writing a unit, never a
+// statement for the database: the engine refuses it, and the unit after it runs.
+TEST_F(HostProgram, ASubunitIsTheEnginesToRefuseNotTheDatabases)
+{
+    const std::string units = "separate (main) procedure p is begin null; end;\n/\nbegin :n := 3; end;\n/\n";
+    const HostRun r = run({units}, connect_text("sqlite", folder.file("subunit.db"), nullptr));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(".qro:1: PCM-00103"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("database error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, ":n = 3\n") << r.err;
+}
+
 // The smallest statement of each rule the first generation's grammar has, from the table both
 // engines' tests run, as a block over each database; the table the blocks read is as it was.
 TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases)
@@ -1377,7 +1389,10 @@ TEST_F(HostProgram, TheFirstGenerationsRulesRunAsTheirTableSaysOverBothDatabases
             from = bar + 3;
         }
         ASSERT_GE(parts.size(), 4u) << line;
-        units += "declare " + parts[1] + "\nbegin " + parts[2] + " :n := n; end;\n/\n";
+        // A context clause (WITH ...;) opening the declarations stands before the block.
+        const size_t context = parts[1].rfind("WITH ", 0) == 0 ? parts[1].find(';') + 1 : 0;
+        units += parts[1].substr(0, context) + "declare " + parts[1].substr(context) + "\nbegin " + parts[2] +
+                 " :n := n; end;\n/\n";
         if (parts[3].rfind("refused: ", 0) == 0)
             refused.emplace_back(unit_line, parts[3].substr(9));
         else

@@ -2010,7 +2010,11 @@ TEST(SqlPrograms, TheRulesTheSecondGenerationTookRunAsTheirTableSays)
         // NOT LIKE outside SQL is STANDARD's body's.
         ASSERT_TRUE(standard_body(run.s, run.host)) << run.errors();
         for (const RuleCase &c : cases) {
-            const std::string got = run.run(procedure(c.declarations + "\n", c.statements + "\nputn(n);\n"));
+            // A context clause (WITH ...;) opening the declarations stands before the unit.
+            const size_t context = c.declarations.rfind("WITH ", 0) == 0 ? c.declarations.find(';') + 1 : 0;
+            const std::string got =
+                run.run(c.declarations.substr(0, context) + "\n" +
+                        procedure(c.declarations.substr(context) + "\n", c.statements + "\nputn(n);\n"));
             // An answer otherwise may hold for one database alone ("sqlite: ...").
             std::string first = c.first;
             if (first.rfind("pg: ", 0) == 0 || first.rfind("sqlite: ", 0) == 0) {
