@@ -1176,6 +1176,14 @@ int line_left(win_window *window, uint32_t style, int span)
     return (style & WIN_ES_RIGHT) ? width - 2 - span : (style & WIN_ES_CENTER) ? (width - span) / 2 : 2;
 }
 
+// Where a one-line control `width` pixels wide starts its text `span` pixels wide: inside its
+// left margin, against its right margin in a right-aligned control, or centred.
+int one_line_left(control_state *state, uint32_t style, int width, int span)
+{
+    return (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - span
+           : (style & WIN_ES_CENTER) ? (width - span) / 2 : 1 + state->left_margin;
+}
+
 // A focused control's selection is drawn line by line as the single-line control draws it: the
 // chosen characters of each line in the highlight's colours.
 void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
@@ -1240,9 +1248,7 @@ void paint_edit(win_window *window, control_state *state)
     const bool wide = win_is_wide(window) != 0, masked = style & WIN_ES_PASSWORD;
     std::vector<uint32_t> codes = text_codes(wide, text, 0, text.size(), masked);
     win_font *font = font_of(state);
-    int text_span = text_width(font, codes);
-    int x = (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - text_span
-            : (style & WIN_ES_CENTER) ? (width - text_span) / 2 : 1 + state->left_margin;
+    int x = one_line_left(state, style, width, text_width(font, codes));
     size_t first = 0, last = 0;
     if (state->focused && state->selection_start != state->selection_end) {
         // The chosen characters in the highlight's own text colour, readable on it.
@@ -1340,27 +1346,28 @@ caret_place across_lines(win_window *window, control_state *state, uint32_t styl
     return place;
 }
 
-// The caret nearest a click: in a control drawn in lines, on the line the click's y falls on,
-// counted from the first line shown, where paint_lines draws them.
+// The caret nearest a click, measured from where the text is drawn: in a control drawn in lines,
+// on the line the click's y falls on, counted from the first line shown, where paint_lines draws
+// them; otherwise along the one line where paint_edit puts it.
 caret_place edit_caret_at(win_window *window, control_state *state, uint32_t style, const std::string &text,
                           intptr_t lparam)
 {
-    const int x = int(int16_t(lparam & 0xFFFF)) - 2;
-    if (style & WIN_ES_MULTILINE) {
+    const int x = int(int16_t(lparam & 0xFFFF));
+    const bool wide = win_is_wide(window) != 0, masked = style & WIN_ES_PASSWORD;
+    if (drawn_in_lines(window, state, style)) {
         std::vector<size_t> starts = line_starts(window, state, text);
-        if (drawn_in_lines(window, state, style)) {
-            const int y = int(int16_t((lparam >> 16) & 0xFFFF));
-            const int row = std::max(1, item_height(state));
-            const long shown = y < 2 ? 0 : long((y - 2) / row);
-            const size_t line = size_t(std::clamp(long(state->top) + shown, 0L, long(starts.size()) - 1));
-            const size_t end = line_end(text, starts, line);
-            const int span = text_width(font_of(state), text_codes(win_is_wide(window) != 0, text, starts[line], end,
-                                                                   style & WIN_ES_PASSWORD));
-            const int along = x + 2 - line_left(window, style, span);
-            return nearest_boundary(window, state, style, text, starts[line], end, along);
-        }
+        const int y = int(int16_t((lparam >> 16) & 0xFFFF));
+        const int row = std::max(1, item_height(state));
+        const long shown = y < 2 ? 0 : long((y - 2) / row);
+        const size_t line = size_t(std::clamp(long(state->top) + shown, 0L, long(starts.size()) - 1));
+        const size_t end = line_end(text, starts, line);
+        const int span = text_width(font_of(state), text_codes(wide, text, starts[line], end, masked));
+        return nearest_boundary(window, state, style, text, starts[line], end, x - line_left(window, style, span));
     }
-    return nearest_boundary(window, state, style, text, 0, text.size(), x);
+    int width = 0, height = 0;
+    win_get_rect(window, nullptr, nullptr, &width, &height);
+    const int span = text_width(font_of(state), text_codes(wide, text, 0, text.size(), masked));
+    return nearest_boundary(window, state, style, text, 0, text.size(), x - one_line_left(state, style, width, span));
 }
 
 // The focused control's caret stands at the insertion point where the line shows it, as high
@@ -1388,10 +1395,8 @@ void place_caret(win_window *window, control_state *state)
         top = 2 + (int(line_of(line_starts(window, state, text), caret)) - state->top) * row;
     } else {
         // where paint_edit puts the text, kept inside a border
-        const int span = text_width(font, line.codes);
-        const int start = (style & WIN_ES_RIGHT) ? width - 1 - state->right_margin - span
-                          : (style & WIN_ES_CENTER) ? (width - span) / 2 : 1 + state->left_margin;
-        x = std::min(start + text_width(font, before), width - 2);
+        x = std::min(one_line_left(state, style, width, text_width(font, line.codes)) + text_width(font, before),
+                     width - 2);
         top = (height - row) / 2;
     }
     win_set_caret_pos(x, top);
