@@ -2,6 +2,9 @@
 // descriptor 3 once it accepts connections, so no number is guessed and nothing waits on a timer.
 // It never resets itself when its last client leaves: a server doing that refuses connections
 // until it is up again, and the next program or xdotool call made meanwhile fails at once.
+// Its keys never repeat on their own: a key that xdotool presses and releases is one press even
+// when a loaded machine holds xdotool or the server between the two past the repeat delay,
+// which otherwise doubled a letter of the text typed.
 #include "xvfb_server.h"
 
 #include <cerrno>
@@ -35,10 +38,11 @@ void start(TestDisplay &out, int depth, int dpi, int width, int height)
         dup2(null, 2);
         const std::string resolution = std::to_string(dpi);
         if (dpi > 0)
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen.c_str(), "-dpi",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-r", "-nolisten", "tcp", "-screen", "0", screen.c_str(), "-dpi",
                    resolution.c_str(), (char *)nullptr);
         else
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen.c_str(), (char *)nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-r", "-nolisten", "tcp", "-screen", "0", screen.c_str(),
+                   (char *)nullptr);
         _exit(127);
     }
     close(fds[1]);

@@ -635,15 +635,18 @@ TEST_F(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
+    // A dialog is taken once qdenv has dealt with its showing: the keyboard focus goes to it only
+    // then, and keys typed before go to the navigator.
     auto dialog = [](const std::string &title) {
-        return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
-                                   "' 2>/dev/null | head -1"));
+        const std::string window = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" +
+                                                       title + "' 2>/dev/null | head -1"));
+        return window.empty() || wait_until_idle(uint32_t(std::stoul(window))) ? window : std::string();
     };
     // The name dialogs: the name field right of "Name:", the new name's under it, OK at the top
-    // right.
+    // right. The text is typed once the click has put the field in the dialog's focus.
     auto type_at = [](const std::string &window, int x, int y, const std::string &text) {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1 type '" + text + "'");
+                    " click 1 && '" + QUENDAL_WAIT_IDLE + "' " + window + " && xdotool type '" + text + "'");
     };
     auto ok = [](const std::string &window) { run_command("xdotool mousemove --window " + window + " 360 24 click 1"); };
 

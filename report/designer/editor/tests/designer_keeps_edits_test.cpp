@@ -2015,10 +2015,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
     // The mask's field at (290, 173) on the page's first tab: the shown mask emptied, the new
-    // one typed; OK at (245, 449).
+    // one typed, and the page has dealt with every key before OK at (245, 449).
     const std::string mask = "$9,999,990.0";
-    run_command("xdotool mousemove --window " + page + " 290 173 click 1; " + kIdle + "; xdotool key End key --repeat 20 --delay 5 "
-                "BackSpace type --delay 5 '" + mask + "'");
+    retype(page, 290, 173, mask);
     const std::string png = dir.str() + "/page.png";
     ASSERT_TRUE(wait_until([&] {
         run_command("import -window " + page + " " + png);
@@ -2026,9 +2025,9 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     })) << "the typed mask is not shown";
     run_command("xdotool mousemove --window " + page + " 245 449 click 1");
     ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
-    ASSERT_TRUE(designer.file(92));
-    ASSERT_TRUE(wait_until([&] { return slurp(edited).find("<<\"" + mask + "\">>") != std::string::npos; }))
-        << "the mask was not saved";
+    const std::string saved = saved_by_file_save(designer.main, edited);
+    ASSERT_FALSE(saved.empty()) << "File > Save did not write the report";
+    ASSERT_NE(saved.find("<<\"" + mask + "\">>"), std::string::npos) << "the mask was not saved";
     const std::string pdf = brisolt_pdf(dir, "edited");
     ASSERT_FALSE(pdf.empty()) << "brisolt refused the saved report";
     std::string after_total;
