@@ -408,10 +408,17 @@ set_operator: K_UNION
   ;
 select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_clauses
   ;
-table_clauses: opt_group
-  | where_clause opt_group
-  | connect_clause opt_group
+table_clauses: %empty
+  | where_clause
   | where_clause connect_clause opt_group
+  | ordered
+  | ordered connect_clause
+  | connect_clause
+  | connect_clause where_clause
+  | connect_clause ordered
+  ;
+ordered: group
+  | where_clause group
   | K_GROUP K_BY select_items K_HAVING expression K_WHERE expression
   | K_HAVING expression K_GROUP K_BY select_items K_WHERE expression
   | K_GROUP K_BY select_items K_WHERE expression opt_having
@@ -437,7 +444,9 @@ from_item: name
   | name identifier
   ;
 opt_group: %empty
-  | K_GROUP K_BY select_items
+  | group
+  ;
+group: K_GROUP K_BY select_items
   | K_GROUP K_BY select_items K_HAVING expression
   | K_HAVING expression
   | K_HAVING expression K_GROUP K_BY select_items
