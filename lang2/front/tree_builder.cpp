@@ -332,18 +332,23 @@ struct B {
         set(n, AS_NAME, for_update);
         return n;
     }
-    uint32_t grouped(uint32_t items, uint32_t having) const
+    // A table expression's clauses, each on the one the clauses after it made, else on a new one.
+    uint32_t table_expression(uint32_t made) const { return made ? made : node(Q_TBL_EX); }
+    uint32_t grouped(uint32_t made, uint32_t items) const
     {
-        const uint32_t n = node(Q_TBL_EX);
-        if (items)
-            set(n, AS_GROUP, sequence(DS_EXP, items));
-        set(n, A_HAVING, having);
+        const uint32_t n = table_expression(made);
+        set(n, AS_GROUP, sequence(DS_EXP, items));
         return n;
     }
-    // A table expression's WHERE: on the one its grouping made, else on a new one.
-    uint32_t filtered(uint32_t grouping, uint32_t where) const
+    uint32_t having(uint32_t made, uint32_t condition) const
     {
-        const uint32_t n = grouping ? grouping : node(Q_TBL_EX);
+        const uint32_t n = table_expression(made);
+        set(n, A_HAVING, condition);
+        return n;
+    }
+    uint32_t filtered(uint32_t made, uint32_t where) const
+    {
+        const uint32_t n = table_expression(made);
         set(n, A_WHERE, where);
         return n;
     }
@@ -392,10 +397,9 @@ struct B {
             set(n, AS_NAME, sequence(DS_NAME, columns));
         return n;
     }
-    // A table expression's CONNECT BY: on the one its grouping made, else on a new one.
-    uint32_t connected(uint32_t grouping, uint32_t connect) const
+    uint32_t connected(uint32_t made, uint32_t connect) const
     {
-        const uint32_t n = grouping ? grouping : node(Q_TBL_EX);
+        const uint32_t n = table_expression(made);
         set(n, A_CONNEC, connect);
         return n;
     }
@@ -1064,35 +1068,23 @@ const action actions[] = {
     ACT("from_items: from_item", x.list(V(0))),
     ACT("from_items: from_items T_COMMA from_item", x.push(V(0), V(2))),
     ACT("from_item: name identifier", x.alias(V(0), V(1))),
-    ACT("opt_group: group", V(0)),
-    ACT("group: K_GROUP K_BY select_items", x.grouped(V(2), 0)),
-    ACT("group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
-    // HAVING without GROUP BY: the whole of the rows is the one group.
-    ACT("group: K_HAVING expression", x.grouped(0, V(1))),
-    ACT("group: K_HAVING expression K_GROUP K_BY select_items", x.grouped(V(4), V(1))),
-    // WHERE, CONNECT BY [START WITH], GROUP BY and HAVING may come in any order, each once;
-    // CONNECT BY stands first, last or right after the WHERE.
+    // WHERE, CONNECT BY [START WITH], GROUP BY and HAVING come in any order, each once: the
+    // grammar spells each set of clauses still open as a nonterminal of its own (the letters
+    // after table_clauses name the clauses taken), so one action serves a clause in every set.
+    // The last clause makes the table expression, each before it fills its own attribute.
+    ACT("table_clauses: where_clause table_clauses", x.filtered(V(1), V(0))),
     ACT("table_clauses: where_clause", x.filtered(0, V(0))),
-    ACT("table_clauses: where_clause connect_clause opt_group", x.filtered(x.connected(V(2), V(1)), V(0))),
-    ACT("table_clauses: ordered", V(0)),
-    ACT("table_clauses: ordered connect_clause", x.connected(V(0), V(1))),
+    ACT("table_clauses: connect_clause table_clauses", x.connected(V(1), V(0))),
     ACT("table_clauses: connect_clause", x.connected(0, V(0))),
-    ACT("table_clauses: connect_clause where_clause", x.connected(x.filtered(0, V(1)), V(0))),
-    ACT("table_clauses: connect_clause ordered", x.connected(V(1), V(0))),
+    ACT("table_clauses: group_by_clause table_clauses", x.grouped(V(1), V(0))),
+    ACT("table_clauses: group_by_clause", x.grouped(0, V(0))),
+    // HAVING without GROUP BY: the whole of the rows is the one group.
+    ACT("table_clauses: having_clause table_clauses", x.having(V(1), V(0))),
+    ACT("table_clauses: having_clause", x.having(0, V(0))),
+    ACT("group_by_clause: K_GROUP K_BY select_items", V(2)),
+    ACT("having_clause: K_HAVING expression", V(1)),
     ACT("connect_clause: K_CONNECT K_BY expression", connect_by(x, V(0), V(2), 0)),
     ACT("connect_clause: K_CONNECT K_BY expression K_START K_WITH expression", connect_by(x, V(0), V(2), V(5))),
-    ACT("ordered: group", V(0)),
-    ACT("ordered: where_clause group", x.filtered(V(1), V(0))),
-    ACT("ordered: K_GROUP K_BY select_items K_HAVING expression K_WHERE expression",
-        x.filtered(x.grouped(V(2), V(4)), V(6))),
-    ACT("ordered: K_HAVING expression K_GROUP K_BY select_items K_WHERE expression",
-        x.filtered(x.grouped(V(4), V(1)), V(6))),
-    ACT("ordered: K_GROUP K_BY select_items K_WHERE expression opt_having",
-        x.filtered(x.grouped(V(2), V(5)), V(4))),
-    ACT("ordered: K_HAVING expression K_WHERE expression opt_group_by",
-        x.filtered(x.grouped(V(4), V(1)), V(3))),
-    ACT("opt_having: K_HAVING expression", V(1)),
-    ACT("opt_group_by: K_GROUP K_BY select_items", V(2)),
     ACT("order_clause: K_ORDER K_BY order_items", V(2)),
     ACT("order_items: order_item", x.list(V(0))),
     ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
@@ -1263,6 +1255,22 @@ const action actions[] = {
 
 int rule_count() { return pxn_grammar.counts.rules; }
 
+// The text an action is bound by: a rule's text with the letters of a table clauses' set
+// dropped (table_clauses_wg is table_clauses), so the sets share their clauses' actions.
+std::string action_text(const char *rule)
+{
+    static const std::string set = "table_clauses_";
+    std::string text = rule;
+    for (size_t at = text.find(set); at != std::string::npos; at = text.find(set, at)) {
+        const size_t mark = at + set.size() - 1;  // the '_' before the letters
+        size_t end = mark + 1;
+        while (end < text.size() && std::strchr("wcgh", text[end]))
+            ++end;
+        text.erase(mark, end - mark);
+    }
+    return text;
+}
+
 // The action of each rule number, bound once by the rule's text; null where a rule passes its
 // single symbol's value up or, when empty, passes 0.
 const std::vector<action_fn> &bound_actions()
@@ -1273,7 +1281,7 @@ const std::vector<action_fn> &bound_actions()
             by_text.emplace(a.rule, a.run);
         std::vector<action_fn> out(static_cast<size_t>(rule_count()), nullptr);
         for (int r = 0; r < rule_count(); ++r) {
-            auto it = by_text.find(pxn_rule_texts[r]);
+            auto it = by_text.find(action_text(pxn_rule_texts[r]));
             if (it != by_text.end())
                 out[static_cast<size_t>(r)] = it->second;
         }
@@ -1318,7 +1326,7 @@ std::vector<const char *> pxn_actions_without_rule()
     for (const action &a : actions) {
         bool found = false;
         for (int r = 0; r < rule_count() && !found; ++r)
-            found = std::strcmp(pxn_rule_texts[r], a.rule) == 0;
+            found = action_text(pxn_rule_texts[r]) == a.rule;
         if (!found)
             out.push_back(a.rule);
     }

@@ -409,29 +409,73 @@ set_operator: K_UNION
 select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items table_clauses
   ;
 table_clauses: %empty
-  | where_clause
-  | where_clause connect_clause opt_group
-  | ordered
-  | ordered connect_clause
-  | connect_clause
-  | connect_clause where_clause
-  | connect_clause ordered
+  | where_clause table_clauses_w
+  | connect_clause table_clauses_c
+  | group_by_clause table_clauses_g
+  | having_clause table_clauses_h
   ;
-ordered: group
-  | where_clause group
-  | K_GROUP K_BY select_items K_HAVING expression K_WHERE expression
-  | K_HAVING expression K_GROUP K_BY select_items K_WHERE expression
-  | K_GROUP K_BY select_items K_WHERE expression opt_having
-  | K_HAVING expression K_WHERE expression opt_group_by
+table_clauses_w: %empty
+  | connect_clause table_clauses_wc
+  | group_by_clause table_clauses_wg
+  | having_clause table_clauses_wh
+  ;
+table_clauses_c: %empty
+  | where_clause table_clauses_wc
+  | group_by_clause table_clauses_cg
+  | having_clause table_clauses_ch
+  ;
+table_clauses_g: %empty
+  | where_clause table_clauses_wg
+  | connect_clause table_clauses_cg
+  | having_clause table_clauses_gh
+  ;
+table_clauses_h: %empty
+  | where_clause table_clauses_wh
+  | connect_clause table_clauses_ch
+  | group_by_clause table_clauses_gh
+  ;
+table_clauses_wc: %empty
+  | group_by_clause table_clauses_wcg
+  | having_clause table_clauses_wch
+  ;
+table_clauses_wg: %empty
+  | connect_clause table_clauses_wcg
+  | having_clause table_clauses_wgh
+  ;
+table_clauses_wh: %empty
+  | connect_clause table_clauses_wch
+  | group_by_clause table_clauses_wgh
+  ;
+table_clauses_cg: %empty
+  | where_clause table_clauses_wcg
+  | having_clause table_clauses_cgh
+  ;
+table_clauses_ch: %empty
+  | where_clause table_clauses_wch
+  | group_by_clause table_clauses_cgh
+  ;
+table_clauses_gh: %empty
+  | where_clause table_clauses_wgh
+  | connect_clause table_clauses_cgh
+  ;
+table_clauses_wcg: %empty
+  | having_clause
+  ;
+table_clauses_wch: %empty
+  | group_by_clause
+  ;
+table_clauses_wgh: %empty
+  | connect_clause
+  ;
+table_clauses_cgh: %empty
+  | where_clause
+  ;
+group_by_clause: K_GROUP K_BY select_items
+  ;
+having_clause: K_HAVING expression
   ;
 connect_clause: K_CONNECT K_BY expression
   | K_CONNECT K_BY expression K_START K_WITH expression
-  ;
-opt_having: %empty
-  | K_HAVING expression
-  ;
-opt_group_by: %empty
-  | K_GROUP K_BY select_items
   ;
 opt_distinct: %empty
   | K_DISTINCT
@@ -442,14 +486,6 @@ from_items: from_item
   ;
 from_item: name
   | name identifier
-  ;
-opt_group: %empty
-  | group
-  ;
-group: K_GROUP K_BY select_items
-  | K_GROUP K_BY select_items K_HAVING expression
-  | K_HAVING expression
-  | K_HAVING expression K_GROUP K_BY select_items
   ;
 opt_order: %empty
   | order_clause

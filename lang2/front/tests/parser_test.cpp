@@ -119,6 +119,13 @@ TEST_F(ParserTest, EachSyntaxErrorIsReportedOnceAndParsingGoesOn)
         {"create procedure p is begin null; end p; extra", {{103, 1, 42, "Encountered the symbol \"extra\""}}},
         {"begin null;", {{103, 1, 12, "Encountered the end of the input"}}},
         {"declare x number begin null; end;", {{103, 1, 18, "Encountered the symbol \"begin\""}}},
+        // A query's WHERE, CONNECT BY, GROUP BY and HAVING come each once, in any order.
+        {"select a from t where a > 1 connect by a = 1 where a < 2;", {{103, 1, 46, "Encountered the symbol \"where\""}}},
+        {"select a from t group by a connect by a = 1 having a > 1 group by a;",
+         {{103, 1, 58, "Encountered the symbol \"group\""}}},
+        {"select a from t connect by a = 1 start with a = 2 having a > 1 connect by a = 3;",
+         {{103, 1, 64, "Encountered the symbol \"connect\""}}},
+        {"select a from t having a > 1 having a > 2;", {{103, 1, 30, "Encountered the symbol \"having\""}}},
     };
     for (const Case &c : cases) {
         seen.clear();

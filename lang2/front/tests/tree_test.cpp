@@ -230,6 +230,49 @@ TEST_F(TreeTest, EveryStatementOfALongUnitKeepsItsTree)
         }
 }
 
+// A query's WHERE, CONNECT BY, GROUP BY and HAVING may come in any order, each once: every
+// order of every set of them makes the one table expression, the places of its parts aside.
+TEST_F(TreeTest, AQuerysClausesInEveryOrderMakeOneTableExpression)
+{
+    const std::string clauses[] = {"where a > 1", "connect by prior a = b start with a = 2", "group by a, b",
+                                   "having count(*) > 1"};
+    const char *const attributes[] = {"A_WHERE ", "A_CONNEC ", "AS_GROUP ", "A_HAVING "};
+    // The dump without its "line:column" marks.
+    const auto placeless = [](const std::string &tree) {
+        std::string out, line;
+        std::istringstream lines(tree);
+        while (std::getline(lines, line)) {
+            const size_t colon = line.find(':');
+            const size_t start = line.rfind(' ', colon);
+            const size_t end = line.find(' ', colon);
+            out += line.substr(0, start) + (end == std::string::npos ? "" : line.substr(end)) + "\n";
+        }
+        return out;
+    };
+    for (unsigned set = 1; set < 16; ++set) {
+        std::vector<int> order;
+        for (int c = 0; c < 4; ++c)
+            if (set & (1u << c))
+                order.push_back(c);
+        std::string first;
+        do {
+            std::string text = "select a from t";
+            for (int c : order)
+                text += " " + clauses[c];
+            int32_t result = -1;
+            const std::string tree = placeless(tree_of(text + ";", &result));
+            EXPECT_EQ(result, 0) << text;
+            EXPECT_TRUE(seen.empty()) << text;
+            if (first.empty())
+                first = tree;
+            else
+                EXPECT_EQ(tree, first) << text;
+        } while (std::next_permutation(order.begin(), order.end()));
+        for (int c : order)
+            EXPECT_NE(first.find(attributes[c]), std::string::npos) << first;
+    }
+}
+
 // The kinds and attributes of the reviewed trees, as the dumps show them: inline texts and
 // values, and the attribute (or AS_LIST for "-") under which each child stands.
 std::map<std::string, std::set<std::string>> built_by_corpus()
