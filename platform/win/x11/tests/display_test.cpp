@@ -1273,12 +1273,20 @@ TEST_F(Display, AnOwnerThatStartsAnIncrTransferAndStopsGivesNothingInBoundedTime
     };
     const xcb_atom_t clipboard = atom("CLIPBOARD"), incr = atom("INCR");
     xcb_set_selection_owner(owner, window, clipboard, XCB_CURRENT_TIME);
-    xcb_flush(owner);
-    // It answers the first request with the start of an INCR transfer of a gigabyte, then is silent.
+    // Requests of two connections reach the server in no set order: the owner's reply to its own
+    // question says the ownership is in place before the other side asks.
+    std::free(xcb_get_selection_owner_reply(owner, xcb_get_selection_owner(owner, clipboard), nullptr));
+    const xcb_atom_t done = atom("QUENDAL_TEST_DONE");
+    bool requested = false;
+    // It answers the first request with the start of an INCR transfer of a gigabyte, then is silent
+    // until the test tells it to stop.
     std::thread answering([&] {
         while (xcb_generic_event_t *event = xcb_wait_for_event(owner)) {
-            bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
-            if (request) {
+            const uint8_t type = event->response_type & 0x7F;
+            const bool stop =
+                type == XCB_CLIENT_MESSAGE && reinterpret_cast<xcb_client_message_event_t *>(event)->type == done;
+            if (type == XCB_SELECTION_REQUEST && !requested) {
+                requested = true;
                 auto *e = reinterpret_cast<xcb_selection_request_event_t *>(event);
                 uint32_t size = 1u << 30;
                 xcb_change_property(owner, XCB_PROP_MODE_REPLACE, e->requestor, e->property, incr, 32, 1, &size);
@@ -1292,7 +1300,7 @@ TEST_F(Display, AnOwnerThatStartsAnIncrTransferAndStopsGivesNothingInBoundedTime
                 xcb_flush(owner);
             }
             std::free(event);
-            if (request)
+            if (stop)
                 break;
         }
     });
@@ -1300,7 +1308,17 @@ TEST_F(Display, AnOwnerThatStartsAnIncrTransferAndStopsGivesNothingInBoundedTime
     EXPECT_EQ(win_clipboard_get(WIN_CF_UNICODETEXT, nullptr), nullptr);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(waited, 3.0);
+    // The stop travels through the server after anything the request brought, so the owner has
+    // seen the request by then if one was sent.
+    xcb_client_message_event_t stop{};
+    stop.response_type = XCB_CLIENT_MESSAGE;
+    stop.format = 32;
+    stop.window = window;
+    stop.type = done;
+    xcb_send_event(owner, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&stop));
+    xcb_flush(owner);
     answering.join();
+    EXPECT_TRUE(requested) << "the clipboard was asked of its owner";
     xcb_disconnect(owner);
 }
 
