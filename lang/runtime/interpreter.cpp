@@ -2390,7 +2390,10 @@ template <bool kKept>
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words,     &&compare_constant,
                                         &&count_step,    &&line_step,   &&jump,          &&jump,
                                         &&number_pair,   &&number_stack, &&call_function, &&call_procedure};
-    for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
+    // The steps' code, found once for the steps as run_loop_steps leaves them (all found or
+    // none).
+    const bool found = steps[0].go != nullptr;
+    for (uint32_t j = 0; j < count && !found; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
         if (o.short_sum)
@@ -2425,6 +2428,20 @@ template <bool kKept>
             else if (o.go == &&count_step)
                 o.go = &&count_jump;
         }
+    }
+    // A statement's line is done with the sum that starts the statement.
+    if (!found) {
+        static const struct {
+            const void *step, *with_line;
+        } kLined[] = {
+            {&&add_literal, &&line_add_literal},
+            {&&add_words, &&line_add_words},
+        };
+        for (uint32_t j = 0; j + 1 < count; ++j)
+            if (steps[j].kind == LOOP_LINE)
+                for (const auto &l : kLined)
+                    if (steps[j + 1].go == l.step)
+                        steps[j].go = l.with_line;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2521,6 +2538,42 @@ template <bool kKept>
             put32(o->a + 4, v);                                                                                        \
         }                                                                                                              \
     } while (0)
+#define QRT_ADD_LITERAL()                                                                                              \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))                                           \
+            goto stop;                                                                                                 \
+        if (!scratch_written) {                                                                                        \
+            std::memset(scratch, 0, 2);                                                                                \
+            scratch_written = writes_once;                                                                             \
+        }                                                                                                              \
+        put32(t - 4, v);                                                                                               \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 12, o->literal);                                                                                     \
+        put32(o->c, 0);                                                                                                \
+        put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_ADD_WORDS()                                                                                                \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)                             \
+                                    : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))                           \
+            goto stop;                                                                                                 \
+        put32(t - 12, get32(o->b));                                                                                    \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 4, v);                                                                                               \
+        put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_LINE()                                                                                                     \
+    do {                                                                                                               \
+        if (hooked && hook_wanted(ops, o->literal))                                                                    \
+            goto stop;                                                                                                 \
+        if (line_written != o->literal) {                                                                              \
+            *line = o->literal;                                                                                        \
+            *call_line = o->literal;                                                                                   \
+            line_written = writes_once ? o->literal : -1;                                                              \
+        }                                                                                                              \
+    } while (0)
     goto *o->go;
 compare_pairs:
     QRT_COMPARE_PAIRS();
@@ -2536,32 +2589,22 @@ compare_pairs_deferred_jump:
     QRT_COMPARE_PAIRS_DEFERRED();
     ++o;
     QRT_LOOP_JUMP();
-add_literal: {
-    int32_t v;
-    if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
-        goto stop;
-    if (!scratch_written) {
-        std::memset(scratch, 0, 2);
-        scratch_written = writes_once;
-    }
-    put32(t - 4, v);
-    put32(t - 8, 0);
-    put32(t - 12, o->literal);
-    put32(o->c, 0);
-    put32(o->d, v);
+add_literal:
+    QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
-}
-add_words: {
-    int32_t v;
-    if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)
-                                : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))
-        goto stop;
-    put32(t - 12, get32(o->b));
-    put32(t - 8, 0);
-    put32(t - 4, v);
-    put32(o->d, v);
+line_add_literal:
+    QRT_LINE();
+    ++o;
+    QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
-}
+add_words:
+    QRT_ADD_WORDS();
+    QRT_LOOP_NEXT();
+line_add_words:
+    QRT_LINE();
+    ++o;
+    QRT_ADD_WORDS();
+    QRT_LOOP_NEXT();
 compare_constant:
     QRT_COMPARE_CONSTANT();
     QRT_LOOP_NEXT();
@@ -2577,13 +2620,7 @@ count_jump:
     ++o;
     QRT_LOOP_JUMP();
 line_step:
-    if (hooked && hook_wanted(ops, o->literal))
-        goto stop;
-    if (line_written != o->literal) {
-        *line = o->literal;
-        *call_line = o->literal;
-        line_written = writes_once ? o->literal : -1;
-    }
+    QRT_LINE();
     QRT_LOOP_NEXT();
 jump:
     QRT_LOOP_JUMP();
@@ -2713,6 +2750,9 @@ number_stack:
                             mc.constants_end, t, mc.top_at))
         goto stop;
     QRT_LOOP_NEXT();
+#undef QRT_LINE
+#undef QRT_ADD_WORDS
+#undef QRT_ADD_LITERAL
 #undef QRT_COUNT
 #undef QRT_COMPARE_CONSTANT
 #undef QRT_COMPARE_PAIRS_DEFERRED
