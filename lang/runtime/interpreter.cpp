@@ -2277,9 +2277,10 @@ void choose_unwritten(loop_op *steps, uint32_t count, const loop_machine &mc)
         return false;
     };
     const bool kept = steps[0].kept_sum != kNoKeptSum;
+    for (uint32_t m = 0; m < count; ++m)
+        steps[m].pushes_deferred = steps[m].pushes_unwritten = false;
     for (uint32_t m = 0; m < count; ++m) {
         loop_op &o = steps[m];
-        o.pushes_deferred = false;
         if (kept || o.kind != LOOP_COMPARE_PAIRS || reached(t - 12, t, false))
             continue;
         for (uint32_t j = m + 1; j < count; ++j) {
@@ -2289,6 +2290,10 @@ void choose_unwritten(loop_op *steps, uint32_t count, const loop_machine &mc)
             const uint8_t kind = steps[j].kind;
             o.pushes_deferred = (pushes & 0x7) == 0x7 && (kind == LOOP_ADD_LITERAL || kind == LOOP_ADD_WORDS ||
                                                           kind == LOOP_COMPARE_CONSTANT);
+            // Every round goes from the head through the steps in order, so the steps
+            // before which the pushes stand unwritten are those up to that one.
+            for (uint32_t n = m + 1; o.pushes_deferred && n <= j; ++n)
+                steps[n].pushes_unwritten = true;
             break;
         }
     }
@@ -2385,7 +2390,10 @@ template <bool kKept>
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words,     &&compare_constant,
                                         &&count_step,    &&line_step,   &&jump,          &&jump,
                                         &&number_pair,   &&number_stack, &&call_function, &&call_procedure};
-    for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
+    // The steps' code, found once for the steps as run_loop_steps leaves them (all found or
+    // none).
+    const bool found = steps[0].go != nullptr;
+    for (uint32_t j = 0; j < count && !found; ++j) {
         loop_op &o = steps[j];
         o.go = kinds[o.kind];
         if (o.short_sum)
@@ -2397,13 +2405,43 @@ template <bool kKept>
             o.step = subtracts(o.op);
         else if (o.kind == LOOP_COUNT)
             o.step = o.op == QOP_INC_L ? 1 : -1;
-        else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8)
-            o.step = o.op == QOP_JUMP16 || o.op == QOP_JUMP8;
+        else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8) {
+            // Bit c set where the jump is taken on the condition code c.
+            uint32_t taken = 0;
+            for (int32_t c = 0; c < 32; ++c)
+                if (o.op == QOP_JUMP16 || o.op == QOP_JUMP8 || jumps(c, o.op, o.unknown_jumps))
+                    taken |= 1u << c;
+            o.step = static_cast<int32_t>(taken);
+        }
         if constexpr (kKept)
             if (j == steps[0].kept_sum)
                 o.go = &&number_kept;
         if (o.pushes_deferred)
             o.go = &&compare_pairs_deferred;
+        if (j + 1 < count && (steps[j + 1].kind == LOOP_JUMP16 || steps[j + 1].kind == LOOP_JUMP8)) {
+            if (o.go == &&compare_pairs)
+                o.go = &&compare_pairs_jump;
+            else if (o.go == &&compare_pairs_deferred)
+                o.go = &&compare_pairs_deferred_jump;
+            else if (o.go == &&compare_constant)
+                o.go = &&compare_constant_jump;
+            else if (o.go == &&count_step)
+                o.go = &&count_jump;
+        }
+    }
+    // A statement's line is done with the sum that starts the statement.
+    if (!found) {
+        static const struct {
+            const void *step, *with_line;
+        } kLined[] = {
+            {&&add_literal, &&line_add_literal},
+            {&&add_words, &&line_add_words},
+        };
+        for (uint32_t j = 0; j + 1 < count; ++j)
+            if (steps[j].kind == LOOP_LINE)
+                for (const auto &l : kLined)
+                    if (steps[j + 1].go == l.step)
+                        steps[j].go = l.with_line;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2421,13 +2459,17 @@ template <bool kKept>
     // The machine's fields in registers: a step's stores could reach them for all the compiler
     // knows.
     const system_operations_table *const ops = mc.ops;
+    // No step calls out, so the host cannot give the table a statement hook while the run
+    // goes on.
+    const bool hooked = ops->statement_hook != nullptr;
     int32_t *const line = mc.line, *const call_line = mc.call_line;
     uint8_t *const scratch = mc.scratch;
     const loop_op *const last = steps + count - 1;
     int32_t cond = mc.cond;
-    // A deferred compare's pushes while no step has written them over (see choose_unwritten;
-    // its indicators were 0), and what this run has written of the line and scratch words.
-    bool deferring = false;
+    bool round = false;  // told to mc where the run stops
+    // A deferred compare's pushes, to be written where the run stops or goes back to the
+    // head while they stand unwritten (see choose_unwritten; its indicators were 0), and what
+    // this run has written of the line and scratch words.
     int32_t deferred_left = 0, deferred_right = 0;
     const bool writes_once = steps[0].writes_once;
     int32_t line_written = -1;
@@ -2438,96 +2480,150 @@ template <bool kKept>
         ++o;            \
         goto *o->go;    \
     } while (0)
+    // The steps that a jump follows are done with the jump's code after theirs, with no
+    // dispatch between.
+#define QRT_LOOP_JUMP()                                                                                                \
+    do {                                                                                                               \
+        /* A poll point. */                                                                                            \
+        if (*interrupt)                                                                                                \
+            goto stop;                                                                                                 \
+        if (static_cast<uint32_t>(cond) < 32 ? static_cast<uint32_t>(o->step) >> cond & 1                              \
+                                             : jumps(cond, o->op, o->unknown_jumps)) {                                 \
+            if (!o->to_head)                                                                                           \
+                goto stop;                                                                                             \
+            if (o->pushes_unwritten) [[unlikely]] {                                                                    \
+                put32(t - 4, deferred_left);                                                                           \
+                put32(t - 8, 0);                                                                                       \
+                put32(t - 12, deferred_right);                                                                         \
+            }                                                                                                          \
+            round = true;                                                                                              \
+            o = steps;                                                                                                 \
+            goto *o->go;                                                                                               \
+        }                                                                                                              \
+        if (o == last)                                                                                                 \
+            goto stop;                                                                                                 \
+        QRT_LOOP_NEXT();                                                                                               \
+    } while (0)
+#define QRT_COMPARE_PAIRS()                                                                                            \
+    do {                                                                                                               \
+        if (get16(o->b) || get16(o->d))                                                                                \
+            goto stop;                                                                                                 \
+        cond = compare_code(get32(o->a), get32(o->c));                                                                 \
+        put32(t - 4, get32(o->a));                                                                                     \
+        put32(t - 8, static_cast<int16_t>(get16(o->b)));                                                               \
+        put32(t - 12, get32(o->c));                                                                                    \
+    } while (0)
+#define QRT_COMPARE_PAIRS_DEFERRED()                                                                                   \
+    do {                                                                                                               \
+        if (get16(o->b) || get16(o->d))                                                                                \
+            goto stop;                                                                                                 \
+        deferred_left = get32(o->a);                                                                                   \
+        deferred_right = get32(o->c);                                                                                  \
+        cond = compare_code(deferred_left, deferred_right);                                                            \
+    } while (0)
+#define QRT_COMPARE_CONSTANT()                                                                                         \
+    do {                                                                                                               \
+        cond = compare_code(get32(o->a), get32(o->k));                                                                 \
+        put32(t - 4, get32(o->a));                                                                                     \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 12, get32(o->k));                                                                                    \
+        put32(t - 16, 0);                                                                                              \
+    } while (0)
+#define QRT_COUNT()                                                                                                    \
+    do {                                                                                                               \
+        if (!get16(o->a)) { /* a NULL variable stays NULL */                                                           \
+            int32_t v;                                                                                                 \
+            if (__builtin_add_overflow(get32(o->a + 4), o->step, &v))                                                  \
+                goto stop;                                                                                             \
+            put32(o->a + 4, v);                                                                                        \
+        }                                                                                                              \
+    } while (0)
+#define QRT_ADD_LITERAL()                                                                                              \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))                                           \
+            goto stop;                                                                                                 \
+        if (!scratch_written) {                                                                                        \
+            std::memset(scratch, 0, 2);                                                                                \
+            scratch_written = writes_once;                                                                             \
+        }                                                                                                              \
+        put32(t - 4, v);                                                                                               \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 12, o->literal);                                                                                     \
+        put32(o->c, 0);                                                                                                \
+        put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_ADD_WORDS()                                                                                                \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)                             \
+                                    : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))                           \
+            goto stop;                                                                                                 \
+        put32(t - 12, get32(o->b));                                                                                    \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 4, v);                                                                                               \
+        put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_LINE()                                                                                                     \
+    do {                                                                                                               \
+        if (hooked && hook_wanted(ops, o->literal))                                                                    \
+            goto stop;                                                                                                 \
+        if (line_written != o->literal) {                                                                              \
+            *line = o->literal;                                                                                        \
+            *call_line = o->literal;                                                                                   \
+            line_written = writes_once ? o->literal : -1;                                                              \
+        }                                                                                                              \
+    } while (0)
     goto *o->go;
 compare_pairs:
-    if (get16(o->b) || get16(o->d))
-        goto stop;
-    cond = compare_code(get32(o->a), get32(o->c));
-    put32(t - 4, get32(o->a));
-    put32(t - 8, static_cast<int16_t>(get16(o->b)));
-    put32(t - 12, get32(o->c));
+    QRT_COMPARE_PAIRS();
     QRT_LOOP_NEXT();
+compare_pairs_jump:
+    QRT_COMPARE_PAIRS();
+    ++o;
+    QRT_LOOP_JUMP();
 compare_pairs_deferred:
-    if (get16(o->b) || get16(o->d))
-        goto stop;
-    deferred_left = get32(o->a);
-    deferred_right = get32(o->c);
-    cond = compare_code(deferred_left, deferred_right);
-    deferring = true;
+    QRT_COMPARE_PAIRS_DEFERRED();
     QRT_LOOP_NEXT();
-add_literal: {
-    int32_t v;
-    if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
-        goto stop;
-    if (!scratch_written) {
-        std::memset(scratch, 0, 2);
-        scratch_written = writes_once;
-    }
-    put32(t - 4, v);
-    put32(t - 8, 0);
-    put32(t - 12, o->literal);
-    put32(o->c, 0);
-    put32(o->d, v);
-    deferring = false;
+compare_pairs_deferred_jump:
+    QRT_COMPARE_PAIRS_DEFERRED();
+    ++o;
+    QRT_LOOP_JUMP();
+add_literal:
+    QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
-}
-add_words: {
-    int32_t v;
-    if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)
-                                : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))
-        goto stop;
-    put32(t - 12, get32(o->b));
-    put32(t - 8, 0);
-    put32(t - 4, v);
-    put32(o->d, v);
-    deferring = false;
+line_add_literal:
+    QRT_LINE();
+    ++o;
+    QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
-}
+add_words:
+    QRT_ADD_WORDS();
+    QRT_LOOP_NEXT();
+line_add_words:
+    QRT_LINE();
+    ++o;
+    QRT_ADD_WORDS();
+    QRT_LOOP_NEXT();
 compare_constant:
-    cond = compare_code(get32(o->a), get32(o->k));
-    put32(t - 4, get32(o->a));
-    put32(t - 8, 0);
-    put32(t - 12, get32(o->k));
-    put32(t - 16, 0);
-    deferring = false;
+    QRT_COMPARE_CONSTANT();
     QRT_LOOP_NEXT();
+compare_constant_jump:
+    QRT_COMPARE_CONSTANT();
+    ++o;
+    QRT_LOOP_JUMP();
 count_step:
-    if (!get16(o->a)) {  // a NULL variable stays NULL
-        int32_t v;
-        if (__builtin_add_overflow(get32(o->a + 4), o->step, &v))
-            goto stop;
-        put32(o->a + 4, v);
-    }
+    QRT_COUNT();
     QRT_LOOP_NEXT();
+count_jump:
+    QRT_COUNT();
+    ++o;
+    QRT_LOOP_JUMP();
 line_step:
-    if (hook_wanted(ops, o->literal))
-        goto stop;
-    if (line_written != o->literal) {
-        *line = o->literal;
-        *call_line = o->literal;
-        line_written = writes_once ? o->literal : -1;
-    }
+    QRT_LINE();
     QRT_LOOP_NEXT();
 jump:
-    // A poll point.
-    if (*interrupt)
-        goto stop;
-    if (o->step || jumps(cond, o->op, o->unknown_jumps)) {
-        if (!o->to_head)
-            goto stop;
-        if (deferring) [[unlikely]] {
-            put32(t - 4, deferred_left);
-            put32(t - 8, 0);
-            put32(t - 12, deferred_right);
-            deferring = false;
-        }
-        mc.round = true;
-        o = steps;
-        goto *o->go;
-    }
-    if (o == last)
-        goto stop;
-    QRT_LOOP_NEXT();
+    QRT_LOOP_JUMP();
     // A call of a leaf procedure: every word its instructions write, in their order (the
     // pushes, the frame zeroed and its record, the callee's lines, pushes and stores, the
     // result stored), once every test that would send it another way has passed: the poll
@@ -2654,9 +2750,19 @@ number_stack:
                             mc.constants_end, t, mc.top_at))
         goto stop;
     QRT_LOOP_NEXT();
+#undef QRT_LINE
+#undef QRT_ADD_WORDS
+#undef QRT_ADD_LITERAL
+#undef QRT_COUNT
+#undef QRT_COMPARE_CONSTANT
+#undef QRT_COMPARE_PAIRS_DEFERRED
+#undef QRT_COMPARE_PAIRS
+#undef QRT_LOOP_JUMP
 #undef QRT_LOOP_NEXT
 stop:
-    if (deferring) {
+    if (round)
+        mc.round = true;
+    if (o->pushes_unwritten) {
         put32(t - 4, deferred_left);
         put32(t - 8, 0);
         put32(t - 12, deferred_right);
