@@ -23,6 +23,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 #include <cairo-ft.h>
+#include <hb-ft.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +65,8 @@ struct win_font {
         std::vector<uint8_t> coverage;
     };
     std::unordered_map<std::string, run_image> drawn;
+    // The shaper over the face, made when the font first draws a run read right to left.
+    hb_font_t *shaper = nullptr;
 };
 
 namespace {
@@ -687,6 +690,110 @@ bool right_to_left(uint32_t code)
     return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
 }
 
+// A character the face lacks is drawn by the font that holds it, in its place on the line:
+// each glyph's font, and whether any is another's.
+bool drawing_fonts(win_font *font, const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs,
+                   std::vector<win_font *> &fonts)
+{
+    fonts.assign(glyphs.size(), font);
+    bool substituted = false;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i].index == 0 && drawn_character(codes[i]))
+            if (win_font *other = fallback_font(font, codes[i]))
+                if (FT_UInt index = FT_Get_Char_Index(other->face, codes[i])) {
+                    fonts[i] = other;
+                    glyphs[i].index = index;
+                    substituted = true;
+                }
+    return substituted;
+}
+
+// The glyphs of a run read right to left as its font shapes it (letters joined, ligatures
+// formed): `codes` in the order they stand on the line, from the left (or, `as_read`, in the
+// order they are read), and the glyphs from the left with their pen positions from the run's
+// start, unhinted as every advance is. Its width goes to `width`.
+std::vector<cairo_glyph_t> shaped_leftward(win_font *font, const uint32_t *codes, size_t count, bool as_read,
+                                           double *width)
+{
+    FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
+    if (!font->shaper) {
+        font->shaper = hb_ft_font_create_referenced(font->face);
+        hb_ft_font_set_load_flags(font->shaper, FT_LOAD_NO_HINTING);
+    }
+    hb_ft_font_changed(font->shaper);
+    hb_buffer_t *buffer = hb_buffer_create();
+    // shaped in the order the run is read
+    for (size_t i = 0; i < count; ++i)
+        hb_buffer_add(buffer, codes[as_read ? i : count - 1 - i], unsigned(i));
+    hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+    hb_shape(font->shaper, buffer, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t *place = hb_buffer_get_glyph_positions(buffer, nullptr);
+    std::vector<cairo_glyph_t> glyphs(n);
+    double pen = 0;
+    for (unsigned g = 0; g < n; ++g) {
+        glyphs[g].index = info[g].codepoint;
+        glyphs[g].x = pen + place[g].x_offset / 64.0;
+        glyphs[g].y = -place[g].y_offset / 64.0;
+        pen += place[g].x_advance / 64.0;
+    }
+    hb_buffer_destroy(buffer);
+    *width = pen;
+    return glyphs;
+}
+
+// The runs read right to left of a line (`codes` in the order they stand on the screen,
+// or `as_read` in the order they are read, each glyph in its font) replaced by their shaped
+// glyphs where shaping changes them, the glyphs after each moved by the difference in width;
+// the line's width goes to `pen`.
+void shape_leftward_runs(const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs, std::vector<win_font *> &fonts,
+                         bool as_read, double *pen)
+{
+    if (std::none_of(codes, codes + glyphs.size(), right_to_left))
+        return;
+    std::vector<cairo_glyph_t> out;
+    std::vector<win_font *> out_fonts;
+    double shift = 0;
+    for (size_t a = 0; a < glyphs.size();) {
+        size_t b = a + 1;
+        if (right_to_left(codes[a]))
+            while (b < glyphs.size() && right_to_left(codes[b]) && fonts[b] == fonts[a])
+                ++b;
+        const double end = b < glyphs.size() ? glyphs[b].x : *pen;
+        double width = 0;
+        std::vector<cairo_glyph_t> shaped;
+        if (b - a > 1)
+            shaped = shaped_leftward(fonts[a], codes + a, b - a, as_read, &width);
+        // the letters' own glyphs, from the left
+        bool same = shaped.size() == b - a;
+        for (size_t g = 0; same && g < shaped.size(); ++g)
+            same = shaped[g].index == glyphs[as_read ? b - 1 - g : a + g].index;
+        if (shaped.empty() || same) {
+            for (size_t i = a; i < b; ++i) {
+                out.push_back(glyphs[i]);
+                out.back().x += shift;
+                out_fonts.push_back(fonts[i]);
+            }
+        } else {
+            // the run's left end: its first glyph's, or its last's where the run is mirrored
+            const double left = std::min(glyphs[a].x, glyphs[b - 1].x), start = left + shift;
+            for (cairo_glyph_t g : shaped) {
+                g.x += start;
+                out.push_back(g);
+                out_fonts.push_back(fonts[a]);
+            }
+            shift += width - (end - left);
+        }
+        a = b;
+    }
+    *pen += shift;
+    glyphs = std::move(out);
+    fonts = std::move(out_fonts);
+}
+
 // The font that draws a character its face lacks, on the screen and on a printed page: the
 // first of the fonts fontconfig ranks for the face that holds it, at the same size. Such fonts
 // are made once and kept for the process, as the page's text operations point at them until
@@ -740,9 +847,10 @@ win_font *fallback_font(const win_font *font, uint32_t code)
 }
 
 // A printed run's glyphs in pieces of one font each: a character the run's face lacks drawn
-// by a font that holds it, right-to-left letters laid out in the order they are read in.
-void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const uint32_t *codes,
-                      std::vector<cairo_glyph_t> glyphs, double pen)
+// by a font that holds it, right-to-left letters laid out in the order they are read in and
+// shaped. The run's width.
+double add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const uint32_t *codes,
+                        std::vector<cairo_glyph_t> glyphs, double pen)
 {
     std::vector<win_font *> fonts(glyphs.size(), font);
     // A substituted glyph takes its own advance, so that its word stays one word on the page;
@@ -775,6 +883,7 @@ void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const
             glyphs[i].x = left + (right - ends[i - a]);
         a = b;
     }
+    shape_leftward_runs(codes, glyphs, fonts, true, &pen);
     for (size_t a = 0; a < glyphs.size();) {
         size_t b = a;
         while (b < glyphs.size() && fonts[b] == fonts[a])
@@ -783,6 +892,7 @@ void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const
                                  std::vector<cairo_glyph_t>(glyphs.begin() + long(a), glyphs.begin() + long(b))});
         a = b;
     }
+    return pen;
 }
 
 }  // namespace
@@ -894,6 +1004,8 @@ void win_font_destroy(win_font *font)
     std::lock_guard<std::mutex> hold(face_lock);
     if (font->cairo_face)
         cairo_font_face_destroy(font->cairo_face);
+    if (font->shaper)
+        hb_font_destroy(font->shaper);
     FT_Done_Face(font->face);
     delete font;
 }
@@ -922,6 +1034,16 @@ int64_t win_font_advance(win_font *font, uint32_t code)
 
 int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count)
 {
+    // a text in the order it is read: a run read right to left takes the room its shaped glyphs
+    // take on the screen
+    if (std::any_of(codes, codes + count, right_to_left)) {
+        double pen = 0;
+        std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
+        std::vector<win_font *> fonts;
+        drawing_fonts(font, codes, glyphs, fonts);
+        shape_leftward_runs(codes, glyphs, fonts, true, &pen);
+        return int32_t(std::lround(pen));
+    }
     int64_t sum = 0;
     for (size_t i = 0; i < count; ++i)
         sum += win_font_advance(font, codes[i]);
@@ -1066,9 +1188,12 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
     double pen = 0;
     std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen, dc);
     if (dc->document) {
-        add_printed_text(dc, font, x + dc->origin_x, y + dc->origin_y, angle, codes, std::move(glyphs), pen);
-        return int(std::lround(pen));
+        return int(std::lround(add_printed_text(dc, font, x + dc->origin_x, y + dc->origin_y, angle, codes,
+                                                std::move(glyphs), pen)));
     }
+    std::vector<win_font *> fonts;
+    const bool substituted = drawing_fonts(font, codes, glyphs, fonts);
+    shape_leftward_runs(codes, glyphs, fonts, false, &pen);
     double radians = -angle * M_PI / 1800.0;
     // Unturned text lies within its cell row, widened on each side by a cell's height and
     // its widest character for overhanging glyphs.
@@ -1090,17 +1215,6 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         win_internal::apply_mask(dc, win_internal::TEXT, within);
         dc->text_colour = text;
     }
-    // A character the face lacks is drawn by the font that holds it, in its place on the line.
-    std::vector<win_font *> fonts(glyphs.size(), font);
-    bool substituted = false;
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        if (glyphs[i].index == 0 && drawn_character(codes[i]))
-            if (win_font *other = fallback_font(font, codes[i]))
-                if (FT_UInt index = FT_Get_Char_Index(other->face, codes[i])) {
-                    fonts[i] = other;
-                    glyphs[i].index = index;
-                    substituted = true;
-                }
     const bool shiftable = angle == 0 && x + dc->origin_x >= 0 && !substituted &&
                            std::all_of(glyphs.begin(), glyphs.end(), [](const cairo_glyph_t &g) { return g.x >= 0; });
     win_region::rect ink = cell;

@@ -1,0 +1,140 @@
+// Arabic words in a multi-line item in an Arabic operator's hands on a private X server: each
+// line's letters are drawn joined, as the font shapes the word (the lam and alef of سلام one
+// ligature), so the pieces of ink across a line are those of HarfBuzz's own hb-view drawing of
+// the same word in the font that holds the letters, at the item's size. A click left of a line,
+// where it ends as it is read, puts the caret there: the letter typed next lands at the line's
+// end in the row the commit writes, read with sqlite3.
+#include "operator_run.h"
+
+#include "forms/module_writer.h"
+#include "ict.h"
+#include "iffix.h"
+
+namespace {
+
+// The stored note: سلام, a line break, عالم.
+const char kFirst[] = "\u0633\u0644\u0627\u0645", kSecond[] = "\u0639\u0627\u0644\u0645";
+
+// The block T over table t: N its key, M the multi-line note with a scroll bar, laid out from
+// the right on an Arabic operator's form (the note's text from x 50 to 210).
+std::string notes_form(forms_scratch &scratch)
+{
+    form_desc desc;
+    desc.name = "NOTES";
+    desc.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 100}};
+    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 100, 1}};
+    form_block_desc b;
+    b.name = "T", b.table = "t";
+    form_item_desc n;
+    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 60, n.display_height = 22;
+    n.datatype = ICT_NUMBER, n.width = 6;
+    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
+    form_item_desc m = n;
+    m.name = "M", m.column = "M", m.x = 90, m.display_width = 200, m.display_height = 60;
+    m.datatype = ICT_CHAR, m.width = 40;
+    m.flags &= ~IFFI_PRIMARY_KEY;
+    m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
+    b.items = {n, m};
+    desc.blocks = {b};
+    return module_writer().form(desc).write(scratch.path("notes.fmx"));
+}
+
+// The columns of a picture's rows [top, bottom) within [left, right) that hold dark ink, as
+// pieces of neighbouring columns: each piece's first column and width.
+std::vector<std::pair<int, int>> ink_pieces(const picture &p, int left, int right, int top, int bottom)
+{
+    std::vector<std::pair<int, int>> pieces;
+    for (int x = left; x < right; ++x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y) ink = p.dark(x, y);
+        if (!ink) continue;
+        if (!pieces.empty() && pieces.back().first + pieces.back().second == x)
+            ++pieces.back().second;
+        else
+            pieces.push_back({x, 1});
+    }
+    return pieces;
+}
+
+// The rows [top, bottom) of each line of dark ink in the columns [left, right).
+std::vector<std::pair<int, int>> ink_lines(const picture &p, int left, int right, int top, int bottom)
+{
+    std::vector<std::pair<int, int>> lines;
+    for (int y = top; y < bottom; ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink; ++x) ink = p.dark(x, y);
+        if (!ink) continue;
+        if (!lines.empty() && lines.back().second == y)
+            ++lines.back().second;
+        else
+            lines.push_back({y, y + 1});
+    }
+    return lines;
+}
+
+std::string widths(const std::vector<std::pair<int, int>> &pieces)
+{
+    std::string out;
+    for (const auto &piece : pieces) out += (out.empty() ? "" : " ") + std::to_string(piece.second);
+    return out;
+}
+
+TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("notes.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40)); insert into t "
+                          "values (1, '" + std::string(kFirst) + "' || char(10) || '" + kSecond + "')\" && echo ok"),
+              "ok");
+    const std::string module = notes_form(scratch);
+    ASSERT_FALSE(module.empty());
+    operator_run run(scratch, "scott/tiger@" + db, module, "Notes",
+                     {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, 150, 40);
+    ASSERT_FALSE(run.window.empty());
+    ASSERT_TRUE(run.press("F3", "Execute_query"));
+    // The note's text, clear of its scroll bar on the left and its frame.
+    const int left = 52, right = 207, top = 12, bottom = 68;
+    const std::string shot = scratch.path("notes.png");
+    picture p;
+    std::vector<std::pair<int, int>> lines;
+    EXPECT_TRUE(wait_until([&] {
+        forms_shell("import -window " + run.window + " " + shot);
+        lines = p.load(shot) ? ink_lines(p, left, right, top, bottom) : lines;
+        return lines.size() == 2;
+    })) << shot;
+    ASSERT_EQ(lines.size(), 2u) << shot;
+    // The letters' font: the one fontconfig ranks first for the item's face that holds them.
+    const std::string font = forms_shell("fc-match -f '%{file}' 'Liberation Sans:charset=633'");
+    ASSERT_FALSE(font.empty());
+    const char *words[] = {kFirst, kSecond};
+    for (size_t l = 0; l < 2; ++l) {
+        const std::vector<std::pair<int, int>> got = ink_pieces(p, left, right, lines[l].first, lines[l].second);
+        const std::string drawn = scratch.path("hb" + std::to_string(l) + ".png");
+        forms_shell("hb-view --font-funcs=ft --font-file=" + quoted(font) + " --font-size=16 --margin=4 -O png -o " +
+                    drawn + " " + quoted(words[l]));
+        picture expected;
+        ASSERT_TRUE(expected.load(drawn)) << drawn;
+        const std::vector<std::pair<int, int>> want = ink_pieces(expected, 0, expected.width, 0, expected.height);
+        // hb-view's glyphs are smoothed and the screen's are not: a piece may differ by a column.
+        ASSERT_EQ(got.size(), want.size()) << "line " << l << ": " << widths(got) << " against " << widths(want)
+                                           << " in " << shot;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(std::abs(got[i].second - want[i].second), 1)
+                << "line " << l << ": " << widths(got) << " against " << widths(want) << " in " << shot;
+    }
+    // Left of the first line is where it ends as it is read.
+    const std::vector<std::pair<int, int>> first = ink_pieces(p, left, right, lines[0].first, lines[0].second);
+    const int clicks = run.count("^CLICK NOTES T M ");
+    run.click(first.front().first - 3, (lines[0].first + lines[0].second) / 2);
+    ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
+    ASSERT_TRUE(run.type("X"));
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select replace(m, char(10), '|') from t\""); };
+    EXPECT_TRUE(wait_until([&] { return stored() == std::string(kFirst) + "X|" + kSecond; })) << stored();
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+}
+
+}  // namespace
