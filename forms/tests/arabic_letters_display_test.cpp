@@ -16,8 +16,9 @@ namespace {
 const char kFirst[] = "\u0633\u0644\u0627\u0645", kSecond[] = "\u0639\u0627\u0644\u0645";
 
 // The block T over table t: N its key, M the multi-line note with a scroll bar, laid out from
-// the right on an Arabic operator's form (the note's text from x 50 to 210).
-std::string notes_form(forms_scratch &scratch)
+// the right on an Arabic operator's form (the note's text from x 50 to 210); or M a one-line
+// name in the same place.
+std::string notes_form(forms_scratch &scratch, bool multi_line = true)
 {
     form_desc desc;
     desc.name = "NOTES";
@@ -33,7 +34,10 @@ std::string notes_form(forms_scratch &scratch)
     m.name = "M", m.column = "M", m.x = 90, m.display_width = 200, m.display_height = 60;
     m.datatype = ICT_CHAR, m.width = 40;
     m.flags &= ~IFFI_PRIMARY_KEY;
-    m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
+    if (multi_line)
+        m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
+    else
+        m.display_height = 22;
     b.items = {n, m};
     desc.blocks = {b};
     return module_writer().form(desc).write(scratch.path("notes.fmx"));
@@ -79,6 +83,21 @@ std::string widths(const std::vector<std::pair<int, int>> &pieces)
     return out;
 }
 
+// The letters' font: the one fontconfig ranks first for the item's face that holds them.
+std::string letters_font() { return forms_shell("fc-match -f '%{file}' 'Liberation Sans:charset=633'"); }
+
+// The pieces of ink of hb-view's drawing of the words in that font at the item's size.
+std::vector<std::pair<int, int>> shaped_pieces(forms_scratch &scratch, const std::string &font, const std::string &words,
+                                               const std::string &name)
+{
+    const std::string drawn = scratch.path(name);
+    forms_shell("hb-view --font-funcs=ft --font-file=" + quoted(font) + " --font-size=16 --margin=4 -O png -o " +
+                drawn + " " + quoted(words));
+    picture expected;
+    if (!expected.load(drawn)) return {};
+    return ink_pieces(expected, 0, expected.width, 0, expected.height);
+}
+
 TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)
 {
     ASSERT_EQ(test_display().error, "");
@@ -104,18 +123,14 @@ TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)
         return lines.size() == 2;
     })) << shot;
     ASSERT_EQ(lines.size(), 2u) << shot;
-    // The letters' font: the one fontconfig ranks first for the item's face that holds them.
-    const std::string font = forms_shell("fc-match -f '%{file}' 'Liberation Sans:charset=633'");
+    const std::string font = letters_font();
     ASSERT_FALSE(font.empty());
     const char *words[] = {kFirst, kSecond};
     for (size_t l = 0; l < 2; ++l) {
         const std::vector<std::pair<int, int>> got = ink_pieces(p, left, right, lines[l].first, lines[l].second);
-        const std::string drawn = scratch.path("hb" + std::to_string(l) + ".png");
-        forms_shell("hb-view --font-funcs=ft --font-file=" + quoted(font) + " --font-size=16 --margin=4 -O png -o " +
-                    drawn + " " + quoted(words[l]));
-        picture expected;
-        ASSERT_TRUE(expected.load(drawn)) << drawn;
-        const std::vector<std::pair<int, int>> want = ink_pieces(expected, 0, expected.width, 0, expected.height);
+        const std::vector<std::pair<int, int>> want =
+            shaped_pieces(scratch, font, words[l], "hb" + std::to_string(l) + ".png");
+        ASSERT_FALSE(want.empty());
         // hb-view's glyphs are smoothed and the screen's are not: a piece may differ by a column.
         ASSERT_EQ(got.size(), want.size()) << "line " << l << ": " << widths(got) << " against " << widths(want)
                                            << " in " << shot;
@@ -132,6 +147,55 @@ TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)
     ASSERT_TRUE(run.press("F8", "Commit_form"));
     const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select replace(m, char(10), '|') from t\""); };
     EXPECT_TRUE(wait_until([&] { return stored() == std::string(kFirst) + "X|" + kSecond; })) << stored();
+    ASSERT_TRUE(run.press("F9", "Exit"));
+    ASSERT_TRUE(run.ended());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+}
+
+// Two Arabic words typed into a one-line item are drawn joined as hb-view draws them, the
+// caret laid out over the same shaped glyphs: a click left of the words, where they end as they
+// are read, puts the letter typed next at their end in the row the commit writes.
+TEST(ArabicLetters, WordsTypedIntoAOneLineItemAreJoined)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("names.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40))\" && echo ok"),
+              "ok");
+    const std::string module = notes_form(scratch, false);
+    ASSERT_FALSE(module.empty());
+    operator_run run(scratch, "scott/tiger@" + db, module, "Notes",
+                     {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, 260, 20);
+    ASSERT_FALSE(run.window.empty());
+    const std::string words = std::string(kFirst) + " " + kSecond;
+    ASSERT_TRUE(run.type("7"));
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    ASSERT_TRUE(run.type(words));
+    // back on the key, the name shows without the caret
+    ASSERT_TRUE(run.press("Tab", "Next_item"));
+    const int left = 12, right = 208, top = 11, bottom = 31;
+    const std::string shot = scratch.path("name.png");
+    const std::string font = letters_font();
+    ASSERT_FALSE(font.empty());
+    const std::vector<std::pair<int, int>> want = shaped_pieces(scratch, font, words, "hb.png");
+    ASSERT_FALSE(want.empty());
+    picture p;
+    std::vector<std::pair<int, int>> got;
+    EXPECT_TRUE(wait_until([&] {
+        forms_shell("import -window " + run.window + " " + shot);
+        got = p.load(shot) ? ink_pieces(p, left, right, top, bottom) : got;
+        return got.size() == want.size();
+    })) << widths(got) << " against " << widths(want) << " in " << shot;
+    ASSERT_EQ(got.size(), want.size()) << widths(got) << " against " << widths(want) << " in " << shot;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_LE(std::abs(got[i].second - want[i].second), 1) << widths(got) << " against " << widths(want) << " in " << shot;
+    const int clicks = run.count("^CLICK NOTES T M ");
+    run.click(got.front().first - 3, (top + bottom) / 2);
+    ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
+    ASSERT_TRUE(run.type("X"));
+    ASSERT_TRUE(run.press("F8", "Commit_form"));
+    const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select n || '|' || m from t\""); };
+    EXPECT_TRUE(wait_until([&] { return stored() == "7|" + words + "X"; })) << stored();
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;

@@ -711,9 +711,10 @@ bool drawing_fonts(win_font *font, const uint32_t *codes, std::vector<cairo_glyp
 // The glyphs of a run read right to left as its font shapes it (letters joined, ligatures
 // formed): `codes` in the order they stand on the line, from the left (or, `as_read`, in the
 // order they are read), and the glyphs from the left with their pen positions from the run's
-// start, unhinted as every advance is. Its width goes to `width`.
+// start, unhinted as every advance is. Its width goes to `width`, and, where asked, each glyph's
+// cluster (the run's character as read that starts it) and advance to `clusters`.
 std::vector<cairo_glyph_t> shaped_leftward(win_font *font, const uint32_t *codes, size_t count, bool as_read,
-                                           double *width)
+                                           double *width, std::vector<std::pair<unsigned, double>> *clusters = nullptr)
 {
     FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
     if (!font->shaper) {
@@ -739,6 +740,8 @@ std::vector<cairo_glyph_t> shaped_leftward(win_font *font, const uint32_t *codes
         glyphs[g].x = pen + place[g].x_offset / 64.0;
         glyphs[g].y = -place[g].y_offset / 64.0;
         pen += place[g].x_advance / 64.0;
+        if (clusters)
+            clusters->push_back({info[g].cluster, place[g].x_advance / 64.0});
     }
     hb_buffer_destroy(buffer);
     *width = pen;
@@ -1030,6 +1033,47 @@ int64_t win_font_advance(win_font *font, uint32_t code)
     int64_t advance = load_advance(font, code);
     font->high.emplace(code, advance);
     return advance;
+}
+
+int64_t win_font_clusters(win_font *font, const uint32_t *codes, size_t count, uint32_t *cluster, int64_t *advance)
+{
+    double pen = 0;
+    std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
+    std::vector<win_font *> fonts;
+    drawing_fonts(font, codes, glyphs, fonts);
+    double total = 0;
+    // runs of letters read right to left in one drawing font are shaped as win_dc_text_out
+    // shapes them; a run shaped into its letters' own glyphs keeps their advances, as it is drawn
+    for (size_t a = 0; a < count;) {
+        size_t b = a + 1;
+        if (right_to_left(codes[a]))
+            while (b < count && right_to_left(codes[b]) && fonts[b] == fonts[a])
+                ++b;
+        std::vector<std::pair<unsigned, double>> shaped;
+        double width = 0;
+        if (b - a > 1) {
+            std::vector<cairo_glyph_t> drawn = shaped_leftward(fonts[a], codes + a, b - a, true, &width, &shaped);
+            bool same = drawn.size() == b - a;
+            for (size_t g = 0; same && g < drawn.size(); ++g)
+                same = drawn[g].index == glyphs[b - 1 - g].index;
+            if (same)
+                shaped.clear();
+        }
+        for (size_t i = a; i < b; ++i) {
+            cluster[i] = uint32_t(i);
+            advance[i] = shaped.empty() ? win_font_advance(font, codes[i]) : 0;
+        }
+        // a character whose glyphs another one's cluster holds stands with that one
+        for (const auto &[first, width_of] : shaped)
+            advance[a + first] += std::llround(width_of * 65536.0);
+        for (size_t i = a + 1; !shaped.empty() && i < b; ++i)
+            if (std::none_of(shaped.begin(), shaped.end(), [&](const auto &g) { return a + g.first == i; }))
+                cluster[i] = cluster[i - 1];
+        for (size_t i = a; i < b; ++i)
+            total += double(advance[i]);
+        a = b;
+    }
+    return int64_t(std::llround(total));
 }
 
 int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count)

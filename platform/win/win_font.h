@@ -56,6 +56,12 @@ int win_font_pixel_size(const win_font *font);
 int64_t win_font_average_advance(const win_font *font);
 // Advance of one character in 16.16 fractional pixels (unhinted), from a per-font cache.
 int64_t win_font_advance(win_font *font, uint32_t code);
+// The clusters of a run of characters in the order they are read, as win_dc_text_out draws it:
+// for each character the first character of the cluster that holds it (its own, or one read
+// before it whose glyph it shares, as the alef of a lam-alef ligature), and the advance of
+// each cluster on its first character (0 on the others), in 16.16 pixels; letters read right
+// to left take their shaped glyphs' advances. The run's width.
+int64_t win_font_clusters(win_font *font, const uint32_t *codes, size_t count, uint32_t *cluster, int64_t *advance);
 // Width in pixels of a run of characters in the order they are read (the rounded sum of their
 // advances; letters read right to left take the width of their shaped glyphs).
 int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count);
