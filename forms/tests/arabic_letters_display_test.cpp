@@ -4,6 +4,7 @@
 // the same word in the font that holds the letters, at the item's size. A click left of a line,
 // where it ends as it is read, puts the caret there: the letter typed next lands at the line's
 // end in the row the commit writes, read with sqlite3.
+#include "notes_form.h"
 #include "operator_run.h"
 
 #include "forms/module_writer.h"
@@ -15,31 +16,16 @@ namespace {
 // The stored note: سلام, a line break, عالم.
 const char kFirst[] = "\u0633\u0644\u0627\u0645", kSecond[] = "\u0639\u0627\u0644\u0645";
 
-// The block T over table t: N its key, M the multi-line note with a scroll bar, laid out from
-// the right on an Arabic operator's form (the note's text from x 50 to 210); or M a one-line
-// name in the same place.
+// The notes form (notes_form.h): M the multi-line note, laid out from the right on an Arabic
+// operator's form (the note's text from x 50 to 210); or M a one-line name in the same place.
 std::string notes_form(forms_scratch &scratch, bool multi_line = true)
 {
-    form_desc desc;
-    desc.name = "NOTES";
-    desc.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 100}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 100, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t";
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 60, n.display_height = 22;
-    n.datatype = ICT_NUMBER, n.width = 6;
-    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
-    form_item_desc m = n;
-    m.name = "M", m.column = "M", m.x = 90, m.display_width = 200, m.display_height = 60;
-    m.datatype = ICT_CHAR, m.width = 40;
-    m.flags &= ~IFFI_PRIMARY_KEY;
-    if (multi_line)
-        m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
-    else
+    form_desc desc = notes_form_desc();
+    if (!multi_line) {
+        form_item_desc &m = desc.blocks[0].items[1];
+        m.type_flags = 0;
         m.display_height = 22;
-    b.items = {n, m};
-    desc.blocks = {b};
+    }
     return module_writer().form(desc).write(scratch.path("notes.fmx"));
 }
 
