@@ -1105,13 +1105,12 @@ std::vector<int> shown_edges(win_font *font, const std::vector<uint32_t> &codes,
         else
             advance[0] = win_font_advance(font, codes[first]);
         for (size_t k = count; k-- > 0; ++v) {
-            const uint32_t start = count > 1 ? cluster[k] : 0;
-            size_t size = 0, place = 0;
-            for (size_t j = 0; j < count; ++j)
-                if ((count > 1 ? cluster[j] : 0) == start) {
-                    ++size;
-                    place += j > k;
-                }
+            // a cluster's characters stand together in the text; those read after k stand left of it
+            const uint32_t start = cluster[k];
+            size_t end = k + 1;
+            while (end < count && cluster[end] == start)
+                ++end;
+            const size_t size = end - start, place = end - 1 - k;
             edges[v] = int((x + 0x8000) >> 16);
             const int64_t whole = advance[start];
             x += whole * int64_t(place + 1) / int64_t(size) - whole * int64_t(place) / int64_t(size);
