@@ -7,6 +7,7 @@
 // status line's record count whole, and where the caret stood is where the letter typed next
 // lands in the row the commit writes, read with sqlite3. A direction form code gives the note
 // while it is on the screen is the one its lines then read in.
+#include "notes_form.h"
 #include "operator_run.h"
 
 #include "forms/form_code_compiler.h"
@@ -37,28 +38,10 @@ struct CaretAcrossLines : ::testing::TestWithParam<across_case> {};
 const std::vector<std::string> kRightToLeft = {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"};
 const std::vector<std::string> kLeftToRight = {"LANG=C.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AL32UTF8"};
 
-// The block T over table t: N its key at x 10 to 70, M the multi-line note with a scroll bar at
-// x 90 to 290 (mirrored: 230 to 290 and 10 to 210), neither with a direction of its own, on a
-// canvas without one, so both read as the form does.
+// The notes form (notes_form.h), with key triggers that set the note's direction when asked.
 std::string notes_form(forms_scratch &scratch, const across_case &k)
 {
-    form_desc desc;
-    desc.name = "NOTES";
-    desc.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 100}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, 300, 100, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t";
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 60, n.display_height = 22;
-    n.datatype = ICT_NUMBER, n.width = 6;
-    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
-    form_item_desc m = n;
-    m.name = "M", m.column = "M", m.x = 90, m.display_width = 200, m.display_height = 60;
-    m.datatype = ICT_CHAR, m.width = 40;
-    m.flags &= ~IFFI_PRIMARY_KEY;
-    m.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
-    b.items = {n, m};
-    desc.blocks = {b};
+    form_desc desc = notes_form_desc();
     if (k.on_query) {
         form_code_compiler compiler;
         if (!compiler.ready()) return {};

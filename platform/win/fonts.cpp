@@ -23,6 +23,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 #include <cairo-ft.h>
+#include <dlfcn.h>
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +51,10 @@ struct win_font {
     FT_Face face = nullptr;
     cairo_font_face_t *cairo_face = nullptr;
     std::string family, file;
+    // The font file's bytes (mapped for the process) and the face's place in it.
+    const FT_Byte *bytes = nullptr;
+    size_t size = 0;
+    int index = 0;
     int pixels = 0;
     win_textmetric metrics{};
     // The average character width before the text metrics round it to whole pixels (16.16).
@@ -64,6 +71,8 @@ struct win_font {
         std::vector<uint8_t> coverage;
     };
     std::unordered_map<std::string, run_image> drawn;
+    // The shaper over the font file, made when the font first draws a run read right to left.
+    hb_font_t *shaper = nullptr;
 };
 
 namespace {
@@ -687,6 +696,176 @@ bool right_to_left(uint32_t code)
     return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
 }
 
+// A character the face lacks is drawn by the font that holds it, in its place on the line:
+// each glyph's font, and whether any is another's.
+bool drawing_fonts(win_font *font, const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs,
+                   std::vector<win_font *> &fonts)
+{
+    fonts.assign(glyphs.size(), font);
+    bool substituted = false;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i].index == 0 && drawn_character(codes[i]))
+            if (win_font *other = fallback_font(font, codes[i]))
+                if (FT_UInt index = FT_Get_Char_Index(other->face, codes[i])) {
+                    fonts[i] = other;
+                    glyphs[i].index = index;
+                    substituted = true;
+                }
+    return substituted;
+}
+
+// HarfBuzz's calls, taken from its library when a run read right to left is first shaped: a
+// program that draws none never loads it, and one linked with its own FreeType (the release
+// runner) meets no second one, as the shaper reads the font file with HarfBuzz's own OpenType
+// functions. A machine without the library draws such runs unshaped.
+#define WIN_SHAPER_CALLS(X)                                                                                            \
+    X(hb_blob_create)                                                                                                  \
+    X(hb_blob_destroy)                                                                                                 \
+    X(hb_face_create)                                                                                                  \
+    X(hb_face_destroy)                                                                                                 \
+    X(hb_font_create)                                                                                                  \
+    X(hb_font_destroy)                                                                                                 \
+    X(hb_ot_font_set_funcs)                                                                                            \
+    X(hb_font_set_scale)                                                                                               \
+    X(hb_buffer_create)                                                                                                \
+    X(hb_buffer_destroy)                                                                                               \
+    X(hb_buffer_add)                                                                                                   \
+    X(hb_buffer_set_content_type)                                                                                      \
+    X(hb_buffer_guess_segment_properties)                                                                              \
+    X(hb_buffer_set_direction)                                                                                         \
+    X(hb_buffer_get_glyph_infos)                                                                                       \
+    X(hb_buffer_get_glyph_positions)                                                                                   \
+    X(hb_shape)
+
+struct shaper_calls {
+#define WIN_SHAPER_POINTER(name) decltype(&::name) name = nullptr;
+    WIN_SHAPER_CALLS(WIN_SHAPER_POINTER)
+#undef WIN_SHAPER_POINTER
+};
+
+shaper_calls g_hb;
+
+// Loads the library once for the process; its names are seen only through this handle.
+bool shaper_loaded()
+{
+    static const bool loaded = [] {
+        void *library = dlopen("libharfbuzz.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+#define WIN_SHAPER_FIND(name)                                                                                          \
+    if (!(g_hb.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))))                                     \
+        return false;
+        WIN_SHAPER_CALLS(WIN_SHAPER_FIND)
+#undef WIN_SHAPER_FIND
+        return true;
+    }();
+    return loaded;
+}
+
+// The font's shaper over its file's bytes at the font's em size, in 26.6 pixels (OpenType
+// advances are unhinted, as every advance here is); null without HarfBuzz.
+hb_font_t *shaper_of(win_font *font)
+{
+    if (!font->shaper && shaper_loaded()) {
+        hb_blob_t *blob = g_hb.hb_blob_create(reinterpret_cast<const char *>(font->bytes), unsigned(font->size),
+                                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t *face = g_hb.hb_face_create(blob, unsigned(font->index));
+        g_hb.hb_blob_destroy(blob);
+        font->shaper = g_hb.hb_font_create(face);
+        g_hb.hb_face_destroy(face);
+        g_hb.hb_ot_font_set_funcs(font->shaper);
+        g_hb.hb_font_set_scale(font->shaper, font->pixels * 64, font->pixels * 64);
+    }
+    return font->shaper;
+}
+
+// The glyphs of a run read right to left as its font shapes it (letters joined, ligatures
+// formed): `codes` in the order they stand on the line, from the left (or, `as_read`, in the
+// order they are read), and the glyphs from the left with their pen positions from the run's
+// start, unhinted as every advance is. Its width goes to `width`, and, where asked, each glyph's
+// cluster (the run's character as read that starts it) and advance to `clusters`. No glyphs
+// without a shaper.
+std::vector<cairo_glyph_t> shaped_leftward(win_font *font, const uint32_t *codes, size_t count, bool as_read,
+                                           double *width, std::vector<std::pair<unsigned, double>> *clusters = nullptr)
+{
+    hb_font_t *shaper = shaper_of(font);
+    if (!shaper)
+        return {};
+    hb_buffer_t *buffer = g_hb.hb_buffer_create();
+    // shaped in the order the run is read
+    for (size_t i = 0; i < count; ++i)
+        g_hb.hb_buffer_add(buffer, codes[as_read ? i : count - 1 - i], unsigned(i));
+    g_hb.hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+    g_hb.hb_buffer_guess_segment_properties(buffer);
+    g_hb.hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+    g_hb.hb_shape(shaper, buffer, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t *info = g_hb.hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t *place = g_hb.hb_buffer_get_glyph_positions(buffer, nullptr);
+    std::vector<cairo_glyph_t> glyphs(n);
+    double pen = 0;
+    for (unsigned g = 0; g < n; ++g) {
+        glyphs[g].index = info[g].codepoint;
+        glyphs[g].x = pen + place[g].x_offset / 64.0;
+        glyphs[g].y = -place[g].y_offset / 64.0;
+        pen += place[g].x_advance / 64.0;
+        if (clusters)
+            clusters->push_back({info[g].cluster, place[g].x_advance / 64.0});
+    }
+    g_hb.hb_buffer_destroy(buffer);
+    *width = pen;
+    return glyphs;
+}
+
+// The runs read right to left of a line (`codes` in the order they stand on the screen,
+// or `as_read` in the order they are read, each glyph in its font) replaced by their shaped
+// glyphs where shaping changes them, the glyphs after each moved by the difference in width;
+// the line's width goes to `pen`.
+void shape_leftward_runs(const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs, std::vector<win_font *> &fonts,
+                         bool as_read, double *pen)
+{
+    if (std::none_of(codes, codes + glyphs.size(), right_to_left))
+        return;
+    std::vector<cairo_glyph_t> out;
+    std::vector<win_font *> out_fonts;
+    double shift = 0;
+    for (size_t a = 0; a < glyphs.size();) {
+        size_t b = a + 1;
+        if (right_to_left(codes[a]))
+            while (b < glyphs.size() && right_to_left(codes[b]) && fonts[b] == fonts[a])
+                ++b;
+        const double end = b < glyphs.size() ? glyphs[b].x : *pen;
+        double width = 0;
+        std::vector<cairo_glyph_t> shaped;
+        if (b - a > 1)
+            shaped = shaped_leftward(fonts[a], codes + a, b - a, as_read, &width);
+        // the letters' own glyphs, from the left
+        bool same = shaped.size() == b - a;
+        for (size_t g = 0; same && g < shaped.size(); ++g)
+            same = shaped[g].index == glyphs[as_read ? b - 1 - g : a + g].index;
+        if (shaped.empty() || same) {
+            for (size_t i = a; i < b; ++i) {
+                out.push_back(glyphs[i]);
+                out.back().x += shift;
+                out_fonts.push_back(fonts[i]);
+            }
+        } else {
+            // the run's left end: its first glyph's, or its last's where the run is mirrored
+            const double left = std::min(glyphs[a].x, glyphs[b - 1].x), start = left + shift;
+            for (cairo_glyph_t g : shaped) {
+                g.x += start;
+                out.push_back(g);
+                out_fonts.push_back(fonts[a]);
+            }
+            shift += width - (end - left);
+        }
+        a = b;
+    }
+    *pen += shift;
+    glyphs = std::move(out);
+    fonts = std::move(out_fonts);
+}
+
 // The font that draws a character its face lacks, on the screen and on a printed page: the
 // first of the fonts fontconfig ranks for the face that holds it, at the same size. Such fonts
 // are made once and kept for the process, as the page's text operations point at them until
@@ -740,9 +919,10 @@ win_font *fallback_font(const win_font *font, uint32_t code)
 }
 
 // A printed run's glyphs in pieces of one font each: a character the run's face lacks drawn
-// by a font that holds it, right-to-left letters laid out in the order they are read in.
-void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const uint32_t *codes,
-                      std::vector<cairo_glyph_t> glyphs, double pen)
+// by a font that holds it, right-to-left letters laid out in the order they are read in and
+// shaped. The run's width.
+double add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const uint32_t *codes,
+                        std::vector<cairo_glyph_t> glyphs, double pen)
 {
     std::vector<win_font *> fonts(glyphs.size(), font);
     // A substituted glyph takes its own advance, so that its word stays one word on the page;
@@ -775,6 +955,7 @@ void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const
             glyphs[i].x = left + (right - ends[i - a]);
         a = b;
     }
+    shape_leftward_runs(codes, glyphs, fonts, true, &pen);
     for (size_t a = 0; a < glyphs.size();) {
         size_t b = a;
         while (b < glyphs.size() && fonts[b] == fonts[a])
@@ -783,6 +964,7 @@ void add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, const
                                  std::vector<cairo_glyph_t>(glyphs.begin() + long(a), glyphs.begin() + long(b))});
         a = b;
     }
+    return pen;
 }
 
 }  // namespace
@@ -843,6 +1025,9 @@ win_font *win_font_create(const win_logfont *lf, int resolution)
         delete font;
         return nullptr;
     }
+    font->bytes = bytes->bytes;
+    font->size = size_t(bytes->size);
+    font->index = matched.index;
     FT_Face f = font->face;
     if (resolution <= 0)
         resolution = 96;
@@ -894,6 +1079,8 @@ void win_font_destroy(win_font *font)
     std::lock_guard<std::mutex> hold(face_lock);
     if (font->cairo_face)
         cairo_font_face_destroy(font->cairo_face);
+    if (font->shaper)
+        g_hb.hb_font_destroy(font->shaper);
     FT_Done_Face(font->face);
     delete font;
 }
@@ -920,8 +1107,59 @@ int64_t win_font_advance(win_font *font, uint32_t code)
     return advance;
 }
 
+int64_t win_font_clusters(win_font *font, const uint32_t *codes, size_t count, uint32_t *cluster, int64_t *advance)
+{
+    double pen = 0;
+    std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
+    std::vector<win_font *> fonts;
+    drawing_fonts(font, codes, glyphs, fonts);
+    double total = 0;
+    // runs of letters read right to left in one drawing font are shaped as win_dc_text_out
+    // shapes them; a run shaped into its letters' own glyphs keeps their advances, as it is drawn
+    for (size_t a = 0; a < count;) {
+        size_t b = a + 1;
+        if (right_to_left(codes[a]))
+            while (b < count && right_to_left(codes[b]) && fonts[b] == fonts[a])
+                ++b;
+        std::vector<std::pair<unsigned, double>> shaped;
+        double width = 0;
+        if (b - a > 1) {
+            std::vector<cairo_glyph_t> drawn = shaped_leftward(fonts[a], codes + a, b - a, true, &width, &shaped);
+            bool same = drawn.size() == b - a;
+            for (size_t g = 0; same && g < drawn.size(); ++g)
+                same = drawn[g].index == glyphs[b - 1 - g].index;
+            if (same)
+                shaped.clear();
+        }
+        for (size_t i = a; i < b; ++i) {
+            cluster[i] = uint32_t(i);
+            advance[i] = shaped.empty() ? win_font_advance(font, codes[i]) : 0;
+        }
+        // a character whose glyphs another one's cluster holds stands with that one
+        for (const auto &[first, width_of] : shaped)
+            advance[a + first] += std::llround(width_of * 65536.0);
+        for (size_t i = a + 1; !shaped.empty() && i < b; ++i)
+            if (std::none_of(shaped.begin(), shaped.end(), [&](const auto &g) { return a + g.first == i; }))
+                cluster[i] = cluster[i - 1];
+        for (size_t i = a; i < b; ++i)
+            total += double(advance[i]);
+        a = b;
+    }
+    return int64_t(std::llround(total));
+}
+
 int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count)
 {
+    // a text in the order it is read: a run read right to left takes the room its shaped glyphs
+    // take on the screen
+    if (std::any_of(codes, codes + count, right_to_left)) {
+        double pen = 0;
+        std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen);
+        std::vector<win_font *> fonts;
+        drawing_fonts(font, codes, glyphs, fonts);
+        shape_leftward_runs(codes, glyphs, fonts, true, &pen);
+        return int32_t(std::lround(pen));
+    }
     int64_t sum = 0;
     for (size_t i = 0; i < count; ++i)
         sum += win_font_advance(font, codes[i]);
@@ -1066,9 +1304,12 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
     double pen = 0;
     std::vector<cairo_glyph_t> glyphs = glyphs_of(font, codes, count, &pen, dc);
     if (dc->document) {
-        add_printed_text(dc, font, x + dc->origin_x, y + dc->origin_y, angle, codes, std::move(glyphs), pen);
-        return int(std::lround(pen));
+        return int(std::lround(add_printed_text(dc, font, x + dc->origin_x, y + dc->origin_y, angle, codes,
+                                                std::move(glyphs), pen)));
     }
+    std::vector<win_font *> fonts;
+    const bool substituted = drawing_fonts(font, codes, glyphs, fonts);
+    shape_leftward_runs(codes, glyphs, fonts, false, &pen);
     double radians = -angle * M_PI / 1800.0;
     // Unturned text lies within its cell row, widened on each side by a cell's height and
     // its widest character for overhanging glyphs.
@@ -1090,17 +1331,6 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
         win_internal::apply_mask(dc, win_internal::TEXT, within);
         dc->text_colour = text;
     }
-    // A character the face lacks is drawn by the font that holds it, in its place on the line.
-    std::vector<win_font *> fonts(glyphs.size(), font);
-    bool substituted = false;
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        if (glyphs[i].index == 0 && drawn_character(codes[i]))
-            if (win_font *other = fallback_font(font, codes[i]))
-                if (FT_UInt index = FT_Get_Char_Index(other->face, codes[i])) {
-                    fonts[i] = other;
-                    glyphs[i].index = index;
-                    substituted = true;
-                }
     const bool shiftable = angle == 0 && x + dc->origin_x >= 0 && !substituted &&
                            std::all_of(glyphs.begin(), glyphs.end(), [](const cairo_glyph_t &g) { return g.x >= 0; });
     win_region::rect ink = cell;

@@ -56,7 +56,14 @@ int win_font_pixel_size(const win_font *font);
 int64_t win_font_average_advance(const win_font *font);
 // Advance of one character in 16.16 fractional pixels (unhinted), from a per-font cache.
 int64_t win_font_advance(win_font *font, uint32_t code);
-// Width in pixels of a run of characters (the rounded sum of their advances).
+// The clusters of a run of characters in the order they are read, as win_dc_text_out draws it:
+// for each character the first character of the cluster that holds it (its own, or one read
+// before it whose glyph it shares, as the alef of a lam-alef ligature), and the advance of
+// each cluster on its first character (0 on the others), in 16.16 pixels; letters read right
+// to left take their shaped glyphs' advances. The run's width.
+int64_t win_font_clusters(win_font *font, const uint32_t *codes, size_t count, uint32_t *cluster, int64_t *advance);
+// Width in pixels of a run of characters in the order they are read (the rounded sum of their
+// advances; letters read right to left take the width of their shaped glyphs).
 int32_t win_font_extent(win_font *font, const uint32_t *codes, size_t count);
 // 1 when a font family of that exact name is installed; its character set goes to charset.
 int win_font_enumerate(const char *face, int *charset);
@@ -90,7 +97,8 @@ uint32_t win_dc_text_align(const struct win_dc *dc);
 int win_dc_text_extent_a(struct win_dc *dc, const char *text, size_t count, int *width, int *height);
 int win_dc_text_extent_w(struct win_dc *dc, const uint16_t *text, size_t count, int *width, int *height);
 
-// Draws characters with their baseline origin at (x, y), rotated by angle tenths of a degree
+// Draws characters (in the order they stand, from the left; a run of letters read right to
+// left is shaped as it is read) with their baseline origin at (x, y), rotated by angle tenths of a degree
 // counter-clockwise, in the context's text colour; with an opaque background mode the text's
 // cell is first filled with the background colour. Break characters (spaces) take their share
 // of the context's text justification. The advance of the text, in pixels.

@@ -43,14 +43,42 @@ int uitxzRtlLayout(ut_context *context, const char *const *texts, const int32_t 
         out.to_logical[out.to_visual[i]] = uint32_t(i);
     if (!fonts)
         return 0;
-    // each character placed in its own run's font, x running along the visual order
+    // Each piece of characters standing together read right to left in one run is shaped by
+    // its run's font as it is drawn; every other character takes its own advance. The
+    // characters of one cluster share its place, x running along the visual order.
+    std::vector<uint32_t> cluster(n);
+    std::vector<int64_t> advance(n);
+    for (size_t v = 0; v < n;) {
+        const uint32_t last = out.to_logical[v];
+        size_t w = v + 1;
+        if (rtl_character(out, last))
+            while (w < n && out.to_logical[w] + 1 == out.to_logical[w - 1] && rtl_character(out, out.to_logical[w]) &&
+                   out.run_of[out.to_logical[w]] == out.run_of[last])
+                ++w;
+        const uint32_t first = out.to_logical[w - 1];
+        win_font *font = fonts[out.run_of[first]]->native;
+        if (w - v > 1) {
+            win_font_clusters(font, out.codes.data() + first, w - v, cluster.data() + first, advance.data() + first);
+            for (size_t i = first; i < first + (w - v); ++i)
+                cluster[i] += first;
+        } else {
+            cluster[first] = first;
+            advance[first] = win_font_advance(font, out.codes[first]);
+        }
+        v = w;
+    }
     int64_t x = 0;
     for (size_t v = 0; v < n; ++v) {
         uint32_t i = out.to_logical[v];
-        int64_t advance = win_font_advance(fonts[out.run_of[i]]->native, out.codes[i]);
+        if (cluster[i] != i)
+            continue;
         out.left[i] = int32_t((x + 0x8000) >> 16);
-        x += advance;
+        x += advance[i];
         out.advance[i] = int32_t((x + 0x8000) >> 16) - out.left[i];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        out.left[i] = out.left[cluster[i]];
+        out.advance[i] = out.advance[cluster[i]];
     }
     return 0;
 }

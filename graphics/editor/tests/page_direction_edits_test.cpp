@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vg1mai_session.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -50,12 +51,15 @@ TEST(PageDirectionEdits, ATypedTextGrowsFromWhereItWasStartedTheWayThePageRuns) 
         const char *name;
         std::vector<std::string> settings;
         bool scrolled, right_to_left;
+        const char *text = "Hello world";
     };
     const text_case cases[] = {
         {"left to right", {}, false, false},
         {"left to right, scrolled", {}, true, false},
         {"right to left", {"LANG=he_IL.UTF-8"}, false, true},
         {"right to left, scrolled", {"LANG=he_IL.UTF-8"}, true, true},
+        // joined letters, narrower than the letters alone
+        {"Arabic words", {"LANG=ar_EG.UTF-8", "NLS_LANG=AMERICAN_AMERICA.UTF8"}, false, true, "\u0633\u0644\u0627\u0645 \u0639\u0627\u0644\u0645"},
     };
     constexpr int kClickX = kStrip + 300, kClickY = 400;
     for (const text_case &c : cases) {
@@ -68,8 +72,11 @@ TEST(PageDirectionEdits, ATypedTextGrowsFromWhereItWasStartedTheWayThePageRuns) 
             act("mousemove " + std::to_string(c.right_to_left ? kStrip + 200 : 500) + " 688 click 1");
         choose(kToolsX, kTextY);
         act("mousemove " + std::to_string(kClickX) + " " + std::to_string(kClickY) + " click 1");
+        // letters past ASCII on keys of their own, the editor told of the new map
+        ASSERT_TRUE(put_characters_on_keyboard(c.text));
+        ASSERT_TRUE(wait_until_all_idle());
         const std::string before = shot(resources, "before");
-        act("type --delay 30 'Hello world'");
+        act("type --delay 30 '" + std::string(c.text) + "'");
         const std::string typing = shot(resources, "typing");
         act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
         const std::string ended = shot(resources, "ended");
@@ -81,6 +88,9 @@ TEST(PageDirectionEdits, ATypedTextGrowsFromWhereItWasStartedTheWayThePageRuns) 
                      std::to_string(placed.left) + ".." + std::to_string(placed.right));
         ASSERT_GE(typed.left, 0) << "nothing typed shows: " << typing;
         ASSERT_GE(placed.left, 0) << "the text is not on the page: " << ended;
+        // What is typed takes the room the text takes on the page (the caret's column and a
+        // handle aside): joined letters are laid out as wide as they are drawn.
+        EXPECT_NEAR(typed.right - typed.left, placed.right - placed.left, 4) << typing << " " << ended;
         // The caret's column, and the handles of the selected text (4 pixels out), aside.
         if (c.right_to_left) {
             EXPECT_NEAR(typed.right, kClickX, 4) << typing;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,4 +137,81 @@ TEST(Text, AFontsAverageWidthKeepsItsFractionOfAPixel)
         win_font_destroy(font);
     }
     FT_Done_FreeType(library);
+}
+
+namespace {
+
+// The columns of black in a picture file (after ImageMagick's 50% threshold) as the widths of
+// pieces of neighbouring columns.
+std::vector<int> ink_pieces(const std::string &picture)
+{
+    std::vector<int> pieces;
+    FILE *pipe = popen(("convert " + picture + " -colorspace gray -threshold 50% txt:- 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return pieces;
+    std::vector<bool> ink;
+    char line[256];
+    while (fgets(line, sizeof line, pipe)) {
+        int x = 0, y = 0;
+        if (std::sscanf(line, "%d,%d:", &x, &y) != 2 || !std::strstr(line, "#000000"))
+            continue;
+        if (size_t(x) >= ink.size())
+            ink.resize(size_t(x) + 1);
+        ink[size_t(x)] = true;
+    }
+    pclose(pipe);
+    for (size_t x = 0; x < ink.size(); ++x)
+        if (ink[x]) {
+            if (x > 0 && ink[x - 1])
+                ++pieces.back();
+            else
+                pieces.push_back(1);
+        }
+    return pieces;
+}
+
+}  // namespace
+
+// A word read right to left printed on a page is shaped as on the screen: the width the page
+// gives it is its measure, and the page drawn at a pixel a unit (pdftoppm) shows the pieces of
+// ink HarfBuzz's hb-view draws for the word in the font that holds its letters, at that size.
+TEST(Text, AWordReadRightToLeftIsPrintedJoined)
+{
+    win_logfont lf{};
+    lf.height = -16;
+    lf.weight = 400;
+    snprintf(lf.face, sizeof lf.face, "Arial");
+    win_font *font = win_font_create(&lf, 96);
+    ASSERT_NE(font, nullptr);
+    const std::string path = testing::TempDir() + "word.pdf", page = testing::TempDir() + "word",
+                      drawn = testing::TempDir() + "word-hb.png";
+    win_dc *dc = win_dc_create_document(path.c_str(), 1, 612, 792);
+    ASSERT_NE(dc, nullptr);
+    const std::u32string word = U"\u0633\u0644\u0627\u0645";  // in the order it is read
+    const auto *codes = reinterpret_cast<const uint32_t *>(word.data());
+    EXPECT_EQ(win_dc_text_out(dc, font, 72, 72, codes, word.size(), 0), win_font_extent(font, codes, word.size()));
+    EXPECT_EQ(win_dc_end_page(dc), 0);
+    win_dc_destroy(dc);
+    win_font_destroy(font);
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -png -singlefile -x 60 -y 50 -W 120 -H 40 " + path + " " + page)
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("hb-view --font-funcs=ft --font-size=16 --margin=4 -O png -o " + drawn +
+                           " --font-file=\"$(fc-match -f '%{file}' 'Liberation Sans:charset=633')\" " +
+                           "\"$(printf '\\330\\263\\331\\204\\330\\247\\331\\205')\"")
+                              .c_str()),
+              0);
+    const std::vector<int> got = ink_pieces(page + ".png"), want = ink_pieces(drawn);
+    const auto widths = [](const std::vector<int> &pieces) {
+        std::string out;
+        for (int w : pieces) out += " " + std::to_string(w);
+        return out;
+    };
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(got.size(), want.size()) << widths(got) << " against" << widths(want);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_LE(std::abs(got[i] - want[i]), 1) << widths(got) << " against" << widths(want);
+    std::remove(path.c_str());
+    std::remove((page + ".png").c_str());
+    std::remove(drawn.c_str());
 }
