@@ -3,47 +3,18 @@
 // the first of them ends, the word placed by its ink against hb-view's drawing of it) puts the
 // caret there, drawn on that joint, and the letter typed next lands between the two in the
 // row the commit writes, read with sqlite3.
-#include "notes_form.h"
+#include "arabic_ink.h"
+#include "key_and_field_form.h"
 #include "operator_run.h"
-
-#include "forms/module_writer.h"
-#include "ict.h"
-#include "iffix.h"
 
 #include <cmath>
 #include <regex>
 
 namespace {
 
-// The notes form (notes_form.h) with M a one-line name, its text from x 12 to 208 on an Arabic
+// The notes form (key_and_field_form.h) with M a one-line name, its text from x 12 to 208 on an Arabic
 // operator's form.
-std::string names_form(forms_scratch &scratch)
-{
-    form_desc desc = notes_form_desc();
-    form_item_desc &m = desc.blocks[0].items[1];
-    m.type_flags = 0;
-    m.display_height = 22;
-    return module_writer().form(desc).write(scratch.path("names.fmx"));
-}
-
 constexpr int kLeft = 12, kRight = 208, kTop = 11, kBottom = 31;
-
-// The columns in [kLeft, kRight) holding dark ink in the name's rows, as pieces of neighbouring
-// columns: each piece's first column and width.
-std::vector<std::pair<int, int>> ink_pieces(const picture &p, int left, int right)
-{
-    std::vector<std::pair<int, int>> pieces;
-    for (int x = left; x < right; ++x) {
-        bool ink = false;
-        for (int y = kTop; y < kBottom && !ink; ++y) ink = p.dark(x, y);
-        if (!ink) continue;
-        if (!pieces.empty() && pieces.back().first + pieces.back().second == x)
-            ++pieces.back().second;
-        else
-            pieces.push_back({x, 1});
-    }
-    return pieces;
-}
 
 // The columns of the name where two pictures differ.
 std::vector<int> changed_columns(const picture &a, const picture &b)
@@ -58,9 +29,6 @@ std::vector<int> changed_columns(const picture &a, const picture &b)
     return columns;
 }
 
-// The letters' font: the one fontconfig ranks first for the item's face that holds them.
-std::string letters_font() { return forms_shell("fc-match -f '%{file}' 'Liberation Sans:charset=633'"); }
-
 // hb-shape's glyphs of the word at the item's size as (cluster, advance in pixels), read at a
 // hundred times the size for the fractions.
 std::vector<std::pair<int, double>> shaped_glyphs(const std::string &font, const std::string &word)
@@ -72,13 +40,6 @@ std::vector<std::pair<int, double>> shaped_glyphs(const std::string &font, const
     for (std::sregex_iterator g(out.begin(), out.end(), glyph), end; g != end; ++g)
         glyphs.push_back({std::stoi((*g)[1]), std::stod((*g)[3]) / 100.0});
     return glyphs;
-}
-
-std::string widths(const std::vector<std::pair<int, int>> &pieces)
-{
-    std::string out;
-    for (const auto &piece : pieces) out += (out.empty() ? "" : " ") + std::to_string(piece.second);
-    return out;
 }
 
 struct joint {
@@ -94,12 +55,11 @@ TEST_P(ArabicCaret, AClickOnAJointOfAJoinedWordPutsTheCaretThere)
     const joint c = GetParam();
     const std::string word = c.word;
     forms_scratch scratch;
-    const std::string db = scratch.path("names.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40))\" && echo ok"),
-              "ok");
-    const std::string module = names_form(scratch);
-    ASSERT_FALSE(module.empty());
-    operator_run run(scratch, "scott/tiger@" + db, module, "Notes",
+    // the notes form with M a one-line name
+    const key_and_field_form form = make_key_and_field_form(scratch, "Notes", kNotesHeight, {{"M", 40}});
+    ASSERT_FALSE(form.module.empty()) << form.errors;
+    const std::string &db = form.db;
+    operator_run run(scratch, "scott/tiger@" + db, form.module, "Notes",
                      {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, 260, 20);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.type("7"));
@@ -109,19 +69,14 @@ TEST_P(ArabicCaret, AClickOnAJointOfAJoinedWordPutsTheCaretThere)
     ASSERT_TRUE(run.press("Tab", "Next_item"));
     const std::string font = letters_font();
     ASSERT_FALSE(font.empty());
-    const std::string drawn = scratch.path("hb.png");
-    forms_shell("hb-view --font-funcs=ft --font-file=" + quoted(font) + " --font-size=16 --margin=4 -O png -o " + drawn +
-                " " + quoted(word));
-    picture expected;
-    ASSERT_TRUE(expected.load(drawn)) << drawn;
-    const std::vector<std::pair<int, int>> want = ink_pieces(expected, 0, expected.width);
+    const std::vector<std::pair<int, int>> want = shaped_pieces(scratch, font, word, "hb.png");
     ASSERT_FALSE(want.empty());
     const std::string shot = scratch.path("name.png");
     picture before;
     std::vector<std::pair<int, int>> got;
     EXPECT_TRUE(wait_until([&] {
         forms_shell("import -window " + run.window + " " + shot);
-        got = before.load(shot) ? ink_pieces(before, kLeft, kRight) : got;
+        got = before.load(shot) ? ink_pieces(before, kLeft, kRight, kTop, kBottom) : got;
         return got.size() == want.size();
     })) << widths(got) << " against " << widths(want) << " in " << shot;
     ASSERT_EQ(got.size(), want.size()) << widths(got) << " against " << widths(want) << " in " << shot;

@@ -4,6 +4,7 @@
 // the same word in the font that holds the letters, at the item's size. A click left of a line,
 // where it ends as it is read, puts the caret there: the letter typed next lands at the line's
 // end in the row the commit writes, read with sqlite3.
+#include "arabic_ink.h"
 #include "key_and_field_form.h"
 #include "operator_run.h"
 
@@ -21,23 +22,6 @@ key_and_field_form notes_form(forms_scratch &scratch, const std::vector<std::str
                                    row);
 }
 
-// The columns of a picture's rows [top, bottom) within [left, right) that hold dark ink, as
-// pieces of neighbouring columns: each piece's first column and width.
-std::vector<std::pair<int, int>> ink_pieces(const picture &p, int left, int right, int top, int bottom)
-{
-    std::vector<std::pair<int, int>> pieces;
-    for (int x = left; x < right; ++x) {
-        bool ink = false;
-        for (int y = top; y < bottom && !ink; ++y) ink = p.dark(x, y);
-        if (!ink) continue;
-        if (!pieces.empty() && pieces.back().first + pieces.back().second == x)
-            ++pieces.back().second;
-        else
-            pieces.push_back({x, 1});
-    }
-    return pieces;
-}
-
 // The rows [top, bottom) of each line of dark ink in the columns [left, right).
 std::vector<std::pair<int, int>> ink_lines(const picture &p, int left, int right, int top, int bottom)
 {
@@ -52,28 +36,6 @@ std::vector<std::pair<int, int>> ink_lines(const picture &p, int left, int right
             lines.push_back({y, y + 1});
     }
     return lines;
-}
-
-std::string widths(const std::vector<std::pair<int, int>> &pieces)
-{
-    std::string out;
-    for (const auto &piece : pieces) out += (out.empty() ? "" : " ") + std::to_string(piece.second);
-    return out;
-}
-
-// The letters' font: the one fontconfig ranks first for the item's face that holds them.
-std::string letters_font() { return forms_shell("fc-match -f '%{file}' 'Liberation Sans:charset=633'"); }
-
-// The pieces of ink of hb-view's drawing of the words in that font at the item's size.
-std::vector<std::pair<int, int>> shaped_pieces(forms_scratch &scratch, const std::string &font, const std::string &words,
-                                               const std::string &name)
-{
-    const std::string drawn = scratch.path(name);
-    forms_shell("hb-view --font-funcs=ft --font-file=" + quoted(font) + " --font-size=16 --margin=4 -O png -o " +
-                drawn + " " + quoted(words));
-    picture expected;
-    if (!expected.load(drawn)) return {};
-    return ink_pieces(expected, 0, expected.width, 0, expected.height);
 }
 
 TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)

@@ -17,12 +17,6 @@ namespace {
 
 using namespace vg1mai_session;
 
-std::string shot(const Resources &r, const std::string &name) {
-    const std::string file = r.folder.file(name + ".png");
-    run_command("import -window root " + file);
-    return file;
-}
-
 // What picture b shows that picture a does not inside a band of the screen (x, y, width,
 // height), cut to its bounds and, with `inside`, to within a frame a pixel wide around it: the
 // columns that hold any of it, as pieces of neighbouring columns (each piece's width).
