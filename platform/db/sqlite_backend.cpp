@@ -1116,7 +1116,11 @@ void fn_sequence_list(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3 *db = sqlite3_context_db_handle(ctx);
     std::string out = "[";
     sqlite3_stmt *q = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM main.upi_sequences", -1, &q, nullptr) == SQLITE_OK)
+    // The statement reading this has brought the connection's schema up to date: whether the
+    // table is there is known without preparing a statement that may fail.
+    if (sqlite3_table_column_metadata(db, "main", "upi_sequences", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name FROM main.upi_sequences", -1, &q, nullptr) == SQLITE_OK)
         while (sqlite3_step(q) == SQLITE_ROW) {
             if (out.size() > 1) out += ',';
             const unsigned char *t = sqlite3_column_text(q, 0);
@@ -1133,12 +1137,11 @@ void fn_sequence_list(sqlite3_context *ctx, int, sqlite3_value **) {
 // which costs more than the rest of a logon; only the attached schemas are asked here.
 void fn_attached_objects(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3 *db = sqlite3_context_db_handle(ctx);
+    // The connection's schemas past main (0) and temp (1) are the attached ones.
     std::vector<std::string> schemas;
+    for (int n = 2; const char *name = sqlite3_db_name(db, n); ++n)
+        schemas.push_back(name);
     sqlite3_stmt *q = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", -1, &q, nullptr) == SQLITE_OK)
-        while (sqlite3_step(q) == SQLITE_ROW)
-            schemas.push_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-    sqlite3_finalize(q);
     std::string out = "[";
     for (const std::string &schema : schemas) {
         std::string pragma = "PRAGMA \"";
