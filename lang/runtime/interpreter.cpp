@@ -2383,8 +2383,10 @@ template <bool kThroughPair>
 // is the instructions' own at every stop. Each step goes straight on to the next one's
 // code, found once here.
 // kKept: the run keeps steps[0].kept_sum's sum in a register (choose_kept_sum chose one);
-// the runs that keep none have none of its code.
-template <bool kKept>
+// the runs that keep none have none of its code. kHooked: the host has a statement hook,
+// which no step can give or take while the run goes on. kOnce: steps[0].writes_once. Each
+// is fixed for the run, so no round tests it.
+template <bool kKept, bool kHooked, bool kOnce>
 [[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words,     &&compare_constant,
@@ -2393,9 +2395,14 @@ template <bool kKept>
     // The steps' code, found once for the steps as run_loop_steps leaves them (all found or
     // none).
     const bool found = steps[0].go != nullptr;
+    // A jump taken on every condition back to the head needs no test of the condition.
+    const auto goes_home = [](const loop_op &o) {
+        return (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8) && (o.op == QOP_JUMP16 || o.op == QOP_JUMP8) &&
+               o.to_head;
+    };
     for (uint32_t j = 0; j < count && !found; ++j) {
         loop_op &o = steps[j];
-        o.go = kinds[o.kind];
+        o.go = goes_home(o) ? &&jump_home : kinds[o.kind];
         if (o.short_sum)
             o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_short : &&number_stack_short;
         if (o.kind == LOOP_ADD_LITERAL)
@@ -2426,7 +2433,7 @@ template <bool kKept>
             else if (o.go == &&compare_constant)
                 o.go = &&compare_constant_jump;
             else if (o.go == &&count_step)
-                o.go = &&count_jump;
+                o.go = goes_home(steps[j + 1]) ? &&count_jump_home : &&count_jump;
         }
     }
     // A statement's line is done with the sum that starts the statement.
@@ -2459,9 +2466,6 @@ template <bool kKept>
     // The machine's fields in registers: a step's stores could reach them for all the compiler
     // knows.
     const system_operations_table *const ops = mc.ops;
-    // No step calls out, so the host cannot give the table a statement hook while the run
-    // goes on.
-    const bool hooked = ops->statement_hook != nullptr;
     int32_t *const line = mc.line, *const call_line = mc.call_line;
     uint8_t *const scratch = mc.scratch;
     const loop_op *const last = steps + count - 1;
@@ -2471,7 +2475,6 @@ template <bool kKept>
     // head while they stand unwritten (see choose_unwritten; its indicators were 0), and what
     // this run has written of the line and scratch words.
     int32_t deferred_left = 0, deferred_right = 0;
-    const bool writes_once = steps[0].writes_once;
     int32_t line_written = -1;
     bool scratch_written = false;
     const loop_op *o = steps;
@@ -2491,18 +2494,22 @@ template <bool kKept>
                                              : jumps(cond, o->op, o->unknown_jumps)) {                                 \
             if (!o->to_head)                                                                                           \
                 goto stop;                                                                                             \
-            if (o->pushes_unwritten) [[unlikely]] {                                                                    \
-                put32(t - 4, deferred_left);                                                                           \
-                put32(t - 8, 0);                                                                                       \
-                put32(t - 12, deferred_right);                                                                         \
-            }                                                                                                          \
-            round = true;                                                                                              \
-            o = steps;                                                                                                 \
-            goto *o->go;                                                                                               \
+            QRT_LOOP_HOME();                                                                                           \
         }                                                                                                              \
         if (o == last)                                                                                                 \
             goto stop;                                                                                                 \
         QRT_LOOP_NEXT();                                                                                               \
+    } while (0)
+#define QRT_LOOP_HOME()                                                                                                \
+    do {                                                                                                               \
+        if (o->pushes_unwritten) [[unlikely]] {                                                                        \
+            put32(t - 4, deferred_left);                                                                               \
+            put32(t - 8, 0);                                                                                           \
+            put32(t - 12, deferred_right);                                                                             \
+        }                                                                                                              \
+        round = true;                                                                                                  \
+        o = steps;                                                                                                     \
+        goto *o->go;                                                                                                   \
     } while (0)
 #define QRT_COMPARE_PAIRS()                                                                                            \
     do {                                                                                                               \
@@ -2545,7 +2552,7 @@ template <bool kKept>
             goto stop;                                                                                                 \
         if (!scratch_written) {                                                                                        \
             std::memset(scratch, 0, 2);                                                                                \
-            scratch_written = writes_once;                                                                             \
+            scratch_written = kOnce;                                                                                   \
         }                                                                                                              \
         put32(t - 4, v);                                                                                               \
         put32(t - 8, 0);                                                                                               \
@@ -2566,12 +2573,12 @@ template <bool kKept>
     } while (0)
 #define QRT_LINE()                                                                                                     \
     do {                                                                                                               \
-        if (hooked && hook_wanted(ops, o->literal))                                                                    \
+        if (kHooked && hook_wanted(ops, o->literal))                                                                   \
             goto stop;                                                                                                 \
         if (line_written != o->literal) {                                                                              \
             *line = o->literal;                                                                                        \
             *call_line = o->literal;                                                                                   \
-            line_written = writes_once ? o->literal : -1;                                                              \
+            line_written = kOnce ? o->literal : -1;                                                                    \
         }                                                                                                              \
     } while (0)
     goto *o->go;
@@ -2619,11 +2626,21 @@ count_jump:
     QRT_COUNT();
     ++o;
     QRT_LOOP_JUMP();
+count_jump_home:
+    QRT_COUNT();
+    ++o;
+    if (*interrupt) /* a poll point */
+        goto stop;
+    QRT_LOOP_HOME();
 line_step:
     QRT_LINE();
     QRT_LOOP_NEXT();
 jump:
     QRT_LOOP_JUMP();
+jump_home:
+    if (*interrupt)
+        goto stop;
+    QRT_LOOP_HOME();
     // A call of a leaf procedure: every word its instructions write, in their order (the
     // pushes, the frame zeroed and its record, the callee's lines, pushes and stores, the
     // result stored), once every test that would send it another way has passed: the poll
@@ -2637,7 +2654,7 @@ call_function: {
     if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) || get16(o->b) ||
         overflows(c.sum_op, get32(o->a), c.literal, &v))
         goto stop;
-    for (uint32_t n = 0; n < c.lines; ++n)
+    for (uint32_t n = 0; kHooked && n < c.lines; ++n)
         if (hook_wanted(ops, c.line[n]))
             goto stop;
     // The result pair's pushes (0, then -1) are written over by the callee's stores below
@@ -2651,7 +2668,7 @@ call_function: {
     }
     if (!scratch_written) {
         std::memset(scratch, 0, 2);
-        scratch_written = writes_once;
+        scratch_written = kOnce;
     }
     put32(c.callee - 4, v);
     put32(c.callee - 8, 0);
@@ -2671,7 +2688,7 @@ call_procedure: {
     if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) ||
         overflows(c.sum_op, left, right, &v))
         goto stop;
-    for (uint32_t n = 0; n < c.lines; ++n)
+    for (uint32_t n = 0; kHooked && n < c.lines; ++n)
         if (hook_wanted(ops, c.line[n]))
             goto stop;
     put32(t - 4, first);
@@ -2757,6 +2774,7 @@ number_stack:
 #undef QRT_COMPARE_CONSTANT
 #undef QRT_COMPARE_PAIRS_DEFERRED
 #undef QRT_COMPARE_PAIRS
+#undef QRT_LOOP_HOME
 #undef QRT_LOOP_JUMP
 #undef QRT_LOOP_NEXT
 stop:
@@ -2779,18 +2797,33 @@ stop:
     return static_cast<uint32_t>(o - steps);
 }
 
+template <bool kKept, bool kHooked>
+uint32_t run_loop_as(loop_op *steps, uint32_t count, loop_machine &mc)
+{
+    return steps[0].writes_once ? run_loop<kKept, kHooked, true>(steps, count, mc)
+                                : run_loop<kKept, kHooked, false>(steps, count, mc);
+}
+
 // Runs the loop (run_loop) with its kept sum chosen, again for steps whose words were found
 // again or for another stack's top; the steps' code is then found again by the run_loop
-// that runs them.
+// that runs them, and again when the host has given or taken its statement hook since (the
+// code is another run_loop's then).
 uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
 {
+    const bool hooked = mc.ops->statement_hook != nullptr;
     if (!steps[0].go || steps[0].kept_top != mc.top) {
         choose_kept_sum(steps, count, mc);
         choose_unwritten(steps, count, mc);
         for (uint32_t j = 0; j < count; ++j)
             steps[j].go = nullptr;
+    } else if (steps[0].go_hooked != hooked) {
+        for (uint32_t j = 0; j < count; ++j)
+            steps[j].go = nullptr;
     }
-    return steps[0].kept_sum != kNoKeptSum ? run_loop<true>(steps, count, mc) : run_loop<false>(steps, count, mc);
+    steps[0].go_hooked = hooked;
+    if (steps[0].kept_sum != kNoKeptSum)
+        return hooked ? run_loop_as<true, true>(steps, count, mc) : run_loop_as<true, false>(steps, count, mc);
+    return hooked ? run_loop_as<false, true>(steps, count, mc) : run_loop_as<false, false>(steps, count, mc);
 }
 
 }  // namespace
