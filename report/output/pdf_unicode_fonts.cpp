@@ -11,7 +11,8 @@
 // by; the ToUnicode map gives a ligature's glyph all its letters.
 //
 // Entry points: pdf_unicode_glyph (a character to a font and glyph, the font reserved in the
-// document), pdf_unicode_shaped (a right-to-left word as shaped glyphs), pdf_write_unicode_fonts (the fonts' objects, at the document's end).
+// document), pdf_unicode_shaped (a right-to-left word as shaped glyphs),
+// pdf_write_unicode_fonts (the fonts' objects, at the document's end).
 #include "pdf_internal.h"
 
 #include <fontconfig/fontconfig.h>
