@@ -1,5 +1,6 @@
-// HarfBuzz's calls for the machine fonts that print what the standard fonts lack, taken from
-// its subsetting library the first time a document needs such a font: most runs print only
+// HarfBuzz's calls for the machine fonts that print what the standard fonts lack (their
+// glyphs, the shaping of right-to-left words and the subsets embedded), taken from its
+// subsetting library the first time a document needs such a font: most runs print only
 // the standard fonts, and loading HarfBuzz with what it links at every start was a tenth of a
 // one-page run. A machine without the library offers no such font.
 #ifndef QUENDAL_OUTPUT_HARFBUZZ_CALLS_H
@@ -11,6 +12,14 @@
 
 #define OUT_HARFBUZZ_CALLS(X)                                                                                          \
     X(hb_blob_create_from_file_or_fail)                                                                                \
+    X(hb_buffer_add_utf32)                                                                                             \
+    X(hb_buffer_create)                                                                                                \
+    X(hb_buffer_destroy)                                                                                               \
+    X(hb_buffer_get_glyph_infos)                                                                                       \
+    X(hb_buffer_get_glyph_positions)                                                                                   \
+    X(hb_buffer_guess_segment_properties)                                                                              \
+    X(hb_buffer_set_cluster_level)                                                                                     \
+    X(hb_buffer_set_direction)                                                                                         \
     X(hb_blob_destroy)                                                                                                 \
     X(hb_blob_get_data)                                                                                                \
     X(hb_face_create)                                                                                                  \
@@ -27,6 +36,7 @@
     X(hb_map_get)                                                                                                      \
     X(hb_ot_metrics_get_position)                                                                                      \
     X(hb_set_add)                                                                                                      \
+    X(hb_shape)                                                                                                        \
     X(hb_subset_input_create_or_fail)                                                                                  \
     X(hb_subset_input_destroy)                                                                                         \
     X(hb_subset_input_glyph_set)                                                                                       \

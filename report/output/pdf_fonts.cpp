@@ -392,6 +392,17 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
             shown.clear();
             int unicode = -1;
             size_t rtl_chars = 0;  // right-to-left characters at the end of the piece
+            // A piece with right-to-left letters is shown shaped, as the items of a TJ array.
+            std::string &items = w->shown_items;
+            std::u32string &rtl = w->shown_right_to_left;  // the letters not yet shaped
+            bool shaped = false;
+            items.clear();
+            rtl.clear();
+            const auto shape = [&] {
+                if (!rtl.empty())
+                    items += pdf_unicode_shaped(w, unicode, rtl);
+                rtl.clear();
+            };
             while (at < length) {
                 unsigned char byte = 0;
                 uint32_t code = 0;
@@ -405,10 +416,15 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "%04X", unsigned(glyph));
                     // Right-to-left letters go on the page in the order they are read in.
-                    if (right_to_left(code))
+                    if (right_to_left(code)) {
                         shown.insert(shown.size() - rtl_chars++ * 4, hex);
-                    else
+                        rtl += char32_t(code);
+                        shaped = true;
+                    } else {
                         shown += hex, rtl_chars = 0;
+                        shape();
+                        items += std::string("<") + hex + ">";
+                    }
                 } else {
                     shown += static_cast<char>(byte ? byte : code ? '?' : text[at]);
                 }
@@ -426,7 +442,12 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 if (std::find(w->page_unicode_fonts.begin(), w->page_unicode_fonts.end(), unicode) ==
                     w->page_unicode_fonts.end())
                     w->page_unicode_fonts.push_back(static_cast<int16_t>(unicode));
-                status = pdf_printf(w, "<%s> Tj\n", shown.c_str());
+                if (shaped) {
+                    shape();
+                    status = pdf_printf(w, "[%s] TJ\n", items.c_str());
+                } else {
+                    status = pdf_printf(w, "<%s> Tj\n", shown.c_str());
+                }
                 continue;
             }
             select_slot(fonts[i]);

@@ -6,8 +6,13 @@
 // of its glyphs embedded (the glyphs keep their numbers, so the pages' codes stay valid) and
 // a ToUnicode map, so that a reader can search and copy the text.
 //
+// A right-to-left word is shaped by HarfBuzz over the same font (its letters joined, lam and
+// alef as one glyph) within the width of its letters' own glyphs, which the text was laid out
+// by; the ToUnicode map gives a ligature's glyph all its letters.
+//
 // Entry points: pdf_unicode_glyph (a character to a font and glyph, the font reserved in the
-// document), pdf_write_unicode_fonts (the fonts' objects, at the document's end).
+// document), pdf_unicode_shaped (a right-to-left word as shaped glyphs),
+// pdf_write_unicode_fonts (the fonts' objects, at the document's end).
 #include "pdf_internal.h"
 
 #include <fontconfig/fontconfig.h>
@@ -17,6 +22,7 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,8 +43,9 @@ struct embedded_font {
     hb_font_t *font = nullptr;
     unsigned units_per_em = 1000;
     uint32_t object_number = 0;
-    // Glyph number to the character it shows and its advance in thousandths of the em.
-    std::map<uint32_t, std::pair<uint32_t, int32_t>> glyphs;
+    // Glyph number to the characters it shows (more than one for a ligature) and its advance
+    // in thousandths of the em.
+    std::map<uint32_t, std::pair<std::u32string, int32_t>> glyphs;
 
     ~embedded_font()
     {
@@ -211,6 +218,19 @@ void append_utf16(std::string &out, uint32_t code)
     out += hex;
 }
 
+// The glyph's advance in thousandths of the em, the glyph kept for the subset with the
+// characters it shows when it is new.
+int32_t add_glyph(embedded_font &font, uint32_t glyph, std::u32string text)
+{
+    auto found = font.glyphs.find(glyph);
+    if (found != font.glyphs.end())
+        return found->second.second;
+    const double advance = harfbuzz_loaded()->hb_font_get_glyph_h_advance(font.font, glyph);
+    const int32_t thousandths = int32_t(advance * 1000 / font.units_per_em + 0.5);
+    font.glyphs[glyph] = {std::move(text), thousandths};
+    return thousandths;
+}
+
 uint32_t write_font(pdf_writer *w, embedded_font &font)
 {
     const harfbuzz_calls *hb = harfbuzz_loaded();
@@ -280,9 +300,10 @@ uint32_t write_font(pdf_writer *w, embedded_font &font)
                        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     // At most a hundred entries to a block.
-    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    std::vector<std::pair<uint32_t, const std::u32string *>> entries;
     for (auto &g : font.glyphs)
-        entries.emplace_back(g.first, g.second.first);
+        if (!g.second.first.empty())
+            entries.emplace_back(g.first, &g.second.first);
     for (size_t from = 0; from < entries.size(); from += 100) {
         const size_t to = std::min(entries.size(), from + 100);
         cmap += std::to_string(to - from) + " beginbfchar\n";
@@ -290,7 +311,8 @@ uint32_t write_font(pdf_writer *w, embedded_font &font)
             char glyph[16];
             std::snprintf(glyph, sizeof glyph, "<%04X> <", unsigned(entries[i].first));
             cmap += glyph;
-            append_utf16(cmap, entries[i].second);
+            for (char32_t code : *entries[i].second)
+                append_utf16(cmap, code);
             cmap += ">\n";
         }
         cmap += "endbfchar\n";
@@ -321,14 +343,77 @@ int pdf_unicode_glyph(pdf_writer *w, const std::string &face, bool bold, bool it
     // Glyph numbers beyond 16 bits cannot be shown through Identity-H.
     if (g > 0xFFFF)
         return -1;
-    if (!font.glyphs.count(g)) {
-        const double advance = hb->hb_font_get_glyph_h_advance(font.font, g);
-        font.glyphs[g] = {code, int32_t(advance * 1000 / font.units_per_em + 0.5)};
-    }
+    add_glyph(font, g, std::u32string(1, char32_t(code)));
     if (!font.object_number)
         font.object_number = pdf_new_object(w);
     *glyph = uint16_t(g);
     return index;
+}
+
+std::string pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &codes)
+{
+    const harfbuzz_calls *hb = harfbuzz_loaded();
+    embedded_font &font = *w->unicode->fonts[size_t(index)];
+    hb_buffer_t *buffer = hb->hb_buffer_create();
+    hb->hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t *>(codes.data()), int(codes.size()), 0,
+                            int(codes.size()));
+    hb->hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+    hb->hb_buffer_guess_segment_properties(buffer);
+    // A mark keeps a cluster of its own, so that only a ligature's glyph shows several letters.
+    hb->hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb->hb_shape(font.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t *infos = hb->hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t *positions = hb->hb_buffer_get_glyph_positions(buffer, nullptr);
+    // The width the characters' own glyphs take, which the text was measured and placed by.
+    long measured = 0;
+    for (char32_t code : codes) {
+        hb_codepoint_t g = 0;
+        hb->hb_font_get_nominal_glyph(font.font, code, &g);
+        measured += add_glyph(font, g, std::u32string(1, code));
+    }
+    // The glyphs come left to right; the last one given of a cluster shows its characters,
+    // which run from its cluster to the next cluster read, and any other of it shows none.
+    // The page holds the word in the order it is seen, and a ligature's letters with it, so
+    // that a reader turning the line round reads lam before alef.
+    const auto thousandths = [&](double v) { return long(std::lround(v * 1000 / font.units_per_em)); };
+    const auto seen = [](std::u32string letters) {
+        std::reverse(letters.begin(), letters.end());
+        return letters;
+    };
+    std::string items;
+    long shaped = 0;
+    char number[32];
+    const auto adjust = [&](long by) {
+        if (by) {
+            std::snprintf(number, sizeof number, " %ld ", by);
+            items += number;
+        }
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t g = infos[i].codepoint;
+        if (g > 0xFFFF)
+            continue;
+        const uint32_t cluster = infos[i].cluster;
+        uint32_t end = uint32_t(codes.size());
+        for (unsigned j = 0; j < count; ++j)
+            if (infos[j].cluster > cluster && infos[j].cluster < end)
+                end = infos[j].cluster;
+        const bool first = i + 1 == count || infos[i + 1].cluster != cluster;
+        const int32_t width = add_glyph(font, g, first ? seen(codes.substr(cluster, end - cluster)) : std::u32string());
+        const long advance = thousandths(positions[i].x_advance), offset = thousandths(positions[i].x_offset);
+        adjust(-offset);
+        std::snprintf(number, sizeof number, "<%04X>", unsigned(g));
+        items += number;
+        adjust(width - advance + offset);
+        shaped += advance;
+    }
+    hb->hb_buffer_destroy(buffer);
+    // What the shaped word leaves of its measure goes before it, so that it ends where its
+    // reading begins.
+    if (measured != shaped)
+        items.insert(0, std::to_string(shaped - measured) + " ");
+    return items;
 }
 
 uint32_t pdf_unicode_font_object(const pdf_writer *w, int index)

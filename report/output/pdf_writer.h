@@ -237,6 +237,8 @@ struct pdf_writer {
     // The font references of one line's runs, reused line after line.
     std::vector<pdf_font_ref> font_ref_scratch;
     std::string shown_text;  // a run's text in the fonts' set, kept for its room
+    std::string shown_items;  // the same shaped, as a TJ array's items
+    std::u32string shown_right_to_left;  // its right-to-left letters waiting to be shaped
     // The machine's fonts that draw what the fonts' set lacks, those the page shows, and the
     // characters no font of the machine holds (each once, in the order met; shown as "?").
     std::shared_ptr<pdf_unicode_fonts> unicode;
