@@ -34,6 +34,7 @@
 #include "precomp.h"
 #include "process_end.h"
 #include "run_command.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -973,7 +974,12 @@ TEST_P(Forms, TheServerRunsOneSelectAndPostsInOrder)
     b.change(b.rt.records[0], "A", "changed");
     b.change(b.add_record({"3", ""}), "A", "new");
     ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
-    usleep(300000);
+    // The server's log collector writes the session's lines after it has run them; its COMMIT,
+    // the last, is there once they all are.
+    ASSERT_TRUE(wait_until([&] {
+        const std::vector<std::string> logged = logged_statements(pg_connect, pid, from);
+        return std::find(logged.begin(), logged.end(), "COMMIT") != logged.end();
+    })) << "the server's log never showed the commit";
     // Of what the session ran, the statements that name the table, by their first word (a
     // query may run as a COPY or a cursor of its SELECT behind the interface's savepoint).
     std::vector<std::string> kinds;

@@ -19,6 +19,8 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "iffix.h"
+#include "process_end.h"
+#include "wait_until.h"
 #include "xvfb_server.h"
 
 extern char **environ;
@@ -129,8 +131,7 @@ void stop_and_go(const char *resource_directory)
         forms_shell("xdotool windowactivate --sync " + debugger + " 2>/dev/null; "
                     "xdotool mousemove --sync --window " + debugger + " 200 381 click 1; " + idle(debugger) +
                     "; xdotool type --delay 60 .GO; xdotool key Return");
-        bool shown = false;
-        for (int tries = 0; tries < 50 && !(shown = message_shown()); ++tries) forms_shell("sleep 0.2");
+        const bool shown = wait_until(message_shown, 60, 200);
         EXPECT_TRUE(shown) << forms_shell("cat " + messages);
         // The trigger finished: the engine reports no failure of its code.
         forms_shell(idle());
@@ -138,14 +139,11 @@ void stop_and_go(const char *resource_directory)
             << forms_shell("cat " + messages);
         // With the run at its end the window's modal show is over and the window gone.
         std::string left = debugger;
-        for (int tries = 0; tries < 25 && !(left = visible_window("Merrow Debugger")).empty(); ++tries)
-            forms_shell("sleep 0.2");
+        wait_until([&] { return (left = visible_window("Merrow Debugger")).empty(); }, 30, 200);
         EXPECT_TRUE(left.empty()) << "the debugger window stayed up";
         EXPECT_FALSE(window_named("Debugged Form").empty()) << "the form's window is not there";
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 TEST(DebuggerOnADisplay, GoTypedIntoTheWindowLetsTheStoppedTriggerFinish)

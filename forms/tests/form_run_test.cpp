@@ -33,6 +33,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ut_context.h"
+#include "wait_until.h"
 #include "win.h"
 
 namespace {
@@ -1501,7 +1502,10 @@ struct Server : Modules {
                                                       "host all +forms_password_login all scram-sha-256\n");
         psql("alter system set log_connections = on");
         psql("select pg_reload_conf()");
-        ::usleep(300000);
+        // The server reloads its settings and its pg_hba.conf in one step after the call has
+        // returned: a new session seeing the setting is let in by the new lines too.
+        ASSERT_TRUE(wait_until([&] { return psql("show log_connections") == "on"; }))
+            << "the server did not reload its settings";
         log_file = psql("show data_directory") + "/../server.log";
         std::ifstream log(log_file, std::ios::ate);
         log_start = log ? std::streamoff(log.tellg()) : -1;
@@ -1641,13 +1645,21 @@ TEST_F(Server, LogonRetriesThroughTheDialog)
                                         std::string(c->last_error), std::string(c->common->console.message)})
             for (const std::string &password : {std::string("bad-on-the-line"), std::string("wrong"), secret})
                 EXPECT_EQ(text.find(password), std::string::npos) << text;
-        // The server saw the line's attempt and one for each answer the dialog gave.
-        ::usleep(100000);
-        const std::string log = server_log();
+        // The server saw the line's attempt and one for each answer the dialog gave. Its log
+        // collector writes each attempt's lines after the attempt: the log is read once they
+        // are all there.
+        const size_t tries = 1 + (r.connected ? r.asked : r.asked == 1 ? 0 : r.asked);
+        const std::string failed = "password authentication failed for user \"" + role + "\"",
+                          authorized = "connection authorized: user=" + role + " ";
+        std::string log;
+        wait_until([&] {
+            log = server_log();
+            return log_start < 0 ||
+                   (count(log, failed) >= tries - r.connected && count(log, authorized) >= size_t(r.connected));
+        });
         if (!log.empty()) {
-            const size_t tries = 1 + (r.connected ? r.asked : r.asked == 1 ? 0 : r.asked);
-            EXPECT_EQ(count(log, "password authentication failed for user \"" + role + "\""), tries - r.connected);
-            EXPECT_EQ(count(log, "connection authorized: user=" + role + " "), size_t(r.connected));
+            EXPECT_EQ(count(log, failed), tries - r.connected);
+            EXPECT_EQ(count(log, authorized), size_t(r.connected));
             for (const std::string &password : {std::string("bad-on-the-line"), std::string("wrong1"), secret})
                 EXPECT_EQ(log.find(password), std::string::npos);
         }

@@ -5,13 +5,11 @@
 // the cursor enters its item and the operator picks a row with the keyboard.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +21,8 @@
 #include "forms/module_writer.h"
 #include "ict.h"
 #include "forms/test_host.h"
+#include "process_end.h"
+#include "wait_until.h"
 #include "xvfb_server.h"
 
 extern char **environ;
@@ -130,27 +130,18 @@ struct ListOfValues : ::testing::Test {
     // Waits until the list's window has the keyboard: what is typed before goes to the form's.
     static void keyboard_on(const std::string &id)
     {
-        for (int tries = 0; tries < 200 && forms_shell("xdotool getwindowfocus 2>/dev/null") != id; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; }, 30, 50))
+            << "the list's window did not take the keyboard";
     }
-    // What the program recorded once it has recorded the list's choice (or after ten seconds).
+    // What the program recorded once it has recorded the list's choice (or after thirty seconds).
     static std::string recorded_choice(const std::string &record)
     {
         std::string recorded;
-        for (int tries = 0; tries < 100; ++tries) {
-            recorded = contents(record);
-            if (recorded.find("LOV") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        wait_until([&] { return (recorded = contents(record)).find("LOV") != std::string::npos; }, 30, 100);
         return recorded;
     }
     // Ends the program started by open_list.
-    static void end_program(pid_t pid)
-    {
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
+    static void end_program(pid_t pid) { EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM"; }
     int run(const std::string &script, const std::string &extra = "")
     {
         std::ofstream(scratch.path("in.play")) << script;
@@ -272,10 +263,9 @@ TEST_P(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     std::string id;
-    for (int tries = 0; tries < 200 && id.empty(); ++tries) {
-        id = forms_shell("xdotool search --onlyvisible --name '^People$' 2>/dev/null | head -1");
-        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    wait_until([&] {
+        return !(id = forms_shell("xdotool search --onlyvisible --name '^People$' 2>/dev/null | head -1")).empty();
+    }, 60, 100);
     ASSERT_FALSE(id.empty()) << "no list window";
     // The list's window is drawn once the runtime has dealt with what opened it.
     keyboard_on(id);

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "forms/test_host.h"
+#include "process_end.h"
 #include "wait_until.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -82,10 +83,7 @@ struct operator_run {
     }
     ~operator_run()
     {
-        if (running()) {
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-        }
+        if (running()) EXPECT_TRUE(end_child(pid, &status)) << "the runtime did not end on SIGTERM";
     }
     // The server takes the move and the click of one xdotool call in turn, so the click lands
     // where the move put the pointer without waiting for it: a wait (--sync) lasts out xdotool's

@@ -18,6 +18,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "rows_form.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -448,11 +449,10 @@ TEST_P(SampleDatabase, AnotherSessionsChangeOrLockStopsTheFormsChange)
     const std::string held = environment + psql + " -c begin -c \"select 1 from orders where order_id = 20 for update\"" +
                              " -c \"select pg_sleep(3)\" -c commit >/dev/null 2>&1 &";
     std::system(held.c_str());
-    for (int i = 0; i < 50 && forms_shell(psql + " -Atc \"select count(*) from pg_locks l join pg_class c on "
-                                                  "c.oid = l.relation where c.relname = 'orders' and l.mode = "
-                                                  "'RowShareLock'\"") == "0";
-         ++i)
-        ::usleep(100000);
+    ASSERT_TRUE(wait_until([&] {
+        return forms_shell(psql + " -Atc \"select count(*) from pg_locks l join pg_class c on c.oid = l.relation "
+                                  "where c.relname = 'orders' and l.mode = 'RowShareLock'\"") != "0";
+    })) << "the other session never held the row";
     const std::string waited = play(dir + "/waiting.play");
     EXPECT_NE(waited.find("Unable to reserve the record for update or delete."), std::string::npos) << waited;
     // Both answers were taken by questions: none was left over as an event.

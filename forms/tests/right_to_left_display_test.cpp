@@ -171,8 +171,7 @@ field_seen dialog_field(forms_scratch &scratch, const std::vector<std::string> &
                 }
             return false;
         });
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     return field;
 }
 

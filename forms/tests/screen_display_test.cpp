@@ -25,6 +25,8 @@
 #include "ict.h"
 #include "ifkzqn.h"
 #include "media_items.h"
+#include "process_end.h"
+#include "wait_until.h"
 #include "xvfb_server.h"
 #include "icvbaf.h"
 #include "rem.h"
@@ -130,9 +132,7 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
                                                 std::to_string(orders_height - 4) +
                                                 " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
     EXPECT_EQ(status_line, "192,192,192") << status_line;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // A form with a menu module on the server: the root window is the runtime's main window, so
@@ -198,9 +198,7 @@ TEST(ScreenDisplay, TheMenuBarAndTheStatusLineFrameTheRootWindow)
     EXPECT_EQ(bar_strip, "0") << shot;
     EXPECT_NE(forms_shell("convert " + shot + " -crop 300x" + std::to_string(height - 120) + "+0+0 -format %k info:"),
               "1");
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // The sample form on the server after a query by keys: its text items show the customer and
@@ -233,9 +231,7 @@ TEST(ScreenDisplay, TheSampleFormShowsItsItems)
                           "/forms/tests/sample_form.png null: 2>&1"),
               "0")
         << shot;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // A form run in a child process of the test on the display, from a key script: once its main
@@ -415,28 +411,24 @@ TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     ASSERT_FALSE(window_named("Orders").empty());
     std::string text;
-    for (int tries = 0; tries < 50 && text.find("432120") == std::string::npos; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         text = forms_shell("cat " + log);
-    }
+        return text.find("432120") != std::string::npos;
+    }, 60, 200);
     EXPECT_NE(text.find("VALUE      432120"), std::string::npos) << text;
-    kill(pid, SIGTERM);
-    int ended = 0;
-    waitpid(pid, &ended, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     // Copied after select-all, the item's whole value is on the display's clipboard.
     out = std::fopen(script.c_str(), "w");
     std::fputs("KEY Execute_query\nKEY Next_block\nKEY Select_all\nKEY Copy\nKEY Next_item\n", out);
     std::fclose(out);
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     std::string copied;
-    for (int tries = 0; tries < 50 && copied != "20"; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         copied = forms_shell("timeout 5 xclip -selection clipboard -o 2>/dev/null");
-    }
+        return copied == "20";
+    }, 60, 200);
     EXPECT_EQ(copied, "20");
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // A block with a check box and a radio group in three rows: the row of the record the initial
@@ -478,9 +470,7 @@ TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
                           "/forms/tests/choices_form.png null: 2>&1"),
               "0")
         << shot;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     // The same window's headless raster is what the server shows.
     const std::string raster = scratch.path("choices-raster.png"), again = scratch.path("choices-again.png");
     ASSERT_EQ(sample_capture::run_form({module}, "Choices", raster, again), 0);
@@ -524,13 +514,11 @@ TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
     forms_shell(idle(typed) + "; xdotool mousemove --sync --window " + typed + " 40 20 click 1; " + idle(typed) +
                 "; xdotool type --delay 80 abcxy; " + idle(typed) + "; xdotool click 1; " + idle(typed));
     std::string text;
-    for (int tries = 0; tries < 30 && text.find("CLICK") == std::string::npos; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$'");
-    }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+        return text.find("CLICK") != std::string::npos;
+    }, 60, 200);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     // The window's activation as it came on the screen is the operator's first event.
     EXPECT_EQ(text, "WINDOW TYPED WINDOW1 ACTIVATE\nVALUE TYPED B CODE 1 abc AUTO-SKIP\nVALUE TYPED B NEXT 1 xy\n"
                     "CLICK TYPED B CODE 1")
@@ -582,13 +570,11 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
     forms_shell(idle(clicked) + "; xdotool mousemove --sync --window " + clicked + " 160 24 click 1; " +
                 idle(clicked));
     std::string text;
-    for (int tries = 0; tries < 30 && text.find("PAID") == std::string::npos; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$'");
-    }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+        return text.find("PAID") != std::string::npos;
+    }, 60, 200);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     EXPECT_EQ(text, "WINDOW CLICKED WINDOW1 ACTIVATE\nCLICK CLICKED B PAID 1") << text;
     const std::string log = scratch.path("clicked.log");
     FILE *out = std::fopen(recorded.c_str(), "a");
@@ -656,9 +642,7 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
         sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_logon'");
     }
     EXPECT_EQ(sessions, "1");
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     psql(server, "DROP ROLE IF EXISTS screen_logon");
 }
 
@@ -697,9 +681,7 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
         sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_options'");
     }
     EXPECT_EQ(sessions, "1");
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     psql(server, "DROP ROLE IF EXISTS screen_options");
 }
 
@@ -753,9 +735,7 @@ TEST(ScreenDisplay, AQueriedRecordsEmbeddedObjectShowsInItsContainer)
                           " - null: 2>&1"),
               "0")
         << shot;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 namespace {
@@ -833,12 +813,9 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
                 "1234.5" + then + key + "F5" + then + key + "F6" + then + key + "F7" + then + key + "F11" + type + "1" +
                 key + "F11" + type + "30-12-2026" + key + "F11" + type + "10.25" + key + "F11" + then + click +
                 "492 114 click 1" + then + click + "440 134 click 1" + then + key + "F8" + then + key + "F9" + then);
-    int status = 0;
-    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
+    // Exit ends the run; one still running a minute later is ended here.
+    wait_for_process_end(pid, 60000);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     const std::string text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$' | grep -v '^KEY Next_item$'");
     EXPECT_EQ(text, "WINDOW ORDERS WINDOW1 ACTIVATE\nKEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 Abb%\nKEY Execute_query\nKEY Next_block\n"
                     "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\n"
@@ -928,18 +905,16 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     forms_shell(idle(clicked) + "; xdotool mousemove --sync --window " + clicked + " 350 150 click 1; " + idle(clicked) + "; "
                 "xdotool mousemove --sync --window " + clicked + " 150 80 click 1");
     std::string clicks;
-    for (int tries = 0; tries < 30 && clicks != "clicked\nclicked"; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         clicks = forms_shell("grep '^clicked' " + told);
-    }
+        return clicks == "clicked\nclicked";
+    }, 60, 200);
     EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
     // Pressed on the content canvas and released over the stacked one above it: no click.
     forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; " + idle(clicked) + "; "
                 "xdotool mousemove --sync --window " + clicked + " 150 80; " + idle(clicked) + "; xdotool mouseup 1; " + idle(clicked));
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked\nclicked") << forms_shell("cat " + told);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // Clicks from the display on a form's items: a click on a text item fires the form's
@@ -984,10 +959,10 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     // (60, 72) lies on CODE, (250, 72) on NAME.
     forms_shell(idle(window) + "; xdotool mousemove --sync --window " + window + " 60 72 click 1");
     std::string clicks;
-    for (int tries = 0; tries < 30 && clicks != "clicked"; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         clicks = forms_shell("grep '^clicked' " + told);
-    }
+        return clicks == "clicked";
+    }, 60, 200);
     EXPECT_EQ(clicks, "clicked") << forms_shell("cat " + told);
     // The pointer is still over CODE: a move to where it is would wait for motion that never
     // comes.
@@ -996,14 +971,12 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked") << forms_shell("cat " + told);
     // A click on the other item is one again.
     forms_shell("xdotool click 1");
-    for (int tries = 0; tries < 30 && clicks != "clicked\nclicked"; ++tries) {
-        forms_shell("sleep 0.2");
+    wait_until([&] {
         clicks = forms_shell("grep '^clicked' " + told);
-    }
+        return clicks == "clicked\nclicked";
+    }, 60, 200);
     EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // A person types '12..5' into an order's amount of the sample form and leaves the item: the
@@ -1053,9 +1026,7 @@ TEST(ScreenDisplay, ANumberWithTwoDecimalCharactersShowsMessage409OnTheStatusLin
                           "/forms/tests/message_409_status.png null: 2>&1"),
               "0")
         << strip;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     EXPECT_NE(forms_shell("cat " + errors).find("Only one decimal character is allowed in a number."), std::string::npos)
         << forms_shell("cat " + errors);
     // The refused value stayed in the item: the cursor never left the amount.
@@ -1129,12 +1100,9 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
     EXPECT_NE(pixel(200, 132), beside) << "the caller's canvas covers the window again";
     EXPECT_EQ(pixel(200, 132), pixel(390, 290));
     forms_shell("xdotool mousemove --sync --window " + window + " 200 132 click 1; " + idle(window) + "; xdotool key F9");
-    int status = 0;
-    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
+    // Exit ends the run; one still running a minute later is ended here.
+    wait_for_process_end(pid, 60000);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
 
 // The screen follows the cursor: a stacked canvas that is not shown at load comes up over the
@@ -1182,10 +1150,7 @@ TEST(ScreenDisplay, TheCursorsStackedCanvasComesUpWhenTheCursorGoesThere)
     }
     EXPECT_NE(pixel(20, 60), pixel(100, 60)) << "its frame shows once the cursor is on its item";
     forms_shell("xdotool key F9");
-    int status = 0;
-    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
+    // Exit ends the run; one still running a minute later is ended here.
+    wait_for_process_end(pid, 60000);
+    EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,4 +60,19 @@ bool end_process(int pid, int timeout_ms)
         return true;
     kill(pid, SIGTERM);
     return wait_for_process_end(pid, timeout_ms);
+}
+
+bool end_child(int pid, int *status, int timeout_ms)
+{
+    if (pid <= 0)
+        return true;
+    const bool ended = end_process(pid, timeout_ms);
+    if (!ended)
+        kill(pid, SIGKILL);
+    int reaped = 0;
+    while (waitpid(pid, &reaped, 0) < 0 && errno == EINTR) {
+    }
+    if (status)
+        *status = reaped;
+    return ended;
 }

@@ -20,6 +20,7 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "value_convert.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -1254,6 +1255,14 @@ TEST_P(DbTest, ArrayInsertIsOneExchangePerBatchOnPostgres) {
     PQfinish(c);
 }
 
+// A non-blocking call that answered UPI_STILL_RUNNING, repeated every `step_ms` until it answers
+// otherwise: its last answer. One still running after a minute fails the test.
+static int until_ended(int r, const std::function<int()> &again, int step_ms = 1) {
+    if (r == UPI_STILL_RUNNING && !wait_until([&] { return (r = again()) != UPI_STILL_RUNNING; }, 60, step_ms))
+        ADD_FAILURE() << "the call was still running after a minute";
+    return r;
+}
+
 // Non-blocking: an array execute answers 3123 while the server works and is repeated by the
 // caller with the same rows until it ends; every row runs once, also when one fails and the
 // rows before it are sent again. The server is held stopped for the first call, so that it is
@@ -1275,10 +1284,7 @@ TEST_P(DbTest, NonBlockingArrayExecuteRunsEachRowOnce) {
         int r = upiexn(&s.lda, s.cursor, c.rows, c.offset);
         ASSERT_EQ(kill(server, SIGCONT), 0);
         EXPECT_EQ(r, UPI_STILL_RUNNING);
-        while (r == UPI_STILL_RUNNING) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            r = upiexn(&s.lda, s.cursor, c.rows, c.offset);
-        }
+        r = until_ended(r, [&] { return upiexn(&s.lda, s.cursor, c.rows, c.offset); });
         EXPECT_EQ(r, c.code) << s.error();
         EXPECT_EQ(s.lda.rows_processed, c.done);
     }
@@ -1294,10 +1300,7 @@ TEST_P(DbTest, NonBlockingArrayExecuteRunsEachRowOnce) {
     int r = upiexe(&s.lda, arrays);
     ASSERT_EQ(kill(server, SIGCONT), 0);
     EXPECT_EQ(r, UPI_STILL_RUNNING);
-    while (r == UPI_STILL_RUNNING) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        r = upiexe(&s.lda, arrays);
-    }
+    r = until_ended(r, [&] { return upiexe(&s.lda, arrays); });
     EXPECT_EQ(r, 0) << s.error();
     EXPECT_EQ(s.lda.rows_processed, 50);
     ASSERT_EQ(upinbc(&s.lda), 0);
@@ -1309,10 +1312,7 @@ TEST_P(DbTest, NonBlockingArrayExecuteRunsEachRowOnce) {
 // break that did not work ends with the statement's own result when its sleep is over), then
 // checks it ended as cancelled and the connection serves the next call.
 static void expect_cancelled(Session &s, int r) {
-    while (r == UPI_STILL_RUNNING) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        r = upiexe(&s.lda, s.cursor);
-    }
+    r = until_ended(r, [&] { return upiexe(&s.lda, s.cursor); }, 5);
     EXPECT_EQ(r, UPI_CANCELLED) << s.error();
     EXPECT_EQ(upirst(&s.lda), 0);
     ASSERT_EQ(upinbc(&s.lda), 0);

@@ -50,4 +50,29 @@ TEST(ProcessEnd, ARunningProcessHoldsTheWaitUntilItIsEnded)
     close(gate[1]);
 }
 
+TEST(ProcessEnd, AChildThatIgnoresSigtermIsKilledAndReaped)
+{
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGTERM, SIG_IGN);
+        close(gate[0]);
+        close(gate[1]);
+        for (;;)
+            pause();
+    }
+    close(gate[1]);
+    // The pipe's end closes once the child has set SIGTERM aside.
+    char byte;
+    while (read(gate[0], &byte, 1) != 0) {
+    }
+    close(gate[0]);
+    int status = -1;
+    EXPECT_FALSE(end_child(child, &status, 200));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(kill(child, 0), -1) << "reaped";
+}
+
 } // namespace

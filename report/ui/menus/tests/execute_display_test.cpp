@@ -20,6 +20,7 @@
 
 #include "net.h"
 #include "png_pixels.h"
+#include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -127,8 +128,7 @@ TEST(ExecuteOnADisplay, AnOpenAsSoonAsTheRunnerListensRunsWithTheCommandLinesLog
     peer.join();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(done, 1);
-    kill(child, SIGTERM);
-    waitpid(child, &status, 0);
+    EXPECT_TRUE(end_child(child, &status)) << "the runner did not end on SIGTERM";
 }
 
 TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIsRefused)
@@ -187,8 +187,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
                                               " 2>/dev/null | head -1 | tr -d '\\n'");
     // A peer still waiting ends with the runner.
     auto stop = [&](std::thread &waiting) {
-        kill(child, SIGTERM);
-        waitpid(child, &status, 0);
+        EXPECT_TRUE(end_child(child, &status)) << "the runner did not end on SIGTERM";
         waiting.join();
     };
     if (previewer.empty()) {
@@ -240,8 +239,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     EXPECT_EQ(second_opened, 1);
     EXPECT_EQ(second_done, 1);
 
-    kill(child, SIGTERM);
-    waitpid(child, &status, 0);
+    EXPECT_TRUE(end_child(child, &status)) << "the runner did not end on SIGTERM";
 }
 
 }  // namespace
