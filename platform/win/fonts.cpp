@@ -655,6 +655,8 @@ int touching_rows(const win_font::hinted_glyph &left, const win_font::hinted_gly
     return touching;
 }
 
+bool right_to_left(uint32_t code);
+
 // An upright run's glyphs set at whole pixels for a raster. Hinted glyphs are wider or narrower
 // than the unhinted advances a text is measured with, so each word (the letters between two
 // spaces) starts at the pixel it is measured to start at and its letters follow at their hinted
@@ -667,6 +669,10 @@ void fit_words(const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs, const 
                double pen)
 {
     const size_t count = glyphs.size();
+    // a line holding letters read right to left keeps its measured places: the edit control's
+    // caret and clicks stand between its letters by the measures of its pieces in either order
+    if (std::any_of(codes, codes + count, right_to_left))
+        return;
     std::vector<const win_font::hinted_glyph *> hinted(count);
     for (size_t i = 0; i < count; ++i)
         hinted[i] = &hinted_glyph_of(fonts[i], FT_UInt(glyphs[i].index));

@@ -1,8 +1,8 @@
 // The words of the suite's start card as a person reads them on a private X server, qdenv started
 // with nothing set and Help > Cue Cards chosen with clicks: each word of the card's sentence is
-// drawn inside the room HarfBuzz's unhinted advances measure for it in the card's face and size,
-// every space between two words shows as blank columns where ImageMagick's drawing of the same
-// line has one, and no word breaks where that drawing has no space.
+// drawn inside the room HarfBuzz's unhinted advances measure for it in the card's face and size
+// (or a column past it), every space between two words shows as blank columns where
+// ImageMagick's drawing of the same line has one, and no word breaks where that drawing has none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,10 +198,11 @@ TEST_F(CueCardWordsOnADisplay, EveryWordOfTheStartCardStaysInItsRoomAndEverySpac
         }
         EXPECT_GE(count, 3) << "the drawing of \"" << lines[i] << "\" shows too few spaces";
         for (const blank_run &run : on_screen)
-            if (run.width >= 4)
+            if (run.width >= 4) {
                 EXPECT_TRUE(std::any_of(spaces.begin(), spaces.end(),
                                         [&](const blank_run &space) { return space.width >= 3 && near(run, space); }))
                     << "\"" << lines[i] << "\" breaks at column " << run.at << " where the drawing has no space";
+            }
     }
 }
 

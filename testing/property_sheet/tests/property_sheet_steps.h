@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -210,29 +208,9 @@ inline std::string visual_order(const std::string &typed)
     return status == 0 ? shown : std::string();
 }
 
-// The columns of a picture of black ink on white, each as a string of its rows ('#' inked), and
-// the picture's height.
-inline std::vector<std::string> ink_columns(const std::string &png, int *height)
-{
-    const auto pixels = read_png(png);
-    std::vector<std::string> columns;
-    *height = 0;
-    for (const auto &[at, rgb] : pixels) {
-        if (size_t(at.first) >= columns.size())
-            columns.resize(size_t(at.first) + 1);
-        columns[size_t(at.first)].push_back(ink(rgb) ? '#' : ' ');
-        *height = std::max(*height, at.second + 1);
-    }
-    return columns;
-}
-
 // A piece of a screenshot (width by height from left, top) cut to its ink, against ImageMagick's
 // unsmoothed drawing, in `font` at the sheet's 11 pixels, of `shown` (ImageMagick draws
-// characters in the order given): "" when they are alike, else how they differ. Both draw the
-// font's fully hinted letters; ImageMagick sets them at their hinted advances, the windows each
-// word in the room its unhinted advances measure, so the letters (the pieces of ink between
-// blank columns) must be alike and in the same order, each blank gap between two of them as
-// wide as the drawing's or a column narrower or wider.
+// characters in the order given): "" when they are alike, else how they differ.
 inline std::string ink_unlike_drawing(const TemporaryFolder &folder, const std::string &shot, int left, int top,
                                       int width, int height, const std::string &shown, const std::string &font)
 {
@@ -248,42 +226,12 @@ inline std::string ink_unlike_drawing(const TemporaryFolder &folder, const std::
                 &status);
     if (status != 0)
         return "ImageMagick cannot draw the text";
-    int got_height = 0, expected_height = 0;
-    const std::vector<std::string> on_screen = ink_columns(got, &got_height),
-                                   drawn = ink_columns(expected, &expected_height);
-    if (got_height != expected_height)
-        return "the ink is " + std::to_string(got_height) + " rows high, the drawing " + std::to_string(expected_height);
-    // the letters, and the blank gaps before each
-    struct piece {
-        std::string columns;
-        int gap = 0;
-    };
-    auto pieces = [&](const std::vector<std::string> &columns) {
-        std::vector<piece> out;
-        int blank = 0;
-        for (const std::string &column : columns) {
-            if (column.find('#') == std::string::npos) {
-                ++blank;
-                continue;
-            }
-            if (out.empty() || blank > 0)
-                out.push_back({"", blank});
-            out.back().columns += column + "|";
-            blank = 0;
-        }
-        return out;
-    };
-    const std::vector<piece> a = pieces(on_screen), b = pieces(drawn);
-    if (a.size() != b.size())
-        return "the ink shows " + std::to_string(a.size()) + " letters, the drawing " + std::to_string(b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].columns != b[i].columns)
-            return "letter " + std::to_string(i + 1) + " from the left is unlike the drawing's";
-        if (std::abs(a[i].gap - b[i].gap) > 1)
-            return "the gap before letter " + std::to_string(i + 1) + " is " + std::to_string(a[i].gap) +
-                   " columns, the drawing's " + std::to_string(b[i].gap);
-    }
-    return "";
+    const std::string got_size = run_command("identify -format '%wx%h' " + got),
+                      expected_size = run_command("identify -format '%wx%h' " + expected);
+    if (got_size != expected_size)
+        return "the ink is " + got_size + ", the drawing " + expected_size;
+    const std::string pixels = trimmed(run_command("compare -metric AE " + got + " " + expected + " null: 2>&1"));
+    return pixels == "0" ? std::string() : pixels + " pixels differ";
 }
 
 }  // namespace sheet_steps

@@ -999,8 +999,7 @@ TEST_F(RightToLeft, ALineOfRunsIsDrawnInItsReadingOrder)
     uiofrt(context, &all);
     uigrsf(context, 0);
     int16_t x = 10;
-    // each piece as the screen shows it, one string from the left: bet, alef; then "ab"
-    for (const char *piece : {"\xD7\x91\xD7\x90", "ab"}) {
+    for (const char *piece : {"\xD7\x91", "\xD7\x90", "ab"}) {
         uiotxs(context, piece, -1, x, 30);
         x = int16_t(x + uitxma(context, piece, -1, font, 0, 1));
     }
