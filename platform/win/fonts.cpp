@@ -64,6 +64,9 @@ struct win_font {
         std::vector<std::pair<int, int>> rows;
     };
     std::unordered_map<FT_UInt, hinted_glyph> hinted;
+    // The face those glyphs are hinted on, made from the font's file when first needed: hinting
+    // leaves no state on the face cairo and the shaper share.
+    FT_Face hinting = nullptr;
     // Coverage of unturned runs drawn before, by their glyphs and pen positions: a window
     // repainting the same texts renders each once. Each image is the run's cell widened by
     // the overhang margin, its pen origin at (margin, ascent + margin).
@@ -600,14 +603,16 @@ const win_font::hinted_glyph &hinted_glyph_of(win_font *font, FT_UInt index)
     if (auto found = font->hinted.find(index); found != font->hinted.end())
         return found->second;
     win_font::hinted_glyph glyph;
-    // cairo shares the face and keeps the turn it last drew with set on it
-    FT_Matrix turn;
-    FT_Vector shift;
-    FT_Get_Transform(font->face, &turn, &shift);
-    FT_Set_Transform(font->face, nullptr, nullptr);
-    FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
-    FT_GlyphSlot slot = font->face->glyph;
-    if (FT_Load_Glyph(font->face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+    if (!font->hinting) {
+        std::lock_guard<std::mutex> hold(face_lock);
+        const mapped_font_file *bytes = font_file_bytes(font->file);
+        if (!bytes || FT_New_Memory_Face(library(), bytes->bytes, FT_Long(bytes->size), font->face->face_index,
+                                         &font->hinting) != 0)
+            return font->hinted.emplace(index, glyph).first->second;
+        FT_Set_Pixel_Sizes(font->hinting, 0, FT_UInt(font->pixels));
+    }
+    FT_GlyphSlot slot = font->hinting->glyph;
+    if (FT_Load_Glyph(font->hinting, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
         glyph.advance = int((slot->advance.x + 32) >> 6);
         // the columns the unsmoothed rendering inks
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
@@ -630,7 +635,6 @@ const win_font::hinted_glyph &hinted_glyph_of(win_font *font, FT_UInt index)
             }
         }
     }
-    FT_Set_Transform(font->face, &turn, &shift);
     return font->hinted.emplace(index, glyph).first->second;
 }
 
@@ -1170,6 +1174,8 @@ void win_font_destroy(win_font *font)
     if (font->shaper)
         hb_font_destroy(font->shaper);
     FT_Done_Face(font->face);
+    if (font->hinting)
+        FT_Done_Face(font->hinting);
     delete font;
 }
 
