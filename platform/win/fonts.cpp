@@ -673,8 +673,8 @@ void fit_words(const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs, const 
                double pen)
 {
     const size_t count = glyphs.size();
-    // a line holding letters read right to left keeps its measured places: the edit control's
-    // caret and clicks stand between its letters by the measures of its pieces in either order
+    // a line holding letters read right to left keeps its measured places: its pieces are laid
+    // out, and carets set between its letters, by their measures in either order
     if (std::any_of(codes, codes + count, right_to_left))
         return;
     std::vector<const win_font::hinted_glyph *> hinted(count);
