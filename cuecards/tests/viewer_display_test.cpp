@@ -260,11 +260,13 @@ int click_in_dialog(ut_context *cx, ui_event *, void *data)
     c->seen = true;
     const ui_point size = screen_middle(cx, c->v->option_views[c->size_view]);
     const ui_point button = screen_middle(cx, c->v->option_views[c->button_view]);
-    const std::string command = "(timeout 10 xdotool search --sync --onlyvisible --name '^" +
-                                message_text(cx, 92) + "$' >/dev/null; sleep 0.3; xdotool mousemove " +
-                                std::to_string(size.x) + " " + std::to_string(size.y) +
-                                " click 1 sleep 0.2 mousemove " + std::to_string(button.x) + " " +
-                                std::to_string(button.y) + " click 1) >/dev/null 2>&1 &";
+    // Each click once the dialog's loop has dealt with everything before it.
+    const std::string idle = std::string("; ") + QUENDAL_WAIT_IDLE + " $id; ";
+    const std::string command = "(id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" +
+                                message_text(cx, 92) + "$' | head -1)" + idle + "xdotool mousemove " +
+                                std::to_string(size.x) + " " + std::to_string(size.y) + " click 1" + idle +
+                                "xdotool mousemove " + std::to_string(button.x) + " " + std::to_string(button.y) +
+                                " click 1) >/dev/null 2>&1 &";
     return std::system(command.c_str()) == 0 ? 0 : 1;
 }
 

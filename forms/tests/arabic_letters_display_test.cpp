@@ -4,46 +4,22 @@
 // the same word in the font that holds the letters, at the item's size. A click left of a line,
 // where it ends as it is read, puts the caret there: the letter typed next lands at the line's
 // end in the row the commit writes, read with sqlite3.
-#include "notes_form.h"
+#include "arabic_ink.h"
+#include "key_and_field_form.h"
 #include "operator_run.h"
-
-#include "forms/module_writer.h"
-#include "ict.h"
-#include "iffix.h"
 
 namespace {
 
 // The stored note: سلام, a line break, عالم.
 const char kFirst[] = "\u0633\u0644\u0627\u0645", kSecond[] = "\u0639\u0627\u0644\u0645";
 
-// The notes form (notes_form.h): M the multi-line note, laid out from the right on an Arabic
-// operator's form (the note's text from x 50 to 210); or M a one-line name in the same place.
-std::string notes_form(forms_scratch &scratch, bool multi_line = true)
+// The notes form (key_and_field_form.h): M the multi-line note, laid out from the right on an
+// Arabic operator's form (the note's text from x 50 to 210); or M a one-line name in the same
+// place. `row` holds M's text, or nothing for an empty table.
+key_and_field_form notes_form(forms_scratch &scratch, const std::vector<std::string> &row, bool multi_line = true)
 {
-    form_desc desc = notes_form_desc();
-    if (!multi_line) {
-        form_item_desc &m = desc.blocks[0].items[1];
-        m.type_flags = 0;
-        m.display_height = 22;
-    }
-    return module_writer().form(desc).write(scratch.path("notes.fmx"));
-}
-
-// The columns of a picture's rows [top, bottom) within [left, right) that hold dark ink, as
-// pieces of neighbouring columns: each piece's first column and width.
-std::vector<std::pair<int, int>> ink_pieces(const picture &p, int left, int right, int top, int bottom)
-{
-    std::vector<std::pair<int, int>> pieces;
-    for (int x = left; x < right; ++x) {
-        bool ink = false;
-        for (int y = top; y < bottom && !ink; ++y) ink = p.dark(x, y);
-        if (!ink) continue;
-        if (!pieces.empty() && pieces.back().first + pieces.back().second == x)
-            ++pieces.back().second;
-        else
-            pieces.push_back({x, 1});
-    }
-    return pieces;
+    return make_key_and_field_form(scratch, "Notes", kNotesHeight, {multi_line ? kNotesField : form_field{"M", 40}},
+                                   row);
 }
 
 // The rows [top, bottom) of each line of dark ink in the columns [left, right).
@@ -62,39 +38,13 @@ std::vector<std::pair<int, int>> ink_lines(const picture &p, int left, int right
     return lines;
 }
 
-std::string widths(const std::vector<std::pair<int, int>> &pieces)
-{
-    std::string out;
-    for (const auto &piece : pieces) out += (out.empty() ? "" : " ") + std::to_string(piece.second);
-    return out;
-}
-
-// The letters' font: the one fontconfig ranks first for the item's face that holds them.
-std::string letters_font() { return forms_shell("fc-match -f '%{file}' 'Liberation Sans:charset=633'"); }
-
-// The pieces of ink of hb-view's drawing of the words in that font at the item's size.
-std::vector<std::pair<int, int>> shaped_pieces(forms_scratch &scratch, const std::string &font, const std::string &words,
-                                               const std::string &name)
-{
-    const std::string drawn = scratch.path(name);
-    forms_shell("hb-view --font-funcs=ft --font-file=" + quoted(font) + " --font-size=16 --margin=4 -O png -o " +
-                drawn + " " + quoted(words));
-    picture expected;
-    if (!expected.load(drawn)) return {};
-    return ink_pieces(expected, 0, expected.width, 0, expected.height);
-}
-
 TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("notes.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40)); insert into t "
-                          "values (1, '" + std::string(kFirst) + "' || char(10) || '" + kSecond + "')\" && echo ok"),
-              "ok");
-    const std::string module = notes_form(scratch);
-    ASSERT_FALSE(module.empty());
-    operator_run run(scratch, "scott/tiger@" + db, module, "Notes",
+    const key_and_field_form form = notes_form(scratch, {std::string(kFirst) + "\n" + kSecond});
+    ASSERT_FALSE(form.module.empty());
+    operator_run run(scratch, "scott/tiger@" + form.db, form.module, "Notes",
                      {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, 150, 40);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
@@ -131,7 +81,9 @@ TEST(ArabicLetters, AWordsLettersAreJoinedAsTheFontShapesThem)
     ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
     ASSERT_TRUE(run.type("X"));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
-    const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select replace(m, char(10), '|') from t\""); };
+    const auto stored = [&] {
+        return forms_shell("sqlite3 " + form.db + " \"select replace(m, char(10), '|') from t\"");
+    };
     EXPECT_TRUE(wait_until([&] { return stored() == std::string(kFirst) + "X|" + kSecond; })) << stored();
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());
@@ -145,12 +97,9 @@ TEST(ArabicLetters, WordsTypedIntoAOneLineItemAreJoined)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
-    const std::string db = scratch.path("names.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40))\" && echo ok"),
-              "ok");
-    const std::string module = notes_form(scratch, false);
-    ASSERT_FALSE(module.empty());
-    operator_run run(scratch, "scott/tiger@" + db, module, "Notes",
+    const key_and_field_form form = notes_form(scratch, {}, false);
+    ASSERT_FALSE(form.module.empty());
+    operator_run run(scratch, "scott/tiger@" + form.db, form.module, "Notes",
                      {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"}, 260, 20);
     ASSERT_FALSE(run.window.empty());
     const std::string words = std::string(kFirst) + " " + kSecond;
@@ -180,7 +129,7 @@ TEST(ArabicLetters, WordsTypedIntoAOneLineItemAreJoined)
     ASSERT_TRUE(wait_until([&] { return run.count("^CLICK NOTES T M ") > clicks; })) << forms_shell("cat " + run.events);
     ASSERT_TRUE(run.type("X"));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
-    const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select n || '|' || m from t\""); };
+    const auto stored = [&] { return forms_shell("sqlite3 " + form.db + " \"select n || '|' || m from t\""); };
     EXPECT_TRUE(wait_until([&] { return stored() == "7|" + words + "X"; })) << stored();
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());

@@ -3,12 +3,8 @@
 // and an item aligned to its start for an operator who reads right to left. The gap between the
 // first two letters is found in an `import` screenshot; a click there puts the letter typed next
 // between them in the row the commit writes, read with sqlite3.
+#include "key_and_field_form.h"
 #include "operator_run.h"
-
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
-#include "ict.h"
-#include "iffix.h"
 
 namespace {
 
@@ -25,42 +21,14 @@ struct OneLineClick : ::testing::TestWithParam<click_case> {};
 
 constexpr int kWidth = 300;
 
-// The block T over table t: N its key at x 10 to 70 and C the name at 90 to 290 (mirrored: 230 to
-// 290, 10 to 210).
-std::string items_form(forms_scratch &scratch, const click_case &k)
+// The form (key_and_field_form.h) with C the name beside the key; Print's key trigger gives C
+// the case's alignment.
+key_and_field_form clicks_form(forms_scratch &scratch, const click_case &k)
 {
-    form_desc desc;
-    desc.name = "CLICKS";
-    desc.windows = {{"ROOT_WINDOW", "Clicks", 0x800 | 0x2000, 0, 0, kWidth, 50}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, kWidth, 50, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t";
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 60, n.display_height = 22;
-    n.datatype = ICT_NUMBER, n.width = 6;
-    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
-    form_item_desc name = n;
-    name.name = "C", name.column = "C", name.x = 90, name.display_width = 200;
-    name.datatype = ICT_CHAR, name.width = 20;
-    name.flags &= ~IFFI_PRIMARY_KEY;
-    b.items = {n, name};
-    desc.blocks = {b};
-    if (k.alignment) {
-        form_code_compiler compiler;
-        if (!compiler.ready())
-            return {};
-        compiler.block = "T";
-        std::string errors;
-        const std::vector<unsigned char> print = compiler.compile(
-            std::string("BEGIN\nMERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('T.C'), MERROW40.ALIGNMENT, NULL, "
-                        "MERROW40.") + k.alignment + ");\nEND;",
-            &errors);
-        EXPECT_FALSE(print.empty()) << errors;
-        const int32_t key_print = 35;
-        desc.trigger_lists = {{"", "", {{key_print, 0x02, "", {}, print}}}};
-        desc.binds = compiler.binds;
-    }
-    return module_writer().form(desc).write(scratch.path("clicks.fmx"));
+    std::vector<form_key_trigger> triggers;
+    if (k.alignment)
+        triggers.push_back({kKeyPrint, "BEGIN\n" + set_item_property("C", "ALIGNMENT", k.alignment) + "END;"});
+    return make_key_and_field_form(scratch, "Clicks", 50, {{"C", 20}}, {"HIJK"}, triggers);
 }
 
 // The ink inside a box of the window, its frame left out: the columns holding any, from the
@@ -94,15 +62,11 @@ TEST_P(OneLineClick, AClickBetweenTwoLettersPutsTheCaretBetweenThem)
     ASSERT_EQ(test_display().error, "");
     const click_case &k = GetParam();
     forms_scratch scratch;
-    const std::string db = scratch.path("clicks.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db +
-                          " \"create table t (n integer primary key, c varchar(20)); insert into t values (1, 'HIJK')\""
-                          " && echo ok"),
-              "ok");
-    const std::string module = items_form(scratch, k);
-    ASSERT_FALSE(module.empty());
+    const key_and_field_form form = clicks_form(scratch, k);
+    ASSERT_FALSE(form.module.empty()) << form.errors;
     // The first click goes to the key, wherever the form lays it out.
-    operator_run run(scratch, "scott/tiger@" + db, module, "Clicks", k.settings, k.form_right_to_left ? 260 : 40, 20);
+    operator_run run(scratch, "scott/tiger@" + form.db, form.module, "Clicks", k.settings,
+                     k.form_right_to_left ? 260 : 40, 20);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     if (k.alignment) {
@@ -135,7 +99,7 @@ TEST_P(OneLineClick, AClickBetweenTwoLettersPutsTheCaretBetweenThem)
     ASSERT_TRUE(wait_until([&] { return run.count("^CLICK CLICKS T C ") > clicks; })) << forms_shell("cat " + run.events);
     ASSERT_TRUE(run.type("X"));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
-    const auto row = [&] { return forms_shell("sqlite3 " + db + " \"select c from t\""); };
+    const auto row = [&] { return forms_shell("sqlite3 " + form.db + " \"select c from t\""); };
     EXPECT_TRUE(wait_until([&] { return row() == "HXIJK"; })) << row() << " after a click at " << gap << " " << shot;
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());

@@ -6,12 +6,8 @@
 // is read from `import` screenshots; a click just beyond the left end of the right-to-left
 // note's first line, where its text is shown, puts the letter typed next at that line's end in
 // the row the commit writes, read with sqlite3.
+#include "key_and_field_form.h"
 #include "operator_run.h"
-
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
-#include "ict.h"
-#include "iffix.h"
 
 namespace {
 
@@ -36,48 +32,16 @@ struct TextSide : ::testing::TestWithParam<side_case> {};
 
 constexpr int kWidth = 300, kBar = 20;
 
-// The block T over table t: N its key at x 10 to 70, C the city at 90 to 290 and M the note
-// with a scroll bar at 90 to 290 under it (mirrored: 230 to 290, 10 to 210), all aligned to
-// their start and without a direction of their own.
-std::string items_form(forms_scratch &scratch, const side_case &k)
+// The form (key_and_field_form.h) with C the city beside the key and M the note under it, both
+// aligned to their start; Print's key trigger gives both the case's direction.
+key_and_field_form sides_form(forms_scratch &scratch, const side_case &k)
 {
-    form_desc desc;
-    desc.name = "SIDES";
-    desc.windows = {{"ROOT_WINDOW", "Sides", 0x800 | 0x2000, 0, 0, kWidth, 110}};
-    desc.canvases = {{"MAIN", 0x2 | 0x4, kWidth, 110, 1}};
-    form_block_desc b;
-    b.name = "T", b.table = "t";
-    form_item_desc n;
-    n.name = "N", n.column = "N", n.canvas = "MAIN", n.x = 10, n.y = 10, n.display_width = 60, n.display_height = 22;
-    n.datatype = ICT_NUMBER, n.width = 6;
-    n.flags |= IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
-    form_item_desc city = n;
-    city.name = "C", city.column = "C", city.x = 90, city.display_width = 200;
-    city.datatype = ICT_CHAR, city.width = 20;
-    city.flags &= ~IFFI_PRIMARY_KEY;
-    form_item_desc note = city;
-    note.name = "M", note.column = "M", note.y = 40, note.display_height = 50;
-    note.width = 40;
-    note.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
-    b.items = {n, city, note};
-    desc.blocks = {b};
-    if (k.set) {
-        form_code_compiler compiler;
-        if (!compiler.ready())
-            return {};
-        compiler.block = "T";
-        std::string code = "BEGIN\n";
-        for (const char *item : {"T.C", "T.M"})
-            code += std::string("MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('") + item +
-                    "'), MERROW40.DIRECTION, NULL, MERROW40." + k.set + ");\n";
-        std::string errors;
-        const std::vector<unsigned char> print = compiler.compile(code + "END;", &errors);
-        EXPECT_FALSE(print.empty()) << errors;
-        const int32_t key_print = 35;
-        desc.trigger_lists = {{"", "", {{key_print, 0x02, "", {}, print}}}};
-        desc.binds = compiler.binds;
-    }
-    return module_writer().form(desc).write(scratch.path("sides.fmx"));
+    std::vector<form_key_trigger> triggers;
+    if (k.set)
+        triggers.push_back({kKeyPrint, "BEGIN\n" + set_item_property("C", "DIRECTION", k.set) +
+                                           set_item_property("M", "DIRECTION", k.set) + "END;"});
+    return make_key_and_field_form(scratch, "Sides", 110, {{"C", 20}, {"M", 40, 40, 50, true}}, {"YORK", kNote},
+                                   triggers);
 }
 
 // The first and last columns of dark ink inside a box of the window, its frame left out.
@@ -106,15 +70,11 @@ TEST_P(TextSide, TheTextStandsAgainstTheSideItIsReadFrom)
     ASSERT_EQ(test_display().error, "");
     const side_case &k = GetParam();
     forms_scratch scratch;
-    const std::string db = scratch.path("sides.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db +
-                          " \"create table t (n integer primary key, c varchar(20), m varchar(40)); " +
-                          "insert into t values (1, 'YORK', '" + std::string(kNote) + "')\" && echo ok"),
-              "ok");
-    const std::string module = items_form(scratch, k);
-    ASSERT_FALSE(module.empty());
+    const key_and_field_form form = sides_form(scratch, k);
+    ASSERT_FALSE(form.module.empty()) << form.errors;
     // The first click goes to the key, wherever the form lays it out.
-    operator_run run(scratch, "scott/tiger@" + db, module, "Sides", k.settings, k.form_right_to_left ? 260 : 40, 20);
+    operator_run run(scratch, "scott/tiger@" + form.db, form.module, "Sides", k.settings,
+                     k.form_right_to_left ? 260 : 40, 20);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     if (k.set) {
@@ -161,7 +121,7 @@ TEST_P(TextSide, TheTextStandsAgainstTheSideItIsReadFrom)
         stored = "\u0633\u0644\u0627\u0645X|\u0639\u0627\u0644\u0645";
     }
     const auto row = [&] {
-        return forms_shell("sqlite3 " + db + " \"select c || ' ' || replace(m, char(10), '|') from t\"");
+        return forms_shell("sqlite3 " + form.db + " \"select c || ' ' || replace(m, char(10), '|') from t\"");
     };
     EXPECT_TRUE(wait_until([&] { return row() == "YORK " + stored; })) << row();
     ASSERT_TRUE(run.press("F9", "Exit"));

@@ -7,13 +7,8 @@
 // status line's record count whole, and where the caret stood is where the letter typed next
 // lands in the row the commit writes, read with sqlite3. A direction form code gives the note
 // while it is on the screen is the one its lines then read in.
-#include "notes_form.h"
+#include "key_and_field_form.h"
 #include "operator_run.h"
-
-#include "forms/form_code_compiler.h"
-#include "forms/module_writer.h"
-#include "ict.h"
-#include "iffix.h"
 
 namespace {
 
@@ -38,29 +33,17 @@ struct CaretAcrossLines : ::testing::TestWithParam<across_case> {};
 const std::vector<std::string> kRightToLeft = {"LANG=ar_EG.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AR8MSWIN1256"};
 const std::vector<std::string> kLeftToRight = {"LANG=C.UTF-8", "USER_NLS_LANG=AMERICAN_AMERICA.AL32UTF8"};
 
-// The notes form (notes_form.h), with key triggers that set the note's direction when asked.
-std::string notes_form(forms_scratch &scratch, const across_case &k)
+// The notes form (key_and_field_form.h), with key triggers that set the note's direction when
+// asked.
+key_and_field_form notes_form(forms_scratch &scratch, const across_case &k)
 {
-    form_desc desc = notes_form_desc();
+    std::vector<form_key_trigger> triggers;
     if (k.on_query) {
-        form_code_compiler compiler;
-        if (!compiler.ready()) return {};
-        compiler.block = "T";
-        const auto set = [](const std::string &direction) {
-            return "MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('T.M'), MERROW40.DIRECTION, NULL, MERROW40." + direction +
-                   ");\n";
-        };
-        std::string errors;
-        const std::vector<unsigned char> query =
-            compiler.compile("BEGIN\n" + set(k.on_query) + "MERROW40.EXECUTE_QUERY;\nEND;", &errors);
-        const std::vector<unsigned char> print =
-            compiler.compile("BEGIN\n" + set(k.on_print ? k.on_print : k.on_query) + "END;", &errors);
-        EXPECT_TRUE(!query.empty() && !print.empty()) << errors;
-        const int32_t key_execute_query = 13, key_print = 35;
-        desc.trigger_lists = {{"", "", {{key_execute_query, 0x02, "", {}, query}, {key_print, 0x02, "", {}, print}}}};
-        desc.binds = compiler.binds;
+        const auto set = [](const char *direction) { return set_item_property("M", "DIRECTION", direction); };
+        triggers = {{kKeyExecuteQuery, "BEGIN\n" + set(k.on_query) + "MERROW40.EXECUTE_QUERY;\nEND;"},
+                    {kKeyPrint, "BEGIN\n" + set(k.on_print ? k.on_print : k.on_query) + "END;"}};
     }
-    return module_writer().form(desc).write(scratch.path("notes.fmx"));
+    return make_key_and_field_form(scratch, "Notes", kNotesHeight, {kNotesField}, {kNote}, triggers);
 }
 
 // The grey columns of the note's place in the window: those grey from top to bottom of its
@@ -99,14 +82,10 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
     ASSERT_EQ(test_display().error, "");
     const across_case &k = GetParam();
     forms_scratch scratch;
-    const std::string db = scratch.path("notes.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table t (n integer primary key, m varchar(40)); insert into t "
-                          "values (1, '" + std::string(kNote) + "')\" && echo ok"),
-              "ok");
-    const std::string module = notes_form(scratch, k);
-    ASSERT_FALSE(module.empty());
+    const key_and_field_form form = notes_form(scratch, k);
+    ASSERT_FALSE(form.module.empty()) << form.errors;
     // The click lands in the note whichever side the form lays it out from.
-    operator_run run(scratch, "scott/tiger@" + db, module, "Notes", k.settings, 150, 40);
+    operator_run run(scratch, "scott/tiger@" + form.db, form.module, "Notes", k.settings, 150, 40);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     if (k.on_print) {
@@ -146,7 +125,9 @@ TEST_P(CaretAcrossLines, TheLetterTypedLandsWhereTheKeysTookTheCaret)
     forms_shell(std::string("xdotool key --delay 60 ") + k.keys);
     ASSERT_TRUE(run.type("X"));
     ASSERT_TRUE(run.press("F8", "Commit_form"));
-    const auto stored = [&] { return forms_shell("sqlite3 " + db + " \"select replace(m, char(10), '|') from t\""); };
+    const auto stored = [&] {
+        return forms_shell("sqlite3 " + form.db + " \"select replace(m, char(10), '|') from t\"");
+    };
     EXPECT_TRUE(wait_until([&] { return stored() == k.stored; })) << stored();
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());

@@ -153,6 +153,16 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
     }
     if (!font)
         return 0;
+    ui_application_attrs application;
+    application.mask = 0x40;
+    application.charset = 0;
+    const bool set_known = uiapg(tk, &application) == 0;
+    vg_font_read &last = ctx->font_read;
+    if (set_known && last.font == font && last.toolkit == tk && last.charset == application.charset) {
+        vg_font_description read = last.description;
+        read.face.text = last.face;
+        return vgfnae(ctx, font, &read, index);
+    }
     ui_font_request r{};
     r.mask = 0x4FF;
     if (uifng(tk, static_cast<ui_font *>(font), &r) != 0) {
@@ -163,6 +173,18 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
     vg_font_description read;
     from_request(r, &read);
     const vg_status s = vgfnae(ctx, font, &read, index);
+    last.font = nullptr;
+    const int32_t length = face_length(read.face);
+    if (set_known && read.face.text && length >= 0 && size_t(length) < sizeof last.face &&
+        read.face.charset == uint32_t(application.charset)) {
+        last.font = font;
+        last.toolkit = tk;
+        last.charset = application.charset;
+        last.description = read;
+        std::memcpy(last.face, read.face.text, size_t(length));
+        last.face[length] = '\0';
+        last.description.face.text = nullptr;
+    }
     uifnf(tk, &r);
     return s;
 }

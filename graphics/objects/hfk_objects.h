@@ -74,6 +74,18 @@ typedef struct vg_font_table {
     uint16_t count;
 } vg_font_table;
 
+// The description last read from a toolkit font for the font table. A listed toolkit font never
+// changes, so the description stands for the next read of the same font while the
+// application's character set, the one its face name comes in, stays the same. The face is
+// kept in place, so a copied context holds a whole one of its own.
+typedef struct vg_font_read {
+    void *font;
+    void *toolkit;
+    int32_t charset;
+    vg_font_description description;
+    char face[96];
+} vg_font_read;
+
 typedef struct vg_reading_direction {
     int32_t layout;        // 1 left to right, 2 right to left (mirrored)
     int32_t view_width;
@@ -194,6 +206,7 @@ struct vg_context {
     vg_rect change_box;
     uint8_t class_count; // classes in util.classes
     vg_font_table *fonts;
+    vg_font_read font_read;
     struct vg_palette *palette;
     const char *const *symbol_names;
     uint8_t symbol_count;

@@ -5,12 +5,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "jorvane_internal.h"
 #include "net.h"
+#include "process_end.h"
 #include "session_fixture.h"
+#include "wait_until.h"
 
 extern char **environ;
 
@@ -26,10 +29,32 @@ pid_t spawn(const std::vector<std::string> &args) {
     return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
+// A program that has not ended a minute after it should have is stopped, and its status is -1.
 int exit_code(pid_t pid) {
+    if (!wait_for_process_end(pid, 60000)) {
+        ADD_FAILURE() << "program " << pid << " did not end";
+        kill(pid, SIGKILL);
+    }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Whether the server started outside a call takes connections (nothing else tells); one that
+// ended first or stayed deaf is stopped and reaped.
+bool listening(pid_t server) {
+    bool taken = false;
+    wait_until([&] {
+        int fd = -1;
+        taken = net_connect("jorvane_peer", &fd) == NET_OK;
+        if (taken) close(fd);
+        return taken || !process_running(server);
+    });
+    if (!taken) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
+    return taken;
 }
 
 std::vector<std::string> callbacks;
@@ -74,9 +99,7 @@ TEST_F(TwoPrograms, CallsToARunningPeerInitiateAgainOnTheConnectionOfTheLastCall
     pid_t server = spawn({program("jorvane_peer"), "serve_many", "4"});
     unsetenv("QUENDAL_PEER_SINGLE");
     ASSERT_GT(server, 0);
-    int fd = -1;
-    while (net_connect("jorvane_peer", &fd) != NET_OK) usleep(2000);
-    close(fd);
+    ASSERT_TRUE(listening(server)) << "the server does not take connections";
     callbacks.clear();
     for (int i = 1; i <= 3; ++i) {
         std::string n = std::to_string(i);
@@ -120,10 +143,7 @@ TEST_F(TwoPrograms, AProgramWithFlagZeroServesEightCallersEachItsOwnResult) {
     pid_t server = spawn({program("jorvane_peer"), "serve_many", "8"});
     unsetenv("QUENDAL_PEER_SINGLE");
     ASSERT_GT(server, 0);
-    // Wait until the server listens (it is not started by a call, so nothing else tells).
-    int fd = -1;
-    while (net_connect("jorvane_peer", &fd) != NET_OK) usleep(2000);
-    close(fd);
+    ASSERT_TRUE(listening(server)) << "the server does not take connections";
     std::vector<pid_t> callers;
     for (int i = 1; i <= 8; ++i) {
         std::string n = std::to_string(i * 11);

@@ -2277,9 +2277,10 @@ void choose_unwritten(loop_op *steps, uint32_t count, const loop_machine &mc)
         return false;
     };
     const bool kept = steps[0].kept_sum != kNoKeptSum;
+    for (uint32_t m = 0; m < count; ++m)
+        steps[m].pushes_deferred = steps[m].pushes_unwritten = false;
     for (uint32_t m = 0; m < count; ++m) {
         loop_op &o = steps[m];
-        o.pushes_deferred = false;
         if (kept || o.kind != LOOP_COMPARE_PAIRS || reached(t - 12, t, false))
             continue;
         for (uint32_t j = m + 1; j < count; ++j) {
@@ -2289,6 +2290,10 @@ void choose_unwritten(loop_op *steps, uint32_t count, const loop_machine &mc)
             const uint8_t kind = steps[j].kind;
             o.pushes_deferred = (pushes & 0x7) == 0x7 && (kind == LOOP_ADD_LITERAL || kind == LOOP_ADD_WORDS ||
                                                           kind == LOOP_COMPARE_CONSTANT);
+            // Every round goes from the head through the steps in order, so the steps
+            // before which the pushes stand unwritten are those up to that one.
+            for (uint32_t n = m + 1; o.pushes_deferred && n <= j; ++n)
+                steps[n].pushes_unwritten = true;
             break;
         }
     }
@@ -2378,16 +2383,26 @@ template <bool kThroughPair>
 // is the instructions' own at every stop. Each step goes straight on to the next one's
 // code, found once here.
 // kKept: the run keeps steps[0].kept_sum's sum in a register (choose_kept_sum chose one);
-// the runs that keep none have none of its code.
-template <bool kKept>
+// the runs that keep none have none of its code. kHooked: the host has a statement hook,
+// which no step can give or take while the run goes on. kOnce: steps[0].writes_once. Each
+// is fixed for the run, so no round tests it.
+template <bool kKept, bool kHooked, bool kOnce>
 [[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
     static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words,     &&compare_constant,
                                         &&count_step,    &&line_step,   &&jump,          &&jump,
                                         &&number_pair,   &&number_stack, &&call_function, &&call_procedure};
-    for (uint32_t j = 0; j < count && !steps[j].go; ++j) {
+    // The steps' code, found once for the steps as run_loop_steps leaves them (all found or
+    // none).
+    const bool found = steps[0].go != nullptr;
+    // A jump taken on every condition back to the head needs no test of the condition.
+    const auto goes_home = [](const loop_op &o) {
+        return (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8) && (o.op == QOP_JUMP16 || o.op == QOP_JUMP8) &&
+               o.to_head;
+    };
+    for (uint32_t j = 0; j < count && !found; ++j) {
         loop_op &o = steps[j];
-        o.go = kinds[o.kind];
+        o.go = goes_home(o) ? &&jump_home : kinds[o.kind];
         if (o.short_sum)
             o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_short : &&number_stack_short;
         if (o.kind == LOOP_ADD_LITERAL)
@@ -2397,13 +2412,43 @@ template <bool kKept>
             o.step = subtracts(o.op);
         else if (o.kind == LOOP_COUNT)
             o.step = o.op == QOP_INC_L ? 1 : -1;
-        else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8)
-            o.step = o.op == QOP_JUMP16 || o.op == QOP_JUMP8;
+        else if (o.kind == LOOP_JUMP16 || o.kind == LOOP_JUMP8) {
+            // Bit c set where the jump is taken on the condition code c.
+            uint32_t taken = 0;
+            for (int32_t c = 0; c < 32; ++c)
+                if (o.op == QOP_JUMP16 || o.op == QOP_JUMP8 || jumps(c, o.op, o.unknown_jumps))
+                    taken |= 1u << c;
+            o.step = static_cast<int32_t>(taken);
+        }
         if constexpr (kKept)
             if (j == steps[0].kept_sum)
                 o.go = &&number_kept;
         if (o.pushes_deferred)
             o.go = &&compare_pairs_deferred;
+        if (j + 1 < count && (steps[j + 1].kind == LOOP_JUMP16 || steps[j + 1].kind == LOOP_JUMP8)) {
+            if (o.go == &&compare_pairs)
+                o.go = &&compare_pairs_jump;
+            else if (o.go == &&compare_pairs_deferred)
+                o.go = &&compare_pairs_deferred_jump;
+            else if (o.go == &&compare_constant)
+                o.go = &&compare_constant_jump;
+            else if (o.go == &&count_step)
+                o.go = goes_home(steps[j + 1]) ? &&count_jump_home : &&count_jump;
+        }
+    }
+    // A statement's line is done with the sum that starts the statement.
+    if (!found) {
+        static const struct {
+            const void *step, *with_line;
+        } kLined[] = {
+            {&&add_literal, &&line_add_literal},
+            {&&add_words, &&line_add_words},
+        };
+        for (uint32_t j = 0; j + 1 < count; ++j)
+            if (steps[j].kind == LOOP_LINE)
+                for (const auto &l : kLined)
+                    if (steps[j + 1].go == l.step)
+                        steps[j].go = l.with_line;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2425,11 +2470,11 @@ template <bool kKept>
     uint8_t *const scratch = mc.scratch;
     const loop_op *const last = steps + count - 1;
     int32_t cond = mc.cond;
-    // A deferred compare's pushes while no step has written them over (see choose_unwritten;
-    // its indicators were 0), and what this run has written of the line and scratch words.
-    bool deferring = false;
+    bool round = false;  // told to mc where the run stops
+    // A deferred compare's pushes, to be written where the run stops or goes back to the
+    // head while they stand unwritten (see choose_unwritten; its indicators were 0), and what
+    // this run has written of the line and scratch words.
     int32_t deferred_left = 0, deferred_right = 0;
-    const bool writes_once = steps[0].writes_once;
     int32_t line_written = -1;
     bool scratch_written = false;
     const loop_op *o = steps;
@@ -2438,96 +2483,164 @@ template <bool kKept>
         ++o;            \
         goto *o->go;    \
     } while (0)
+    // The steps that a jump follows are done with the jump's code after theirs, with no
+    // dispatch between.
+#define QRT_LOOP_JUMP()                                                                                                \
+    do {                                                                                                               \
+        /* A poll point. */                                                                                            \
+        if (*interrupt)                                                                                                \
+            goto stop;                                                                                                 \
+        if (static_cast<uint32_t>(cond) < 32 ? static_cast<uint32_t>(o->step) >> cond & 1                              \
+                                             : jumps(cond, o->op, o->unknown_jumps)) {                                 \
+            if (!o->to_head)                                                                                           \
+                goto stop;                                                                                             \
+            QRT_LOOP_HOME();                                                                                           \
+        }                                                                                                              \
+        if (o == last)                                                                                                 \
+            goto stop;                                                                                                 \
+        QRT_LOOP_NEXT();                                                                                               \
+    } while (0)
+#define QRT_LOOP_HOME()                                                                                                \
+    do {                                                                                                               \
+        if (o->pushes_unwritten) [[unlikely]] {                                                                        \
+            put32(t - 4, deferred_left);                                                                               \
+            put32(t - 8, 0);                                                                                           \
+            put32(t - 12, deferred_right);                                                                             \
+        }                                                                                                              \
+        round = true;                                                                                                  \
+        o = steps;                                                                                                     \
+        goto *o->go;                                                                                                   \
+    } while (0)
+#define QRT_COMPARE_PAIRS()                                                                                            \
+    do {                                                                                                               \
+        if (get16(o->b) || get16(o->d))                                                                                \
+            goto stop;                                                                                                 \
+        cond = compare_code(get32(o->a), get32(o->c));                                                                 \
+        put32(t - 4, get32(o->a));                                                                                     \
+        put32(t - 8, static_cast<int16_t>(get16(o->b)));                                                               \
+        put32(t - 12, get32(o->c));                                                                                    \
+    } while (0)
+#define QRT_COMPARE_PAIRS_DEFERRED()                                                                                   \
+    do {                                                                                                               \
+        if (get16(o->b) || get16(o->d))                                                                                \
+            goto stop;                                                                                                 \
+        deferred_left = get32(o->a);                                                                                   \
+        deferred_right = get32(o->c);                                                                                  \
+        cond = compare_code(deferred_left, deferred_right);                                                            \
+    } while (0)
+#define QRT_COMPARE_CONSTANT()                                                                                         \
+    do {                                                                                                               \
+        cond = compare_code(get32(o->a), get32(o->k));                                                                 \
+        put32(t - 4, get32(o->a));                                                                                     \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 12, get32(o->k));                                                                                    \
+        put32(t - 16, 0);                                                                                              \
+    } while (0)
+#define QRT_COUNT()                                                                                                    \
+    do {                                                                                                               \
+        if (!get16(o->a)) { /* a NULL variable stays NULL */                                                           \
+            int32_t v;                                                                                                 \
+            if (__builtin_add_overflow(get32(o->a + 4), o->step, &v))                                                  \
+                goto stop;                                                                                             \
+            put32(o->a + 4, v);                                                                                        \
+        }                                                                                                              \
+    } while (0)
+#define QRT_ADD_LITERAL()                                                                                              \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))                                           \
+            goto stop;                                                                                                 \
+        if (!scratch_written) {                                                                                        \
+            std::memset(scratch, 0, 2);                                                                                \
+            scratch_written = kOnce;                                                                                   \
+        }                                                                                                              \
+        put32(t - 4, v);                                                                                               \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 12, o->literal);                                                                                     \
+        put32(o->c, 0);                                                                                                \
+        put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_ADD_WORDS()                                                                                                \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)                             \
+                                    : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))                           \
+            goto stop;                                                                                                 \
+        put32(t - 12, get32(o->b));                                                                                    \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 4, v);                                                                                               \
+        put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_LINE()                                                                                                     \
+    do {                                                                                                               \
+        if (kHooked && hook_wanted(ops, o->literal))                                                                   \
+            goto stop;                                                                                                 \
+        if (line_written != o->literal) {                                                                              \
+            *line = o->literal;                                                                                        \
+            *call_line = o->literal;                                                                                   \
+            line_written = kOnce ? o->literal : -1;                                                                    \
+        }                                                                                                              \
+    } while (0)
     goto *o->go;
 compare_pairs:
-    if (get16(o->b) || get16(o->d))
-        goto stop;
-    cond = compare_code(get32(o->a), get32(o->c));
-    put32(t - 4, get32(o->a));
-    put32(t - 8, static_cast<int16_t>(get16(o->b)));
-    put32(t - 12, get32(o->c));
+    QRT_COMPARE_PAIRS();
     QRT_LOOP_NEXT();
+compare_pairs_jump:
+    QRT_COMPARE_PAIRS();
+    ++o;
+    QRT_LOOP_JUMP();
 compare_pairs_deferred:
-    if (get16(o->b) || get16(o->d))
-        goto stop;
-    deferred_left = get32(o->a);
-    deferred_right = get32(o->c);
-    cond = compare_code(deferred_left, deferred_right);
-    deferring = true;
+    QRT_COMPARE_PAIRS_DEFERRED();
     QRT_LOOP_NEXT();
-add_literal: {
-    int32_t v;
-    if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))
-        goto stop;
-    if (!scratch_written) {
-        std::memset(scratch, 0, 2);
-        scratch_written = writes_once;
-    }
-    put32(t - 4, v);
-    put32(t - 8, 0);
-    put32(t - 12, o->literal);
-    put32(o->c, 0);
-    put32(o->d, v);
-    deferring = false;
+compare_pairs_deferred_jump:
+    QRT_COMPARE_PAIRS_DEFERRED();
+    ++o;
+    QRT_LOOP_JUMP();
+add_literal:
+    QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
-}
-add_words: {
-    int32_t v;
-    if (get16(o->c) || (o->step ? __builtin_sub_overflow(get32(o->a), get32(o->b), &v)
-                                : __builtin_add_overflow(get32(o->a), get32(o->b), &v)))
-        goto stop;
-    put32(t - 12, get32(o->b));
-    put32(t - 8, 0);
-    put32(t - 4, v);
-    put32(o->d, v);
-    deferring = false;
+line_add_literal:
+    QRT_LINE();
+    ++o;
+    QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
-}
+add_words:
+    QRT_ADD_WORDS();
+    QRT_LOOP_NEXT();
+line_add_words:
+    QRT_LINE();
+    ++o;
+    QRT_ADD_WORDS();
+    QRT_LOOP_NEXT();
 compare_constant:
-    cond = compare_code(get32(o->a), get32(o->k));
-    put32(t - 4, get32(o->a));
-    put32(t - 8, 0);
-    put32(t - 12, get32(o->k));
-    put32(t - 16, 0);
-    deferring = false;
+    QRT_COMPARE_CONSTANT();
     QRT_LOOP_NEXT();
+compare_constant_jump:
+    QRT_COMPARE_CONSTANT();
+    ++o;
+    QRT_LOOP_JUMP();
 count_step:
-    if (!get16(o->a)) {  // a NULL variable stays NULL
-        int32_t v;
-        if (__builtin_add_overflow(get32(o->a + 4), o->step, &v))
-            goto stop;
-        put32(o->a + 4, v);
-    }
+    QRT_COUNT();
     QRT_LOOP_NEXT();
-line_step:
-    if (hook_wanted(ops, o->literal))
+count_jump:
+    QRT_COUNT();
+    ++o;
+    QRT_LOOP_JUMP();
+count_jump_home:
+    QRT_COUNT();
+    ++o;
+    if (*interrupt) /* a poll point */
         goto stop;
-    if (line_written != o->literal) {
-        *line = o->literal;
-        *call_line = o->literal;
-        line_written = writes_once ? o->literal : -1;
-    }
+    QRT_LOOP_HOME();
+line_step:
+    QRT_LINE();
     QRT_LOOP_NEXT();
 jump:
-    // A poll point.
+    QRT_LOOP_JUMP();
+jump_home:
     if (*interrupt)
         goto stop;
-    if (o->step || jumps(cond, o->op, o->unknown_jumps)) {
-        if (!o->to_head)
-            goto stop;
-        if (deferring) [[unlikely]] {
-            put32(t - 4, deferred_left);
-            put32(t - 8, 0);
-            put32(t - 12, deferred_right);
-            deferring = false;
-        }
-        mc.round = true;
-        o = steps;
-        goto *o->go;
-    }
-    if (o == last)
-        goto stop;
-    QRT_LOOP_NEXT();
+    QRT_LOOP_HOME();
     // A call of a leaf procedure: every word its instructions write, in their order (the
     // pushes, the frame zeroed and its record, the callee's lines, pushes and stores, the
     // result stored), once every test that would send it another way has passed: the poll
@@ -2541,7 +2654,7 @@ call_function: {
     if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) || get16(o->b) ||
         overflows(c.sum_op, get32(o->a), c.literal, &v))
         goto stop;
-    for (uint32_t n = 0; n < c.lines; ++n)
+    for (uint32_t n = 0; kHooked && n < c.lines; ++n)
         if (hook_wanted(ops, c.line[n]))
             goto stop;
     // The result pair's pushes (0, then -1) are written over by the callee's stores below
@@ -2555,7 +2668,7 @@ call_function: {
     }
     if (!scratch_written) {
         std::memset(scratch, 0, 2);
-        scratch_written = writes_once;
+        scratch_written = kOnce;
     }
     put32(c.callee - 4, v);
     put32(c.callee - 8, 0);
@@ -2575,7 +2688,7 @@ call_procedure: {
     if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) ||
         overflows(c.sum_op, left, right, &v))
         goto stop;
-    for (uint32_t n = 0; n < c.lines; ++n)
+    for (uint32_t n = 0; kHooked && n < c.lines; ++n)
         if (hook_wanted(ops, c.line[n]))
             goto stop;
     put32(t - 4, first);
@@ -2654,9 +2767,20 @@ number_stack:
                             mc.constants_end, t, mc.top_at))
         goto stop;
     QRT_LOOP_NEXT();
+#undef QRT_LINE
+#undef QRT_ADD_WORDS
+#undef QRT_ADD_LITERAL
+#undef QRT_COUNT
+#undef QRT_COMPARE_CONSTANT
+#undef QRT_COMPARE_PAIRS_DEFERRED
+#undef QRT_COMPARE_PAIRS
+#undef QRT_LOOP_HOME
+#undef QRT_LOOP_JUMP
 #undef QRT_LOOP_NEXT
 stop:
-    if (deferring) {
+    if (round)
+        mc.round = true;
+    if (o->pushes_unwritten) {
         put32(t - 4, deferred_left);
         put32(t - 8, 0);
         put32(t - 12, deferred_right);
@@ -2673,18 +2797,33 @@ stop:
     return static_cast<uint32_t>(o - steps);
 }
 
+template <bool kKept, bool kHooked>
+uint32_t run_loop_as(loop_op *steps, uint32_t count, loop_machine &mc)
+{
+    return steps[0].writes_once ? run_loop<kKept, kHooked, true>(steps, count, mc)
+                                : run_loop<kKept, kHooked, false>(steps, count, mc);
+}
+
 // Runs the loop (run_loop) with its kept sum chosen, again for steps whose words were found
 // again or for another stack's top; the steps' code is then found again by the run_loop
-// that runs them.
+// that runs them, and again when the host has given or taken its statement hook since (the
+// code is another run_loop's then).
 uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
 {
+    const bool hooked = mc.ops->statement_hook != nullptr;
     if (!steps[0].go || steps[0].kept_top != mc.top) {
         choose_kept_sum(steps, count, mc);
         choose_unwritten(steps, count, mc);
         for (uint32_t j = 0; j < count; ++j)
             steps[j].go = nullptr;
+    } else if (steps[0].go_hooked != hooked) {
+        for (uint32_t j = 0; j < count; ++j)
+            steps[j].go = nullptr;
     }
-    return steps[0].kept_sum != kNoKeptSum ? run_loop<true>(steps, count, mc) : run_loop<false>(steps, count, mc);
+    steps[0].go_hooked = hooked;
+    if (steps[0].kept_sum != kNoKeptSum)
+        return hooked ? run_loop_as<true, true>(steps, count, mc) : run_loop_as<true, false>(steps, count, mc);
+    return hooked ? run_loop_as<false, true>(steps, count, mc) : run_loop_as<false, false>(steps, count, mc);
 }
 
 }  // namespace

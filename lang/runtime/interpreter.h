@@ -70,7 +70,7 @@ struct qrt_loop_step {
     bool to_head;           // a jump back to the loop's head; any other jump leaves the loop
     uint16_t at;            // the step's offset from the head
     int32_t literal;        // a sum's literal, a line's number
-    int32_t step;           // what run_loop() takes from the opcode: a sum's addend or kind, a count's step
+    int32_t step;  // what run_loop() takes from the opcode: a sum's addend or kind, a count's step, a jump's conditions
     const void *go;         // the step's code in run_loop()
     uint8_t *a, *b, *c, *d;  // the frame words it reads and writes
     const uint8_t *k;       // a compare's constant word
@@ -90,9 +90,11 @@ struct qrt_loop_step {
     // step between that reaches them: run_loop() writes them only where the run stops or
     // goes back to the head before that step.
     bool pushes_deferred;
+    bool pushes_unwritten;  // a deferred compare's pushes stand unwritten before this step
     // On the first step: no step reaches the line registers or the scratch words, so a run
     // writes a line number or the scratch words' zero only where they would change.
     bool writes_once;
+    bool go_hooked;  // on the first step: the host had a statement hook when its steps' code was found
     qrt_loop_call call;  // a call's
 };
 constexpr int kLoopSteps = 16;

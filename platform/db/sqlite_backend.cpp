@@ -132,6 +132,7 @@ bool looks_like_datetime(const Cell &c) {
 
 class SqliteBackend;
 bool is_dictionary_view(std::string_view name);
+bool is_dictionary_text(std::string_view stored);
 size_t dictionary_view_count();
 
 class SqliteStatement : public Statement {
@@ -511,17 +512,21 @@ public:
     }
     int reset(DbError &) override { return 0; }
     // A session's own objects live in the temp schema: dropping them leaves the connection
-    // as a new one finds it.
+    // as a new one finds it. The dictionary's views made one by one as statements named them
+    // are the connection's, not the session's: the same text for every session of the file,
+    // reading only what the file holds when they are read. They stay, so that the next user
+    // does not make them again; one whose text is not the dictionary's is the session's and
+    // goes. The whole dictionary, with the twins of the file's views, goes as before.
     int discard_session(DbError &err) override {
         if (int r = rollback(err)) return r;
         std::vector<std::string> drops;
         // The listing of the session's own objects is prepared once per connection and kept
-        // reset between uses: it is never described, its two columns are fixed, and SQLite
+        // reset between uses: it is never described, its columns are fixed, and SQLite
         // prepares it again by itself when the temporary schema has changed since.
         if (session_objects_ == nullptr) {
             int rc = sqlite3_prepare_v2(db_,
-                                        "SELECT type, name FROM temp.sqlite_master WHERE type IN ('table', 'view', 'trigger') "
-                                        "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table'",
+                                        "SELECT type, name, sql FROM temp.sqlite_master WHERE type <> 'index' "
+                                        "AND name NOT LIKE 'sqlite_%'",
                                         -1, &session_objects_, nullptr);
             if (rc != SQLITE_OK) {
                 set_error(err, db_, rc);
@@ -535,17 +540,23 @@ public:
         while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
             std::string type = reinterpret_cast<const char *>(sqlite3_column_text(list, 0));
             std::string name = reinterpret_cast<const char *>(sqlite3_column_text(list, 1));
+            const auto *sql = reinterpret_cast<const char *>(sqlite3_column_text(list, 2));
+            if (!dictionary_ && type == "view" && sql != nullptr && is_dictionary_text(sql)) continue;
             std::string quoted = "\"";
             for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
             drops.push_back("DROP " + type + " IF EXISTS temp." + quoted + "\"");
         }
         sqlite3_reset(list);
+        // Tables last, after what may lean on them.
+        std::stable_partition(drops.begin(), drops.end(), [](const std::string &d) { return d.rfind("DROP table", 0) != 0; });
         if (rc != SQLITE_DONE) {
             set_error(err, db_, rc);
             return err.code;
         }
         dictionary_ = false;
-        sequences_named_ = false;
+        // A statement kept idle may name what goes: the next user's is prepared anew, and may
+        // find a view of the dictionary in that name's place.
+        if (!drops.empty()) forget_idle();
         for (const std::string &drop : drops)
             if (int r = exec(drop.c_str(), err)) return r;
         return 0;
@@ -604,24 +615,11 @@ public:
         return r;
     }
 
-    // ALL_OBJECTS lists the sequences through this view, which reads upi_sequences once the
-    // file has it: made with the dictionary and again after every definition.
-    void name_sequences() {
-        sqlite3_stmt *q = nullptr;
-        bool kept = sqlite3_prepare_v2(db_, "SELECT 1 FROM main.upi_sequences", -1, &q, nullptr) == SQLITE_OK;
-        sqlite3_finalize(q);
-        sqlite3_exec(db_, "DROP VIEW IF EXISTS temp.upi_sequence_names", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, kept ? "CREATE TEMP VIEW upi_sequence_names AS SELECT name FROM main.upi_sequences"
-                               : "CREATE TEMP VIEW upi_sequence_names AS SELECT NULL AS name WHERE 0",
-                     nullptr, nullptr, nullptr);
-    }
-
     // A view of the database file cannot name the TEMP dictionary views, so each such view has
     // a TEMP twin of the same name and text, which name lookups find first. Definitions drop
     // the twins before they run and make them again afterwards; before the dictionary is made
     // there are none.
     void shadow_views(bool make) {
-        if (make && (dictionary_ || sequences_named_)) name_sequences();
         if (!dictionary_) return;
         sqlite3_stmt *q = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'view'", -1, &q, nullptr) != SQLITE_OK)
@@ -710,13 +708,17 @@ private:
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
         for (size_t tries = 0; rc != SQLITE_OK && tries <= dictionary_view_count(); ++tries) {
             std::string_view missing = sqlite3_errmsg(db_);
+            // A temporary object of the session named as a dictionary view made alone (one a new
+            // logon would not have made yet) takes the name: the view goes.
+            if (taken_from_view(missing)) {
+                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                continue;
+            }
             if (missing.rfind("no such table: ", 0) != 0) return rc;
             missing.remove_prefix(std::strlen("no such table: "));
             const bool of_the_file = missing.find('.') != std::string_view::npos;
             missing.remove_prefix(missing.find_last_of('.') == std::string_view::npos ? 0 : missing.find_last_of('.') + 1);
-            const bool sequences = missing.size() == std::strlen("upi_sequence_names") &&
-                                   strncasecmp(missing.data(), "upi_sequence_names", missing.size()) == 0;
-            if ((!sequences && !is_dictionary_view(missing)) || dictionary_in_place()) return rc;
+            if (!is_dictionary_view(missing) || dictionary_in_place()) return rc;
             DbError ignored;
             if (of_the_file || strncasecmp(missing.data(), "GLOBAL_NAME", missing.size()) == 0 ? make_dictionary(ignored) != 0
                                                                                                 : make_view(missing, ignored) != 0)
@@ -726,8 +728,33 @@ private:
         return rc;
     }
 
-    // One view of the dictionary (or the sequences' names ALL_OBJECTS reads), made alone.
+    // One view of the dictionary, made alone.
     int make_view(std::string_view name, DbError &err);
+
+    // Drops the dictionary view made alone that SQLite's refusal ("view NAME already exists")
+    // names; false when the refusal is another, or the view is one the session made.
+    bool taken_from_view(std::string_view message) {
+        constexpr std::string_view head = "view ", tail = " already exists";
+        if (dictionary_ || message.size() <= head.size() + tail.size() || message.substr(0, head.size()) != head ||
+            message.substr(message.size() - tail.size()) != tail)
+            return false;
+        const std::string name(message.substr(head.size(), message.size() - head.size() - tail.size()));
+        if (!is_dictionary_view(name)) return false;
+        sqlite3_stmt *q = nullptr;
+        bool ours = false;
+        if (sqlite3_prepare_v2(db_, "SELECT sql FROM temp.sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", -1,
+                               &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            ours = sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0) != nullptr &&
+                   is_dictionary_text(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        }
+        sqlite3_finalize(q);
+        if (!ours) return false;
+        std::string quoted = "\"";
+        for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        forget_idle();
+        return sqlite3_exec(db_, ("DROP VIEW IF EXISTS temp." + quoted + "\"").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 
     // A dictionary view's text that leaves one already made (alone, before) in place.
     static std::string view_if_missing(std::string_view text) {
@@ -770,7 +797,6 @@ private:
     bool wal_ = false;  // the file is in WAL mode
     bool read_only_ = false;
     bool dictionary_ = false;
-    bool sequences_named_ = false;  // upi_sequence_names made, with the dictionary or alone
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
@@ -1083,18 +1109,39 @@ void json_string(std::string &out, const char *text) {
     out += '"';
 }
 
+// upi_sequence_list(): the names of the file's sequences as a JSON array, read by ALL_OBJECTS
+// through json_each; an empty one while the file has no sequences table. Read when it is
+// asked, so a view over it follows sequences that any logon made since the view was.
+void fn_sequence_list(sqlite3_context *ctx, int, sqlite3_value **) {
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    std::string out = "[";
+    sqlite3_stmt *q = nullptr;
+    // The statement reading this has brought the connection's schema up to date: whether the
+    // table is there is known without preparing a statement that may fail.
+    if (sqlite3_table_column_metadata(db, "main", "upi_sequences", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name FROM main.upi_sequences", -1, &q, nullptr) == SQLITE_OK)
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            if (out.size() > 1) out += ',';
+            const unsigned char *t = sqlite3_column_text(q, 0);
+            json_string(out, t ? reinterpret_cast<const char *>(t) : "");
+        }
+    sqlite3_finalize(q);
+    out += ']';
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 // upi_attached_objects(): the tables and views of the attached databases, as a JSON array of
 // [schema, name, type] read by ALL_OBJECTS through json_each. pragma_table_list over every
 // schema would work out the columns of each view in temp, the dictionary's own included,
 // which costs more than the rest of a logon; only the attached schemas are asked here.
 void fn_attached_objects(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3 *db = sqlite3_context_db_handle(ctx);
+    // The connection's schemas past main (0) and temp (1) are the attached ones.
     std::vector<std::string> schemas;
+    for (int n = 2; const char *name = sqlite3_db_name(db, n); ++n)
+        schemas.push_back(name);
     sqlite3_stmt *q = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", -1, &q, nullptr) == SQLITE_OK)
-        while (sqlite3_step(q) == SQLITE_ROW)
-            schemas.push_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-    sqlite3_finalize(q);
     std::string out = "[";
     for (const std::string &schema : schemas) {
         std::string pragma = "PRAGMA \"";
@@ -1277,7 +1324,7 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_OBJECTS AS SELECT upi_user() AS OWNER, upper(name) AS OBJECT_NAME, rowid AS OBJECT_ID, "
     "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
     "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
-    "UNION ALL SELECT upi_user(), name, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM upi_sequence_names "
+    "UNION ALL SELECT upi_user(), value, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM json_each(upi_sequence_list()) "
     // An attached database is a schema of the session: its tables and views are its owner's.
     "UNION ALL SELECT upper(value ->> 0), upper(value ->> 1), NULL, upper(value ->> 2), NULL, NULL, NULL, 'VALID' "
     "FROM json_each(upi_attached_objects()) WHERE value ->> 1 NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
@@ -1349,6 +1396,17 @@ const char *const kDictionary[] = {
 
 size_t dictionary_view_count() { return std::size(kDictionary); }
 
+// Whether a text SQLite keeps for a view of the temporary schema ("CREATE VIEW name AS ...",
+// as it keeps every view whatever TEMP or IF NOT EXISTS said) is one of the dictionary's.
+bool is_dictionary_text(std::string_view stored) {
+    constexpr std::string_view kept = "CREATE VIEW ";
+    if (stored.substr(0, kept.size()) != kept) return false;
+    stored.remove_prefix(kept.size());
+    for (std::string_view v : kDictionary)
+        if (v.substr(std::strlen("CREATE TEMP VIEW ")) == stored) return true;
+    return false;
+}
+
 bool is_dictionary_view(std::string_view name) {
     auto named = [&](std::string_view view) {
         return view.size() == name.size() && strncasecmp(view.data(), name.data(), name.size()) == 0;
@@ -1378,6 +1436,7 @@ int SqliteBackend::setup(DbError &err) {
         {"upi_trigger_text", 2, fn_trigger_text, det},
         {"upi_check_name", 3, fn_check_name, det},           {"upi_check_position", 4, fn_check_position, det},
         {"upi_attached_objects", 0, fn_attached_objects, SQLITE_UTF8},
+        {"upi_sequence_list", 0, fn_sequence_list, SQLITE_UTF8},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);
@@ -1414,17 +1473,12 @@ bool SqliteBackend::names_a_dictionary_view() {
 int SqliteBackend::make_view(std::string_view name, DbError &err) {
     if (read_only_) exec("PRAGMA query_only = 0", err);
     int r = 0;
-    if (name.size() == std::strlen("upi_sequence_names") && strncasecmp(name.data(), "upi_sequence_names", name.size()) == 0) {
-        name_sequences();
-        sequences_named_ = true;
-    } else {
-        for (std::string_view v : kDictionary) {
-            std::string_view named = v.substr(std::strlen("CREATE TEMP VIEW "));
-            named = named.substr(0, named.find(' '));
-            if (named.size() == name.size() && strncasecmp(named.data(), name.data(), name.size()) == 0) {
-                r = exec(view_if_missing(v).c_str(), err);
-                break;
-            }
+    for (std::string_view v : kDictionary) {
+        std::string_view named = v.substr(std::strlen("CREATE TEMP VIEW "));
+        named = named.substr(0, named.find(' '));
+        if (named.size() == name.size() && strncasecmp(named.data(), name.data(), name.size()) == 0) {
+            r = exec(view_if_missing(v).c_str(), err);
+            break;
         }
     }
     if (read_only_) {

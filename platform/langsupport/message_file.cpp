@@ -36,7 +36,7 @@ static int hex_value(char c)
 }
 
 // One line without its end; false when it is not in the format.
-static bool read_line(std::string_view line, std::map<uint32_t, std::string> &texts)
+static bool read_line(std::string_view line, message_texts &texts)
 {
     size_t i = 0;
     while (i < line.size() && blank(line[i]))
@@ -105,15 +105,17 @@ static bool read_line(std::string_view line, std::map<uint32_t, std::string> &te
             return false;
         at += n;
     }
-    // Files list their messages in order, so the end is the usual place of a new one.
-    const size_t before = texts.size();
-    texts.emplace_hint(texts.end(), static_cast<uint32_t>(number), std::move(text));
-    return texts.size() > before;
+    texts.numbers.push_back(static_cast<uint32_t>(number));
+    texts.texts.push_back(std::move(text));
+    return true;
 }
 
-size_t read_messages(std::string_view data, std::map<uint32_t, std::string> &texts)
+size_t read_messages(std::string_view data, message_texts &texts)
 {
-    size_t line_number = 0;
+    // The texts in the file's order with the line of each, put in number order at the end.
+    message_texts read;
+    std::vector<size_t> lines;
+    size_t line_number = 0, bad = 0;
     while (!data.empty()) {
         ++line_number;
         size_t end = data.find('\n');
@@ -121,10 +123,32 @@ size_t read_messages(std::string_view data, std::map<uint32_t, std::string> &tex
         data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (!read_line(line, texts))
-            return line_number;
+        if (!read_line(line, read)) {
+            bad = line_number;
+            break;
+        }
+        lines.resize(read.numbers.size(), line_number);
     }
-    return 0;
+    std::vector<size_t> order(read.numbers.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return read.numbers[a] != read.numbers[b] ? read.numbers[a] < read.numbers[b] : a < b;
+    });
+    // A number given again makes its later line bad, when no earlier line is.
+    for (size_t i = 1; i < order.size(); ++i)
+        if (read.numbers[order[i]] == read.numbers[order[i - 1]] && (bad == 0 || lines[order[i]] < bad))
+            bad = lines[order[i]];
+    texts.numbers.clear();
+    texts.texts.clear();
+    texts.numbers.reserve(order.size());
+    texts.texts.reserve(order.size());
+    for (size_t i : order)
+        if (bad == 0 || lines[i] < bad) {
+            texts.numbers.push_back(read.numbers[i]);
+            texts.texts.push_back(std::move(read.texts[i]));
+        }
+    return bad;
 }
 
 // Product and facility names become parts of a path, so they are plain names only.
@@ -144,13 +168,7 @@ static bool plain_name(const char *name)
 // Message files larger than this are taken as damaged rather than read into memory.
 constexpr std::streamoff kLargestFile = 16 << 20;
 
-// A file's texts by number, the numbers apart in one ascending array: a lookup searches
-// contiguous words instead of walking a tree's nodes, as every keyword, font and message a
-// program names is looked up here.
-struct texts_map {
-    std::vector<uint32_t> numbers;
-    std::vector<std::string> texts;
-};
+using texts_map = message_texts;
 
 // What a message file's stat told when it was opened: a file read before is read again
 // only when one of these has changed.
@@ -250,8 +268,8 @@ static int read_file(ls_msgfile *file)
     std::string data(static_cast<size_t>(length), '\0');
     if (!in.read(data.data(), length))
         return LS_MSG_NOT_FOUND;
-    std::map<uint32_t, std::string> texts;
-    if (read_messages(data, texts) != 0)
+    auto table = std::make_shared<texts_map>();
+    if (read_messages(data, *table) != 0)
         return LS_MSG_BAD_FILE;
     const ls_handle *utf8 = ls_handle_of_charset(871, file->env);
     const int ratio = ls_conversion_ratio(&file->handle, utf8, file->env);
@@ -262,7 +280,7 @@ static int read_file(ls_msgfile *file)
     auto plain_ascii = [](const std::string &text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    for (auto &[number, text] : texts) {
+    for (std::string &text : table->texts) {
         if (text.empty() || (ascii_based && plain_ascii(text)))
             continue;
         std::string converted(text.size() * static_cast<size_t>(ratio), '\0');
@@ -272,13 +290,6 @@ static int read_file(ls_msgfile *file)
             return LS_MSG_BAD_FILE;
         converted.resize(n);
         text = std::move(converted);
-    }
-    auto table = std::make_shared<texts_map>();
-    table->numbers.reserve(texts.size());
-    table->texts.reserve(texts.size());
-    for (auto &[number, text] : texts) {
-        table->numbers.push_back(number);
-        table->texts.push_back(std::move(text));
     }
     file->texts = std::move(table);
     return LS_MSG_OK;

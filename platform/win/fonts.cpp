@@ -23,7 +23,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 #include <cairo-ft.h>
-#include <hb-ft.h>
+#include <dlfcn.h>
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +51,10 @@ struct win_font {
     FT_Face face = nullptr;
     cairo_font_face_t *cairo_face = nullptr;
     std::string family, file;
+    // The font file's bytes (mapped for the process) and the face's place in it.
+    const FT_Byte *bytes = nullptr;
+    size_t size = 0;
+    int index = 0;
     int pixels = 0;
     win_textmetric metrics{};
     // The average character width before the text metrics round it to whole pixels (16.16).
@@ -77,7 +83,7 @@ struct win_font {
         std::vector<uint8_t> coverage;
     };
     std::unordered_map<std::string, run_image> drawn;
-    // The shaper over the face, made when the font first draws a run read right to left.
+    // The shaper over the font file, made when the font first draws a run read right to left.
     hb_font_t *shaper = nullptr;
 };
 
@@ -872,31 +878,94 @@ bool drawing_fonts(win_font *font, const uint32_t *codes, std::vector<cairo_glyp
     return substituted;
 }
 
+// HarfBuzz's calls, taken from its library when a run read right to left is first shaped: a
+// program that draws none never loads it, and one linked with its own FreeType (the release
+// runner) meets no second one, as the shaper reads the font file with HarfBuzz's own OpenType
+// functions. A machine without the library draws such runs unshaped.
+#define WIN_SHAPER_CALLS(X)                                                                                            \
+    X(hb_blob_create)                                                                                                  \
+    X(hb_blob_destroy)                                                                                                 \
+    X(hb_face_create)                                                                                                  \
+    X(hb_face_destroy)                                                                                                 \
+    X(hb_font_create)                                                                                                  \
+    X(hb_font_destroy)                                                                                                 \
+    X(hb_ot_font_set_funcs)                                                                                            \
+    X(hb_font_set_scale)                                                                                               \
+    X(hb_buffer_create)                                                                                                \
+    X(hb_buffer_destroy)                                                                                               \
+    X(hb_buffer_add)                                                                                                   \
+    X(hb_buffer_set_content_type)                                                                                      \
+    X(hb_buffer_guess_segment_properties)                                                                              \
+    X(hb_buffer_set_direction)                                                                                         \
+    X(hb_buffer_get_glyph_infos)                                                                                       \
+    X(hb_buffer_get_glyph_positions)                                                                                   \
+    X(hb_shape)
+
+struct shaper_calls {
+#define WIN_SHAPER_POINTER(name) decltype(&::name) name = nullptr;
+    WIN_SHAPER_CALLS(WIN_SHAPER_POINTER)
+#undef WIN_SHAPER_POINTER
+};
+
+shaper_calls g_hb;
+
+// Loads the library once for the process; its names are seen only through this handle.
+bool shaper_loaded()
+{
+    static const bool loaded = [] {
+        void *library = dlopen("libharfbuzz.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+#define WIN_SHAPER_FIND(name)                                                                                          \
+    if (!(g_hb.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))))                                     \
+        return false;
+        WIN_SHAPER_CALLS(WIN_SHAPER_FIND)
+#undef WIN_SHAPER_FIND
+        return true;
+    }();
+    return loaded;
+}
+
+// The font's shaper over its file's bytes at the font's em size, in 26.6 pixels (OpenType
+// advances are unhinted, as every advance here is); null without HarfBuzz.
+hb_font_t *shaper_of(win_font *font)
+{
+    if (!font->shaper && shaper_loaded()) {
+        hb_blob_t *blob = g_hb.hb_blob_create(reinterpret_cast<const char *>(font->bytes), unsigned(font->size),
+                                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t *face = g_hb.hb_face_create(blob, unsigned(font->index));
+        g_hb.hb_blob_destroy(blob);
+        font->shaper = g_hb.hb_font_create(face);
+        g_hb.hb_face_destroy(face);
+        g_hb.hb_ot_font_set_funcs(font->shaper);
+        g_hb.hb_font_set_scale(font->shaper, font->pixels * 64, font->pixels * 64);
+    }
+    return font->shaper;
+}
+
 // The glyphs of a run read right to left as its font shapes it (letters joined, ligatures
 // formed): `codes` in the order they stand on the line, from the left (or, `as_read`, in the
 // order they are read), and the glyphs from the left with their pen positions from the run's
 // start, unhinted as every advance is. Its width goes to `width`, and, where asked, each glyph's
-// cluster (the run's character as read that starts it) and advance to `clusters`.
+// cluster (the run's character as read that starts it) and advance to `clusters`. No glyphs
+// without a shaper.
 std::vector<cairo_glyph_t> shaped_leftward(win_font *font, const uint32_t *codes, size_t count, bool as_read,
                                            double *width, std::vector<std::pair<unsigned, double>> *clusters = nullptr)
 {
-    FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
-    if (!font->shaper) {
-        font->shaper = hb_ft_font_create_referenced(font->face);
-        hb_ft_font_set_load_flags(font->shaper, FT_LOAD_NO_HINTING);
-    }
-    hb_ft_font_changed(font->shaper);
-    hb_buffer_t *buffer = hb_buffer_create();
+    hb_font_t *shaper = shaper_of(font);
+    if (!shaper)
+        return {};
+    hb_buffer_t *buffer = g_hb.hb_buffer_create();
     // shaped in the order the run is read
     for (size_t i = 0; i < count; ++i)
-        hb_buffer_add(buffer, codes[as_read ? i : count - 1 - i], unsigned(i));
-    hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
-    hb_shape(font->shaper, buffer, nullptr, 0);
+        g_hb.hb_buffer_add(buffer, codes[as_read ? i : count - 1 - i], unsigned(i));
+    g_hb.hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+    g_hb.hb_buffer_guess_segment_properties(buffer);
+    g_hb.hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+    g_hb.hb_shape(shaper, buffer, nullptr, 0);
     unsigned n = 0;
-    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &n);
-    const hb_glyph_position_t *place = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const hb_glyph_info_t *info = g_hb.hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t *place = g_hb.hb_buffer_get_glyph_positions(buffer, nullptr);
     std::vector<cairo_glyph_t> glyphs(n);
     double pen = 0;
     for (unsigned g = 0; g < n; ++g) {
@@ -907,7 +976,7 @@ std::vector<cairo_glyph_t> shaped_leftward(win_font *font, const uint32_t *codes
         if (clusters)
             clusters->push_back({info[g].cluster, place[g].x_advance / 64.0});
     }
-    hb_buffer_destroy(buffer);
+    g_hb.hb_buffer_destroy(buffer);
     *width = pen;
     return glyphs;
 }
@@ -1120,6 +1189,9 @@ win_font *win_font_create(const win_logfont *lf, int resolution)
         delete font;
         return nullptr;
     }
+    font->bytes = bytes->bytes;
+    font->size = size_t(bytes->size);
+    font->index = matched.index;
     FT_Face f = font->face;
     if (resolution <= 0)
         resolution = 96;
@@ -1172,7 +1244,7 @@ void win_font_destroy(win_font *font)
     if (font->cairo_face)
         cairo_font_face_destroy(font->cairo_face);
     if (font->shaper)
-        hb_font_destroy(font->shaper);
+        g_hb.hb_font_destroy(font->shaper);
     FT_Done_Face(font->face);
     if (font->hinting)
         FT_Done_Face(font->hinting);

@@ -1078,27 +1078,69 @@ std::vector<size_t> shown_order(win_window *window, const std::vector<uint32_t> 
     return shown;
 }
 
+// Where the characters of a line stand as it is drawn: edges[v] is the left end of the v-th
+// shown from the left, counted from the line's left end, and edges[n] the line's width. A
+// piece shown right to left (the line's characters in reverse) is shaped as win_dc_text_out
+// draws it, its characters placed by their clusters; the characters of one cluster (the lam
+// and alef of a ligature) share its width evenly, so that a caret may stand between them.
+std::vector<int> shown_edges(win_font *font, const std::vector<uint32_t> &codes, const std::vector<size_t> &shown)
+{
+    const size_t n = codes.size();
+    std::vector<int> edges(n + 1, 0);
+    if (!font)
+        return edges;
+    int64_t x = 0;
+    std::vector<uint32_t> cluster;
+    std::vector<int64_t> advance;
+    for (size_t v = 0; v < n;) {
+        size_t w = v + 1;
+        while (w < n && shown[w] + 1 == shown[w - 1])
+            ++w;
+        // the piece's characters in the order they are read, the first drawn rightmost
+        const size_t first = shown[w - 1], count = w - v;
+        cluster.assign(count, 0);
+        advance.assign(count, 0);
+        if (count > 1)
+            win_font_clusters(font, codes.data() + first, count, cluster.data(), advance.data());
+        else
+            advance[0] = win_font_advance(font, codes[first]);
+        for (size_t k = count; k-- > 0; ++v) {
+            // a cluster's characters stand together in the text; those read after k stand left of it
+            const uint32_t start = cluster[k];
+            size_t end = k + 1;
+            while (end < count && cluster[end] == start)
+                ++end;
+            const size_t size = end - start, place = end - 1 - k;
+            edges[v] = int((x + 0x8000) >> 16);
+            const int64_t whole = advance[start];
+            x += whole * int64_t(place + 1) / int64_t(size) - whole * int64_t(place) / int64_t(size);
+        }
+    }
+    edges[n] = int((x + 0x8000) >> 16);
+    return edges;
+}
+
 // A line's characters drawn from x in the order they are shown: pieces of the line that stand
 // together on the screen and are all chosen, or all not (characters [from, to) of the line
-// are), each from where the one to its left ends, the chosen ones on the highlight (top to
-// bottom).
+// are), each where its characters stand, the chosen ones on the highlight (top to bottom).
 void draw_shown(win_window *window, win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, size_t from,
                 size_t to, int x, int top, int height, int highlight_top, int highlight_bottom, uint32_t colour)
 {
     const std::vector<size_t> shown = shown_order(window, codes);
+    const std::vector<int> edges = shown_edges(font, codes, shown);
     for (size_t at = 0; at < shown.size();) {
         const bool chosen = shown[at] >= from && shown[at] < to;
+        const size_t start = at;
         std::vector<uint32_t> piece;
         for (; at < shown.size() && (shown[at] >= from && shown[at] < to) == chosen; ++at)
             piece.push_back(codes[shown[at]]);
-        const int width = text_width(font, piece);
         if (chosen) {
             win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
             win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
-            win_dc_rectangle(dc, x, highlight_top, x + width + 1, highlight_bottom);
+            win_dc_rectangle(dc, x + edges[start], highlight_top, x + edges[at] + 1, highlight_bottom);
         }
-        draw_text(dc, font, piece, x, top, height, chosen ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : colour);
-        x += width;
+        draw_text(dc, font, piece, x + edges[start], top, height,
+                  chosen ? uint32_t(WIN_COLOUR_HIGHLIGHT_TEXT) : colour);
     }
 }
 
@@ -1298,14 +1340,11 @@ caret_place nearest_boundary(win_window *window, control_state *state, uint32_t 
                              size_t from, size_t to, int x)
 {
     const shown_line line = lay_out_line(window, text, from, to, style & WIN_ES_PASSWORD);
-    std::vector<uint32_t> drawn;
-    int left = 0;
+    const std::vector<int> edges = shown_edges(font_of(state), line.codes, line.shown);
     for (size_t v = 0; v < line.shown.size(); ++v) {
-        drawn.push_back(line.codes[line.shown[v]]);
-        const int right = text_width(font_of(state), drawn);
+        const int left = edges[v], right = edges[v + 1];
         if (x < right || v + 1 == line.shown.size())
             return 2 * x <= left + right ? line.left_of(line.shown[v]) : line.right_of(line.shown[v]);
-        left = right;
     }
     return {from, true};
 }
@@ -1381,21 +1420,19 @@ void place_caret(win_window *window, control_state *state)
     const auto [from, to] = caret_line(window, state, style, text, caret);
     const shown_line line = lay_out_line(window, text, from, to, style & WIN_ES_PASSWORD);
     const size_t at = line.boundary({caret, state->caret_after});
-    std::vector<uint32_t> before;
-    for (size_t v = 0; v < at; ++v)
-        before.push_back(line.codes[line.shown[v]]);
     win_font *font = font_of(state);
+    const int before = shown_edges(font, line.codes, line.shown)[at];
     const int row = item_height(state);
     int width = 0, height = 0;
     win_get_rect(window, nullptr, nullptr, &width, &height);
     int x, top;
     if (drawn_in_lines(window, state, style)) {
         // where paint_lines draws the caret's line
-        x = line_left(window, style, text_width(font, line.codes)) + text_width(font, before);
+        x = line_left(window, style, text_width(font, line.codes)) + before;
         top = 2 + (int(line_of(line_starts(window, state, text), caret)) - state->top) * row;
     } else {
         // where paint_edit puts the text, kept inside a border
-        x = std::min(one_line_left(state, style, width, text_width(font, line.codes)) + text_width(font, before),
+        x = std::min(one_line_left(state, style, width, text_width(font, line.codes)) + before,
                      width - 2);
         top = (height - row) / 2;
     }

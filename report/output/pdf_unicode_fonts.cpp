@@ -11,11 +11,9 @@
 #include "pdf_internal.h"
 
 #include <fontconfig/fontconfig.h>
-#include <hb-ot.h>
-#include <hb-subset.h>
-#include <hb.h>
 #include <zlib.h>
 
+#include "harfbuzz_calls.h"
 #include "win_font.h"
 
 #include <algorithm>
@@ -44,10 +42,11 @@ struct embedded_font {
 
     ~embedded_font()
     {
+        const harfbuzz_calls *hb = harfbuzz_loaded();
         if (font)
-            hb_font_destroy(font);
+            hb->hb_font_destroy(font);
         if (face)
-            hb_face_destroy(face);
+            hb->hb_face_destroy(face);
     }
 };
 
@@ -97,20 +96,23 @@ sorted_fonts &fonts_like(pdf_unicode_fonts &u, const std::string &face, bool bol
 // The font of the file, opened once per document.
 int open_font(pdf_unicode_fonts &u, const char *file, int index, const char *postscript_name)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
+    if (!hb)
+        return -1;
     for (size_t i = 0; i < u.fonts.size(); ++i)
         if (u.fonts[i]->file == file && u.fonts[i]->index == index)
             return int(i);
-    hb_blob_t *blob = hb_blob_create_from_file_or_fail(file);
+    hb_blob_t *blob = hb->hb_blob_create_from_file_or_fail(file);
     if (!blob)
         return -1;
     auto font = std::make_unique<embedded_font>();
     font->file = file;
     font->index = index;
-    font->face = hb_face_create(blob, unsigned(index));
-    hb_blob_destroy(blob);
-    font->units_per_em = std::max(1u, hb_face_get_upem(font->face));
-    font->font = hb_font_create(font->face);
-    hb_font_set_scale(font->font, int(font->units_per_em), int(font->units_per_em));
+    font->face = hb->hb_face_create(blob, unsigned(index));
+    hb->hb_blob_destroy(blob);
+    font->units_per_em = std::max(1u, hb->hb_face_get_upem(font->face));
+    font->font = hb->hb_font_create(font->face);
+    hb->hb_font_set_scale(font->font, int(font->units_per_em), int(font->units_per_em));
     // A PDF name holds no blank or delimiter.
     for (const char *p = postscript_name ? postscript_name : "Font"; *p; ++p)
         if (*p > ' ' && *p < 127 && !std::strchr("()<>[]{}/%#", *p))
@@ -125,6 +127,7 @@ int open_font(pdf_unicode_fonts &u, const char *file, int index, const char *pos
 // ones embedded here).
 int choose_font(pdf_unicode_fonts &u, const std::string &face, bool bold, bool italic, uint32_t code)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
     sorted_fonts &sorted = fonts_like(u, face, bold, italic);
     if (!sorted.set)
         return -1;
@@ -144,7 +147,7 @@ int choose_font(pdf_unicode_fonts &u, const std::string &face, bool bold, bool i
         FcPatternGetString(p, FC_POSTSCRIPT_NAME, 0, &name);
         const int opened = open_font(u, reinterpret_cast<const char *>(file), index, reinterpret_cast<const char *>(name));
         hb_codepoint_t glyph = 0;
-        if (opened >= 0 && hb_font_get_nominal_glyph(u.fonts[size_t(opened)]->font, code, &glyph) && glyph)
+        if (opened >= 0 && hb->hb_font_get_nominal_glyph(u.fonts[size_t(opened)]->font, code, &glyph) && glyph)
             return opened;
     }
     return -1;
@@ -152,8 +155,9 @@ int choose_font(pdf_unicode_fonts &u, const std::string &face, bool bold, bool i
 
 int16_t read_int16(hb_blob_t *table, unsigned at)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
     unsigned length = 0;
-    const char *data = hb_blob_get_data(table, &length);
+    const char *data = hb->hb_blob_get_data(table, &length);
     if (!data || at + 2 > length)
         return 0;
     return int16_t((uint8_t(data[at]) << 8) | uint8_t(data[at + 1]));
@@ -209,35 +213,36 @@ void append_utf16(std::string &out, uint32_t code)
 
 uint32_t write_font(pdf_writer *w, embedded_font &font)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
     // The glyphs used, with their numbers kept.
-    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    hb_subset_input_t *input = hb->hb_subset_input_create_or_fail();
     if (!input)
         return PDF_ERR_NOMEM;
-    hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+    hb_set_t *glyphs = hb->hb_subset_input_glyph_set(input);
     for (auto &g : font.glyphs)
-        hb_set_add(glyphs, g.first);
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-    hb_face_t *subset = hb_subset_or_fail(font.face, input);
-    hb_subset_input_destroy(input);
+        hb->hb_set_add(glyphs, g.first);
+    hb->hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_face_t *subset = hb->hb_subset_or_fail(font.face, input);
+    hb->hb_subset_input_destroy(input);
     if (!subset)
         return PDF_ERR_NOMEM;
-    hb_blob_t *blob = hb_face_reference_blob(subset);
+    hb_blob_t *blob = hb->hb_face_reference_blob(subset);
     unsigned length = 0;
-    const char *data = hb_blob_get_data(blob, &length);
+    const char *data = hb->hb_blob_get_data(blob, &length);
     const std::string program(data ? data : "", data ? length : 0);
-    hb_blob_destroy(blob);
-    hb_face_destroy(subset);
+    hb->hb_blob_destroy(blob);
+    hb->hb_face_destroy(subset);
 
     const double em = font.units_per_em;
     auto thousandths = [&](double v) { return long(v * 1000 / em + (v < 0 ? -0.5 : 0.5)); };
-    hb_blob_t *head = hb_face_reference_table(font.face, HB_TAG('h', 'e', 'a', 'd'));
+    hb_blob_t *head = hb->hb_face_reference_table(font.face, HB_TAG('h', 'e', 'a', 'd'));
     const long bbox[4] = {thousandths(read_int16(head, 36)), thousandths(read_int16(head, 38)),
                           thousandths(read_int16(head, 40)), thousandths(read_int16(head, 42))};
-    hb_blob_destroy(head);
+    hb->hb_blob_destroy(head);
     hb_position_t ascent = 0, descent = 0, cap = 0;
-    hb_ot_metrics_get_position(font.font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascent);
-    hb_ot_metrics_get_position(font.font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descent);
-    if (!hb_ot_metrics_get_position(font.font, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap))
+    hb->hb_ot_metrics_get_position(font.font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascent);
+    hb->hb_ot_metrics_get_position(font.font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descent);
+    if (!hb->hb_ot_metrics_get_position(font.font, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap))
         cap = ascent;
 
     const std::string name = subset_tag(font) + font.postscript_name;
@@ -298,6 +303,7 @@ uint32_t write_font(pdf_writer *w, embedded_font &font)
 
 int pdf_unicode_glyph(pdf_writer *w, const std::string &face, bool bold, bool italic, uint32_t code, uint16_t *glyph)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
     if (!w->unicode)
         w->unicode = std::shared_ptr<pdf_unicode_fonts>(new pdf_unicode_fonts);
     pdf_unicode_fonts &u = *w->unicode;
@@ -311,12 +317,12 @@ int pdf_unicode_glyph(pdf_writer *w, const std::string &face, bool bold, bool it
     }
     embedded_font &font = *u.fonts[size_t(index)];
     hb_codepoint_t g = 0;
-    hb_font_get_nominal_glyph(font.font, code, &g);
+    hb->hb_font_get_nominal_glyph(font.font, code, &g);
     // Glyph numbers beyond 16 bits cannot be shown through Identity-H.
     if (g > 0xFFFF)
         return -1;
     if (!font.glyphs.count(g)) {
-        const double advance = hb_font_get_glyph_h_advance(font.font, g);
+        const double advance = hb->hb_font_get_glyph_h_advance(font.font, g);
         font.glyphs[g] = {code, int32_t(advance * 1000 / font.units_per_em + 0.5)};
     }
     if (!font.object_number)

@@ -9,9 +9,8 @@
 #include "postscript_fonts.h"
 
 #include <fontconfig/fontconfig.h>
-#include <hb-subset.h>
-#include <hb.h>
 
+#include "harfbuzz_calls.h"
 #include "win_font.h"
 
 #include <algorithm>
@@ -35,10 +34,11 @@ struct machine_font {
 
     ~machine_font()
     {
+        const harfbuzz_calls *hb = harfbuzz_loaded();
         if (font)
-            hb_font_destroy(font);
+            hb->hb_font_destroy(font);
         if (face)
-            hb_face_destroy(face);
+            hb->hb_face_destroy(face);
     }
 };
 
@@ -67,26 +67,30 @@ namespace {
 
 int open_font(ps_glyphs &g, const char *file, int index)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
+    if (!hb)
+        return -1;
     for (size_t i = 0; i < g.fonts.size(); ++i)
         if (g.fonts[i]->file == file && g.fonts[i]->index == index)
             return int(i);
-    hb_blob_t *blob = hb_blob_create_from_file_or_fail(file);
+    hb_blob_t *blob = hb->hb_blob_create_from_file_or_fail(file);
     if (!blob)
         return -1;
     auto font = std::make_unique<machine_font>();
     font->file = file;
     font->index = index;
-    font->face = hb_face_create(blob, unsigned(index));
-    hb_blob_destroy(blob);
-    font->units_per_em = std::max(1u, hb_face_get_upem(font->face));
-    font->font = hb_font_create(font->face);
-    hb_font_set_scale(font->font, int(font->units_per_em), int(font->units_per_em));
+    font->face = hb->hb_face_create(blob, unsigned(index));
+    hb->hb_blob_destroy(blob);
+    font->units_per_em = std::max(1u, hb->hb_face_get_upem(font->face));
+    font->font = hb->hb_font_create(font->face);
+    hb->hb_font_set_scale(font->font, int(font->units_per_em), int(font->units_per_em));
     g.fonts.push_back(std::move(font));
     return int(g.fonts.size() - 1);
 }
 
 int choose_font(ps_glyphs &g, uint32_t code)
 {
+    const harfbuzz_calls *hb = harfbuzz_loaded();
     if (!g.sorted_tried) {
         g.sorted_tried = true;
         if (win_font_configure()) {
@@ -117,7 +121,7 @@ int choose_font(ps_glyphs &g, uint32_t code)
         FcPatternGetInteger(p, FC_INDEX, 0, &index);
         const int opened = open_font(g, reinterpret_cast<const char *>(file), index);
         hb_codepoint_t glyph = 0;
-        if (opened >= 0 && hb_font_get_nominal_glyph(g.fonts[size_t(opened)]->font, code, &glyph) && glyph)
+        if (opened >= 0 && hb->hb_font_get_nominal_glyph(g.fonts[size_t(opened)]->font, code, &glyph) && glyph)
             return opened;
     }
     return -1;
@@ -213,35 +217,36 @@ std::string glyph_name(uint32_t code)
 // One Type 42 font of the font's glyphs for the characters; their entries in *defined.
 std::string type42_font(ps_glyphs &g, machine_font &font, const std::vector<uint32_t> &codes)
 {
-    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    const harfbuzz_calls *hb = harfbuzz_loaded();
+    hb_subset_input_t *input = hb->hb_subset_input_create_or_fail();
     if (!input)
         return "";
-    hb_set_t *unicodes = hb_subset_input_unicode_set(input);
+    hb_set_t *unicodes = hb->hb_subset_input_unicode_set(input);
     for (uint32_t code : codes)
-        hb_set_add(unicodes, code);
+        hb->hb_set_add(unicodes, code);
     // Only the outlines and metrics are drawn: no layout tables and the glyphs they reach.
-    hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    hb_set_t *drop = hb->hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                          HB_TAG('k', 'e', 'r', 'n'), HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'),
                          HB_TAG('M', 'A', 'T', 'H'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x')})
-        hb_set_add(drop, tag);
-    hb_subset_plan_t *plan = hb_subset_plan_create_or_fail(font.face, input);
-    hb_subset_input_destroy(input);
+        hb->hb_set_add(drop, tag);
+    hb_subset_plan_t *plan = hb->hb_subset_plan_create_or_fail(font.face, input);
+    hb->hb_subset_input_destroy(input);
     if (!plan)
         return "";
-    hb_face_t *subset = hb_subset_plan_execute_or_fail(plan);
+    hb_face_t *subset = hb->hb_subset_plan_execute_or_fail(plan);
     if (!subset) {
-        hb_subset_plan_destroy(plan);
+        hb->hb_subset_plan_destroy(plan);
         return "";
     }
-    const hb_map_t *renumbered = hb_subset_plan_old_to_new_glyph_mapping(plan);
-    hb_blob_t *blob = hb_face_reference_blob(subset);
+    const hb_map_t *renumbered = hb->hb_subset_plan_old_to_new_glyph_mapping(plan);
+    hb_blob_t *blob = hb->hb_face_reference_blob(subset);
     unsigned length = 0;
-    const char *data = hb_blob_get_data(blob, &length);
+    const char *data = hb->hb_blob_get_data(blob, &length);
     std::string sfnt(data ? data : "", data ? length : 0);
-    hb_blob_destroy(blob);
+    hb->hb_blob_destroy(blob);
     widen_to_cell(sfnt, font.units_per_em);
-    hb_face_destroy(subset);
+    hb->hb_face_destroy(subset);
 
     char name[32];
     std::snprintf(name, sizeof name, "QuendalGlyphs%d", ++g.fonts_written);
@@ -249,7 +254,7 @@ std::string type42_font(ps_glyphs &g, machine_font &font, const std::vector<uint
     std::string out = "%%BeginResource: font " + std::string(name) + "\n11 dict begin\n/FontName /" + name +
                       " def\n/FontType 42 def\n/PaintType 0 def\n/FontMatrix [1 0 0 1 0 0] def\n";
     hb_font_extents_t extents{};
-    hb_font_get_h_extents(font.font, &extents);
+    hb->hb_font_get_h_extents(font.font, &extents);
     char line[160];
     std::snprintf(line, sizeof line, "/FontBBox [0 %.3f %.3f %.3f] def\n", extents.descender / em, 1.0,
                   extents.ascender / em);
@@ -259,20 +264,20 @@ std::string type42_font(ps_glyphs &g, machine_font &font, const std::vector<uint
     int count = 1;
     for (uint32_t code : codes) {
         hb_codepoint_t old_glyph = 0;
-        hb_font_get_nominal_glyph(font.font, code, &old_glyph);
-        const hb_codepoint_t new_glyph = hb_map_get(renumbered, old_glyph);
+        hb->hb_font_get_nominal_glyph(font.font, code, &old_glyph);
+        const hb_codepoint_t new_glyph = hb->hb_map_get(renumbered, old_glyph);
         if (new_glyph == HB_MAP_VALUE_INVALID)
             continue;
         defined_glyph d;
         d.font_name = name;
         d.glyph_name = glyph_name(code);
-        const double advance = hb_font_get_glyph_h_advance(font.font, old_glyph) / em;
+        const double advance = hb->hb_font_get_glyph_h_advance(font.font, old_glyph) / em;
         d.scale = advance > kCellEms ? kCellEms / advance : 1;
         names += "/" + d.glyph_name + " " + std::to_string(new_glyph) + " def\n";
         ++count;
         g.defined[code] = d;
     }
-    hb_subset_plan_destroy(plan);
+    hb->hb_subset_plan_destroy(plan);
     out += "/CharStrings " + std::to_string(count) + " dict dup begin\n/.notdef 0 def\n" + names + "end def\n";
     // Each string holds whole tables or whole glyphs, and a byte more that is not read.
     out += "/sfnts [\n";

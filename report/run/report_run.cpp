@@ -262,7 +262,8 @@ struct CachePrefixes {
 // the formatter's record sources replay that tree.
 //
 // A large report keeps a record for every row, so a record's values are packed one after the
-// other, each as its field, its null flag, its length and its bytes, into blocks of whole
+// other, each as its field's place in the report's list and its length with its null flag
+// (both seven bits a byte, mostly one byte each), then its bytes, into blocks of whole
 // records. Full blocks go to an unnamed file in the temporary folder and a few are read back
 // as the formatter asks for their records, so that what the run holds does not grow with
 // the report; without such a file the blocks stay in memory.
@@ -311,30 +312,48 @@ public:
         const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
         return block(k) + (at - starts_[k]);
     }
-    static void pack(std::vector<uint8_t> &out, rge_cache_field *field, uint8_t null, const std::vector<uint8_t> &bytes)
+    // The fields the values name by their place, those of the report being kept.
+    void name_fields(rge_report *report) { report_ = report; }
+    rge_cache_field *field(uint32_t place) const { return report_->fields[place].get(); }
+    static void pack(std::vector<uint8_t> &out, uint32_t field, uint8_t null, const std::vector<uint8_t> &bytes)
     {
         const uint32_t length = static_cast<uint32_t>(bytes.size());
-        const size_t at = out.size();
-        out.resize(at + kHead + length);
-        std::memcpy(&out[at], &field, sizeof field);
-        out[at + sizeof field] = null;
-        std::memcpy(&out[at + sizeof field + 1], &length, sizeof length);
-        if (length)
-            std::memcpy(&out[at + kHead], bytes.data(), length);
+        put_number(out, field);
+        put_number(out, (uint64_t{length} << 1) | (null ? 1 : 0));
+        out.insert(out.end(), bytes.begin(), bytes.end());
     }
-    // The value at p: its field, null flag, bytes and length; answers the next value's place.
-    static const uint8_t *unpack(const uint8_t *p, rge_cache_field **field, uint8_t *null, const uint8_t **bytes,
+    // The value at p: its field's place, null flag, bytes and length; answers the next value's
+    // place.
+    static const uint8_t *unpack(const uint8_t *p, uint32_t *field, uint8_t *null, const uint8_t **bytes,
                                  uint32_t *length)
     {
-        std::memcpy(field, p, sizeof *field);
-        *null = p[sizeof *field];
-        std::memcpy(length, p + sizeof *field + 1, sizeof *length);
-        *bytes = p + kHead;
-        return p + kHead + *length;
+        *field = static_cast<uint32_t>(get_number(p));
+        const uint64_t told = get_number(p);
+        *null = told & 1;
+        *length = static_cast<uint32_t>(told >> 1);
+        *bytes = p;
+        return p + *length;
     }
 
 private:
-    static constexpr size_t kHead = sizeof(rge_cache_field *) + 1 + sizeof(uint32_t);
+    static void put_number(std::vector<uint8_t> &out, uint64_t v)
+    {
+        do {
+            out.push_back(static_cast<uint8_t>((v & 0x7f) | (v > 0x7f ? 0x80 : 0)));
+            v >>= 7;
+        } while (v);
+    }
+    static uint64_t get_number(const uint8_t *&p)
+    {
+        uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const uint8_t b = *p++;
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+    }
+
     static constexpr size_t kBlock = size_t{32} << 10;
     static constexpr size_t kResident = 4;  // blocks read back and held at once
 
@@ -404,6 +423,7 @@ private:
         return slot->bytes.data();
     }
 
+    rge_report *report_ = nullptr;
     std::string folder_;
     bool file_tried_ = false;
     int fd_ = -1;
@@ -522,21 +542,22 @@ struct Pending {
 int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Pending &record)
 {
     std::vector<uint8_t> bytes;
-    for (auto &f : r->fields) {
+    for (uint32_t k = 0; k < r->fields.size(); ++k) {
+        rge_cache_field *f = r->fields[k].get();
         if (f->owner != g)
             continue;
         ++record.count;
         // A record's share of its page's total is known only once the formatter has placed
         // the page.
         if (f->reset_kind == RGL_PAGE) {
-            KeptValues::pack(record.packed, f.get(), 1, {});
+            KeptValues::pack(record.packed, k, 1, {});
             continue;
         }
         uint8_t null = 0;
         bytes.clear();
-        if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &bytes, &null))
+        if (int32_t e = rgcol_get_value(rc, r, f, instance, &bytes, &null))
             return e;
-        KeptValues::pack(record.packed, f.get(), null, bytes);
+        KeptValues::pack(record.packed, k, null, bytes);
     }
     return 0;
 }
@@ -985,11 +1006,12 @@ struct Source {
             p += Pending::kHeader;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            rge_cache_field *field = nullptr;
+            uint32_t place = 0;
             uint8_t null = 0;
             const uint8_t *bytes = nullptr;
             uint32_t length = 0;
-            p = KeptValues::unpack(p, &field, &null, &bytes, &length);
+            p = KeptValues::unpack(p, &place, &null, &bytes, &length);
+            rge_cache_field *field = kept->field(place);
             rtm_column *column = field->column;
             column->value.assign(bytes, bytes + length);
             column->value_length = length;
@@ -2819,6 +2841,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             result = fail(rc, result, queries.c);
         if (!result && (result = PageSums::defer_shares(report.get())) != 0)
             result = fail(rc, result, queries.c);
+        kept.name_fields(report.get());
         qro_report_formulas formulas;
         qro_report_filters filters;
         ReportTriggers triggers;

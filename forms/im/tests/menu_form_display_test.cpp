@@ -21,7 +21,9 @@
 #include "forms/test_host.h"
 #include "ict.h"
 #include "iffix.h"
+#include "process_end.h"
 #include "sif.h"
+#include "wait_until.h"
 #include "xvfb_server.h"
 
 extern char **environ;
@@ -197,10 +199,10 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         forms_shell("xdotool windowactivate --sync " + window + " 2>/dev/null; " + choose + "xdotool key Return");
         // The query's first row is on the screen: the window's picture changes from the empty one.
         std::string shown;
-        for (int tries = 0; tries < 50; ++tries) {
-            forms_shell("sleep 0.2; import -window " + window + " " + shot);
-            if ((shown = forms_shell("md5sum < " + shot)) != previous) break;
-        }
+        wait_until([&] {
+            forms_shell("import -window " + window + " " + shot);
+            return (shown = forms_shell("md5sum < " + shot)) != previous;
+        }, 60, 200);
         EXPECT_NE(shown, previous) << "the query changed nothing on the screen";
         // Next twice, then Leave, each chosen through the bar.
         for (int i = 0; i < 2; ++i)
@@ -208,8 +210,7 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         forms_shell(choose + "xdotool key Down" + then + "xdotool key Down" + then + "xdotool key Return");
     }
     int status = 0;
-    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
-    const bool ended = waitpid(pid, &status, WNOHANG) != 0;
+    const bool ended = wait_for_process_end(pid, 60000) && waitpid(pid, &status, WNOHANG) != 0;
     EXPECT_TRUE(ended) << "Leave did not end the run";
     if (!ended) {
         kill(pid, SIGTERM);
@@ -298,18 +299,17 @@ TEST_P(MenuFormOnADisplay, TheFullScreenListBesideTheFormTakesTheTypedNumber)
         type_choice("2");
         forms_shell("xdotool key Return");
         std::string changed;
-        for (int tries = 0; tries < 30; ++tries) {
-            forms_shell("sleep 0.2; import -window " + form + " " + after);
-            if ((changed = forms_shell("compare -metric AE " + before + " " + after + " null: 2>&1")) != "0") break;
-        }
+        wait_until([&] {
+            forms_shell("import -window " + form + " " + after);
+            return (changed = forms_shell("compare -metric AE " + before + " " + after + " null: 2>&1")) != "0";
+        }, 60, 200);
         EXPECT_NE(changed, "0") << "2 and Return changed nothing on the form";
         // The third leaves.
         type_choice("3");
         forms_shell("xdotool key Return");
     }
     int status = 0;
-    for (int tries = 0; tries < 30 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
-    const bool ended = waitpid(pid, &status, WNOHANG) != 0;
+    const bool ended = wait_for_process_end(pid, 60000) && waitpid(pid, &status, WNOHANG) != 0;
     EXPECT_TRUE(ended) << "3 and Return (Leave) did not end the run";
     if (!ended) {
         kill(pid, SIGTERM);

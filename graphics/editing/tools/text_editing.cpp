@@ -82,8 +82,9 @@ uint32_t shown_end(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b
     return std::max(end, l.first);
 }
 
-// A bidirectional line drawn cell by cell: each stretch of one font in visual order at the x
-// of its first cell, so that the glyphs stand where the caret table puts them.
+// A bidirectional line drawn piece by piece (drawn_pieces), each at the x of its first cell, so
+// that the glyphs stand where the caret table puts them and letters read right to left are
+// shaped as the placed text is.
 void draw_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const vg_text_layout_line &l) {
     const uint32_t end = shown_end(ctx, state, b, l);
     if (end <= l.first)
@@ -91,21 +92,16 @@ void draw_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *
     bidi_line line;
     if (!reorder_line(ctx, state, b, l.first, end - 1, paragraph_rtl(ctx, b), true, line))
         return;
-    vg_text_run_list runs{};
-    const int32_t count = vgttcb(ctx, state, b, l.first, end - 1, &runs);
-    uint32_t v = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const uint8_t index = b->font_indexes[l.first + line.log[v]];
-        const int32_t colour = toolkit_colour(ctx, b->fonts[index].colour);
+    for (const drawn_piece &piece : drawn_pieces(ctx, state, b, l.first, line)) {
+        const int32_t colour = toolkit_colour(ctx, b->fonts[piece.font_index].colour);
         if (colour >= 0)
             uigrsf(tk(ctx), colour);
-        // one stretch at a time: the toolkit would reorder several again
-        uiotxc(tk(ctx), &runs.texts[k], &runs.lengths[k], &runs.fonts[k], 1, int16_t(l.x + line.edge[v]), l.baseline,
-               -1);
-        while (v < line.n && b->font_indexes[l.first + line.log[v]] == index)
-            ++v;
+        const char *text = piece.text.data();
+        const int32_t length = int32_t(piece.text.size());
+        ui_font *font = b->fonts[piece.font_index].display_font;
+        // one piece at a time: the toolkit would reorder several again
+        uiotxc(tk(ctx), &text, &length, &font, 1, int16_t(l.x + line.edge[piece.cell]), l.baseline, -1);
     }
-    vgttdc(ctx, &runs);
 }
 
 // The highlight of from..to-1 on one bidirectional line (the range's part on it), stretch by

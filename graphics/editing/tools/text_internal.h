@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hfk_text.h"
@@ -79,5 +80,18 @@ struct bidi_line {
 // false when there is nothing to reorder.
 bool reorder_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first, uint32_t last,
                   bool rtl, bool measured, bidi_line &out);
+
+// A piece of a reordered line that is drawn in one call: its first cell, its font's entry
+// index and its text in that font's set.
+struct drawn_piece {
+    uint32_t cell;
+    uint8_t font_index;
+    std::string text;
+};
+// The pieces of the line reordered from `first`, left to right, each of one font: letters read
+// right to left that stand together are given in the order they are read, as the placed text
+// gives them (the toolkit reorders and shapes them so), any other stretch as vgttcb shows it.
+std::vector<drawn_piece> drawn_pieces(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first,
+                                      const bidi_line &line);
 
 } // namespace vgtt

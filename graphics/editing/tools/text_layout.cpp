@@ -401,6 +401,48 @@ int32_t vgtttc(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, ui
     return count;
 }
 
+namespace vgtt {
+
+std::vector<drawn_piece> drawn_pieces(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first,
+                                      const bidi_line &line) {
+    const uint32_t n = line.n;
+    auto index_at = [&](uint32_t v) { return b->font_indexes[first + line.log[v]]; };
+    auto code_at = [&](uint32_t v) { return vgtt_char(state, b, first + line.log[v]); };
+    // A letter read right to left: the toolkit reorders only a text holding such letters
+    // (none stand below U+0590), and a bracket read so stands mirrored on its own.
+    auto leftward = [&](uint32_t v) { return line.cls[line.log[v]] == 2 && code_at(v) >= 0x590; };
+    std::vector<drawn_piece> pieces;
+    for (uint32_t v = 0; v < n;) {
+        const uint8_t index = index_at(v);
+        const bool letters = leftward(v);
+        uint32_t w = v + 1;
+        while (w < n && index_at(w) == index && leftward(w) == letters &&
+               (!letters || line.log[w] + 1 == line.log[w - 1]))
+            ++w;
+        const vg_text_font_entry &entry = b->fonts[index];
+        drawn_piece piece{v, index, {}};
+        for (uint32_t k = v; k < w; ++k) {
+            const uint32_t cell = letters ? w - 1 - (k - v) : k;
+            const uint32_t code = letters ? code_at(cell) : line.cls[line.log[cell]] == 2 ? mirrored(code_at(cell))
+                                                                                            : code_at(cell);
+            if (!wide(state)) {
+                piece.text += char(code);
+                continue;
+            }
+            char bytes[8];
+            const size_t written = encode(ctx, &entry, code, bytes, sizeof bytes);
+            piece.text.append(written ? bytes : "?", written ? written : 1);
+        }
+        if (wide(state) && entry.info_block.shift_byte)
+            piece.text += char(entry.info_block.shift_byte);
+        pieces.push_back(std::move(piece));
+        v = w;
+    }
+    return pieces;
+}
+
+} // namespace vgtt
+
 int32_t vgttcb(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first, uint32_t last,
                vg_text_run_list *runs) {
     *runs = vg_text_run_list{};

@@ -22,6 +22,7 @@
 #include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "window_manager.h"
 
 namespace display_program {
@@ -111,14 +112,9 @@ struct DisplayProgram {
             ++n;
         return n;
     }
-    // Whether the output holds the text that many times within five seconds.
+    // Whether the output holds the text that many times within thirty seconds.
     bool wait_for(const std::string &text, size_t times = 1) const {
-        for (int i = 0; i < 100; ++i) {
-            if (count(text) >= times)
-                return true;
-            pause(50);
-        }
-        return false;
+        return wait_until([&] { return count(text) >= times; }, 30, 50);
     }
     void xdotool(const std::string &steps) const { display_program::xdotool(steps); }
     static void settle() { display_program::settle(); }

@@ -252,9 +252,8 @@ struct DialogRun {
         EXPECT_EQ(status, 0);
         pid = std::stoi(run_command("QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " + std::string(HASQUEL_EDIT) +
                                     " --dialog " + dialog + " >" + out + " 2>&1 & echo $!"));
-        window = run_command("xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null | head -1");
-        while (!window.empty() && window.back() == '\n')
-            window.pop_back();
+        window = find_window(title);
+        EXPECT_NE(window, "") << "the dialog " << title << " was not shown";
         settle();
     }
     void click(int x, int y) const {

@@ -17,13 +17,6 @@ namespace {
 
 using namespace vg1mai_session;
 
-// The screen as a picture in the run's folder.
-std::string shot(const Resources &r, const std::string &name) {
-    const std::string file = r.folder.file(name + ".png");
-    run_command("import -window root " + file);
-    return file;
-}
-
 // The columns of the screen, from the first to the last, where two pictures differ inside a box
 // of the screen (x, y, width, height); {-1, -1} where they do not.
 struct span {

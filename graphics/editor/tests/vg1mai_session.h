@@ -95,6 +95,13 @@ struct ProgramRun {
     }
 };
 
+// The screen as a picture in the run's folder.
+inline std::string shot(const Resources &r, const std::string &name) {
+    const std::string file = r.folder.file(name + ".png");
+    run_command("import -window root " + file);
+    return file;
+}
+
 // The top-left corner of a window on the screen.
 inline void origin(const std::string &id, int *x, int *y) {
     std::istringstream(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^[XY]=//p' | tr '\\n' ' '")) >>

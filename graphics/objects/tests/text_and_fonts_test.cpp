@@ -92,6 +92,47 @@ TEST_F(TextObjects, FontTableSharesReleasesAndReusesEntries) {
     EXPECT_EQ(i1, 1);
 }
 
+// A font named by its toolkit handle alone, asked for text after text, finds the entry of that
+// font whatever became of the entry it found before: given up and taken by another font, or
+// scaled into another size.
+TEST_F(TextObjects, AToolkitFontFindsItsOwnEntryAfterTheTableChanged) {
+    ui_font *arial = font("Arial", 1200), *times = font("Times New Roman", 1200);
+    ASSERT_TRUE(arial && times);
+    ui_font_request asked{};
+    asked.mask = 0x4FF;
+    ASSERT_EQ(uifng(toolkit, arial, &asked), 0);
+    const std::string face(asked.face.text, size_t(asked.face.length));
+    uifnf(toolkit, &asked);
+
+    uint16_t first = 0, again = 0, after = 0;
+    ASSERT_EQ(vgfngh(&ctx, arial, &first, nullptr), 0u);
+    ASSERT_EQ(vgfngh(&ctx, arial, &again, nullptr), 0u);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 2);
+
+    vgfndf(&ctx, 1);
+    vgfndf(&ctx, 1);
+    vg_font_description dt = described("Times New Roman", 1200);
+    uint16_t taken = 0;
+    ASSERT_EQ(vgfnae(&ctx, times, &dt, &taken), 0u);
+    ASSERT_EQ(taken, 1);
+    ASSERT_EQ(vgfngh(&ctx, arial, &after, nullptr), 0u);
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(vgfngf(&ctx, after), arial);
+    EXPECT_EQ(std::string(vgfnga(&ctx, after)->face.text), face);
+    EXPECT_EQ(vgfnga(&ctx, after)->size, asked.size);
+
+    uint16_t scaled = after;
+    ASSERT_EQ(vgfnsf(&ctx, &scaled, 20, 10), 0u);
+    ASSERT_NE(scaled, after);
+    uint16_t last = 0;
+    ASSERT_EQ(vgfngh(&ctx, arial, &last, nullptr), 0u);
+    EXPECT_NE(last, scaled);
+    EXPECT_EQ(vgfngf(&ctx, last), arial);
+    EXPECT_EQ(vgfnga(&ctx, last)->size, asked.size);
+}
+
 TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
     ui_font *a = font("Arial", 1000);
     vg_font_description da = described("Arial", 1000);

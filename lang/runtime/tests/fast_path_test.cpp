@@ -2119,3 +2119,59 @@ TEST(FastPath, CallsInLoopsAgreeWithTheGeneralPath)
         ++n;
     }
 }
+
+// A loop run again after a host entry has given the host a statement hook (a debugger's
+// breakpoint set while the program runs): the hook is called at the loop's lines from
+// then on, as on the general path.
+TEST(FastPath, AHookGivenBetweenRunsOfALoopIsCalledAtItsLines)
+{
+    static TestHost *given_to = nullptr;
+    static const qro_host_entry kGiveHook = [](void *, qaddr) {
+        given_to->ops.statement_hook = [](runtime_session *, void *host, execution_record *) -> int32_t {
+            static_cast<TestHost *>(host)->messages.push_back({0, 0, 0, "hooked"});
+            return 0;
+        };
+    };
+    const auto gives_hook = [](TestHost &h) {
+        given_to = &h;
+        h.ops.builtin = [](runtime_session *, void *, execution_record *, int32_t) -> void * {
+            return const_cast<qro_host_entry *>(&kGiveHook);
+        };
+    };
+    Assembler a;
+    const uint32_t s_at = 40, i_at = 48, bound_at = 56, j_at = 64, j_bound_at = 72;
+    a.enter(kLocals, kStack);
+    set_pair(a, s_at, 0, false);
+    set_pair(a, bound_at, 50, false);
+    set_pair(a, j_at, 1, false);
+    set_pair(a, j_bound_at, 3, false);
+    // Three times round: the inner FOR loop of s := s + 1, then the entry that gives the hook.
+    a.label("outer");
+    a.op(QOP_LOAD_WORD).u8(106).u8(j_at + 4).op(QOP_LOAD_SHALF).u8(106).u8(j_at);
+    a.op(QOP_LOAD_WORD).u8(106).u8(j_bound_at + 4).op(QOP_CMP_L).u8(106).u8(j_bound_at);
+    a.op(QOP_JUMP_STRICT16 + 1).rel16("done");
+    set_pair(a, i_at, 1, false);
+    a.label("loop");
+    for_head(a, i_at, bound_at);
+    a.line(2);
+    add_one(a, s_at);
+    a.op(QOP_INC_L).u8(106).u8(i_at);
+    a.op(QOP_JUMP8).rel8("loop");
+    a.label("out").push_word(0).op(QOP_CALL_BUILTIN).u16(1).op(QOP_DROP);
+    a.op(QOP_INC_L).u8(106).u8(j_at);
+    a.op(QOP_JUMP16).rel16("outer");
+    a.label("done");
+    for (int k = 0; k < 16; ++k)
+        a.op(QOP_NOP);
+    a.op(QOP_TO_HOST);
+    const std::vector<uint8_t> code = a.finish();
+    const Outcome fast = run(code, a.constants, false, {}, kLocals, false, false, gives_hook);
+    const Outcome general = run(code, a.constants, true, {}, kLocals, false, false, gives_hook);
+    EXPECT_TRUE(fast == general) << "state " << fast.state << "/" << general.state << ", ip " << fast.ip << "/"
+                                 << general.ip << ", messages " << fast.messages.size() << "/"
+                                 << general.messages.size();
+    // The two rounds after the first, each line of the loop's 50 rounds.
+    EXPECT_EQ(std::count_if(general.messages.begin(), general.messages.end(),
+                            [](const std::string &m) { return m.ends_with(" hooked"); }),
+              100);
+}

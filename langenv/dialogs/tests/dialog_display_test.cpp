@@ -12,6 +12,7 @@
 
 #include "dialog_host.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -33,13 +34,8 @@ struct DisplayedDialogs : OnDisplay, DialogHost {
         }
         return done();
     }
-    void settle(int milliseconds)
-    {
-        for (int i = 0; i < milliseconds / 10; ++i) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    // Until the dialogs have dealt with what the display sent them and drawn what that caused.
+    void settle() { EXPECT_TRUE(settle_loop([&] { pump(); })) << "the dialogs did not settle"; }
     // Clicks a point of the window and types what `typing` gives xdotool, pumping meanwhile.
     void click_and_type(const std::string &id, int x, int y, const std::string &typing)
     {
@@ -51,10 +47,12 @@ struct DisplayedDialogs : OnDisplay, DialogHost {
                 run_command(typing);
             done = true;
         });
-        while (!done)
-            settle(20);
+        while (!done) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         person.join();
-        settle(300);
+        settle();
     }
 };
 
@@ -79,7 +77,7 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     p.pump();
     const std::string id = run_command("timeout 10 xdotool search --sync --name '^Connect$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    p.settle(300);
+    p.settle();
     const std::string database = "pg:host=127.0.0.1 port=" + port;
     p.click_and_type(id, 200, 22, "xdotool type --delay 20 dlgshow");
     // The password comes from standard input: no process's arguments hold it.
@@ -92,7 +90,7 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     TemporaryFolder folder("connectshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.t, w));
-    p.settle(200);
+    p.settle();
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);
@@ -160,7 +158,7 @@ TEST(DialogsOnADisplay, EachDialogShowsItsRasterOverAStoppedRun)
         const std::string id = run_command("timeout 10 xdotool search --sync --onlyvisible --name '" +
                                            std::string(d.title) + "$' | head -1 | tr -d '\\n'");
         ASSERT_FALSE(id.empty()) << d.title;
-        p.settle(300);
+        p.settle();
         const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
         auto *system = static_cast<win_window *>(ui0mgwh(p.t, w));
         ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
@@ -171,7 +169,7 @@ TEST(DialogsOnADisplay, EachDialogShowsItsRasterOverAStoppedRun)
             run_command("cp " + shot + " '" + std::string(keep) + "/" + d.title + ".png'");
         EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0") << d.title;
         uiwnhi(p.t, w);
-        p.settle(100);
+        p.settle();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "db.h"
 #include "editor_host.h"
 #include "run_command.h"
+#include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -27,13 +28,8 @@ struct OnDisplay {
 };
 
 struct DisplayedEditor : OnDisplay, EditorHost {
-    void settle(int milliseconds)
-    {
-        for (int i = 0; i < milliseconds / 10; ++i) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    // Until the editor has dealt with what the display sent it and drawn what that caused.
+    void settle() { EXPECT_TRUE(settle_loop([&] { pump(); })) << "the editor did not settle"; }
     template <typename F> bool until(F done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -62,14 +58,13 @@ TEST(EditorOnADisplay, TypedTextCompilesAndTheScreenShowsTheWindow)
     const std::string id = run_command(
         "timeout 10 xdotool search --sync --name 'Program Unit Editor' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    p.pump();
+    p.settle();
     ui_view *pane = p.pane(w);
     // The person clicks into the source pane; the caret is then put after the first line's
     // text, where the typing goes.
     std::thread click([id] { run_command("xdotool mousemove --window " + id + " 200 120 click 1"); });
     click.join();
-    p.settle(400);
+    p.settle();
     ui_tedit_attrs end{};
     end.mask = 0x04;
     end.cursorpos = 29;  // after the first line's text
@@ -96,9 +91,7 @@ TEST(EditorOnADisplay, TypedTextCompilesAndTheScreenShowsTheWindow)
     TemporaryFolder folder("editorshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.t, w));
-    p.pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    p.pump();
+    p.settle();
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);
@@ -136,7 +129,7 @@ TEST(EditorOnADisplay, TheUnitDialogStoresATypedNameAndTheScreenShowsIt)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^Program Unit' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    p.settle(300);
+    p.settle();
     ui_view *name = p.V(1);
     // Focus selects the field's text; the caret then goes after it, where the typing goes.
     ASSERT_EQ(uifst(p.t, name), 0);
@@ -169,7 +162,7 @@ TEST(EditorOnADisplay, TheUnitDialogStoresATypedNameAndTheScreenShowsIt)
     TemporaryFolder folder("unitdialogshot");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     auto *system = static_cast<win_window *>(ui0mgwh(p.t, w));
-    p.settle(200);
+    p.settle();
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);
@@ -227,13 +220,13 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name ' - Database Triggers$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
-    p.settle(300);
+    p.settle();
     ui_view *body = p.V(23);
     // The body is the trigger's block as the dictionary gives it, closed by its ";": the person
     // clicks into the body and adds a comment at its end.
     std::thread click([id] { run_command("xdotool mousemove --window " + id + " 300 320 click 1"); });
     click.join();
-    p.settle(400);
+    p.settle();
     ui_tedit_attrs at_end{};
     at_end.mask = 0x04;
     const std::string kept = "BEGIN SELECT 1; END;";
@@ -246,7 +239,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     state.mask = 0x80;
     EXPECT_TRUE(p.until([&] { return deutgget(p.t, w, &state) == 0 && state.modified == 1; }));
     typing.join();
-    p.settle(200);
+    p.settle();
     char *text = nullptr;
     ASSERT_EQ(deutgbuildstmt(p.t, w, &text, nullptr), 0u) << [&] {
         ui_tedit_attrs a{};
@@ -263,7 +256,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     auto compare = [&](ui_window *window, const std::string &xid, const char *keep) {
         const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
         auto *system = static_cast<win_window *>(ui0mgwh(p.t, window));
-        p.settle(200);
+        p.settle();
         ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
         int shot_status = 0;
         run_command("import -window " + xid + " png:" + shot, &shot_status);
@@ -277,7 +270,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     // the statement defines.
     ASSERT_EQ(deutgrefresh(p.t, w), 0u);
     ASSERT_EQ(deutgnew(p.t, w), 0u);
-    p.settle(200);
+    p.settle();
     ui_poplist_attrs none_typed{};
     none_typed.mask = 0x10;
     none_typed.useritem = ui_string{const_cast<char *>(""), 0, 0};
@@ -293,7 +286,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     }));
     uizutStringFreeClient(p.t, &typed);
     naming.join();
-    p.settle(200);
+    p.settle();
     ui_checkbox_attrs insert{};
     insert.mask = 0x2;
     insert.value = 1;
@@ -323,7 +316,7 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
         run_command("timeout 10 xdotool search --sync --name ' - Stored Program Units' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(stored_id.empty());
     p.last = stored;
-    p.settle(300);
+    p.settle();
     EXPECT_EQ(p.items(p.V(9)), (std::vector<std::string>{"(none)"}));  // SQLite keeps no stored units
     compare(stored, stored_id, "QUENDAL_KEEP_STORED_SHOT");
     EXPECT_EQ(deuswclose(p.t, stored), 0u);

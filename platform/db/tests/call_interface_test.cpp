@@ -1997,6 +1997,50 @@ TEST_P(DbTest, TheDictionaryIsThereForTheFirstStatementThatNamesIt) {
 
 // A table of the file named like a dictionary view is hidden by the view, as it is in every
 // session that has the view from its logon.
+// A kept logon handed on after a job that named the dictionary: the next job finds DUAL and
+// ALL_OBJECTS as a new logon would, with what other logons did to the file in between, and
+// may take their names for temporary objects of its own, as on a new logon.
+TEST(SqliteOnly, TheNextJobOnAKeptLogonFindsTheDictionaryAsANewLogonDoes) {
+    using Rows = std::vector<std::vector<std::string>>;
+    TemporaryFolder folder{"upi_kept_dictionary"};
+    const std::string connect = "scott/tiger@" + (folder.path() / "kept.db").string();
+    Session s, other;
+    ASSERT_EQ(s.logon(connect), 0) << s.error();
+    ASSERT_EQ(other.logon(connect), 0) << other.error();
+    other.exec("CREATE TABLE rows_here (n NUMBER(4))");
+    ASSERT_EQ(upicom(&other.lda), 0) << other.error();
+    const auto job_ends = [&] {
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+        ASSERT_EQ(upidss(&s.lda), 0) << s.error();
+    };
+    const std::string objects = "SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS ORDER BY OBJECT_NAME";
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    EXPECT_EQ(s.rows(objects), (Rows{{"ROWS_HERE", "TABLE"}}));
+    job_ends();
+    // Another logon's sequence, made between two jobs, is listed to the next.
+    other.exec("CREATE SEQUENCE made_between START WITH 1");
+    ASSERT_EQ(upicom(&other.lda), 0) << other.error();
+    EXPECT_EQ(s.rows(objects), (Rows{{"MADE_BETWEEN", "SEQUENCE"}, {"ROWS_HERE", "TABLE"}}));
+    // A job that puts a view of its own in DUAL's place leaves the next the dictionary's.
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    s.exec("DROP VIEW dual");
+    s.exec("CREATE TEMP VIEW dual AS SELECT 'Y' AS dummy");
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "Y");
+    job_ends();
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    job_ends();
+    // Temporary objects named as the views the jobs before used.
+    s.exec("CREATE TEMP TABLE dual (dummy VARCHAR2(1))");
+    s.exec("INSERT INTO dual VALUES ('Z')");
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "Z");
+    s.exec("CREATE TEMP VIEW all_objects AS SELECT 'mine' AS object_name");
+    EXPECT_EQ(s.one("SELECT object_name FROM all_objects"), "mine");
+    EXPECT_NE(s.run("CREATE TEMP VIEW all_objects AS SELECT 'again' AS object_name"), 0);
+    job_ends();
+    EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
+    EXPECT_EQ(s.rows(objects), (Rows{{"MADE_BETWEEN", "SEQUENCE"}, {"ROWS_HERE", "TABLE"}}));
+}
+
 TEST(SqliteOnly, ATableNamedLikeADictionaryViewIsHiddenByIt) {
     TemporaryFolder folder{"upi_dual"};
     const std::string connect = "scott/tiger@" + (folder.path() / "dual.db").string();

@@ -1,19 +1,23 @@
 // Feeds arbitrary bytes to the message-file reader: it must accept or refuse them without
-// faults, and every text it accepts must be valid UTF-8 without a NUL.
+// faults, and every text it accepts must be valid UTF-8 without a NUL, once under its number
+// in ascending order.
 #include "message_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::map<uint32_t, std::string> texts;
+    langsupport::message_texts texts;
     size_t bad = langsupport::read_messages(std::string_view(reinterpret_cast<const char *>(data), size), texts);
-    if (bad > size + 1)
+    if (bad > size + 1 || texts.numbers.size() != texts.texts.size() ||
+        !std::is_sorted(texts.numbers.begin(), texts.numbers.end()) ||
+        std::adjacent_find(texts.numbers.begin(), texts.numbers.end()) != texts.numbers.end())
         std::abort();
-    for (const auto &entry : texts)
-        if (std::memchr(entry.second.data(), 0, entry.second.size()))
+    for (const std::string &text : texts.texts)
+        if (std::memchr(text.data(), 0, text.size()))
             std::abort();
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +174,7 @@ TEST(MessageReader, LineRules)
         {"4294967295, top\n", 0},
         {"4294967296, over\n", 1},
         {"1, a\n1, again\n", 2},
+        {"2, b\n1, a\n2, again\n", 3},
         {"1, bad \\q\n", 1},
         {"1, cut \\", 1},
         {"1, \\x4\n", 1},
@@ -180,14 +183,13 @@ TEST(MessageReader, LineRules)
         {", no number\n", 1},
     };
     for (const Case &c : cases) {
-        std::map<uint32_t, std::string> texts;
+        langsupport::message_texts texts;
         EXPECT_EQ(langsupport::read_messages(c.text, texts), c.bad_line) << c.text;
     }
-    std::map<uint32_t, std::string> texts;
-    ASSERT_EQ(langsupport::read_messages("7 ,\tseven  \r\n8, \\x20lead\\\\\n9,\n", texts), 0u);
-    EXPECT_EQ(texts[7], "seven  ");
-    EXPECT_EQ(texts[8], " lead\\");
-    EXPECT_EQ(texts[9], "");
+    langsupport::message_texts texts;
+    ASSERT_EQ(langsupport::read_messages("8, \\x20lead\\\\\n7 ,\tseven  \r\n9,\n", texts), 0u);
+    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{7, 8, 9}));
+    EXPECT_EQ(texts.texts, (std::vector<std::string>{"seven  ", " lead\\", ""}));
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a\0b\n", 7), texts), 1u);
 }
 

@@ -458,14 +458,17 @@ TEST_F(CommandLineRun, AScriptsDialogIsShownOnTheDisplayAndItsAnswerKept)
     std::string window = run_command(x + "timeout 30 xdotool search --sync --onlyvisible --name '^Entry$' | head -1");
     ASSERT_NE(window, "") << slurp(out_file);
     window.pop_back();
+    // The dialog is looked at, clicked and typed into once it has dealt with its showing and drawn
+    // itself, and Return comes once it has taken the name.
+    const std::string idle = x + std::string(QUENDAL_WAIT_IDLE) + " " + window + "; ";
     std::string shot = shots + "/vantrel_install_entry.png";
-    run_command(x + "import -window root " + shell_word(shot));
+    run_command(idle + x + "import -window root " + shell_word(shot));
     // The dialog's face is light grey where the screen around it is black.
     EXPECT_EQ(run_command("convert " + shell_word(shot) + " -crop 40x10+300+330 -format '%[fx:mean>0.5]' info:"), "1");
     EXPECT_EQ(run_command("convert " + shell_word(shot) + " -crop 40x10+10+10 -format '%[fx:mean]' info:"), "0");
     run_command(x + "xdotool mousemove --window " + window + " 100 50 click 1 key End " +
                 "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace type Ada");
-    run_command(x + "xdotool key Return");
+    run_command(idle + x + "xdotool key Return");
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(out_file);

@@ -167,9 +167,11 @@ TEST(OnTheDisplay, TheInstallerFillsTheScreenShowsTheSitesPictureAndInstallsWhat
     // at 170,70 (80 x 14) in dialog units of Arial 8.
     int unit_x = 0, unit_y = 0;
     win_dialog_base_units("Arial", 8, &unit_x, &unit_y);
+    // Each click dealt with before the next; a click that closes its window ends the wait at once.
     auto click = [&](const std::string &window, int x, int y) {
         run_command("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1; sleep 0.3");
+                    " click 1");
+        wait_until_idle(uint32_t(std::stoul(window)));
     };
     click(product, 8 * unit_x / 4 + 10, 30 * unit_y / 8 + 5);
     click(product, (170 + 40) * unit_x / 4, (70 + 7) * unit_y / 8);

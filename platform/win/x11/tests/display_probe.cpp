@@ -3,7 +3,7 @@
 // it was made and whether it went on a display; with "wait" it then runs its loop until the
 // window is closed, so a test can take the server away under it; with "picture PATH" it fills
 // the window with colour steps, shows them and writes its raster there; with "clip" it puts
-// bytes of a private format on the clipboard and serves them for a second and a half.
+// bytes of a private format on the clipboard and serves them until it is ended, a minute at most.
 #include "win.h"
 #include "win_dc.h"
 
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         win_clipboard_close();
         std::printf("set\n");
         std::fflush(stdout);
-        win_set_thread_timer(1500, [](win_window *, uint32_t, uintptr_t, uint32_t) -> intptr_t {
+        win_set_thread_timer(60000, [](win_window *, uint32_t, uintptr_t, uint32_t) -> intptr_t {
             win_post_quit(0);
             return 0;
         });

@@ -12,6 +12,7 @@
 #include "run_command.h"
 #include "settle_loop.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
@@ -128,8 +129,9 @@ intptr_t test_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
 }
 
 // Runs the loop until nothing is left, shows what was drawn, and again until the condition
-// holds or `seconds` passed (the server's answers come in their own time).
-bool run_until(const std::function<bool()> &done, int seconds = 2)
+// holds or `seconds` passed (the server's answers come in their own time, later on a loaded
+// machine: the bound is for a test that fails, not a pace).
+bool run_until(const std::function<bool()> &done, int seconds = 30)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
@@ -822,7 +824,9 @@ TEST_F(Display, LosingTheServerEndsTheProgramWithAMessage)
     TestDisplay own = start_test_display();
     ASSERT_EQ(own.error, "");
     std::string err = (folder.path() / "err").string();
-    std::string command = "DISPLAY=" + own.name + " WIN_DISPLAY=x11 " + DISPLAY_PROBE + " wait 2>" + err + "; echo status=$?";
+    // A probe that outlives its server is stopped: its status then tells, and the test goes on.
+    std::string command = "DISPLAY=" + own.name + " WIN_DISPLAY=x11 timeout 60 " + DISPLAY_PROBE + " wait 2>" + err +
+                          "; echo status=$?";
     FILE *probe = popen(command.c_str(), "r");
     ASSERT_NE(probe, nullptr);
     char line[256] = "";
@@ -956,7 +960,7 @@ namespace {
 std::thread keys_when_shown(const std::string &search, const std::string &keys)
 {
     return std::thread([=] {
-        run_command("id=$(xdotool search --sync --onlyvisible " + search +
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible " + search +
                     " 2>/dev/null | head -1); for i in $(seq 200); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; "
                     "sleep 0.01; done; xdotool key " + keys);
     });
@@ -1043,7 +1047,7 @@ TEST_F(Display, APullDownsAcceleratorsStandRightAlignedInTheirColumn)
     const std::string picture = (folder.path() / "menu.pgm").string();
     std::thread shooter([picture] {
         const std::string id = run_command(
-            "id=$(xdotool search --sync --onlyvisible --class '#menu' 2>/dev/null | head -1); "
+            "id=$(timeout 20 xdotool search --sync --onlyvisible --class '#menu' 2>/dev/null | head -1); "
             "for i in $(seq 200); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
             "printf %s $id");
         // the menu drawn and on the screen once its loop is idle
@@ -1185,14 +1189,14 @@ TEST_F(Display, OnASixteenBitScreenEachChannelIsWithinItsPrecision)
     ASSERT_NE(probe, nullptr);
     // the probe has shown its window once its raster is written; it ends at our line
     std::string id;
-    for (int i = 0; i < 200 && id.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_until([&] {
         if (run_command("test -s " + raster + " && echo y") == "y\n") {
             std::string out = run_command("DISPLAY=" + own.name + " xdotool search --name '^probe$' 2>/dev/null");
             id = out.substr(0, out.find('\n'));
         }
-    }
-    ASSERT_NE(id, "");
+        return !id.empty();
+    });
+    ASSERT_NE(id, "") << "the probe showed no picture";
     run_command("DISPLAY=" + own.name + " import -window " + id + " png:" + shot);
     std::fputs("\n", probe);
     pclose(probe);
@@ -1209,10 +1213,14 @@ TEST_F(Display, TwoProgramsOfTheSuiteExchangeTheirPrivateFormats)
     // This process registers another format first, so the two ids of the name differ.
     win_clipboard_register("Some other format");
     const uint32_t rows = win_clipboard_register("Quendal private rows");
-    std::string command = "DISPLAY=" + test_display().name + " WIN_DISPLAY=x11 " + DISPLAY_PROBE + " clip";
+    // The probe serves the clipboard until it is ended, however long this side takes to ask.
+    std::string command =
+        "echo $$; exec env DISPLAY=" + test_display().name + " WIN_DISPLAY=x11 " + DISPLAY_PROBE + " clip";
     FILE *probe = popen(command.c_str(), "r");
     ASSERT_NE(probe, nullptr);
     char line[64] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
+    const pid_t serving = std::atoi(line);
     ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
     EXPECT_STREQ(line, "window=1 display=1\n");
     ASSERT_NE(std::fgets(line, sizeof line, probe), nullptr);
@@ -1222,6 +1230,7 @@ TEST_F(Display, TwoProgramsOfTheSuiteExchangeTheirPrivateFormats)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(static_cast<const char *>(data), size), std::string("\x05\x00rows", 6));
     EXPECT_EQ(win_clipboard_get(WIN_CF_DIB, &size), nullptr) << "a format the other program did not put";
+    kill(serving, SIGTERM);
     pclose(probe);
 }
 

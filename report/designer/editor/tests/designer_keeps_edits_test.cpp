@@ -2016,6 +2016,8 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    // Clicked once the page has taken in what made it: under load its window shows first.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // The mask's field at (290, 173) on the page's first tab: the shown mask emptied, the new
     // one typed, and the page has dealt with every key before OK at (245, 449).
     const std::string mask = "$9,999,990.0";
@@ -2083,9 +2085,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormFieldGetsItsParameterFromItsPropert
                 " 200 315 click --repeat 2 --delay 80 1");
     const std::string page = window_named("^Tarvex - Field", 20);
     ASSERT_FALSE(page.empty()) << "the field's property page did not open";
+    // Clicked once the page has taken in what made it: under load its window shows first.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // OK at (245, 449) of the page, the source list's button at (393, 146) on its first tab.
     run_command("xdotool mousemove --window " + page + " 245 449 click 1");
-    EXPECT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
+    const std::string refusal = window_named("^Tarvex$", 15);
+    ASSERT_FALSE(refusal.empty()) << "the refusal said nothing";
+    // Return once the alert has the keyboard, which it takes as it deals with its showing.
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(refusal))));
     run_command("xdotool key Return");
     ASSERT_TRUE(wait_until([] { return run_command("xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null").empty(); }));
     // The page takes clicks again once the program has dealt with the alert's end, which a

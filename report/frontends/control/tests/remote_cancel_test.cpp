@@ -141,7 +141,9 @@ TEST_P(RemoteCancel, AStoppedSynchronousRunIsCancelledOnTheServer)
     // The engine goes on with the next job: it is past the cancelled one.
     EXPECT_EQ(finished_run(server, server.folder.file("third.pdf")), 50);
     EXPECT_EQ(job_state(server, 2), 7);
-    EXPECT_EQ(job_state(server, 3), 4);
+    // The server tells a synchronous caller of the end before it rewrites its jobs file.
+    EXPECT_TRUE(within(60, [&] { return job_state(server, 3) == 4; }))
+        << read_whole_file(server.folder.file("jobs"));
     EXPECT_EQ(access(late.c_str(), F_OK), -1) << "the cancelled job wrote its output";
     EXPECT_EQ(access(server.folder.file("third.pdf").c_str(), F_OK), 0);
     EXPECT_EQ(line_count(server.folder.file("engines")), 1) << "no engine was lost or replaced";
