@@ -183,6 +183,17 @@ void expose_pane(ut_context *context, vusk_outliner *o, int pane, const ui_rect 
     o->current_pane = std::min(saved, o->pane_count - 1);
 }
 
+namespace {
+
+// The open edit's field stands over the item and shows its text; the old text painted beneath
+// would show wherever its letters reach past the field (a descender on the row's frame).
+bool under_editor(const vusk_outliner *o, const vusk_node *n, int32_t item)
+{
+    return o->editing && o->edited_node == n && o->edited_item == item && !(o->flags & OF_EDIT_LEFT);
+}
+
+}  // namespace
+
 void default_paint(ut_context *context, vusk_outliner *o, vusk_event *e)
 {
     vusk_node *n = e->node;
@@ -220,7 +231,7 @@ void default_paint(ut_context *context, vusk_outliner *o, vusk_event *e)
             vusk_superclass *s = n->node_class ? n->node_class->superclass : nullptr;
             if (vusk_icon *icon = vusksgi(context, o->view, s, it.value))
                 uioic(context, &icon->name, int16_t(x), int16_t(y));
-        } else if (it.kind == 1 && it.text.text) {
+        } else if (it.kind == 1 && it.text.text && !under_editor(o, n, i)) {
             const int32_t length = it.text.length >= 0 ? it.text.length : int32_t(std::strlen(it.text.text));
             uigrsf(context, rows && hl ? o->background : o->foreground);
             // -1: the text as measured; a width would justify it, and 0 would close its blanks up

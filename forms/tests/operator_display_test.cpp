@@ -110,7 +110,7 @@ TEST(OperatorDisplay, ExitAsksWhetherToSaveTheChanges)
         const std::string form_shot = scratch.path("form.png"), line = scratch.path("hint.png");
         const auto hint = [&] {
             forms_shell("import -window " + run.window + " " + form_shot + " && convert " + form_shot +
-                        " -gravity south -crop 0x34+0+0 +repage -scale 400% " + line);
+                        " -gravity south -crop 0x34+0+0 +repage -filter Lanczos -resize 400% " + line);
             return forms_shell("tesseract " + line + " - 2>/dev/null");
         };
         EXPECT_TRUE(wait_until([&] {

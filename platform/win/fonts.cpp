@@ -61,6 +61,18 @@ struct win_font {
     int64_t average_advance = 0;
     int64_t low[256];
     std::unordered_map<uint32_t, int64_t> high;
+    // Glyphs as a raster draws them, hinted to whole pixels both ways, by glyph index, in whole
+    // pixels from the pen origin: the advance, the columns inked (the first and past the last),
+    // and for each row from `top` (above the baseline) down, its first and last inked column
+    // (the first past the last in a row without ink).
+    struct hinted_glyph {
+        int advance = 0, ink_left = 0, ink_right = 0, top = 0;
+        std::vector<std::pair<int, int>> rows;
+    };
+    std::unordered_map<FT_UInt, hinted_glyph> hinted;
+    // The face those glyphs are hinted on, made from the font's file when first needed: hinting
+    // leaves no state on the face cairo and the shaper share.
+    FT_Face hinting = nullptr;
     // Coverage of unturned runs drawn before, by their glyphs and pen positions: a window
     // repainting the same texts renders each once. Each image is the run's cell widened by
     // the overhang margin, its pen origin at (margin, ascent + margin).
@@ -590,6 +602,158 @@ int64_t load_advance(win_font *font, uint32_t code)
     return advance;
 }
 
+// A glyph as a raster draws it (cairo renders unsmoothed glyphs with the font's full hinting),
+// measured once per font.
+const win_font::hinted_glyph &hinted_glyph_of(win_font *font, FT_UInt index)
+{
+    if (auto found = font->hinted.find(index); found != font->hinted.end())
+        return found->second;
+    win_font::hinted_glyph glyph;
+    if (!font->hinting) {
+        std::lock_guard<std::mutex> hold(face_lock);
+        const mapped_font_file *bytes = font_file_bytes(font->file);
+        if (!bytes || FT_New_Memory_Face(library(), bytes->bytes, FT_Long(bytes->size), font->face->face_index,
+                                         &font->hinting) != 0)
+            return font->hinted.emplace(index, glyph).first->second;
+        FT_Set_Pixel_Sizes(font->hinting, 0, FT_UInt(font->pixels));
+    }
+    FT_GlyphSlot slot = font->hinting->glyph;
+    if (FT_Load_Glyph(font->hinting, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+        glyph.advance = int((slot->advance.x + 32) >> 6);
+        // the columns the unsmoothed rendering inks
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap &bitmap = slot->bitmap;
+            glyph.top = slot->bitmap_top;
+            for (int row = 0; row < int(bitmap.rows); ++row) {
+                std::pair<int, int> inked{1, 0};
+                for (int col = 0; col < int(bitmap.width); ++col)
+                    if (bitmap.buffer[long(row) * bitmap.pitch + (col >> 3)] & (0x80 >> (col & 7))) {
+                        if (inked.first > inked.second)
+                            inked.first = slot->bitmap_left + col;
+                        inked.second = slot->bitmap_left + col;
+                    }
+                if (inked.first <= inked.second) {
+                    const bool first = glyph.ink_left == glyph.ink_right;
+                    glyph.ink_left = first ? inked.first : std::min(glyph.ink_left, inked.first);
+                    glyph.ink_right = first ? inked.second + 1 : std::max(glyph.ink_right, inked.second + 1);
+                }
+                glyph.rows.push_back(inked);
+            }
+        }
+    }
+    return font->hinted.emplace(index, glyph).first->second;
+}
+
+// The rows in which two glyphs whose pen origins stand `apart` pixels from each other touch: the
+// left one's ink with no blank pixel before the right one's in the same row or the next above or
+// below (ink in neighbouring rows touches across a corner).
+int touching_rows(const win_font::hinted_glyph &left, const win_font::hinted_glyph &right, int apart)
+{
+    int touching = 0;
+    for (size_t r = 0; r < left.rows.size(); ++r) {
+        if (left.rows[r].first > left.rows[r].second)
+            continue;
+        bool touches = false;
+        for (int near = -1; near <= 1 && !touches; ++near) {
+            const int s = right.top - (left.top - int(r)) + near;
+            touches = s >= 0 && s < int(right.rows.size()) &&
+                      right.rows[size_t(s)].first <= right.rows[size_t(s)].second &&
+                      apart + right.rows[size_t(s)].first - left.rows[r].second - 1 <= 0;
+        }
+        touching += touches;
+    }
+    return touching;
+}
+
+bool right_to_left(uint32_t code);
+
+// An upright run's glyphs set at whole pixels for a raster. Hinted glyphs are wider or narrower
+// than the unhinted advances a text is measured with, so each word (the letters between two
+// spaces) starts at the pixel it is measured to start at and its letters follow at their hinted
+// advances, the gaps between them widened or narrowed a pixel at a time until the word's pen
+// ends where it is measured to end: narrowed only as far as its ink needs to end there, letters
+// left touching only where every gap is down to one blank column, never overlapping (a word
+// whose gaps have nothing left to give keeps the rest past its end). The measured width of the
+// run is `pen`; `fonts` draw the glyphs.
+void fit_words(const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs, const std::vector<win_font *> &fonts,
+               double pen)
+{
+    const size_t count = glyphs.size();
+    // a line holding letters read right to left keeps its measured places: its pieces are laid
+    // out, and carets set between its letters, by their measures in either order
+    if (std::any_of(codes, codes + count, right_to_left))
+        return;
+    std::vector<const win_font::hinted_glyph *> hinted(count);
+    for (size_t i = 0; i < count; ++i)
+        hinted[i] = &hinted_glyph_of(fonts[i], FT_UInt(glyphs[i].index));
+    const auto pixel = [](double x) { return int(std::floor(x + 0.5)); };
+    const auto breaks = [&](size_t i) { return codes[i] <= 0x20; };
+    for (size_t a = 0; a < count;) {
+        if (breaks(a)) {
+            glyphs[a].x = pixel(glyphs[a].x);
+            ++a;
+            continue;
+        }
+        size_t b = a + 1;
+        while (b < count && !breaks(b))
+            ++b;
+        const int start = pixel(glyphs[a].x), end = pixel(b < count ? glyphs[b].x : pen);
+        // gap k lies after glyph a + k; a mark of no advance stays on the letter before it
+        const size_t gaps = b - a - 1;
+        std::vector<int> moved(gaps, 0);
+        std::vector<bool> open(gaps);
+        int natural = start, last_ink = start;
+        for (size_t i = a; i < b; ++i) {
+            if (i + 1 < b)
+                open[i - a] = hinted[i]->advance > 0 && hinted[i + 1]->advance > 0;
+            if (hinted[i]->ink_left < hinted[i]->ink_right)
+                last_ink = std::max(last_ink, natural + hinted[i]->ink_right);
+            natural += hinted[i]->advance;
+        }
+        // the blank columns between the letters of gap k
+        const auto blank = [&](size_t k) {
+            return hinted[a + k]->advance + moved[k] + hinted[a + k + 1]->ink_left - hinted[a + k]->ink_right;
+        };
+        // Pixels to add to the gaps, or (below zero) to take from them. Taken first from the gap
+        // with the most blank columns, none left with fewer than one; then from the gap whose
+        // letters would touch in the fewest rows, their columns never overlapping. Given to the
+        // gap with the fewest blank columns.
+        int change = natural < end ? end - natural : std::min(0, end - last_ink);
+        for (bool touch = false; change != 0;) {
+            size_t pick = gaps;
+            int pick_score = 0;
+            for (size_t k = 0; k < gaps; ++k) {
+                if (!open[k] || (change < 0 && blank(k) <= (touch ? 0 : 1)))
+                    continue;
+                const int score =
+                    touch ? -touching_rows(*hinted[a + k], *hinted[a + k + 1], hinted[a + k]->advance + moved[k] - 1)
+                          : blank(k);
+                const bool better =
+                    pick == gaps || (change < 0 ? score > pick_score || (score == pick_score && moved[k] > moved[pick])
+                                                : score < pick_score || (score == pick_score && moved[k] < moved[pick]));
+                if (better) {
+                    pick = k;
+                    pick_score = score;
+                }
+            }
+            if (pick == gaps && change < 0 && !touch) {
+                touch = true;
+                continue;
+            }
+            if (pick == gaps)
+                break;
+            moved[pick] += change < 0 ? -1 : 1;
+            change += change < 0 ? 1 : -1;
+        }
+        int at = start;
+        for (size_t i = a; i < b; ++i) {
+            glyphs[i].x = at;
+            at += hinted[i]->advance + (i + 1 < b ? moved[i - a] : 0);
+        }
+        a = b;
+    }
+}
+
 // The glyphs of a run with their pen positions along the baseline.
 // Glyphs of a run with their pen positions; with a context, its break characters take their
 // share of the context's justification, which they use up.
@@ -1082,6 +1246,8 @@ void win_font_destroy(win_font *font)
     if (font->shaper)
         g_hb.hb_font_destroy(font->shaper);
     FT_Done_Face(font->face);
+    if (font->hinting)
+        FT_Done_Face(font->hinting);
     delete font;
 }
 
@@ -1309,6 +1475,8 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
     }
     std::vector<win_font *> fonts;
     const bool substituted = drawing_fonts(font, codes, glyphs, fonts);
+    if (angle % 3600 == 0)
+        fit_words(codes, glyphs, fonts, pen);
     shape_leftward_runs(codes, glyphs, fonts, false, &pen);
     double radians = -angle * M_PI / 1800.0;
     // Unturned text lies within its cell row, widened on each side by a cell's height and

@@ -102,14 +102,16 @@ TEST(ProgramWindows, TheCueCardOptionsDialogShowsItsTitleAndLabelsWithNothingSet
     ASSERT_FALSE(options.empty()) << "the Options dialog did not appear under its title";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(options))));
     // The picture, kept beside the run, is read with the frames of the group boxes and buttons
-    // taken out (long thin runs of dark pixels), which tesseract would read as letters.
+    // taken out (long thin runs of dark pixels), which tesseract would read as letters, and
+    // enlarged with a Lanczos filter, whose smoothed edges tesseract reads best.
     const std::string shot = folder.file("options.png");
     run_command("import -window " + options + " png:" + shot + "; cp " + shot + " cue_card_options_window.png");
     const std::string words = run_command(
         "convert " + shot +
         " -colorspace Gray -negate \\( -clone 0 -morphology Open rectangle:20x1 \\)"
         " \\( -clone 0 -morphology Open rectangle:1x12 \\) \\( -clone 1,2 -compose Lighten -composite \\)"
-        " -delete 1,2 -compose Minus_Src -composite -negate -resize 300% png:- | tesseract - - --psm 11 2>/dev/null");
+        " -delete 1,2 -compose Minus_Src -composite -negate -filter Lanczos -resize 400% png:-"
+        " | tesseract - - --psm 11 2>/dev/null");
     for (const char *label : {"Sound", "-Sound", "-Text", "Sound On", "Sound Off", "Min", "Volume", "Max", "Fonts",
                               "Normal", "Large", "OK", "Cancel"})
         EXPECT_NE(words.find(label), std::string::npos) << label << " in:\n" << words;

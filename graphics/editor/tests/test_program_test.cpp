@@ -703,7 +703,7 @@ TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
         const std::string label = resources.folder.file("label.png");
         run_command("import -window root -crop 80x18+" + std::to_string(kSizeItemX - 16) + "+" +
                     std::to_string(size.item_y - 9) + " +repage " + label + " && convert " + label +
-                    " -bordercolor white -border 6 -resize 300% " + label);
+                    " -bordercolor white -border 6 -filter Lanczos -resize 300% " + label);
         EXPECT_EQ(without_newlines(run_command("OMP_THREAD_LIMIT=1 tesseract " + label + " - --psm 7 2>/dev/null")),
                   size.label);
         act("mousemove " + std::to_string(kSizeItemX) + " " + std::to_string(size.item_y) + " click 1");

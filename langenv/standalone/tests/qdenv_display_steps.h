@@ -1,6 +1,7 @@
 // The steps of qdenv's display tests that more than one file takes: the program started with
 // nothing set, its windows read from screenshots (dark pixels, rows of text, a menu bar's
-// entries), its menus chosen by place, its new-unit dialog answered, text read with tesseract.
+// entries), its menus chosen by place, its cue cards opened, its new-unit dialog answered, text
+// read with tesseract.
 #pragma once
 
 #include <algorithm>
@@ -164,6 +165,30 @@ inline int drawn_fixed_width(const std::string &text)
                     .c_str(),
                 "%d", &width);
     return width;
+}
+
+// Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
+inline std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
+{
+    const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
+    // the interpreter window opened over it: raised and clicked, the navigator is the active
+    // document and shows its own bar
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
+                settled);
+    // Help is the bar's last entry: its text ends where the dark pixels of the strip end
+    const std::string shot = folder.file("bar.png");
+    run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
+    const std::string dark =
+        trimmed(run_command("convert " + shot + " -threshold 50% -negate -format '%@' info:"));
+    int width = 0, height = 0, left = 0, top = 0;
+    if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
+        return {};
+    const int help_x = left + width - 10;
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1" + settled);
+    // Cue Cards, the pull-down's first row, just under the bar
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
+    return trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
 }
 
 // Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
@@ -359,8 +384,8 @@ inline std::string libraries_point(const std::string &navigator)
 // The text of a window as tesseract reads it from a screenshot, enlarged, its lines joined.
 inline std::string window_words(const std::string &window, const std::string &shot)
 {
-    run_command("import -window " + window + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " +
-                shot);
+    run_command("import -window " + window + " " + shot + " && convert " + shot +
+                " -colorspace gray -filter Lanczos -resize 200% " + shot);
     std::string words;
     for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
         if (c != '\n')

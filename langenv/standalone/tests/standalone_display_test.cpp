@@ -113,30 +113,6 @@ TEST_F(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothin
     EXPECT_EQ(output.find("DEMAI-"), std::string::npos) << output;
 }
 
-// Help > Cue Cards chosen on the navigator with clicks: the cue-card viewer's window, or empty.
-std::string open_cue_cards(const std::string &navigator, const TemporaryFolder &folder)
-{
-    const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
-    // the interpreter window opened over it: raised and clicked, the navigator is the active
-    // document and shows its own bar
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
-                settled);
-    // Help is the bar's last entry: its text ends where the dark pixels of the strip end
-    const std::string shot = folder.file("bar.png");
-    run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
-    const std::string dark =
-        trimmed(run_command("convert " + shot + " -threshold 50% -negate -format '%@' info:"));
-    int width = 0, height = 0, left = 0, top = 0;
-    if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
-        return {};
-    const int help_x = left + width - 10;
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1" + settled);
-    // Cue Cards, the pull-down's first row, just under the bar
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
-    return trimmed(
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
-}
-
 TEST_F(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProductsFolder)
 {
     ASSERT_EQ(test_display().error, "");
@@ -1472,7 +1448,8 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
     };
     // Enlarged, on the alert's grey, which tesseract reads best.
     auto enlarged = [&](const std::string &crop, const std::string &out) {
-        run_command("convert " + shot + crop + " -colorspace gray -scale 300% -bordercolor '#c0c0c0' -border 30 " + out);
+        run_command("convert " + shot + crop +
+                    " -colorspace gray -filter Lanczos -resize 300% -bordercolor '#c0c0c0' -border 30 " + out);
         return out;
     };
     EXPECT_NE(read(enlarged("", folder.file("whole.png")), "--psm 6").find("nosuchlibrary was not found"),
@@ -1519,8 +1496,8 @@ TEST_F(StandaloneOnADisplay, HelpHelpShowsTheWindowsTopic)
         std::string words;
         ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
             << "the help window shows no text";
-        run_command("import -window " + help + " " + shot + " && convert " + shot + " -colorspace gray -scale 200% " +
-                    shot);
+        run_command("import -window " + help + " " + shot + " && convert " + shot +
+                    " -colorspace gray -filter Lanczos -resize 200% " + shot);
         // The lines joined, as the file's paragraphs are.
         for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
             if (c != '\n')
@@ -1694,8 +1671,8 @@ TEST_F(StandaloneOnADisplay, TypingIntoANewUnitShowsModifiedInTheStatusRow)
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
     const std::string shot = folder.file("row.png");
     const auto status_row = [&] {
-        run_command("import -window " + editor + " -gravity southwest -crop 400x20+0+0 +repage " + shot + " && convert " +
-                    shot + " -colorspace gray -scale 300% " + shot);
+        run_command("import -window " + editor + " -gravity southwest -crop 400x20+0+0 +repage " + shot +
+                    " && convert " + shot + " -colorspace gray -filter Lanczos -resize 300% " + shot);
         // tesseract may part a word at its narrow letters: the row's text without spaces
         std::string text = trimmed(run_command("tesseract " + shot + " - --psm 6 2>/dev/null"));
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());

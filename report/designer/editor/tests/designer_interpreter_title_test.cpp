@@ -21,7 +21,7 @@ std::string pull_down_words(const std::string &png)
     if (menu.empty())
         return "";
     run_command("import -window " + menu + " " + png + " && convert " + png +
-                " -colorspace gray -resize 300% -sharpen 0x1 " + png);
+                " -colorspace gray -filter Lanczos -resize 300% -sharpen 0x1 " + png);
     return block_words(png);
 }
 

@@ -109,7 +109,8 @@ TEST_F(DesignerKeepsEdits, TheFormsSelectionIsFollowedWithoutAMessageAndExitEnds
 std::string help_words(const std::string &help, const std::string &png)
 {
     run_command(kIdle);
-    run_command("import -window " + help + " " + png + " && convert " + png + " -colorspace gray -scale 200% " + png);
+    run_command("import -window " + help + " " + png + " && convert " + png +
+                " -colorspace gray -filter Lanczos -resize 200% " + png);
     return block_words(png);
 }
 
@@ -529,7 +530,8 @@ TEST_F(DesignerKeepsEdits, TheDataModelsNamesStayInTheirBoxes)
     EXPECT_EQ(dark_in(png, 92, bar + 3, 107, bar + 14), 0) << png << ": the second box's name runs into the first";
     // Q_EMP's box: its name and below it its link row.
     const std::string box = dir.str() + "/q_emp.png";
-    run_command("convert " + png + " -crop 100x40+200+" + std::to_string(bar + 61) + " +repage -resize 400% -colorspace gray " + box);
+    run_command("convert " + png + " -crop 100x40+200+" + std::to_string(bar + 61) +
+                " +repage -filter Lanczos -resize 400% -colorspace gray " + box);
     const std::string words = run_command("tesseract " + box + " - --psm 6 2>/dev/null | tr -s ' \\n' ' '");
     EXPECT_NE(words.find("Q_EMP EMP_DEPT"), std::string::npos) << box << ": " << words;
 }

@@ -62,8 +62,8 @@ struct DesignerTextFiles : DesignerOnTheSampleReport {
         const std::string png = dir.str() + "/box.png";
         std::string words;
         wait_until([&] {
-            run_command("import -window " + box + " " + png + " && convert " + png + " -resize 300% -colorspace gray " +
-                        png);
+            run_command("import -window " + box + " " + png + " && convert " + png +
+                        " -filter Lanczos -resize 300% -colorspace gray " + png);
             words = block_words(png);
             words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
             return words.find(expected) != std::string::npos;

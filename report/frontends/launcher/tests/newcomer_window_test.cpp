@@ -60,8 +60,8 @@ TEST(LauncherNewcomer, TheDialogIsTheOnlyWindowAndRunSaysWhatToNameWhenNoServerI
         run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Run Report Error$' 2>/dev/null | head -1"));
     ASSERT_NE(box, "");
     const std::string shot = person.folder.file("box.png"), large = person.folder.file("box-large.png");
-    run_command(settled(box) + "import -window " + box + " " + in_quotes(shot) + " && convert " + in_quotes(shot) + " -scale 300% " +
-                in_quotes(large));
+    run_command(settled(box) + "import -window " + box + " " + in_quotes(shot) + " && convert " + in_quotes(shot) +
+                " -filter Lanczos -resize 300% " + in_quotes(large));
     const std::string read = run_command("tesseract " + in_quotes(large) + " - 2>/dev/null");
     EXPECT_NE(read.find("callmode=local"), std::string::npos) << read;
     EXPECT_NE(read.find("server="), std::string::npos) << read;
