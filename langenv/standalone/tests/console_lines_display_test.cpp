@@ -85,14 +85,7 @@ struct console_with_output {
     }
 };
 
-class ConsoleLinesOnADisplay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
-    }
-};
+class ConsoleLinesOnADisplay : public QdenvDisplayCase {};
 
 // From the end of the printed line Right goes to the prompt line's start at one press; from
 // the prompt line's start Left goes to the printed line's end, and a second Left passes its

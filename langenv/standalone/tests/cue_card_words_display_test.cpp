@@ -110,14 +110,7 @@ dark_map drawn_line(const std::string &text)
                          text + "' -bordercolor white -border 24 -threshold 50% -compress none pbm:-");
 }
 
-class CueCardWordsOnADisplay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
-    }
-};
+class CueCardWordsOnADisplay : public QdenvDisplayCase {};
 
 // The start card's sentence fills the two rows under its title.
 //

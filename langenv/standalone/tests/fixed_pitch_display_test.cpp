@@ -14,14 +14,7 @@ using namespace qdenv_steps;
 
 namespace {
 
-class FixedPitchOnADisplay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
-    }
-};
+class FixedPitchOnADisplay : public QdenvDisplayCase {};
 
 // The window's rows of text under its menu bar and toolbar (50 pixels), in its upper half (the
 // source pane) or its lower half (the console).

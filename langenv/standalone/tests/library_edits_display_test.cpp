@@ -12,14 +12,7 @@ using namespace qdenv_steps;
 
 namespace {
 
-class LibraryEditsOnADisplay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
-    }
-};
+class LibraryEditsOnADisplay : public QdenvDisplayCase {};
 
 // A click on an alert's first button, Yes, left of its middle near the bottom: of two buttons
 // the one just left of the middle, of three (Yes, No, Cancel) the one a button further left.

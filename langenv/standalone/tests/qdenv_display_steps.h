@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -29,6 +31,18 @@ inline std::string trimmed(std::string text)
         text.pop_back();
     return text;
 }
+
+// A case on a display that the previous case's qdenv has left: the server takes its windows
+// down only once it has seen the ended program's connection close, and until then a search by
+// title can find the old navigator instead of the new one.
+class QdenvDisplayCase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
+    }
+};
 
 // qdenv started from a folder of its own with nothing set but PATH and DISPLAY, as a person
 // starts it from a shell, its output to `output`; ended with the case.

@@ -80,17 +80,7 @@ struct started_environment {
     }
 };
 
-// Each case starts on a display that the previous case's qdenv has left: the server takes its
-// windows down only once it has seen the ended program's connection close, and until then a
-// search by title can find the old navigator instead of the new one.
-class StandaloneOnADisplay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(test_display().error, "");
-        ASSERT_TRUE(wait_until_no_windows()) << "the previous case's windows stayed on the display";
-    }
-};
+class StandaloneOnADisplay : public QdenvDisplayCase {};
 
 // Started from an empty environment, it finds its message and resource files in the home beside
 // its build: the full main window comes up, and nothing about a missing file is said.
