@@ -32,7 +32,8 @@ void take_font(ut_context *context, vusk_font &entry, ui_font *font)
     ui_font_metrics m{};
     m.mask = 0xFFFFFFFFu;
     if (font && uifngm(context, font, &m) == 0) {
-        entry.line_spacing = int16_t(m.height + m.external_leading);
+        // the cell's whole height and its leading: items as high hold their descenders
+        entry.line_spacing = m.line_spacing;
         entry.average_width = m.average_width;
         entry.ascent = m.ascent;
         entry.maximum_width = m.maximum_width;

@@ -220,11 +220,17 @@ void default_paint(ut_context *context, vusk_outliner *o, vusk_event *e)
             line(context, p.visible_width - 1, top, p.visible_width - 1, top + height - 1);
         }
     }
+    int16_t unclipped[4];
+    uigrgc(context, unclipped);
     for (int32_t i = 0; i < n->item_count; ++i) {
         const vusk_item &it = n->items[i];
         if (!(it.flags & 0x1) && it.kind != 3)
             continue;
         const int32_t x = it.x + dx, y = it.y + dy;
+        // An item draws within its own rectangle: a letter reaching past the font's line (a hook
+        // over a capital) stops there instead of breaking the frame of its row or the next.
+        const int16_t inside[4] = {int16_t(x), int16_t(y), int16_t(it.width), int16_t(it.height)};
+        uigrsc(context, inside);
         if (it.kind == 3 && (it.flags & 0x1)) {
             draw_box(context, o, n, x, y, it.width, it.height);
         } else if (it.kind == 2) {
@@ -237,6 +243,7 @@ void default_paint(ut_context *context, vusk_outliner *o, vusk_event *e)
             // -1: the text as measured; a width would justify it, and 0 would close its blanks up
             uiotx(context, it.text.text, length, font.font, int16_t(x), int16_t(y + font.ascent), -1);
         }
+        uigrsc(context, unclipped);
         if (it.flags & 0x100) {
             uigrsf(context, grey);
             line(context, x + it.extent, top, x + it.extent, top + height - 1);

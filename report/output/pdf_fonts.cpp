@@ -392,15 +392,15 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
             shown.clear();
             int unicode = -1;
             size_t rtl_chars = 0;  // right-to-left characters at the end of the piece
-            // A piece with right-to-left letters is shown shaped, as the items of a TJ array.
-            std::string &items = w->shown_items;
+            // A piece with right-to-left letters is shown shaped, as TJ arrays.
+            pdf_shown_arrays &arrays = w->shown_items;
             std::u32string &rtl = w->shown_right_to_left;  // the letters not yet shaped
             bool shaped = false;
-            items.clear();
+            arrays.clear();
             rtl.clear();
             const auto shape = [&] {
                 if (!rtl.empty())
-                    items += pdf_unicode_shaped(w, unicode, rtl);
+                    pdf_unicode_shaped(w, unicode, rtl, fonts[i].size * w->gs.scale, &arrays);
                 rtl.clear();
             };
             while (at < length) {
@@ -423,7 +423,7 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                     } else {
                         shown += hex, rtl_chars = 0;
                         shape();
-                        items += std::string("<") + hex + ">";
+                        arrays.items += std::string("<") + hex + ">";
                     }
                 } else {
                     shown += static_cast<char>(byte ? byte : code ? '?' : text[at]);
@@ -444,7 +444,9 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                     w->page_unicode_fonts.push_back(static_cast<int16_t>(unicode));
                 if (shaped) {
                     shape();
-                    status = pdf_printf(w, "[%s] TJ\n", items.c_str());
+                    status = pdf_puts(w, arrays.ended.c_str());
+                    if (!arrays.items.empty() || arrays.ended.empty())
+                        status = status ?: pdf_printf(w, "[%s] TJ\n", arrays.items.c_str());
                 } else {
                     status = pdf_printf(w, "<%s> Tj\n", shown.c_str());
                 }

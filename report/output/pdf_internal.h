@@ -31,9 +31,9 @@ size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length);
 // is added to the writer's missing ones).
 int pdf_unicode_glyph(pdf_writer *w, const std::string &face, bool bold, bool italic, uint32_t code, uint16_t *glyph);
 // The right-to-left characters (in reading order), all held by the font pdf_unicode_glyph
-// gave, shaped: the items of a TJ array that show them joined, left to right, in the width of
-// their own glyphs.
-std::string pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &codes);
+// gave, shaped at `size` points: appended to the arrays, the items that show them joined, left
+// to right, in the width of their own glyphs, the rise back at 0 after them.
+void pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &codes, double size, pdf_shown_arrays *arrays);
 // The object number of a font pdf_unicode_glyph gave.
 uint32_t pdf_unicode_font_object(const pdf_writer *w, int index);
 // Writes the fonts pdf_unicode_glyph gave with the glyphs they showed, at the document's end.

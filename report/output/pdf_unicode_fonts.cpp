@@ -8,7 +8,8 @@
 //
 // A right-to-left word is shaped by HarfBuzz over the same font (its letters joined, lam and
 // alef as one glyph) within the width of its letters' own glyphs, which the text was laid out
-// by; the ToUnicode map gives a ligature's glyph all its letters.
+// by; the ToUnicode map gives a ligature's glyph all its letters. A mark HarfBuzz sets above or
+// below the line is shown at its text rise.
 //
 // Entry points: pdf_unicode_glyph (a character to a font and glyph, the font reserved in the
 // document), pdf_unicode_shaped (a right-to-left word as shaped glyphs),
@@ -350,7 +351,28 @@ int pdf_unicode_glyph(pdf_writer *w, const std::string &face, bool bold, bool it
     return index;
 }
 
-std::string pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &codes)
+void pdf_shown_arrays::clear()
+{
+    ended.clear();
+    items.clear();
+    rise = 0;
+}
+
+void pdf_shown_arrays::rise_to(long hundredths)
+{
+    if (hundredths == rise)
+        return;
+    if (!items.empty()) {
+        ended += "[" + items + "] TJ\n";
+        items.clear();
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f Ts\n", double(hundredths) / 100);
+    ended += number;
+    rise = hundredths;
+}
+
+void pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &codes, double size, pdf_shown_arrays *arrays)
 {
     const harfbuzz_calls *hb = harfbuzz_loaded();
     embedded_font &font = *w->unicode->fonts[size_t(index)];
@@ -365,24 +387,29 @@ std::string pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &c
     unsigned count = 0;
     const hb_glyph_info_t *infos = hb->hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t *positions = hb->hb_buffer_get_glyph_positions(buffer, nullptr);
-    // The width the characters' own glyphs take, which the text was measured and placed by.
-    long measured = 0;
+    const auto thousandths = [&](double v) { return long(std::lround(v * 1000 / font.units_per_em)); };
+    // What the shaped word leaves of the width its characters' own glyphs take (which the text
+    // was measured and placed by) goes before it, so that it ends where its reading begins.
+    long measured = 0, shaped = 0;
     for (char32_t code : codes) {
         hb_codepoint_t g = 0;
         hb->hb_font_get_nominal_glyph(font.font, code, &g);
         measured += add_glyph(font, g, std::u32string(1, code));
     }
+    for (unsigned i = 0; i < count; ++i)
+        if (infos[i].codepoint <= 0xFFFF)
+            shaped += thousandths(positions[i].x_advance);
+    std::string &items = arrays->items;
+    if (measured != shaped)
+        items += std::to_string(shaped - measured) + " ";
     // The glyphs come left to right; the last one given of a cluster shows its characters,
     // which run from its cluster to the next cluster read, and any other of it shows none.
     // The page holds the word in the order it is seen, and a ligature's letters with it, so
     // that a reader turning the line round reads lam before alef.
-    const auto thousandths = [&](double v) { return long(std::lround(v * 1000 / font.units_per_em)); };
     const auto seen = [](std::u32string letters) {
         std::reverse(letters.begin(), letters.end());
         return letters;
     };
-    std::string items;
-    long shaped = 0;
     char number[32];
     const auto adjust = [&](long by) {
         if (by) {
@@ -402,18 +429,14 @@ std::string pdf_unicode_shaped(pdf_writer *w, int index, const std::u32string &c
         const bool first = i + 1 == count || infos[i + 1].cluster != cluster;
         const int32_t width = add_glyph(font, g, first ? seen(codes.substr(cluster, end - cluster)) : std::u32string());
         const long advance = thousandths(positions[i].x_advance), offset = thousandths(positions[i].x_offset);
+        arrays->rise_to(std::lround(positions[i].y_offset * size * 100 / font.units_per_em));
         adjust(-offset);
         std::snprintf(number, sizeof number, "<%04X>", unsigned(g));
         items += number;
         adjust(width - advance + offset);
-        shaped += advance;
     }
+    arrays->rise_to(0);
     hb->hb_buffer_destroy(buffer);
-    // What the shaped word leaves of its measure goes before it, so that it ends where its
-    // reading begins.
-    if (measured != shaped)
-        items.insert(0, std::to_string(shaped - measured) + " ");
-    return items;
 }
 
 uint32_t pdf_unicode_font_object(const pdf_writer *w, int index)

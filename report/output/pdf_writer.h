@@ -62,6 +62,19 @@ struct pdf_font_ref {
     uint32_t size;  // writer units
 };
 
+// The TJ arrays that show a piece of text shaped. An array moves its glyphs only along the
+// line, so glyphs that HarfBuzz sets above or below it (a mark over its letter) are shown in an
+// array of their own at that text rise; the rise is a text state kept from one text object to
+// the next, so it goes back to 0 after them.
+struct pdf_shown_arrays {
+    std::string ended;  // whole arrays with their TJ, each after the rise it is shown at
+    std::string items;  // the items of the array being filled
+    long rise = 0;      // its rise, hundredths of a point
+    void clear();
+    // The items appended next are shown `hundredths` of a point above the line.
+    void rise_to(long hundredths);
+};
+
 // Font descriptor of a measured font, thousandths of the font size.
 struct pdf_font_descriptor {
     int32_t ascent, cap_height, descent;
@@ -237,7 +250,7 @@ struct pdf_writer {
     // The font references of one line's runs, reused line after line.
     std::vector<pdf_font_ref> font_ref_scratch;
     std::string shown_text;  // a run's text in the fonts' set, kept for its room
-    std::string shown_items;  // the same shaped, as a TJ array's items
+    pdf_shown_arrays shown_items;  // the same shaped
     std::u32string shown_right_to_left;  // its right-to-left letters waiting to be shaped
     // The machine's fonts that draw what the fonts' set lacks, those the page shows, and the
     // characters no font of the machine holds (each once, in the order met; shown as "?").

@@ -10,7 +10,7 @@ using namespace sheet_steps;
 
 // How the lines across a row (from the column after the names to the sheet's right part) are
 // broken: each line mostly ink or mostly grey must be so from end to end. "" when none is
-// broken; `lines` counts the ink lines seen.
+// broken; `lines` counts the lines seen.
 std::string broken_lines(const std::string &png, int from, int top, int bottom, int *lines)
 {
     const int width = 340 - from, height = bottom - top + 1;
@@ -31,7 +31,7 @@ std::string broken_lines(const std::string &png, int from, int top, int bottom, 
                 broken += std::string(what) + " line " + std::to_string(top + y) + " has " +
                           std::to_string(width - int(kept.size())) + " pixels missing; ";
         };
-        if (2 * int(inked.size()) > width) ++*lines;
+        if (2 * int(inked.size()) > width || 2 * int(greyed.size()) > width) ++*lines;
         gaps(inked, "ink");
         gaps(greyed, "grey");
     }

@@ -110,9 +110,9 @@ TEST_P(HebrewInAnEditField, ShowsInTheOrderItIsRead)
     const int value = rows[0].pieces[1].first;
     s.click(value + 2, rows[0].middle());
     s.keys("type " + quoted(typed));
-    // the field's text, from where the value stood to the field's right, above the line that
-    // marks the edited row (the height of the row's letters less their descent); the caret,
-    // after the letter typed last, stands at the text's left end and is left out
+    // the field's text, from where the value stood to the field's right, over the height of the
+    // row's letters; the caret, after the letter typed last, stands at the text's left end and is
+    // left out
     const std::string shown = s.shot("typed.png");
     const int top = std::max(0, rows[0].top - 3);
     const std::vector<int> caret = caret_columns(shown, value - 3, top, 300 - value, rows[0].bottom + 2 - top,
@@ -120,7 +120,7 @@ TEST_P(HebrewInAnEditField, ShowsInTheOrderItIsRead)
     ASSERT_EQ(caret.size(), 1u);
     EXPECT_LE(caret[0], value);
     EXPECT_EQ(ink_unlike_drawing(s.folder, shown, caret[0] + 1, rows[0].top, 297 - caret[0],
-                                 rows[0].bottom - rows[0].top - 1, visual, font),
+                                 rows[0].bottom - rows[0].top + 1, visual, font),
               "");
     s.keys("key Return");
     EXPECT_EQ(s.changes(), std::vector<std::string>{"Title\t" + typed}) << s.said();

@@ -133,7 +133,7 @@ TEST(OutlinerRowsOnADisplay, AHebrewNameShowsInTheOrderItIsRead)
     EXPECT_EQ(s.close(), 0) << s.said();
 }
 
-// A sheet of thirty rows in a window that shows seventeen: a click on the vertical bar's down
+// A sheet of thirty rows in a window that shows sixteen: a click on the vertical bar's down
 // arrow (at the window's right, above the horizontal bar) scrolls the sheet, which is then what it
 // was moved up by some rows' worth of pixels.
 TEST(SheetScrollBarsOnADisplay, ASheetTallerThanItsWindowScrollsWithItsBar)
@@ -146,7 +146,7 @@ TEST(SheetScrollBarsOnADisplay, ASheetTallerThanItsWindowScrollsWithItsBar)
     ASSERT_FALSE(s.window.empty()) << s.said();
     s.idle();
     const std::string before = s.shot("before.png");
-    ASSERT_EQ(rows_on(before, 340, 240).size(), 17u) << s.said();
+    ASSERT_EQ(rows_on(before, 340, 240).size(), 16u) << s.said();
     const std::string size = trimmed(run_command("identify -format '%w %h' " + quoted(before)));
     std::istringstream in(size);
     int width = 0, height = 0;
