@@ -60,12 +60,37 @@ bool identify(const char *path, file_identity *out)
 
 }  // namespace
 
+// A server runs for months and its users name many files: the files kept are bounded in number
+// and in their definitions' bytes (each import's store holds about its file's size), the file
+// least recently run going first. The file being run is kept whatever its size.
 struct deftext_cache {
+    static constexpr size_t kFiles = 32;
+    static constexpr off_t kBytes = off_t{64} << 20;
     struct entry {
         file_identity identity;
         std::shared_ptr<deftemp_store> store;
+        off_t bytes = 0;  // the file's size when it was imported
+        uint64_t used = 0;
     };
     std::map<std::string, entry> files;
+    uint64_t runs = 0;
+
+    // Makes room for one more file of `size` bytes beside those kept.
+    void make_room(off_t size)
+    {
+        off_t bytes = size;
+        for (const auto &[path, e] : files)
+            bytes += e.bytes;
+        while (!files.empty() && (files.size() >= kFiles || bytes > kBytes)) {
+            auto oldest = files.begin();
+            for (auto it = files.begin(); it != files.end(); ++it)
+                if (it->second.used < oldest->second.used)
+                    oldest = it;
+            bytes -= oldest->second.bytes;
+            // A store lent to a run that is still reading it stays open until that run lets it go.
+            files.erase(oldest);
+        }
+    }
 };
 
 deftext_cache *deftext_cache_create()
@@ -197,12 +222,17 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
     deftext_cache *cache = rc->text_definitions;
     file_identity identity;
     deftext_cache::entry *cached = nullptr;
-    if (cache && identify(path, &identity)) {
+    if (cache) {
         auto it = cache->files.find(path);
-        if (it != cache->files.end() && it->second.identity == identity && it->second.store->ctx == ctx)
+        const bool known = identify(path, &identity);
+        if (known && it != cache->files.end() && it->second.identity == identity && it->second.store->ctx == ctx) {
             cached = &it->second;
-        else if (it != cache->files.end())
+            cached->used = ++cache->runs;
+        } else if (it != cache->files.end()) {
             cache->files.erase(it);
+        }
+        if (!known)
+            cache = nullptr;
     }
     deftemp_store own;
     deftemp_store *temp = keep ? keep : &own;
@@ -233,8 +263,10 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         // imports it again.
         file_identity after;
         if (cache) {
+            const off_t bytes = identity.size;
             if (!identify(path, &after) || !(after == identity)) identity = {};
-            cached = &(cache->files[path] = {identity, std::move(made)});
+            cache->make_room(bytes);
+            cached = &(cache->files[path] = {identity, std::move(made), bytes, ++cache->runs});
         }
     }
     if (cached) {

@@ -1,0 +1,211 @@
+// The report files a running server has read: the program cardovix queued the same report
+// twice writes the same pages, and a file edited in place or replaced between two queuings is
+// read again, even when only its modification time or its inode tells it apart; a server that
+// is handed many different report files keeps only a bounded number of them.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net.h"
+#include "process_wait.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "wait_until.h"
+
+extern char **environ;
+
+namespace {
+
+std::string program(const char *name)
+{
+    return net_program_folder() + "/" + name;
+}
+
+pid_t spawn(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+std::string read_file(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+long resident_kb(pid_t pid)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A server in its own folder with the demo database, stopped by a last request once its
+// queue is empty. With `bare_memory` the sanitizer's quarantine of freed memory is kept
+// empty, so that the resident size is the server's own.
+struct Server {
+    TemporaryFolder folder{"cardovix_definitions"};
+    char old[4096] = "";
+    pid_t pid = -1;
+    std::string user;
+
+    explicit Server(bool bare_memory = false)
+    {
+        setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+        setenv("CARDOVIX_SERVER", "cardovix", 1);
+        EXPECT_TRUE(getcwd(old, sizeof old));
+        EXPECT_EQ(chdir(folder.str().c_str()), 0);
+        int status = -1;
+        const std::string db = folder.file("demo.db");
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+        EXPECT_EQ(status, 0);
+        user = "userid=scott@" + db;
+        const char *sanitizer = getenv("ASAN_OPTIONS");
+        const std::string kept = sanitizer ? sanitizer : "";
+        if (bare_memory)
+            setenv("ASAN_OPTIONS", (kept + (kept.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+        pid = spawn({program("cardovix")});
+        if (bare_memory && sanitizer)
+            setenv("ASAN_OPTIONS", kept.c_str(), 1);
+        else if (bare_memory)
+            unsetenv("ASAN_OPTIONS");
+        int fd = -1;
+        if (pid > 0 && !wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 30)) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "cardovix took no connection";
+        }
+        close(fd);
+    }
+    ~Server()
+    {
+        if (pid > 0) {
+            const pid_t end = spawn({program("cardovix_client"), "nowait", "report=end", user, "exitwhenempty=Yes"});
+            exit_code_within(end, 60000);
+            EXPECT_EQ(exit_code_within(pid, 60000), 0);
+        }
+        EXPECT_EQ(chdir(old), 0);
+        unsetenv("QUENDAL_NET_DIR");
+        unsetenv("CARDOVIX_SERVER");
+    }
+    // Queues the report to the PDF and waits for its run: the client's exit status.
+    int run(const std::string &report, const std::string &pdf)
+    {
+        return exit_code_within(spawn({program("cardovix_client"), "wait", "report=" + report, user,
+                                       "destype=file", "desformat=PDF", "desname=" + pdf}),
+                                120000);
+    }
+};
+
+std::string pdf_text(const std::string &pdf)
+{
+    int status = -1;
+    std::string text = run_command("pdftotext -layout '" + pdf + "' -", &status);
+    EXPECT_EQ(status, 0) << pdf;
+    return text;
+}
+
+timespec modified(const std::string &path)
+{
+    struct stat st{};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mtim;
+}
+
+TEST(ServerDefinitions, AReportQueuedAgainIsTheSameUntilItsFileIsEditedOrReplaced)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string title = "Employee pay by department and job", edited = "Employee pay by division and grade",
+                      replaced = "Employee pay by division and level";
+    ASSERT_EQ(edited.size(), title.size());
+    ASSERT_EQ(replaced.size(), title.size());
+    const size_t at = sample.find("<<\"" + title + "\">>");
+    ASSERT_NE(at, std::string::npos);
+    auto with_title = [&](const std::string &text) {
+        std::string changed = sample;
+        changed.replace(at + 3, title.size(), text);
+        return changed;
+    };
+    const std::string report = server.folder.file("demo.rex");
+    std::ofstream(report, std::ios::binary) << sample;
+    struct stat first{};
+    ASSERT_EQ(stat(report.c_str(), &first), 0);
+
+    const std::string one = server.folder.file("one.pdf"), two = server.folder.file("two.pdf"),
+                      three = server.folder.file("three.pdf"), four = server.folder.file("four.pdf");
+    ASSERT_EQ(server.run(report, one), 0);
+    ASSERT_EQ(server.run(report, two), 0);
+    const std::string text = pdf_text(one);
+    EXPECT_NE(text.find(title), std::string::npos) << text;
+    EXPECT_NE(text.find("ADAMS1"), std::string::npos) << text;
+    EXPECT_EQ(pdf_text(two), text);
+
+    // Written again in place: the same inode and size, only the modification time differs.
+    std::ofstream(report, std::ios::binary | std::ios::in | std::ios::out) << with_title(edited);
+    struct stat second{};
+    ASSERT_EQ(stat(report.c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_EQ(second.st_size, first.st_size);
+    ASSERT_EQ(server.run(report, three), 0);
+    const std::string after_edit = pdf_text(three);
+    EXPECT_NE(after_edit.find(edited), std::string::npos) << after_edit;
+    EXPECT_EQ(after_edit.find(title), std::string::npos) << after_edit;
+
+    // Replaced by another file of the same size given the same modification time: only the
+    // inode differs.
+    const std::string next = server.folder.file("next.rex");
+    std::ofstream(next, std::ios::binary) << with_title(replaced);
+    const timespec times[2] = {modified(report), modified(report)};
+    ASSERT_EQ(utimensat(AT_FDCWD, next.c_str(), times, 0), 0);
+    ASSERT_EQ(rename(next.c_str(), report.c_str()), 0);
+    ASSERT_EQ(server.run(report, four), 0);
+    const std::string after_replace = pdf_text(four);
+    EXPECT_NE(after_replace.find(replaced), std::string::npos) << after_replace;
+    EXPECT_EQ(after_replace.find(edited), std::string::npos) << after_replace;
+}
+
+// Each report file read costs the server about half a megabyte while it keeps it: 40 files
+// more than the first 40 leave its resident size where the first ones brought it.
+TEST(ServerDefinitions, AServerHandedManyReportFilesKeepsItsMemoryBounded)
+{
+    Server server(true);
+    ASSERT_GT(server.pid, 0);
+    const std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    for (int i = 0; i < 80; ++i)
+        std::ofstream(server.folder.file("r" + std::to_string(i) + ".rex"), std::ios::binary) << sample;
+    auto round = [&](int from) {
+        for (int i = from; i < from + 40; ++i)
+            ASSERT_EQ(server.run(server.folder.file("r" + std::to_string(i) + ".rex"), server.folder.file("out.pdf")), 0)
+                << "report " << i;
+    };
+    round(0);
+    const long before = resident_kb(server.pid);
+    round(40);
+    const long after = resident_kb(server.pid);
+    std::printf("server resident size %ld kB after 40 report files, %ld kB after 80\n", before, after);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after - before, 8 * 1024);
+}
+
+}  // namespace
