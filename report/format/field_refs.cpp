@@ -541,8 +541,7 @@ uint32_t bpref_fit_values(run_context *rc, bpref_reference *copies, uint16_t cou
                 w = width_of(text);
             }
         }
-        fmt_free(rc, r.value.text);
-        fmt_free(rc, r.value.runs);
+        txt_segment_release(rc, &r.value);
         if (uint32_t status = txt_segment_make(rc, &r.value, text.data(), text.size(), field->font))
             return status;
     }
@@ -646,10 +645,8 @@ void bpref_free_states(run_context *rc, bpref_reference *copy, uint16_t count)
 {
     if (!copy)
         return;
-    for (uint16_t i = 0; i < count; ++i) {
-        fmt_free(rc, copy[i].value.text);
-        fmt_free(rc, copy[i].value.runs);
-    }
+    for (uint16_t i = 0; i < count; ++i)
+        txt_segment_release(rc, &copy[i].value);
     fmt_free(rc, copy);
 }
 

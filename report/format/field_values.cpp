@@ -16,32 +16,37 @@
 namespace {
 
 // The segments of a value's lines, made from the text in place: `cut` hands each line (its
-// text and length) to the function it is given, in order, and is asked twice, once to count
-// the lines and once to make them. At most 65535 lines are kept.
+// text and length) to the function it is given, in order, and is asked twice, once to size
+// the lines and once to make them. At most 65535 lines are kept. The array, the run lists and
+// the texts are one block, so a value is one allocation, freed whole with its array.
 template <class Cut>
 uint32_t make_segments(run_context *rc, const fmt_lobj *field, Cut &&cut, txt_segment **segments, uint16_t *count)
 {
-    size_t lines = 0;
-    cut([&](const char *, size_t) { ++lines; });
-    const size_t n = lines > UINT16_MAX ? UINT16_MAX : lines;
-    auto *made = static_cast<txt_segment *>(fmt_alloc(rc, n * sizeof(txt_segment)));
-    if (!made)
-        return FMT_ERR_ALLOC;
-    size_t i = 0;
-    uint32_t status = 0;
-    cut([&](const char *text, size_t length) {
-        if (status || i == n)
+    size_t lines = 0, runs = 0, bytes = 0;
+    cut([&](const char *, size_t length) {
+        if (lines == UINT16_MAX)
             return;
-        status = txt_segment_make(rc, &made[i], text, length, field->font);
-        if (!status)
-            ++i;
+        ++lines;
+        runs += txt_segment_run_room(length);
+        bytes += length + 1;
     });
-    if (status) {
-        text_free_segments(rc, made, static_cast<uint16_t>(i));
-        return status;
-    }
+    const size_t head = lines * sizeof(txt_segment) + runs * sizeof(txt_run);
+    auto *block = static_cast<unsigned char *>(fmt_alloc(rc, head + bytes));
+    if (!block)
+        return FMT_ERR_ALLOC;
+    auto *made = reinterpret_cast<txt_segment *>(block);
+    auto *run_room = reinterpret_cast<txt_run *>(block + lines * sizeof(txt_segment));
+    char *text_room = reinterpret_cast<char *>(block + head);
+    size_t i = 0;
+    cut([&](const char *text, size_t length) {
+        if (i == lines)
+            return;
+        txt_segment_place(rc, &made[i++], text, length, field->font, text_room, run_room);
+        run_room += txt_segment_run_room(length);
+        text_room += length + 1;
+    });
     *segments = made;
-    *count = static_cast<uint16_t>(n);
+    *count = static_cast<uint16_t>(lines);
     return 0;
 }
 

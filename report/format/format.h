@@ -182,6 +182,10 @@ struct txt_segment {
     txt_run *runs;
     char *text;
     uint32_t capacity;
+    // 0: the text and the run list are blocks of their own. 1: both live in the segment
+    // array's block (a field's value, made whole in one block) and go with the array. 2: only
+    // the run list does, its text having grown into a block of its own.
+    uint8_t in_array;
 };
 // Where scanning stands in a segment's text: the text, the byte offset and the byte limit.
 struct txt_scanner {
@@ -261,6 +265,17 @@ void txtfit_tabs_to_blanks(run_context *rc, txt_segment *segments, uint16_t coun
 // allocation failure.
 uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,
                           ui_font *font);
+// The run entries a segment of a text of `length` bytes needs at most, its terminator included.
+size_t txt_segment_run_room(size_t length);
+// A segment over room of the caller's block (length + 1 bytes of text, txt_segment_run_room
+// runs), the text copied in; the segment is marked as living in its array's block.
+void txt_segment_place(run_context *rc, txt_segment *segment, const char *text, size_t length, ui_font *font,
+                       char *text_room, txt_run *run_room);
+// Makes a segment's text hold at least `size` bytes (a text in the array's block moves to a
+// block of its own); 0 or the allocation failure.
+uint32_t txt_segment_grow_text(run_context *rc, txt_segment *segment, uint32_t size);
+// Frees what a segment holds of its own and empties it.
+void txt_segment_release(run_context *rc, txt_segment *segment);
 // Frees each segment's text and run list, then the array; a null array is allowed.
 void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count);
 // Frees the line array of an output text.

@@ -631,7 +631,7 @@ uint32_t txtfit_measure_prefix(run_context *rc, uint32_t n, const txt_line *line
                                int32_t *descent, int32_t *leading)
 {
     fitter f = make_fitter(rc);
-    txt_segment s{const_cast<txt_run *>(runs), line->scanner.text, 0};
+    txt_segment s{const_cast<txt_run *>(runs), line->scanner.text, 0, 0};
     pos p = line_start(*line);
     for (uint32_t i = 0; i < n && !at_end(s, p, line->scanner.limit); ++i)
         advance(f, s, p);
@@ -797,13 +797,8 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
             c = scale(toolkit, f.width_num, f.width_den);
         }
         const int32_t n = c == 0 ? 1 : width / c;
-        if (first.capacity < static_cast<uint32_t>(n) + 1) {
-            char *grown = static_cast<char *>(fmt_realloc(rc, first.text, n + 1u));
-            if (!grown)
-                return FMT_ERR_REALLOC;
-            first.text = grown;
-            first.capacity = static_cast<uint32_t>(n) + 1;
-        }
+        if (uint32_t status = txt_segment_grow_text(rc, &first, static_cast<uint32_t>(n) + 1))
+            return status;
         std::memset(first.text, '*', static_cast<size_t>(n));
         first.text[n] = '\0';
         if (first.runs && first.runs[0].count) {
@@ -812,11 +807,8 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
         }
         // The asterisks replace the whole text: the other segments go, and with them what they
         // hold, or nothing would free it.
-        for (uint16_t i = 1; i < out->segment_count; ++i) {
-            fmt_free(rc, out->segments[i].text);
-            fmt_free(rc, out->segments[i].runs);
-            out->segments[i] = txt_segment{};
-        }
+        for (uint16_t i = 1; i < out->segment_count; ++i)
+            txt_segment_release(rc, &out->segments[i]);
         out->segment_count = 1;
         return single(static_cast<uint32_t>(n), c * n);
     }
@@ -837,13 +829,9 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
             limit = text_length(s);
             if (f.character_mode) {
                 uint32_t t = si == 0 ? tabs0 : txtfit_count_tabs(rc, &s);
-                if (t > 0 && s.capacity < limit + 7 * t + 1) {
-                    char *grown = static_cast<char *>(fmt_realloc(rc, s.text, limit + 7 * t + 1));
-                    if (!grown)
-                        return FMT_ERR_REALLOC;
-                    s.text = grown;
-                    s.capacity = limit + 7 * t + 1;
-                }
+                if (t > 0)
+                    if (uint32_t status = txt_segment_grow_text(rc, &s, limit + 7 * t + 1))
+                        return status;
             }
         }
         fill_result r = txtfit_fill_lines(f, object, out, text_flags, width, y, height,
@@ -979,20 +967,36 @@ size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t
     return std::min(at, length);
 }
 
+namespace {
+
+// A segment's run list for its text, already in place: a run counts at most 65535
+// characters, so a longer text takes several runs of one font.
+void set_runs(run_context *rc, txt_segment *segment, uint32_t length, ui_font *font)
+{
+    // Counted in the terminated copy: the text given may be a piece of a longer value, and a
+    // character's bytes are looked at up to a terminator.
+    uint32_t left = txt_char_count(rc, segment->text, length);
+    const uint32_t runs = left / UINT16_MAX + 1;
+    for (uint32_t i = 0; i < runs; ++i) {
+        uint32_t n = left > UINT16_MAX ? UINT16_MAX : left;
+        segment->runs[i] = txt_run{font, static_cast<uint16_t>(n)};
+        left -= n;
+    }
+    segment->runs[runs] = txt_run{font, 0};
+}
+
+}  // namespace
+
 uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,
                           ui_font *font)
 {
-    segment->runs = nullptr;
+    *segment = txt_segment{};
     segment->text = static_cast<char *>(fmt_alloc(rc, length + 1));
     if (!segment->text)
         return FMT_ERR_ALLOC;
     std::memcpy(segment->text, text, length);
     segment->text[length] = '\0';
-    // Counted in the terminated copy: the text given may be a piece of a longer value, and a
-    // character's bytes are looked at up to a terminator.
-    const uint32_t chars = txt_char_count(rc, segment->text, length);
-    // A run counts at most 65535 characters; a longer text takes several runs of one font.
-    const uint32_t runs = chars / UINT16_MAX + 1;
+    const uint32_t runs = txt_char_count(rc, segment->text, length) / UINT16_MAX + 1;
     segment->runs = static_cast<txt_run *>(fmt_alloc(rc, (runs + 1) * sizeof(txt_run)));
     if (!segment->runs) {
         fmt_free(rc, segment->text);
@@ -1000,24 +1004,67 @@ uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *tex
         return FMT_ERR_ALLOC;
     }
     segment->capacity = static_cast<uint32_t>(length + 1);
-    uint32_t left = chars;
-    for (uint32_t i = 0; i < runs; ++i) {
-        uint32_t n = left > UINT16_MAX ? UINT16_MAX : left;
-        segment->runs[i] = txt_run{font, static_cast<uint16_t>(n)};
-        left -= n;
-    }
-    segment->runs[runs] = txt_run{font, 0};
+    set_runs(rc, segment, static_cast<uint32_t>(length), font);
     return 0;
+}
+
+size_t txt_segment_run_room(size_t length)
+{
+    // Characters never outnumber bytes.
+    return length / UINT16_MAX + 2;
+}
+
+void txt_segment_place(run_context *rc, txt_segment *segment, const char *text, size_t length, ui_font *font,
+                       char *text_room, txt_run *run_room)
+{
+    segment->text = text_room;
+    segment->runs = run_room;
+    segment->capacity = static_cast<uint32_t>(length + 1);
+    segment->in_array = 1;
+    std::memcpy(segment->text, text, length);
+    segment->text[length] = '\0';
+    set_runs(rc, segment, static_cast<uint32_t>(length), font);
+}
+
+uint32_t txt_segment_grow_text(run_context *rc, txt_segment *segment, uint32_t size)
+{
+    if (segment->capacity >= size)
+        return 0;
+    if (segment->in_array != 1) {
+        char *grown = static_cast<char *>(fmt_realloc(rc, segment->text, size));
+        if (!grown)
+            return FMT_ERR_REALLOC;
+        segment->text = grown;
+        segment->capacity = size;
+        return 0;
+    }
+    // The run list stays in the array's block with the segment; only the text moves out, so
+    // the segment then holds a text of its own and a run list of the array's.
+    auto *moved = static_cast<char *>(fmt_alloc(rc, size));
+    if (!moved)
+        return FMT_ERR_REALLOC;
+    std::memcpy(moved, segment->text, segment->capacity);
+    segment->text = moved;
+    segment->capacity = size;
+    segment->in_array = 2;
+    return 0;
+}
+
+void txt_segment_release(run_context *rc, txt_segment *segment)
+{
+    if (segment->in_array != 1)
+        fmt_free(rc, segment->text);
+    if (!segment->in_array)
+        fmt_free(rc, segment->runs);
+    *segment = txt_segment{};
 }
 
 void text_free_segments(run_context *rc, txt_segment *segments, uint16_t count)
 {
     if (!segments)
         return;
-    for (uint16_t i = 0; i < count; ++i) {
-        fmt_free(rc, segments[i].text);
-        fmt_free(rc, segments[i].runs);
-    }
+    for (uint16_t i = 0; i < count; ++i)
+        txt_segment_release(rc, &segments[i]);
     fmt_free(rc, segments);
 }
 

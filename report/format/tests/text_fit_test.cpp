@@ -135,6 +135,52 @@ TEST(TextFit, NumbersThatDoNotFitBecomeAsterisks)
     EXPECT_EQ(f.out.segment_count, 1);
 }
 
+// A field's value is made in one block, its lines' texts and runs inside it: fitting grows a
+// line's text for its tabs and drops lines for an asterisk fill as it does with any text, a
+// text grown out of the block grows again in a block of its own, and the sanitizer's checks at
+// free and at exit see every block go once.
+TEST(TextFit, AFieldsValueInOneBlockFitsAsAnyText)
+{
+    rtm_column column{};
+    column.value_type = 1;
+    column.null_indicator = 0;
+    fmt_lobj field{};
+    field.kind = LOBJ_FIELD;
+    field.source_kind = SRC_COLUMN;
+    field.source = &column;
+    auto value = [&](Fit &f, const char *text) {
+        column.value.assign(text, text + std::strlen(text) + 1);
+        column.value_length = static_cast<uint32_t>(column.value.size());
+        int32_t has_value = 0;
+        ASSERT_EQ(fldval_column_segments(f.rc, &field, 40, 40, &f.out.segments, &f.out.segment_count, &has_value),
+                  0u);
+        ASSERT_EQ(has_value, 1);
+    };
+    const struct {
+        const char *value;
+        uint32_t numeric_overflow;
+        int32_t width;
+        lines_t lines;
+    } cases[] = {
+        {"ab\tcd\nabcdefgh\tx", 0, 40, {"ab      cd", "abcdefgh        x"}},
+        {"123456789\n0", 1, 5, {"*****"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Fit f(true);
+        f.object.numeric_overflow = c.numeric_overflow;
+        value(f, c.value);
+        ASSERT_EQ(f.fit(c.width, 10), 0u);
+        EXPECT_EQ(f.lines(), c.lines);
+    }
+    Fit f(true);
+    value(f, "ab");
+    for (uint32_t size : {16u, 64u})
+        ASSERT_EQ(txt_segment_grow_text(f.rc, &f.out.segments[0], size), 0u);
+    EXPECT_STREQ(f.out.segments[0].text, "ab");
+    EXPECT_EQ(f.out.segments[0].capacity, 64u);
+}
+
 TEST(TextFit, NoRoomGivesCodesAndKeepsThePosition)
 {
     struct Row {
