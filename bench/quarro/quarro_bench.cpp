@@ -8,6 +8,7 @@
 #include "bench_ratio.h"
 #include "database_host.h"
 #include "lurvick.h"
+#include "process_end.h"
 #include "runtime_session.h"
 #include "sulvane.h"
 #include "table_columns.h"
@@ -140,7 +141,17 @@ struct Pg {
         if (conninfo)
             connection = PQconnectdb(conninfo);
     }
-    ~Pg() { PQfinish(connection); }
+    // The server's process for the connection goes with it, on the cores of the kernels
+    // timed after it: they start once it has ended.
+    ~Pg()
+    {
+        // A server on this machine: its socket is a path.
+        const char *host = connection && PQstatus(connection) == CONNECTION_OK ? PQhost(connection) : nullptr;
+        const int backend = host && host[0] == '/' ? PQbackendPID(connection) : 0;
+        PQfinish(connection);
+        if (backend)
+            wait_for_process_end(backend);
+    }
     bool exec(const std::string &sql)
     {
         PGresult *r = PQexec(connection, sql.c_str());

@@ -2255,6 +2255,57 @@ void choose_kept_sum(loop_op *steps, uint32_t count, const loop_machine &mc)
     }
 }
 
+// Whether every step is of the kinds a kPlain run_loop() has the code of.
+bool plain_steps(const loop_op *steps, uint32_t count)
+{
+    for (uint32_t j = 0; j < count; ++j)
+        if (steps[j].kind > LOOP_JUMP8)
+            return false;
+    return true;
+}
+
+// The count and the sum s := s + literal (into s's own words) whose values run_loop() keeps
+// in registers (steps[0].kept_count and kept_word, kNoKeptSum for none): for each the first
+// such step whose words no other step writes, and that no step's pushes, the line registers
+// or the scratch words reach. Then the words hold at every round what the step itself wrote
+// last, and a run that reads them once at its start reads what every round would.
+void choose_kept_words(loop_op *steps, uint32_t count, const loop_machine &mc)
+{
+    const uintptr_t t = reinterpret_cast<uintptr_t>(mc.top);
+    const auto alone = [&](uint32_t m, const uint8_t *p, uint32_t bytes) {
+        const uintptr_t from = reinterpret_cast<uintptr_t>(p), to = from + bytes;
+        const auto word = [&](const void *w, uint32_t n) {
+            const uintptr_t f = reinterpret_cast<uintptr_t>(w);
+            return w && byte_span{f, f + n, true}.meets(from, to);
+        };
+        if (byte_span{t - 16, t, true}.meets(from, to) || word(mc.line, 4) || word(mc.call_line, 4) ||
+            word(mc.scratch, 2))
+            return false;
+        for (uint32_t j = 0; j < count; ++j) {
+            if (j == m)
+                continue;
+            byte_span spans[kSpans];
+            const int n = step_spans(steps[j], mc, spans);
+            for (int q = 0; q < n; ++q)
+                if (spans[q].write && spans[q].meets(from, to))
+                    return false;
+        }
+        return true;
+    };
+    steps[0].kept_count = steps[0].kept_word = kNoKeptSum;
+    for (uint32_t m = 0; m < count && plain_steps(steps, count); ++m) {
+        const loop_op &o = steps[m];
+        if (o.kind == LOOP_COUNT && steps[0].kept_count == kNoKeptSum && alone(m, o.a, 8))
+            steps[0].kept_count = static_cast<uint8_t>(m);
+        // Its NULL indicator is the one it writes: once not NULL it stays so.
+        if (o.kind == LOOP_ADD_LITERAL && steps[0].kept_word == kNoKeptSum && o.d == o.a && o.c == o.b &&
+            !byte_span{reinterpret_cast<uintptr_t>(o.a), reinterpret_cast<uintptr_t>(o.a) + 4, true}.meets(
+                reinterpret_cast<uintptr_t>(o.c), reinterpret_cast<uintptr_t>(o.c) + 4) &&
+            alone(m, o.a, 4) && alone(m, o.c, 4))
+            steps[0].kept_word = static_cast<uint8_t>(m);
+    }
+}
+
 // Which words a run may leave unwritten until they would change or be seen (see
 // qrt_loop_step's pushes_deferred and writes_once): a compare's pushes when the first step
 // after it that pushes writes them all over and no step reaches them, and the line registers
@@ -2384,14 +2435,25 @@ template <bool kThroughPair>
 // code, found once here.
 // kKept: the run keeps steps[0].kept_sum's sum in a register (choose_kept_sum chose one);
 // the runs that keep none have none of its code. kHooked: the host has a statement hook,
-// which no step can give or take while the run goes on. kOnce: steps[0].writes_once. Each
-// is fixed for the run, so no round tests it.
-template <bool kKept, bool kHooked, bool kOnce>
-[[gnu::noinline]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
+// which no step can give or take while the run goes on. kOnce: steps[0].writes_once. kPlain:
+// every step is a compare, an integer sum, a count, a line or a jump (plain_steps); such a
+// run has none of the other steps' code, whose registers it then keeps for its own. Each
+// is fixed for the run, so no round tests it. Each run_loop starts a cache line, so that its
+// steps' code lies across the lines as it does whatever code comes before it.
+template <bool kKept, bool kHooked, bool kOnce, bool kPlain>
+[[gnu::noinline, gnu::aligned(64)]] uint32_t run_loop(loop_op *steps, uint32_t count, loop_machine &mc)
 {
-    static const void *const kinds[] = {&&compare_pairs, &&add_literal, &&add_words,     &&compare_constant,
-                                        &&count_step,    &&line_step,   &&jump,          &&jump,
-                                        &&number_pair,   &&number_stack, &&call_function, &&call_procedure};
+    const void *const *kinds;
+    if constexpr (kPlain) {
+        static const void *const plain[] = {&&compare_pairs, &&add_literal, &&add_words, &&compare_constant,
+                                            &&count_step,    &&line_step,   &&jump,      &&jump};
+        kinds = plain;
+    } else {
+        static const void *const all[] = {&&compare_pairs, &&add_literal,  &&add_words,     &&compare_constant,
+                                          &&count_step,    &&line_step,    &&jump,          &&jump,
+                                          &&number_pair,   &&number_stack, &&call_function, &&call_procedure};
+        kinds = all;
+    }
     // The steps' code, found once for the steps as run_loop_steps leaves them (all found or
     // none).
     const bool found = steps[0].go != nullptr;
@@ -2403,8 +2465,9 @@ template <bool kKept, bool kHooked, bool kOnce>
     for (uint32_t j = 0; j < count && !found; ++j) {
         loop_op &o = steps[j];
         o.go = goes_home(o) ? &&jump_home : kinds[o.kind];
-        if (o.short_sum)
-            o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_short : &&number_stack_short;
+        if constexpr (!kPlain)
+            if (o.short_sum)
+                o.go = o.kind == LOOP_NUMBER_THROUGH_PAIR ? &&number_pair_short : &&number_stack_short;
         if (o.kind == LOOP_ADD_LITERAL)
             // A literal of 0 to 63 taken away overflows where its negative added does.
             o.step = subtracts(o.op) ? -o.literal : o.literal;
@@ -2423,6 +2486,14 @@ template <bool kKept, bool kHooked, bool kOnce>
         if constexpr (kKept)
             if (j == steps[0].kept_sum)
                 o.go = &&number_kept;
+        if constexpr (kPlain) {
+            if (j == steps[0].kept_count)
+                o.go = j + 1 < count && (steps[j + 1].kind == LOOP_JUMP16 || steps[j + 1].kind == LOOP_JUMP8)
+                           ? goes_home(steps[j + 1]) ? &&count_kept_jump_home : &&count_kept_jump
+                           : &&count_kept;
+            if (j == steps[0].kept_word)
+                o.go = &&add_literal_kept;
+        }
         if (o.pushes_deferred)
             o.go = &&compare_pairs_deferred;
         if (j + 1 < count && (steps[j + 1].kind == LOOP_JUMP16 || steps[j + 1].kind == LOOP_JUMP8)) {
@@ -2449,6 +2520,10 @@ template <bool kKept, bool kHooked, bool kOnce>
                 for (const auto &l : kLined)
                     if (steps[j + 1].go == l.step)
                         steps[j].go = l.with_line;
+        if constexpr (kPlain)
+            for (uint32_t j = 0; j + 1 < count; ++j)
+                if (steps[j].kind == LOOP_LINE && steps[j + 1].go == &&add_literal_kept)
+                    steps[j].go = &&line_add_literal_kept;
     }
     uint8_t *const t = mc.top;
     // The kept sum's s while the run holds it: its stored bytes, the copy on the stack and
@@ -2477,6 +2552,45 @@ template <bool kKept, bool kHooked, bool kOnce>
     int32_t deferred_left = 0, deferred_right = 0;
     int32_t line_written = -1;
     bool scratch_written = false;
+    // The kept count's and the kept sum's values (kPlain runs only). One that is NULL as the
+    // run starts stays NULL through it: its step's code is then its own handler's for the
+    // run, and the kept code goes back where the run stops (unkept: the steps and their code).
+    [[maybe_unused]] int32_t count_value = 0, word_value = 0;
+    [[maybe_unused]] uint32_t unkept = 0;
+    [[maybe_unused]] struct {
+        uint32_t j;
+        const void *go;
+    } kept_go[3];
+    if constexpr (kPlain) {
+        static const struct {
+            const void *kept, *plain;
+        } kUnkept[] = {
+            {&&count_kept, &&count_step},
+            {&&count_kept_jump, &&count_jump},
+            {&&count_kept_jump_home, &&count_jump_home},
+            {&&add_literal_kept, &&add_literal},
+            {&&line_add_literal_kept, &&line_add_literal},
+        };
+        // The step's code and, for a sum, the code of the line before it, which does its sum.
+        const auto unkeep = [&](uint32_t from, uint32_t m) {
+            for (uint32_t j = from; j <= m; ++j)
+                for (const auto &u : kUnkept)
+                    if (steps[j].go == u.kept && (j == m || steps[j].kind == LOOP_LINE)) {
+                        kept_go[unkept++] = {j, u.kept};
+                        steps[j].go = u.plain;
+                    }
+        };
+        if (const uint32_t m = steps[0].kept_count; m != kNoKeptSum) {
+            count_value = get32(steps[m].a + 4);
+            if (get16(steps[m].a))
+                unkeep(m, m);
+        }
+        if (const uint32_t m = steps[0].kept_word; m != kNoKeptSum) {
+            word_value = get32(steps[m].a);
+            if (get16(steps[m].b))
+                unkeep(m ? m - 1 : m, m);
+        }
+    }
     const loop_op *o = steps;
 #define QRT_LOOP_NEXT() \
     do {                \
@@ -2560,6 +2674,30 @@ template <bool kKept, bool kHooked, bool kOnce>
         put32(o->c, 0);                                                                                                \
         put32(o->d, v);                                                                                                \
     } while (0)
+#define QRT_COUNT_KEPT()                                                                                               \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (__builtin_add_overflow(count_value, o->step, &v))                                                          \
+            goto stop;                                                                                                 \
+        put32(o->a + 4, v);                                                                                            \
+        count_value = v;                                                                                               \
+    } while (0)
+#define QRT_ADD_LITERAL_KEPT()                                                                                         \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (__builtin_add_overflow(word_value, o->step, &v))                                                           \
+            goto stop;                                                                                                 \
+        if (!scratch_written) {                                                                                        \
+            std::memset(scratch, 0, 2);                                                                                \
+            scratch_written = kOnce;                                                                                   \
+        }                                                                                                              \
+        put32(t - 4, v);                                                                                               \
+        put32(t - 8, 0);                                                                                               \
+        put32(t - 12, o->literal);                                                                                     \
+        put32(o->c, 0);                                                                                                \
+        put32(o->d, v);                                                                                                \
+        word_value = v;                                                                                                \
+    } while (0)
 #define QRT_ADD_WORDS()                                                                                                \
     do {                                                                                                               \
         int32_t v;                                                                                                     \
@@ -2604,6 +2742,14 @@ line_add_literal:
     ++o;
     QRT_ADD_LITERAL();
     QRT_LOOP_NEXT();
+add_literal_kept: __attribute__((unused));
+    QRT_ADD_LITERAL_KEPT();
+    QRT_LOOP_NEXT();
+line_add_literal_kept: __attribute__((unused));
+    QRT_LINE();
+    ++o;
+    QRT_ADD_LITERAL_KEPT();
+    QRT_LOOP_NEXT();
 add_words:
     QRT_ADD_WORDS();
     QRT_LOOP_NEXT();
@@ -2632,6 +2778,19 @@ count_jump_home:
     if (*interrupt) /* a poll point */
         goto stop;
     QRT_LOOP_HOME();
+count_kept: __attribute__((unused));
+    QRT_COUNT_KEPT();
+    QRT_LOOP_NEXT();
+count_kept_jump: __attribute__((unused));
+    QRT_COUNT_KEPT();
+    ++o;
+    QRT_LOOP_JUMP();
+count_kept_jump_home: __attribute__((unused));
+    QRT_COUNT_KEPT();
+    ++o;
+    if (*interrupt) /* a poll point */
+        goto stop;
+    QRT_LOOP_HOME();
 line_step:
     QRT_LINE();
     QRT_LOOP_NEXT();
@@ -2641,14 +2800,16 @@ jump_home:
     if (*interrupt)
         goto stop;
     QRT_LOOP_HOME();
-    // A call of a leaf procedure: every word its instructions write, in their order (the
+    // (The steps' code from here on is reached only through the addresses a run that is not
+    // kPlain takes.) A call of a leaf procedure: every word its instructions write, in their order (the
     // pushes, the frame zeroed and its record, the callee's lines, pushes and stores, the
     // result stored), once every test that would send it another way has passed: the poll
     // points after its ENTER and its RETURN, a statement hook at a line of its body, a NULL
     // argument, an overflow, the caller's argument word its RETURN reads. A return leaves the
     // registers as the call found them (the record holds them) but the line the callee's
     // LINE leaves for the host.
-call_function: {
+call_function: __attribute__((unused));
+{
     const qrt_loop_call &c = o->call;
     int32_t v;
     if (!c.ready || *interrupt || get32(c.caller_args) != static_cast<int32_t>(c.args) || get16(o->b) ||
@@ -2679,7 +2840,8 @@ call_function: {
     put32(o->d, get32(t - 4));
     QRT_LOOP_NEXT();
 }
-call_procedure: {
+call_procedure: __attribute__((unused));
+{
     const qrt_loop_call &c = o->call;
     // I + 0 is the second word pushed, I + 4 the first.
     const int32_t first = get32(o->a), second = get32(o->b);
@@ -2705,12 +2867,12 @@ call_procedure: {
     put32(o->d, v);
     QRT_LOOP_NEXT();
 }
-number_pair_short:
+number_pair_short: __attribute__((unused));
     // A sum evnadd_short does not take is done as any other.
     if (!number_short_sum_at<true>(*o, t, mc.top_at).lo)
         goto number_pair;
     QRT_LOOP_NEXT();
-number_stack_short:
+number_stack_short: __attribute__((unused));
     if (!number_short_sum_at<false>(*o, t, mc.top_at).lo)
         goto number_stack;
     QRT_LOOP_NEXT();
@@ -2771,6 +2933,8 @@ number_stack:
 #undef QRT_ADD_WORDS
 #undef QRT_ADD_LITERAL
 #undef QRT_COUNT
+#undef QRT_COUNT_KEPT
+#undef QRT_ADD_LITERAL_KEPT
 #undef QRT_COMPARE_CONSTANT
 #undef QRT_COMPARE_PAIRS_DEFERRED
 #undef QRT_COMPARE_PAIRS
@@ -2793,6 +2957,11 @@ stop:
             k.go = &&number_kept;
         }
     }
+    if constexpr (kPlain)
+        while (unkept) {
+            --unkept;
+            steps[kept_go[unkept].j].go = kept_go[unkept].go;
+        }
     mc.cond = cond;
     return static_cast<uint32_t>(o - steps);
 }
@@ -2800,8 +2969,12 @@ stop:
 template <bool kKept, bool kHooked>
 uint32_t run_loop_as(loop_op *steps, uint32_t count, loop_machine &mc)
 {
-    return steps[0].writes_once ? run_loop<kKept, kHooked, true>(steps, count, mc)
-                                : run_loop<kKept, kHooked, false>(steps, count, mc);
+    if constexpr (!kKept)
+        if (plain_steps(steps, count))
+            return steps[0].writes_once ? run_loop<false, kHooked, true, true>(steps, count, mc)
+                                        : run_loop<false, kHooked, false, true>(steps, count, mc);
+    return steps[0].writes_once ? run_loop<kKept, kHooked, true, false>(steps, count, mc)
+                                : run_loop<kKept, kHooked, false, false>(steps, count, mc);
 }
 
 // Runs the loop (run_loop) with its kept sum chosen, again for steps whose words were found
@@ -2813,6 +2986,7 @@ uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
     const bool hooked = mc.ops->statement_hook != nullptr;
     if (!steps[0].go || steps[0].kept_top != mc.top) {
         choose_kept_sum(steps, count, mc);
+        choose_kept_words(steps, count, mc);
         choose_unwritten(steps, count, mc);
         for (uint32_t j = 0; j < count; ++j)
             steps[j].go = nullptr;

@@ -86,6 +86,11 @@ struct qrt_loop_step {
     uint8_t kept_sum;
     uint8_t pushes_until;
     const uint8_t *kept_top;
+    // On the first step: the count and the integer sum s := s + literal whose values
+    // run_loop() carries from round to round in a register (0xFF for none), chosen with
+    // kept_sum: no other step writes their words, so each round's value is the one the step
+    // wrote last. They still write their words every round.
+    uint8_t kept_count, kept_word;
     // A compare whose pushes the next step that pushes writes over, all of them, with no
     // step between that reaches them: run_loop() writes them only where the run stops or
     // goes back to the head before that step.
