@@ -1166,6 +1166,7 @@ uint32_t depcxreset(dep_session *session)
     cx->hook_unit = nullptr;
     cx->hook_number = 0;
     cx->current_unit = nullptr;
+    cx->interpreter_switch = 0;
     cx->id_counter = 1;
     cx->generated_ns_counter = 0;
     return 0;
