@@ -142,9 +142,12 @@ int32_t psirst(runtime_session *s)
             return 1;
     return qro_guarded(s, int32_t{1}, [&] {
         pcm_reset_instances(s);
+        // The cursor cache's ring lay in the session heap that went: the next record makes
+        // both again, as the session's first record does.
+        qrt_session_state *state = qrt_state(s);
+        state->cursor_ring = nullptr;
         // Package data areas and slot storage were taken from the slot heap for the session's
         // life; with no record live, none of it is reachable any more.
-        qrt_session_state *state = qrt_state(s);
         qrm_heap_destroy(s, state->slot_heap);
         state->slot_heap = qrm_heap_create(s, SLOT_BLOCK_SIZE);
         state->live_temporaries.clear();
