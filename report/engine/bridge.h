@@ -318,11 +318,11 @@ uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *obje
 uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session);
 uint32_t qroenv_destroy_context(run_context *rc);
 // One language session serves all jobs of a server's logon: the job's run borrows the session
-// the logon keeps (or makes one in its first need when the logon keeps none yet), and where
-// the run's session would end (qroenv_destroy_context) gives it back to the logon, reset to
-// what a new session on the logon's connection gives (depcxreset); a session that cannot be
-// reset ends instead. The logon's own qroenv_destroy_context ends the kept one. 0, or the
-// code with the pending error set.
+// the logon keeps where it would start one (qroenv_init_runtime; it makes one when the logon
+// keeps none yet), and where the run's session would end (qroenv_destroy_context) gives it
+// back to the logon, reset to what a new session on the logon's connection gives
+// (depcxreset); a session that cannot be reset ends instead. The logon's own
+// qroenv_destroy_context ends the kept one. 0, or kNoMemory with the error pushed.
 uint32_t qroenv_lend_session(run_context *logon, run_context *rc);
 
 // The interpreter for debugging the run's units: its context over the run's session and

@@ -664,6 +664,22 @@ bool give_back(run_context *rc)
     return true;
 }
 
+// The session the run's logon keeps, taken when the run first needs one: until then the run
+// goes as one without a session (its definition's program units get no live units).
+uint32_t borrow(run_context *rc)
+{
+    qro_bridge *b = rc->bridge;
+    qro_bridge *kept = b->lender->bridge;
+    if (!kept || !kept->session)
+        return 0;
+    b->session = kept->session;
+    b->default_namespace = kept->default_namespace;
+    kept->session = nullptr;
+    kept->default_namespace = nullptr;
+    hand_session(b->session, rc);
+    return attach_run(rc, b->session);
+}
+
 }  // namespace
 
 uint32_t qroenv_lend_session(run_context *logon, run_context *rc)
@@ -674,19 +690,14 @@ uint32_t qroenv_lend_session(run_context *logon, run_context *rc)
         return kNoMemory;
     }
     b->lender = logon;
-    qro_bridge *kept = logon->bridge;
-    if (b->session || !kept || !kept->session)
-        return 0;
-    b->session = kept->session;
-    b->default_namespace = kept->default_namespace;
-    kept->session = nullptr;
-    kept->default_namespace = nullptr;
-    hand_session(b->session, rc);
-    return attach_run(rc, b->session);
+    return 0;
 }
 
 uint32_t qroenv_init_runtime(run_context *rc)
 {
+    if (rc->bridge && !rc->bridge->session && rc->bridge->lender)
+        if (uint32_t e = borrow(rc))
+            return e;
     // A parameter's validation trigger may have started the run's session already, or the
     // run borrowed its logon's.
     if (rc->bridge && rc->bridge->session) {
