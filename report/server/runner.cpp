@@ -117,8 +117,7 @@ void logoff(void *handle)
 {
     auto *rc = static_cast<run_context *>(handle);
     // The language session the logon kept for its jobs closes its cursors while still logged on.
-    if (rc->program && rc->program->release)
-        rc->program->release(rc);
+    qro_bridge_destroy(rc);
     prt_release_graphics(rc);
     run_cleanup(rc, nullptr, 0);
 }
@@ -148,8 +147,7 @@ int32_t run(server_state *state, const server_job &job, void *handle)
             srv_job_output_end(state);
         state->kept_activity = {};
         // The language session goes back to the logon however the run ended.
-        if (rc->program && rc->program->release)
-            rc->program->release(rc);
+        qro_bridge_destroy(rc);
     }
     if (rc)
         take_messages(state, rc);
