@@ -72,6 +72,19 @@ void pcmfme(runtime_session *s, int32_t slot)
             reset(s, g->instances[i]);
 }
 
+void pcm_reset_instances(runtime_session *s)
+{
+    session_globals *g = s->globals;
+    for (int32_t i = 0; i < g->instance_count; ++i)
+        if (g->instances[i] && g->instances[i]->unit)
+            reset(s, g->instances[i]);
+    if (g->session_heap) {
+        hepdes(s, g->session_heap);
+        pmpfre(s, g->session_heap, sizeof(mark_heap), 2);
+        g->session_heap = nullptr;
+    }
+}
+
 void pcm_free_instances(runtime_session *s)
 {
     session_globals *g = s->globals;

@@ -810,6 +810,9 @@ void pcmfme(runtime_session *, int32_t slot);
 // The module of a unit, made on first use; a package specification's module points at its
 // body's (word 0 of its slots), the body found by name when the specification knows none yet.
 package_instance *pcm_module(runtime_session *, library_unit *);
+// Every instance cleared for reuse and the session heap gone, as at session start: each
+// unit's state is made again, and its initialisation run, when it is next referenced.
+void pcm_reset_instances(runtime_session *);
 void pcm_free_instances(runtime_session *);
 package_instance *pcm_referenced(runtime_session *, int32_t *pending_status, package_instance *caller,
                                  int32_t position);

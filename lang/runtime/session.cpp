@@ -2,7 +2,7 @@
 // preparing, running, stopping, aborting and destroying execution records, and the bind
 // and define item queries of the host's database callbacks.
 //
-// Entry points: psiinv, psitrm, psitrp, ppitrm, psivsn, the ppi accessors, the pei entries
+// Entry points: psiinv, psitrm, psitrp, psirst, ppitrm, psivsn, the ppi accessors, the pei entries
 // (each arms the internal-error exit around its pep procedure), pepcbr, pssbig, pssdig,
 // pssadk. The interpreter itself is interpreter.cpp; exceptions are exceptions.cpp.
 #include "runtime_internal.h"
@@ -129,6 +129,32 @@ int32_t psitrp(runtime_session *s)
         s->globals->cursor_ring = nullptr;
     }
     return 0;
+}
+
+int32_t psirst(runtime_session *s)
+{
+    if (peiclr(s))
+        return 1;
+    session_globals *g = s->globals;
+    // A unit's statement cursors live in its state's heap, which goes below.
+    for (int32_t i = 0; i < g->instance_count; ++i)
+        if (package_instance *p = g->instances[i]; p && p->unit && peircu(s, p->unit))
+            return 1;
+    return qro_guarded(s, int32_t{1}, [&] {
+        pcm_reset_instances(s);
+        // The cursor cache's ring lay in the session heap that went: the next record makes
+        // both again, as the session's first record does.
+        qrt_session_state *state = qrt_state(s);
+        state->cursor_ring = nullptr;
+        // Package data areas and slot storage were taken from the slot heap for the session's
+        // life; with no record live, none of it is reachable any more.
+        qrm_heap_destroy(s, state->slot_heap);
+        state->slot_heap = qrm_heap_create(s, SLOT_BLOCK_SIZE);
+        state->live_temporaries.clear();
+        state->spare_temporaries.clear();
+        s->failure = s->status = s->check = 0;
+        return 0;
+    });
 }
 
 // Closes the database cursors that the statement cursors of a unit and of its children keep.

@@ -49,6 +49,12 @@ int32_t psiinv(runtime_session *, session_globals *, unit_table *, const system_
                uint32_t interface_version, const psi_extras *extras);
 int32_t psitrm(runtime_session *);
 int32_t psitrp(runtime_session *);
+// Brings a session back to what psiinv gave, keeping the units it loaded: every package's
+// state goes (its variables and cursors; the package is elaborated again when next
+// referenced), the cursor cache's database cursors are closed, the slot storage and the
+// failure and error words are as new. No execution record of the session may be live.
+// 0, or 1 after an internal check.
+int32_t psirst(runtime_session *);
 int32_t ppitrm(runtime_session *);
 const char *psivsn(void *, uint32_t *version, uint32_t *second);
 session_globals *ppiepc(runtime_session *);

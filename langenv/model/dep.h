@@ -313,6 +313,17 @@ dep_session *depcxcreate(ca_context *context, depcx_request *request);
 uint32_t depcxset(dep_session *session, depcx_request *request);
 uint32_t depcxget(dep_session *session, depcx_request *request);
 uint32_t depcxdestroy(dep_session *session);
+// Brings a session back to what a new one on its connection gives, keeping what it compiled
+// and loaded of the built-in and host packages and what it learnt of the connection: the
+// contexts and suspended runs go, every package's state (variables, cursors; its
+// initialisation runs again when the package is next referenced), the namespaces made in
+// it with their units, libraries and units the root took since, the built-in packages'
+// open files, lists and foreign libraries, bind variables, STPROC's statements and the
+// status area. 0, or the code left on the stack.
+uint32_t depcxreset(dep_session *session);
+// Hands a session to another common area (a new run's), whose error stack and memory it uses
+// from then on; nothing of the old one is kept.
+void depcxusecontext(dep_session *session, ca_context *context);
 ca_context *depcxsyscontext(dep_session *session);
 // Asks the current run to stop at its next stop point (depxcsuspend with the argument); it
 // waits on the session's stack of suspended runs.

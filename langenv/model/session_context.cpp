@@ -1100,6 +1100,84 @@ uint32_t depcxdestroy(dep_session *session)
     return 0;
 }
 
+uint32_t depcxreset(dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (!cx)
+        return 0;
+    ca_context *c = cx->context;
+    while (cx->executions && calpnitems(c, cx->executions) > 0)
+        if (uint32_t status = depxcdestroy(c, reinterpret_cast<dep_execution *>(calpitem(c, cx->executions, 0))))
+            return status;
+    while (cx->suspended && calpnitems(c, cx->suspended) > 0)
+        calpdelete(c, cx->suspended, calpnitems(c, cx->suspended) - 1);
+    cx->current_execution = nullptr;
+    // STPROC's cursors and the units' own go before the state whose heaps hold them.
+    dep_stproc_free(cx);
+    if (psirst(session)) {
+        caxer0push(c, DEPCX_ERR_RESOURCES);
+        return DEPCX_ERR_RESOURCES;
+    }
+    // What the root took since the session began: units (the built-in ones stay), attached
+    // and opened libraries; every other namespace goes with all it holds.
+    if (uint32_t status = depnscurrent(c, cx->root))
+        return status;
+    for (int32_t i = 0; i < calpnitems(c, cx->namespaces);) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));
+        if (ns == cx->root) {
+            ++i;
+            continue;
+        }
+        if (uint32_t status = depnsdestroy(c, ns))
+            return status;
+        i = 0;
+    }
+    for (int32_t i = calpnitems(c, cx->root->units) - 1; i >= 0; --i) {
+        auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, cx->root->units, i));
+        if (!u->fields.builtin)
+            if (uint32_t status = deppudestroy(c, u))
+                return status;
+    }
+    std::vector<dep_open_library *> open;
+    for (int32_t k = 0; cx->root->open_libraries && k < calpnitems(c, cx->root->open_libraries); ++k)
+        open.push_back(reinterpret_cast<dep_open_library *>(calpitem(c, cx->root->open_libraries, k)));
+    for (dep_open_library *o : open)
+        if (uint32_t status = depoldestroy(c, o, 2))
+            return status;
+    std::vector<dep_attached *> attached;
+    for (int32_t k = 0; cx->root->attached && k < calpnitems(c, cx->root->attached); ++k)
+        attached.push_back(reinterpret_cast<dep_attached *>(calpitem(c, cx->root->attached, k)));
+    for (dep_attached *a : attached)
+        if (uint32_t status = depaldestroy(c, a))
+            return status;
+    dep_host_objects_free(cx);
+    dep_ff_libraries_free(cx);
+    if (cx->bind_variables) {
+        dep_bindvars_free(c, cx->bind_variables);
+        while (calpnitems(c, cx->bind_variables) > 0)
+            calpdelete(c, cx->bind_variables, calpnitems(c, cx->bind_variables) - 1);
+    }
+    dep_header_cache_free(cx);
+    sdeddterminate(session);
+    sdeddinit(session);
+    std::memset(cx->status, 0, sizeof cx->status);
+    std::memset(cx->row_id, 0, sizeof cx->row_id);
+    cx->status_code = 0;
+    cx->hook_unit = nullptr;
+    cx->hook_number = 0;
+    cx->current_unit = nullptr;
+    cx->interpreter_switch = 0;
+    cx->id_counter = 1;
+    cx->generated_ns_counter = 0;
+    return 0;
+}
+
+void depcxusecontext(dep_session *session, ca_context *context)
+{
+    if (dep_session_context *cx = dep_cx(session))
+        cx->context = context;
+}
+
 ca_context *depcxsyscontext(dep_session *session)
 {
     dep_session_context *cx = dep_cx(session);

@@ -284,6 +284,9 @@ struct qro_bridge {
     // Set while a run compiles a unit of the module it runs: the compile is the run's, which
     // the interactive programs' observer leaves alone.
     int32_t run_compiling = 0;
+    // The logon whose language session the run borrowed (qroenv_lend_session), to which the
+    // session goes back when the run's would end; null: the session is the run's own.
+    run_context *lender = nullptr;
 };
 
 // Makes the bridge state of a run (once); null when memory fails.
@@ -314,6 +317,13 @@ uint32_t qroenv_bind_module(run_context *rc, dep_session *session, ca_list *obje
                             defhandle *module);
 uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session);
 uint32_t qroenv_destroy_context(run_context *rc);
+// One language session serves all jobs of a server's logon: the job's run borrows the session
+// the logon keeps where it would start one (qroenv_init_runtime; it makes one when the logon
+// keeps none yet), and where the run's session would end (qroenv_destroy_context) gives it
+// back to the logon, reset to what a new session on the logon's connection gives
+// (depcxreset); a session that cannot be reset ends instead. The logon's own
+// qroenv_destroy_context ends the kept one. 0, or kNoMemory with the error pushed.
+uint32_t qroenv_lend_session(run_context *logon, run_context *rc);
 
 // The interpreter for debugging the run's units: its context over the run's session and
 // toolkit (rc->store_context), titled with message 9811 and the current module's name, kept in

@@ -5,7 +5,7 @@
 // Entry points: qro_bridge_of, qro_bridge_destroy, qroenv_forget_logon, qroenv_init_runtime,
 // qroenv_register_builtin_packages, qroenv_create_namespace, qroenv_make_namespace_name,
 // qroenv_destroy_module_namespace,
-// qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context,
+// qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context, qroenv_lend_session,
 // qroenv_switch_callbacks, qroenv_run_trigger, rtval_to_text. Read guq.cpp beside it: every
 // run that fails is reported through guq_report_unit_failure.
 //
@@ -594,9 +594,112 @@ uint32_t qroenv_set_unit_editor_observer(run_context *rc, caob_callback_fn callb
     return register_unit_editor_observer(rc, r.observers) ? top_or(rc, kNoMemory) : 0;
 }
 
+namespace {
+
+ca_list *session_observers(dep_session *session)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 13;
+    return depcxget(session, &r) ? nullptr : r.observers;
+}
+
+// The run's observers of its session: while the session lives, program-unit objects attached
+// to a module have live units in it, and follow units made and destroyed in its namespaces.
+uint32_t attach_run(run_context *rc, dep_session *session)
+{
+    if (!rc->libraries)
+        rc->libraries = qrounit_object_hooks();
+    ca_list *observers = session_observers(session);
+    if (!observers)
+        return top_or(rc, kNoMemory);
+    caob_attributes observer{};
+    observer.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    observer.event_mask = 1 | 16;
+    observer.callback = qrounit_sync_objects;
+    observer.key = reinterpret_cast<uintptr_t>(rc);
+    observer.client = reinterpret_cast<uintptr_t>(rc);
+    if (rc->bridge->unit_editor_observer && register_unit_editor_observer(rc, observers))
+        return top_or(rc, kNoMemory);
+    if (caobappend(rc->ca, observers, &observer))
+        return top_or(rc, kNoMemory);
+    // Library objects opened, renamed, saved and closed in the session have library modules.
+    observer.event_mask = 0x10000 | 0x20000 | 0x1000 | 0x800000;
+    observer.callback = qroenv_on_object_event;
+    if (caobappend(rc->ca, observers, &observer))
+        return top_or(rc, kNoMemory);
+    return qroenv_bind_module(rc, session, nullptr, nullptr, nullptr);
+}
+
+// The session in the hands of another run context: its common area, its host record naming
+// that run with no module, binding or objects of the one before.
+void hand_session(dep_session *session, run_context *to)
+{
+    depcxusecontext(session, to->ca);
+    if (qro_host_record *h = qroenv_host_record(session))
+        *h = qro_host_record{to, nullptr, nullptr, nullptr};
+}
+
+// The borrowed session back to its logon, reset, as the run lets go of it: false when it
+// cannot be reset (the caller ends it).
+bool give_back(run_context *rc)
+{
+    qro_bridge *b = rc->bridge;
+    dep_session *session = b->session;
+    qro_bridge *kept = qro_bridge_of(b->lender);
+    if (!kept || kept->session)
+        return false;
+    ca_list *observers = session_observers(session);
+    if (!observers || caobremove(rc->ca, observers, reinterpret_cast<uintptr_t>(rc)) ||
+        (b->unit_editor_observer &&
+         caobremove(rc->ca, observers, reinterpret_cast<uintptr_t>(b->unit_editor_observer))))
+        return false;
+    qroenv_clear_runtime_binding(rc, session);
+    if (depcxreset(session))
+        return false;
+    if (int32_t *mode = mode_word(rc, session))
+        *mode = QRO_MODE_NONE;
+    hand_session(session, b->lender);
+    kept->session = session;
+    kept->default_namespace = b->default_namespace;
+    return true;
+}
+
+// The session the run's logon keeps, taken when the run first needs one: until then the run
+// goes as one without a session (its definition's program units get no live units).
+uint32_t borrow(run_context *rc)
+{
+    qro_bridge *b = rc->bridge;
+    qro_bridge *kept = b->lender->bridge;
+    if (!kept || !kept->session)
+        return 0;
+    b->session = kept->session;
+    b->default_namespace = kept->default_namespace;
+    kept->session = nullptr;
+    kept->default_namespace = nullptr;
+    hand_session(b->session, rc);
+    return attach_run(rc, b->session);
+}
+
+}  // namespace
+
+uint32_t qroenv_lend_session(run_context *logon, run_context *rc)
+{
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b) {
+        caxer0push(rc->ca, kNoMemory);
+        return kNoMemory;
+    }
+    b->lender = logon;
+    return 0;
+}
+
 uint32_t qroenv_init_runtime(run_context *rc)
 {
-    // A parameter's validation trigger may have started the run's session already.
+    if (rc->bridge && !rc->bridge->session && rc->bridge->lender)
+        if (uint32_t e = borrow(rc))
+            return e;
+    // A parameter's validation trigger may have started the run's session already, or the
+    // run borrowed its logon's.
     if (rc->bridge && rc->bridge->session) {
         qroenv_clear_runtime_binding(rc, rc->bridge->session);
         return adopt_run_logon(rc, rc->bridge->session) ? top_or(rc, kNoMemory) : 0;
@@ -605,30 +708,7 @@ uint32_t qroenv_init_runtime(run_context *rc)
     if (uint32_t e = qroenv_register_builtin_packages(rc, &session))
         return e;
     rc->bridge->session = session;
-    // While the session lives, program-unit objects attached to a module have live units in it,
-    // and follow units made and destroyed in its namespaces.
-    if (!rc->libraries)
-        rc->libraries = qrounit_object_hooks();
-    depcx_request r{};
-    r.mask0 = 1u << 13;
-    caob_attributes observer{};
-    observer.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
-    observer.event_mask = 1 | 16;
-    observer.callback = qrounit_sync_objects;
-    observer.key = reinterpret_cast<uintptr_t>(rc);
-    observer.client = reinterpret_cast<uintptr_t>(rc);
-    if (depcxget(session, &r) || !r.observers)
-        return top_or(rc, kNoMemory);
-    if (rc->bridge->unit_editor_observer && register_unit_editor_observer(rc, r.observers))
-        return top_or(rc, kNoMemory);
-    if (caobappend(rc->ca, r.observers, &observer))
-        return top_or(rc, kNoMemory);
-    // Library objects opened, renamed, saved and closed in the session have library modules.
-    observer.event_mask = 0x10000 | 0x20000 | 0x1000 | 0x800000;
-    observer.callback = qroenv_on_object_event;
-    if (caobappend(rc->ca, r.observers, &observer))
-        return top_or(rc, kNoMemory);
-    return qroenv_bind_module(rc, session, nullptr, nullptr, nullptr);
+    return attach_run(rc, session);
 }
 
 char *qroenv_make_namespace_name(run_context *rc, const char *prefix)
@@ -771,8 +851,10 @@ uint32_t qroenv_destroy_context(run_context *rc)
     qroenv_destroy_interpreter(rc);
     // The session's units go without their objects hearing of it.
     b->object_units.clear();
-    delete qroenv_host_record(b->session);
-    depcxdestroy(b->session);
+    if (!b->lender || !give_back(rc)) {
+        delete qroenv_host_record(b->session);
+        depcxdestroy(b->session);
+    }
     b->session = nullptr;
     b->namespaces.clear();
     b->current_namespace = b->default_namespace = nullptr;

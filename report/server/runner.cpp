@@ -14,7 +14,10 @@
 //
 // Before a kept logon serves the next job, its transaction is rolled back and the session's
 // own state (temporary tables, session settings, cursors, session locks) is dropped: one
-// requester's session never reaches another's job.
+// requester's session never reaches another's job. Its language session serves all its jobs
+// (started once, its built-in packages loaded and the connection's stub table checked once),
+// each job borrowing it and giving it back reset as a new one would start.
+#include "bridge.h"
 #include "ca_cmdline.h"
 #include "db.h"
 #include "report_run.h"
@@ -112,8 +115,11 @@ int32_t rollback(void *handle)
 
 void logoff(void *handle)
 {
-    prt_release_graphics(static_cast<run_context *>(handle));
-    run_cleanup(static_cast<run_context *>(handle), nullptr, 0);
+    auto *rc = static_cast<run_context *>(handle);
+    // The language session the logon kept for its jobs closes its cursors while still logged on.
+    qro_bridge_destroy(rc);
+    prt_release_graphics(rc);
+    run_cleanup(rc, nullptr, 0);
 }
 
 int32_t run(server_state *state, const server_job &job, void *handle)
@@ -132,12 +138,16 @@ int32_t run(server_state *state, const server_job &job, void *handle)
         result = SRV_MSG_BAD_REQUEST;
     } else if (!rc->options || !rc->options->report) {
         result = SRV_MSG_NO_REPORT;
+    } else if (qroenv_lend_session(parent, rc) != 0) {
+        result = SRV_MSG_NO_MEMORY;
     } else {
         srv_hook_output_start(state, rc);
         result = run_report(rc);
         if (result == 0)
             srv_job_output_end(state);
         state->kept_activity = {};
+        // The language session goes back to the logon however the run ended.
+        qro_bridge_destroy(rc);
     }
     if (rc)
         take_messages(state, rc);

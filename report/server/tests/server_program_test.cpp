@@ -904,3 +904,76 @@ TEST(ServerProgram, ABackgroundJobThatFailsEndsAsFailedWithItsMessage)
         EXPECT_FALSE(std::filesystem::exists(pdf));
     }
 }
+
+namespace {
+
+// A report program unit of the module (no owner object) in the definition's text form.
+std::string module_unit(int id, const std::string &name, int type, const std::string &text)
+{
+    return "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = " + std::to_string(id) + "\n   NAME             = <<\"" +
+           name + "\">>\n   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 0\n   TYPE             = " +
+           std::to_string(type) + "\n   QROLFID_ST       = (TLONG)\n<<\"" + text + "\">>\nEND\n\n";
+}
+
+// The demo report with a package of its own (a variable, a public one its initialisation
+// counts in, a cursor left open) and a trigger after the report that writes, into the table
+// SEEN, what the package and the report package's variables GUQ.ATTR and GUQ.TRACEOPTS hold
+// when it runs, then sets the latter two; the trigger returns `answer`.
+std::string package_report(const std::string &folder, const std::string &name, const char *answer)
+{
+    std::string text = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string next = "   NEXT_ITEMID      = 157";
+    EXPECT_NE(text.find(next), std::string::npos);
+    text.replace(text.find(next), next.size(), "   NEXT_ITEMID      = 160");
+    const std::string units =
+        module_unit(157, "PAY_STATE", 0,
+                    "package pay_state is\n  started number := 0;\n  cursor names is select name from emp;\n"
+                    "  procedure note;\nend;") +
+        module_unit(158, "PAY_STATE", 0,
+                    "package body pay_state is\n  n number := 0;\n  procedure note is\n    left_open number := 0;\n"
+                    "  begin\n    if names%isopen then\n      left_open := 1;\n    else\n      open names;\n"
+                    "    end if;\n    n := n + 1;\n    insert into seen values (n, started, left_open,\n"
+                    "      nvl(guq.attr.mask, -1), nvl(guq.traceopts.mask, -1));\n    guq.attr.mask := 77;\n"
+                    "    guq.traceopts.mask := 5;\n  end;\nbegin\n  started := started + 1;\nend;") +
+        module_unit(159, "AFTERREPORT", 8,
+                    std::string("function AfterReport return boolean is\nbegin\n  pay_state.note;\n  return (") + answer +
+                        ");\nend;");
+    text.insert(text.find("DEFINE  TOOL_QUARRO"), units);
+    const std::string path = folder + "/" + name + ".rex";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+}  // namespace
+
+// Three jobs of one logon, the middle one failing in its last trigger (ZERO_DIVIDE) after it
+// set the report package's variables: each finds the report package, its own package and its
+// cursor as a new language session has them. The table's rows are read with sqlite3.
+TEST(ServerProgram, TheJobsOfAKeptLogonFindTheLanguageStateANewSessionHas)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null && sqlite3 '" + db +
+                    "' 'create table seen (n integer, started integer, left_open integer, attr integer, trace integer)'",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string good = package_report(server.folder.str(), "kept", "TRUE");
+    const std::string failing = package_report(server.folder.str(), "failing", "1 / 0 = 1");
+    const char *jobs[] = {"one", "two", "three"};
+    for (const char *job : jobs) {
+        std::vector<std::string> args{"report=" + (job == jobs[1] ? failing : good), "userid=scott@" + db,
+                                      "desname=" + server.folder.file(job) + ".pdf", "onsuccess=commit"};
+        if (job == jobs[2])
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(server.request(args)), 0);
+    }
+    EXPECT_EQ(exit_code(server.pid), 0);
+    const std::string log = read_file(server.folder.file("tarvex.log"));
+    EXPECT_EQ(count(log, "Job kept ended"), 2) << log;
+    EXPECT_EQ(count(log, "ZQN-01476"), 1) << log;
+    EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select * from seen order by rowid'", &status), "1|1|0|-1|-1\n1|1|0|-1|-1\n1|1|0|-1|-1\n")
+        << log;
+    EXPECT_NE(pdf_text(server.folder.file("three.pdf")).find("ADAMS1"), std::string::npos);
+}
