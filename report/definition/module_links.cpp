@@ -28,8 +28,10 @@ T *lock(run_context *rc, defhandle *h)
 
 std::vector<defhandle *> items(run_context *rc, ca_list *list)
 {
+    const int32_t n = list ? calpnitems(rc->ca, list) : 0;
     std::vector<defhandle *> out;
-    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+    out.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int32_t i = 0; i < n; ++i)
         out.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)));
     return out;
 }

@@ -1035,14 +1035,19 @@ void sort_entries_by_name(run_context *rc, ca_list *list)
     auto order = [&](const Named &a, const Named &b) {
         return defobj_compare_texts(rc, a.present ? a.name.c_str() : nullptr, b.present ? b.name.c_str() : nullptr);
     };
-    std::sort(named.begin(), named.end(), [&](const Named &a, const Named &b) { return order(a, b) < 0; });
-    for (size_t i = 1; i < named.size(); ++i)
-        if (order(named[i - 1], named[i]) == 0) {
+    // The names stay where they were taken; the sort moves pointers to them.
+    std::vector<const Named *> sorted;
+    sorted.reserve(named.size());
+    for (const Named &e : named)
+        sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [&](const Named *a, const Named *b) { return order(*a, *b) < 0; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (order(*sorted[i - 1], *sorted[i]) == 0) {
             calpqsort(rc->ca, list, deflist_compare_entries, reinterpret_cast<uintptr_t>(rc));
             return;
         }
     for (int32_t i = 0; i < n; ++i)
-        if (calpreplace(rc->ca, list, i, named[(size_t)i].entry) != 0)
+        if (calpreplace(rc->ca, list, i, sorted[(size_t)i]->entry) != 0)
             list_failed(rc);
 }
 

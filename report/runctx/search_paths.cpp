@@ -57,26 +57,26 @@ void show_now(run_context *rc, int32_t number, const char *argument)
 // (message 252 for a value that does not fit).
 bool read_variable(run_context *rc, const char *name, std::string *value)
 {
-    std::vector<char> buffer(kWork);
-    int n = core_config_get(nullptr, name, std::strlen(name), buffer.data(), kWork);
+    // Left uncleared: only the bytes the lookup writes are read.
+    char buffer[kWork];
+    int n = core_config_get(nullptr, name, std::strlen(name), buffer, kWork);
     if (n == CORE_CONFIG_TOO_SHORT) {
         show_now(rc, 252, name);
         return false;
     }
     if (n < 0)
         return false;
-    value->assign(buffer.data(), static_cast<size_t>(n));
+    value->assign(buffer, static_cast<size_t>(n));
     return true;
 }
 
 bool expand(const std::string &text, std::string *out)
 {
-    std::vector<char> buffer(kWork);
+    char buffer[kWork];
     int length = 0;
-    if (upifnx(nullptr, text.c_str(), static_cast<int>(text.size()), buffer.data(), static_cast<int>(kWork),
-               &length) != 0)
+    if (upifnx(nullptr, text.c_str(), static_cast<int>(text.size()), buffer, static_cast<int>(kWork), &length) != 0)
         return false;
-    out->assign(buffer.data(), static_cast<size_t>(length));
+    out->assign(buffer, static_cast<size_t>(length));
     return true;
 }
 

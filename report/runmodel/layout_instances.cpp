@@ -42,6 +42,9 @@ struct Walk {
     std::vector<const rtm_defobj *> enclosing;  // the frames being walked, innermost last
     int64_t origin_x = 0, origin_y = 0;         // of the innermost frame, where unanchored objects are measured from
     rti_group_cursor *group_cursor = nullptr, *cross_cursor = nullptr;
+    // The message texts the tags' names are compared with, read once a walk: every field and
+    // text run compares its tag against a dozen of them.
+    mutable std::vector<std::pair<int32_t, std::string>> messages = {};
 };
 
 rti_graphics_hooks g_graphics;
@@ -165,9 +168,17 @@ std::string trimmed(const char *text)
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-bool names(run_context *rc, const std::string &text, int32_t number)
+const std::string &message(const Walk &w, int32_t number)
 {
-    return defobj_compare_texts(rc, text.c_str(), msg_text(rc, number)) == 0;
+    for (const auto &[n, text] : w.messages)
+        if (n == number)
+            return text;
+    return w.messages.emplace_back(number, msg_text(w.m.rc, number)).second;
+}
+
+bool names(const Walk &w, const std::string &text, int32_t number)
+{
+    return defobj_compare_texts(w.m.rc, text.c_str(), message(w, number).c_str()) == 0;
 }
 
 // A tag of character kind carries its own character attributes: a CM_TEXT other than the
@@ -175,16 +186,15 @@ bool names(run_context *rc, const std::string &text, int32_t number)
 bool character_kind(const Walk &w, const rtm_defobj *tag)
 {
     if (tag && tag->t("CM_TEXT"))
-        return !names(w.m.rc, tag->t("CM_TEXT"), 22041);
+        return !names(w, tag->t("CM_TEXT"), 22041);
     return w.def.layout.units == DEFUNIT_CHAR;
 }
 
 void tag_attributes(const Walk &w, rti_instance &i, const rtm_defobj *tag)
 {
-    run_context *rc = w.m.rc;
     const bool chars = character_kind(w, tag);
-    const bool border = chars && tag && names(rc, trimmed(tag->t("CM_BORD")), 11980);
-    const bool filled = chars && tag && names(rc, trimmed(tag->t("CM_FILL")), 11970);
+    const bool border = chars && tag && names(w, trimmed(tag->t("CM_BORD")), 11980);
+    const bool filled = chars && tag && names(w, trimmed(tag->t("CM_FILL")), 11970);
     if (!w.m.bitmap) {
         if (chars) {
             i.line_width = border;
@@ -247,13 +257,13 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
                                                      {11954, 5}, {11955, 6}, {11957, 7}};
         out.attribute = 0;
         for (const auto &[number, code] : cells)
-            if (names(rc, name, number))
+            if (names(w, name, number))
                 out.attribute = code;
         return 0;
     }
     std::string name;
     if (chars) {
-        name = tag && tag->t("CM_TEXT") ? tag->t("CM_TEXT") : msg_text(rc, K25_PLAIN_11950);
+        name = tag && tag->t("CM_TEXT") ? tag->t("CM_TEXT") : message(w, K25_PLAIN_11950);
     } else if (tag) {
         TagRecord record(rc, *tag);
         char *found = nullptr;
@@ -265,7 +275,7 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
         name = found;
         rmem_free(rc, found);
     } else {
-        name = msg_text(rc, K25_PLAIN_11950);
+        name = message(w, K25_PLAIN_11950);
     }
     const std::pair<int32_t, uint8_t> attributes[] = {{11950, 0}, {11953, 2}, {11951, 1}, {11956, 3},
                                                       {11952, 4}, {11955, 6}, {11954, 5}, {11957, 7},
@@ -273,7 +283,7 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
     const std::string plain = trimmed(name.c_str());
     bool attribute = false;
     for (const auto &[number, code] : attributes)
-        if (names(rc, plain, number)) {
+        if (names(w, plain, number)) {
             attribute = true;
             if (!w.m.bitmap)
                 out.attribute = code;
@@ -334,7 +344,7 @@ int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, c
     const bool is_line = o.kind == DEFK_BOILERPLATE && o.n("TYPE") == 2;
     // Directly in a page region the region stands for the enclosing object.
     static const int32_t region_names[4] = {22221, 22222, 22224, 22225};
-    const std::string outer = enclosing ? enclosing->name : msg_text(rc, region_names[(w.region - 1) & 3]);
+    const std::string outer = enclosing ? enclosing->name : message(w, region_names[(w.region - 1) & 3]);
     auto misplaced = [&](int32_t number) {
         rtinst_set_enclosing_args(rc, o.name.c_str(), outer.c_str());
         err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(number));
@@ -958,7 +968,7 @@ int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &owner
 int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
                           const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout)
 {
-    Walk w{model, *model.def, layout, {}, 1, {}, 0, 0, nullptr, nullptr};
+    Walk w{model, *model.def, layout, {}, 1, {}, 0, 0, nullptr, nullptr, {}};
     w.region = parent.region ? parent.region : 1;
     return build(w, objects, parent, parent, role, enclosing, forced_mark);
 }

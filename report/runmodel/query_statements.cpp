@@ -30,8 +30,9 @@ enum { TOKEN_BIND_MARKER = 391 };
 std::vector<std::string> rtq_collect_bind_names(ca_context *context, const char *text, int32_t dialect)
 {
     std::vector<std::string> names;
+    // A bind marker is a colon, so a text without one need not be scanned.
     ca_token_stream *tokens = nullptr;
-    if (!context || qm_tokenize(context, text, dialect, &tokens) != 0 || !tokens)
+    if (!context || !std::strchr(text, ':') || qm_tokenize(context, text, dialect, &tokens) != 0 || !tokens)
         return names;
     const int32_t n = calpnitems(context, tokens->tokens);
     for (int32_t i = 0; i + 1 < n; ++i) {
