@@ -209,3 +209,51 @@ TEST(ServerDefinitions, AServerHandedManyReportFilesKeepsItsMemoryBounded)
 }
 
 }  // namespace
+
+// A report the server cannot open is said once, by the message that names what is wrong and
+// the file it looked for, in the log between the job's start and end and in what the
+// requesting program is handed back; no line repeats a message with an empty argument.
+TEST(ServerDefinitions, AReportThatCannotBeOpenedIsSaidOnceWithItsName)
+{
+    Server server;
+    // A folder where the report file should be: the store cannot read it.
+    ASSERT_EQ(mkdir(server.folder.file("folder.rep").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(server.folder.file("folder.rex").c_str(), 0700), 0);
+    struct Case {
+        const char *report;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"nosuch", {"KVX-1057: The definition file nosuch.rep is missing or cannot be read."}},
+        {"nosuch.rdf", {"KVX-1057: The definition file nosuch.rdf is missing or cannot be read."}},
+        {"nosuch.rex", {"KVX-1057: The definition file nosuch.rex is missing or cannot be read."}},
+        {"folder",
+         {"KVX-1059: The module cannot be read from its file. KVX-1070: Object store error. - Object store: file "
+          "error.",
+          "KVX-0110: Report or file folder could not be opened."}},
+        {"folder.rex",
+         {"KVX-1059: The module cannot be read from its file. KVX-1070: Object store error.",
+          "\"folder.rex\": Error: The script holds no statement.",
+          "KVX-0110: Report or file folder.rex could not be opened."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        const size_t before = read_file(server.folder.file("tarvex.log")).size();
+        int status = -1;
+        const std::string answer =
+            run_command(program("cardovix_client") + " wait report=" + c.report + " " + server.user, &status);
+        EXPECT_NE(status, 0) << answer;
+        std::vector<std::string> handed;
+        std::istringstream lines(answer);
+        for (std::string line; std::getline(lines, line);)
+            handed.push_back(line);
+        EXPECT_EQ(handed, c.said) << answer;
+        // The job's lines of the log, without its start and end.
+        std::vector<std::string> logged;
+        std::istringstream log(read_file(server.folder.file("tarvex.log")).substr(before));
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("Job ", 0) != 0)
+                logged.push_back(line);
+        EXPECT_EQ(logged, c.said) << read_file(server.folder.file("tarvex.log")).substr(before);
+    }
+}
