@@ -210,15 +210,31 @@ TEST(ServerDefinitions, AServerHandedManyReportFilesKeepsItsMemoryBounded)
 
 }  // namespace
 
-// A report the server cannot open is said once, by the message that names what is wrong and
-// the file it looked for, in the log between the job's start and end and in what the
-// requesting program is handed back; no line repeats a message with an empty argument.
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.rfind("Job ", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// A report that cannot be opened is said once, by the message that names what is wrong and
+// the file looked for: by the server in its log between the job's start and end and in what
+// the requesting program is handed back, and by the runner on its own in its log and on
+// standard error. No line repeats a message with an empty argument.
 TEST(ServerDefinitions, AReportThatCannotBeOpenedIsSaidOnceWithItsName)
 {
     Server server;
+    // The runner runs in a folder of its own, so that its log is not the server's.
+    const std::string alone = server.folder.file("alone");
+    ASSERT_EQ(mkdir(alone.c_str(), 0700), 0);
     // A folder where the report file should be: the store cannot read it.
-    ASSERT_EQ(mkdir(server.folder.file("folder.rep").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(server.folder.file("folder.rex").c_str(), 0700), 0);
+    for (const std::string &where : {server.folder.str(), alone}) {
+        ASSERT_EQ(mkdir((where + "/folder.rep").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((where + "/folder.rex").c_str(), 0700), 0);
+    }
     struct Case {
         const char *report;
         std::vector<std::string> said;
@@ -238,22 +254,22 @@ TEST(ServerDefinitions, AReportThatCannotBeOpenedIsSaidOnceWithItsName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.report);
-        const size_t before = read_file(server.folder.file("tarvex.log")).size();
+        const std::string log = server.folder.file("tarvex.log");
+        const size_t before = read_file(log).size();
         int status = -1;
         const std::string answer =
             run_command(program("cardovix_client") + " wait report=" + c.report + " " + server.user, &status);
         EXPECT_NE(status, 0) << answer;
-        std::vector<std::string> handed;
-        std::istringstream lines(answer);
-        for (std::string line; std::getline(lines, line);)
-            handed.push_back(line);
-        EXPECT_EQ(handed, c.said) << answer;
-        // The job's lines of the log, without its start and end.
-        std::vector<std::string> logged;
-        std::istringstream log(read_file(server.folder.file("tarvex.log")).substr(before));
-        for (std::string line; std::getline(log, line);)
-            if (line.rfind("Job ", 0) != 0)
-                logged.push_back(line);
-        EXPECT_EQ(logged, c.said) << read_file(server.folder.file("tarvex.log")).substr(before);
+        EXPECT_EQ(lines_of(answer), c.said) << answer;
+        EXPECT_EQ(lines_of(read_file(log).substr(before)), c.said) << read_file(log).substr(before);
+
+        std::remove((alone + "/tarvex.log").c_str());
+        run_command("cd '" + alone + "' && '" + std::string(BRISOLT) + "' batch=yes report=" + c.report + " " +
+                        server.user + " 2>err.txt",
+                    &status);
+        EXPECT_EQ(status, 1);
+        const std::string err = read_file(alone + "/err.txt");
+        EXPECT_EQ(lines_of(err), c.said) << err;
+        EXPECT_EQ(lines_of(read_file(alone + "/tarvex.log")), c.said) << read_file(alone + "/tarvex.log");
     }
 }
