@@ -1050,6 +1050,9 @@ void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, i
     if (!names_file) err_set_message_arg(rc, 0, text.c_str(), 1);
     err_report_message(rc, number, names_file ? text.c_str() : nullptr);
     err_set_pending(rc, ERR_KIND_REPORT, (uint32_t)number);
+    // Said here with the store's account: a caller that shows what is pending would say it
+    // again with no argument.
+    rc->pending_flags |= ERR_PENDING_SHOWN;
 }
 
 uint32_t defdb_assign_module_id(run_context *rc, ut_context *ctx, ros_store *st, defhandle *module)

@@ -209,3 +209,67 @@ TEST(ServerDefinitions, AServerHandedManyReportFilesKeepsItsMemoryBounded)
 }
 
 }  // namespace
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.rfind("Job ", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// A report that cannot be opened is said once, by the message that names what is wrong and
+// the file looked for: by the server in its log between the job's start and end and in what
+// the requesting program is handed back, and by the runner on its own in its log and on
+// standard error. No line repeats a message with an empty argument.
+TEST(ServerDefinitions, AReportThatCannotBeOpenedIsSaidOnceWithItsName)
+{
+    Server server;
+    // The runner runs in a folder of its own, so that its log is not the server's.
+    const std::string alone = server.folder.file("alone");
+    ASSERT_EQ(mkdir(alone.c_str(), 0700), 0);
+    // A folder where the report file should be: the store cannot read it.
+    for (const std::string &where : {server.folder.str(), alone}) {
+        ASSERT_EQ(mkdir((where + "/folder.rep").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((where + "/folder.rex").c_str(), 0700), 0);
+    }
+    struct Case {
+        const char *report;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"nosuch", {"KVX-1057: The definition file nosuch.rep is missing or cannot be read."}},
+        {"nosuch.rdf", {"KVX-1057: The definition file nosuch.rdf is missing or cannot be read."}},
+        {"nosuch.rex", {"KVX-1057: The definition file nosuch.rex is missing or cannot be read."}},
+        {"folder",
+         {"KVX-1059: The module cannot be read from its file. KVX-1070: Object store error. - Object store: file "
+          "error.",
+          "KVX-0110: Report or file folder could not be opened."}},
+        {"folder.rex",
+         {"KVX-1059: The module cannot be read from its file. KVX-1070: Object store error.",
+          "\"folder.rex\": Error: The script holds no statement.",
+          "KVX-0110: Report or file folder.rex could not be opened."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        const std::string log = server.folder.file("tarvex.log");
+        const size_t before = read_file(log).size();
+        int status = -1;
+        const std::string answer =
+            run_command(program("cardovix_client") + " wait report=" + c.report + " " + server.user, &status);
+        EXPECT_NE(status, 0) << answer;
+        EXPECT_EQ(lines_of(answer), c.said) << answer;
+        EXPECT_EQ(lines_of(read_file(log).substr(before)), c.said) << read_file(log).substr(before);
+
+        std::remove((alone + "/tarvex.log").c_str());
+        run_command("cd '" + alone + "' && '" + std::string(BRISOLT) + "' batch=yes report=" + c.report + " " +
+                        server.user + " 2>err.txt",
+                    &status);
+        EXPECT_EQ(status, 1);
+        const std::string err = read_file(alone + "/err.txt");
+        EXPECT_EQ(lines_of(err), c.said) << err;
+        EXPECT_EQ(lines_of(read_file(alone + "/tarvex.log")), c.said) << read_file(alone + "/tarvex.log");
+    }
+}
