@@ -16,6 +16,7 @@
 
 #include "db.h"
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void make_pg() {
                       "'row ' || g || ' column 6' AS c7, g * 8::bigint AS c8, 'row ' || g || ' column 8' AS c9, "
                       "g * 0.25 + 9::float8 AS c10 FROM generate_series(0, 999999) g"));
     PQclear(PQexec(c, "VACUUM ANALYZE bench_rows"));
-    PQfinish(c);
+    finish_pg_connection(c);
 }
 
 // Our fetch: define arrays, execute, array fetch until 1403. Answers the rows fetched.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "definition.h"
 #include "engine.h"
 #include "ut_context.h"
@@ -32,7 +33,7 @@ void make_pg()
                       "((g / 100) % 10)::numeric(4) AS job, ((g::bigint * 7919) % 100000 / 100.0)::numeric(10, 2) AS amount "
                       "FROM generate_series(0, 999999) g"));
     PQclear(PQexec(c, "VACUUM ANALYZE bench_engine_rows"));
-    PQfinish(c);
+    finish_pg_connection(c);
 }
 
 void free_block(void *block) { std::free(block); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "bridge.h"
 #include "engine.h"
 #include "numdate.h"
@@ -88,7 +89,7 @@ void prepare()
         g_rows.push_back(std::move(row));
     }
     PQclear(r);
-    PQfinish(c);
+    finish_pg_connection(c);
 }
 
 std::string number_text(const uint8_t *counted)

@@ -19,6 +19,7 @@
 #include "ut_context.h"
 #include "zelbrod.h"
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void make_pg()
                       "('row ' || g || ' column 7')::varchar(40) AS c8, (g * 9)::numeric(10) AS c9, (g * 10)::numeric AS c10 "
                       "FROM generate_series(0, 999999) g"));
     PQclear(PQexec(c, "VACUUM ANALYZE bench_query_rows"));
-    PQfinish(c);
+    finish_pg_connection(c);
 }
 
 void free_block(void *block) { std::free(block); }
