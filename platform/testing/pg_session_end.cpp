@@ -1,5 +1,5 @@
-// The sessions' processes are told by pg_stat_activity and waited for by their ids: a server
-// reached through a socket path is on this machine, so its process ids are ours to watch.
+// The sessions' processes are waited for by their ids: a server reached through a socket path is
+// on this machine, so its process ids are ours to watch.
 #include "pg_session_end.h"
 
 #include "db.h"
@@ -52,13 +52,28 @@ void finish_pg_connection(PGconn *connection)
 void wait_for_pg_sessions(const char *conninfo)
 {
     PGconn *connection = PQconnectdb(conninfo);
+    const int own = local_backend(connection);
     std::vector<int> others;
-    if (local_backend(connection)) {
-        PGresult *r = PQexec(connection, "SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' "
-                                         "AND pid <> pg_backend_pid()");
+    if (own) {
+        // Every process of the server is a child of its first one, until that reaps it: a session's
+        // process that has left pg_stat_activity but not yet ended is still among them.
+        int server = 0;
+        std::ifstream status("/proc/" + std::to_string(own) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0)
+                server = std::atoi(line.c_str() + 5);
+        std::ifstream children("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) + "/children");
+        for (int pid; children >> pid;)
+            if (pid != own)
+                others.push_back(pid);
+        // The server's own processes (the checkpointer, the writers, autovacuum's) are no session;
+        // read after the children, so that any of them among those is listed.
+        PGresult *r = PQexec(connection, "SELECT pid FROM pg_stat_activity WHERE backend_type <> 'client backend'");
         if (PQresultStatus(r) == PGRES_TUPLES_OK)
             for (int i = 0; i < PQntuples(r); ++i)
-                others.push_back(std::atoi(PQgetvalue(r, i, 0)));
+                std::erase(others, std::atoi(PQgetvalue(r, i, 0)));
+        else
+            others.clear();
         PQclear(r);
     }
     finish_pg_connection(connection);
