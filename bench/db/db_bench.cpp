@@ -82,7 +82,7 @@ void make_pg() {
                       "'row ' || g || ' column 6' AS c7, g * 8::bigint AS c8, 'row ' || g || ' column 8' AS c9, "
                       "g * 0.25 + 9::float8 AS c10 FROM generate_series(0, 999999) g"));
     PQclear(PQexec(c, "VACUUM ANALYZE bench_rows"));
-    finish_pg_connection(c);
+    PQfinish(c);
 }
 
 // Our fetch: define arrays, execute, array fetch until 1403. Answers the rows fetched.
@@ -173,7 +173,10 @@ long fetch_pg_copy() {
     return rows;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)()) {
+    wait_for_pg_sessions(g_pg.c_str());
     long rows = 0;
     for (auto _ : state) rows = fn();
     if (rows != kRows) state.SkipWithError("wrong row count");

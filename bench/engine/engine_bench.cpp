@@ -33,7 +33,7 @@ void make_pg()
                       "((g / 100) % 10)::numeric(4) AS job, ((g::bigint * 7919) % 100000 / 100.0)::numeric(10, 2) AS amount "
                       "FROM generate_series(0, 999999) g"));
     PQclear(PQexec(c, "VACUUM ANALYZE bench_engine_rows"));
-    finish_pg_connection(c);
+    PQfinish(c);
 }
 
 void free_block(void *block) { std::free(block); }
@@ -226,8 +226,11 @@ long run_postgresql()
     return sum;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)())
 {
+    wait_for_pg_sessions(g_pg.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(fn());
 }

@@ -89,7 +89,7 @@ void prepare()
         g_rows.push_back(std::move(row));
     }
     PQclear(r);
-    finish_pg_connection(c);
+    PQfinish(c);
 }
 
 std::string number_text(const uint8_t *counted)
@@ -193,8 +193,11 @@ long run_plpgsql()
     return kRows;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)())
 {
+    wait_for_pg_sessions(g_pg.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(fn());
 }

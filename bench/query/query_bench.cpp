@@ -69,7 +69,7 @@ void make_pg()
                       "('row ' || g || ' column 7')::varchar(40) AS c8, (g * 9)::numeric(10) AS c9, (g * 10)::numeric AS c10 "
                       "FROM generate_series(0, 999999) g"));
     PQclear(PQexec(c, "VACUUM ANALYZE bench_query_rows"));
-    finish_pg_connection(c);
+    PQfinish(c);
 }
 
 void free_block(void *block) { std::free(block); }
@@ -158,8 +158,11 @@ long fetch_interface(const std::string &connect)
     return rows;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)())
 {
+    wait_for_pg_sessions(g_pg.c_str());
     long rows = 0;
     for (auto _ : state)
         rows = fn();
