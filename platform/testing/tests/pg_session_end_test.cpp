@@ -9,7 +9,6 @@
 #include <atomic>
 #include <csignal>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
