@@ -16,6 +16,7 @@
 
 #include "db.h"
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 
 namespace {
 
@@ -172,7 +173,10 @@ long fetch_pg_copy() {
     return rows;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)()) {
+    wait_for_pg_sessions(g_pg.c_str());
     long rows = 0;
     for (auto _ : state) rows = fn();
     if (rows != kRows) state.SkipWithError("wrong row count");

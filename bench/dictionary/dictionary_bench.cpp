@@ -5,6 +5,7 @@
 // tool waits for, its start and log-on included). Five repetitions each; the medians make the
 // closing line "ratio psql: X" (psql's time over ours).
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -47,7 +48,7 @@ void make_schema()
         fail("connect", admin);
     g_database = "dictbench_" + std::to_string(getpid());
     exec(admin, "CREATE DATABASE " + g_database);
-    PQfinish(admin);
+    finish_pg_connection(admin);
     g_conninfo = g_base + " dbname=" + g_database;
     PGconn *c = PQconnectdb(g_conninfo.c_str());
     if (PQstatus(c) != CONNECTION_OK)
@@ -65,7 +66,7 @@ void make_schema()
     for (int i = 0; i < kColumns; ++i)
         wide += (i ? ", c" : "c") + std::to_string(i) + " integer";
     exec(c, wide + ")");
-    PQfinish(c);
+    finish_pg_connection(c);
 }
 
 void drop_schema()
@@ -114,8 +115,11 @@ struct Run {
     }
 };
 
+// Each side starts once the server's processes of the last one's sessions (its store logon, or
+// psql's) have ended.
 void BM_DictionaryLists(benchmark::State &state)
 {
+    wait_for_pg_sessions(g_base.c_str());
     Run run;
     for (auto _ : state) {
         std::vector<std::string> objects, columns;
@@ -137,6 +141,7 @@ void BM_Psql(benchmark::State &state)
     const std::string psql = "psql -X -q -At '" + g_conninfo + "'";
     const std::string command = psql + " -c '\\dt' > /dev/null && " + psql + " -c '\\dv' > /dev/null && " + psql +
                                 " -c '\\d wide' > /dev/null";
+    wait_for_pg_sessions(g_base.c_str());
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             fail("psql");

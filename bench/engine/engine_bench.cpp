@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "definition.h"
 #include "engine.h"
 #include "ut_context.h"
@@ -225,8 +226,11 @@ long run_postgresql()
     return sum;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)())
 {
+    wait_for_pg_sessions(g_pg.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(fn());
 }

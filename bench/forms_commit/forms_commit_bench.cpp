@@ -8,6 +8,7 @@
 #include "forms/module_writer.h"
 #include "ict.h"
 #include "iffix.h"
+#include "pg_session_end.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,8 @@ void EnginePg(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         if (!empty_table()) state.SkipWithError("truncate");
+        // psql's server process for the truncate, and the last count's, end before the clock starts.
+        wait_for_pg_sessions(pg_connect.c_str());
         state.ResumeTiming();
         const double t0 = now();
         if (shell(std::string(AMBERVIK_PATH) + " " + module + " 'USERID=quendal/unused@pg:" + pg_connect +
@@ -63,6 +66,8 @@ void Psql(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         if (!empty_table()) state.SkipWithError("truncate");
+        // psql's server process for the truncate, and the last count's, end before the clock starts.
+        wait_for_pg_sessions(pg_connect.c_str());
         state.ResumeTiming();
         const double t0 = now();
         if (shell("psql \"" + pg_connect + "\" -q -1 -f " + inserts + " >/dev/null") != 0) state.SkipWithError("psql");

@@ -11,6 +11,7 @@
 #include "ifksql.h"
 #include "ifkzqn.h"
 #include "irm.h"
+#include "pg_session_end.h"
 #include "precomp.h"
 
 #include <chrono>
@@ -115,6 +116,8 @@ bool engine_query(const std::string &database, uint64_t *rows)
 void EnginePg(benchmark::State &state)
 {
     for (auto _ : state) {
+        // The server's processes of the last side's sessions end before the clock starts.
+        wait_for_pg_sessions(pg_connect.c_str());
         const double t0 = now();
         uint64_t rows = 0;
         if (!engine_query("pg:" + pg_connect, &rows)) state.SkipWithError("engine query on PostgreSQL");
@@ -125,6 +128,7 @@ void EnginePg(benchmark::State &state)
 void EngineSqlite(benchmark::State &state)
 {
     for (auto _ : state) {
+        wait_for_pg_sessions(pg_connect.c_str());
         const double t0 = now();
         uint64_t rows = 0;
         if (!engine_query("sqlite:" + sqlite_file, &rows)) state.SkipWithError("engine query on SQLite");
@@ -135,6 +139,7 @@ void EngineSqlite(benchmark::State &state)
 void Psql(benchmark::State &state)
 {
     for (auto _ : state) {
+        wait_for_pg_sessions(pg_connect.c_str());
         const double t0 = now();
         if (shell("psql \"" + pg_connect + "\" -qc \"\\copy (select " + kColumns + " from " + kTable +
                   ") to '/dev/null'\"") != 0)
@@ -146,6 +151,7 @@ void Psql(benchmark::State &state)
 void Sqlite3(benchmark::State &state)
 {
     for (auto _ : state) {
+        wait_for_pg_sessions(pg_connect.c_str());
         const double t0 = now();
         if (shell("sqlite3 " + sqlite_file + " \".output /dev/null\" \"select " + kColumns + " from " + kTable +
                   "\"") != 0)

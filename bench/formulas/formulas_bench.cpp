@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "bridge.h"
 #include "engine.h"
 #include "numdate.h"
@@ -192,8 +193,11 @@ long run_plpgsql()
     return kRows;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)())
 {
+    wait_for_pg_sessions(g_pg.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(fn());
 }

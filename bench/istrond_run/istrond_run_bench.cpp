@@ -7,6 +7,7 @@
 // "ratio lua: X", each the geometric mean over the three programs of the peer's time divided
 // by ours over the assembled programs, then "ratio lua-compiled: X" over the compiled ones.
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "host_slots.h"
 #include "builtins.h"
 #include "core.h"
@@ -243,7 +244,8 @@ void run_do(benchmark::State &state, const std::string &block, const std::string
             if (!exec("DO $$ " + block + " $$"))
                 state.SkipWithError("the block failed");
     }
-    PQfinish(pg);
+    // The connection's server process ends before the next program's clock starts.
+    finish_pg_connection(pg);
 }
 
 void Plpgsql_Loop(benchmark::State &state)

@@ -3,6 +3,7 @@
 // the same 10,000 procedures as PL/pgSQL functions in a scratch database with
 // check_function_bodies on, in the same run. Ends with "ratio psql: X" (psql's time over ours).
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kPackages = 500, kProcedures = 20;
-std::string g_dir, g_psql, g_target;
+std::string g_dir, g_psql, g_target, g_conninfo;
 
 std::string run(const std::string &command)
 {
@@ -54,6 +55,8 @@ void write_scripts()
 void BM_orvesk(benchmark::State &state)
 {
     const std::string command = "cd '" + g_dir + "' && " ORVESK_PROGRAM " iname=packages >wrap.out 2>wrap.err";
+    // Each side starts once the server's processes of the last psql sessions have ended.
+    wait_for_pg_sessions(g_conninfo.c_str());
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("the wrapper failed");
@@ -70,6 +73,7 @@ void BM_psql(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         run(g_psql + "-c 'DROP SCHEMA IF EXISTS wrap CASCADE' -c 'CREATE SCHEMA wrap' 2>&1");
+        wait_for_pg_sessions(g_conninfo.c_str());
         state.ResumeTiming();
         const std::string out = run("PGOPTIONS='-c search_path=wrap' " + g_psql + "-v ON_ERROR_STOP=1 -f '" + g_dir +
                                     "/functions.sql' 2>&1");
@@ -97,6 +101,7 @@ int main(int argc, char **argv)
         return 1;
     g_dir = pattern;
     std::string conninfo = pg, target = conninfo;
+    g_conninfo = conninfo;
     const size_t at = target.find("dbname=");
     if (at != std::string::npos)
         target.erase(at, target.find(' ', at) == std::string::npos ? std::string::npos : target.find(' ', at) - at + 1);

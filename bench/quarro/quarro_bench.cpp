@@ -8,6 +8,7 @@
 #include "bench_ratio.h"
 #include "database_host.h"
 #include "lurvick.h"
+#include "pg_session_end.h"
 #include "process_end.h"
 #include "runtime_session.h"
 #include "sulvane.h"
@@ -117,9 +118,15 @@ void Quarro_Number(benchmark::State &state)
 
 void Quarro_Cursor(benchmark::State &state)
 {
-    Quarro q("s NUMBER := 0; k QRO_INTEGER;\nCURSOR c IS SELECT v FROM quarro_bench_rows;\n",
-             "FOR r IN c LOOP\n s := s + r.v;\nEND LOOP;\nk := s / 1000;\nput(k);\n", true);
-    q.run(state, static_cast<int32_t>(static_cast<int64_t>(kRows) * (kRows + 1) / 2 / 1000));
+    // The logon's server process, as the PL/pgSQL side's: the next kernel starts once it has ended.
+    int server = 0;
+    {
+        Quarro q("s NUMBER := 0; k QRO_INTEGER;\nCURSOR c IS SELECT v FROM quarro_bench_rows;\n",
+                 "FOR r IN c LOOP\n s := s + r.v;\nEND LOOP;\nk := s / 1000;\nput(k);\n", true);
+        q.run(state, static_cast<int32_t>(static_cast<int64_t>(kRows) * (kRows + 1) / 2 / 1000));
+        server = q.db.logged_on ? pg_session_process(&q.db.lda) : 0;
+    }
+    wait_for_process_end(server);
 }
 
 void Quarro_Handler(benchmark::State &state)
@@ -143,15 +150,7 @@ struct Pg {
     }
     // The server's process for the connection goes with it, on the cores of the kernels
     // timed after it: they start once it has ended.
-    ~Pg()
-    {
-        // A server on this machine: its socket is a path.
-        const char *host = connection && PQstatus(connection) == CONNECTION_OK ? PQhost(connection) : nullptr;
-        const int backend = host && host[0] == '/' ? PQbackendPID(connection) : 0;
-        PQfinish(connection);
-        if (backend)
-            wait_for_process_end(backend);
-    }
+    ~Pg() { finish_pg_connection(connection); }
     bool exec(const std::string &sql)
     {
         PGresult *r = PQexec(connection, sql.c_str());

@@ -19,6 +19,7 @@
 #include "ut_context.h"
 #include "zelbrod.h"
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 
 namespace {
 
@@ -157,8 +158,11 @@ long fetch_interface(const std::string &connect)
     return rows;
 }
 
+// Each side starts once the server's processes of the sessions before it (the set-up's, the last
+// side's) have ended.
 void run(benchmark::State &state, long (*fn)())
 {
+    wait_for_pg_sessions(g_pg.c_str());
     long rows = 0;
     for (auto _ : state)
         rows = fn();

@@ -2,6 +2,7 @@
 // compiled by the compiler and run by the runtime with STANDARD's body from coldrave, against
 // the same loop in a PL/pgSQL DO block (to_char, date_trunc, translate) in the same run.
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "coldrave.h"
 #include "lurvick.h"
 #include "runtime_session.h"
@@ -95,7 +96,7 @@ void Plpgsql_Stdfuncs(benchmark::State &state)
         }
         PQclear(r);
     }
-    PQfinish(pg);
+    finish_pg_connection(pg);
 }
 
 BENCHMARK(Quarro_Stdfuncs)->Unit(benchmark::kMillisecond)->Iterations(1);

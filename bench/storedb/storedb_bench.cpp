@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -55,7 +56,9 @@ std::string fresh_pg_database(const char *base, const char *name)
     PGconn *c = PQconnectdb(base);
     PQclear(PQexec(c, (std::string("DROP DATABASE IF EXISTS ") + name).c_str()));
     PQclear(PQexec(c, (std::string("CREATE DATABASE ") + name).c_str()));
-    PQfinish(c);
+    finish_pg_connection(c);
+    // The last run's sessions, the store's logon among them, end before this run's clock starts.
+    wait_for_pg_sessions(base);
     return std::string(base) + " dbname=" + name;
 }
 
@@ -180,7 +183,7 @@ double run_libpq(const std::string &conninfo)
     PQclear(PQexec(c, "COMMIT"));
     double t1 = now();
     if (out.size() != (size_t)N) fail("libpq select");
-    PQfinish(c);
+    finish_pg_connection(c);
     return t1 - t0;
 }
 

@@ -39,6 +39,7 @@
 #include "bench_ratio.h"
 #include "collection_file.h"
 #include "epcfc.h"
+#include "pg_session_end.h"
 #include "rastoke.h"
 
 namespace {
@@ -46,7 +47,7 @@ namespace {
 using namespace formattest;
 
 constexpr int32_t ROWS = 1000000;
-std::string g_dir, g_path, g_connect, g_psql, g_csv, g_batches;
+std::string g_dir, g_path, g_connect, g_psql, g_csv, g_batches, g_conninfo;
 constexpr int32_t BATCH_ROWS = 32512 / 40, COMMIT_ROWS = 2500;
 constexpr int kRounds = 3;
 std::string g_postmaster;
@@ -159,6 +160,7 @@ bool prepare()
     if (!pg)
         return false;
     std::string conninfo = pg, target = conninfo;
+    g_conninfo = conninfo;
     const size_t at = target.find("dbname=");
     if (at != std::string::npos)
         target.erase(at, target.find(' ', at) == std::string::npos ? std::string::npos : target.find(' ', at) - at + 1);
@@ -249,6 +251,8 @@ void BM_format(benchmark::State &state)
         // Each run starts from an empty event table, as each copy does: rows deleted by the
         // collection's cascade would leave the table full of dead rows for the next run.
         run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
+        // The server's processes of psql's sessions end before the clock starts, as in each copy.
+        wait_for_pg_sessions(g_conninfo.c_str());
         split.start();
         state.ResumeTiming();
         const int32_t code = epcst_take(epcfcdf_do_fmt(1, 0, g_path.c_str(), g_connect.c_str(), nullptr, nullptr,
@@ -276,6 +280,7 @@ void copy_into(benchmark::State &state, const std::string &table, bool batches =
         run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'TRUNCATE " + table + "' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
         // The collection row that the formatter makes, for the reference to find.
         run(g_psql + "-c \"INSERT INTO vur_collection (collection_id, collection_name) VALUES (1, 'tf')\" 2>&1");
+        wait_for_pg_sessions(g_conninfo.c_str());
         split.start();
         state.ResumeTiming();
         if (batches)

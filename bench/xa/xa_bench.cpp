@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "pg_session_end.h"
 #include "db.h"
 #include "precomp.h"
 #include "xa.h"
@@ -29,7 +30,7 @@ void admin(const std::string &db, const std::string &sql) {
     PGresult *r = PQexec(c, sql.c_str());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(c));
     PQclear(r);
-    PQfinish(c);
+    finish_pg_connection(c);
 }
 
 // The resource manager's connection, as the application reaches it.
