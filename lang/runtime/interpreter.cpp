@@ -2659,11 +2659,10 @@ template <bool kKept, bool kHooked, bool kOnce, bool kPlain>
             put32(o->a + 4, v);                                                                                        \
         }                                                                                                              \
     } while (0)
-#define QRT_ADD_LITERAL()                                                                                              \
+// What a literal sum writes once its value v is known: the scratch word, the stack words and
+// the target.
+#define QRT_PUT_LITERAL_SUM(v)                                                                                         \
     do {                                                                                                               \
-        int32_t v;                                                                                                     \
-        if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))                                           \
-            goto stop;                                                                                                 \
         if (!scratch_written) {                                                                                        \
             std::memset(scratch, 0, 2);                                                                                \
             scratch_written = kOnce;                                                                                   \
@@ -2673,6 +2672,13 @@ template <bool kKept, bool kHooked, bool kOnce, bool kPlain>
         put32(t - 12, o->literal);                                                                                     \
         put32(o->c, 0);                                                                                                \
         put32(o->d, v);                                                                                                \
+    } while (0)
+#define QRT_ADD_LITERAL()                                                                                              \
+    do {                                                                                                               \
+        int32_t v;                                                                                                     \
+        if (get16(o->b) || __builtin_add_overflow(get32(o->a), o->step, &v))                                           \
+            goto stop;                                                                                                 \
+        QRT_PUT_LITERAL_SUM(v);                                                                                        \
     } while (0)
 #define QRT_COUNT_KEPT()                                                                                               \
     do {                                                                                                               \
@@ -2687,15 +2693,7 @@ template <bool kKept, bool kHooked, bool kOnce, bool kPlain>
         int32_t v;                                                                                                     \
         if (__builtin_add_overflow(word_value, o->step, &v))                                                           \
             goto stop;                                                                                                 \
-        if (!scratch_written) {                                                                                        \
-            std::memset(scratch, 0, 2);                                                                                \
-            scratch_written = kOnce;                                                                                   \
-        }                                                                                                              \
-        put32(t - 4, v);                                                                                               \
-        put32(t - 8, 0);                                                                                               \
-        put32(t - 12, o->literal);                                                                                     \
-        put32(o->c, 0);                                                                                                \
-        put32(o->d, v);                                                                                                \
+        QRT_PUT_LITERAL_SUM(v);                                                                                        \
         word_value = v;                                                                                                \
     } while (0)
 #define QRT_ADD_WORDS()                                                                                                \
@@ -2935,6 +2933,7 @@ number_stack:
 #undef QRT_COUNT
 #undef QRT_COUNT_KEPT
 #undef QRT_ADD_LITERAL_KEPT
+#undef QRT_PUT_LITERAL_SUM
 #undef QRT_COMPARE_CONSTANT
 #undef QRT_COMPARE_PAIRS_DEFERRED
 #undef QRT_COMPARE_PAIRS
