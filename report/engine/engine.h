@@ -521,6 +521,9 @@ struct rge_report {
     std::vector<uint16_t> report_restarts;  // summaries restarting when a walk of the report does
     std::vector<uint16_t> settle_list;      // report-level summaries of value state 2 at creation
     std::vector<uint16_t> page_restarts;    // summaries deferred at the page: each page restarts them
+    // The bytes a summary's state is packed into as its group leaves a record (rgcsav): kept
+    // for the run, so that record after record reuses their room.
+    std::vector<uint8_t> packing;
     ~rge_report();
 };
 

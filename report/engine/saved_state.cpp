@@ -236,52 +236,59 @@ int32_t rge_missing_value(run_context *rc, rge_cache_field *field)
 
 int32_t rgacc_pack(const rge_accumulator &a, bytes *out)
 {
-    bytes value;
-    uint8_t null = 1;
-    if (int32_t e = rgacc_result(a, &value, &null))
-        return e;
     // The first part holds what the accumulator cannot work out again from the second: the
     // extremes and ends as they are, a sum as its value; averages and spreads keep their running
-    // sum and sum of squared deviations in the second part.
+    // sum and sum of squared deviations in the second part. The parts kept as they are are taken
+    // in place, and everything goes straight into the caller's bytes, whose room a caller that
+    // packs record after record keeps.
+    const bytes *kept = nullptr;
     switch (a.op) {
     case RGO_SUM:
-        value = a.sum;
+        kept = &a.sum;
         break;
     case RGO_MINIMUM:
-        value = a.low;
+        kept = &a.low;
         break;
     case RGO_MAXIMUM:
-        value = a.high;
+        kept = &a.high;
         break;
     case RGO_FIRST:
-        value = a.first;
+        kept = &a.first;
         break;
     case RGO_LAST:
-        value = a.last;
+        kept = &a.last;
         break;
     default:
         break;
     }
-    bytes body;
-    body.push_back(null);
-    const uint16_t parts = has_work_part(a.op) ? 2 : 1;
-    body.push_back(static_cast<uint8_t>(parts));
-    body.push_back(static_cast<uint8_t>(parts >> 8));
-    put32(body, static_cast<uint32_t>(a.count));
-    put_bytes(body, value);
-    if (parts == 2) {
-        const uint32_t width = static_cast<uint32_t>(std::max(a.deviations.size(), a.sum.size()));
-        put32(body, width);
-        put32(body, static_cast<uint32_t>(a.deviations.size()));
-        body.insert(body.end(), a.deviations.begin(), a.deviations.end());
-        body.resize(body.size() + width - a.deviations.size());
-        put32(body, static_cast<uint32_t>(a.sum.size()));
-        body.insert(body.end(), a.sum.begin(), a.sum.end());
-        body.resize(body.size() + width - a.sum.size());
+    bytes value;
+    uint8_t null = a.count == 0;
+    if (!kept) {
+        if (int32_t e = rgacc_result(a, &value, &null))
+            return e;
+        kept = &value;
     }
     out->clear();
-    put32(*out, static_cast<uint32_t>(body.size() + 4));
-    out->insert(out->end(), body.begin(), body.end());
+    put32(*out, 0);
+    out->push_back(null);
+    const uint16_t parts = has_work_part(a.op) ? 2 : 1;
+    out->push_back(static_cast<uint8_t>(parts));
+    out->push_back(static_cast<uint8_t>(parts >> 8));
+    put32(*out, static_cast<uint32_t>(a.count));
+    put_bytes(*out, *kept);
+    if (parts == 2) {
+        const uint32_t width = static_cast<uint32_t>(std::max(a.deviations.size(), a.sum.size()));
+        put32(*out, width);
+        put32(*out, static_cast<uint32_t>(a.deviations.size()));
+        out->insert(out->end(), a.deviations.begin(), a.deviations.end());
+        out->resize(out->size() + width - a.deviations.size());
+        put32(*out, static_cast<uint32_t>(a.sum.size()));
+        out->insert(out->end(), a.sum.begin(), a.sum.end());
+        out->resize(out->size() + width - a.sum.size());
+    }
+    const auto total = static_cast<uint32_t>(out->size());
+    for (int k = 0; k < 4; ++k)
+        (*out)[k] = static_cast<uint8_t>(total >> (8 * k));
     return 0;
 }
 
@@ -453,7 +460,7 @@ int32_t rgcsav(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *sa
 {
     *saved = 0;
     rge_report *r = i->group->report;
-    bytes packed;
+    bytes &packed = r->packing;
     // A formula's value is its column's: the stores keep its accumulator, which takes it first.
     if (f->op == RGO_FORMULA || f->op == RGO_COPY)
         if (int32_t e = rgcol_capture_value(rc, f))

@@ -458,6 +458,7 @@ struct fmt_run_data {
     size_t placed_total = 0;                   // recorder entries made so far
     size_t packed_in_memory = 0;               // bytes of packed pages kept in memory
     size_t held_in_memory = 0;                 // bytes of packed pages kept unencoded
+    std::string page_bytes;                    // the page writer's room, kept from page to page
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
@@ -2788,8 +2789,9 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
 // fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
     // The bytes written are the first `used` of `bytes`, which grows ahead of them so that a
-    // number costs no more than its own bytes; finish() cuts it to them.
-    std::string bytes;
+    // number costs no more than its own bytes. `bytes` is the run's, kept from page to page, so
+    // that a page is written into the room the pages before it made.
+    std::string &bytes;
     size_t used = 0;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
     void room(size_t n)
@@ -2822,7 +2824,6 @@ struct page_writer {
         std::memcpy(bytes.data() + used, t.data(), t.size());
         used += t.size();
     }
-    void finish() { bytes.resize(used); }
 };
 struct page_reader {
     const std::string &bytes;
@@ -2905,7 +2906,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         run->page.reserve(kept.held.size());
         return 0;
     }
-    page_writer w;
+    page_writer w{run->page_bytes};
     w.room(run->page.size() * 16);
     const frame_path_list *path_before = nullptr;
     for (size_t i = 0; i < run->page.size(); ++i) {
@@ -2954,18 +2955,16 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             w.text(p.action_values);
         }
     }
-    w.finish();
-    kept.written = w.bytes.size();
-    if (run->packed_in_memory + w.bytes.size() <= kPackedInMemory) {
-        run->packed_in_memory += w.bytes.size();
-        kept.bytes = std::move(w.bytes);
-        kept.bytes.shrink_to_fit();
+    kept.written = w.used;
+    if (run->packed_in_memory + w.used <= kPackedInMemory) {
+        run->packed_in_memory += w.used;
+        kept.bytes.assign(w.bytes.data(), w.used);
         return 0;
     }
     const uint32_t chunk = page_chunk(run);
-    kept.chunks.reserve((w.bytes.size() + chunk - 1) / chunk);
-    for (size_t at = 0; at < w.bytes.size(); at += chunk) {
-        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, w.bytes.size() - at));
+    kept.chunks.reserve((w.used + chunk - 1) / chunk);
+    for (size_t at = 0; at < w.used; at += chunk) {
+        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, w.used - at));
         ca_memory_handle *h = cavmdup(run->vm->vm, w.bytes.data() + at, size);
         if (!h)
             return FMT_ERR_ALLOC;
