@@ -133,17 +133,13 @@ TEST_F(CueCardWordsOnADisplay, EveryWordOfTheStartCardStaysInItsRoomAndEverySpac
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
-    // The card's rows, as in the test of its buttons: the frame's edges (three rows high) left
-    // out; the card is drawn whole once its four buttons show.
+    // The card is drawn whole once its four buttons show.
     dark_map card;
     std::vector<text_row> rows;
     ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
         card = map;
-        rows = rows_of(map, 6);
-        std::erase_if(rows, [](const text_row &row) { return row.bottom - row.top < 4; });
-        return std::count_if(rows.begin(), rows.end(), [](const text_row &row) {
-                   return row.left < 24 && row.bottom - row.top >= 15;
-               }) == 4;
+        rows = card_rows(map);
+        return std::count_if(rows.begin(), rows.end(), card_button) == 4;
     })) << "the start card did not show its four buttons";
     ASSERT_GE(rows.size(), 3u);
     const char *const lines[] = {"These cards show the first steps in the Quarro", "environment. Choose a card:"};

@@ -205,6 +205,19 @@ inline std::string open_cue_cards(const std::string &navigator, const TemporaryF
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
 }
 
+// A cue card's rows inside the frame around it (whose edges are rows three pixels high): the
+// title first.
+inline std::vector<text_row> card_rows(const dark_map &map)
+{
+    std::vector<text_row> rows = rows_of(map, 6);
+    std::erase_if(rows, [](const text_row &row) { return row.bottom - row.top < 4; });
+    return rows;
+}
+
+// A card's button: a row as tall as its arrow icon at the card's left edge (the toolbar's icons
+// stand at the right).
+inline bool card_button(const text_row &row) { return row.left < 24 && row.bottom - row.top >= 15; }
+
 // Waits for the window's picture to satisfy `done`, taking a new screenshot each time.
 template <typename F> bool screen_until(const std::string &window, F done, int threshold = 40)
 {

@@ -155,20 +155,12 @@ TEST_F(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string viewer = open_cue_cards(navigator, folder);
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";
-    // The card's rows inside the frame around it (whose edges are rows three pixels high): the
-    // title first; a button is a row as tall as its arrow icon at the card's left edge (the
-    // toolbar's icons stand at the right).
-    auto card_rows = [](const dark_map &map) {
-        std::vector<text_row> rows = rows_of(map, 6);
-        std::erase_if(rows, [](const text_row &row) { return row.bottom - row.top < 4; });
-        return rows;
-    };
     std::vector<text_row> start, buttons;
     ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
         start = card_rows(map);
         buttons.clear();
         for (const text_row &row : start)
-            if (row.left < 24 && row.bottom - row.top >= 15)
+            if (card_button(row))
                 buttons.push_back(row);
         return buttons.size() == 4;
     })) << "the start card shows " << start.size() << " rows, " << buttons.size() << " buttons";
