@@ -72,17 +72,22 @@ void pcmfme(runtime_session *s, int32_t slot)
             reset(s, g->instances[i]);
 }
 
+static void free_session_heap(session_globals *g, runtime_session *s)
+{
+    if (g->session_heap) {
+        hepdes(s, g->session_heap);
+        pmpfre(s, g->session_heap, sizeof(mark_heap), 2);
+        g->session_heap = nullptr;
+    }
+}
+
 void pcm_reset_instances(runtime_session *s)
 {
     session_globals *g = s->globals;
     for (int32_t i = 0; i < g->instance_count; ++i)
         if (g->instances[i] && g->instances[i]->unit)
             reset(s, g->instances[i]);
-    if (g->session_heap) {
-        hepdes(s, g->session_heap);
-        pmpfre(s, g->session_heap, sizeof(mark_heap), 2);
-        g->session_heap = nullptr;
-    }
+    free_session_heap(g, s);
 }
 
 void pcm_free_instances(runtime_session *s)
@@ -95,11 +100,7 @@ void pcm_free_instances(runtime_session *s)
             pmpfre(s, p, sizeof *p, 2);
         }
     }
-    if (g->session_heap) {
-        hepdes(s, g->session_heap);
-        pmpfre(s, g->session_heap, sizeof(mark_heap), 2);
-        g->session_heap = nullptr;
-    }
+    free_session_heap(g, s);
     pmpfre(s, g->instances, static_cast<uint32_t>(g->instance_capacity) * sizeof(package_instance *), 2);
     g->instances = nullptr;
     g->instance_count = g->instance_capacity = 0;
