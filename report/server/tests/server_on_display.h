@@ -55,15 +55,18 @@ struct ServerOnDisplay : testing::Test {
         return text.str();
     }
     std::string journal() { return read_file(folder.file("cardovix.journal/cardovix.queue")); }
-    // Submits the report to the running server in the background, from the test's folder.
+    // The command that submits the report to the running server in the background, from the
+    // test's folder, what it says going to standard output.
+    std::string submission(const std::string &report, const std::string &db, const std::string &pdf)
+    {
+        return "env -u DISPLAY '" + std::string(BRISOLT) + "' report='" + folder.file(report) + "' userid=scott@'" +
+               folder.file(db) + "' destype=file desformat=PDF desname='" + folder.file(pdf) +
+               "' paramform=no batch=no background=yes </dev/null 2>&1";
+    }
     void submit(const std::string &report, const std::string &db, const std::string &pdf)
     {
         int status = -1;
-        const std::string said = run_command("env -u DISPLAY '" + std::string(BRISOLT) + "' report='" +
-                                                 folder.file(report) + "' userid=scott@'" + folder.file(db) +
-                                                 "' destype=file desformat=PDF desname='" + folder.file(pdf) +
-                                                 "' paramform=no batch=no background=yes </dev/null 2>&1",
-                                             &status);
+        const std::string said = run_command(submission(report, db, pdf), &status);
         EXPECT_EQ(status, 0) << said;
         EXPECT_EQ(said, "");
     }

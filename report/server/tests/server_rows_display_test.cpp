@@ -89,6 +89,17 @@ job_list read_job_list(const std::string &png)
     return list;
 }
 
+// A name as the journal writes it: its bytes in lower-case hexadecimal.
+std::string in_hex(const std::string &name)
+{
+    std::string hex;
+    for (const unsigned char c : name) {
+        hex += "0123456789abcdef"[c >> 4];
+        hex += "0123456789abcdef"[c & 0xF];
+    }
+    return hex;
+}
+
 struct JobRows : ServerOnDisplay {
     job_list shown()
     {
@@ -100,14 +111,20 @@ struct JobRows : ServerOnDisplay {
 
 TEST_F(JobRows, EachJobsNameIsDrawnWholeWithinItsRow)
 {
-    const std::string running = "gypjq", waiting[] = {"\u00C9bypass", "\u00C5qy"};
+    const std::string running = "gypjq";
+    std::vector<std::string> waiting = {"\u00C9bypass", "\u00C5qy"};
     ASSERT_NO_FATAL_FAILURE(make_endless_report(running));
     for (const std::string &name : waiting)
         std::filesystem::copy_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", folder.file(name + ".rex"));
     submit(running + ".rex", running + ".db", running + ".pdf");
-    for (const std::string &name : waiting)
-        submit(name + ".rex", "demo.db", name + ".pdf");
+    // The waiting jobs submitted at once, their rows in the order the server took them.
+    EXPECT_EQ(run_command(submission(waiting[0] + ".rex", "demo.db", "first.pdf") + " & " +
+                          submission(waiting[1] + ".rex", "demo.db", "second.pdf") + " & wait"),
+              "");
     ASSERT_TRUE(wait_until([&] { return std::regex_search(journal(), std::regex("(^|\n)A 3 ")); }, 60)) << journal();
+    if (journal().find("\nA 2 x" + in_hex(waiting[0]) + " ") == std::string::npos)
+        std::swap(waiting[0], waiting[1]);
+    ASSERT_NE(journal().find("\nA 2 x" + in_hex(waiting[0]) + " "), std::string::npos) << journal();
 
     // The running job's row, the first below the headers' row, clicked.
     job_list list;
