@@ -100,7 +100,7 @@ std::string in_hex(const std::string &name)
     return hex;
 }
 
-struct JobRows : ServerOnDisplay {
+struct QueueRowsOnADisplay : ServerOnDisplay {
     job_list shown()
     {
         const std::string shot = folder.file("rows.png");
@@ -109,7 +109,7 @@ struct JobRows : ServerOnDisplay {
     }
 };
 
-TEST_F(JobRows, EachJobsNameIsDrawnWholeWithinItsRow)
+TEST_F(QueueRowsOnADisplay, EachJobsNameIsDrawnWholeWithinItsRow)
 {
     const std::string running = "gypjq";
     std::vector<std::string> waiting = {"\u00C9bypass", "\u00C5qy"};
