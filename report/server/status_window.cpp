@@ -38,13 +38,16 @@ std::string title_text() { return srv_message(10053).substr(0, 30); }
 
 ui_font *font_of(ut_context *tk) { return uiwsgf(tk); }
 
+// A line is as high as the font's whole cell and its external leading (the platform's font
+// height counts the internal leading the toolkit's height leaves out): rows so high hold their
+// descenders and a capital's accent.
 int32_t line_height(ut_context *tk)
 {
     ui_font_metrics m{};
     m.mask = 0xFFFF;
-    if (uifngm(tk, font_of(tk), &m) != 0 || m.height < 1)
+    if (uifngm(tk, font_of(tk), &m) != 0 || m.line_spacing < 1)
         return 16;
-    return m.height + m.external_leading;
+    return m.line_spacing;
 }
 
 int32_t ascent(ut_context *tk)
@@ -91,6 +94,8 @@ void line(srv_status_window *ui, int32_t pen, int32_t x1, int32_t y1, int32_t x2
            static_cast<int16_t>(y2));
 }
 
+// A box (right and bottom exclusive) filled in the pen's colour, cut to the paint's box and a
+// margin.
 void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t right, int32_t bottom,
           const paint_box &box = {})
 {
@@ -101,8 +106,10 @@ void fill(srv_status_window *ui, int32_t pen, int32_t left, int32_t top, int32_t
     if (right <= left || bottom <= top)
         return;
     uigrsf(ui->toolkit, ui->pens[pen]);
-    const ui_rect r{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right - left),
-                    static_cast<int16_t>(bottom - top)};
+    // The toolkit's rectangle takes in its right and bottom edges: one short of the box, or a
+    // selected row's band would cover the next row's top line.
+    const ui_rect r{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right - left - 1),
+                    static_cast<int16_t>(bottom - top - 1)};
     uiofrt(ui->toolkit, &r);
 }
 

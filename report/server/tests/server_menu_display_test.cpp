@@ -2,23 +2,13 @@
 // click on the menu bar, xdotool): a background job submitted from the command line is accepted
 // and run (the journal has its accept and done records, the PDF has the report's pages), and
 // Exit chosen from the menu ends the server with status 0.
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "run_command.h"
 #include "server_on_display.h"
 
 namespace {
-
-std::string read_file(const std::string &name)
-{
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string visible_windows()
 {

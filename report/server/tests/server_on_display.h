@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "net.h"
@@ -44,6 +47,51 @@ struct ServerOnDisplay : testing::Test {
         ASSERT_FALSE(window.empty());
     }
     static std::string in_quotes(const std::string &text) { return "'" + text + "'"; }
+    static std::string read_file(const std::string &name)
+    {
+        std::ifstream in(name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string journal() { return read_file(folder.file("cardovix.journal/cardovix.queue")); }
+    // The command that submits the report to the running server in the background, from the
+    // test's folder, what it says going to standard output.
+    std::string submission(const std::string &report, const std::string &db, const std::string &pdf)
+    {
+        return "env -u DISPLAY '" + std::string(BRISOLT) + "' report='" + folder.file(report) + "' userid=scott@'" +
+               folder.file(db) + "' destype=file desformat=PDF desname='" + folder.file(pdf) +
+               "' paramform=no batch=no background=yes </dev/null 2>&1";
+    }
+    void submit(const std::string &report, const std::string &db, const std::string &pdf)
+    {
+        int status = -1;
+        const std::string said = run_command(submission(report, db, pdf), &status);
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "");
+    }
+    // The demo database demo.db, and NAME.rex over NAME.db: the demo report reading its
+    // departments as they come from a view that hands out a row every few milliseconds without
+    // end, so that the job is still running whatever the machine's load.
+    void make_endless_report(const std::string &name)
+    {
+        int status = -1;
+        run_command("sqlite3 -bail '" + folder.file("demo.db") + "' < '" + QUENDAL_SOURCE_DIR + "/samples/demo.sql'",
+                    &status);
+        ASSERT_EQ(status, 0);
+        std::string report = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+        const std::string ordered = "select dept_id, name from dept order by dept_id";
+        ASSERT_NE(report.find(ordered), std::string::npos);
+        report.replace(report.find(ordered), ordered.size(), "select dept_id, name from dept");
+        std::ofstream(folder.file(name + ".rex")) << report;
+        std::filesystem::copy_file(folder.file("demo.db"), folder.file(name + ".db"));
+        run_command("sqlite3 '" + folder.file(name + ".db") +
+                        "' \"drop table dept; create view dept as with recursive c(n) as (select 1 union all select "
+                        "n + 1 from c) select n as dept_id, (with recursive k(i) as (select 1 union all select i + 1 "
+                        "from k where i < 100000) select 'D' || count(*) from k) as name, 'X' as location from c\"",
+                    &status);
+        ASSERT_EQ(status, 0);
+    }
     // The screen's small type, enlarged in place so that tesseract tells its dots from its digits.
     static std::string larger(const std::string &png)
     {

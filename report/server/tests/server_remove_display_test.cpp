@@ -5,9 +5,7 @@
 // removed one. The report that runs meanwhile reads departments from a view that hands out a
 // row every few milliseconds without end, so it is still running whatever the machine's load.
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "run_command.h"
@@ -15,35 +13,12 @@
 
 namespace {
 
-std::string read_file(const std::string &name)
-{
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string visible_windows()
 {
     return run_command("xdotool search --onlyvisible --name '' 2>/dev/null | sort");
 }
 
 struct RemoveFromQueue : ServerOnDisplay {
-    std::string journal() { return read_file(folder.file("cardovix.journal/cardovix.queue")); }
-
-    // Submits the report to the running server in the background, from the test's folder.
-    void submit(const std::string &report, const std::string &db, const std::string &pdf)
-    {
-        int status = -1;
-        const std::string said = run_command("env -u DISPLAY '" + std::string(BRISOLT) + "' report='" +
-                                                 folder.file(report) + "' userid=scott@'" + folder.file(db) +
-                                                 "' destype=file desformat=PDF desname='" + folder.file(pdf) +
-                                                 "' paramform=no batch=no background=yes </dev/null 2>&1",
-                                             &status);
-        EXPECT_EQ(status, 0) << said;
-        EXPECT_EQ(said, "");
-    }
-
     // The middle of the job list's row that shows the job name, read by tesseract from the
     // window (its type enlarged four times); -1 when it does not show.
     int row_of(const std::string &name)
@@ -75,22 +50,7 @@ struct RemoveFromQueue : ServerOnDisplay {
 
 TEST_F(RemoveFromQueue, AWaitingJobRemovedIsNotedAsRemovedAndNeverRuns)
 {
-    int status = -1;
-    run_command("sqlite3 -bail '" + folder.file("demo.db") + "' < '" + QUENDAL_SOURCE_DIR + "/samples/demo.sql'", &status);
-    ASSERT_EQ(status, 0);
-    // The running report: the demo's departments read as they come, from a view without end.
-    std::string report = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
-    const std::string ordered = "select dept_id, name from dept order by dept_id";
-    ASSERT_NE(report.find(ordered), std::string::npos);
-    report.replace(report.find(ordered), ordered.size(), "select dept_id, name from dept");
-    std::ofstream(folder.file("endless.rex")) << report;
-    std::filesystem::copy_file(folder.file("demo.db"), folder.file("endless.db"));
-    run_command("sqlite3 '" + folder.file("endless.db") +
-                    "' \"drop table dept; create view dept as with recursive c(n) as (select 1 union all select n + 1 "
-                    "from c) select n as dept_id, (with recursive k(i) as (select 1 union all select i + 1 from k "
-                    "where i < 100000) select 'D' || count(*) from k) as name, 'X' as location from c\"",
-                &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(make_endless_report("endless"));
     for (const char *name : {"waiting.rex", "later.rex"})
         std::filesystem::copy_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", folder.file(name));
 
@@ -121,6 +81,7 @@ TEST_F(RemoveFromQueue, AWaitingJobRemovedIsNotedAsRemovedAndNeverRuns)
     ASSERT_TRUE(wait_until([&] { return std::regex_search(journal(), std::regex("\n[DF] 3( |\n)")); }, 60))
         << journal();
     EXPECT_NE(journal().find("\nD 3\n"), std::string::npos) << journal();
+    int status = -1;
     const std::string info = run_command("pdfinfo '" + folder.file("later.pdf") + "' 2>/dev/null", &status);
     EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +4\n"))) << info;
     EXPECT_FALSE(std::filesystem::exists(folder.file("waiting.pdf")));

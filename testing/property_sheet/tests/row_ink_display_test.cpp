@@ -3,22 +3,12 @@
 // higher than the row's font holds stops short of the line above, which stays whole.
 #include <gtest/gtest.h>
 
+#include "drawn_text.h"
 #include "property_sheet_steps.h"
 
 namespace {
 
 using namespace sheet_steps;
-
-// The height of ImageMagick's unsmoothed drawing of `text`, at the sheet's 11 pixels in `font`.
-int drawn_height(const TemporaryFolder &folder, const std::string &text, const std::string &font)
-{
-    const std::string drawn = folder.file("drawn.png");
-    int status = 0;
-    run_command("convert -font '" + font + "' -density 72 -pointsize 11 +antialias label:" + quoted(text) +
-                    " -threshold 50% -trim +repage " + drawn,
-                &status);
-    return status == 0 ? std::stoi(run_command("identify -format '%h' " + drawn)) : -1;
-}
 
 // A sheet of two values: Latin letters with descenders, and below them A with a breve and a hook
 // above, whose hook stands higher than the sheet's font reaches.
@@ -69,7 +59,7 @@ TEST(SheetRowsOnADisplay, EachValueIsDrawnWithinItsRow)
                 bottom = y;
             }
     const std::string font = trimmed(run_command("fc-match -f '%{file}' Arial"));
-    EXPECT_EQ(bottom - top + 1, drawn_height(s.folder, latin, font));
+    EXPECT_EQ(bottom - top + 1, drawn_text_height(s.folder, latin, font, 11));
     EXPECT_EQ(s.close(), 0) << s.said();
 }
 
