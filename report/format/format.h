@@ -587,7 +587,8 @@ int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const 
 
 // ---- Formatting run and page loop ----------------------------------------------------------
 // What a run formats: the four regions (each may be absent), their size, the body's panels and
-// the report triggers (null: none; a trigger returns 1 for true).
+// the report triggers (null: none; the triggers before the report and between pages return 1
+// for true; the one after the report returns 0, or the message that reported its failure).
 struct fmt_look;
 struct fmt_report {
     fmt_lobj *header, *trailer, *body, *margin;

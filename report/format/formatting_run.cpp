@@ -3146,12 +3146,13 @@ uint32_t fmt_run_between_pages_trigger(run_context *rc, fmt_run_data *run)
     return 0;
 }
 
-void fmt_run_after_report_trigger(run_context *rc, fmt_run_data *run)
+// The trigger after the report: its answer is not looked at, but its failure is the run's.
+uint32_t fmt_run_after_report_trigger(run_context *rc, fmt_run_data *run)
 {
     if (!run->report.after_report)
-        return;
+        return 0;
     trigger_step(rc, -4);
-    run->report.after_report(rc, run->report.user);
+    return static_cast<uint32_t>(run->report.after_report(rc, run->report.user));
 }
 
 // The run's objects, page counters and panels; bindings and marks of the layout; then the
@@ -3296,6 +3297,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
 {
     *out = nullptr;
     caxerclear(rc->ca);
+    rc->result_code = 0;
     rc->cancel_state = 0;
     fmt_state *previous = fmt_current_state(rc);
     auto *state = static_cast<fmt_state *>(fmt_alloc(rc, sizeof(fmt_state)));
@@ -3485,7 +3487,10 @@ uint32_t fmt_finish_run(run_context *rc, int32_t free_flag)
     if (!state || !state->run)
         return 0;
     fmt_run_data *run = state->run;
-    fmt_run_after_report_trigger(rc, run);
+    // A failure after the last page still fails the run: its failure code makes run control
+    // end the transaction as the failure setting says, and the run's result.
+    if (uint32_t failed = fmt_run_after_report_trigger(rc, run))
+        rc->result_code = static_cast<int32_t>(failed);
     if (cancel_check(rc))
         fmt_report_error_stack(rc, 0);
     if (rc->finish)

@@ -727,23 +727,33 @@ struct ReportTriggers {
     run_context *rc = nullptr;
     const rtm_model *model = nullptr;
 
-    // 1 when the trigger of the slot answered TRUE or nothing, or the report has none; 0 after
-    // FALSE or a failure (its message already reported).
-    int32_t run(int slot) const
+    // 0, or the message that reported the failure of the trigger of the slot; the answer is 1
+    // when it answered TRUE or nothing, or the report has none, 0 after FALSE or a failure.
+    uint32_t run(int slot, uint8_t *answer) const
     {
+        *answer = 1;
         const rtm_unit_ref *ref = model ? model->trigger_refs[slot] : nullptr;
         if (!ref || !ref->code)
-            return 1;
+            return 0;
+        *answer = 0;
         qro_bridge *b = qro_bridge_of(rc);
         if (!b)
             return 0;
         const int32_t kind = b->trigger_kind;
         b->trigger_kind = QRO_TRIGGERS_REPORT;
-        uint8_t answer = 0;
         const uint32_t failed =
-            run_unit(rc, static_cast<dep_progunit *>(ref->code), ref->name.c_str(), qroenv_unit_run(ref), &answer);
+            run_unit(rc, static_cast<dep_progunit *>(ref->code), ref->name.c_str(), qroenv_unit_run(ref), answer);
         b->trigger_kind = kind;
-        return !failed && answer;
+        if (failed)
+            *answer = 0;
+        return failed;
+    }
+    // 1 when the trigger of the slot answered TRUE or nothing, or the report has none; 0 after
+    // FALSE or a failure (its message already reported).
+    int32_t run(int slot) const
+    {
+        uint8_t answer = 0;
+        return !run(slot, &answer) && answer;
     }
     // The trigger before the report: FALSE stops the run with 1825.
     int32_t before_report() const
@@ -891,7 +901,8 @@ struct PageSums {
     }
     // Formatting is done: every run-time object closes what it holds open (message 1300, each
     // query its statement's cursor), so the trigger after the report finds no cursor of the
-    // report's own on the tables it changes.
+    // report's own on the tables it changes. Whatever it answers, a trigger that fails (an
+    // unhandled exception) fails the run.
     static int32_t after_report(run_context *rc, void *user)
     {
         auto *self = static_cast<PageSums *>(user);
@@ -900,10 +911,11 @@ struct PageSums {
             for (ru_object *o : live) {
                 ru_message m{};
                 if (int32_t e = ru_send(rc, o, &m, 1300))
-                    return e;
+                    return fail(rc, e);
             }
         }
-        return self->triggers->run(1);
+        uint8_t answer = 0;
+        return static_cast<int32_t>(self->triggers->run(1, &answer));
     }
     // A record's share of the page, as the page's completion stored it, into its column.
     int32_t late_value(const fmt_lobj *object, int32_t number, uint64_t key)

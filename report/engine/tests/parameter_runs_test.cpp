@@ -487,6 +487,60 @@ TEST_P(ReportTriggerRuns, TheTriggerAfterTheReportFindsNoCursorOnTheTablesTheRep
               "0\n");
 }
 
+// The trigger after the report writes a row and then fails with an unhandled exception (a
+// division by zero): the run fails, says why once, and ends its transaction as ONFAILURE says,
+// whatever ONSUCCESS says; a trigger that answers FALSE there leaves the run a success.
+TEST_P(ReportTriggerRuns, AFailureOfTheTriggerAfterTheReportFailsTheRun)
+{
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    auto write = [&](const std::string &file, const std::string &answer) {
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+        replace_once(text, "DEFINE  GUQ2_QUERY",
+                     report_trigger(157, "AFTERREPORT", 8,
+                                    "insert into trigger_log (n, kind) values (1, 'after'); return (" + answer + ");") +
+                         "DEFINE  GUQ2_QUERY");
+        std::ofstream(folder + "/" + file) << text;
+    };
+    write("failing.rex", "1 / 0 = 1");
+    write("false.rex", "false");
+    struct Case {
+        const char *report;
+        const char *actions;
+        int status;
+        const char *kept;  // the rows the trigger's insert left, as the database's client reads them
+    };
+    const Case cases[] = {
+        {"failing", "", 1, "0\n"},
+        {"failing", "onsuccess=commit onfailure=rollback", 1, "0\n"},
+        {"failing", "onsuccess=rollback onfailure=commit", 1, "1\n"},
+        {"false", "onsuccess=commit onfailure=rollback", 0, "1\n"},
+        {"false", "onsuccess=rollback onfailure=commit", 0, "0\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.report) + " " + c.actions;
+        ASSERT_EQ(query("delete from trigger_log"), "") << what;
+        std::filesystem::remove(folder + "/run.pdf");
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
+                            "' destype=file desformat=PDF paramform=no batch=yes report=" + c.report +
+                            ".rex desname=run.pdf " + c.actions + " 2>&1 >/dev/null",
+                        &status);
+        EXPECT_EQ(status, c.status) << what << "\n" << shown;
+        const size_t said = shown.find("KVX-0451: ");
+        EXPECT_EQ(said != std::string::npos, c.status != 0) << what << "\n" << shown;
+        if (said != std::string::npos) {
+            EXPECT_NE(shown.find("ZQN-01476", said), std::string::npos) << what << "\n" << shown;
+            EXPECT_NE(shown.find("AFTERREPORT", said), std::string::npos) << what << "\n" << shown;
+            EXPECT_EQ(shown.find("KVX-0451: ", said + 1), std::string::npos) << what << "\n" << shown;
+        }
+        // The pages were all made before the trigger ran.
+        EXPECT_NE(run_command("pdftotext '" + folder + "/run.pdf' -").find("KING1"), std::string::npos) << what;
+        EXPECT_EQ(query("select count(*) from trigger_log"), c.kept) << what << "\n" << shown;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace

@@ -948,7 +948,8 @@ std::string package_report(const std::string &folder, const std::string &name, c
 
 // Three jobs of one logon, the middle one failing in its last trigger (ZERO_DIVIDE) after it
 // set the report package's variables: each finds the report package, its own package and its
-// cursor as a new language session has them. The table's rows are read with sqlite3.
+// cursor as a new language session has them. The table's rows (the failing job's kept by
+// ONFAILURE) are read with sqlite3.
 TEST(ServerProgram, TheJobsOfAKeptLogonFindTheLanguageStateANewSessionHas)
 {
     Server server;
@@ -964,7 +965,8 @@ TEST(ServerProgram, TheJobsOfAKeptLogonFindTheLanguageStateANewSessionHas)
     const char *jobs[] = {"one", "two", "three"};
     for (const char *job : jobs) {
         std::vector<std::string> args{"report=" + (job == jobs[1] ? failing : good), "userid=scott@" + db,
-                                      "desname=" + server.folder.file(job) + ".pdf", "onsuccess=commit"};
+                                      "desname=" + server.folder.file(job) + ".pdf", "onsuccess=commit",
+                                      "onfailure=commit"};
         if (job == jobs[2])
             args.push_back("exitwhenempty=Yes");
         EXPECT_EQ(exit_code(server.request(args)), 0);
@@ -976,4 +978,105 @@ TEST(ServerProgram, TheJobsOfAKeptLogonFindTheLanguageStateANewSessionHas)
     EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select * from seen order by rowid'", &status), "1|1|0|-1|-1\n1|1|0|-1|-1\n1|1|0|-1|-1\n")
         << log;
     EXPECT_NE(pdf_text(server.folder.file("three.pdf")).find("ADAMS1"), std::string::npos);
+}
+
+// A job whose trigger after the report writes a row and then fails with an unhandled exception
+// (a division by zero) is a failed job: the journal ends it as failed with the message the log
+// gives it once, the row goes or stays as ONFAILURE says, whatever ONSUCCESS says, and a client
+// that waits hears the message and ends with 1. A trigger that answers FALSE there leaves the
+// job done.
+TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const struct Stop {
+        pid_t pid;
+        ~Stop()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{server.pid};
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null && sqlite3 '" + db +
+                    "' 'create table trigger_log (n integer primary key, kind varchar(10))'",
+                &status);
+    ASSERT_EQ(status, 0);
+    std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string next = "   NEXT_ITEMID      = 157";
+    ASSERT_NE(sample.find(next), std::string::npos);
+    sample.replace(sample.find(next), next.size(), "   NEXT_ITEMID      = 158");
+    for (const char *answer : {"1 / 0 = 1", "false"}) {
+        std::string text = sample;
+        text.insert(text.find("DEFINE  TOOL_QUARRO"),
+                    module_unit(157, "AFTERREPORT", 8,
+                                std::string("function AfterReport return boolean is\nbegin\n"
+                                            "  insert into trigger_log (n, kind) values (1, 'after');\n  return (") +
+                                    answer + ");\nend;"));
+        std::ofstream(server.folder.file(answer[0] == '1' ? "failing.rex" : "false.rex"), std::ios::binary) << text;
+    }
+    auto arguments = [&](const char *report, const std::vector<std::string> &actions) {
+        std::vector<std::string> args{"report=" + server.folder.file(report) + ".rex", "userid=scott@" + db,
+                                      "desname=" + server.folder.file("run.pdf")};
+        args.insert(args.end(), actions.begin(), actions.end());
+        return args;
+    };
+    struct Case {
+        const char *report;
+        std::vector<std::string> actions;
+        bool fails;
+        const char *kept;  // the rows the trigger's insert left
+    };
+    const Case cases[] = {
+        {"failing", {}, true, "0\n"},
+        {"failing", {"onsuccess=commit", "onfailure=rollback"}, true, "0\n"},
+        {"failing", {"onsuccess=rollback", "onfailure=commit"}, true, "1\n"},
+        {"false", {"onsuccess=commit", "onfailure=rollback"}, false, "1\n"},
+    };
+    const std::string journal = server.folder.file("cardovix.journal/cardovix.queue");
+    const std::string log = server.folder.file("tarvex.log");
+    const std::string said = "KVX-0451: ";
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.report) + " " + std::to_string(c.actions.size()));
+        run_command("sqlite3 '" + db + "' 'delete from trigger_log'", &status);
+        ASSERT_EQ(status, 0);
+        const size_t before = read_file(log).size();
+        EXPECT_EQ(exit_code(server.request(arguments(c.report, c.actions))), 0);
+        const std::string number = std::to_string(++id);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const std::string text = read_file(journal);
+                return text.find("\nD " + number + "\n") != std::string::npos ||
+                       text.find("\nF " + number + " ") != std::string::npos;
+            },
+            60))
+            << read_file(journal);
+        const std::string text = read_file(journal), logged = read_file(log).substr(before);
+        std::smatch end;
+        const bool failed = std::regex_search(text, end, std::regex("\nF " + number + " ([0-9]+) (x[0-9a-f]*)\n"));
+        EXPECT_EQ(failed, c.fails) << text;
+        EXPECT_EQ(text.find("\nD " + number + "\n") != std::string::npos, !c.fails) << text;
+        EXPECT_EQ(count(logged, said), c.fails ? 1 : 0) << logged;
+        if (failed) {
+            EXPECT_EQ(end[1].str(), "451");
+            const std::string message = unhex(end[2]);
+            EXPECT_EQ(message.rfind(said, 0), 0u) << message;
+            EXPECT_NE(message.find("ZQN-01476"), std::string::npos) << message;
+            EXPECT_NE(logged.find(message), std::string::npos) << logged;
+        }
+        EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select count(*) from trigger_log'"), c.kept) << logged;
+    }
+    // A client that waits for the failing job hears its message and ends as the runner would.
+    run_command("sqlite3 '" + db + "' 'delete from trigger_log'", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> args = arguments("failing", {});
+    std::string line = program("cardovix_client") + " wait destype=file desformat=PDF";
+    for (const std::string &a : args)
+        line += " '" + a + "'";
+    const std::string answer = run_command(line + " 2>&1", &status);
+    EXPECT_EQ(status, 1) << answer;
+    EXPECT_EQ(count(answer, said), 1) << answer;
+    EXPECT_NE(answer.find("ZQN-01476"), std::string::npos) << answer;
 }
