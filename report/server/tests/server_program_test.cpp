@@ -444,9 +444,10 @@ int pdf_pages(const std::string &pdf)
 // every job it accepted has its whole report (every page, a file qpdf accepts) and its end in
 // the log, and every job was accepted or refused.
 // The server goes from one job to the next without waiting for the disk: every job's end is in
-// the journal once the server is done, synced by a thread of its own, while the server's own
-// thread syncs only what a caller waits for (each accepted job) and the journal it writes anew
-// at its start. strace, which starts the server, tells the threads apart.
+// the journal once the server is done, synced with a later accepted job or by a thread of its
+// own, while the server's own thread syncs only what a caller waits for (each accepted job)
+// and the journal it writes anew at its start. strace, which starts the server, tells the
+// threads apart.
 TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
 {
     TemporaryFolder folder("cardovix_sync");
