@@ -14,12 +14,15 @@
 //  1. An accepted job's record is synced before its caller hears it was accepted: after a
 //     machine stop no accepted job is missing.
 //  1a. A job's end record is written before the server takes the next job (a killed server
-//     loses none) and synced by the journal's own thread (srv_journal_syncer) while the next
-//     job runs: the server does not wait for the disk between jobs. A machine stop before that
-//     sync ends brings the job back, as it would have had the stop come while the server
-//     itself waited for the sync; a job whose end record was synced never runs again. Every
-//     later sync of the journal (an accepted job's, the next end's) covers the records before
-//     it, and the state's end waits for the thread's last sync.
+//     loses none) and reaches the disk with the journal's next sync: an accepted job's, which
+//     covers every record written before it, or else the journal's own thread's
+//     (srv_journal_syncer), at most kEndSyncDelay after the record was written, while the
+//     server goes on with its jobs. The server never waits for the disk between jobs, and a
+//     queue worked off quickly costs one sync a while, not one a job: every sync stalls the
+//     server's writes to the disk while it lasts. A machine stop before the sync brings back
+//     the jobs whose end had not reached the disk, at most those that ended within that
+//     while; a job whose end record was synced never runs again. The state's end waits for
+//     the thread's last sync.
 //  2. An append that fails leaves the file as long as it was, so that no later record is
 //     glued to half a record and lost with it.
 //  3. The journal is written anew (by a recovery, and whenever finished jobs make the larger
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -82,15 +86,21 @@ std::string accepted_record(const server_job &job)
     return line + "\n";
 }
 
+// How long an end record waits for a sync that covers it anyway (invariant 1a).
+constexpr std::chrono::milliseconds kEndSyncDelay(50);
+
 }  // namespace
 
 // The thread that syncs end records (invariant 1a): the descriptors handed to it since its
-// last sync wait here; one sync of the newest covers the records written through all of them
-// before it began (a journal written anew meanwhile was synced whole by its writer).
+// last sync wait here, from the first of them for kEndSyncDelay at most; one sync of the
+// newest covers the records written through all of them before it began (a journal written
+// anew meanwhile was synced whole by its writer). A sync of the journal on the server's own
+// thread takes them away first: it covered them.
 struct srv_journal_syncer {
     std::mutex lock;
     std::condition_variable wake;
     std::vector<int> handed;
+    std::chrono::steady_clock::time_point first_handed;
     bool ending = false;
     std::thread worker;
 
@@ -99,8 +109,12 @@ struct srv_journal_syncer {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             wake.wait(hold, [this] { return ending || !handed.empty(); });
-            if (handed.empty())
-                return;
+            wake.wait_until(hold, first_handed + kEndSyncDelay, [this] { return ending || handed.empty(); });
+            if (handed.empty()) {
+                if (ending)
+                    return;
+                continue;
+            }
             std::vector<int> taken;
             taken.swap(handed);
             hold.unlock();
@@ -138,15 +152,37 @@ void hand_for_sync(server_state *state, int fd)
         }
     }
     if (srv_journal_syncer *syncer = state->journal_syncer.get()) {
+        bool first = false;
         {
             std::lock_guard<std::mutex> hold(syncer->lock);
+            first = syncer->handed.empty();
+            if (first)
+                syncer->first_handed = std::chrono::steady_clock::now();
             syncer->handed.push_back(fd);
         }
-        syncer->wake.notify_one();
+        // The thread waits for the first descriptor; the later ones wait with it.
+        if (first)
+            syncer->wake.notify_one();
         return;
     }
     fdatasync(fd);
     close(fd);
+}
+
+// After a sync of the journal on the server's own thread: the records written through the
+// descriptors still waiting for the syncing thread are on disk with it.
+void covered(server_state *state)
+{
+    srv_journal_syncer *syncer = state->journal_syncer.get();
+    if (!syncer)
+        return;
+    std::vector<int> taken;
+    {
+        std::lock_guard<std::mutex> hold(syncer->lock);
+        taken.swap(syncer->handed);
+    }
+    for (int fd : taken)
+        close(fd);
 }
 
 // Appends the text and syncs it to the disk; false when either failed. *size gets the file's
@@ -276,6 +312,7 @@ bool srv_journal_accept(server_state *state, server_job *job, int *error)
     }
     if (!append_synced(state->journal_file, record, &state->journal_size, error))
         return false;
+    covered(state);
     job->journal_bytes = record.size();
     state->journal_live += record.size();
     return true;

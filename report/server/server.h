@@ -228,8 +228,8 @@ int32_t srv_run_request(server_state *state, int32_t argc, const char *const *ar
 // The queue's journal. srv_journal_accept numbers the job and puts it on disk (synced): false
 // when it could not be written, and the job is then not accepted. srv_journal_done notes that
 // a job left the queue, as failed with its message when its run failed, as removed when it
-// never ran (written at once and synced by the journal's thread while the server
-// goes on), and writes the journal anew with only the queued jobs
+// never ran (written at once, and synced with the next accepted job or by the journal's thread
+// while the server goes on), and writes the journal anew with only the queued jobs
 // once it is past journal_limit and finished jobs make the larger part of it.
 // srv_journal_recover queues again the jobs whose end the journal does not hold and leaves only
 // those in it: 0, or 82 when it cannot be written again.

@@ -444,9 +444,10 @@ int pdf_pages(const std::string &pdf)
 // every job it accepted has its whole report (every page, a file qpdf accepts) and its end in
 // the log, and every job was accepted or refused.
 // The server goes from one job to the next without waiting for the disk: every job's end is in
-// the journal once the server is done, synced by a thread of its own, while the server's own
-// thread syncs only what a caller waits for (each accepted job) and the journal it writes anew
-// at its start. strace, which starts the server, tells the threads apart.
+// the journal once the server is done, synced with a later accepted job or by a thread of its
+// own, while the server's own thread syncs only what a caller waits for (each accepted job)
+// and the journal it writes anew at its start. strace, which starts the server, tells the
+// threads apart.
 TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
 {
     TemporaryFolder folder("cardovix_sync");
@@ -903,6 +904,90 @@ TEST(ServerProgram, ABackgroundJobThatFailsEndsAsFailedWithItsMessage)
         EXPECT_NE(log.find("Job demo ended", at), std::string::npos) << log;
         EXPECT_FALSE(std::filesystem::exists(pdf));
     }
+}
+
+// The real server killed (SIGKILL) while it works off a queue, as soon as its log shows the
+// fourth job started (a report of some 200 pages), and started again by a last request: a job
+// that had ended before the kill never runs again, whether or not its end had reached the disk
+// by then, and every job the client was told was accepted runs to its whole PDF.
+TEST(ServerProgram, AServerKilledMidQueueRunsNoEndedJobAgain)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    // Stopped however the test ends, until the test has ended it itself.
+    struct Stop {
+        pid_t pid;
+        ~Stop()
+        {
+            if (pid > 0 && kill(pid, SIGKILL) == 0)
+                waitpid(pid, nullptr, 0);
+        }
+    } stop{server.pid};
+    const std::string small = server.folder.file("small.db"), big = server.folder.file("big.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + small + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    run_command("cp '" + small + "' '" + big + "' && sqlite3 '" + big +
+                    "' \"insert into emp select emp_id + 1000 * k.n, name, job, dept_id, salary, bonus from emp,"
+                    " (with recursive c(n) as (select 1 union all select n + 1 from c where n < 91) select n from c) k\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string demo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    constexpr int kJobs = 6;
+    for (int n = 0; n <= kJobs; ++n) {
+        const std::string job = n == kJobs ? "last" : "j" + std::to_string(n);
+        std::filesystem::copy_file(demo, server.folder.file(job + ".rex"));
+        std::filesystem::create_symlink(n == 3 ? big : small, server.folder.file(job + ".db"));
+    }
+    const std::string printed = server.folder.file("client.txt");
+    const pid_t client = spawn({"/bin/sh", "-c",
+                                "exec '" + program("cardovix_client") + "' many " + std::to_string(kJobs) +
+                                    " nowait report=" + server.folder.file("j#.rex") + " userid=scott@" + server.folder.file("j#.db") +
+                                    " destype=file desformat=PDF desname=" + server.folder.file("j#.pdf") + " > '" + printed + "'"});
+    ASSERT_GT(client, 0);
+    // Every job is accepted before the kill.
+    EXPECT_EQ(exit_code(client), 0);
+    const std::string log_file = server.folder.file("tarvex.log");
+    ASSERT_TRUE(wait_until([&] { return read_file(log_file).find("Job j3 started") != std::string::npos; }, 120))
+        << read_file(log_file);
+    ASSERT_EQ(kill(server.pid, SIGKILL), 0);
+    waitpid(server.pid, nullptr, 0);
+    stop.pid = -1;
+    const std::string before = read_file(log_file);
+    const pid_t last = server.request({"report=" + server.folder.file("last.rex"), "userid=scott@" + server.folder.file("last.db"),
+                                     "desname=" + server.folder.file("last.pdf"), "exitwhenempty=Yes"});
+    EXPECT_EQ(exit_code(last), 0);
+    // The server started again ends once its queue is done: it takes no connection then.
+    EXPECT_TRUE(wait_until(
+        [] {
+            int fd = -1;
+            if (net_connect("cardovix", &fd) != NET_OK)
+                return true;
+            close(fd);
+            return false;
+        },
+        300));
+    const std::string log = read_file(log_file);
+    std::istringstream lines(read_file(printed));
+    int accepted = 0;
+    for (std::string word; lines >> word;) {
+        int n = -1, rc = -1;
+        if (word != "result" || !(lines >> n >> rc) || rc != 0)
+            continue;
+        ++accepted;
+        const std::string job = "j" + std::to_string(n);
+        SCOPED_TRACE(job);
+        if (before.find("Job " + job + " ended") != std::string::npos)
+            EXPECT_EQ(count(log, "Job " + job + " started"), 1) << log;
+        EXPECT_GE(count(log, "Job " + job + " ended"), 1) << log;
+        expect_valid_pdf(server.folder.file(job + ".pdf"));
+        const int pages = pdf_pages(server.folder.file(job + ".pdf"));
+        if (n == 3)
+            EXPECT_GT(pages, 190);
+        else
+            EXPECT_EQ(pages, 4);
+    }
+    EXPECT_EQ(accepted, kJobs);
 }
 
 namespace {
