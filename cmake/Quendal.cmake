@@ -250,6 +250,10 @@ function(quendal_static_program name main)
   endforeach()
   add_executable(${name} ${objects})
   target_link_libraries(${name} PRIVATE ${outside} -static-libstdc++ -static-libgcc)
+  # Linked at its fixed address, the program has none of its own pointers to relocate at
+  # start: as a position-independent one it set some 41,000 of them and copied each page
+  # that holds one, a tenth of a short run.
+  target_link_options(${name} PRIVATE -no-pie)
   foreach(lib IN LISTS loaded_at_run_time)
     add_dependencies(${name} ${lib})
     target_link_options(${name} PRIVATE "LINKER:-rpath,$<TARGET_FILE_DIR:${lib}>")

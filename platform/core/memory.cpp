@@ -12,8 +12,8 @@
 //     request listed there: core_alloc asks the C library for the list's whole size, and
 //     core_free files a block under the largest list its usable size covers.
 //  2. The store holds at most kStoreBytes (counted by list sizes) per thread, and gives its
-//     blocks and stacks back when the thread ends; a block freed after that goes to the C
-//     library.
+//     blocks and stacks back when the thread ends (the process's first thread leaves them to
+//     the process's end); a block freed after that goes to the C library.
 //  3. In a checked build nothing is kept: every block is the C library's own from request to
 //     free, so the leak check names the call that made a leaked block (a reused block would
 //     carry the stack of whoever first asked for it), and the sanitizer's own bounds and
@@ -21,6 +21,7 @@
 #include "core.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,10 @@ struct store_closer {
     ~store_closer()
     {
         t_store.closed = true;
+        // The first thread's store closes as the process ends, whose memory the system takes
+        // back whole: freeing its blocks one by one was a visible part of a short run's end.
+        if (gettid() == getpid())
+            return;
         for (kept_stack &list : t_store.lists) {
             while (list.count > 0) {
                 void *b = list.blocks[--list.count];

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 namespace langsupport {
 
@@ -144,6 +145,22 @@ static const SingleByteSet *build_single_byte_set(const CharsetInfo &set, iconv_
     return result;
 }
 
+// ASCII's bytes below 128 and all of ISO 8859-1's are the Unicode characters of their values,
+// and ASCII has no others: their tables need no converter (whose loading is a part of every
+// short run, the default set being ASCII).
+static const SingleByteSet *build_unicode_prefix_set(const CharsetInfo &set, int bytes)
+{
+    auto data = std::make_unique<SingleByteSet>();
+    data->unicode.fill(kNoCode);
+    for (int b = 0; b < bytes; ++b) {
+        data->unicode[b] = static_cast<uint32_t>(b);
+        data->byte_of.emplace(static_cast<uint32_t>(b), static_cast<uint8_t>(b));
+    }
+    const SingleByteSet *result = data.get();
+    g_single_byte.emplace(set.id, std::move(data));
+    return result;
+}
+
 const SingleByteSet *single_byte_set(const CharsetInfo &set)
 {
     if (!is_single_byte(set))
@@ -152,6 +169,14 @@ const SingleByteSet *single_byte_set(const CharsetInfo &set)
     auto found = g_single_byte.find(set.id);
     if (found != g_single_byte.end())
         return found->second.get();
+    const std::string_view name = set.iconv_name;
+    if (name == "ASCII" || name == "ISO-8859-1") {
+        try {
+            return build_unicode_prefix_set(set, name == "ASCII" ? 128 : 256);
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
     iconv_t cd = iconv_open("UTF-32BE", set.iconv_name);
     if (cd == iconv_t(-1))
         return nullptr;

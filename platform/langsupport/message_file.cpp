@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -95,6 +97,12 @@ static bool read_line(std::string_view line, message_texts &texts)
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     for (size_t at = 0; at < text.size();) {
+        // Eight bytes at a time over plain ASCII, which most texts are throughout.
+        uint64_t eight;
+        if (at + 8 <= text.size() && (std::memcpy(&eight, bytes + at, 8), (eight & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         if (bytes[at] < 0x80) {
             ++at;
             continue;
@@ -115,6 +123,12 @@ size_t read_messages(std::string_view data, message_texts &texts)
     // The texts in the file's order with the line of each, put in number order at the end.
     message_texts read;
     std::vector<size_t> lines;
+    size_t most = 1;
+    for (size_t at = data.find('\n'); at != std::string_view::npos; at = data.find('\n', at + 1))
+        ++most;
+    read.numbers.reserve(most);
+    read.texts.reserve(most);
+    lines.reserve(most);
     size_t line_number = 0, bad = 0;
     while (!data.empty()) {
         ++line_number;
@@ -129,24 +143,30 @@ size_t read_messages(std::string_view data, message_texts &texts)
         }
         lines.resize(read.numbers.size(), line_number);
     }
-    std::vector<size_t> order(read.numbers.size());
+    // A file in ascending order, as most are, is in place already and gives no number twice.
+    if (std::adjacent_find(read.numbers.begin(), read.numbers.end(), std::greater_equal<uint32_t>()) ==
+        read.numbers.end()) {
+        texts = std::move(read);
+        return bad;
+    }
+    // Each text's number above its place in the file: sorted, equal numbers stay in file order.
+    std::vector<uint64_t> order(read.numbers.size());
     for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return read.numbers[a] != read.numbers[b] ? read.numbers[a] < read.numbers[b] : a < b;
-    });
+        order[i] = uint64_t(read.numbers[i]) << 32 | i;
+    std::sort(order.begin(), order.end());
+    auto place = [](uint64_t key) { return size_t(key & 0xFFFFFFFFu); };
     // A number given again makes its later line bad, when no earlier line is.
     for (size_t i = 1; i < order.size(); ++i)
-        if (read.numbers[order[i]] == read.numbers[order[i - 1]] && (bad == 0 || lines[order[i]] < bad))
-            bad = lines[order[i]];
+        if (order[i] >> 32 == order[i - 1] >> 32 && (bad == 0 || lines[place(order[i])] < bad))
+            bad = lines[place(order[i])];
     texts.numbers.clear();
     texts.texts.clear();
     texts.numbers.reserve(order.size());
     texts.texts.reserve(order.size());
-    for (size_t i : order)
-        if (bad == 0 || lines[i] < bad) {
-            texts.numbers.push_back(read.numbers[i]);
-            texts.texts.push_back(std::move(read.texts[i]));
+    for (uint64_t key : order)
+        if (bad == 0 || lines[place(key)] < bad) {
+            texts.numbers.push_back(uint32_t(key >> 32));
+            texts.texts.push_back(std::move(read.texts[place(key)]));
         }
     return bad;
 }

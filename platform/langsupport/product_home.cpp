@@ -21,7 +21,7 @@ bool is_folder(const std::string &path)
 
 // An installed program lies in its home's bin folder, beside the home's msg folder; a program of
 // the build tree finds share/quendal (with messages) in the nearest folder at or above its own.
-std::string home_beside_program()
+std::string find_home_beside_program()
 {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -41,6 +41,14 @@ std::string home_beside_program()
             return home;
     }
     return {};
+}
+
+// The program's file stays where it is for the process, so its home is looked for once (and
+// kept while the process ends: a message may still be read then).
+const std::string &home_beside_program()
+{
+    static const std::string *home = new std::string(find_home_beside_program());
+    return *home;
 }
 
 std::string product_home()

@@ -27,7 +27,9 @@
 #include "parse_tables.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -485,14 +487,26 @@ struct memo_bucket {
     uint8_t next;  // the way the next new recording replaces
 };
 
-thread_local memo_bucket memo[kMemoBuckets];
+// Made at a thread's first parse, cleared by the system: as a part of every thread's own
+// static block its quarter megabyte was cleared at each thread's start, a parsing one or
+// not, where now only the pages that recordings land on are ever touched.
+struct memo_release {
+    void operator()(memo_bucket *memo) const { std::free(memo); }
+};
+thread_local std::unique_ptr<memo_bucket, memo_release> t_memo;
 
-memo_bucket *thread_memo() { return memo; }
+// The thread's recordings, or none when there is no memory for them.
+memo_bucket *thread_memo()
+{
+    if (!t_memo)
+        t_memo.reset(static_cast<memo_bucket *>(std::calloc(kMemoBuckets, sizeof(memo_bucket))));
+    return t_memo.get();
+}
 
 record_result record_token(run &r, int token, recording *out)
 {
     int row = terminal_row(token);
-    if (r.stack->start_symbol != 0 || row < 0) {
+    if (r.stack->start_symbol != 0 || row < 0 || !r.memo) {
         out->replay_rules = out->rules;
         out->replay_gotos = out->gotos;
         record_reach reach;
