@@ -837,12 +837,12 @@ struct PageSums {
         completed = number;
         return rgsum_complete_level(rc, report, nullptr, RGL_PAGE);
     }
-    std::vector<std::vector<uint8_t>> state() const
+    // Each page summary's running state, packed into the room of a kept position's states.
+    void state(std::vector<std::vector<uint8_t>> *states) const
     {
-        std::vector<std::vector<uint8_t>> states(fields.size());
+        states->resize(fields.size());
         for (size_t k = 0; k < fields.size(); ++k)
-            rgacc_pack(report->fields[fields[k]]->acc, &states[k]);
-        return states;
+            rgacc_pack(report->fields[fields[k]]->acc, &(*states)[k]);
     }
     // Puts back the states kept with a position; one kept on an earlier page stays there, the
     // records read since were that page's.
@@ -954,8 +954,9 @@ struct Source {
         std::vector<std::vector<uint8_t>> sums;
         int32_t key;
     };
-    // Positions saved by number; the numbers of given up ones are used again, so that what a
-    // source keeps does not grow with its records.
+    // Positions saved by number; the numbers of given up ones are used again, with the room of
+    // their summaries' states, so that what a source keeps does not grow with its records and a
+    // position kept record after record allocates nothing.
     std::vector<Position> saved;
     std::vector<size_t> unused;
 
@@ -1027,15 +1028,25 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        Position p{self->list, self->current, self->index, self->of_run.values, self->parent_reads, self->sums ? self->sums->page : 0,
-                   self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}, self->key};
+        size_t n = self->saved.size();
         if (self->unused.empty()) {
-            self->saved.push_back(std::move(p));
-            return static_cast<int64_t>(self->saved.size() - 1);
+            self->saved.emplace_back();
+        } else {
+            n = self->unused.back();
+            self->unused.pop_back();
         }
-        const size_t n = self->unused.back();
-        self->unused.pop_back();
-        self->saved[n] = std::move(p);
+        Position &p = self->saved[n];
+        p.list = self->list;
+        p.current = self->current;
+        p.index = self->index;
+        p.values = self->of_run.values;
+        p.parent_reads = self->parent_reads;
+        p.page = self->sums ? self->sums->page : 0;
+        if (self->sums)
+            self->sums->state(&p.sums);
+        else
+            p.sums.clear();
+        p.key = self->key;
         return static_cast<int64_t>(n);
     }
     static int32_t mark_page(run_context *rc, void *user)
@@ -1046,7 +1057,10 @@ struct Source {
     static void release(run_context *, void *user, int64_t state)
     {
         auto *self = static_cast<Source *>(user);
-        self->saved[static_cast<size_t>(state)] = Position{};
+        Position &p = self->saved[static_cast<size_t>(state)];
+        std::vector<std::vector<uint8_t>> room = std::move(p.sums);
+        p = Position{};
+        p.sums = std::move(room);
         self->unused.push_back(static_cast<size_t>(state));
     }
     static void restore(run_context *, void *user, int64_t state)
