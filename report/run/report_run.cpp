@@ -565,16 +565,21 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
 int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
                    Children &out);
 
+// A group's instance under its parent's is made once and walks the group's records under each
+// of the parent's records in turn, as the engine moves an instance: an instance left behind
+// under its parent would be read again by every drain of the parent (a share of a total
+// reading ahead to its group's end).
 int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   Records &out)
+                   Records &out, rge_instance *&instance)
 {
-    rge_instance *instance = nullptr;
-    if (int32_t e = rge_instance_create(r, g, parent, &instance))
-        return e;
+    if (!instance)
+        if (int32_t e = rge_instance_create(r, g, parent, &instance))
+            return e;
     std::vector<rge_group *> children;
     for (rge_group *c : r->groups)
         if (c->model && c->model->parent == g->model)
             children.push_back(c);
+    std::vector<rge_instance *> below(children.size(), nullptr);
     bool in_order = true;
     uint64_t next = KeptValues::kNone;  // where the next record's values begin when in order
     for (;;) {
@@ -587,10 +592,11 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             return 0;
         }
         Node node;
-        for (rge_group *c : children) {
+        for (size_t k = 0; k < children.size(); ++k) {
+            rge_group *c = children[k];
             const int32_t e = c->model->kind == RTO_CROSS_GROUP
                                   ? walk_cross(rc, r, kept, c, instance, node.children())
-                                  : walk_group(rc, r, kept, c, instance, node.children()[c]);
+                                  : walk_group(rc, r, kept, c, instance, node.children()[c], below[k]);
             if (e)
                 return e;
         }
@@ -2873,11 +2879,13 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             // The trigger before the report runs before any row is read.
             triggers = ReportTriggers{rc, model.get()};
             result = triggers.before_report();
-            for (rge_group *g : report->top_groups)
+            for (rge_group *g : report->top_groups) {
+                rge_instance *top = nullptr;
                 if (result || (result = g->model->kind == RTO_CROSS_GROUP
                                             ? walk_cross(rc, report.get(), kept, g, nullptr, records)
-                                            : walk_group(rc, report.get(), kept, g, nullptr, records[g])) != 0)
+                                            : walk_group(rc, report.get(), kept, g, nullptr, records[g], top)) != 0)
                     break;
+            }
             if (result)
                 result = fail(rc, result, queries.c);
         }
