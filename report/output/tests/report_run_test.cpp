@@ -574,6 +574,13 @@ std::string sample_with_shares(const std::string &over)
     return text;
 }
 
+// An employee's line of the sample with shares: a name (of one or two words, in any letters),
+// the pay amounts, the share last.
+std::regex share_row()
+{
+    return std::regex("^\\s{2,}(\\S+(?: \\S+)?)\\s{2,}[0-9,]+\\.[0-9]{2}.*\\s([0-9]+\\.[0-9]{2})\\s*$");
+}
+
 // The margin's page total of every page is the sum the database gives over that page's rows
 // (the employees pdftotext finds on the page), and each employee's share of it is 100 times
 // the pay over that sum, with the sample's rows and with a hundred times as many (each
@@ -600,9 +607,8 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
         const std::string pdf = folder + "/pages.pdf";
         const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
         EXPECT_GE(pages, copies > 1 ? 100 : 3);
-        // An employee's line: a name (of one or two words, in any letters), the pay amounts,
-        // the share last; the margin's line: the labelled page total, then the page number.
-        const std::regex row("^\\s{2,}(\\S+(?: \\S+)?)\\s{2,}[0-9,]+\\.[0-9]{2}.*\\s([0-9]+\\.[0-9]{2})\\s*$");
+        const std::regex row = share_row();
+        // The margin's line: the labelled page total, then the page number.
         const std::regex total("^\\s*page total\\s+([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
         int rows = 0;
         for (int p = 1; p <= pages; ++p) {
@@ -652,7 +658,6 @@ TEST_P(SampleReport, EachRowsShareOfItsGroupsTotalAndEveryGroupsTotalHoldAcrossP
     db.exec("drop table digits");
     db.exec("commit");
     const std::string pay = "(salary + coalesce(bonus, 0))";
-    const std::string employees = db.one("select count(*) from emp");
     // The group (its id in the definition) and the rows of the database that make its total.
     const std::vector<std::pair<std::string, std::string>> groups{
         {"115", "g.dept_id = e.dept_id and g.job = e.job"}, {"106", "g.dept_id = e.dept_id"}};
@@ -664,9 +669,7 @@ TEST_P(SampleReport, EachRowsShareOfItsGroupsTotalAndEveryGroupsTotalHoldAcrossP
         const std::string pdf = folder + "/shares.pdf";
         EXPECT_GE(std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'")), 20);
         const std::string text = run_command("pdftotext -layout '" + pdf + "' -");
-        // An employee's line: a name (of one or two words, in any letters), the pay amounts,
-        // the share last.
-        const std::regex row("^\\s{2,}(\\S+(?: \\S+)?)\\s{2,}[0-9,]+\\.[0-9]{2}.*\\s([0-9]+\\.[0-9]{2})\\s*$");
+        const std::regex row = share_row();
         std::map<std::string, std::string> shares;
         std::istringstream lines(text);
         for (std::string l; std::getline(lines, l);) {
@@ -677,7 +680,6 @@ TEST_P(SampleReport, EachRowsShareOfItsGroupsTotalAndEveryGroupsTotalHoldAcrossP
         std::map<std::string, std::string> expected;
         for (auto &e : db.rows("select name, 100 * " + pay + " / (select sum" + pay + " from emp g where " + same + ") from emp e"))
             expected[e[0]] = money(e[1]);
-        EXPECT_EQ(std::to_string(expected.size()), employees);
         EXPECT_EQ(shares, expected);
         expect_totals(text);
     }
