@@ -178,6 +178,14 @@ struct rge_cache_field {
     // summary kept per record): a formula the read-ahead runs that reads it again takes its
     // running value instead of starting the same read-ahead once more.
     int32_t in_evaluation = 0;
+    // A total its group restarts, as a read-ahead completed it for one record of the group's
+    // instance (the instance's id and total record number).
+    struct completed_total {
+        bool taken = false;
+        int32_t instance = 0, record = 0;
+        std::vector<uint8_t> value;
+        uint8_t null = 1;
+    } completed;
     // A summary's reference count: the groups at and below the top of a linked query's parent
     // record hold one on each summary they accumulate while the keys of the query's next
     // execution are worked out (messages 1011 and 1012).

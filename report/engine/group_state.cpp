@@ -41,20 +41,30 @@ int32_t routine_frame(run_context *rc, const char *routine, int32_t step)
     return static_cast<int32_t>(code);
 }
 
-// The instance and every instance below it, parents first.
-void subtree(rge_instance *i, std::vector<rge_instance *> &out)
+// The positions and counters of the instance and of every instance below it, parents first.
+void subtree(rge_instance *i, std::vector<rge_state_snapshot::instance_state> &out)
 {
-    out.push_back(i);
+    out.push_back({i, i->state, i->record_number, i->total_records, i->parent_record, i->records_since_release});
     for (ru_tree *c = i->first_child; c; c = c->next_sibling)
         subtree(static_cast<rge_instance *>(c), out);
+}
+
+// Empties saved values, their room kept.
+void clear_values(rge_saved_values *values)
+{
+    for (rge_summary_value *v : values->summaries)
+        rggi_free_summary_value(v);
+    values->summaries.clear();
+    values->fields.clear();
+    values->row.clear();
+    values->descriptors.clear();
 }
 
 void release(rge_state_snapshot *s)
 {
     for (auto &c : s->cursors)
         rdqi_free_snapshot_cursors(c.cursor);
-    for (rge_summary_value *v : s->values.summaries)
-        rggi_free_summary_value(v);
+    clear_values(&s->values);
     delete s;
 }
 
@@ -65,12 +75,12 @@ bool rggi_list_has_id(const std::vector<rge_state_snapshot::cursor_state> &list,
     return std::any_of(list.begin(), list.end(), [id](const auto &c) { return c.query_instance->id == id; });
 }
 
-// The values of the columns of the groups, and of every summary whose source they hold:
-// reading ahead accumulates into summaries of groups above and of the report too.
-int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_group *> &groups, bool packed,
-                    rge_saved_values *out)
+// The values of the columns of the groups in_subtree answers for, and of every summary whose
+// source they hold: reading ahead accumulates into summaries of groups above and of the report
+// too. The summaries' copies are listed newest first.
+template <class InSubtree>
+int32_t save_values(run_context *rc, rge_report *r, InSubtree in_subtree, bool packed, rge_saved_values *out)
 {
-    auto in_subtree = [&](const rtm_group *g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
     for (size_t k = 0; k < r->fields.size(); ++k) {
         const rge_cache_field *f = r->fields[k].get();
         const bool own = f->owner && in_subtree(f->owner->model);
@@ -84,8 +94,9 @@ int32_t save_values(run_context *rc, rge_report *r, const std::vector<const rtm_
                 return e;
         }
         if (rge_is_summary(f->column))
-            out->summaries.insert(out->summaries.begin(), rggi_copy_summary_value(f));
+            out->summaries.push_back(rggi_copy_summary_value(f));
     }
+    std::reverse(out->summaries.begin(), out->summaries.end());
     return packed ? rgsum_pack_fields(rc, r, out->fields, &out->row) : 0;
 }
 
@@ -121,14 +132,9 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         return routine_frame(rc, "rggrp_save_column_state", 1);
     rge_report *r = instance->group->report;
     auto *s = new rge_state_snapshot;
-    std::vector<rge_instance *> below;
-    subtree(instance, below);
-    std::vector<const rtm_group *> groups;
-    for (rge_instance *i : below) {
-        s->instances.push_back({i, i->state, i->record_number, i->total_records, i->parent_record,
-                                i->records_since_release});
-        groups.push_back(i->group->model);
-        rge_query_instance *qi = i->query_instance;
+    subtree(instance, s->instances);
+    for (const auto &held : s->instances) {
+        rge_query_instance *qi = held.instance->query_instance;
         if (!qi || rggi_list_has_id(s->cursors, qi->id))
             continue;
         rge_state_snapshot::cursor_state c{qi, nullptr, 0};
@@ -138,7 +144,11 @@ int32_t rggrp_save_column_state(run_context *rc, rge_instance *instance, uint8_t
         }
         s->cursors.push_back(c);
     }
-    if (int32_t e = save_values(rc, r, groups, false, &s->values)) {
+    auto in_subtree = [s](const rtm_group *g) {
+        return std::any_of(s->instances.begin(), s->instances.end(),
+                           [g](const auto &held) { return held.instance->group->model == g; });
+    };
+    if (int32_t e = save_values(rc, r, in_subtree, false, &s->values)) {
         release(s);
         return e;
     }
@@ -246,9 +256,12 @@ int32_t rggi_save_column_values(run_context *rc, rge_instance *i)
 {
     if (!i->group || !i->group->report)
         return -1;
-    rggi_free_column_values(i->saved_values);
-    i->saved_values = new rge_saved_values;
-    return save_values(rc, i->group->report, {i->group->model}, true, i->saved_values);
+    if (i->saved_values)
+        clear_values(i->saved_values);
+    else
+        i->saved_values = new rge_saved_values;
+    const rtm_group *own = i->group->model;
+    return save_values(rc, i->group->report, [own](const rtm_group *g) { return g == own; }, true, i->saved_values);
 }
 
 int32_t rggi_restore_column_values(run_context *rc, rge_instance *i)
@@ -262,8 +275,7 @@ void rggi_free_column_values(rge_saved_values *values)
 {
     if (!values)
         return;
-    for (rge_summary_value *v : values->summaries)
-        rggi_free_summary_value(v);
+    clear_values(values);
     delete values;
 }
 

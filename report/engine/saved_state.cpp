@@ -201,8 +201,9 @@ int32_t rgsum_pack_fields(run_context *, rge_report *r, const std::vector<uint16
         const rge_cache_field *f = r->fields[k].get();
         const uint32_t n = f->binding.indicator == -1 ? 0 : std::min<uint32_t>(f->binding.value_length,
                                                                               static_cast<uint32_t>(f->buffer.size()));
-        const bytes packed = rge_pack_value(bytes(f->buffer.begin(), f->buffer.begin() + n), n == 0);
-        out->insert(out->end(), packed.begin(), packed.end());
+        // Packed in place: its length (0 for null), then its bytes.
+        put32(*out, n);
+        out->insert(out->end(), f->buffer.begin(), f->buffer.begin() + n);
     }
     return 0;
 }

@@ -217,17 +217,28 @@ namespace {
 
 // A percentage's total is complete only once its group's current record, or for a report
 // total the whole report, has been read. The formatter asks for the percentage before that:
-// read ahead from a snapshot, take the total, and put every position and value back.
+// read ahead from a snapshot, take the total, and put every position and value back. A total
+// its group restarts is kept once complete for the group's record, which every later record
+// under it reads without reading ahead again.
 int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, rge_instance *at, bytes *value,
                        uint8_t *null)
 {
     std::vector<rge_instance *> roots;
+    rge_cache_field::completed_total for_record;
     if (total->reset) {
         rge_instance *i = at;
         while (i && i->group != total->reset)
             i = i->parent_instance;
-        if (i && i->state == 1)
+        if (i && i->state == 1) {
+            const rge_cache_field::completed_total &kept = total->completed;
+            if (kept.taken && kept.instance == i->id && kept.record == i->total_records) {
+                *value = kept.value;
+                *null = kept.null;
+                return 0;
+            }
+            for_record = {true, i->id, i->total_records};
             roots.push_back(i);
+        }
     } else {
         for (ru_object *o : r->instances)
             if (o->type == RUC_GROUP_INSTANCE) {
@@ -257,6 +268,11 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
     if (!e)
         if ((e = rgacc_result(total->acc, value, null)))
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+    if (!e && for_record.taken) {
+        for_record.value = *value;
+        for_record.null = *null;
+        total->completed = std::move(for_record);
+    }
     // Newest first, so each field ends with the value it had before any reading ahead.
     for (size_t k = saved.size(); k-- > 0;) {
         const int32_t restored = rggrp_restore_column_state(rc, roots[k], 1, saved[k]);

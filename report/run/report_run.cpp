@@ -565,16 +565,21 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
 int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
                    Children &out);
 
+// A group's instance under its parent's is made once and walks the group's records under each
+// of the parent's records in turn, as the engine moves an instance: an instance left behind
+// under its parent would be read again by every drain of the parent (a share of a total
+// reading ahead to its group's end).
 int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   Records &out)
+                   Records &out, rge_instance *&instance)
 {
-    rge_instance *instance = nullptr;
-    if (int32_t e = rge_instance_create(r, g, parent, &instance))
-        return e;
+    if (!instance)
+        if (int32_t e = rge_instance_create(r, g, parent, &instance))
+            return e;
     std::vector<rge_group *> children;
     for (rge_group *c : r->groups)
         if (c->model && c->model->parent == g->model)
             children.push_back(c);
+    std::vector<rge_instance *> below(children.size(), nullptr);
     bool in_order = true;
     uint64_t next = KeptValues::kNone;  // where the next record's values begin when in order
     for (;;) {
@@ -587,10 +592,11 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             return 0;
         }
         Node node;
-        for (rge_group *c : children) {
+        for (size_t k = 0; k < children.size(); ++k) {
+            rge_group *c = children[k];
             const int32_t e = c->model->kind == RTO_CROSS_GROUP
                                   ? walk_cross(rc, r, kept, c, instance, node.children())
-                                  : walk_group(rc, r, kept, c, instance, node.children()[c]);
+                                  : walk_group(rc, r, kept, c, instance, node.children()[c], below[k]);
             if (e)
                 return e;
         }
@@ -847,12 +853,12 @@ struct PageSums {
         completed = number;
         return rgsum_complete_level(rc, report, nullptr, RGL_PAGE);
     }
-    std::vector<std::vector<uint8_t>> state() const
+    // Each page summary's running state, packed into the room of a kept position's states.
+    void state(std::vector<std::vector<uint8_t>> *states) const
     {
-        std::vector<std::vector<uint8_t>> states(fields.size());
+        states->resize(fields.size());
         for (size_t k = 0; k < fields.size(); ++k)
-            rgacc_pack(report->fields[fields[k]]->acc, &states[k]);
-        return states;
+            rgacc_pack(report->fields[fields[k]]->acc, &(*states)[k]);
     }
     // Puts back the states kept with a position; one kept on an earlier page stays there, the
     // records read since were that page's.
@@ -966,8 +972,9 @@ struct Source {
         std::vector<std::vector<uint8_t>> sums;
         int32_t key;
     };
-    // Positions saved by number; the numbers of given up ones are used again, so that what a
-    // source keeps does not grow with its records.
+    // Positions saved by number; the numbers of given up ones are used again, with the room of
+    // their summaries' states, so that what a source keeps does not grow with its records and a
+    // position kept record after record allocates nothing.
     std::vector<Position> saved;
     std::vector<size_t> unused;
 
@@ -1039,15 +1046,25 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        Position p{self->list, self->current, self->index, self->of_run.values, self->parent_reads, self->sums ? self->sums->page : 0,
-                   self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}, self->key};
+        size_t n = self->saved.size();
         if (self->unused.empty()) {
-            self->saved.push_back(std::move(p));
-            return static_cast<int64_t>(self->saved.size() - 1);
+            self->saved.emplace_back();
+        } else {
+            n = self->unused.back();
+            self->unused.pop_back();
         }
-        const size_t n = self->unused.back();
-        self->unused.pop_back();
-        self->saved[n] = std::move(p);
+        Position &p = self->saved[n];
+        p.list = self->list;
+        p.current = self->current;
+        p.index = self->index;
+        p.values = self->of_run.values;
+        p.parent_reads = self->parent_reads;
+        p.page = self->sums ? self->sums->page : 0;
+        if (self->sums)
+            self->sums->state(&p.sums);
+        else
+            p.sums.clear();
+        p.key = self->key;
         return static_cast<int64_t>(n);
     }
     static int32_t mark_page(run_context *rc, void *user)
@@ -1058,7 +1075,10 @@ struct Source {
     static void release(run_context *, void *user, int64_t state)
     {
         auto *self = static_cast<Source *>(user);
-        self->saved[static_cast<size_t>(state)] = Position{};
+        Position &p = self->saved[static_cast<size_t>(state)];
+        std::vector<std::vector<uint8_t>> room = std::move(p.sums);
+        p = Position{};
+        p.sums = std::move(room);
         self->unused.push_back(static_cast<size_t>(state));
     }
     static void restore(run_context *, void *user, int64_t state)
@@ -2871,11 +2891,13 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             // The trigger before the report runs before any row is read.
             triggers = ReportTriggers{rc, model.get()};
             result = triggers.before_report();
-            for (rge_group *g : report->top_groups)
+            for (rge_group *g : report->top_groups) {
+                rge_instance *top = nullptr;
                 if (result || (result = g->model->kind == RTO_CROSS_GROUP
                                             ? walk_cross(rc, report.get(), kept, g, nullptr, records)
-                                            : walk_group(rc, report.get(), kept, g, nullptr, records[g])) != 0)
+                                            : walk_group(rc, report.get(), kept, g, nullptr, records[g], top)) != 0)
                     break;
+            }
             if (result)
                 result = fail(rc, result, queries.c);
         }

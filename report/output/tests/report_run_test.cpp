@@ -228,9 +228,18 @@ protected:
                 ADD_FAILURE() << "no row for " << e[0];
         }
         EXPECT_EQ(found, employees.size());
+        expect_totals(text, emp);
+        EXPECT_GE(count, 2);
+        for (int p = 1; p <= count; ++p)
+            EXPECT_TRUE(std::regex_search(text, std::regex("page\\s*" + std::to_string(p) + "\\s+of\\s*" + std::to_string(count))))
+                << "page " << p;
+    }
 
-        // Each job's total below its rows, each department's below its jobs, then the report's: in
-        // the database's order, as the only amounts on their lines.
+    // Each job's total below its rows, each department's below its jobs, then the report's: in
+    // the database's order, as the only amounts on their lines.
+    void expect_totals(const std::string &text, const std::string &emp = "emp")
+    {
+        const std::string pay = "salary + coalesce(bonus, 0)";
         std::vector<std::string> expected;
         for (auto &d : db.rows("select d.dept_id, d.name, coalesce(sum(" + pay + "), 0) from dept d left join " + emp + " e "
                                "on e.dept_id = d.dept_id group by d.dept_id, d.name order by d.dept_id")) {
@@ -254,10 +263,6 @@ protected:
                 shown.push_back(m[1]);
         }
         EXPECT_EQ(shown, expected);
-        EXPECT_GE(count, 2);
-        for (int p = 1; p <= count; ++p)
-            EXPECT_TRUE(std::regex_search(text, std::regex("page\\s*" + std::to_string(p) + "\\s+of\\s*" + std::to_string(count))))
-                << "page " << p;
     }
 
     // The employees' rows of page 1 of the PDF: each name's top and bottom in points (and,
@@ -546,16 +551,17 @@ std::string with_setting(std::string block, const std::string &setting, const st
     return block.replace(eq + 2, line_end - eq - 2, value);
 }
 
-// The sample with each employee's share of the page's total beside the pay: CP_SHARE, a
-// percentage (operator 9) of CF_PAY over the page (COMPUTE_ID 2), and its field F_SHARE.
-std::string sample_with_page_shares()
+// The sample with each employee's share of a total beside the pay: CP_SHARE, a percentage
+// (operator 9) of CF_PAY over the page (COMPUTE_ID 2) or over a group (its id), and its field
+// F_SHARE.
+std::string sample_with_shares(const std::string &over)
 {
     std::string text = slurp(kSource + "/samples/demo.rex");
     std::string column = definition_block(text, "CS_PAGE_PAY"), field = definition_block(text, "F_PAY");
     std::string share = column;
     for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
              {"ITEMID", "157"}, {"NAME", "<<\"CP_SHARE\">>"}, {"DISP_ORDER", "157"}, {"GROUP_ID", "117"},
-             {"COMPUTE_ID", "2"}, {"RESET_ID", "117"}, {"OPERATOR", "9"}})
+             {"COMPUTE_ID", over}, {"RESET_ID", "117"}, {"OPERATOR", "9"}})
         share = with_setting(share, setting, value);
     std::string shown = field;
     for (auto [setting, value] : std::vector<std::pair<std::string, std::string>>{
@@ -568,6 +574,13 @@ std::string sample_with_page_shares()
     return text;
 }
 
+// An employee's line of the sample with shares: a name (of one or two words, in any letters),
+// the pay amounts, the share last.
+std::regex share_row()
+{
+    return std::regex("^\\s{2,}(\\S+(?: \\S+)?)\\s{2,}[0-9,]+\\.[0-9]{2}.*\\s([0-9]+\\.[0-9]{2})\\s*$");
+}
+
 // The margin's page total of every page is the sum the database gives over that page's rows
 // (the employees pdftotext finds on the page), and each employee's share of it is 100 times
 // the pay over that sum, with the sample's rows and with a hundred times as many (each
@@ -575,7 +588,7 @@ std::string sample_with_page_shares()
 // departments.
 TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsShareOfIt)
 {
-    std::ofstream(folder + "/shares.rex", std::ios::binary) << sample_with_page_shares();
+    std::ofstream(folder + "/shares.rex", std::ios::binary) << sample_with_shares("2");
     const std::string pay = "(salary + coalesce(bonus, 0))";
     const int employees = std::stoi(db.one("select count(*) from emp"));
     for (int copies : {1, 100}) {
@@ -594,9 +607,8 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
         const std::string pdf = folder + "/pages.pdf";
         const int pages = std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"));
         EXPECT_GE(pages, copies > 1 ? 100 : 3);
-        // An employee's line: a name (of one or two words, in any letters), the pay amounts,
-        // the share last; the margin's line: the labelled page total, then the page number.
-        const std::regex row("^\\s{2,}(\\S+(?: \\S+)?)\\s{2,}[0-9,]+\\.[0-9]{2}.*\\s([0-9]+\\.[0-9]{2})\\s*$");
+        const std::regex row = share_row();
+        // The margin's line: the labelled page total, then the page number.
         const std::regex total("^\\s*page total\\s+([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
         int rows = 0;
         for (int p = 1; p <= pages; ++p) {
@@ -628,6 +640,48 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
             EXPECT_EQ(shares, expected) << "page " << p;
         }
         EXPECT_EQ(rows, employees * copies);
+    }
+}
+
+// Each employee's share of their job's total and of their department's, with ten times the
+// sample's rows (each further copy of an employee under a name of its own) so that pages break
+// inside jobs and departments: a share is worked out as its record is read, from a look-ahead
+// over the rest of its group that then gives back every position and running total, so each
+// share is 100 times the pay over the sum the database gives for its group, and every job's,
+// department's and the report's total still stands below its rows as the database sums it.
+TEST_P(SampleReport, EachRowsShareOfItsGroupsTotalAndEveryGroupsTotalHoldAcrossPages)
+{
+    db.exec("create table digits (k integer)");
+    db.exec("insert into digits values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+    db.exec("insert into emp select e.emp_id + 1000 * a.k, 'E' || (e.emp_id + 1000 * a.k), e.job, e.dept_id, e.salary, "
+            "e.bonus from emp e, digits a where a.k > 0");
+    db.exec("drop table digits");
+    db.exec("commit");
+    const std::string pay = "(salary + coalesce(bonus, 0))";
+    // The group (its id in the definition) and the rows of the database that make its total.
+    const std::vector<std::pair<std::string, std::string>> groups{
+        {"115", "g.dept_id = e.dept_id and g.job = e.job"}, {"106", "g.dept_id = e.dept_id"}};
+    for (const auto &[group, same] : groups) {
+        SCOPED_TRACE(group);
+        std::ofstream(folder + "/shares.rex", std::ios::binary) << sample_with_shares(group);
+        ASSERT_EQ(run("shares.pdf", connect(), "destype=file desformat=PDF", "", folder + "/shares.rex"), 0)
+            << slurp(folder + "/tarvex.log");
+        const std::string pdf = folder + "/shares.pdf";
+        EXPECT_GE(std::stoi(run_command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'")), 20);
+        const std::string text = run_command("pdftotext -layout '" + pdf + "' -");
+        const std::regex row = share_row();
+        std::map<std::string, std::string> shares;
+        std::istringstream lines(text);
+        for (std::string l; std::getline(lines, l);) {
+            std::smatch m;
+            if (std::regex_match(l, m, row))
+                shares[m[1]] = m[2];
+        }
+        std::map<std::string, std::string> expected;
+        for (auto &e : db.rows("select name, 100 * " + pay + " / (select sum" + pay + " from emp g where " + same + ") from emp e"))
+            expected[e[0]] = money(e[1]);
+        EXPECT_EQ(shares, expected);
+        expect_totals(text);
     }
 }
 
