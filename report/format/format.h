@@ -218,6 +218,10 @@ struct txt_position {
 struct lout_text {
     txt_segment *segments;
     uint16_t segment_count;
+    // Bytes of the block the segments were made in with their run lists and texts (a field's
+    // value), which the object's next value is made in again when it fits; 0 for an array
+    // of segments that hold their own.
+    uint32_t segment_room;
     txt_line *lines;
     uint16_t line_capacity;
     uint16_t line_count;
@@ -529,8 +533,11 @@ uint32_t bppc_list_map_positions(run_context *rc, bpref_code_list *list, const b
 
 // The text of a field's column value (types 1 and 8 character, 2 NUMBER, 12 DATE) as
 // segments, one per line; a null value is one empty segment. has_value 0 for other types.
+// The segments given (an array, the bytes of its block as lout_text::segment_room counts
+// them, and its count; all null or 0 for none) are the field's last value: what they hold is
+// given up and the new value is made in their block when it fits there.
 uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
-                                uint32_t maximum_length, txt_segment **segments,
+                                uint32_t maximum_length, txt_segment **segments, uint32_t *room,
                                 uint16_t *count, int32_t *has_value);
 
 // The characters a field's number or date may take (the width and maximum length its value is

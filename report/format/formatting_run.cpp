@@ -85,6 +85,8 @@ struct instance {
     bool retired = false;           // forgotten, its node kept for the next one (fmt_instances)
 };
 
+void free_instance(run_context *rc, instance &inst);
+
 // The formatting instances of layout objects by object. Hashed: a run looks its objects up
 // for every record, and nothing walks them in an order of their own (they are only freed).
 // A report has a few dozen objects, each looked up many times for every record, so a small
@@ -92,7 +94,8 @@ struct instance {
 // where it is until the node leaves the map, and each way out forgets its slot.
 // A repeating frame's new record forgets the instances of its enclosed objects and makes them
 // again at once, so a forgotten instance keeps its node and slot, retired: it counts as none
-// until it is asked for again, when it starts as a new one.
+// until it is asked for again, when it starts as a new one, with the segment block and line
+// array the last one left it (free_instance gives them up with the node).
 class fmt_instances {
     using map_type = std::unordered_map<const fmt_lobj *, instance>;
     struct slot {
@@ -187,11 +190,16 @@ public:
     iterator end() { return map_.end(); }
     map_type::const_iterator end() const { return map_.end(); }
     bool empty() const { return map_.empty(); }
-    // Forgets an instance (one of this map's, not retired; its own texts and lists already freed).
-    static void retire(instance &inst)
+    // Forgets an instance (one of this map's, not retired; its own texts and lists already
+    // freed but for the room it keeps, `kept`: an emptied segment block and line array).
+    static void retire(instance &inst, const lout_text &kept = lout_text{})
     {
         inst = instance{};
         inst.retired = true;
+        inst.out.segments = kept.segments;
+        inst.out.segment_room = kept.segment_room;
+        inst.out.lines = kept.lines;
+        inst.out.line_capacity = kept.line_capacity;
     }
     void retire(const fmt_lobj *object)
     {
@@ -204,10 +212,11 @@ public:
         return map_.extract(at);
     }
     // Takes an instance moved out of another map; it stands in for a retired one of its object.
-    void insert(node_type &&node)
+    void insert(run_context *rc, node_type &&node)
     {
         iterator at = map_.find(node.key());
         if (at != map_.end() && at->second.retired) {
+            free_instance(rc, at->second);
             forget(at->first);
             map_.erase(at);
         }
@@ -568,8 +577,25 @@ void place_reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *obj
     if (forget_fixed && !run->fixed_at.empty())
         run->fixed_at.erase(object);
     if (instance *inst = run->instances.lookup(object)) {
+        // The object's next record makes its value in the same block and fits it into the
+        // same lines, when they are large enough.
+        lout_text kept{};
+        if (inst->out.segment_room) {
+            for (uint16_t i = 0; i < inst->out.segment_count; ++i)
+                txt_segment_release(rc, &inst->out.segments[i]);
+            kept.segments = inst->out.segments;
+            kept.segment_room = inst->out.segment_room;
+            inst->out.segments = nullptr;
+            inst->out.segment_count = 0;
+        }
+        if (inst->out.lines) {
+            std::memset(inst->out.lines, 0, inst->out.line_capacity * sizeof(txt_line));
+            kept.lines = inst->out.lines;
+            kept.line_capacity = inst->out.line_capacity;
+            inst->out.lines = nullptr;
+        }
         free_instance(rc, *inst);
-        fmt_instances::retire(*inst);
+        fmt_instances::retire(*inst, kept);
     }
     if (!run->kept.empty()) {
         auto kept = run->kept.find(object);
@@ -859,6 +885,8 @@ uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object
         const pgnum_counter &counter = run->counters[run->counter_of[object]];
         pgnum_field_value(rc, object->source_kind & PAGE_SOURCES, &counter, &at, &run->panels, &value);
         const std::string number = std::to_string(value);
+        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+        inst.out.segment_room = 0;
         inst.out.segments = static_cast<txt_segment *>(fmt_alloc(rc, sizeof(txt_segment)));
         if (!inst.out.segments)
             return FMT_ERR_ALLOC;
@@ -882,12 +910,13 @@ uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object
                 field.mask = &mask;
         }
         const uint32_t status = fldval_column_segments(rc, &field, width, width, &inst.out.segments,
-                                                       &inst.out.segment_count, &has_value);
+                                                       &inst.out.segment_room, &inst.out.segment_count,
+                                                       &has_value);
         fmask_free_compiled(rc, &mask);
         return status;
     }
-    return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_count,
-                                  &has_value);
+    return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_room,
+                                  &inst.out.segment_count, &has_value);
 }
 
 uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
@@ -1573,27 +1602,27 @@ uint32_t fill_page_count(run_context *, const defer_entry *entry, uint16_t, int3
 
 // Moves the formatting state of an object's enclosed objects (all levels) out of the run,
 // with the records their frames keep.
-void take_subtree(fmt_run_data *run, const fmt_lobj *object, kept_record &into)
+void take_subtree(run_context *rc, fmt_run_data *run, const fmt_lobj *object, kept_record &into)
 {
     for (uint16_t i = 0; i < object->child_count; ++i) {
         const fmt_lobj *child = object->children[i];
         auto found = run->instances.find(child);
         if (found != run->instances.end())
-            into.instances.insert(run->instances.extract(found));
+            into.instances.insert(rc, run->instances.extract(found));
         auto kept = run->kept.find(child);
         if (kept != run->kept.end()) {
             into.inner.emplace_back(child, std::move(kept->second));
             run->kept.erase(kept);
         }
-        take_subtree(run, child, into);
+        take_subtree(rc, run, child, into);
     }
 }
 
 // Puts a kept record's formatting state back into the run for its walk.
-void give_subtree(fmt_run_data *run, kept_record &from)
+void give_subtree(run_context *rc, fmt_run_data *run, kept_record &from)
 {
     while (!from.instances.empty())
-        run->instances.insert(from.instances.extract(from.instances.begin()));
+        run->instances.insert(rc, from.instances.extract(from.instances.begin()));
     for (auto &[child, records] : from.inner)
         run->kept[child] = std::move(records);
     from.inner.clear();
@@ -1977,7 +2006,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 continue;
             }
             inst_reset_subtree(rc, run, object);
-            give_subtree(run, kr);
+            give_subtree(rc, run, kr);
             // The record's own positions for its walk; the frame's current ones wait aside.
             std::vector<fmt_group_state *> now;
             if (!kr.positions.empty()) {
@@ -1986,7 +2015,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             }
             const place_result rec =
                 objfmt_format_enclosing(rc, run, object, cell, kr.serial, false, kr.next_child, kr.waiting);
-            take_subtree(run, object, kr);
+            take_subtree(rc, run, object, kr);
             if (!rec.complete && look_ahead)
                 hold_records(rc, run, object, &kr.positions);
             restore_positions(rc, now);
@@ -2079,7 +2108,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             kr.waiting = inst.record_waiting;
             if (look_ahead)
                 hold_records(rc, run, object, &kr.positions);
-            take_subtree(run, object, kr);
+            take_subtree(rc, run, object, kr);
             run->kept[object].push_back(std::move(kr));
             grpstate_release(rc, &pulled);
             inst.record_current = false;

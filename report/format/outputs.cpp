@@ -102,6 +102,7 @@ uint32_t textseg_copy_list(run_context *rc, const txt_segment *segments, uint16_
 bool copy_text(run_context *rc, const lout_text &from, lout_text *to)
 {
     to->segments = nullptr;
+    to->segment_room = 0;
     to->lines = nullptr;
     to->line_capacity = 0;
     if (textseg_copy_list(rc, from.segments, from.segment_count, &to->segments)) {
@@ -225,6 +226,7 @@ void lout_clear(run_context *rc, lout_instance *o, int32_t with_chains, int32_t 
     if (o->kind == LOBJ_FIELD) {
         text_free_segments(rc, o->text.segments, o->text.segment_count);
         o->text.segments = nullptr;
+        o->text.segment_room = 0;
         o->text.segment_count = 0;
     }
     free_own_texts(rc, o);
