@@ -76,8 +76,12 @@ uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uin
                                uint32_t width, uint32_t maximum_length, txt_segment **segments,
                                uint32_t *room, uint16_t *count)
 {
-    char *buffer = nullptr;
-    uint32_t capacity = 0;
+    // Written in the run's number text when there is a run, else in a buffer of its own.
+    fmt_state *state = fmt_current_state(rc);
+    char *own = nullptr;
+    uint32_t own_capacity = 0;
+    char *&buffer = state ? state->number_text : own;
+    uint32_t &capacity = state ? state->number_capacity : own_capacity;
     uint32_t status;
     const uint16_t w = static_cast<uint16_t>(width > UINT16_MAX ? UINT16_MAX : width);
     const uint16_t m = static_cast<uint16_t>(maximum_length > UINT16_MAX ? UINT16_MAX : maximum_length);
@@ -88,7 +92,7 @@ uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uin
     if (!status)
         status = one_segment(rc, field, buffer ? buffer : "", buffer ? std::strlen(buffer) : 0, segments, room,
                              count);
-    fmt_free(rc, buffer);
+    fmt_free(rc, own);
     return status;
 }
 

@@ -73,6 +73,10 @@ struct fmt_state {
     int32_t *run_lengths;
     ui_font **run_fonts;
     int32_t run_capacity;
+    // A field's number as its mask writes it, before it is made a segment: reused across the
+    // fields of a run.
+    char *number_text;
+    uint32_t number_capacity;
     // The run's OLE objects: its object holder and the cache copier through which OLE field
     // values are read (none without OLE).
     struct ole_object_holder *ole_holder;

@@ -63,6 +63,7 @@ struct Refs {
         bpref_free_states(rc, copies, text.reference_count);
         bpref_free_prepared(rc, &text);
         text_free_segments(rc, text.segments, text.segment_count);
+        fmt_state_free(rc, &state);
         run_context_destroy(rc);
     }
     static void set_text(rtm_column &c, const char *name, const char *value, rtm_group *group)
