@@ -1264,6 +1264,7 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 // the record states of the repeating frames inside it and the deferred values: what a
 // roll-back of that object puts back.
 struct retry_state {
+    bool taken = false;             // the walk reached the object
     size_t page = 0;
     int32_t cursor = 0, right = 0, row_top = 0;
     bool placed = false;
@@ -1338,7 +1339,8 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
-    std::map<uint16_t, retry_state> before;
+    // By enclosed object, made when the first one is placed: one block for the walk.
+    std::vector<retry_state> before;
     bool keep_with_failed = false;
     auto kept_with = [&](uint16_t i) {
         for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
@@ -1394,7 +1396,10 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             return false;
         }
         if (!resumed) {
+            if (before.empty())
+                before.resize(object->child_count);
             retry_state &b = before[i];
+            b.taken = true;
             objfmt_discard_retry(rc, run, &b);
             b.page = run->page.size();
             b.cursor = cursor;
@@ -1432,15 +1437,16 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
         uint16_t k = 0;
         while (k < failed && object->children[k] != parent)
             ++k;
-        auto b = before.find(k);
-        if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
+        if (k == failed || k >= before.size() || !before[k].taken ||
+            run->instances[parent].first_placed != run->page_number)
             return false;
-        objfmt_restore_retry(rc, run, &b->second);
+        retry_state &b = before[k];
+        objfmt_restore_retry(rc, run, &b);
         place_mark_chain_not_started(rc, run, object, k, failed);
-        cursor = b->second.cursor;
-        right = b->second.right;
-        row_top = b->second.row_top;
-        r.placed = b->second.placed;
+        cursor = b.cursor;
+        right = b.right;
+        row_top = b.row_top;
+        r.placed = b.placed;
         *resume = k;
         return true;
     };
@@ -1480,8 +1486,8 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             }
         }
     }
-    for (auto &entry : before)
-        objfmt_discard_retry(rc, run, &entry.second);
+    for (retry_state &entry : before)
+        objfmt_discard_retry(rc, run, &entry);
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (const held_object &h : held) {
