@@ -993,6 +993,9 @@ struct lout_instance {
     lout_text text;
     uint32_t *recorded;
     uint16_t recorded_count;
+    // The room of the first entry, where recorded points while the text holds one line: most
+    // texts do, and a block each was an allocation per text per page.
+    uint32_t recorded_first;
     // What a panel set reads: the layout object, what its entries hold (the page emitter reads
     // it), the layer it is drawn on; set once added to a set (or when it placed nothing), and
     // for a repetition row once added.

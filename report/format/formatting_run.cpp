@@ -2548,13 +2548,17 @@ struct output_tree {
                 if (failed)
                     return FMT_ERR_ALLOC;
             }
-        auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
-        if (!grown)
-            return FMT_ERR_ALLOC;
-        if (text->recorded_count)
+        if (!text->recorded_count) {
+            text->recorded = &text->recorded_first;
+        } else {
+            auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
+            if (!grown)
+                return FMT_ERR_ALLOC;
             std::memcpy(grown, text->recorded, text->recorded_count * sizeof(uint32_t));
-        fmt_free(rc, text->recorded);
-        text->recorded = grown;
+            if (text->recorded != &text->recorded_first)
+                fmt_free(rc, text->recorded);
+            text->recorded = grown;
+        }
         text->recorded[text->recorded_count++] = index;
         int32_t columns = 0, lines = 1, line = 0;
         for (char c : p.text)

@@ -141,7 +141,10 @@ bool copy_own_parts(run_context *rc, const lout_instance *o, lout_instance *c)
     c->recorded = nullptr;
     if (!copy_text(rc, o->text, &c->text))
         failed = true;
-    if (o->recorded_count) {
+    if (o->recorded_count == 1) {
+        c->recorded_first = o->recorded[0];
+        c->recorded = &c->recorded_first;
+    } else if (o->recorded_count) {
         c->recorded = static_cast<uint32_t *>(fmt_alloc(rc, o->recorded_count * sizeof(uint32_t)));
         if (c->recorded)
             std::memcpy(c->recorded, o->recorded, o->recorded_count * sizeof(uint32_t));
@@ -241,7 +244,8 @@ void lout_release(run_context *rc, lout_instance *o, int32_t with_chains, int32_
     lout_release_all(rc, o->body);
     text_free_segments(rc, o->text.segments, o->text.segment_count);
     lout_text_free_lines(rc, &o->text);
-    fmt_free(rc, o->recorded);
+    if (o->recorded != &o->recorded_first)
+        fmt_free(rc, o->recorded);
     free_own_texts(rc, o);
     release_children(rc, o, with_chains, with_next);
     fmt_free(rc, o);
