@@ -194,7 +194,10 @@ public:
     // freed but for the room it keeps, `kept`: an emptied segment block and line array).
     static void retire(instance &inst, const lout_text &kept = lout_text{})
     {
-        inst = instance{};
+        // Made again in place by its members' own initial values: a cleared temporary to
+        // assign from cost a block clear of the whole record for each object of each record.
+        std::destroy_at(&inst);
+        ::new (static_cast<void *>(&inst)) instance;
         inst.retired = true;
         inst.out.segments = kept.segments;
         inst.out.segment_room = kept.segment_room;
