@@ -2497,6 +2497,9 @@ struct output_tree {
     // The nodes the text before took, step by step down its path: the texts of one record
     // mostly share their whole path, which is then found without a search.
     std::vector<std::pair<key, lout_instance *>> last{};
+    // Step by step, the chain a node was last added to and that node's link: a chain grows
+    // at its end, which is then found without walking the chain.
+    std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
 
     uint32_t child(size_t step, lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
                    uint64_t serial, lout_instance **out)
@@ -2512,9 +2515,13 @@ struct output_tree {
                 return status;
             node->parent = parent;
             node->text_extent.empty = 1;
-            while (*chain)
-                chain = &(*chain)->next;
-            *chain = node;
+            lout_instance **end = step < tails.size() && tails[step].first == chain ? tails[step].second : chain;
+            while (*end)
+                end = &(*end)->next;
+            *end = node;
+            if (tails.size() <= step)
+                tails.resize(step + 1);
+            tails[step] = {chain, &node->next};
         }
         if (last.size() <= step)
             last.resize(step + 1);
