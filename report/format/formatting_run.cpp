@@ -2799,11 +2799,24 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
                 lout_release_all(rc, tree.finish());
             return status;
         }
-        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, copy_text(p.text), p.angle, p.centre_x,
-                                          p.centre_y, p.look, p.width, copy_codes(p.codes),
-                                          static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
-                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0,
-                                          p.rise});
+        // Made where it is kept: an entry made apart and copied in was read back before its
+        // last fields had been written.
+        fmt_placed &made = kept.entries.emplace_back();
+        made.page = number;
+        made.object = p.object;
+        made.x = p.x;
+        made.y = p.y;
+        made.text = copy_text(p.text);
+        made.angle = p.angle;
+        made.centre_x = p.centre_x;
+        made.centre_y = p.centre_y;
+        made.look = p.look;
+        made.width = p.width;
+        made.codes = copy_codes(p.codes);
+        made.code_count = static_cast<uint16_t>(p.codes.size());
+        made.drawn = p.drawn ? p.layout : nullptr;
+        made.direction = uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1);
+        made.rise = p.rise;
         if (p.layout && !p.drawn && !p.angle) {
             fmt_placed &entry = kept.entries.back();
             entry.alignment = p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT);
