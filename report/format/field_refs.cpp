@@ -483,11 +483,12 @@ uint32_t bpref_fit_values(run_context *rc, bpref_reference *copies, uint16_t cou
         if (!field)
             continue;
         txt_segment *segments = nullptr;
+        uint32_t room = 0;
         uint16_t n = 0;
         int32_t has_value = 0;
         const uint32_t width = fldval_field_chars(rc, field);
         if (!(field->source_kind & SRC_AFTER_LAYOUT))
-            if (uint32_t status = fldval_column_segments(rc, field, width, width, &segments, &n, &has_value))
+            if (uint32_t status = fldval_column_segments(rc, field, width, width, &segments, &room, &n, &has_value))
                 return status;
         std::string text;
         for (uint16_t k = 0; k < n; ++k) {

@@ -18,9 +18,12 @@ namespace {
 // The segments of a value's lines, made from the text in place: `cut` hands each line (its
 // text and length) to the function it is given, in order, and is asked twice, once to size
 // the lines and once to make them. At most 65535 lines are kept. The array, the run lists and
-// the texts are one block, so a value is one allocation, freed whole with its array.
+// the texts are one block, so a value is one allocation, freed whole with its array. The
+// field's last value comes in *segments (emptied, *room the bytes of its block): a value that
+// fits in that block is made there, as a field's values mostly are from record to record.
 template <class Cut>
-uint32_t make_segments(run_context *rc, const fmt_lobj *field, Cut &&cut, txt_segment **segments, uint16_t *count)
+uint32_t make_segments(run_context *rc, const fmt_lobj *field, Cut &&cut, txt_segment **segments, uint32_t *room,
+                       uint16_t *count)
 {
     size_t lines = 0, runs = 0, bytes = 0;
     cut([&](const char *, size_t length) {
@@ -31,9 +34,20 @@ uint32_t make_segments(run_context *rc, const fmt_lobj *field, Cut &&cut, txt_se
         bytes += length + 1;
     });
     const size_t head = lines * sizeof(txt_segment) + runs * sizeof(txt_run);
-    auto *block = static_cast<unsigned char *>(fmt_alloc(rc, head + bytes));
-    if (!block)
-        return FMT_ERR_ALLOC;
+    auto *block = reinterpret_cast<unsigned char *>(*segments);
+    if (!block || head + bytes > *room) {
+        fmt_free(rc, block);
+        *segments = nullptr;
+        *room = 0;
+        // Some room over, so that the next record's slightly longer value fits too.
+        const size_t size = (head + bytes + 31) & ~size_t(31);
+        if (size > UINT32_MAX)
+            return FMT_ERR_ALLOC;
+        block = static_cast<unsigned char *>(fmt_alloc(rc, size));
+        if (!block)
+            return FMT_ERR_ALLOC;
+        *room = static_cast<uint32_t>(size);
+    }
     auto *made = reinterpret_cast<txt_segment *>(block);
     auto *run_room = reinterpret_cast<txt_run *>(block + lines * sizeof(txt_segment));
     char *text_room = reinterpret_cast<char *>(block + head);
@@ -52,18 +66,22 @@ uint32_t make_segments(run_context *rc, const fmt_lobj *field, Cut &&cut, txt_se
 
 // The one segment of a value that is one line.
 uint32_t one_segment(run_context *rc, const fmt_lobj *field, const char *text, size_t length,
-                     txt_segment **segments, uint16_t *count)
+                     txt_segment **segments, uint32_t *room, uint16_t *count)
 {
-    return make_segments(rc, field, [&](auto &&line) { line(text, length); }, segments, count);
+    return make_segments(rc, field, [&](auto &&line) { line(text, length); }, segments, room, count);
 }
 
 // A number's one line, through the field's mask or the default format.
 uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
                                uint32_t width, uint32_t maximum_length, txt_segment **segments,
-                               uint16_t *count)
+                               uint32_t *room, uint16_t *count)
 {
-    char *buffer = nullptr;
-    uint32_t capacity = 0;
+    // Written in the run's number text when there is a run, else in a buffer of its own.
+    fmt_state *state = fmt_current_state(rc);
+    char *own = nullptr;
+    uint32_t own_capacity = 0;
+    char *&buffer = state ? state->number_text : own;
+    uint32_t &capacity = state ? state->number_capacity : own_capacity;
     uint32_t status;
     const uint16_t w = static_cast<uint16_t>(width > UINT16_MAX ? UINT16_MAX : width);
     const uint16_t m = static_cast<uint16_t>(maximum_length > UINT16_MAX ? UINT16_MAX : maximum_length);
@@ -72,14 +90,15 @@ uint32_t fldval_number_segment(run_context *rc, const fmt_lobj *field, const uin
     else
         status = fmask_format_number(rc, value, static_cast<uint16_t>(length), w, m, &capacity, &buffer);
     if (!status)
-        status = one_segment(rc, field, buffer ? buffer : "", buffer ? std::strlen(buffer) : 0, segments, count);
-    fmt_free(rc, buffer);
+        status = one_segment(rc, field, buffer ? buffer : "", buffer ? std::strlen(buffer) : 0, segments, room,
+                             count);
+    fmt_free(rc, own);
     return status;
 }
 
 // A date's one line through the field's date mask; none for a value too short to be a date.
 uint32_t fldval_date_segment(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
-                             txt_segment **segments, uint16_t *count)
+                             txt_segment **segments, uint32_t *room, uint16_t *count)
 {
     if (length < 7)
         return 0;
@@ -87,7 +106,7 @@ uint32_t fldval_date_segment(run_context *rc, const fmt_lobj *field, const uint8
     int32_t done = 0;
     if (uint32_t status = fmask_format_date(rc, value, field->date_mask, nullptr, out, &done))
         return status;
-    return one_segment(rc, field, out, std::strlen(out), segments, count);
+    return one_segment(rc, field, out, std::strlen(out), segments, room, count);
 }
 
 // A character value's lines, cut at line feeds (which belong to neither line) up to the first
@@ -112,10 +131,10 @@ void fldval_text_lines(const uint8_t *value, size_t length, uint16_t type, Line 
 }
 
 uint32_t fldval_text_segments(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
-                              uint16_t type, txt_segment **segments, uint16_t *count)
+                              uint16_t type, txt_segment **segments, uint32_t *room, uint16_t *count)
 {
     return make_segments(
-        rc, field, [&](auto &&line) { fldval_text_lines(value, length, type, line); }, segments, count);
+        rc, field, [&](auto &&line) { fldval_text_lines(value, length, type, line); }, segments, room, count);
 }
 
 // A long value's lines, read in pieces of at most 65535 bytes from where the last line ended:
@@ -142,16 +161,17 @@ void fldval_long_lines(const uint8_t *value, size_t length, uint16_t type, Line 
 }
 
 uint32_t fldval_long_segments(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
-                              uint16_t type, txt_segment **segments, uint16_t *count)
+                              uint16_t type, txt_segment **segments, uint32_t *room, uint16_t *count)
 {
     return make_segments(
-        rc, field, [&](auto &&line) { fldval_long_lines(value, length, type, line); }, segments, count);
+        rc, field, [&](auto &&line) { fldval_long_lines(value, length, type, line); }, segments, room, count);
 }
 
 // A null value's one empty line.
-uint32_t fldval_empty_segment(run_context *rc, const fmt_lobj *field, txt_segment **segments, uint16_t *count)
+uint32_t fldval_empty_segment(run_context *rc, const fmt_lobj *field, txt_segment **segments, uint32_t *room,
+                              uint16_t *count)
 {
-    return one_segment(rc, field, "", 0, segments, count);
+    return one_segment(rc, field, "", 0, segments, room, count);
 }
 
 // The text of the file a read-from-file value names, found along the search path and read up
@@ -177,10 +197,18 @@ uint32_t fldval_file_text(run_context *rc, const uint8_t *value, size_t length, 
 } // namespace
 
 uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
-                                uint32_t maximum_length, txt_segment **segments,
+                                uint32_t maximum_length, txt_segment **segments, uint32_t *room,
                                 uint16_t *count, int32_t *has_value)
 {
-    *segments = nullptr;
+    // The last value's segments give up what they hold of their own (a text grown out of the
+    // block); an array not made as one block goes whole.
+    if (*segments && !*room) {
+        text_free_segments(rc, *segments, *count);
+        *segments = nullptr;
+    } else if (*segments) {
+        for (uint16_t i = 0; i < *count; ++i)
+            txt_segment_release(rc, &(*segments)[i]);
+    }
     *count = 0;
     *has_value = 0;
     const rtm_column *column = field->source;
@@ -198,23 +226,23 @@ uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t
     uint32_t status = 0;
     std::string file_text;
     if (null)
-        status = fldval_empty_segment(rc, field, segments, count);
+        status = fldval_empty_segment(rc, field, segments, room, count);
     else if (field->read_from_file && !supplied) {
         // The value is the name of a text file; its contents are shown.
         status = fldval_file_text(rc, value, length, file_text);
         const auto *text = reinterpret_cast<const uint8_t *>(file_text.data());
         if (!status && (type == 8 || type == 24))
-            status = fldval_long_segments(rc, field, text, file_text.size(), 24, segments, count);
+            status = fldval_long_segments(rc, field, text, file_text.size(), 24, segments, room, count);
         else if (!status)
-            status = fldval_text_segments(rc, field, text, file_text.size(), 23, segments, count);
+            status = fldval_text_segments(rc, field, text, file_text.size(), 23, segments, room, count);
     } else if (type == 2)
-        status = fldval_number_segment(rc, field, value, length, width, maximum_length, segments, count);
+        status = fldval_number_segment(rc, field, value, length, width, maximum_length, segments, room, count);
     else if (type == 12)
-        status = fldval_date_segment(rc, field, value, length, segments, count);
+        status = fldval_date_segment(rc, field, value, length, segments, room, count);
     else if (type == 8 || type == 24)
-        status = fldval_long_segments(rc, field, value, length, type, segments, count);
+        status = fldval_long_segments(rc, field, value, length, type, segments, room, count);
     else if (type == 1 || type == 23)
-        status = fldval_text_segments(rc, field, value, length, type, segments, count);
+        status = fldval_text_segments(rc, field, value, length, type, segments, room, count);
     *has_value = !status && *count ? 1 : 0;
     return status;
 }

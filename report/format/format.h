@@ -73,6 +73,10 @@ struct fmt_state {
     int32_t *run_lengths;
     ui_font **run_fonts;
     int32_t run_capacity;
+    // A field's number as its mask writes it, before it is made a segment: reused across the
+    // fields of a run.
+    char *number_text;
+    uint32_t number_capacity;
     // The run's OLE objects: its object holder and the cache copier through which OLE field
     // values are read (none without OLE).
     struct ole_object_holder *ole_holder;
@@ -218,6 +222,10 @@ struct txt_position {
 struct lout_text {
     txt_segment *segments;
     uint16_t segment_count;
+    // Bytes of the block the segments were made in with their run lists and texts (a field's
+    // value), which the object's next value is made in again when it fits; 0 for an array
+    // of segments that hold their own.
+    uint32_t segment_room;
     txt_line *lines;
     uint16_t line_capacity;
     uint16_t line_count;
@@ -529,8 +537,11 @@ uint32_t bppc_list_map_positions(run_context *rc, bpref_code_list *list, const b
 
 // The text of a field's column value (types 1 and 8 character, 2 NUMBER, 12 DATE) as
 // segments, one per line; a null value is one empty segment. has_value 0 for other types.
+// The segments given (an array, the bytes of its block as lout_text::segment_room counts
+// them, and its count; all null or 0 for none) are the field's last value: what they hold is
+// given up and the new value is made in their block when it fits there.
 uint32_t fldval_column_segments(run_context *rc, const fmt_lobj *field, uint32_t width,
-                                uint32_t maximum_length, txt_segment **segments,
+                                uint32_t maximum_length, txt_segment **segments, uint32_t *room,
                                 uint16_t *count, int32_t *has_value);
 
 // The characters a field's number or date may take (the width and maximum length its value is
@@ -983,6 +994,9 @@ struct lout_instance {
     lout_text text;
     uint32_t *recorded;
     uint16_t recorded_count;
+    // The room of the first entry, where recorded points while the text holds one line: most
+    // texts do, and a block each was an allocation per text per page.
+    uint32_t recorded_first;
     // What a panel set reads: the layout object, what its entries hold (the page emitter reads
     // it), the layer it is drawn on; set once added to a set (or when it placed nothing), and
     // for a repetition row once added.

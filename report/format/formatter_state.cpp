@@ -88,6 +88,9 @@ void fmt_state_free(run_context *rc, fmt_state *state)
     state->run_lengths = nullptr;
     state->run_fonts = nullptr;
     state->run_capacity = 0;
+    fmt_free(rc, state->number_text);
+    state->number_text = nullptr;
+    state->number_capacity = 0;
     for (char *&escape : state->page_escapes) {
         fmt_free(rc, escape);
         escape = nullptr;

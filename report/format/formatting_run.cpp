@@ -85,6 +85,8 @@ struct instance {
     bool retired = false;           // forgotten, its node kept for the next one (fmt_instances)
 };
 
+void free_instance(run_context *rc, instance &inst);
+
 // The formatting instances of layout objects by object. Hashed: a run looks its objects up
 // for every record, and nothing walks them in an order of their own (they are only freed).
 // A report has a few dozen objects, each looked up many times for every record, so a small
@@ -92,7 +94,8 @@ struct instance {
 // where it is until the node leaves the map, and each way out forgets its slot.
 // A repeating frame's new record forgets the instances of its enclosed objects and makes them
 // again at once, so a forgotten instance keeps its node and slot, retired: it counts as none
-// until it is asked for again, when it starts as a new one.
+// until it is asked for again, when it starts as a new one, with the segment block and line
+// array the last one left it (free_instance gives them up with the node).
 class fmt_instances {
     using map_type = std::unordered_map<const fmt_lobj *, instance>;
     struct slot {
@@ -187,11 +190,19 @@ public:
     iterator end() { return map_.end(); }
     map_type::const_iterator end() const { return map_.end(); }
     bool empty() const { return map_.empty(); }
-    // Forgets an instance (one of this map's, not retired; its own texts and lists already freed).
-    static void retire(instance &inst)
+    // Forgets an instance (one of this map's, not retired; its own texts and lists already
+    // freed but for the room it keeps, `kept`: an emptied segment block and line array).
+    static void retire(instance &inst, const lout_text &kept = lout_text{})
     {
-        inst = instance{};
+        // Made again in place by its members' own initial values: a cleared temporary to
+        // assign from cost a block clear of the whole record for each object of each record.
+        std::destroy_at(&inst);
+        ::new (static_cast<void *>(&inst)) instance;
         inst.retired = true;
+        inst.out.segments = kept.segments;
+        inst.out.segment_room = kept.segment_room;
+        inst.out.lines = kept.lines;
+        inst.out.line_capacity = kept.line_capacity;
     }
     void retire(const fmt_lobj *object)
     {
@@ -204,10 +215,11 @@ public:
         return map_.extract(at);
     }
     // Takes an instance moved out of another map; it stands in for a retired one of its object.
-    void insert(node_type &&node)
+    void insert(run_context *rc, node_type &&node)
     {
         iterator at = map_.find(node.key());
         if (at != map_.end() && at->second.retired) {
+            free_instance(rc, at->second);
             forget(at->first);
             map_.erase(at);
         }
@@ -568,8 +580,25 @@ void place_reset_subtree(fmt_run_data *run, run_context *rc, const fmt_lobj *obj
     if (forget_fixed && !run->fixed_at.empty())
         run->fixed_at.erase(object);
     if (instance *inst = run->instances.lookup(object)) {
+        // The object's next record makes its value in the same block and fits it into the
+        // same lines, when they are large enough.
+        lout_text kept{};
+        if (inst->out.segment_room) {
+            for (uint16_t i = 0; i < inst->out.segment_count; ++i)
+                txt_segment_release(rc, &inst->out.segments[i]);
+            kept.segments = inst->out.segments;
+            kept.segment_room = inst->out.segment_room;
+            inst->out.segments = nullptr;
+            inst->out.segment_count = 0;
+        }
+        if (inst->out.lines) {
+            std::memset(inst->out.lines, 0, inst->out.line_capacity * sizeof(txt_line));
+            kept.lines = inst->out.lines;
+            kept.line_capacity = inst->out.line_capacity;
+            inst->out.lines = nullptr;
+        }
         free_instance(rc, *inst);
-        fmt_instances::retire(*inst);
+        fmt_instances::retire(*inst, kept);
     }
     if (!run->kept.empty()) {
         auto kept = run->kept.find(object);
@@ -859,6 +888,8 @@ uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object
         const pgnum_counter &counter = run->counters[run->counter_of[object]];
         pgnum_field_value(rc, object->source_kind & PAGE_SOURCES, &counter, &at, &run->panels, &value);
         const std::string number = std::to_string(value);
+        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+        inst.out.segment_room = 0;
         inst.out.segments = static_cast<txt_segment *>(fmt_alloc(rc, sizeof(txt_segment)));
         if (!inst.out.segments)
             return FMT_ERR_ALLOC;
@@ -882,12 +913,13 @@ uint32_t fldval_to_segments(run_context *rc, fmt_run_data *run, fmt_lobj *object
                 field.mask = &mask;
         }
         const uint32_t status = fldval_column_segments(rc, &field, width, width, &inst.out.segments,
-                                                       &inst.out.segment_count, &has_value);
+                                                       &inst.out.segment_room, &inst.out.segment_count,
+                                                       &has_value);
         fmask_free_compiled(rc, &mask);
         return status;
     }
-    return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_count,
-                                  &has_value);
+    return fldval_column_segments(rc, object, width, width, &inst.out.segments, &inst.out.segment_room,
+                                  &inst.out.segment_count, &has_value);
 }
 
 uint32_t text_of_object(run_context *rc, fmt_run_data *run, fmt_lobj *object, instance &inst,
@@ -1235,6 +1267,7 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 // the record states of the repeating frames inside it and the deferred values: what a
 // roll-back of that object puts back.
 struct retry_state {
+    bool taken = false;             // the walk reached the object
     size_t page = 0;
     int32_t cursor = 0, right = 0, row_top = 0;
     bool placed = false;
@@ -1309,7 +1342,8 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
-    std::map<uint16_t, retry_state> before;
+    // By enclosed object, made when the first one is placed: one block for the walk.
+    std::vector<retry_state> before;
     bool keep_with_failed = false;
     auto kept_with = [&](uint16_t i) {
         for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
@@ -1365,7 +1399,10 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             return false;
         }
         if (!resumed) {
+            if (before.empty())
+                before.resize(object->child_count);
             retry_state &b = before[i];
+            b.taken = true;
             objfmt_discard_retry(rc, run, &b);
             b.page = run->page.size();
             b.cursor = cursor;
@@ -1403,15 +1440,16 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
         uint16_t k = 0;
         while (k < failed && object->children[k] != parent)
             ++k;
-        auto b = before.find(k);
-        if (k == failed || b == before.end() || run->instances[parent].first_placed != run->page_number)
+        if (k == failed || k >= before.size() || !before[k].taken ||
+            run->instances[parent].first_placed != run->page_number)
             return false;
-        objfmt_restore_retry(rc, run, &b->second);
+        retry_state &b = before[k];
+        objfmt_restore_retry(rc, run, &b);
         place_mark_chain_not_started(rc, run, object, k, failed);
-        cursor = b->second.cursor;
-        right = b->second.right;
-        row_top = b->second.row_top;
-        r.placed = b->second.placed;
+        cursor = b.cursor;
+        right = b.right;
+        row_top = b.row_top;
+        r.placed = b.placed;
         *resume = k;
         return true;
     };
@@ -1451,8 +1489,8 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             }
         }
     }
-    for (auto &entry : before)
-        objfmt_discard_retry(rc, run, &entry.second);
+    for (retry_state &entry : before)
+        objfmt_discard_retry(rc, run, &entry);
     run->instances[object].next_child = i;
     const bool last_part = !stopped && i == object->child_count;
     for (const held_object &h : held) {
@@ -1573,27 +1611,27 @@ uint32_t fill_page_count(run_context *, const defer_entry *entry, uint16_t, int3
 
 // Moves the formatting state of an object's enclosed objects (all levels) out of the run,
 // with the records their frames keep.
-void take_subtree(fmt_run_data *run, const fmt_lobj *object, kept_record &into)
+void take_subtree(run_context *rc, fmt_run_data *run, const fmt_lobj *object, kept_record &into)
 {
     for (uint16_t i = 0; i < object->child_count; ++i) {
         const fmt_lobj *child = object->children[i];
         auto found = run->instances.find(child);
         if (found != run->instances.end())
-            into.instances.insert(run->instances.extract(found));
+            into.instances.insert(rc, run->instances.extract(found));
         auto kept = run->kept.find(child);
         if (kept != run->kept.end()) {
             into.inner.emplace_back(child, std::move(kept->second));
             run->kept.erase(kept);
         }
-        take_subtree(run, child, into);
+        take_subtree(rc, run, child, into);
     }
 }
 
 // Puts a kept record's formatting state back into the run for its walk.
-void give_subtree(fmt_run_data *run, kept_record &from)
+void give_subtree(run_context *rc, fmt_run_data *run, kept_record &from)
 {
     while (!from.instances.empty())
-        run->instances.insert(from.instances.extract(from.instances.begin()));
+        run->instances.insert(rc, from.instances.extract(from.instances.begin()));
     for (auto &[child, records] : from.inner)
         run->kept[child] = std::move(records);
     from.inner.clear();
@@ -1977,7 +2015,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
                 continue;
             }
             inst_reset_subtree(rc, run, object);
-            give_subtree(run, kr);
+            give_subtree(rc, run, kr);
             // The record's own positions for its walk; the frame's current ones wait aside.
             std::vector<fmt_group_state *> now;
             if (!kr.positions.empty()) {
@@ -1986,7 +2024,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             }
             const place_result rec =
                 objfmt_format_enclosing(rc, run, object, cell, kr.serial, false, kr.next_child, kr.waiting);
-            take_subtree(run, object, kr);
+            take_subtree(rc, run, object, kr);
             if (!rec.complete && look_ahead)
                 hold_records(rc, run, object, &kr.positions);
             restore_positions(rc, now);
@@ -2079,7 +2117,7 @@ place_result inst_format_repeating_frame(run_context *rc, fmt_run_data *run, fmt
             kr.waiting = inst.record_waiting;
             if (look_ahead)
                 hold_records(rc, run, object, &kr.positions);
-            take_subtree(run, object, kr);
+            take_subtree(rc, run, object, kr);
             run->kept[object].push_back(std::move(kr));
             grpstate_release(rc, &pulled);
             inst.record_current = false;
@@ -2459,6 +2497,9 @@ struct output_tree {
     // The nodes the text before took, step by step down its path: the texts of one record
     // mostly share their whole path, which is then found without a search.
     std::vector<std::pair<key, lout_instance *>> last{};
+    // Step by step, the chain a node was last added to and that node's link: a chain grows
+    // at its end, which is then found without walking the chain.
+    std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
 
     uint32_t child(size_t step, lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
                    uint64_t serial, lout_instance **out)
@@ -2474,9 +2515,13 @@ struct output_tree {
                 return status;
             node->parent = parent;
             node->text_extent.empty = 1;
-            while (*chain)
-                chain = &(*chain)->next;
-            *chain = node;
+            lout_instance **end = step < tails.size() && tails[step].first == chain ? tails[step].second : chain;
+            while (*end)
+                end = &(*end)->next;
+            *end = node;
+            if (tails.size() <= step)
+                tails.resize(step + 1);
+            tails[step] = {chain, &node->next};
         }
         if (last.size() <= step)
             last.resize(step + 1);
@@ -2513,13 +2558,17 @@ struct output_tree {
                 if (failed)
                     return FMT_ERR_ALLOC;
             }
-        auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
-        if (!grown)
-            return FMT_ERR_ALLOC;
-        if (text->recorded_count)
+        if (!text->recorded_count) {
+            text->recorded = &text->recorded_first;
+        } else {
+            auto *grown = static_cast<uint32_t *>(fmt_alloc(rc, (text->recorded_count + 1u) * sizeof(uint32_t)));
+            if (!grown)
+                return FMT_ERR_ALLOC;
             std::memcpy(grown, text->recorded, text->recorded_count * sizeof(uint32_t));
-        fmt_free(rc, text->recorded);
-        text->recorded = grown;
+            if (text->recorded != &text->recorded_first)
+                fmt_free(rc, text->recorded);
+            text->recorded = grown;
+        }
         text->recorded[text->recorded_count++] = index;
         int32_t columns = 0, lines = 1, line = 0;
         for (char c : p.text)
@@ -2750,11 +2799,24 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
                 lout_release_all(rc, tree.finish());
             return status;
         }
-        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, copy_text(p.text), p.angle, p.centre_x,
-                                          p.centre_y, p.look, p.width, copy_codes(p.codes),
-                                          static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
-                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1), nullptr, 0, 0, 0,
-                                          p.rise});
+        // Made where it is kept: an entry made apart and copied in was read back before its
+        // last fields had been written.
+        fmt_placed &made = kept.entries.emplace_back();
+        made.page = number;
+        made.object = p.object;
+        made.x = p.x;
+        made.y = p.y;
+        made.text = copy_text(p.text);
+        made.angle = p.angle;
+        made.centre_x = p.centre_x;
+        made.centre_y = p.centre_y;
+        made.look = p.look;
+        made.width = p.width;
+        made.codes = copy_codes(p.codes);
+        made.code_count = static_cast<uint16_t>(p.codes.size());
+        made.drawn = p.drawn ? p.layout : nullptr;
+        made.direction = uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1);
+        made.rise = p.rise;
         if (p.layout && !p.drawn && !p.angle) {
             fmt_placed &entry = kept.entries.back();
             entry.alignment = p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT);

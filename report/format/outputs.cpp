@@ -102,6 +102,7 @@ uint32_t textseg_copy_list(run_context *rc, const txt_segment *segments, uint16_
 bool copy_text(run_context *rc, const lout_text &from, lout_text *to)
 {
     to->segments = nullptr;
+    to->segment_room = 0;
     to->lines = nullptr;
     to->line_capacity = 0;
     if (textseg_copy_list(rc, from.segments, from.segment_count, &to->segments)) {
@@ -140,7 +141,10 @@ bool copy_own_parts(run_context *rc, const lout_instance *o, lout_instance *c)
     c->recorded = nullptr;
     if (!copy_text(rc, o->text, &c->text))
         failed = true;
-    if (o->recorded_count) {
+    if (o->recorded_count == 1) {
+        c->recorded_first = o->recorded[0];
+        c->recorded = &c->recorded_first;
+    } else if (o->recorded_count) {
         c->recorded = static_cast<uint32_t *>(fmt_alloc(rc, o->recorded_count * sizeof(uint32_t)));
         if (c->recorded)
             std::memcpy(c->recorded, o->recorded, o->recorded_count * sizeof(uint32_t));
@@ -225,6 +229,7 @@ void lout_clear(run_context *rc, lout_instance *o, int32_t with_chains, int32_t 
     if (o->kind == LOBJ_FIELD) {
         text_free_segments(rc, o->text.segments, o->text.segment_count);
         o->text.segments = nullptr;
+        o->text.segment_room = 0;
         o->text.segment_count = 0;
     }
     free_own_texts(rc, o);
@@ -239,7 +244,8 @@ void lout_release(run_context *rc, lout_instance *o, int32_t with_chains, int32_
     lout_release_all(rc, o->body);
     text_free_segments(rc, o->text.segments, o->text.segment_count);
     lout_text_free_lines(rc, &o->text);
-    fmt_free(rc, o->recorded);
+    if (o->recorded != &o->recorded_first)
+        fmt_free(rc, o->recorded);
     free_own_texts(rc, o);
     release_children(rc, o, with_chains, with_next);
     fmt_free(rc, o);

@@ -63,6 +63,7 @@ struct Refs {
         bpref_free_states(rc, copies, text.reference_count);
         bpref_free_prepared(rc, &text);
         text_free_segments(rc, text.segments, text.segment_count);
+        fmt_state_free(rc, &state);
         run_context_destroy(rc);
     }
     static void set_text(rtm_column &c, const char *name, const char *value, rtm_group *group)
@@ -345,9 +346,10 @@ TEST(FieldValues, LongValuesEndAtALineLongerThanOnePiece)
         fmt_lobj field{};
         Refs::field(field, "F_LONG", &column);
         txt_segment *segments = nullptr;
+        uint32_t room = 0;
         uint16_t count = 0;
         int32_t has_value = 0;
-        ASSERT_EQ(fldval_column_segments(t.rc, &field, 8, 8, &segments, &count, &has_value), 0u);
+        ASSERT_EQ(fldval_column_segments(t.rc, &field, 8, 8, &segments, &room, &count, &has_value), 0u);
         EXPECT_EQ(has_value, 1);
         texts got;
         for (uint16_t i = 0; i < count; ++i)

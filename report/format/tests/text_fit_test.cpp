@@ -139,23 +139,34 @@ TEST(TextFit, NumbersThatDoNotFitBecomeAsterisks)
 // line's text for its tabs and drops lines for an asterisk fill as it does with any text, a
 // text grown out of the block grows again in a block of its own, and the sanitizer's checks at
 // free and at exit see every block go once.
-TEST(TextFit, AFieldsValueInOneBlockFitsAsAnyText)
-{
+// A character field of 40 characters whose column's value each call sets and makes into the
+// fitting's segments (those there are its last value's).
+struct CharacterField {
     rtm_column column{};
-    column.value_type = 1;
-    column.null_indicator = 0;
     fmt_lobj field{};
-    field.kind = LOBJ_FIELD;
-    field.source_kind = SRC_COLUMN;
-    field.source = &column;
-    auto value = [&](Fit &f, const char *text) {
+    CharacterField()
+    {
+        column.value_type = 1;
+        column.null_indicator = 0;
+        field.kind = LOBJ_FIELD;
+        field.source_kind = SRC_COLUMN;
+        field.source = &column;
+    }
+    void operator()(Fit &f, const char *text)
+    {
         column.value.assign(text, text + std::strlen(text) + 1);
         column.value_length = static_cast<uint32_t>(column.value.size());
         int32_t has_value = 0;
-        ASSERT_EQ(fldval_column_segments(f.rc, &field, 40, 40, &f.out.segments, &f.out.segment_count, &has_value),
+        ASSERT_EQ(fldval_column_segments(f.rc, &field, 40, 40, &f.out.segments, &f.out.segment_room,
+                                         &f.out.segment_count, &has_value),
                   0u);
         ASSERT_EQ(has_value, 1);
-    };
+    }
+};
+
+TEST(TextFit, AFieldsValueInOneBlockFitsAsAnyText)
+{
+    CharacterField value;
     const struct {
         const char *value;
         uint32_t numeric_overflow;
@@ -179,6 +190,39 @@ TEST(TextFit, AFieldsValueInOneBlockFitsAsAnyText)
         ASSERT_EQ(txt_segment_grow_text(f.rc, &f.out.segments[0], size), 0u);
     EXPECT_STREQ(f.out.segments[0].text, "ab");
     EXPECT_EQ(f.out.segments[0].capacity, 64u);
+}
+
+// A field's next value is made in the block its last one left when it fits there, whatever
+// fitting did to the last one (a text grown for its tabs, lines dropped for an asterisk
+// fill), and in a new block when it does not; each value's lines are its own.
+TEST(TextFit, AFieldsNextValueIsMadeInTheBlockOfItsLast)
+{
+    CharacterField value;
+    Fit f(true);
+    const struct {
+        const char *value;
+        uint32_t numeric_overflow;
+        int32_t width;
+        lines_t lines;
+        bool same_block;
+    } values[] = {
+        {"ab\tcd\nabcdefgh\tx", 0, 40, {"ab      cd", "abcdefgh        x"}, false},
+        {"xy", 0, 40, {"xy"}, true},
+        {"123456789\n0", 1, 5, {"*****"}, true},
+        {"", 0, 40, {""}, true},
+        {"a value of many more bytes than before\nand a second line after it", 0, 40,
+         {"a value of many more bytes than before", "and a second line after it"}, false},
+        {"z\tz", 0, 40, {"z       z"}, true},
+    };
+    for (const auto &v : values) {
+        SCOPED_TRACE(v.value);
+        const txt_segment *last = f.out.segments;
+        value(f, v.value);
+        EXPECT_EQ(f.out.segments == last, v.same_block);
+        f.object.numeric_overflow = v.numeric_overflow;
+        ASSERT_EQ(f.fit(v.width, 10), 0u);
+        EXPECT_EQ(f.lines(), v.lines);
+    }
 }
 
 TEST(TextFit, NoRoomGivesCodesAndKeepsThePosition)
@@ -422,10 +466,11 @@ TEST_F(BitmapFit, ANumbersCharactersAreTheFieldsWidthInItsFontsDigits)
         column.value.assign(n + 1, n + 1 + n[0]);
         column.value_length = n[0];
         txt_segment *segments = nullptr;
+        uint32_t room = 0;
         uint16_t count = 0;
         int32_t has_value = 0;
         const uint32_t chars = fldval_field_chars(f.rc, &field);
-        EXPECT_EQ(fldval_column_segments(f.rc, &field, chars, chars, &segments, &count, &has_value), 0u);
+        EXPECT_EQ(fldval_column_segments(f.rc, &field, chars, chars, &segments, &room, &count, &has_value), 0u);
         std::string text = count ? segments[0].text : "";
         text_free_segments(f.rc, segments, count);
         return text;
