@@ -748,21 +748,18 @@ struct ReportTriggers {
             *answer = 0;
         return failed;
     }
-    // 1 when the trigger of the slot answered TRUE or nothing, or the report has none; 0 after
-    // FALSE or a failure (its message already reported).
-    int32_t run(int slot) const
-    {
-        uint8_t answer = 0;
-        return !run(slot, &answer) && answer;
-    }
-    // The trigger before the report: FALSE stops the run with 1825.
+    // The trigger before the report: FALSE stops the run with 1825; a failure stops it with
+    // the message that reported the failure, which says why.
     int32_t before_report() const
     {
         if (!model || !model->trigger_refs[0])
             return 0;
         if (rc->progress)
             rc->progress(rc, -2, 0);
-        if (run(0))
+        uint8_t answer = 0;
+        if (const uint32_t failed = run(0, &answer))
+            return static_cast<int32_t>(failed);
+        if (answer)
             return 0;
         caxer0push(rc->ca, 1825);
         return 1825;
@@ -895,9 +892,9 @@ struct PageSums {
                    rggrp_visit_level_columns(rc, self->report, nullptr, RGL_PAGE, static_cast<uint16_t>(self->page));
     }
     // The report triggers the formatter runs: between pages, and after the report.
-    static int32_t between_pages(run_context *, void *user)
+    static int32_t between_pages(run_context *, void *user, uint8_t *answer)
     {
-        return static_cast<PageSums *>(user)->triggers->run(2);
+        return static_cast<int32_t>(static_cast<PageSums *>(user)->triggers->run(2, answer));
     }
     // Formatting is done: every run-time object closes what it holds open (message 1300, each
     // query its statement's cursor), so the trigger after the report finds no cursor of the
