@@ -1123,11 +1123,11 @@ struct Layout {
         static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
         {
             auto *self = static_cast<Trigger *>(user);
+            // A failure is said where it happened, or its error is still on the stack for the
+            // page loop to say: the failure alone goes back.
             uint8_t result = 0;
-            if (uint32_t e = run_unit(rc, self->unit, self->name.c_str(), self->kept, &result)) {
-                caxer0push(rc->ca, e);
+            if (uint32_t e = run_unit(rc, self->unit, self->name.c_str(), self->kept, &result))
                 return e;
-            }
             *prints = result;
             return 0;
         }
