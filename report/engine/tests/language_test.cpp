@@ -510,7 +510,7 @@ TEST(ReportPackage, FailingUnitsGiveTheirMessageAndNeverCountTrue)
     EXPECT_EQ(result, 0);
     EXPECT_NE(shown.find("MSG-00001: before"), std::string::npos);
     // The environment's texts of the failure, one message argument each.
-    EXPECT_NE(shown.find("KVX-0451: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("KVX-0450: "), std::string::npos) << shown;
     EXPECT_NE(shown.find("1476"), std::string::npos) << shown;
     // A unit with no code.
     deppu_request u{};

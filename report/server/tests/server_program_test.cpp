@@ -1036,7 +1036,7 @@ TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
     };
     const std::string journal = server.folder.file("cardovix.journal/cardovix.queue");
     const std::string log = server.folder.file("tarvex.log");
-    const std::string said = "KVX-0451: ";
+    const std::string said = "KVX-0450: ";
     int id = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.report) + " " + std::to_string(c.actions.size()));
@@ -1060,7 +1060,7 @@ TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
         EXPECT_EQ(text.find("\nD " + number + "\n") != std::string::npos, !c.fails) << text;
         EXPECT_EQ(count(logged, said), c.fails ? 1 : 0) << logged;
         if (failed) {
-            EXPECT_EQ(end[1].str(), "451");
+            EXPECT_EQ(end[1].str(), "450");
             const std::string message = unhex(end[2]);
             EXPECT_EQ(message.rfind(said, 0), 0u) << message;
             EXPECT_NE(message.find("ZQN-01476"), std::string::npos) << message;
