@@ -1963,7 +1963,11 @@ struct Pages {
     {
         if (n <= last)
             return 0;
-        if (fmt_format_next_page(rc, n, &last) != 0 || (last < n && fmt_phase(rc) != FMT_COMPLETE))
+        // The formatter has said why it stopped; its code is the run's result, so that whoever
+        // follows the run (the server's log) finds the message that was said.
+        if (uint32_t stopped = fmt_format_next_page(rc, n, &last))
+            return stopped;
+        if (last < n && fmt_phase(rc) != FMT_COMPLETE)
             return uint32_t(fail(rc, 1814));
         return 0;
     }
