@@ -117,6 +117,7 @@ enum : uint32_t {
     DEPMG_HEADER = 0x191EC301u,
     DEPBU_ERR_DESCRIPTOR = 0x191E1A01u,
     DEPSD_ERR_UNRESOLVED = 0x191F2181u,
+    DEPSD_ENGINE_MESSAGE = 0x191F2183u,  // a text the engine sent while a unit ran (its one argument)
     DEPPU_ERR_READ = 0x191EFA04u,
     DEPPU_ERR_COMPILING = 0x191EFA04u,
     DEPPU_ERR_BUILTIN = 0x191EFA0Eu,

@@ -427,7 +427,7 @@ int32_t op_message(runtime_session *, void *host, int32_t number, int32_t kind, 
     if (dep_compile_message(cx, number, kind, line, column, text))
         return 0;
     // Outside a compile the engine's text (a run's backtrace, an internal check) is the message.
-    caxer1push(cx->context, 0x191F2183u, text ? text : "");
+    caxer1push(cx->context, DEPSD_ENGINE_MESSAGE, text ? text : "");
     return 0;
 }
 

@@ -262,8 +262,8 @@ std::string upper(std::string s)
 // characters and numbered.
 std::string unit_name(run_context *rc, defhandle *module, const std::string &owner, uint8_t type)
 {
-    // The suffixes of the unit kinds: a format trigger's is kind 12's, a button action's kind 13's.
-    const std::string suffix = msg_text(rc, type == DEFPU_BUTTON_ACTION ? 10377 : 10376);
+    // The suffixes of the unit kinds: a format trigger's is kind 5's, a button action's kind 13's.
+    const std::string suffix = msg_text(rc, type == DEFPU_BUTTON_ACTION ? 10377 : 10369);
     std::string name = (owner + suffix).substr(0, 30);
     std::vector<std::string> taken;
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));

@@ -727,13 +727,22 @@ uint32_t guq_report_unit_failure(run_context *rc, dep_execution *execution, cons
             number = 1414;
             err_set_message_arg(rc, 0, unit_name, 1);
         } else {
-            // The environment's own texts of the failure: one to four as arguments, more
-            // joined line by line.
+            // The unit's error texts: what the engine said while it ran (an unhandled
+            // exception's report, a line for each frame it left, an internal check) in the
+            // engine's own words, and any other error of the run; the outcome's own entry is
+            // not one of them. One to four as arguments, more joined line by line.
             std::vector<std::string> texts;
             for (int32_t i = 0; i < caxernerrors(rc->ca); ++i) {
+                const ca_error_entry *entry = caxerget(rc->ca, i);
+                if (entry->code == DEPXC_ERR_UNHANDLED || entry->code == DEPXC_ERR_RUNTIME)
+                    continue;
+                if (entry->code == DEPSD_ENGINE_MESSAGE && entry->nparams == 1) {
+                    texts.emplace_back(entry->params[0] ? entry->params[0] : "");
+                    continue;
+                }
                 char text[512];
                 int32_t truncated = 0;
-                if (err_format_common_area_entry(rc->ca, caxerget(rc->ca, i), text, sizeof text, &truncated) >= 0)
+                if (err_format_common_area_entry(rc->ca, entry, text, sizeof text, &truncated) >= 0)
                     texts.push_back(text);
             }
             if (texts.empty()) {

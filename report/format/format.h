@@ -598,15 +598,15 @@ int32_t fmt_field_source_state(run_context *rc, const rtm_column *column, const 
 
 // ---- Formatting run and page loop ----------------------------------------------------------
 // What a run formats: the four regions (each may be absent), their size, the body's panels and
-// the report triggers (null: none; the triggers before the report and between pages return 1
-// for true; the one after the report returns 0, or the message that reported its failure).
+// the report triggers (null: none; each returns 0, or the message that reported its failure;
+// the triggers before the report and between pages give their answer, 1 for true).
 struct fmt_look;
 struct fmt_report {
     fmt_lobj *header, *trailer, *body, *margin;
     int32_t width, height;
     uint16_t panels_across, panels_down;
-    int32_t (*before_report)(run_context *rc, void *user);
-    int32_t (*between_pages)(run_context *rc, void *user);
+    int32_t (*before_report)(run_context *rc, void *user, uint8_t *answer);
+    int32_t (*between_pages)(run_context *rc, void *user, uint8_t *answer);
     int32_t (*after_report)(run_context *rc, void *user);
     void *user;
     // Called once a page's objects are placed and its end-of-page values (computed fields

@@ -3179,7 +3179,7 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
 }
 
 // A FALSE answer of the report's triggers stops the run: 1825 before the report, 1826 between
-// pages.
+// pages. A trigger that fails stops it with the message that said why, and no other.
 // Whoever follows the run (the status window) hears each trigger's step as it begins: -2
 // before the report, -3 between pages, -4 after it.
 void trigger_step(run_context *rc, int32_t step)
@@ -3193,9 +3193,10 @@ uint32_t fmt_run_before_report_trigger(run_context *rc, fmt_run_data *run)
     if (!run->report.before_report)
         return 0;
     trigger_step(rc, -2);
-    if (!run->report.before_report(rc, run->report.user))
-        return push(rc, 1825);
-    return 0;
+    uint8_t answer = 0;
+    if (const int32_t failed = run->report.before_report(rc, run->report.user, &answer))
+        return static_cast<uint32_t>(failed);
+    return answer ? 0 : push(rc, 1825);
 }
 
 uint32_t fmt_run_between_pages_trigger(run_context *rc, fmt_run_data *run)
@@ -3203,9 +3204,10 @@ uint32_t fmt_run_between_pages_trigger(run_context *rc, fmt_run_data *run)
     if (!run->report.between_pages)
         return 0;
     trigger_step(rc, -3);
-    if (!run->report.between_pages(rc, run->report.user))
-        return push(rc, 1826);
-    return 0;
+    uint8_t answer = 0;
+    if (const int32_t failed = run->report.between_pages(rc, run->report.user, &answer))
+        return static_cast<uint32_t>(failed);
+    return answer ? 0 : push(rc, 1826);
 }
 
 // The trigger after the report: its answer is not looked at, but its failure is the run's.

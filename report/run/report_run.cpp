@@ -754,21 +754,18 @@ struct ReportTriggers {
             *answer = 0;
         return failed;
     }
-    // 1 when the trigger of the slot answered TRUE or nothing, or the report has none; 0 after
-    // FALSE or a failure (its message already reported).
-    int32_t run(int slot) const
-    {
-        uint8_t answer = 0;
-        return !run(slot, &answer) && answer;
-    }
-    // The trigger before the report: FALSE stops the run with 1825.
+    // The trigger before the report: FALSE stops the run with 1825; a failure stops it with
+    // the message that reported the failure, which says why.
     int32_t before_report() const
     {
         if (!model || !model->trigger_refs[0])
             return 0;
         if (rc->progress)
             rc->progress(rc, -2, 0);
-        if (run(0))
+        uint8_t answer = 0;
+        if (const uint32_t failed = run(0, &answer))
+            return static_cast<int32_t>(failed);
+        if (answer)
             return 0;
         caxer0push(rc->ca, 1825);
         return 1825;
@@ -901,9 +898,9 @@ struct PageSums {
                    rggrp_visit_level_columns(rc, self->report, nullptr, RGL_PAGE, static_cast<uint16_t>(self->page));
     }
     // The report triggers the formatter runs: between pages, and after the report.
-    static int32_t between_pages(run_context *, void *user)
+    static int32_t between_pages(run_context *, void *user, uint8_t *answer)
     {
-        return static_cast<PageSums *>(user)->triggers->run(2);
+        return static_cast<int32_t>(static_cast<PageSums *>(user)->triggers->run(2, answer));
     }
     // Formatting is done: every run-time object closes what it holds open (message 1300, each
     // query its statement's cursor), so the trigger after the report finds no cursor of the
@@ -1146,11 +1143,11 @@ struct Layout {
         static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
         {
             auto *self = static_cast<Trigger *>(user);
+            // A failure is said where it happened, or its error is still on the stack for the
+            // page loop to say: the failure alone goes back.
             uint8_t result = 0;
-            if (uint32_t e = run_unit(rc, self->unit, self->name.c_str(), self->kept, &result)) {
-                caxer0push(rc->ca, e);
+            if (uint32_t e = run_unit(rc, self->unit, self->name.c_str(), self->kept, &result))
                 return e;
-            }
             *prints = result;
             return 0;
         }
@@ -1986,7 +1983,11 @@ struct Pages {
     {
         if (n <= last)
             return 0;
-        if (fmt_format_next_page(rc, n, &last) != 0 || (last < n && fmt_phase(rc) != FMT_COMPLETE))
+        // The formatter has said why it stopped; its code is the run's result, so that whoever
+        // follows the run (the server's log) finds the message that was said.
+        if (uint32_t stopped = fmt_format_next_page(rc, n, &last))
+            return stopped;
+        if (last < n && fmt_phase(rc) != FMT_COMPLETE)
             return uint32_t(fail(rc, 1814));
         return 0;
     }

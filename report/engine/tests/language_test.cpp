@@ -510,7 +510,7 @@ TEST(ReportPackage, FailingUnitsGiveTheirMessageAndNeverCountTrue)
     EXPECT_EQ(result, 0);
     EXPECT_NE(shown.find("MSG-00001: before"), std::string::npos);
     // The environment's texts of the failure, one message argument each.
-    EXPECT_NE(shown.find("KVX-0451: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("KVX-0450: "), std::string::npos) << shown;
     EXPECT_NE(shown.find("1476"), std::string::npos) << shown;
     // A unit with no code.
     deppu_request u{};
@@ -1865,7 +1865,7 @@ TEST(ProgramUnits, AFormulaThatReturnsNothingGivesNullNotTheLastRecordsValue)
 
 // The engine's formula entry stores each record's result straight into the column's field,
 // of the column's kind, and null for a record whose unit gives none, never what the record
-// before it got. The run's result has the field's room: a longer value fails the unit (451)
+// before it got. The run's result has the field's room: a longer value fails the unit (450)
 // and leaves the field as it was.
 TEST(ProgramUnits, TheEngineStoresEachRecordsResultInTheFormulasField)
 {
@@ -1878,7 +1878,7 @@ TEST(ProgramUnits, TheEngineStoresEachRecordsResultInTheFormulasField)
     } cases[] = {
         {2, "number", ":salary * 2", 22, "2501", 0},
         {1, "char", "'abcdefgh'", 20, "abcdefgh", 0},
-        {1, "char", "'abcdefgh'", 5, "", 451},
+        {1, "char", "'abcdefgh'", 5, "", 450},
         {12, "date", "to_date('2001-03-05 14:07:09', 'YYYY-MM-DD HH24:MI:SS')", 7,
          std::string("\x78\x65\x03\x05\x0f\x08\x0a", 7), 0},
     };

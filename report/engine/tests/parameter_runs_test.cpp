@@ -377,6 +377,76 @@ TEST(ParameterRuns, AFormulaThatDoesNotCompileStopsTheRunBeforeItsOutput)
     EXPECT_FALSE(std::ifstream(folder + "/broken.pdf").good());
 }
 
+// Each kind of the report's own code failing with an unhandled exception (a division by zero):
+// the run fails and says so once, in the language's own report of the exception, on stderr and
+// in its log alike; no trigger is said to have answered FALSE. Only the trigger after the
+// report leaves the pages it followed.
+TEST(ParameterRuns, AUnitThatFailsIsSaidOnceInTheLanguagesWords)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    const std::string fails = "return (1 / 0 = 1);";
+    auto function = [&](const std::string &name) {
+        return "function " + name + " return boolean is\nbegin\n  " + fails + "\nend;";
+    };
+    auto unit = [&](const std::string &name, int owner, int type, const std::string &body) {
+        return "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 158\n   NAME             = <<\"" + name +
+               "\">>\n   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = " + std::to_string(owner) +
+               "\n   TYPE             = " + std::to_string(type) + "\n   QROLFID_ST       = (TLONG)\n<<\"" + body +
+               "\">>\nEND\n\n";
+    };
+    struct Case {
+        const char *kind;
+        std::string unit;       // the failing unit's definition
+        const char *named;      // its name in the language's report, and the line that failed
+        int line;
+        bool filters, pages;    // the employees' group is filtered; the pages are made
+    };
+    const Case cases[] = {
+        {"before the report", unit("BEFOREREPORT", 0, 7, fails), "BEFOREREPORT", 4, false, false},
+        {"between pages", unit("BETWEENPAGES", 0, 9, fails), "BETWEENPAGES", 4, false, false},
+        {"after the report", unit("AFTERREPORT", 0, 8, fails), "AFTERREPORT", 4, false, true},
+        {"before the form", unit("BEFOREPFORM", 0, 10, fails), "BEFOREPFORM", 4, false, false},
+        {"after the form", unit("AFTERPFORM", 0, 11, fails), "AFTERPFORM", 4, false, false},
+        {"validation", unit("P_MINVALIDTRIGGER", 157, 12, fails), "P_MINVALIDTRIGGER", 4, false, false},
+        {"format", unit("F_JOBFORMATTRIGGER", 133, 5, function("F_JOBFormatTrigger")), "F_JOBFORMATTRIGGER", 3,
+         false, false},
+        {"group filter", unit("G_EMPGROUPFILTER", 117, 2, function("G_EMPGroupFilter")), "G_EMPGROUPFILTER", 3,
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 159");
+        replace_once(text, "DEFINE  GUQ2_LINK", parameter_column(157, "P_MIN", 1, 10) + "DEFINE  GUQ2_LINK");
+        replace_once(text, "DEFINE  GUQ2_QUERY", c.unit + "DEFINE  GUQ2_QUERY");
+        if (c.filters) {
+            const size_t group = text.find("NAME             = <<\"G_EMP\">>");
+            ASSERT_NE(group, std::string::npos);
+            const size_t type = text.find("GLF_TYPE         = 0", group);
+            ASSERT_NE(type, std::string::npos);
+            text.replace(type, 20, "GLF_TYPE         = 1");
+        }
+        std::ofstream(folder + "/failing.rex") << text;
+        std::filesystem::remove(folder + "/failing.pdf");
+        const size_t logged = slurp(folder + "/tarvex.log").size();
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=failing.rex userid=scott@demo.db "
+                        "destype=file desformat=PDF desname=failing.pdf paramform=no batch=yes p_min=5 2>&1 >/dev/null",
+                        &status);
+        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: database error\n"
+                                 "which was raised in a statement starting at line " +
+                                 std::to_string(c.line) + " of " + c.named + "\n";
+        EXPECT_EQ(status, 1) << shown;
+        EXPECT_EQ(shown, said);
+        EXPECT_EQ(slurp(folder + "/tarvex.log").substr(logged), said);
+        EXPECT_EQ(std::ifstream(folder + "/failing.pdf").good(), c.pages);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -528,12 +598,12 @@ TEST_P(ReportTriggerRuns, AFailureOfTheTriggerAfterTheReportFailsTheRun)
                             ".rex desname=run.pdf " + c.actions + " 2>&1 >/dev/null",
                         &status);
         EXPECT_EQ(status, c.status) << what << "\n" << shown;
-        const size_t said = shown.find("KVX-0451: ");
+        const size_t said = shown.find("KVX-0450: ");
         EXPECT_EQ(said != std::string::npos, c.status != 0) << what << "\n" << shown;
         if (said != std::string::npos) {
             EXPECT_NE(shown.find("ZQN-01476", said), std::string::npos) << what << "\n" << shown;
             EXPECT_NE(shown.find("AFTERREPORT", said), std::string::npos) << what << "\n" << shown;
-            EXPECT_EQ(shown.find("KVX-0451: ", said + 1), std::string::npos) << what << "\n" << shown;
+            EXPECT_EQ(shown.find("KVX-0450: ", said + 1), std::string::npos) << what << "\n" << shown;
         }
         // The pages were all made before the trigger ran.
         EXPECT_NE(run_command("pdftotext '" + folder + "/run.pdf' -").find("KING1"), std::string::npos) << what;

@@ -404,11 +404,16 @@ TEST(FormattingRun, ATextGoingOnOverPagesIsProgressEvenWhenNothingElseMoves)
     EXPECT_EQ(r.page(4).back(), "F_NAME@0,1=line 200");
 }
 
-int32_t refuse(run_context *, void *) { return 0; }
-int32_t count_then_refuse(run_context *, void *user)
+int32_t refuse(run_context *, void *, uint8_t *answer)
+{
+    *answer = 0;
+    return 0;
+}
+int32_t count_then_refuse(run_context *, void *user, uint8_t *answer)
 {
     auto *r = static_cast<Report *>(user);
-    return ++r->between_calls < 2;
+    *answer = ++r->between_calls < 2;
+    return 0;
 }
 
 TEST(FormattingRun, FalseTriggersStopTheRun)
@@ -1126,10 +1131,11 @@ struct FramedText {
 };
 
 // Between pages the margin's first field takes three lines instead of one.
-int32_t grow_margin(run_context *, void *user)
+int32_t grow_margin(run_context *, void *user, uint8_t *answer)
 {
     set_text(*static_cast<rtm_column *>(user), "a\nb\nc");
-    return 1;
+    *answer = 1;
+    return 0;
 }
 
 } // namespace

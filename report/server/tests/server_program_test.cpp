@@ -1121,7 +1121,7 @@ TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
     };
     const std::string journal = server.folder.file("cardovix.journal/cardovix.queue");
     const std::string log = server.folder.file("tarvex.log");
-    const std::string said = "KVX-0451: ";
+    const std::string said = "KVX-0450: ";
     int id = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.report) + " " + std::to_string(c.actions.size()));
@@ -1145,7 +1145,7 @@ TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
         EXPECT_EQ(text.find("\nD " + number + "\n") != std::string::npos, !c.fails) << text;
         EXPECT_EQ(count(logged, said), c.fails ? 1 : 0) << logged;
         if (failed) {
-            EXPECT_EQ(end[1].str(), "451");
+            EXPECT_EQ(end[1].str(), "450");
             const std::string message = unhex(end[2]);
             EXPECT_EQ(message.rfind(said, 0), 0u) << message;
             EXPECT_NE(message.find("ZQN-01476"), std::string::npos) << message;
@@ -1164,4 +1164,68 @@ TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
     EXPECT_EQ(status, 1) << answer;
     EXPECT_EQ(count(answer, said), 1) << answer;
     EXPECT_NE(answer.find("ZQN-01476"), std::string::npos) << answer;
+}
+
+// A job whose trigger before the report or between its pages, or whose format trigger, fails
+// with an unhandled exception (a division by zero) is said once, in the language's own report
+// of the exception: a client that waits hears it and ends with 1, and the log holds it alone
+// between the job's start and end lines; no trigger is said to have answered FALSE and no
+// other message follows.
+TEST(ServerProgram, AJobWhoseUnitFailsIsSaidOnceInTheLanguagesWords)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const struct Stop {
+        pid_t pid;
+        ~Stop()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{server.pid};
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string next = "   NEXT_ITEMID      = 157";
+    ASSERT_NE(sample.find(next), std::string::npos);
+    sample.replace(sample.find(next), next.size(), "   NEXT_ITEMID      = 158");
+    struct Case {
+        const char *report, *unit;
+        int type, owner, line;  // the unit's kind and owner; the line its report names
+        const char *text;
+    };
+    const Case cases[] = {
+        {"before", "BEFOREREPORT", 7, 0, 4, "return (1 / 0 = 1);"},
+        {"between", "BETWEENPAGES", 9, 0, 4, "return (1 / 0 = 1);"},
+        {"format", "F_JOBFORMATTRIGGER", 5, 133, 3,
+         "function F_JOBFormatTrigger return boolean is\nbegin\n  return (1 / 0 = 1);\nend;"},
+    };
+    const std::string log = server.folder.file("tarvex.log");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        std::string unit = module_unit(157, c.unit, c.type, c.text);
+        const std::string unowned = "OBJECT_ID        = 0";
+        unit.replace(unit.find(unowned), unowned.size(), "OBJECT_ID        = " + std::to_string(c.owner));
+        std::string text = sample;
+        text.insert(text.find("DEFINE  TOOL_QUARRO"), unit);
+        const std::string report = server.folder.file(c.report) + ".rex";
+        std::ofstream(report, std::ios::binary) << text;
+        const size_t before = read_file(log).size();
+        const std::string answer =
+            run_command(program("cardovix_client") + " wait destype=file desformat=PDF 'report=" + report +
+                            "' 'userid=scott@" + db + "' 'desname=" + server.folder.file(c.report) + ".pdf' 2>&1",
+                        &status);
+        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: database error\n"
+                                 "which was raised in a statement starting at line " +
+                                 std::to_string(c.line) + " of " + c.unit + "\n";
+        EXPECT_EQ(status, 1) << answer;
+        EXPECT_EQ(answer, said);
+        const std::string logged = read_file(log).substr(before);
+        const std::regex job("Job " + std::string(c.report) + " started [^\n]*\n([^]*)Job " + c.report + " ended ");
+        std::smatch lines;
+        ASSERT_TRUE(std::regex_search(logged, lines, job)) << logged;
+        EXPECT_EQ(lines[1].str(), said);
+    }
 }

@@ -184,7 +184,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheInterpreter)
     const std::string editor = window_named("Program Unit Editor", 20);
     ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
     const std::string title = run_command("xdotool getwindowname " + editor);
-    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Quarro Interpreter - Program Unit Editor (F_PAYVALIDTRIGGER)");
+    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Quarro Interpreter - Program Unit Editor (F_PAYFORMATTRIGGER)");
     designer.exit_closing_the_editor();
 }
 
