@@ -131,7 +131,10 @@ uint32_t rosplx(ros_session *session, ca_context *context, ro_memory *memory, co
                 ca_list **pieces)
 {
     *pieces = nullptr;
-    ca_token_stream *stream = cakpcreate(context, text, 0, 0, ymosk2nocomm, 0, 0);
+    bool kept = false;
+    ca_token_stream *stream = kept_scan(context, text, 0, &kept);
+    if (!kept && (stream = cakpcreate(context, text, 0, 0, ymosk2nocomm, 0, 0)))
+        keep_scan(context, text, 0, stream);
     if (!stream) {
         uint32_t code = caxercode(context);
         return code ? code : fail(context, RO_ERR_NOMEM);
