@@ -1,5 +1,5 @@
 // Kept scans: a statement text scans to the same tokens every time in one character set and
-// dialect, and a server runs the same reports again and again, each reading its query texts
+// dialect (and splits into the same lexical pieces), and a server runs the same reports again and again, each reading its query texts
 // several times (their lexical references, their branches, the statement itself). The tokens
 // of a text are therefore kept for the process after its first scan and every later reader
 // takes a copy of them into its own context, which costs far less than the scan.
@@ -29,6 +29,9 @@ struct KeptToken {
 struct KeptScan {
     uint32_t state = 0, mode = 0;
     std::vector<KeptToken> tokens;
+    // Dialect 0 only: the lexical pieces split from the tokens, once a split succeeded.
+    bool split = false;
+    std::vector<qm::KeptPiece> pieces;
 };
 
 // Text, dialect, and the character set the scanner classed the text's characters by.
@@ -111,4 +114,26 @@ void qm::keep_scan(ca_context *context, const char *text, int32_t dialect, const
         store.scans.erase(store.order.front());
         store.order.pop_front();
     }
+}
+
+bool qm::kept_pieces(ca_context *context, const char *text, std::vector<KeptPiece> *pieces)
+{
+    ScanStore &store = scan_store();
+    std::lock_guard<std::mutex> hold(store.lock);
+    auto found = store.scans.find(key_of(context, text, 0));
+    if (found == store.scans.end() || !found->second.split)
+        return false;
+    *pieces = found->second.pieces;
+    return true;
+}
+
+void qm::keep_pieces(ca_context *context, const char *text, std::vector<KeptPiece> pieces)
+{
+    ScanStore &store = scan_store();
+    std::lock_guard<std::mutex> hold(store.lock);
+    auto found = store.scans.find(key_of(context, text, 0));
+    if (found == store.scans.end() || found->second.split)
+        return;
+    found->second.pieces = std::move(pieces);
+    found->second.split = true;
 }
