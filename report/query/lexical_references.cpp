@@ -123,6 +123,25 @@ uint32_t append_part(ca_context *context, ro_memory *memory, char **output, cons
     return 0;
 }
 
+// The pieces of a text split before, made anew from what its split kept.
+uint32_t made_pieces(ros_session *session, ca_context *context, ro_memory *memory,
+                     const std::vector<KeptPiece> &kept, ca_list **pieces)
+{
+    ca_list *list = calpcreate(context, static_cast<int32_t>(kept.size()), nullptr);
+    if (!list)
+        return caxercode(context);
+    for (const KeptPiece &k : kept) {
+        ros_lexical_piece *piece = new_piece(context, list, k.kind);
+        if (!piece || !(piece->text = copy_text(context, k.text.c_str()))) {
+            uint32_t rc = piece ? uint32_t(RO_ERR_NOMEM) : caxercode(context);
+            rofrlx(session, context, memory, list);
+            return rc;
+        }
+    }
+    *pieces = list;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -131,7 +150,12 @@ uint32_t rosplx(ros_session *session, ca_context *context, ro_memory *memory, co
                 ca_list **pieces)
 {
     *pieces = nullptr;
-    ca_token_stream *stream = cakpcreate(context, text, 0, 0, ymosk2nocomm, 0, 0);
+    if (std::vector<KeptPiece> split_before; kept_pieces(context, text, &split_before))
+        return made_pieces(session, context, memory, split_before, pieces);
+    bool kept = false;
+    ca_token_stream *stream = kept_scan(context, text, 0, &kept);
+    if (!kept && (stream = cakpcreate(context, text, 0, 0, ymosk2nocomm, 0, 0)))
+        keep_scan(context, text, 0, stream);
     if (!stream) {
         uint32_t code = caxercode(context);
         return code ? code : fail(context, RO_ERR_NOMEM);
@@ -149,6 +173,13 @@ uint32_t rosplx(ros_session *session, ca_context *context, ro_memory *memory, co
     } else if ((rc = split(context, memory, stream, list)) != 0) {
         rofrlx(session, context, memory, list);
         list = nullptr;
+    } else {
+        std::vector<KeptPiece> split_now;
+        for (int32_t i = 0; i < calpnitems(context, list); i++) {
+            const auto *piece = reinterpret_cast<const ros_lexical_piece *>(calpitem(context, list, i));
+            split_now.push_back({piece->kind, piece->text});
+        }
+        keep_pieces(context, text, std::move(split_now));
     }
     cakpdestroy(context, stream);
     *pieces = list;

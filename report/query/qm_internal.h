@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "zelbrod.h"
 
@@ -58,5 +60,20 @@ uint32_t insert_conditions(ros_session *session, ca_context *context, ro_memory 
 
 // Releases a multimedia reference list with its references (null is ignored).
 void free_references(ca_context *context, ro_memory *memory, ca_list *references);
+
+// The kept scan of a text in a dialect (the scanner as qm_tokenize sets it up, before its
+// hint pass; dialect 0 is also the split of lexical references), copied into the context:
+// *kept says whether one is kept, and a kept one comes back null only when the copy could
+// not be made. keep_scan keeps a finished scan of the text for the process.
+ca_token_stream *kept_scan(ca_context *context, const char *text, int32_t dialect, bool *kept);
+void keep_scan(ca_context *context, const char *text, int32_t dialect, const ca_token_stream *stream);
+// The lexical pieces a kept scan of a text split into (kind and text or name), kept with the
+// scan once a split of it succeeded: kept_pieces is false when there are none.
+struct KeptPiece {
+    uint8_t kind;
+    std::string text;
+};
+bool kept_pieces(ca_context *context, const char *text, std::vector<KeptPiece> *pieces);
+void keep_pieces(ca_context *context, const char *text, std::vector<KeptPiece> pieces);
 
 }  // namespace qm

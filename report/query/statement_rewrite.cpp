@@ -525,12 +525,23 @@ uint8_t ymosk2nocomm(uintptr_t record, const char *text, uint32_t length, uint32
 uint32_t qm_tokenize(ca_context *context, const char *text, int32_t dialect, ca_token_stream **tokens)
 {
     *tokens = nullptr;
+    bool kept = false;
+    ca_token_stream *stream = kept_scan(context, text, dialect, &kept);
+    if (kept) {
+        if (!stream) {
+            uint32_t code = caxercode(context);
+            return code ? code : fail(context, RO_ERR_NOMEM);
+        }
+        // A kept scan holds no hint: the hint pass would leave it as it is.
+        *tokens = stream;
+        return 0;
+    }
     caka_request request{};
     request.mask = 0x17E;
     request.text = text;
     request.callback = ymosk2nocomm;
     request.dialect = dialect == 1 || dialect == 2 ? static_cast<uint32_t>(dialect) : 0;
-    ca_token_stream *stream = cakacreate(context, &request);
+    stream = cakacreate(context, &request);
     if (!stream) {
         uint32_t code = caxercode(context);
         return code ? code : fail(context, RO_ERR_NOMEM);
@@ -539,6 +550,7 @@ uint32_t qm_tokenize(ca_context *context, const char *text, int32_t dialect, ca_
         cakpdestroy(context, stream);
         return 2;
     }
+    keep_scan(context, text, dialect, stream);
     uint32_t rc = cakphint(context, stream);
     if (!rc)
         rc = cakphint(context, stream);

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "esv.h"
@@ -69,6 +71,31 @@ bool has_several_values(int32_t keyword)
     return keyword == 10227 || keyword == 10229 || keyword == 32427;
 }
 
+// The text of a keyword name or value word. Every run reads some hundred and twenty of them
+// again, so each is kept for the process once read, by the language handle it was copied
+// into: the message facility is the process's. An empty text (a number the file lacks, a
+// read that failed and reported so) is read each time, as is one without a language record.
+const char *word_text(run_context *rc, int32_t number)
+{
+    const esv_lang *lang = rc->ca->langp;
+    if (!lang || number < 0 || number > 0xFFFF)
+        return msg_text(rc, number);
+    static std::mutex lock;
+    static auto *texts = new std::unordered_map<uint64_t, std::string>;
+    const uint64_t key = uint64_t(lang->handle.language) << 48 | uint64_t(lang->handle.territory) << 32 |
+                         uint64_t(lang->handle.charset) << 16 | uint64_t(number);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto found = texts->find(key); found != texts->end())
+            return found->second.c_str();
+    }
+    const char *text = msg_text(rc, number);
+    if (!*text)
+        return text;
+    std::lock_guard<std::mutex> hold(lock);
+    return texts->emplace(key, text).first->second.c_str();
+}
+
 std::string keyword_name(run_context *rc, int32_t keyword)
 {
     if (keyword == 32430)
@@ -78,7 +105,7 @@ std::string keyword_name(run_context *rc, int32_t keyword)
     // The web gateway's mark of a run whose user parameters came from a web request.
     if (keyword == 32432)
         return "QUENDAL_WEBREQUEST";
-    return msg_text(rc, keyword);
+    return word_text(rc, keyword);
 }
 
 bool same_words(run_context *rc, const char *a, const char *b)
@@ -167,7 +194,7 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
         if (n > 0) {
             o->allowed = calpcreate(ca, n, nullptr);
             for (int32_t w = 0; o->allowed && w < n; ++w)
-                if (char *text = ca_copy(ca, msg_text(rc, words[w])))
+                if (char *text = ca_copy(ca, word_text(rc, words[w])))
                     calpinsert(ca, o->allowed, -2, reinterpret_cast<uintptr_t>(text));
             o->flags |= 0x0400;
         }
@@ -239,7 +266,7 @@ int32_t cmdl_get_text(run_context *rc, int32_t keyword, int32_t default_message,
     const char *value = cmdl_get_value(rc, keyword);
     std::string fallback;
     if (!value && default_message) {
-        fallback = msg_text(rc, default_message);
+        fallback = word_text(rc, default_message);
         value = fallback.c_str();
     }
     *field = nullptr;
@@ -261,9 +288,9 @@ void cmdl_get_boolean(run_context *rc, int32_t keyword, int32_t fallback, int32_
     const char *value = cmdl_get_value(rc, keyword);
     if (!value)
         return;
-    if (same_words(rc, value, msg_text(rc, K25_YES_20132)))
+    if (same_words(rc, value, word_text(rc, K25_YES_20132)))
         *field = 1;
-    else if (same_words(rc, value, msg_text(rc, K25_NO_20133)))
+    else if (same_words(rc, value, word_text(rc, K25_NO_20133)))
         *field = 0;
 }
 
@@ -294,7 +321,7 @@ void cmdl_get_choice(run_context *rc, int32_t type, int32_t keyword, int32_t fal
     const int32_t *words = nullptr;
     const int32_t n = cmdl_keyword_values(rc, type, keyword, &words);
     for (int32_t i = 0; i < n; ++i)
-        if (same_words(rc, value, msg_text(rc, words[i]))) {
+        if (same_words(rc, value, word_text(rc, words[i]))) {
             *field = words[i];
             return;
         }

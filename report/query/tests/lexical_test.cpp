@@ -66,13 +66,15 @@ TEST(Lexical, RefusedReferences)
         {"select a from t ` b", ROS_MSG_LEX_TOKENS, "495|16"},
     };
     (void)number;
-    for (const Case &k : cases) {
-        ca_list *pieces = reinterpret_cast<ca_list *>(1);
-        EXPECT_EQ(rosglx(t.session, t.c, &t.memory, k.text, t.properties, &pieces), k.code) << k.text;
-        EXPECT_EQ(pieces, nullptr);
-        EXPECT_EQ(t.errors().back(), k.error) << k.text;
-        caxerclear(t.c);
-    }
+    // A text read again is refused the same way.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case &k : cases) {
+            ca_list *pieces = reinterpret_cast<ca_list *>(1);
+            EXPECT_EQ(rosglx(t.session, t.c, &t.memory, k.text, t.properties, &pieces), k.code) << k.text;
+            EXPECT_EQ(pieces, nullptr);
+            EXPECT_EQ(t.errors().back(), k.error) << k.text;
+            caxerclear(t.c);
+        }
     // A value kept in a memory segment cannot be pasted into a text.
     void *buffer = segment->value;
     segment->in_segment = 1;
@@ -96,6 +98,62 @@ TEST(Lexical, KeywordNamesAParameter)
     EXPECT_EQ(substitute(t, pieces), " select a from t  where a = 1");
     rofrlx(t.session, t.c, &t.memory, pieces);
     EXPECT_EQ(substitute(t, nullptr), "(none)");
+}
+
+// The tokens of a statement scan: code, offset and length, and a hint folded into a keyword.
+std::string scanned(Context &t, const char *text, int32_t dialect)
+{
+    ca_token_stream *tokens = nullptr;
+    EXPECT_EQ(qm_tokenize(t.c, text, dialect, &tokens), 0u) << text;
+    std::string out;
+    for (int32_t i = 0; tokens && i < cakosgnumtokens(t.c, tokens); ++i) {
+        uint32_t code = 0, offset = 0, length = 0;
+        EXPECT_EQ(cakonget(t.c, tokens, i, &code, &offset, &length, nullptr), 0u);
+        out += std::to_string(code) + "@" + std::to_string(offset) + "+" + std::to_string(length) +
+               (cakonghint(t.c, tokens, i) ? "h " : " ");
+    }
+    cakpdestroy(t.c, tokens);
+    return out;
+}
+
+std::string split(Context &t, const char *text)
+{
+    ca_list *pieces = nullptr;
+    EXPECT_EQ(rosplx(t.session, t.c, &t.memory, text, &pieces), 0u) << text;
+    std::string out;
+    for (int32_t i = 0; pieces && i < calpnitems(t.c, pieces); ++i) {
+        const auto *piece = reinterpret_cast<const ros_lexical_piece *>(calpitem(t.c, pieces, i));
+        out += std::to_string(piece->kind) + ":" + piece->text + "|";
+    }
+    rofrlx(t.session, t.c, &t.memory, pieces);
+    return out;
+}
+
+TEST(Lexical, ATextScansTheSameEachTimeItIsRead)
+{
+    Context t;
+    const char *const texts[] = {
+        "select a , :b from kept_t /* & */ where x = 'a&b' and &w -- &c",
+        // A hint is folded into its keyword for the parse, and kept as written in the pieces.
+        "select /*+ first_rows */ a from kept_t",
+        // A word that is a keyword of the native dialect only.
+        "select connect from kept_t",
+        "select a from kept_t /* open",
+    };
+    for (const char *text : texts) {
+        const std::string pieces = split(t, text);
+        std::string first[3];
+        for (int32_t dialect = 0; dialect < 3; ++dialect)
+            first[dialect] = scanned(t, text, dialect);
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(split(t, text), pieces) << text;
+            for (int32_t dialect = 0; dialect < 3; ++dialect)
+                EXPECT_EQ(scanned(t, text, dialect), first[dialect]) << text << " in dialect " << dialect;
+        }
+    }
+    EXPECT_EQ(split(t, texts[1]), "1:select /*+ first_rows */ a from kept_t |");
+    EXPECT_EQ(scanned(t, texts[1], 0).substr(0, 8), "86@0+24h");
+    EXPECT_NE(scanned(t, texts[2], 0).substr(0, 10), scanned(t, texts[2], 1).substr(0, 10));
 }
 
 }  // namespace
