@@ -382,8 +382,9 @@ const unit_descriptor *dep_package_image(const char *name, bool body);
 int32_t dep_register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows);
 // A unit's kind, name and (for a function or procedure) specification as depsptype, depspname
 // (into a new block) and depspspec (into a new block) give them, from the session's last
-// tokenization when the text is the one it read: the steps of one compile read the same header
-// several times. dep_header_cache_free drops what is kept.
+// tokenization when the text is the one it read in the same character set: the steps of one
+// compile read the same header several times, and a reset session's next job its units' again.
+// dep_header_cache_free drops what is kept.
 uint32_t dep_header_type(dep_session_context *cx, ca_context *c, const char *text);
 char *dep_header_name(dep_session_context *cx, ca_context *c, const char *text);
 char *dep_header_spec(dep_session_context *cx, ca_context *c, const char *text, uint32_t *capacity);

@@ -1157,7 +1157,6 @@ uint32_t depcxreset(dep_session *session)
         while (calpnitems(c, cx->bind_variables) > 0)
             calpdelete(c, cx->bind_variables, calpnitems(c, cx->bind_variables) - 1);
     }
-    dep_header_cache_free(cx);
     sdeddterminate(session);
     sdeddinit(session);
     std::memset(cx->status, 0, sizeof cx->status);

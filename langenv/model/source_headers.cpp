@@ -67,12 +67,20 @@ void read_text(ca_context *c, const char *text, Reading &r)
 } // namespace
 
 // The session's last tokenized text, kept for the next reader of the same text in the same
-// context. A text the tokeniser could not read is not kept, so that each reader meets its
-// failure (and the errors it pushes) as it would alone.
+// character set: the tokens depend on nothing else, so the session's reset keeps them for the
+// next job's first reader. A text the tokeniser could not read is not kept, so that each
+// reader meets its failure (and the errors it pushes) as it would alone.
 struct dep_header_cache {
-    ca_context *context = nullptr;
+    bool has_language = false;
+    uint32_t charset_id = 0, language_flags = 0;
     std::string text;
     std::vector<Token> tokens;
+
+    bool read_as(const ca_context *c) const
+    {
+        return has_language == (c->langp != nullptr) &&
+               (!c->langp || (charset_id == c->langp->charset_id && language_flags == c->langp->flags));
+    }
 };
 
 namespace {
@@ -80,7 +88,7 @@ namespace {
 void read_text(dep_session_context *cx, ca_context *c, const char *text, Reading &r)
 {
     dep_header_cache *kept = cx->header_cache;
-    if (text && kept && kept->context == c && kept->text == text) {
+    if (text && kept && kept->read_as(c) && kept->text == text) {
         r.state = Reading::READ;
         r.tokens = &kept->tokens;
         return;
@@ -90,7 +98,9 @@ void read_text(dep_session_context *cx, ca_context *c, const char *text, Reading
         return;
     if (!kept)
         kept = cx->header_cache = new dep_header_cache;
-    kept->context = c;
+    kept->has_language = c->langp != nullptr;
+    kept->charset_id = c->langp ? c->langp->charset_id : 0;
+    kept->language_flags = c->langp ? c->langp->flags : 0;
     kept->text = text;
     kept->tokens = std::move(r.own);
     r.tokens = &kept->tokens;

@@ -15,8 +15,60 @@
 
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace {
+
+// What a unit's text says of itself (whether it declares its own unit, its header's
+// signature) is read from its tokens, and they depend on nothing but the text and the
+// character set it is read in. A server reads the same units for each of its jobs, so the
+// readings of the texts read last are kept for the process, at most kLimit of each kind, the
+// oldest going first, and no more than kBytes of their texts together. A text the tokenizer
+// cannot read is not kept: its next reader meets the failure as the first did.
+template <class Reading>
+class KeptReadings {
+public:
+    // The kept reading of `text` in the context's character set, else `read_now()`'s, kept
+    // when it has one; an empty reading when it has none.
+    template <class Read>
+    Reading read(ca_context *ca, const std::string &text, Read &&read_now)
+    {
+        const esv_lang *lang = ca->langp;
+        Key key{text, lang != nullptr, lang ? lang->charset_id : 0, lang ? lang->flags : 0};
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (auto found = readings_.find(key); found != readings_.end())
+                return found->second;
+        }
+        const std::optional<Reading> made = read_now();
+        if (!made)
+            return Reading{};
+        std::lock_guard<std::mutex> hold(lock_);
+        if (text.size() <= kBytes && readings_.emplace(key, *made).second) {
+            bytes_ += text.size();
+            order_.push_back(std::move(key));
+            while (order_.size() > kLimit || bytes_ > kBytes) {
+                bytes_ -= std::get<0>(order_.front()).size();
+                readings_.erase(order_.front());
+                order_.pop_front();
+            }
+        }
+        return *made;
+    }
+
+private:
+    static constexpr size_t kLimit = 256, kBytes = size_t{4} << 20;
+    using Key = std::tuple<std::string, bool, uint32_t, uint32_t>;
+    std::mutex lock_;
+    std::map<Key, Reading> readings_;
+    std::list<Key> order_;
+    size_t bytes_ = 0;
+};
 
 constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386, kColonCode = 391;
 
@@ -30,21 +82,24 @@ struct BodyTokens {
 
 BodyTokens scan_body(ca_context *ca, const char *body)
 {
-    BodyTokens found;
-    ca_token_stream *stream = cakpcreate(ca, body, 0, 0, ymosk2nocomm, 0, 0);
-    if (!stream)
+    static auto *kept = new KeptReadings<BodyTokens>;
+    return kept->read(ca, body, [&]() -> std::optional<BodyTokens> {
+        ca_token_stream *stream = cakpcreate(ca, body, 0, 0, ymosk2nocomm, 0, 0);
+        if (!stream)
+            return std::nullopt;
+        BodyTokens found;
+        const int32_t count = cakosgnumtokens(ca, stream);
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t type = cakongtype(ca, stream, i);
+            found.declares_unit |= type == kFunctionCode || type == kProcedureCode;
+            found.has_semicolon |= type == kSemicolonCode;
+            found.names_bind_variable |= type == kColonCode && i + 1 < count &&
+                                         cakongtype(ca, stream, i + 1) == CAKA_IDENTIFIER &&
+                                         cakongoffset(ca, stream, i + 1) == cakongoffset(ca, stream, i) + 1;
+        }
+        cakpdestroy(ca, stream);
         return found;
-    const int32_t count = cakosgnumtokens(ca, stream);
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t type = cakongtype(ca, stream, i);
-        found.declares_unit |= type == kFunctionCode || type == kProcedureCode;
-        found.has_semicolon |= type == kSemicolonCode;
-        found.names_bind_variable |= type == kColonCode && i + 1 < count &&
-                                     cakongtype(ca, stream, i + 1) == CAKA_IDENTIFIER &&
-                                     cakongoffset(ca, stream, i + 1) == cakongoffset(ca, stream, i) + 1;
-    }
-    cakpdestroy(ca, stream);
-    return found;
+    });
 }
 
 // The unit name of a kind for its owner, made unique in the current namespace (a name that
@@ -197,25 +252,30 @@ Signature read_signature(ca_context *ca, dep_progunit *unit)
             text.append(part, length);
         depcxtfree(ca, 0, part);
     }
-    ca_token_stream *stream = cakpcreate(ca, text.c_str(), 0, 0, ymosk2nocomm, 0, 0);
-    if (!stream)
-        return sig;
-    const int32_t count = cakosgnumtokens(ca, stream);
-    if (count >= 2) {
-        const uint32_t first = cakongtype(ca, stream, 0);
-        if (first == kFunctionCode || first == kProcedureCode) {
-            sig.readable = true;
-            sig.function = first == kFunctionCode;
-            sig.parameters = count > 2 && cakongtype(ca, stream, 2) == kOpenParenCode;
-            for (int32_t i = 2; sig.function && i + 1 < count; ++i)
-                if (cakongtype(ca, stream, i) == kReturnCode) {
-                    sig.return_type.assign(text, cakongoffset(ca, stream, i + 1), cakonglength(ca, stream, i + 1));
-                    break;
-                }
+    static auto *kept = new KeptReadings<Signature>;
+    return kept->read(ca, text, [&]() -> std::optional<Signature> {
+        ca_token_stream *stream = cakpcreate(ca, text.c_str(), 0, 0, ymosk2nocomm, 0, 0);
+        if (!stream)
+            return std::nullopt;
+        Signature read;
+        const int32_t count = cakosgnumtokens(ca, stream);
+        if (count >= 2) {
+            const uint32_t first = cakongtype(ca, stream, 0);
+            if (first == kFunctionCode || first == kProcedureCode) {
+                read.readable = true;
+                read.function = first == kFunctionCode;
+                read.parameters = count > 2 && cakongtype(ca, stream, 2) == kOpenParenCode;
+                for (int32_t i = 2; read.function && i + 1 < count; ++i)
+                    if (cakongtype(ca, stream, i) == kReturnCode) {
+                        read.return_type.assign(text, cakongoffset(ca, stream, i + 1),
+                                                cakonglength(ca, stream, i + 1));
+                        break;
+                    }
+            }
         }
-    }
-    cakpdestroy(ca, stream);
-    return sig;
+        cakpdestroy(ca, stream);
+        return read;
+    });
 }
 
 bool same_type(run_context *rc, const std::string &declared, const char *expected)

@@ -275,6 +275,12 @@ TEST(SourceHeaders, TheSessionsReadersAnswerAsThePlainOnesForEveryText)
     }
     for (size_t i = std::size(texts); i-- > 0;)
         EXPECT_EQ(session(texts[i]), expected[i]) << (texts[i] ? texts[i] : "<null>");
+    // The session reset, as a server does between two jobs: its next readers answer the same.
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        session(texts[i]);
+        ASSERT_EQ(depcxreset(m.session), 0u);
+        EXPECT_EQ(session(texts[i]), expected[i]) << (texts[i] ? texts[i] : "<null>");
+    }
     // A text changed in place after it was read is read again.
     std::string text = "procedure one is begin null; end;";
     EXPECT_EQ(block(c, dep_header_name(cx, c, text.c_str())), "ONE");

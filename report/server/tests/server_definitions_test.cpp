@@ -185,6 +185,48 @@ TEST(ServerDefinitions, AReportQueuedAgainIsTheSameUntilItsFileIsEditedOrReplace
     EXPECT_EQ(after_replace.find(edited), std::string::npos) << after_replace;
 }
 
+// The report's formula column edited between two queuings: the next job's pages show what the
+// new code computes, and once the file is written back, what the old code computed.
+TEST(ServerDefinitions, AReportWhoseProgramUnitIsEditedRunsItsNewCode)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string formula = "return :salary + nvl(:bonus, 0);";
+    const size_t at = sample.find(formula);
+    ASSERT_NE(at, std::string::npos);
+    struct Step {
+        const char *code;
+        const char *adams, *lewis;  // the pay of an employee without a bonus and of one with one
+    };
+    const Step steps[] = {
+        {"return :salary + nvl(:bonus, 0);", "3,000.00", "4,571.24"},
+        {"return :salary * 2 + nvl(:bonus, 0) * 3;", "6,000.00", "9,832.25"},
+        {"return :salary + nvl(:bonus, 0);", "3,000.00", "4,571.24"},
+    };
+    const std::string report = server.folder.file("demo.rex");
+    int n = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.code);
+        std::string text = sample;
+        text.replace(at, formula.size(), step.code);
+        std::ofstream(report, std::ios::binary | std::ios::trunc) << text;
+        const std::string pdf = server.folder.file("pay" + std::to_string(++n) + ".pdf");
+        ASSERT_EQ(server.run(report, pdf), 0);
+        std::istringstream pages(pdf_text(pdf));
+        std::string adams, lewis;
+        for (std::string line; std::getline(pages, line);) {
+            if (adams.empty() && line.find("ADAMS1") != std::string::npos)
+                adams = line;
+            if (lewis.empty() && line.find("LEWIS1") != std::string::npos)
+                lewis = line;
+        }
+        auto pay = [](const std::string &line) { return line.substr(line.find_last_of(' ') + 1); };
+        EXPECT_EQ(pay(adams), step.adams) << adams;
+        EXPECT_EQ(pay(lewis), step.lewis) << lewis;
+    }
+}
+
 // Each report file read costs the server about half a megabyte while it keeps it: 40 files
 // more than the first 40 leave its resident size where the first ones brought it.
 TEST(ServerDefinitions, AServerHandedManyReportFilesKeepsItsMemoryBounded)
