@@ -141,7 +141,9 @@ uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
     double hundredths = value * 100.0;
     if (!(hundredths > -1e15 && hundredths < 1e15))
         return pdf_printf(w, "%.2f%c", value, after);
-    long long rounded = std::llround(hundredths);
+    // Rounded half away from zero without a call into the maths library; where adding the
+    // half moves a value that lies just short of a half, the distance below sends it to printf.
+    long long rounded = static_cast<long long>(hundredths < 0 ? hundredths - 0.5 : hundredths + 0.5);
     double off = hundredths - double(rounded);
     if (off > 0.49 || off < -0.49)
         return pdf_printf(w, "%.2f%c", value, after);

@@ -404,6 +404,19 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 rtl.clear();
             };
             while (at < length) {
+                // A byte below 0x80 is its own Windows ANSI character: a stretch of them joins
+                // the piece in one go, in the slot's font.
+                if (static_cast<unsigned char>(text[at]) < 0x80) {
+                    if (!shown.empty() && unicode != -1)
+                        break;
+                    size_t end = at + 1;
+                    while (end < length && static_cast<unsigned char>(text[end]) < 0x80)
+                        ++end;
+                    shown.append(text + at, end - at);
+                    unicode = -1;
+                    at = end;
+                    continue;
+                }
                 unsigned char byte = 0;
                 uint32_t code = 0;
                 const size_t n = out_next_char(text + at, length - at, &byte, &code);

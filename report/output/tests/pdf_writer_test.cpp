@@ -624,7 +624,8 @@ TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
             pdf_put_fixed2(w, v * scale, ' ');
         }
     }
-    for (double v : {-0.001, 0.005, 0.015, 1.005, 2.675, -2.675, 1e20, -0.0}) {
+    for (double v : {-0.001, 0.005, 0.015, 1.005, 2.675, -2.675, 1e20, -0.0, 0.004999999999999999, -0.004999999999999999,
+                     12.344999999999999, 4503599627370.495}) {
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, "%.2f ", v);
         expected += buffer;
