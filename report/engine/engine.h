@@ -512,9 +512,10 @@ struct rge_report {
     // Saved summary states and values per group record (storage kinds 1 and 3).
     rge_blob_store records;
     // Cross-product summaries' values per combination of dimension records (storage kind 2),
-    // and the cross-product instances whose combinations were walked into it (rgxprd_refresh).
+    // and the cross-product instances whose combinations were walked into it (rgxprd_refresh),
+    // each under the record of its parent it walked them under.
     rge_blob_store combinations;
-    std::set<rge_instance *> walked;
+    std::set<std::pair<rge_instance *, int32_t>> walked;
     // The running state each summary reset at the report or at a group enclosing its cross
     // product reached in the last cross-product instance walked, with the record of that group
     // it was reached under: the next instance of an enclosed cross product goes on from it

@@ -647,7 +647,7 @@ int32_t rgxprd_value(run_context *rc, rge_report *r, rge_cache_field *field, rge
         // The first value asked once every row is in the cache walks every combination of
         // the cross-product instance: its cells' states are worked out and its totals merged
         // from them.
-        if (!found && r->walked.insert(x).second) {
+        if (!found && r->walked.insert({x, x->parent_instance ? x->parent_instance->total_records : 0}).second) {
             if (int32_t e = rgxprd_refresh(rc, r, x))
                 return e;
             if (int32_t e = rgxprd_load(rc, r, key, value, null, &found))

@@ -579,24 +579,63 @@ int32_t rgnext(run_context *rc, rge_instance *i, uint8_t *more)
     return 0;
 }
 
-int32_t rgendg(run_context *rc, rge_instance *i, uint8_t top)
+namespace {
+
+int32_t drain_children(run_context *rc, rge_instance *i);
+
+// A cross product moves only through its dimensions: each is walked in the one before it from
+// where it stands, and under every crossing the cells, so that a total read ahead over a group
+// enclosing a matrix takes each of the matrix's records once.
+int32_t drain_cross(run_context *rc, rge_instance *x, size_t d)
 {
-    // Every descendant: a child's current record's own children first, then each further
-    // record of the child with its children, so the summaries fed from any depth are complete.
+    rge_instance *dimension = rge_dimension_instance(x->group->report, x, d);
+    if (!dimension)
+        return drain_children(rc, x);
+    if (dimension->state == 1)
+        if (int32_t e = drain_cross(rc, x, d + 1))
+            return e;
+    for (uint8_t more = 1;;) {
+        if (int32_t e = rgnext(rc, dimension, &more))
+            return e;
+        if (!more)
+            return 0;
+        if (int32_t e = drain_cross(rc, x, d + 1))
+            return e;
+    }
+}
+
+// Every descendant: a child's current record's own children first, then each further record
+// of the child with its children, so the summaries fed from any depth are complete.
+int32_t drain_children(run_context *rc, rge_instance *i)
+{
     for (ru_tree *c = i->first_child; c; c = c->next_sibling) {
         auto *child = static_cast<rge_instance *>(c);
+        if (child->type == RUC_CROSS_INSTANCE) {
+            if (int32_t e = drain_cross(rc, child, 0))
+                return e;
+            continue;
+        }
         if (child->state == 1)
-            if (int32_t e = rgendg(rc, child, 1))
+            if (int32_t e = drain_children(rc, child))
                 return e;
         uint8_t more = 1;
         while (more && child->state != 5) {
             if (int32_t e = rgnext(rc, child, &more))
                 return e;
             if (more)
-                if (int32_t e = rgendg(rc, child, 1))
+                if (int32_t e = drain_children(rc, child))
                     return e;
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+int32_t rgendg(run_context *rc, rge_instance *i, uint8_t top)
+{
+    if (int32_t e = drain_children(rc, i))
+        return e;
     if (!top)
         i->state = 5;
     return 0;
@@ -640,6 +679,11 @@ int32_t rggrp_release_records(run_context *rc, rge_instance *i)
     i->state = 0;
     if (int32_t e = release_children(rc, i))
         return e;
+    // A cross product's dimensions start again with it: they are not its children.
+    if (i->type == RUC_CROSS_INSTANCE)
+        for (rge_instance *d : i->group->report->dimensions[i])
+            if (int32_t e = rggrp_release_records(rc, d))
+                return e;
     // The instances below read from where they stood at this instance's first record (703).
     rggi_apply_stamps(i->stamps, true);
     return 0;

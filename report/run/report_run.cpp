@@ -563,7 +563,7 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
 }
 
 int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   Children &out);
+                   Children &out, rge_instance *&x);
 
 // A group's instance under its parent's is made once and walks the group's records under each
 // of the parent's records in turn, as the engine moves an instance: an instance left behind
@@ -595,7 +595,7 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
         for (size_t k = 0; k < children.size(); ++k) {
             rge_group *c = children[k];
             const int32_t e = c->model->kind == RTO_CROSS_GROUP
-                                  ? walk_cross(rc, r, kept, c, instance, node.children())
+                                  ? walk_cross(rc, r, kept, c, instance, node.children(), below[k])
                                   : walk_group(rc, r, kept, c, instance, node.children()[c], below[k]);
             if (e)
                 return e;
@@ -619,26 +619,34 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
 // show each dimension's records (a column's or a row's heading and the sums along that
 // dimension alone) and, under every one of them, the records of the other dimension where
 // the two cross (the sums along both, the cells' records below them): so of two dimensions
-// each gets a list of its own, holding the crossings in the other's order.
+// each gets a list of its own, holding the crossings in the other's order. As a group's, the
+// cross product's instance under its parent's is made once, with its cells', and walks again
+// under each of the parent's records.
 int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   Children &out)
+                   Children &out, rge_instance *&x)
 {
-    rge_instance *x = nullptr;
-    if (int32_t e = rge_instance_create(r, g, parent, &x))
-        return e;
     const std::vector<rge_group *> &components = r->components[g];
     std::vector<rge_group *> cells;
     for (rge_group *c : r->groups)
         if (c->model && c->model->parent == g->model &&
             std::find(components.begin(), components.end(), c) == components.end())
             cells.push_back(c);
-    std::vector<rge_instance *> cell_instances;
-    for (rge_group *c : cells) {
-        rge_instance *instance = nullptr;
-        if (int32_t e = rge_instance_create(r, c, x, &instance))
+    if (!x) {
+        if (int32_t e = rge_instance_create(r, g, parent, &x))
             return e;
-        cell_instances.push_back(instance);
+        for (rge_group *c : cells) {
+            rge_instance *instance = nullptr;
+            if (int32_t e = rge_instance_create(r, c, x, &instance))
+                return e;
+        }
     }
+    std::vector<rge_instance *> cell_instances;
+    for (rge_group *c : cells)
+        for (ru_tree *t = x->first_child; t; t = t->next_sibling)
+            if (static_cast<rge_instance *>(t)->group == c) {
+                cell_instances.push_back(static_cast<rge_instance *>(t));
+                break;
+            }
     // One dimension's records under the record each dimension before it is on; a node of the
     // last dimension is a crossing of them all, with the cells' records.
     std::vector<Records *> firsts(components.size(), nullptr);
@@ -2895,7 +2903,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             for (rge_group *g : report->top_groups) {
                 rge_instance *top = nullptr;
                 if (result || (result = g->model->kind == RTO_CROSS_GROUP
-                                            ? walk_cross(rc, report.get(), kept, g, nullptr, records)
+                                            ? walk_cross(rc, report.get(), kept, g, nullptr, records, top)
                                             : walk_group(rc, report.get(), kept, g, nullptr, records[g], top)) != 0)
                     break;
             }

@@ -6,6 +6,7 @@
 // the character-mode page, is the database's own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -256,6 +257,41 @@ std::string in_countries(const std::string &reset)
     return made ? d.text : "";
 }
 
+// The enclosed matrix with each region's total, CS_REGION (150), and its share of the report's,
+// CP_REGION (151, a percentage over the report), printed on the region's line after the region
+// (F_CS_REGION 152, F_CP_REGION 153): the share reads ahead over every region and the matrix
+// each encloses.
+std::string with_region_shares()
+{
+    Definition d{slurp(kEnclosed)};
+    const std::string column = d.block("GUQ2_COLUMN", 114), field = d.block("GUQ2_FIELD", 144);
+    if (column.empty() || field.empty())
+        return "";
+    using D = Definition;
+    const bool made =
+        d.insert_before(
+            "DEFINE  GUQ2_COLUMN\n",
+            D::with(column,
+                    {{"ITEMID", "150"}, {"NAME", "<<\"CS_REGION\">>"}, {"GROUP_ID", "140"}, {"RESET_ID", "140"}}) +
+                D::with(column, {{"ITEMID", "151"},
+                                 {"NAME", "<<\"CP_REGION\">>"},
+                                 {"GROUP_ID", "140"},
+                                 {"RESET_ID", "140"},
+                                 {"COMPUTE_ID", "1"},
+                                 {"OPERATOR", "9"}})) &&
+        d.insert_before(
+            "DEFINE  GUQ2_FIELD\n",
+            D::with(field, {{"ITEMID", "152"}, {"NAME", "<<\"F_CS_REGION\">>"}, {"X", "6000"}, {"SOURCE_ID", "150"}}) +
+                D::with(field, {{"ITEMID", "153"},
+                                {"NAME", "<<\"F_CP_REGION\">>"},
+                                {"X", "12000"},
+                                {"WD", "8000"},
+                                {"SOURCE_ID", "151"},
+                                {"MASK", "<<\"990.00\">>"}})) &&
+        d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 154\n");
+    return made ? d.text : "";
+}
+
 // The object tree's matrix with its department totals printed through a formula of the
 // department group, CF_DEPT (150), whose unit (151) returns them: the formula asks for a total
 // before any field of the matrix has. CS_DEPT takes the reference id (21) a unit names it by.
@@ -327,6 +363,74 @@ protected:
             ASSERT_EQ(status, 0) << text;
             page(text);
         }
+    }
+
+    // The sales of three regions in two countries the enclosed matrices are run over.
+    void fill_regions(Session &db)
+    {
+        db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2), "
+                "region numeric(4), country numeric(4))");
+        const struct {
+            const char *item;
+            int year, dept, amount, region, country;
+        } sales[] = {{"a", 2020, 10, 120, 1, 1}, {"b", 2020, 20, 35, 1, 1},  {"c", 2021, 10, 7, 1, 1},
+                     {"g", 2020, 10, 64, 1, 1},  {"d", 2021, 20, 410, 2, 1}, {"e", 2021, 20, 16, 2, 1},
+                     {"f", 2022, 10, 9, 2, 1},   {"h", 2022, 20, 3, 2, 1},   {"i", 2020, 10, 5, 2, 1},
+                     {"j", 2021, 10, 11, 3, 2},  {"k", 2022, 20, 13, 3, 2}};
+        for (const auto &r : sales)
+            db.exec("insert into sales values ('" + std::string(r.item) + "', " + std::to_string(r.year) + ", " +
+                    std::to_string(r.dept) + ", " + std::to_string(r.amount) + ", " + std::to_string(r.region) + ", " +
+                    std::to_string(r.country) + ")");
+        db.exec("commit");
+    }
+
+    // The lines the enclosed matrix prints, in the database's figures: its sums run along the
+    // groups they list, in the window (partition and the order it begins with) their reset gives.
+    std::vector<std::vector<std::string>> enclosed_lines(Session &db, const std::string &window, bool countries)
+    {
+        const std::string combinations = "(select distinct country, region, yr from sales) y join (select distinct "
+                                         "region, dept from sales) d on d.region = y.region left join sales s on "
+                                         "s.region = y.region and s.yr = y.yr and s.dept = d.dept";
+        // Per region, the lines its matrix prints: the years, a line of headings, a line per
+        // department (its cells in year order, then its total), the year totals, the region;
+        // after a country's last region, the country.
+        std::map<std::string, std::vector<std::string>> years;
+        std::map<std::string, std::map<std::string, std::vector<std::string>>> rows;
+        std::map<std::string, std::vector<std::string>> year_totals;
+        for (auto &r : db.rows("select distinct region, yr from sales order by region, yr"))
+            years[r[0]].push_back(r[1]);
+        for (auto &r : db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " y.yr, d.dept) from " + combinations +
+                               " group by y.country, y.region, y.yr, d.dept order by 1, 2, 3")) {
+            auto &row = rows[r[0]][r[1]];
+            if (row.empty())
+                row.push_back(r[1]);
+            row.push_back(std::to_string(std::stoi(r[3])));
+        }
+        for (auto &r : db.rows("select y.region, d.dept, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " d.dept) from " + combinations + " group by y.country, y.region, d.dept"))
+            rows[r[0]][r[1]].push_back(std::to_string(std::stoi(r[2])));
+        for (auto &r : db.rows("select y.region, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
+                               " y.yr) from " + combinations + " group by y.country, y.region, y.yr order by 1, 2"))
+            year_totals[r[0]].push_back(std::to_string(std::stoi(r[2])));
+        std::vector<std::vector<std::string>> expected;
+        const std::vector<std::vector<std::string>> regions =
+            db.rows("select distinct country, region from sales order by country, region");
+        for (size_t k = 0; k < regions.size(); ++k) {
+            const std::string &region = regions[k][1];
+            std::vector<std::string> header{"Year"}, headings{"Dept"};
+            header.insert(header.end(), years[region].begin(), years[region].end());
+            headings.resize(header.size(), "Sum");
+            expected.push_back(header);
+            expected.push_back(headings);
+            for (auto &[dept, row] : rows[region])
+                expected.push_back(row);
+            expected.push_back(year_totals[region]);
+            expected.push_back({region});
+            if (countries && (k + 1 == regions.size() || regions[k + 1][0] != regions[k][0]))
+                expected.push_back({regions[k][0]});
+        }
+        return expected;
     }
 
     // Runs the matrix to PDF and in character mode and reads back what the database says: a
@@ -434,20 +538,7 @@ TEST_P(CrossProduct, AMatrixInsideAGroupIsPrintedForEachRecordOfThatGroup)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
-    db.exec("create table sales (item varchar(10), yr numeric(4), dept numeric(4), amount numeric(8,2), "
-            "region numeric(4), country numeric(4))");
-    const struct {
-        const char *item;
-        int year, dept, amount, region, country;
-    } sales[] = {{"a", 2020, 10, 120, 1, 1}, {"b", 2020, 20, 35, 1, 1},  {"c", 2021, 10, 7, 1, 1},
-                 {"g", 2020, 10, 64, 1, 1},  {"d", 2021, 20, 410, 2, 1}, {"e", 2021, 20, 16, 2, 1},
-                 {"f", 2022, 10, 9, 2, 1},   {"h", 2022, 20, 3, 2, 1},   {"i", 2020, 10, 5, 2, 1},
-                 {"j", 2021, 10, 11, 3, 2},  {"k", 2022, 20, 13, 3, 2}};
-    for (const auto &r : sales)
-        db.exec("insert into sales values ('" + std::string(r.item) + "', " + std::to_string(r.year) + ", " +
-                std::to_string(r.dept) + ", " + std::to_string(r.amount) + ", " + std::to_string(r.region) + ", " +
-                std::to_string(r.country) + ")");
-    db.exec("commit");
+    fill_regions(db);
 
     Definition at_report{slurp(kEnclosed)};
     for (int column : {114, 115, 116})
@@ -468,57 +559,41 @@ TEST_P(CrossProduct, AMatrixInsideAGroupIsPrintedForEachRecordOfThatGroup)
          false},
         {"over four queries, at the report", enclosed_over_queries("1"), "order by y.region,", false},
     };
-    const std::string combinations = "(select distinct country, region, yr from sales) y join (select distinct "
-                                     "region, dept from sales) d on d.region = y.region left join sales s on "
-                                     "s.region = y.region and s.yr = y.yr and s.dept = d.dept";
     for (const auto &reset : resets) {
         SCOPED_TRACE(reset.name);
         ASSERT_FALSE(reset.report.empty()) << "the places the edits go are gone from " << kEnclosed;
-        // Per region, the lines its matrix prints: the years, a line of headings, a line per
-        // department (its cells in year order, then its total), the year totals, the region;
-        // after a country's last region, the country.
-        const std::string window = reset.window;
-        std::map<std::string, std::vector<std::string>> years;
-        std::map<std::string, std::map<std::string, std::vector<std::string>>> rows;
-        std::map<std::string, std::vector<std::string>> year_totals;
-        for (auto &r : db.rows("select distinct region, yr from sales order by region, yr"))
-            years[r[0]].push_back(r[1]);
-        for (auto &r : db.rows("select y.region, d.dept, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                               " y.yr, d.dept) from " + combinations +
-                               " group by y.country, y.region, y.yr, d.dept order by 1, 2, 3")) {
-            auto &row = rows[r[0]][r[1]];
-            if (row.empty())
-                row.push_back(r[1]);
-            row.push_back(std::to_string(std::stoi(r[3])));
-        }
-        for (auto &r : db.rows("select y.region, d.dept, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                               " d.dept) from " + combinations + " group by y.country, y.region, d.dept"))
-            rows[r[0]][r[1]].push_back(std::to_string(std::stoi(r[2])));
-        for (auto &r : db.rows("select y.region, y.yr, sum(sum(coalesce(s.amount, 0))) over (" + window +
-                               " y.yr) from " + combinations + " group by y.country, y.region, y.yr order by 1, 2"))
-            year_totals[r[0]].push_back(std::to_string(std::stoi(r[2])));
-        std::vector<std::vector<std::string>> expected;
-        const std::vector<std::vector<std::string>> regions =
-            db.rows("select distinct country, region from sales order by country, region");
-        for (size_t k = 0; k < regions.size(); ++k) {
-            const std::string &region = regions[k][1];
-            std::vector<std::string> header{"Year"}, headings{"Dept"};
-            header.insert(header.end(), years[region].begin(), years[region].end());
-            headings.resize(header.size(), "Sum");
-            expected.push_back(header);
-            expected.push_back(headings);
-            for (auto &[dept, row] : rows[region])
-                expected.push_back(row);
-            expected.push_back(year_totals[region]);
-            expected.push_back({region});
-            if (reset.countries && (k + 1 == regions.size() || regions[k + 1][0] != regions[k][0]))
-                expected.push_back({regions[k][0]});
-        }
-
+        const std::vector<std::vector<std::string>> expected = enclosed_lines(db, reset.window, reset.countries);
         TemporaryFolder dir("enclosed-matrix");
         std::ofstream(dir.str() + "/enclosed.rex") << reset.report;
         each_printing(dir, "enclosed", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
     }
+}
+
+// A region's share of the report's total read ahead over the regions below it and over the
+// matrix each encloses, once each: every region's line shows its total and its share of all
+// the sales as the database works them out, and every matrix its own sums still.
+TEST_P(CrossProduct, AGroupsShareOfTheReportTakesEachMatrixItEnclosesOnce)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    fill_regions(db);
+    std::vector<std::vector<std::string>> expected = enclosed_lines(db, "partition by y.region order by", false);
+    std::map<std::string, std::vector<std::string>> shares;
+    for (auto &r :
+         db.rows("select region, sum(amount), 100.0 * sum(amount) / (select sum(amount) from sales) from sales "
+                 "group by region")) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2f", std::stod(r[2]));
+        shares[r[0]] = {std::to_string(std::stoi(r[1])), share};
+    }
+    for (auto &line : expected)
+        if (line.size() == 1 && shares.count(line[0]))
+            line.insert(line.end(), shares[line[0]].begin(), shares[line[0]].end());
+    const std::string report = with_region_shares();
+    ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kEnclosed;
+    TemporaryFolder dir("region-shares");
+    std::ofstream(dir.str() + "/shares.rex") << report;
+    each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

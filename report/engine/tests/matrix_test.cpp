@@ -304,7 +304,7 @@ TEST_P(Matrix, CellsAndTotalsEqualTheDatabasesGroupBySums)
         EXPECT_NEAR(std::stod(first.variance), spread["*|*"][2], 1e-6 * spread["*|*"][2]);
     }
     ASSERT_EQ(r->walked.size(), 1u);
-    EXPECT_EQ((*r->walked.begin())->group, matrix);
+    EXPECT_EQ(r->walked.begin()->first->group, matrix);
     rge_query *q = r->queries.at(0);
     EXPECT_EQ(q->model->name, "Q_PAY");
     EXPECT_EQ(q->executions, 1);
