@@ -236,7 +236,9 @@ int32_t complete_total(run_context *rc, rge_report *r, rge_cache_field *total, r
                 *null = kept.null;
                 return 0;
             }
-            for_record = {true, i->id, i->total_records};
+            for_record.taken = true;
+            for_record.instance = i->id;
+            for_record.record = i->total_records;
             roots.push_back(i);
         }
     } else {
