@@ -313,11 +313,17 @@ private:
 };
 
 struct pending_text {
+    // Made member by member: one made empty by the language's rule for a plain aggregate is
+    // cleared whole first, a slow string store of its few hundred bytes for every text placed.
+    pending_text(const char *object = nullptr, int32_t x = 0, int32_t y = 0, std::string text = {}, int32_t rise = 0)
+        : object(object), x(x), y(y), text(std::move(text)), rise(rise)
+    {
+    }
     const char *object;
     int32_t x, y;
     std::string text;
     // The line's top below its cell's top (fmt_placed::rise).
-    int32_t rise = 0;
+    int32_t rise;
     // A value still to come: the handle its deferred entries name this text by (negative),
     // 0 once it is filled in or for a text that waits for nothing.
     int64_t output = 0;
@@ -815,12 +821,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         }
         // Made where the page keeps it: a placed text is a few hundred bytes, each moved once more
         // was a good part of placing it.
-        pending_text &placed = run->page.emplace_back();
-        placed.object = object->name;
-        placed.x = at.x0;
-        placed.y = y;
-        placed.text = std::move(text);
-        placed.rise = rise;
+        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::move(text), rise);
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
