@@ -313,11 +313,17 @@ private:
 };
 
 struct pending_text {
+    // Made member by member: one made empty by the language's rule for a plain aggregate is
+    // cleared whole first, a slow string store of its few hundred bytes for every text placed.
+    pending_text(const char *object = nullptr, int32_t x = 0, int32_t y = 0, std::string text = {}, int32_t rise = 0)
+        : object(object), x(x), y(y), text(std::move(text)), rise(rise)
+    {
+    }
     const char *object;
     int32_t x, y;
     std::string text;
     // The line's top below its cell's top (fmt_placed::rise).
-    int32_t rise = 0;
+    int32_t rise;
     // A value still to come: the handle its deferred entries name this text by (negative),
     // 0 once it is filled in or for a text that waits for nothing.
     int64_t output = 0;
@@ -815,12 +821,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         }
         // Made where the page keeps it: a placed text is a few hundred bytes, each moved once more
         // was a good part of placing it.
-        pending_text &placed = run->page.emplace_back();
-        placed.object = object->name;
-        placed.x = at.x0;
-        placed.y = y;
-        placed.text = std::move(text);
-        placed.rise = rise;
+        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::move(text), rise);
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
@@ -2799,45 +2800,45 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
                 lout_release_all(rc, tree.finish());
             return status;
         }
-        // Made where it is kept: an entry made apart and copied in was read back before its
-        // last fields had been written.
-        fmt_placed &made = kept.entries.emplace_back();
-        made.page = number;
-        made.object = p.object;
-        made.x = p.x;
-        made.y = p.y;
-        made.text = copy_text(p.text);
-        made.angle = p.angle;
-        made.centre_x = p.centre_x;
-        made.centre_y = p.centre_y;
-        made.look = p.look;
-        made.width = p.width;
-        made.codes = copy_codes(p.codes);
-        made.code_count = static_cast<uint16_t>(p.codes.size());
-        made.drawn = p.drawn ? p.layout : nullptr;
-        made.direction = uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1);
-        made.rise = p.rise;
-        if (p.layout && !p.drawn && !p.angle) {
-            fmt_placed &entry = kept.entries.back();
-            entry.alignment = p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT);
-            entry.box_width = p.layout->horizontal == SIZE_FIXED    ? p.layout->width
-                              : p.layout->horizontal == SIZE_EXPAND ? std::max(p.layout->width, p.width)
-                                                                     : p.width;
-        }
-        for (int32_t k = 0; k < 4; ++k)
-            if (!p.links[k].empty())
-                kept.entries.back().links[k] = strdup(p.links[k].c_str());
+        // Every field named, so that nothing clears the entry before it is written: a cleared
+        // block this size is a slow string store, once for every text of every page.
+        const bool boxed = p.layout && !p.drawn && !p.angle;
+        uint8_t *action_values = nullptr;
         if (!p.action_values.empty()) {
-            fmt_placed &entry = kept.entries.back();
-            entry.action_values = static_cast<uint8_t *>(std::malloc(p.action_values.size()));
-            if (!entry.action_values) {
+            action_values = static_cast<uint8_t *>(std::malloc(p.action_values.size()));
+            if (!action_values) {
                 for (output_tree &tree : trees)
                     lout_release_all(rc, tree.finish());
                 return push(rc, FMT_ERR_ALLOC);
             }
-            std::memcpy(entry.action_values, p.action_values.data(), p.action_values.size());
-            entry.action_values_length = uint32_t(p.action_values.size());
+            std::memcpy(action_values, p.action_values.data(), p.action_values.size());
         }
+        auto link = [&](int32_t k) { return p.links[k].empty() ? nullptr : strdup(p.links[k].c_str()); };
+        kept.entries.push_back(fmt_placed{
+            .page = number,
+            .object = p.object,
+            .x = p.x,
+            .y = p.y,
+            .text = copy_text(p.text),
+            .angle = p.angle,
+            .centre_x = p.centre_x,
+            .centre_y = p.centre_y,
+            .look = p.look,
+            .width = p.width,
+            .codes = copy_codes(p.codes),
+            .code_count = static_cast<uint16_t>(p.codes.size()),
+            .drawn = p.drawn ? p.layout : nullptr,
+            .links = {link(0), link(1), link(2), link(3)},
+            .direction = uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1),
+            .action_values = action_values,
+            .action_values_length = uint32_t(p.action_values.size()),
+            .alignment = uint16_t(boxed ? p.layout->alignment & (ALIGN_CENTRE | ALIGN_RIGHT) : 0),
+            .box_width = !boxed                                 ? 0
+                         : p.layout->horizontal == SIZE_FIXED  ? p.layout->width
+                         : p.layout->horizontal == SIZE_EXPAND ? std::max(p.layout->width, p.width)
+                                                               : p.width,
+            .rise = p.rise,
+        });
     }
     kept.trees[0] = trees[0].finish();
     kept.trees[1] = trees[1].finish();
