@@ -287,8 +287,35 @@ std::string with_region_shares()
                                 {"X", "12000"},
                                 {"WD", "8000"},
                                 {"SOURCE_ID", "151"},
-                                {"MASK", "<<\"990.00\">>"}})) &&
+                                {"MASK", "<<\"90.00\">>"}})) &&
         d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 154\n");
+    return made ? d.text : "";
+}
+
+// The enclosed matrix with each cell's share of its region's total, CP_CELL (150, a percentage
+// of the cell's own sum over the region's), printed in the cell after its running sum
+// (F_CP_CELL 151): the share's total reads ahead over the region while the matrix is laid out.
+std::string with_cell_shares()
+{
+    Definition d{slurp(kEnclosed)};
+    const std::string column = d.block("GUQ2_COLUMN", 114), field = d.block("GUQ2_FIELD", 121);
+    if (column.empty() || field.empty())
+        return "";
+    using D = Definition;
+    const bool made =
+        d.insert_before("DEFINE  GUQ2_COLUMN\n", D::with(column, {{"ITEMID", "150"},
+                                                                  {"NAME", "<<\"CP_CELL\">>"},
+                                                                  {"PROD_ORDER", "<<\"105 106\">>"},
+                                                                  {"RESET_ID", "106"},
+                                                                  {"COMPUTE_ID", "140"},
+                                                                  {"OPERATOR", "9"}})) &&
+        d.insert_before("DEFINE  GUQ2_FIELD\n", D::with(field, {{"ITEMID", "151"},
+                                                                {"NAME", "<<\"F_CP_CELL\">>"},
+                                                                {"X", "10900"},
+                                                                {"WD", "5000"},
+                                                                {"SOURCE_ID", "150"},
+                                                                {"MASK", "<<\"90.00\">>"}})) &&
+        d.set("GUQ2_FIELD", 121, "WD", "3500") && d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 152\n");
     return made ? d.text : "";
 }
 
@@ -592,6 +619,49 @@ TEST_P(CrossProduct, AGroupsShareOfTheReportTakesEachMatrixItEnclosesOnce)
     const std::string report = with_region_shares();
     ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kEnclosed;
     TemporaryFolder dir("region-shares");
+    std::ofstream(dir.str() + "/shares.rex") << report;
+    each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+}
+
+// A cell's share of its region's total, a percentage in the matrix computed at the group that
+// encloses it: every cell with sales shows its sum over its region's as the database works it
+// out, a cell without sales none, and every matrix its own sums still.
+TEST_P(CrossProduct, ACellsShareOfItsRegionIsItsSumOverTheRegionsTotal)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    fill_regions(db);
+    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> shares;
+    for (auto &r : db.rows("select s.region, s.dept, s.yr, 100.0 * sum(s.amount) / (select sum(t.amount) from sales t "
+                           "where t.region = s.region) from sales s group by s.region, s.dept, s.yr")) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2f", std::stod(r[3]));
+        shares[r[0]][r[1]][r[2]] = share;
+    }
+    // Each region's lines: its years, the headings, a line per department (its cells, its
+    // total), the year totals, then the region itself.
+    std::vector<std::vector<std::string>> expected = enclosed_lines(db, "partition by y.region order by", false);
+    for (size_t start = 0, k = 0; k < expected.size(); ++k) {
+        if (expected[k].size() != 1)
+            continue;
+        const std::vector<std::string> years(expected[start].begin() + 1, expected[start].end());
+        for (size_t line = start + 2; line + 1 < k; ++line) {
+            std::vector<std::string> &row = expected[line];
+            std::vector<std::string> with{row[0]};
+            for (size_t y = 0; y < years.size(); ++y) {
+                with.push_back(row[1 + y]);
+                const auto &of_department = shares[expected[k][0]][row[0]];
+                if (of_department.count(years[y]))
+                    with.push_back(of_department.at(years[y]));
+            }
+            with.push_back(row.back());
+            row = with;
+        }
+        start = k + 1;
+    }
+    const std::string report = with_cell_shares();
+    ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kEnclosed;
+    TemporaryFolder dir("cell-shares");
     std::ofstream(dir.str() + "/shares.rex") << report;
     each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
 }
