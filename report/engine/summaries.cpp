@@ -303,6 +303,11 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
         // is still being laid out.
         if (int32_t e = rgcol_compute_value(rc, r, total, nullptr, r->current_page, 0, &t, &total_null))
             return e;
+    } else if (rge_is_cross_summary(total)) {
+        // A total at a dimension of the percentage's own cross product: the matrix's, for the
+        // records its dimensions stand on.
+        if (int32_t e = rgcol_get_value(rc, r, total, at, &t, &total_null))
+            return e;
     } else if (total->value_state != 3) {
         if (int32_t e = rgcol_get_value(rc, r, total, nullptr, &t, &total_null))
             return e;
