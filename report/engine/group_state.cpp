@@ -42,11 +42,21 @@ int32_t routine_frame(run_context *rc, const char *routine, int32_t step)
 }
 
 // The positions and counters of the instance and of every instance below it, parents first.
+// A cross-product instance's dimensions are not its tree children, yet a read-ahead moves
+// them as it moves its cells.
 void subtree(rge_instance *i, std::vector<rge_state_snapshot::instance_state> &out)
 {
     out.push_back({i, i->state, i->record_number, i->total_records, i->parent_record, i->records_since_release});
+    if (i->type == RUC_CROSS_INSTANCE) {
+        const auto &dimensions = i->group->report->dimensions;
+        if (const auto found = dimensions.find(i); found != dimensions.end())
+            for (rge_instance *d : found->second)
+                if (std::none_of(out.begin(), out.end(), [d](const auto &held) { return held.instance == d; }))
+                    subtree(d, out);
+    }
     for (ru_tree *c = i->first_child; c; c = c->next_sibling)
-        subtree(static_cast<rge_instance *>(c), out);
+        if (std::none_of(out.begin(), out.end(), [c](const auto &held) { return held.instance == c; }))
+            subtree(static_cast<rge_instance *>(c), out);
 }
 
 // Empties saved values, their room kept.

@@ -303,6 +303,11 @@ int32_t percentage(run_context *rc, rge_report *r, rge_cache_field *field, rge_i
         // is still being laid out.
         if (int32_t e = rgcol_compute_value(rc, r, total, nullptr, r->current_page, 0, &t, &total_null))
             return e;
+    } else if (rge_is_cross_summary(total)) {
+        // A total at a dimension of the percentage's own cross product: the matrix's, for the
+        // records its dimensions stand on.
+        if (int32_t e = rgcol_get_value(rc, r, total, at, &t, &total_null))
+            return e;
     } else if (total->value_state != 3) {
         if (int32_t e = rgcol_get_value(rc, r, total, nullptr, &t, &total_null))
             return e;
@@ -756,11 +761,13 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
     if (!report->pass_done)
         if (int32_t e = rgrun_begin_report_pass(rc, report))
             return e;
-    if (rge_is_cross_summary(field)) {
-        if (int32_t e = rgxprd_value(rc, report, field, instance, value, null))
-            return e;
-    } else if (field->op == RGO_PERCENT) {
+    // A percentage in a matrix too is its part over its total, each a summary of its own: the
+    // part the cross product's, the total its compute-at group's.
+    if (field->op == RGO_PERCENT) {
         if (int32_t e = percentage(rc, report, field, instance, value, null))
+            return e;
+    } else if (rge_is_cross_summary(field)) {
+        if (int32_t e = rgxprd_value(rc, report, field, instance, value, null))
             return e;
     } else if (field->storage_kind && instance) {
         if (int32_t e = rgcagt(rc, instance, field, value, null))

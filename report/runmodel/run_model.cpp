@@ -538,7 +538,8 @@ int32_t rtcol_create_percent_operands(Build &b, rtm_computation &p_comp, const r
     if (!s)
         return rtm_fail(b.rc, K25_SOURCE_COLUMN_OF_CANNOT_BE_REACHED, p.name.c_str());
     const uint16_t p_index = p_comp.index;
-    auto make = [&](int64_t group_id, int64_t reset_id) -> rtm_column * {
+    // A summary of a cross product says by its product order which dimensions it runs along.
+    auto make = [&](int64_t group_id, int64_t reset_id, const char *prod_order) -> rtm_column * {
         uint32_t id = b.def.objects.rbegin()->first + 1;
         char text[16];
         snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(id));
@@ -552,6 +553,8 @@ int32_t rtcol_create_percent_operands(Build &b, rtm_computation &p_comp, const r
         }
         h.num["GROUP_ID"] = group_id;
         h.num["RESET_ID"] = reset_id;
+        if (prod_order)
+            h.text["PROD_ORDER"] = prod_order;
         rtm_column *c = column_from_definition(b, h, group_id <= 1 ? RTM_OWNER_REPORT : RTM_OWNER_GROUP, nullptr);
         rtm_computation &comp = new_computation(b.m, c, 1);
         comp.dependency_ids.push_back(s->item_id);
@@ -568,11 +571,22 @@ int32_t rtcol_create_percent_operands(Build &b, rtm_computation &p_comp, const r
         }
         return c;
     };
-    rtm_column *h1 = make(p.n("COMPUTE_ID"), p.n("COMPUTE_ID"));
+    const char *own_order = pg->kind == RTO_CROSS_GROUP ? p.t("PROD_ORDER") : nullptr;
+    // A total at a dimension of the percentage's own cross product runs along its product
+    // order up to that dimension.
+    const std::vector<uint32_t> order = own_order ? prod_order(b, p) : std::vector<uint32_t>{};
+    const auto at = std::find(order.begin(), order.end(), static_cast<uint32_t>(p.n("COMPUTE_ID")));
+    rtm_column *h1 = nullptr;
+    if (at != order.end()) {
+        const std::string up_to = defid_format_list(b.def, std::vector<uint32_t>(order.begin(), at + 1), 0);
+        h1 = make(p.n("GROUP_ID"), p.n("COMPUTE_ID"), up_to.c_str());
+    } else {
+        h1 = make(p.n("COMPUTE_ID"), p.n("COMPUTE_ID"), nullptr);
+    }
     rtm_group *sg = group_of_column(b, s_id);
     rtm_column *h2 = nullptr;
     if (!(p.n("RESET_ID") == p.n("GROUP_ID") && !(sg && group_encloses(pg, sg))))
-        h2 = make(p.n("GROUP_ID"), p.n("RESET_ID"));
+        h2 = make(p.n("GROUP_ID"), p.n("RESET_ID"), own_order);
     rtm_computation &comp = b.m.computations[p_index];
     comp.dependency_ids = {static_cast<uint32_t>(h2 ? h2->item_id : static_cast<int32_t>(s_id)),
                            static_cast<uint32_t>(h1->item_id)};

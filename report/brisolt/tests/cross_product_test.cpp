@@ -287,8 +287,36 @@ std::string with_region_shares()
                                 {"X", "12000"},
                                 {"WD", "8000"},
                                 {"SOURCE_ID", "151"},
-                                {"MASK", "<<\"990.00\">>"}})) &&
+                                {"MASK", "<<\"90.00\">>"}})) &&
         d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 154\n");
+    return made ? d.text : "";
+}
+
+// The enclosed matrix with each cell's share of a total, CP_CELL (150, a percentage of the
+// cell's own sum, computed at `compute`: its product order `order` lists the years and the
+// departments, restarting at the inner one), printed in the cell before its running sum
+// (F_CP_CELL 151).
+std::string with_cell_shares(const std::string &compute, const std::string &order, const std::string &reset)
+{
+    Definition d{slurp(kEnclosed)};
+    const std::string column = d.block("GUQ2_COLUMN", 114), field = d.block("GUQ2_FIELD", 121);
+    if (column.empty() || field.empty())
+        return "";
+    using D = Definition;
+    const bool made =
+        d.insert_before("DEFINE  GUQ2_COLUMN\n", D::with(column, {{"ITEMID", "150"},
+                                                                  {"NAME", "<<\"CP_CELL\">>"},
+                                                                  {"PROD_ORDER", "<<\"" + order + "\">>"},
+                                                                  {"RESET_ID", reset},
+                                                                  {"COMPUTE_ID", compute},
+                                                                  {"OPERATOR", "9"}})) &&
+        d.insert_before("DEFINE  GUQ2_FIELD\n", D::with(field, {{"ITEMID", "151"},
+                                                                {"NAME", "<<\"F_CP_CELL\">>"},
+                                                                {"X", "7368"},
+                                                                {"WD", "4900"},
+                                                                {"SOURCE_ID", "150"},
+                                                                {"MASK", "<<\"990.0\">>"}})) &&
+        d.set("GUQ2_FIELD", 121, "X", "12400") && d.set("GUQ2_FIELD", 121, "WD", "3500") && d.replace("   NEXT_ITEMID      = 145\n", "   NEXT_ITEMID      = 152\n");
     return made ? d.text : "";
 }
 
@@ -477,6 +505,46 @@ protected:
             EXPECT_EQ(lines[at], year_totals) << text;
         });
     }
+
+    // The enclosed matrix with each cell's share of a total run to PDF and in character mode:
+    // each department's line holds, for each cell, its sum over the total whose sales t the
+    // condition `total` gives for the cell's sales s when it has sales, then its running sum.
+    void check_cell_shares(Session &db, const std::string &report, const std::string &total)
+    {
+        std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> shares;
+        for (auto &r : db.rows("select s.region, s.dept, s.yr, 100.0 * sum(s.amount) / (select sum(t.amount) from "
+                               "sales t where " +
+                               total + ") from sales s group by s.region, s.dept, s.yr")) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.1f", std::stod(r[3]));
+            shares[r[0]][r[1]][r[2]] = share;
+        }
+        // Each region's lines: its years, the headings, a line per department (its cells, its
+        // total), the year totals, then the region itself.
+        std::vector<std::vector<std::string>> expected = enclosed_lines(db, "partition by y.region order by", false);
+        for (size_t start = 0, k = 0; k < expected.size(); ++k) {
+            if (expected[k].size() != 1)
+                continue;
+            const std::vector<std::string> years(expected[start].begin() + 1, expected[start].end());
+            for (size_t line = start + 2; line + 1 < k; ++line) {
+                std::vector<std::string> &row = expected[line];
+                std::vector<std::string> with{row[0]};
+                for (size_t y = 0; y < years.size(); ++y) {
+                    const auto &of_department = shares[expected[k][0]][row[0]];
+                    if (of_department.count(years[y]))
+                        with.push_back(of_department.at(years[y]));
+                    with.push_back(row[1 + y]);
+                }
+                with.push_back(row.back());
+                row = with;
+            }
+            start = k + 1;
+        }
+        ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kEnclosed;
+        TemporaryFolder dir("cell-shares");
+        std::ofstream(dir.str() + "/shares.rex") << report;
+        each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+    }
 };
 
 TEST_P(CrossProduct, AMatrixOverThreeQueriesPrintsTheDatabasesSumsWhereItsDimensionsCross)
@@ -594,6 +662,29 @@ TEST_P(CrossProduct, AGroupsShareOfTheReportTakesEachMatrixItEnclosesOnce)
     TemporaryFolder dir("region-shares");
     std::ofstream(dir.str() + "/shares.rex") << report;
     each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+}
+
+// A cell's share of a total, a percentage in the matrix: computed at the group that encloses
+// the matrix, of its region's total (read ahead over the region while the matrix is laid
+// out); computed at a dimension, of its department's total in its region. Every cell with
+// sales shows its sum over that total as the database works it out, a cell without sales
+// none, and every matrix its own sums still.
+TEST_P(CrossProduct, ACellsShareOfATotalIsItsSumOverThatTotal)
+{
+    Session db;
+    ASSERT_EQ(db.logon(connect()), 0) << db.error();
+    fill_regions(db);
+    const struct {
+        const char *name;
+        std::string report;
+        const char *total;  // the condition on the total's sales t of a cell's sales s
+    } cases[] = {{"of its region", with_cell_shares("140", "105 106", "106"), "t.region = s.region"},
+                 {"of its department", with_cell_shares("106", "106 105", "105"),
+                  "t.region = s.region and t.dept = s.dept"}};
+    for (const auto &share : cases) {
+        SCOPED_TRACE(share.name);
+        check_cell_shares(db, share.report, share.total);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrossProduct, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
