@@ -9,65 +9,43 @@
 
 #include "ca_sqltok.h"
 #include "definition.h"
+#include "kept_texts.h"
 #include "zelbrod.h"
 
 #include <strings.h>
 
 #include <cstdio>
 #include <cstring>
-#include <list>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 
 namespace {
 
 // What a unit's text says of itself (whether it declares its own unit, its header's
 // signature) is read from its tokens, and they depend on nothing but the text and the
 // character set it is read in. A server reads the same units for each of its jobs, so the
-// readings of the texts read last are kept for the process, at most kLimit of each kind, the
-// oldest going first, and no more than kBytes of their texts together. A text the tokenizer
+// readings of the texts read last are kept for the process, at most 256 of each kind, the
+// oldest going first, and no more than 4 MB of their texts together. A text the tokenizer
 // cannot read is not kept: its next reader meets the failure as the first did.
 template <class Reading>
-class KeptReadings {
-public:
+struct KeptReadings {
+    KeptTexts<Reading> texts{256, size_t{4} << 20};
+
     // The kept reading of `text` in the context's character set, else `read_now()`'s, kept
     // when it has one; an empty reading when it has none.
     template <class Read>
     Reading read(ca_context *ca, const std::string &text, Read &&read_now)
     {
-        const esv_lang *lang = ca->langp;
-        Key key{text, lang != nullptr, lang ? lang->charset_id : 0, lang ? lang->flags : 0};
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (auto found = readings_.find(key); found != readings_.end())
-                return found->second;
-        }
-        const std::optional<Reading> made = read_now();
+        KeptTextKey key = kept_text_key(ca, text, 0);
+        Reading kept;
+        if (texts.find(key, [&](const Reading &found) { kept = found; }))
+            return kept;
+        std::optional<Reading> made = read_now();
         if (!made)
             return Reading{};
-        std::lock_guard<std::mutex> hold(lock_);
-        if (text.size() <= kBytes && readings_.emplace(key, *made).second) {
-            bytes_ += text.size();
-            order_.push_back(std::move(key));
-            while (order_.size() > kLimit || bytes_ > kBytes) {
-                bytes_ -= std::get<0>(order_.front()).size();
-                readings_.erase(order_.front());
-                order_.pop_front();
-            }
-        }
+        texts.keep(std::move(key), *made);
         return *made;
     }
-
-private:
-    static constexpr size_t kLimit = 256, kBytes = size_t{4} << 20;
-    using Key = std::tuple<std::string, bool, uint32_t, uint32_t>;
-    std::mutex lock_;
-    std::map<Key, Reading> readings_;
-    std::list<Key> order_;
-    size_t bytes_ = 0;
 };
 
 constexpr uint32_t kFunctionCode = 219, kProcedureCode = 290, kSemicolonCode = 386, kColonCode = 391;

@@ -8,14 +8,12 @@
 // is scanned again, so its errors are pushed as before, and one holding an optimizer hint is
 // too, since the hint pass of the statement parse changes such a stream while the split of
 // lexical references reads it unchanged. Without hints the two readers see the same tokens.
+#include <cstdint>
 #include <cstring>
-#include <list>
-#include <map>
-#include <mutex>
-#include <string>
-#include <tuple>
+#include <limits>
 #include <vector>
 
+#include "kept_texts.h"
 #include "qm_internal.h"
 
 namespace {
@@ -34,28 +32,16 @@ struct KeptScan {
     std::vector<qm::KeptPiece> pieces;
 };
 
-// Text, dialect, and the character set the scanner classed the text's characters by.
-using ScanKey = std::tuple<std::string, int32_t, bool, uint32_t, uint32_t>;
-
-// The oldest scan goes first past the limit.
-struct ScanStore {
-    static constexpr size_t kLimit = 128;
-    std::mutex lock;
-    std::map<ScanKey, KeptScan> scans;
-    std::list<ScanKey> order;
-};
-
-ScanStore &scan_store()
+// Only the scanner's dialects 1 and 2 differ from dialect 0; no limit on the texts' bytes.
+KeptTexts<KeptScan> &scan_store()
 {
-    static ScanStore *store = new ScanStore;
+    static auto *store = new KeptTexts<KeptScan>(128, std::numeric_limits<size_t>::max());
     return *store;
 }
 
-ScanKey key_of(const ca_context *context, const char *text, int32_t dialect)
+KeptTextKey key_of(const ca_context *context, const char *text, int32_t dialect)
 {
-    const esv_lang *lang = context->langp;
-    return {text, dialect == 1 || dialect == 2 ? dialect : 0, lang != nullptr, lang ? lang->charset_id : 0,
-            lang ? lang->flags : 0};
+    return kept_text_key(context, text, dialect == 1 || dialect == 2 ? dialect : 0);
 }
 
 }  // namespace
@@ -64,14 +50,8 @@ ca_token_stream *qm::kept_scan(ca_context *context, const char *text, int32_t di
 {
     *kept = false;
     KeptScan scan;
-    {
-        ScanStore &store = scan_store();
-        std::lock_guard<std::mutex> hold(store.lock);
-        auto found = store.scans.find(key_of(context, text, dialect));
-        if (found == store.scans.end())
-            return nullptr;
-        scan = found->second;
-    }
+    if (!scan_store().find(key_of(context, text, dialect), [&](const KeptScan &found) { scan = found; }))
+        return nullptr;
     *kept = true;
     auto *stream = static_cast<ca_token_stream *>(context->allocate(context, sizeof(ca_token_stream)));
     if (!stream)
@@ -104,36 +84,25 @@ void qm::keep_scan(ca_context *context, const char *text, int32_t dialect, const
             return;
         scan.tokens.push_back({t->type, t->offset, t->length});
     }
-    ScanKey key = key_of(context, text, dialect);
-    ScanStore &store = scan_store();
-    std::lock_guard<std::mutex> hold(store.lock);
-    if (!store.scans.emplace(key, std::move(scan)).second)
-        return;
-    store.order.push_back(std::move(key));
-    if (store.order.size() > ScanStore::kLimit) {
-        store.scans.erase(store.order.front());
-        store.order.pop_front();
-    }
+    scan_store().keep(key_of(context, text, dialect), std::move(scan));
 }
 
 bool qm::kept_pieces(ca_context *context, const char *text, std::vector<KeptPiece> *pieces)
 {
-    ScanStore &store = scan_store();
-    std::lock_guard<std::mutex> hold(store.lock);
-    auto found = store.scans.find(key_of(context, text, 0));
-    if (found == store.scans.end() || !found->second.split)
-        return false;
-    *pieces = found->second.pieces;
-    return true;
+    bool split = false;
+    scan_store().find(key_of(context, text, 0), [&](const KeptScan &found) {
+        if ((split = found.split))
+            *pieces = found.pieces;
+    });
+    return split;
 }
 
 void qm::keep_pieces(ca_context *context, const char *text, std::vector<KeptPiece> pieces)
 {
-    ScanStore &store = scan_store();
-    std::lock_guard<std::mutex> hold(store.lock);
-    auto found = store.scans.find(key_of(context, text, 0));
-    if (found == store.scans.end() || found->second.split)
-        return;
-    found->second.pieces = std::move(pieces);
-    found->second.split = true;
+    scan_store().find(key_of(context, text, 0), [&](KeptScan &found) {
+        if (found.split)
+            return;
+        found.pieces = std::move(pieces);
+        found.split = true;
+    });
 }
