@@ -1217,7 +1217,7 @@ TEST(ServerProgram, AJobWhoseUnitFailsIsSaidOnceInTheLanguagesWords)
             run_command(program("cardovix_client") + " wait destype=file desformat=PDF 'report=" + report +
                             "' 'userid=scott@" + db + "' 'desname=" + server.folder.file(c.report) + ".pdf' 2>&1",
                         &status);
-        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: database error\n"
+        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: divisor is equal to zero\n"
                                  "which was raised in a statement starting at line " +
                                  std::to_string(c.line) + " of " + c.unit + "\n";
         EXPECT_EQ(status, 1) << answer;
