@@ -24,6 +24,7 @@
 #include "client_charset.h"
 #include "connect_string.h"
 #include "db.h"
+#include "langsupport.h"
 
 namespace upi {
 
@@ -118,8 +119,43 @@ Connection *connection_of(const upi_logon_area *lda) {
     return lda != nullptr ? static_cast<Connection *>(lda->connection) : nullptr;
 }
 
-// Messages for codes that the interface raises itself, in its own words; a code without
-// one gets the text of UPI_OTHER.
+// The kernel's message file (facility ZQN), opened once for the process, its texts in UTF-8
+// as the interface's messages are kept; none when it cannot be read.
+class KernelMessages {
+public:
+    KernelMessages() : memory_(new unsigned char[ls_env_size()]) {
+        auto *env = reinterpret_cast<ls_env *>(memory_.get());
+        if (ls_env_init(env, "AMERICAN_AMERICA.AL32UTF8") != 0) return;
+        env_ = env;
+        int status = 0;
+        size_t size = 0;
+        file_ = ls_msg_open("narbolt", "ZQN", ls_env_default_handle(env_), env_, &status, &size);
+        if (file_ != nullptr && ls_msg_load(file_) != 0) {
+            ls_msg_close(file_);
+            file_ = nullptr;
+        }
+    }
+    ~KernelMessages() {
+        if (file_ != nullptr) ls_msg_close(file_);
+        if (env_ != nullptr) ls_env_end(env_);
+    }
+    // The text of a number, null when the file has none or it needs arguments nobody gave.
+    const char *plain_text(int code) const {
+        size_t length = 0;
+        const char *text = file_ != nullptr ? ls_msg_text(file_, static_cast<uint32_t>(code), &length) : nullptr;
+        return text != nullptr && std::strchr(text, '%') == nullptr ? text : nullptr;
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> memory_;
+    ls_env *env_ = nullptr;
+    ls_msgfile *file_ = nullptr;
+};
+
+// Messages for codes that the interface raises itself, in its own words. A code without one
+// is one a caller set to learn its text (the language runtime asks so for the database
+// numbers it raises itself, 1476 for a division by zero): the kernel's messages word it;
+// one they do not word, or only with arguments, gets the text of UPI_OTHER.
 const char *own_text(int code) {
     static const struct {
         int code;
@@ -134,7 +170,9 @@ const char *own_text(int code) {
         if (t.code == code) return t.text;
         if (t.code == UPI_OTHER) other = t.text;
     }
-    return other;
+    static const KernelMessages kernel;
+    const char *worded = kernel.plain_text(code);
+    return worded != nullptr ? worded : other;
 }
 
 // The reserved bytes of a logon area: the code and text of its last message.

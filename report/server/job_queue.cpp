@@ -70,13 +70,24 @@ int32_t srv_run_job(server_state *state, server_job *job)
     job->result_text.clear();
     if (result) {
         // A result the run has reported itself, with its arguments, is not repeated; its line
-        // is the failure the job ends with.
+        // is the failure the job ends with. A run that said why it failed in another message
+        // (a validation trigger that raised ends the run with 546, having said the language's
+        // report of it) ends with the last message it said. Only a failure nobody said is
+        // logged here.
         char prefix[16];
         snprintf(prefix, sizeof prefix, "KVX-%04d: ", static_cast<int>(result));
-        for (size_t i = first_line; i < state->log.size() && job->result_text.empty(); ++i)
-            if (state->log[i].rfind(prefix, 0) == 0)
-                job->result_text = state->log[i];
-        if (job->result_text.empty()) {
+        const std::string *said = nullptr;
+        for (size_t i = first_line; i < state->log.size(); ++i) {
+            if (state->log[i].rfind(prefix, 0) == 0) {
+                said = &state->log[i];
+                break;
+            }
+            if (state->log[i].rfind("KVX-", 0) == 0)
+                said = &state->log[i];
+        }
+        if (said)
+            job->result_text = *said;
+        else {
             job->result_text = prefix + srv_message(result);
             srv_log_line(state, job->result_text);
         }

@@ -437,13 +437,53 @@ TEST(ParameterRuns, AUnitThatFailsIsSaidOnceInTheLanguagesWords)
             run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=failing.rex userid=scott@demo.db "
                         "destype=file desformat=PDF desname=failing.pdf paramform=no batch=yes p_min=5 2>&1 >/dev/null",
                         &status);
-        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: database error\n"
+        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: divisor is equal to zero\n"
                                  "which was raised in a statement starting at line " +
                                  std::to_string(c.line) + " of " + c.named + "\n";
         EXPECT_EQ(status, 1) << shown;
         EXPECT_EQ(shown, said);
         EXPECT_EQ(slurp(folder + "/tarvex.log").substr(logged), said);
         EXPECT_EQ(std::ifstream(folder + "/failing.pdf").good(), c.pages);
+    }
+}
+
+// A language error the report's code does not handle is said with its number's own text, as
+// the database's client words it: the language raises these numbers itself and asks for their
+// text, which the database had never given.
+TEST(ParameterRuns, ALanguageErrorIsSaidInTheWordsOfItsNumber)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    const struct {
+        const char *body, *said;
+    } cases[] = {
+        {"n number;\nbegin\n  n := 1 / 0;", "ZQN-01476: divisor is equal to zero"},
+        {"n number;\nbegin\n  n := to_number('twelve');", "ZQN-06502: numeric or value error"},
+        {"v varchar2(3);\nbegin\n  v := 'abcdef';", "ZQN-06502: numeric or value error"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 159");
+        replace_once(text, "DEFINE  TOOL_QUARRO",
+                     "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 158\n   NAME             = <<\"BEFOREREPORT\">>\n"
+                     "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 0\n   TYPE             = 7\n"
+                     "   QROLFID_ST       = (TLONG)\n<<\"function BeforeReport return boolean is\n " +
+                         std::string(c.body) + "\n  return true;\nend;\">>\nEND\n\nDEFINE  TOOL_QUARRO");
+        std::ofstream(folder + "/failing.rex") << text;
+        const size_t logged = slurp(folder + "/tarvex.log").size();
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=failing.rex userid=scott@demo.db "
+                        "destype=file desformat=PDF desname=failing.pdf batch=yes 2>&1 >/dev/null",
+                        &status);
+        const std::string said = "KVX-0450: Unhandled exception " + std::string(c.said) +
+                                 "\nwhich was raised in a statement starting at line 4 of BEFOREREPORT\n";
+        EXPECT_EQ(status, 1) << shown;
+        EXPECT_EQ(shown, said);
+        EXPECT_EQ(slurp(folder + "/tarvex.log").substr(logged), said);
     }
 }
 

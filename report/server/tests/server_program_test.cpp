@@ -28,6 +28,7 @@
 #include "process_wait.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "user_parameter.h"
 #include "wait_until.h"
 
 extern char **environ;
@@ -1170,7 +1171,8 @@ TEST(ServerProgram, AJobWhoseTriggerAfterTheReportFailsIsAFailedJob)
 // with an unhandled exception (a division by zero) is said once, in the language's own report
 // of the exception: a client that waits hears it and ends with 1, and the log holds it alone
 // between the job's start and end lines; no trigger is said to have answered FALSE and no
-// other message follows.
+// other message follows. So for a parameter's validation trigger, whose failure ends the run
+// with the parameters' check.
 TEST(ServerProgram, AJobWhoseUnitFailsIsSaidOnceInTheLanguagesWords)
 {
     Server server;
@@ -1190,7 +1192,10 @@ TEST(ServerProgram, AJobWhoseUnitFailsIsSaidOnceInTheLanguagesWords)
     std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
     const std::string next = "   NEXT_ITEMID      = 157";
     ASSERT_NE(sample.find(next), std::string::npos);
-    sample.replace(sample.find(next), next.size(), "   NEXT_ITEMID      = 158");
+    sample.replace(sample.find(next), next.size(), "   NEXT_ITEMID      = 159");
+    // P_MIN, a number parameter the validation case's job gives.
+    sample.insert(sample.find("DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 93\n"),
+                  user_parameter(sample, 157, "P_MIN", "1", "10", "NULLP"));
     struct Case {
         const char *report, *unit;
         int type, owner, line;  // the unit's kind and owner; the line its report names
@@ -1201,11 +1206,12 @@ TEST(ServerProgram, AJobWhoseUnitFailsIsSaidOnceInTheLanguagesWords)
         {"between", "BETWEENPAGES", 9, 0, 4, "return (1 / 0 = 1);"},
         {"format", "F_JOBFORMATTRIGGER", 5, 133, 3,
          "function F_JOBFormatTrigger return boolean is\nbegin\n  return (1 / 0 = 1);\nend;"},
+        {"validation", "P_MINVALIDTRIGGER", 12, 157, 4, "return (1 / 0 = 1);"},
     };
     const std::string log = server.folder.file("tarvex.log");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.report);
-        std::string unit = module_unit(157, c.unit, c.type, c.text);
+        std::string unit = module_unit(158, c.unit, c.type, c.text);
         const std::string unowned = "OBJECT_ID        = 0";
         unit.replace(unit.find(unowned), unowned.size(), "OBJECT_ID        = " + std::to_string(c.owner));
         std::string text = sample;
@@ -1215,9 +1221,10 @@ TEST(ServerProgram, AJobWhoseUnitFailsIsSaidOnceInTheLanguagesWords)
         const size_t before = read_file(log).size();
         const std::string answer =
             run_command(program("cardovix_client") + " wait destype=file desformat=PDF 'report=" + report +
-                            "' 'userid=scott@" + db + "' 'desname=" + server.folder.file(c.report) + ".pdf' 2>&1",
+                            "' 'userid=scott@" + db + "' 'desname=" + server.folder.file(c.report) +
+                            ".pdf' p_min=5 2>&1",
                         &status);
-        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: database error\n"
+        const std::string said = "KVX-0450: Unhandled exception ZQN-01476: divisor is equal to zero\n"
                                  "which was raised in a statement starting at line " +
                                  std::to_string(c.line) + " of " + c.unit + "\n";
         EXPECT_EQ(status, 1) << answer;

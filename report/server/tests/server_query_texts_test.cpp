@@ -20,6 +20,7 @@
 #include "process_wait.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "user_parameter.h"
 #include "wait_until.h"
 
 extern char **environ;
@@ -65,21 +66,8 @@ std::string parameters_report()
     std::string definition = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
     const size_t at = definition.find("DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 93\n");
     EXPECT_NE(at, std::string::npos);
-    const std::string system = definition.substr(at, definition.find("END\n", at) + 4 - at) + "\n";
-    for (const auto &[id, name, value] : {std::tuple{300, "P_JOB", "<<\"CLERK\">>"}, {301, "P_WHERE", "NULLP"}}) {
-        std::string column = system;
-        auto set = [&](const std::string &field, const std::string &text) {
-            const size_t eq = column.find("= ", column.find("   " + field + " ")) + 2;
-            column.replace(eq, column.find('\n', eq) - eq, text);
-        };
-        set("ITEMID", std::to_string(id));
-        set("NAME", std::string("<<\"") + name + "\">>");
-        set("SOURCE", "3");
-        set("DATA_TYPE", "0");
-        set("WIDTH", "60");
-        set("NULL_VALUE", value);
-        definition.insert(at, column);
-    }
+    for (const auto &[id, name, value] : {std::tuple{300, "P_JOB", "<<\"CLERK\">>"}, {301, "P_WHERE", "NULLP"}})
+        definition.insert(at, user_parameter(definition, id, name, "0", "60", value));
     const std::string from = "select dept_id, job, name, salary, bonus from emp\">>";
     EXPECT_NE(definition.find(from), std::string::npos);
     definition.replace(definition.find(from), from.size(),
