@@ -67,8 +67,8 @@ concept rtm_column_name_variable =
 //
 // A map made whole (read from the definition tables) also gets a hash index of its names,
 // shared like the map, so that the run's many lookups of a column by name (lookup) take the
-// name's hash and compare one entry instead of walking the tree's nodes. A change drops the
-// index; a few lookups after it make it again.
+// name's hash and compare one entry instead of walking the tree's nodes. A column added or
+// erased drops the index; a few lookups after it make it again.
 template <typename V> class rtm_columns {
 public:
     using map_type = std::map<std::string, V, std::less<>>;
@@ -118,6 +118,11 @@ public:
 
     V &operator[](std::string_view column)
     {
+        // A new value of a column the map holds alone leaves its names, and so its index, as
+        // they are.
+        if (map_ && map_.use_count() == 1)
+            if (auto it = map_->map.find(column); it != map_->map.end())
+                return it->second;
         map_type &m = own();
         auto it = m.find(column);
         return it != m.end() ? it->second : m.emplace(std::string(column), V{}).first->second;
