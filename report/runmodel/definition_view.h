@@ -8,7 +8,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
