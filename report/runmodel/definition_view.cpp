@@ -8,24 +8,6 @@
 #include "definition_view.h"
 #include "run_context.h"
 
-int64_t rtm_defobj::n(const char *column) const
-{
-    const int64_t *v = num.lookup(column);
-    return v ? *v : 0;
-}
-
-const char *rtm_defobj::t(const char *column) const
-{
-    const std::string *v = text.lookup(column);
-    return v ? v->c_str() : nullptr;
-}
-
-bool rtm_defobj::has_text(const char *column) const
-{
-    const char *v = t(column);
-    return v && *v;
-}
-
 rtm_defobj *rtm_definition::find(uint32_t item_id)
 {
     auto it = objects.find(item_id);

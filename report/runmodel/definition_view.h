@@ -8,12 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct run_context;
@@ -29,15 +29,45 @@ struct defhandle;
 enum { RTM_STATE_REMOVED = 0x04 | 0x08 | 0x10, RTM_STATE_TEMPORARY = 0x08 };
 enum { RTM_MARK_IN_USE = 0x01, RTM_MARK_REFERENCED = 0x02 };
 
+// A column's name as the run's code writes it, with its hash: a name written in the code as a
+// literal is hashed when the program is compiled, so a lookup of it reads no byte of the name
+// before it compares the one entry its hash leads to; a name the run makes is hashed when it
+// is looked up. FNV-1a over the name's bytes.
+class rtm_column_name {
+public:
+    template <size_t N> consteval rtm_column_name(const char (&name)[N]) : text_(name, N - 1), hash_(hash_of(text_)) {}
+    explicit rtm_column_name(const char *name) : text_(name), hash_(hash_of(text_)) {}
+
+    std::string_view text() const { return text_; }
+    uint32_t hash() const { return hash_; }
+
+    static constexpr uint32_t hash_of(std::string_view name)
+    {
+        uint32_t h = 2166136261u;
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+
+private:
+    std::string_view text_;
+    uint32_t hash_;
+};
+
+// A name the run holds in a variable (not a literal of the code), looked up as it stands.
+template <typename S>
+concept rtm_column_name_variable =
+    std::is_same_v<std::remove_cvref_t<S>, const char *> || std::is_same_v<std::remove_cvref_t<S>, char *>;
+
 // An object's stored columns by column name. Copies share one map until a copy changes it
 // (operator[], erase, assignment give the changed copy a map of its own): every run copies the
 // definition a server keeps for its report file, and few objects change in a run. Lookups take
 // the column's name as it is, without making a string of it.
 //
 // A map made whole (read from the definition tables) also gets a hash index of its names,
-// shared like the map, so that the run's many lookups of a column by name (lookup) hash the
-// name once and compare one entry instead of walking the tree's nodes. A change drops the
-// index; a few lookups after it make it again.
+// shared like the map, so that the run's many lookups of a column by name (lookup) take the
+// name's hash and compare one entry instead of walking the tree's nodes. A column added or
+// erased drops the index; a few lookups after it make it again.
 template <typename V> class rtm_columns {
 public:
     using map_type = std::map<std::string, V, std::less<>>;
@@ -66,28 +96,32 @@ public:
 
     // The column's value, or null when the object has no such column. The index is made on a
     // lookup, so the holder changes under a const copy: copies live on one thread.
-    const V *lookup(const char *column) const
+    const V *lookup(const rtm_column_name &column) const
     {
         if (!map_)
             return nullptr;
+        const std::string_view name = column.text();
         if (map_->index.empty() && !map_->indexed_on_use()) {
-            auto it = map_->map.find(std::string_view(column));
+            auto it = map_->map.find(name);
             return it == map_->map.end() ? nullptr : &it->second;
         }
-        size_t length = 0;
-        const uint32_t h = name_hash(column, &length);
+        const uint32_t h = column.hash();
         for (size_t at = h & map_->mask;; at = (at + 1) & map_->mask) {
             const slot &s = map_->index[at];
             if (!s.entry)
                 return nullptr;
-            if (s.hash == h && s.entry->first.size() == length &&
-                std::memcmp(s.entry->first.data(), column, length) == 0)
+            if (s.hash == h && s.entry->first == name)
                 return &s.entry->second;
         }
     }
 
     V &operator[](std::string_view column)
     {
+        // A new value of a column the map holds alone leaves its names, and so its index, as
+        // they are.
+        if (map_ && map_.use_count() == 1)
+            if (auto it = map_->map.find(column); it != map_->map.end())
+                return it->second;
         map_type &m = own();
         auto it = m.find(column);
         return it != m.end() ? it->second : m.emplace(std::string(column), V{}).first->second;
@@ -107,16 +141,6 @@ private:
         const typename map_type::value_type *entry = nullptr;
         uint32_t hash = 0;
     };
-    // FNV-1a over the name's bytes; the name's length comes with it.
-    static uint32_t name_hash(const char *name, size_t *length)
-    {
-        uint32_t h = 2166136261u;
-        const char *p = name;
-        for (; *p; ++p)
-            h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-        *length = static_cast<size_t>(p - name);
-        return h;
-    }
     struct holder {
         map_type map;
         std::vector<slot> index;  // empty: search the map
@@ -159,8 +183,7 @@ private:
                     no_index = true;
                     return;
                 }
-                size_t length = 0;
-                const uint32_t h = name_hash(entry.first.c_str(), &length);
+                const uint32_t h = rtm_column_name::hash_of(entry.first);
                 size_t at = h & mask;
                 while (index[at].entry)
                     at = (at + 1) & mask;
@@ -212,9 +235,29 @@ struct rtm_defobj {
     uint32_t format_trigger = 0;   // a layout object's format trigger
     uint32_t action_unit = 0;      // a button's action
 
-    int64_t n(const char *column) const;
-    const char *t(const char *column) const;  // null when the column is null
-    bool has_text(const char *column) const;   // set and not empty
+    int64_t n(const rtm_column_name &column) const
+    {
+        const int64_t *v = num.lookup(column);
+        return v ? *v : 0;
+    }
+    const char *t(const rtm_column_name &column) const  // null when the column is null
+    {
+        const std::string *v = text.lookup(column);
+        return v ? v->c_str() : nullptr;
+    }
+    bool has_text(const rtm_column_name &column) const  // set and not empty
+    {
+        const char *v = t(column);
+        return v && *v;
+    }
+    // Taken by reference: a literal does not decay to a pointer here, so it takes the
+    // overloads above and its hash made when compiled.
+    template <rtm_column_name_variable S> int64_t n(S &&column) const { return n(rtm_column_name(column)); }
+    template <rtm_column_name_variable S> const char *t(S &&column) const { return t(rtm_column_name(column)); }
+    template <rtm_column_name_variable S> bool has_text(S &&column) const
+    {
+        return has_text(rtm_column_name(column));
+    }
 };
 
 struct rtm_layout_view {

@@ -45,6 +45,10 @@ struct Walk {
     // The message texts the tags' names are compared with, read once a walk: every field and
     // text run compares its tag against a dozen of them.
     mutable std::vector<std::pair<int32_t, std::string>> messages = {};
+    // The fonts the display tags resolved to, by tag, resolved once a walk: the tag, the
+    // output kind and the layout's unit, all the font depends on, stay as they are while the
+    // walk lasts, and many fields and text runs share a tag.
+    mutable std::vector<std::pair<const rtm_defobj *, rti_font>> fonts = {};
 };
 
 rti_graphics_hooks g_graphics;
@@ -214,8 +218,8 @@ void tag_attributes(const Walk &w, rti_instance &i, const rtm_defobj *tag)
     if (!tag)
         return;
     i.line_width = static_cast<int32_t>(tag->n("PENWID"));
-    static const char *const columns[9] = {"LINEFORE", "LINEBACK", "LINEPAT",   "FILLFORE", "FILLBACK",
-                                           "FILLPAT",  "DASHSTYLE", "CAPSTYLE", "JOINSTYLE"};
+    static constexpr rtm_column_name columns[9] = {"LINEFORE", "LINEBACK",  "LINEPAT",  "FILLFORE", "FILLBACK",
+                                                   "FILLPAT",  "DASHSTYLE", "CAPSTYLE", "JOINSTYLE"};
     for (int k = 0; k < 9; ++k)
         i.attributes[k] = static_cast<uint8_t>(tag->n(columns[k]));
     i.attributes[9] = static_cast<uint8_t>(tag->n("ADD_FLAGS") & 0x38);
@@ -227,11 +231,15 @@ struct TagRecord {
     defobj_display_tag tag{};
     TagRecord(run_context *c, const rtm_defobj &t) : rc(c)
     {
-        auto text = [&](const char *column) { return t.t(column) ? defmem_strdup(rc, t.t(column)) : nullptr; };
+        auto text = [&](const rtm_column_name &column) {
+            const char *v = t.t(column);
+            return v ? defmem_strdup(rc, v) : nullptr;
+        };
         tag.cm_text = text("CM_TEXT");
         tag.cm_fill = text("CM_FILL");
         tag.cm_bord = text("CM_BORD");
-        static const char *const fonts[6] = {"FONTFACE", "FONTSIZE", "FONTSTYLE", "FONTWEIGHT", "CHARSET", "CHARWIDTH"};
+        static constexpr rtm_column_name fonts[6] = {"FONTFACE",   "FONTSIZE", "FONTSTYLE",
+                                                     "FONTWEIGHT", "CHARSET",  "CHARWIDTH"};
         for (int k = 0; k < 6; ++k)
             tag.attributes[DEFTAG_FONTFACE + k] = static_cast<uint16_t>(t.n(fonts[k]));
         tag.penwid = static_cast<int32_t>(t.n("PENWID"));
@@ -247,7 +255,7 @@ struct TagRecord {
 
 // The font of a display tag: in character output the character attribute its name gives, in
 // bitmap output a character-cell font by its CM_TEXT or the font the tag asks for. 0 or 1352.
-int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
+int32_t resolve_tag_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
 {
     run_context *rc = w.m.rc;
     const bool chars = character_kind(w, tag);
@@ -298,6 +306,21 @@ int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
             out.weight = static_cast<int32_t>(tag->n("FONTWEIGHT"));
         }
     }
+    return 0;
+}
+
+// The tag's font as resolve_tag_font gives it, kept for the walk once found.
+int32_t rtinst_resolve_font(const Walk &w, const rtm_defobj *tag, rti_font &out)
+{
+    for (const auto &[kept, font] : w.fonts)
+        if (kept == tag) {
+            out = font;
+            return 0;
+        }
+    rti_font font;
+    if (int32_t r = resolve_tag_font(w, tag, font))
+        return r;
+    out = w.fonts.emplace_back(tag, std::move(font)).second;
     return 0;
 }
 

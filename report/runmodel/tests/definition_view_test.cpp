@@ -32,6 +32,13 @@ TEST(DefinitionView, EveryColumnIsFoundByNameAndNoOtherIs)
         EXPECT_EQ(o.n(name.c_str()), value) << name;
     for (const char *missing : {"", "I", "ITEMI", "ITEMID_", "itemid", "ITEMID_3", "WIDTHXX", "TEXT"})
         EXPECT_EQ(o.n(missing), 0) << missing;
+    // A name written as a literal brings the hash made when compiled: it finds what the same
+    // name held in a variable finds.
+    EXPECT_EQ(o.n("DISP_ORDER_2"), m.at("DISP_ORDER_2"));
+    EXPECT_EQ(o.n("ITEMIDX"), m.at("ITEMIDX"));
+    EXPECT_EQ(o.n(""), 0);
+    EXPECT_EQ(o.n("ITEMID_3"), 0);
+    EXPECT_EQ(o.n("itemid"), 0);
     EXPECT_STREQ(o.t("NAME"), "F_ENAME");
     EXPECT_STREQ(o.t("EMPTY"), "");
     EXPECT_EQ(o.t("NAM"), nullptr);
