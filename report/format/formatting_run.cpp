@@ -253,7 +253,11 @@ struct kept_record {
 // placed line lives inside the line: a heap block each was a good part of formatting a page.
 class frame_path_list {
 public:
-    using value_type = std::pair<const fmt_lobj *, uint64_t>;
+    struct value_type {
+        const fmt_lobj *frame;
+        uint64_t serial;
+        bool operator==(const value_type &) const = default;
+    };
     frame_path_list() = default;
     frame_path_list(const frame_path_list &from) { *this = from; }
     frame_path_list &operator=(const frame_path_list &from)
@@ -307,7 +311,8 @@ public:
 
 private:
     static constexpr size_t kInline = 4;
-    value_type inline_[kInline] = {};
+    // Only the first size_ are ever read: left as they are, not cleared for every text placed.
+    value_type inline_[kInline];
     std::vector<value_type> outer_;
     size_t size_ = 0;
 };
@@ -1267,14 +1272,18 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 // The walk's state before an enclosed object and, for an object that another is kept with,
 // the record states of the repeating frames inside it and the deferred values: what a
 // roll-back of that object puts back.
+// Made member by member, one for every enclosed object of each walk: cleared whole as an
+// aggregate it is a slow string store of its hundred bytes each. The deferred values are read
+// only once has_values says the snapshot wrote them.
 struct retry_state {
-    bool taken = false;             // the walk reached the object
-    size_t page = 0;
-    int32_t cursor = 0, right = 0, row_top = 0;
-    bool placed = false;
+    retry_state() : taken(false), page(0), cursor(0), right(0), row_top(0), placed(false), has_values(false) {}
+    bool taken;                     // the walk reached the object
+    size_t page;
+    int32_t cursor, right, row_top;
+    bool placed;
     std::vector<fmt_group_state *> records;
-    bool has_values = false;
-    defer_list_snapshot values{};
+    bool has_values;
+    defer_list_snapshot values;
 };
 
 void objfmt_save_retry(run_context *rc, fmt_run_data *run, const fmt_lobj *object, retry_state *retry)
