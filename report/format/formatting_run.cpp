@@ -337,7 +337,7 @@ struct pending_text {
     const fmt_look *look = nullptr;
     int32_t width = 0;
     std::vector<fmt_placed_code> codes{};
-    frame_path_list path{};
+    frame_path_list path;
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
@@ -2860,26 +2860,36 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
 // repeat their objects, frames and looks, so each of them takes a byte or two where the
 // fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
-    // The bytes written are the first `used` of `bytes`, which grows ahead of them so that a
-    // number costs no more than its own bytes. `bytes` is the run's, kept from page to page, so
-    // that a page is written into the room the pages before it made.
+    // The bytes written are those of `bytes` up to `at`, and `bytes` grows ahead of them so that
+    // a number costs no more than its own bytes. `bytes` is the run's, kept from page to page, so
+    // that a page is written into the room the pages before it made. The place written next is
+    // held apart from the string: a byte stored through the string's own data would have it
+    // read again for every byte.
+    explicit page_writer(std::string &into) : bytes(into), at(into.data()), end(into.data() + into.size()) {}
     std::string &bytes;
-    size_t used = 0;
+    char *at;
+    char *end;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
+    size_t used() const { return static_cast<size_t>(at - bytes.data()); }
     void room(size_t n)
     {
-        if (bytes.size() < used + n)
-            bytes.resize(std::max(2 * bytes.size(), used + n + 256));
+        if (static_cast<size_t>(end - at) >= n)
+            return;
+        const size_t done = used();
+        bytes.resize(std::max(2 * bytes.size(), done + n + 256));
+        at = bytes.data() + done;
+        end = bytes.data() + bytes.size();
     }
     void number(uint64_t v)
     {
         room(10);
-        char *b = bytes.data() + used;
-        do {
-            *b++ = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+        char *b = at;
+        while (v > 0x7f) {
+            *b++ = static_cast<char>((v & 0x7f) | 0x80);
             v >>= 7;
-        } while (v);
-        used = static_cast<size_t>(b - bytes.data());
+        }
+        *b++ = static_cast<char>(v);
+        at = b;
     }
     void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     // A value told by its difference from the last one of its place.
@@ -2893,8 +2903,8 @@ struct page_writer {
     {
         number(t.size());
         room(t.size());
-        std::memcpy(bytes.data() + used, t.data(), t.size());
-        used += t.size();
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
     }
 };
 struct page_reader {
@@ -2978,7 +2988,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         run->page.reserve(kept.held.size());
         return 0;
     }
-    page_writer w{run->page_bytes};
+    page_writer w(run->page_bytes);
     w.room(run->page.size() * 16);
     const frame_path_list *path_before = nullptr;
     for (size_t i = 0; i < run->page.size(); ++i) {
@@ -3027,16 +3037,17 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             w.text(p.action_values);
         }
     }
-    kept.written = w.used;
-    if (run->packed_in_memory + w.used <= kPackedInMemory) {
-        run->packed_in_memory += w.used;
-        kept.bytes.assign(w.bytes.data(), w.used);
+    const size_t used = w.used();
+    kept.written = used;
+    if (run->packed_in_memory + used <= kPackedInMemory) {
+        run->packed_in_memory += used;
+        kept.bytes.assign(w.bytes.data(), used);
         return 0;
     }
     const uint32_t chunk = page_chunk(run);
-    kept.chunks.reserve((w.used + chunk - 1) / chunk);
-    for (size_t at = 0; at < w.used; at += chunk) {
-        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, w.used - at));
+    kept.chunks.reserve((used + chunk - 1) / chunk);
+    for (size_t at = 0; at < used; at += chunk) {
+        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, used - at));
         ca_memory_handle *h = cavmdup(run->vm->vm, w.bytes.data() + at, size);
         if (!h)
             return FMT_ERR_ALLOC;
