@@ -2908,18 +2908,23 @@ struct page_writer {
     }
 };
 struct page_reader {
-    const std::string &bytes;
-    size_t at = 0;
+    // Read by a cursor of its own: one kept as an offset into the string would have the
+    // string's size and data read again for every byte.
+    explicit page_reader(const std::string &from) : at(from.data()), end(from.data() + from.size()) {}
+    const char *at;
+    const char *end;
     uint64_t last[8] = {};
     uint64_t number()
     {
         uint64_t v = 0;
-        for (int shift = 0; at < bytes.size(); shift += 7) {
-            const auto b = static_cast<unsigned char>(bytes[at++]);
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80))
+        const char *b = at;
+        for (int shift = 0; b < end; shift += 7) {
+            const auto c = static_cast<unsigned char>(*b++);
+            v |= uint64_t(c & 0x7f) << shift;
+            if (!(c & 0x80))
                 break;
         }
+        at = b;
         return v;
     }
     int64_t signed_number()
@@ -2931,8 +2936,8 @@ struct page_reader {
     template <typename T> T *pointer(int place) { return reinterpret_cast<T *>(static_cast<uintptr_t>(relative(place))); }
     void text(std::string &t)
     {
-        const size_t n = std::min<size_t>(number(), bytes.size() - at);
-        t.assign(bytes, at, n);
+        const size_t n = std::min<size_t>(number(), static_cast<size_t>(end - at));
+        t.assign(at, n);
         at += n;
     }
 };
@@ -3095,7 +3100,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     kept.chunks.clear();
     std::vector<pending_text> &texts = run->unpacked;
     texts.resize(kept.count);
-    page_reader r{bytes};
+    page_reader r(bytes);
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
         p.output = 0;
