@@ -482,6 +482,7 @@ struct fmt_run_data {
     size_t packed_in_memory = 0;               // bytes of packed pages kept in memory
     size_t held_in_memory = 0;                 // bytes of packed pages kept unencoded
     std::string page_bytes;                    // the page writer's room, kept from page to page
+    std::string page_read_bytes;               // the room a page read back from the file is gathered in
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
@@ -3082,8 +3083,14 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         kept.waiting.clear();
         return keep_page(rc, number, texts, kept);
     }
-    std::string bytes = std::move(kept.bytes);
-    run->packed_in_memory -= bytes.size();
+    run->packed_in_memory -= kept.bytes.size();
+    // A page that went to the file is gathered in the run's room for it, kept from page to page
+    // and made as long as the page at once: grown chunk by chunk it was copied again each time.
+    std::string &bytes = kept.chunks.empty() ? kept.bytes : run->page_read_bytes;
+    if (!kept.chunks.empty()) {
+        bytes.clear();
+        bytes.reserve(kept.written);
+    }
     // Each chunk goes as soon as it is copied: one still held would be paged out again to make
     // room for reading the next, and read back once more only to be freed.
     for (size_t c = 0; c < kept.chunks.size(); ++c) {
