@@ -253,7 +253,11 @@ struct kept_record {
 // placed line lives inside the line: a heap block each was a good part of formatting a page.
 class frame_path_list {
 public:
-    using value_type = std::pair<const fmt_lobj *, uint64_t>;
+    struct value_type {
+        const fmt_lobj *frame;
+        uint64_t serial;
+        bool operator==(const value_type &) const = default;
+    };
     frame_path_list() = default;
     frame_path_list(const frame_path_list &from) { *this = from; }
     frame_path_list &operator=(const frame_path_list &from)
@@ -307,7 +311,8 @@ public:
 
 private:
     static constexpr size_t kInline = 4;
-    value_type inline_[kInline] = {};
+    // Only the first size_ are ever read: left as they are, not cleared for every text placed.
+    value_type inline_[kInline];
     std::vector<value_type> outer_;
     size_t size_ = 0;
 };
@@ -332,7 +337,7 @@ struct pending_text {
     const fmt_look *look = nullptr;
     int32_t width = 0;
     std::vector<fmt_placed_code> codes{};
-    frame_path_list path{};
+    frame_path_list path;
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
@@ -477,6 +482,7 @@ struct fmt_run_data {
     size_t packed_in_memory = 0;               // bytes of packed pages kept in memory
     size_t held_in_memory = 0;                 // bytes of packed pages kept unencoded
     std::string page_bytes;                    // the page writer's room, kept from page to page
+    std::string page_read_bytes;               // the room a page read back from the file is gathered in
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
@@ -1267,14 +1273,18 @@ bool anchored_room(run_context *rc, fmt_run_data *run, const fmt_lobj *child, co
 // The walk's state before an enclosed object and, for an object that another is kept with,
 // the record states of the repeating frames inside it and the deferred values: what a
 // roll-back of that object puts back.
+// Made member by member, one for every enclosed object of each walk: cleared whole as an
+// aggregate it is a slow string store of its hundred bytes each. The deferred values are read
+// only once has_values says the snapshot wrote them.
 struct retry_state {
-    bool taken = false;             // the walk reached the object
-    size_t page = 0;
-    int32_t cursor = 0, right = 0, row_top = 0;
-    bool placed = false;
+    retry_state() : taken(false), page(0), cursor(0), right(0), row_top(0), placed(false), has_values(false) {}
+    bool taken;                     // the walk reached the object
+    size_t page;
+    int32_t cursor, right, row_top;
+    bool placed;
     std::vector<fmt_group_state *> records;
-    bool has_values = false;
-    defer_list_snapshot values{};
+    bool has_values;
+    defer_list_snapshot values;
 };
 
 void objfmt_save_retry(run_context *rc, fmt_run_data *run, const fmt_lobj *object, retry_state *retry)
@@ -2851,26 +2861,36 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
 // repeat their objects, frames and looks, so each of them takes a byte or two where the
 // fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
-    // The bytes written are the first `used` of `bytes`, which grows ahead of them so that a
-    // number costs no more than its own bytes. `bytes` is the run's, kept from page to page, so
-    // that a page is written into the room the pages before it made.
+    // The bytes written are those of `bytes` up to `at`, and `bytes` grows ahead of them so that
+    // a number costs no more than its own bytes. `bytes` is the run's, kept from page to page, so
+    // that a page is written into the room the pages before it made. The place written next is
+    // held apart from the string: a byte stored through the string's own data would have it
+    // read again for every byte.
+    explicit page_writer(std::string &into) : bytes(into), at(into.data()), end(into.data() + into.size()) {}
     std::string &bytes;
-    size_t used = 0;
+    char *at;
+    char *end;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
+    size_t used() const { return static_cast<size_t>(at - bytes.data()); }
     void room(size_t n)
     {
-        if (bytes.size() < used + n)
-            bytes.resize(std::max(2 * bytes.size(), used + n + 256));
+        if (static_cast<size_t>(end - at) >= n)
+            return;
+        const size_t done = used();
+        bytes.resize(std::max(2 * bytes.size(), done + n + 256));
+        at = bytes.data() + done;
+        end = bytes.data() + bytes.size();
     }
     void number(uint64_t v)
     {
         room(10);
-        char *b = bytes.data() + used;
-        do {
-            *b++ = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+        char *b = at;
+        while (v > 0x7f) {
+            *b++ = static_cast<char>((v & 0x7f) | 0x80);
             v >>= 7;
-        } while (v);
-        used = static_cast<size_t>(b - bytes.data());
+        }
+        *b++ = static_cast<char>(v);
+        at = b;
     }
     void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     // A value told by its difference from the last one of its place.
@@ -2884,23 +2904,28 @@ struct page_writer {
     {
         number(t.size());
         room(t.size());
-        std::memcpy(bytes.data() + used, t.data(), t.size());
-        used += t.size();
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
     }
 };
 struct page_reader {
-    const std::string &bytes;
-    size_t at = 0;
+    // Read by a cursor of its own: one kept as an offset into the string would have the
+    // string's size and data read again for every byte.
+    explicit page_reader(const std::string &from) : at(from.data()), end(from.data() + from.size()) {}
+    const char *at;
+    const char *end;
     uint64_t last[8] = {};
     uint64_t number()
     {
         uint64_t v = 0;
-        for (int shift = 0; at < bytes.size(); shift += 7) {
-            const auto b = static_cast<unsigned char>(bytes[at++]);
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80))
+        const char *b = at;
+        for (int shift = 0; b < end; shift += 7) {
+            const auto c = static_cast<unsigned char>(*b++);
+            v |= uint64_t(c & 0x7f) << shift;
+            if (!(c & 0x80))
                 break;
         }
+        at = b;
         return v;
     }
     int64_t signed_number()
@@ -2912,8 +2937,8 @@ struct page_reader {
     template <typename T> T *pointer(int place) { return reinterpret_cast<T *>(static_cast<uintptr_t>(relative(place))); }
     void text(std::string &t)
     {
-        const size_t n = std::min<size_t>(number(), bytes.size() - at);
-        t.assign(bytes, at, n);
+        const size_t n = std::min<size_t>(number(), static_cast<size_t>(end - at));
+        t.assign(at, n);
         at += n;
     }
 };
@@ -2969,7 +2994,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         run->page.reserve(kept.held.size());
         return 0;
     }
-    page_writer w{run->page_bytes};
+    page_writer w(run->page_bytes);
     w.room(run->page.size() * 16);
     const frame_path_list *path_before = nullptr;
     for (size_t i = 0; i < run->page.size(); ++i) {
@@ -3018,16 +3043,17 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             w.text(p.action_values);
         }
     }
-    kept.written = w.used;
-    if (run->packed_in_memory + w.used <= kPackedInMemory) {
-        run->packed_in_memory += w.used;
-        kept.bytes.assign(w.bytes.data(), w.used);
+    const size_t used = w.used();
+    kept.written = used;
+    if (run->packed_in_memory + used <= kPackedInMemory) {
+        run->packed_in_memory += used;
+        kept.bytes.assign(w.bytes.data(), used);
         return 0;
     }
     const uint32_t chunk = page_chunk(run);
-    kept.chunks.reserve((w.used + chunk - 1) / chunk);
-    for (size_t at = 0; at < w.used; at += chunk) {
-        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, w.used - at));
+    kept.chunks.reserve((used + chunk - 1) / chunk);
+    for (size_t at = 0; at < used; at += chunk) {
+        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, used - at));
         ca_memory_handle *h = cavmdup(run->vm->vm, w.bytes.data() + at, size);
         if (!h)
             return FMT_ERR_ALLOC;
@@ -3057,8 +3083,14 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         kept.waiting.clear();
         return keep_page(rc, number, texts, kept);
     }
-    std::string bytes = std::move(kept.bytes);
-    run->packed_in_memory -= bytes.size();
+    run->packed_in_memory -= kept.bytes.size();
+    // A page that went to the file is gathered in the run's room for it, kept from page to page
+    // and made as long as the page at once: grown chunk by chunk it was copied again each time.
+    std::string &bytes = kept.chunks.empty() ? kept.bytes : run->page_read_bytes;
+    if (!kept.chunks.empty()) {
+        bytes.clear();
+        bytes.reserve(kept.written);
+    }
     // Each chunk goes as soon as it is copied: one still held would be paged out again to make
     // room for reading the next, and read back once more only to be freed.
     for (size_t c = 0; c < kept.chunks.size(); ++c) {
@@ -3075,7 +3107,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     kept.chunks.clear();
     std::vector<pending_text> &texts = run->unpacked;
     texts.resize(kept.count);
-    page_reader r{bytes};
+    page_reader r(bytes);
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
         p.output = 0;

@@ -30,59 +30,48 @@ struct pos {
     uint16_t left;
 };
 
+// Made member by member: one value-initialised as an aggregate is cleared whole first, a slow
+// string store of its hundred bytes for every text fitted, each member then written again.
 struct fitter {
+    explicit fitter(run_context *context)
+        : rc(context), state(fmt_current_state(context)), character_mode(state && state->character_mode != 0),
+          single_byte(state && state->single_byte != 0), toolkit(state ? state->toolkit : nullptr),
+          utf8(single_byte && state->utf8_cells),
+          charset(character_mode && !single_byte && rc && rc->ca && rc->ca->langp ? &rc->ca->langp->handle
+                                                                                  : nullptr),
+          env(charset ? rc->ca->global.env : nullptr),
+          width_num(state && state->width_scale[1] ? state->width_scale[0] : 1),
+          width_den(state && state->width_scale[1] ? state->width_scale[1] : 1),
+          vertical_num(state && state->vertical_scale[1] ? state->vertical_scale[0] : 1),
+          vertical_den(state && state->vertical_scale[1] ? state->vertical_scale[1] : 1),
+          cell(character_mode && state->cell_width > 0 && toolkit ? state->cell_width : 0),
+          cell_height(cell && state->cell_height > 0 ? state->cell_height : 0)
+    {
+    }
     run_context *rc;
     fmt_state *state;
     bool character_mode;
     bool single_byte;
     ut_context *toolkit;
     // A single-byte run whose cells each take a UTF-8 character (an ASCII run).
-    bool utf8 = false;
+    bool utf8;
     // Character mode in a multibyte set: characters of the run's set, stepped and measured by
     // the language-support library (bitmap mode reads UTF-8, as the toolkit's fonts do).
-    const ls_handle *charset = nullptr;
-    ls_env *env = nullptr;
-    int64_t width_num = 1, width_den = 1, vertical_num = 1, vertical_den = 1;
+    const ls_handle *charset;
+    ls_env *env;
+    int64_t width_num, width_den, vertical_num, vertical_den;
     // Character mode measured by letters: a cell's width in the width scale's units (0: columns).
-    int64_t cell = 0;
+    int64_t cell;
     // Its lines stacked by their fonts' heights: a cell's height in the vertical scale's units
     // (0: a line to a cell).
-    int64_t cell_height = 0;
+    int64_t cell_height;
     ui_font *metrics_font = nullptr;
-    int32_t metrics[3] = {};
+    int32_t metrics[3];
     uint32_t status = 0;
 };
 
 // Lines that take a cell each, whatever their fonts.
 bool line_per_cell(const fitter &f) { return f.character_mode && !f.cell_height; }
-
-fitter make_fitter(run_context *rc)
-{
-    fitter f{rc, fmt_current_state(rc), false, false, nullptr};
-    if (f.state) {
-        f.character_mode = f.state->character_mode != 0;
-        f.single_byte = f.state->single_byte != 0;
-        f.utf8 = f.single_byte && f.state->utf8_cells;
-        f.toolkit = f.state->toolkit;
-        if (f.character_mode && !f.single_byte && rc && rc->ca && rc->ca->langp) {
-            f.charset = &rc->ca->langp->handle;
-            f.env = rc->ca->global.env;
-        }
-        if (f.state->width_scale[1]) {
-            f.width_num = f.state->width_scale[0];
-            f.width_den = f.state->width_scale[1];
-        }
-        if (f.character_mode && f.state->cell_width > 0 && f.toolkit)
-            f.cell = f.state->cell_width;
-        if (f.cell && f.state->cell_height > 0)
-            f.cell_height = f.state->cell_height;
-        if (f.state->vertical_scale[1]) {
-            f.vertical_num = f.state->vertical_scale[0];
-            f.vertical_den = f.state->vertical_scale[1];
-        }
-    }
-    return f;
-}
 
 // Bytes of the character at p (UTF-8 or the run's multibyte set unless the set is
 // single-byte; a broken sequence counts one byte), never past the terminator.
@@ -622,7 +611,7 @@ void fmt_note_unfit_object(run_context *rc, const char *name, int32_t code)
 uint32_t txtfit_font_metrics(run_context *rc, ui_font *font, int32_t *ascent, int32_t *descent,
                              int32_t *leading)
 {
-    fitter f = make_fitter(rc);
+    fitter f(rc);
     return font_metrics(f, font, ascent, descent, leading);
 }
 
@@ -630,7 +619,7 @@ uint32_t txtfit_measure_prefix(run_context *rc, uint32_t n, const txt_line *line
                                const txt_run *runs, int32_t *width, int32_t *ascent,
                                int32_t *descent, int32_t *leading)
 {
-    fitter f = make_fitter(rc);
+    fitter f(rc);
     txt_segment s{const_cast<txt_run *>(runs), line->scanner.text, 0, 0};
     pos p = line_start(*line);
     for (uint32_t i = 0; i < n && !at_end(s, p, line->scanner.limit); ++i)
@@ -662,7 +651,7 @@ void txtfit_tabs_to_blanks(run_context *, txt_segment *segments, uint16_t count)
 uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text *out,
                             uint32_t bytes, int32_t width, int32_t height, int32_t *needed)
 {
-    fitter f = make_fitter(rc);
+    fitter f(rc);
     *needed = 0;
     if (!ensure_lines(rc, out, 1))
         return FMT_ERR_REALLOC;
@@ -923,7 +912,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
                          txt_position *end, int32_t *placed_any, int32_t *complete,
                          int32_t *used_width, int32_t *used_height)
 {
-    fitter f = make_fitter(rc);
+    fitter f(rc);
     if (!f.cell)
         return fit_text(f, rc, object, out, width, height, text_flags, start, end, placed_any, complete,
                         used_width, used_height);
@@ -949,7 +938,7 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
 
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 {
-    fitter f = make_fitter(rc);
+    fitter f(rc);
     uint32_t n = 0;
     for (size_t at = 0; at < length && text[at];) {
         at += char_length(f, text + at);
@@ -960,7 +949,7 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 
 size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars)
 {
-    fitter f = make_fitter(rc);
+    fitter f(rc);
     size_t at = 0;
     for (uint32_t n = 0; n < chars && at < length && text[at]; ++n)
         at += char_length(f, text + at);
