@@ -712,10 +712,12 @@ ca_parse_error *caclpa(ca_context *context, int argc, const char *const *argv, c
 
 ca_list *caclgv(ca_context *context, ca_list *descriptors, const char *name)
 {
-    std::string wanted = fold(context, name, std::strlen(name));
+    // As the parse finds a keyword's descriptor: only a name of the same length is folded.
+    const size_t length = std::strlen(name);
+    std::string wanted = fold(context, name, length);
     for (int32_t i = 0; i < descriptors->count; i++) {
         auto *o = reinterpret_cast<ca_option *>(descriptors->items[i]);
-        if (o->name && fold(context, o->name, std::strlen(o->name)) == wanted)
+        if (o->name && std::strlen(o->name) == length && fold(context, o->name, length) == wanted)
             return o->values;
     }
     return nullptr;

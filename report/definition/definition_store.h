@@ -126,10 +126,17 @@ struct defdb_kept_rows {
     ut_context *ctx = nullptr;
     ros_store *st = nullptr;
     std::map<const rosStrcD *, rosRArr *> tables;
-    // The stored-columns text (the row's columns its object does not hold) of each row of a
-    // kind's table in the order of its rows, as the first load made it from the repaired row:
-    // the same for every later load, which copies it instead of building it again.
-    std::map<std::pair<int32_t, const rosStrcD *>, std::vector<std::string>> stored_columns;
+    // The object the first load made from each row of a kind's table, in the order of the
+    // rows, as it stood before the link-up: its record's bytes and the bytes of every handle
+    // the row gave it (texts, points, long values, the stored columns), by the handle's place
+    // in the record. A later load makes each object anew from its image, with handles of its
+    // own, instead of mapping the row's columns again; nothing of one load's objects is
+    // another's.
+    struct object_image {
+        std::vector<uint8_t> record;
+        std::vector<std::pair<size_t, std::vector<uint8_t>>> handles;
+    };
+    std::map<std::pair<int32_t, const rosStrcD *>, std::vector<object_image>> objects;
     // The long values the first load read (table, module id, value id): bytes and a closing zero.
     using long_key = std::tuple<std::string, uint32_t, uint32_t>;
     std::map<long_key, std::vector<uint8_t>> long_values;

@@ -13,10 +13,13 @@
 // never change afterwards.
 #include <strings.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "definition_store.h"
@@ -107,27 +110,47 @@ struct Built {
     rosStrcD descriptor{};
 };
 
-std::vector<std::string> split(const std::string &text, char by)
+// The pieces of a text between separators, their blanks trimmed, empty pieces left out. The
+// pieces are views into the text: the descriptors are made from constant texts, and only
+// the column names a descriptor keeps are copied.
+std::vector<std::string_view> split(std::string_view text, char by)
 {
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find(by, at);
-        if (end == std::string::npos) end = text.size();
-        std::string part = text.substr(at, end - at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view part = text.substr(at, end - at);
         size_t a = part.find_first_not_of(' '), b = part.find_last_not_of(' ');
-        if (a != std::string::npos) out.push_back(part.substr(a, b - a + 1));
+        if (a != std::string_view::npos) out.push_back(part.substr(a, b - a + 1));
         at = end + 1;
     }
     return out;
 }
 
+// The first three words of a column entry (name, type, a binary's length column); a word
+// the entry lacks is empty.
+std::array<std::string_view, 3> entry_words(std::string_view entry)
+{
+    std::array<std::string_view, 3> words{};
+    size_t n = 0;
+    for (size_t at = 0; n < words.size() && at < entry.size();) {
+        at = entry.find_first_not_of(' ', at);
+        if (at == std::string_view::npos) break;
+        size_t end = std::min(entry.find(' ', at), entry.size());
+        words[n++] = entry.substr(at, end - at);
+        at = end;
+    }
+    return words;
+}
+
 void build(const TableText &t, Built &b)
 {
-    std::vector<std::vector<std::string>> cols;
-    for (const std::string &c : split(t.columns, ',')) cols.push_back(split(c, ' '));
+    std::vector<std::array<std::string_view, 3>> cols;
+    for (std::string_view c : split(t.columns, ',')) cols.push_back(entry_words(c));
     b.names.reserve(cols.size());
-    for (auto &c : cols) b.names.push_back(c[0]);
+    b.fields.reserve(cols.size());
+    for (auto &c : cols) b.names.emplace_back(c[0]);
     uint32_t offset = 0, widest = 1;
     for (auto &c : cols) {
         const TypeName *type = nullptr;
@@ -278,9 +301,9 @@ const OlderVersion kOlder[] = {
      "MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER", "", "tcs"},
 };
 
-bool listed(const char *words, const std::string &name)
+bool listed(const char *words, std::string_view name)
 {
-    for (const std::string &w : split(words ? words : "", ' '))
+    for (std::string_view w : split(words ? words : "", ' '))
         if (w == name) return true;
     return false;
 }
@@ -298,12 +321,12 @@ void make_older(size_t i, Older &out)
     const OlderVersion &v = kOlder[i];
     const rosStrcD *newest = defdb_table_descriptor(v.kind);
     // The column entries of the newest version, by name.
-    std::vector<std::pair<std::string, std::string>> columns;
-    std::string text = kTables[0].columns;
+    std::vector<std::pair<std::string_view, std::string_view>> columns;
+    std::string_view text = kTables[0].columns;
     for (const TableText &t : kTables)
         if (std::strcmp(t.name, newest->sdnameP) == 0) text = t.columns;
-    for (const std::string &c : split(text, ',')) columns.push_back({split(c, ' ')[0], c});
-    std::vector<std::string> order;
+    for (std::string_view c : split(text, ',')) columns.push_back({entry_words(c)[0], c});
+    std::vector<std::string_view> order;
     const char *o = v.order;
     // An order given by tag is the order of that older version of the same kind.
     for (size_t k = 0; o && k < i; ++k)
@@ -311,13 +334,13 @@ void make_older(size_t i, Older &out)
     if (o) order = split(o, ' ');
     else for (auto &c : columns) order.push_back(c.first);
     std::string spec;
-    for (const std::string &name : order) {
+    for (std::string_view name : order) {
         if (listed(v.drop, name)) continue;
         for (auto &c : columns)
             if (c.first == name) {
-                std::string entry = c.second;
-                if (listed(v.sb2, name)) entry = name + " SB2";
-                spec += (spec.empty() ? "" : ", ") + entry;
+                if (!spec.empty()) spec += ", ";
+                if (listed(v.sb2, name)) spec.append(name).append(" SB2");
+                else spec.append(c.second);
             }
     }
     // The descriptor keeps the table's name and its own copies of the column names.

@@ -1376,31 +1376,36 @@ struct Reader {
     ca_list *defdb_read_kind_rows(int32_t kind, const rosStrcD *bd)
     {
         bd = defdb_extended_descriptor(kind, bd, rc->extended_columns);
+        // Rows given from kept rows come with the objects the first load made from them; the
+        // first load keeps an image of each object it makes beside the rows it keeps.
+        const std::vector<defdb_kept_rows::object_image> *images = nullptr;
+        if (lc->kept_rows) {
+            auto found = lc->kept_rows->objects.find({kind, bd});
+            if (found != lc->kept_rows->objects.end()) images = &found->second;
+        }
         std::vector<void *> rows;
         rosRArr *arr = nullptr;
-        ca_list *objects = fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
+        ca_list *objects = images || fetch(bd, rows, &arr) ? calpcreate(rc->ca, 0, nullptr) : nullptr;
         bool ok = objects != nullptr;
-        const RowPlan &plan = row_plan(kind, bd);
-        // Rows given from kept rows come with the texts the first load made from them; the
-        // first load keeps the texts it makes beside the rows it keeps.
-        const std::vector<std::string> *texts = nullptr;
-        std::vector<std::string> *keeping = nullptr;
-        if (!arr && lc->kept_rows) {
-            auto found = lc->kept_rows->stored_columns.find({kind, bd});
-            if (found != lc->kept_rows->stored_columns.end() && found->second.size() == rows.size())
-                texts = &found->second;
-        } else if (!arr && lc->keeping_rows && lc->keeping_rows->tables.count(bd)) {
-            keeping = &lc->keeping_rows->stored_columns[{kind, bd}];
+        std::vector<defdb_kept_rows::object_image> *keeping = nullptr;
+        if (!images && !arr && lc->keeping_rows && lc->keeping_rows->tables.count(bd)) {
+            keeping = &lc->keeping_rows->objects[{kind, bd}];
             keeping->clear();
         }
-        for (size_t r = 0; r < rows.size(); ++r) {
-            void *row = rows[r];
+        const RowPlan *plan = images ? nullptr : &row_plan(kind, bd);
+        const size_t count = images ? images->size() : rows.size();
+        for (size_t r = 0; r < count; ++r) {
             if (!ok) break;
-            defhandle *object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
-            std::string made;
-            ok = object && defdb_row_to_object(kind, bd, row, object, plan, texts ? &(*texts)[r] : nullptr,
-                                               keeping ? &made : nullptr);
-            if (keeping) keeping->push_back(std::move(made));
+            defhandle *object = nullptr;
+            if (images) {
+                object = object_from_image((*images)[r]);
+                ok = object != nullptr;
+            } else {
+                object = defmem_alloc(rc, defkind_record_size((uint32_t)kind));
+                std::vector<std::pair<size_t, size_t>> made;
+                ok = object && defdb_row_to_object(kind, bd, rows[r], object, *plan, keeping ? &made : nullptr);
+                if (ok && keeping) keeping->push_back(image_of(object, kind, made));
+            }
             if (!object) break;
             if (kind == DEFK_COMMENT && !static_cast<defobj_text *>(defmem_lock(rc, object))->lfid) {
                 // A comment without its text is dropped, with a word to the user.
@@ -1425,6 +1430,52 @@ struct Reader {
         return objects;
     }
 
+    // The image of an object just made from its row: the record and the handles the row gave
+    // it (`made`: each one's place in the record and its size).
+    defdb_kept_rows::object_image image_of(defhandle *object, int32_t kind,
+                                           const std::vector<std::pair<size_t, size_t>> &made)
+    {
+        defdb_kept_rows::object_image image;
+        auto *o = static_cast<const uint8_t *>(defmem_lock(rc, object));
+        image.record.assign(o, o + defkind_record_size((uint32_t)kind));
+        for (auto [offset, size] : made) {
+            defhandle *h = handle_at(const_cast<uint8_t *>(o), offset);
+            if (!h) continue;
+            auto *bytes = static_cast<const uint8_t *>(defmem_lock(rc, h));
+            image.handles.push_back({offset, std::vector<uint8_t>(bytes, bytes + size)});
+            defmem_unlock(rc, h);
+        }
+        defmem_unlock(rc, object);
+        return image;
+    }
+
+    // An object made anew from its image, its handles its own; null when memory ran out
+    // (reported).
+    defhandle *object_from_image(const defdb_kept_rows::object_image &image)
+    {
+        defhandle *object = defmem_alloc(rc, image.record.size());
+        if (!object) return nullptr;
+        auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
+        std::memcpy(o, image.record.data(), image.record.size());
+        // The record's handles are the first load's: none is freed or kept here.
+        for (const auto &h : image.handles) handle_at(o, h.first) = nullptr;
+        bool ok = true;
+        for (const auto &[offset, bytes] : image.handles) {
+            defhandle *h = defmem_alloc(rc, bytes.size());
+            if (!h) {
+                ok = false;
+                break;
+            }
+            std::memcpy(defmem_lock(rc, h), bytes.data(), bytes.size());
+            defmem_unlock(rc, h);
+            handle_at(o, offset) = h;
+        }
+        defmem_unlock(rc, object);
+        if (ok) return object;
+        defobj_free(rc, object);
+        return nullptr;
+    }
+
     // A long value's bytes and a closing zero. A kept store's values are read once: the
     // first load keeps them beside the rows for the later loads.
     bool read_long(const char *table, uint32_t id, std::vector<uint8_t> &out)
@@ -1445,17 +1496,26 @@ struct Reader {
         return true;
     }
 
-    // Fills an object record from a row; false when a long value cannot be read. `kept_text`:
-    // the row's stored-columns text already made (else it is made here, and given to `made`).
+    // Fills an object record from a row; false when a long value cannot be read. `made`
+    // (when given) is told each handle the row gives the object: its place and size.
     bool defdb_row_to_object(int32_t kind, const rosStrcD *bd, void *row, defhandle *object, const RowPlan &plan,
-                             const std::string *kept_text = nullptr, std::string *made = nullptr)
+                             std::vector<std::pair<size_t, size_t>> *made = nullptr)
     {
         defdb_repair_row(kind, bd, row, lc->version);
         auto *o = static_cast<uint8_t *>(defmem_lock(rc, object));
-        std::string text;
-        if (!kept_text) text = stored_columns_text(plan, bd, row);
-        bool ok = keep_columns(rc, kept_text ? *kept_text : text, reinterpret_cast<defobj_header *>(o));
-        if (made) *made = std::move(text);
+        // A handle replaced at the same place is told once, at its last size.
+        auto tell = [&](size_t offset, size_t size) {
+            if (!made) return;
+            for (auto &m : *made)
+                if (m.first == offset) {
+                    m.second = size;
+                    return;
+                }
+            made->push_back({offset, size});
+        };
+        const std::string text = stored_columns_text(plan, bd, row);
+        bool ok = keep_columns(rc, text, reinterpret_cast<defobj_header *>(o));
+        if (ok && !text.empty()) tell(offsetof(defobj_header, stored_columns), text.size());
         auto one = [&](const ColumnMap &m, int32_t at, int32_t length_at) {
             if (at < 0 && m.how != POINTS) return;
             switch (m.how) {
@@ -1465,6 +1525,7 @@ struct Reader {
                 defhandle *&h = handle_at(o, m.offset);
                 defmem_free_clear(rc, &h);
                 if (text) h = defmem_strdup(rc, text);
+                if (h) tell(m.offset, std::strlen(text) + 1);
                 break;
             }
             case TLONG: {
@@ -1473,7 +1534,9 @@ struct Reader {
                 if (!id) break;
                 std::vector<uint8_t> bytes;
                 if (!read_long(kLongText, id, bytes)) { ok = false; break; }
-                handle_at(o, m.offset) = defmem_strdup(rc, reinterpret_cast<const char *>(bytes.data()));
+                const char *chars = reinterpret_cast<const char *>(bytes.data());
+                handle_at(o, m.offset) = defmem_strdup(rc, chars);
+                if (handle_at(o, m.offset)) tell(m.offset, std::strlen(chars) + 1);
                 break;
             }
             case BLONG: {
@@ -1495,6 +1558,7 @@ struct Reader {
                 kept[length] = 0;
                 defmem_unlock(rc, h);
                 handle_at(o, m.offset) = h;
+                tell(m.offset, (size_t)length + 1);
                 put_int(o + m.length, 4, length);
                 break;
             }
@@ -1516,6 +1580,7 @@ struct Reader {
                 std::memcpy(defmem_lock(rc, h), points.data(), points.size() * 4);
                 defmem_unlock(rc, h);
                 handle_at(o, m.offset) = h;
+                tell(m.offset, points.size() * 4);
                 break;
             }
             }
@@ -1534,6 +1599,7 @@ struct Reader {
                 defmem_unlock(rc, mask);
                 defmem_free_clear(rc, &mask);
                 mask = defmem_strdup(rc, upgraded.c_str());
+                if (mask) tell(offsetof(defobj_column, input_mask), upgraded.size() + 1);
             }
         }
         defmem_unlock(rc, object);

@@ -1775,7 +1775,7 @@ TEST_P(ModuleStore, TextDefinitionFileLoadsFromKeptRowsAsFromItsStoreAndSeesTheF
         loads.push_back(back);
     }
     // The columns no object field holds come back on every object as the store's load
-    // gives them, the later loads taking the texts the first kept beside its rows.
+    // gives them, the later loads making their objects from the images the first kept.
     auto stored_columns = [&](defhandle *module) {
         std::vector<std::string> out;
         ca_list *all = run.at<defobj_module>(module)->all_objects;
@@ -1804,7 +1804,7 @@ TEST_P(ModuleStore, TextDefinitionFileLoadsFromKeptRowsAsFromItsStoreAndSeesTheF
         ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
         ASSERT_NE(lent.lent, nullptr);
         ASSERT_NE(lent.lent->rows, nullptr);
-        EXPECT_FALSE(lent.lent->rows->stored_columns.empty());
+        EXPECT_FALSE(lent.lent->rows->objects.empty());
         EXPECT_FALSE(lent.lent->rows->long_values.empty()) << "the comment's text and the long point list";
         EXPECT_EQ(stored_columns(back), columns);
         defmod_free(run.rc, back);

@@ -1,7 +1,8 @@
 // The report files a running server has read: the program cardovix queued the same report
 // twice writes the same pages, and a file edited in place or replaced between two queuings is
-// read again, even when only its modification time or its inode tells it apart; a server that
-// is handed many different report files keeps only a bounded number of them.
+// read again, even when only its modification time or its inode tells it apart; what one job
+// changes in the definition it was given no later job sees; a server that is handed many
+// different report files keeps only a bounded number of them.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -114,6 +115,13 @@ struct Server {
                                        "destype=file", "desformat=PDF", "desname=" + pdf}),
                                 120000);
     }
+    // Queues the report in character mode to a text file and waits for its run.
+    int run_in_cells(const std::string &report, const std::string &text)
+    {
+        return exit_code_within(spawn({program("cardovix_client"), "wait", "report=" + report, user,
+                                       "destype=file", "mode=character", "desformat=dflt", "desname=" + text}),
+                                120000);
+    }
 };
 
 std::string pdf_text(const std::string &pdf)
@@ -183,6 +191,44 @@ TEST(ServerDefinitions, AReportQueuedAgainIsTheSameUntilItsFileIsEditedOrReplace
     const std::string after_replace = pdf_text(four);
     EXPECT_NE(after_replace.find(replaced), std::string::npos) << after_replace;
     EXPECT_EQ(after_replace.find(edited), std::string::npos) << after_replace;
+}
+
+// A report laid out in character cells runs on a page in inches in bitmap mode: each such job
+// converts the layout of the definition it was given, objects and all. The job after it, in
+// character mode, still gets the cells, and a bitmap job after that the pages of the first,
+// each the same as a runner of its own writes.
+TEST(ServerDefinitions, AJobGetsTheDefinitionAsStoredWhateverTheJobBeforeChanged)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string report = server.folder.file("cells.rex");
+    int status = -1;
+    const std::string made = run_command("'" + std::string(DUNMARR) + "' batch=yes stype=reportfile dtype=reportfile source='" +
+                                             QUENDAL_SOURCE_DIR + "/samples/demo.rex' dest='" + report +
+                                             "' dunit=character pagesize=160x100 2>&1",
+                                         &status);
+    ASSERT_EQ(status, 0) << made;
+    auto alone = [&](const std::string &out, const std::string &mode) {
+        const std::string said = run_command("'" + std::string(BRISOLT) + "' batch=yes paramform=no report='" + report +
+                                                 "' " + server.user + " destype=file desname='" + out + "' " + mode +
+                                                 " 2>&1",
+                                             &status);
+        EXPECT_EQ(status, 0) << said;
+    };
+    const std::string pdf = server.folder.file("alone.pdf"), cells = server.folder.file("alone.txt");
+    alone(pdf, "desformat=PDF");
+    alone(cells, "mode=character desformat=dflt");
+    const std::string pages = pdf_text(pdf), lines = read_file(cells);
+    ASSERT_NE(pages.find("ADAMS1"), std::string::npos) << pages;
+    ASSERT_NE(lines.find("ADAMS1"), std::string::npos) << lines;
+    ASSERT_NE(pages, lines);
+    for (int round = 0; round < 2; ++round) {
+        const std::string job = server.folder.file("job" + std::to_string(round));
+        ASSERT_EQ(server.run(report, job + ".pdf"), 0) << round;
+        ASSERT_EQ(server.run_in_cells(report, job + ".txt"), 0) << round;
+        EXPECT_EQ(pdf_text(job + ".pdf"), pages) << round;
+        EXPECT_EQ(read_file(job + ".txt"), lines) << round;
+    }
 }
 
 // The report's formula column edited between two queuings: the next job's pages show what the
