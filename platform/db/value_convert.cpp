@@ -100,10 +100,6 @@ int put_bytes(const char *p, size_t n, void *slot, int width, int *length) {
     return n > w ? kTruncated : 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Most fetched doubles are short decimals (an amount of two places): the smallest number of
 // places k whose integer s = d * 10^k gives d back exactly (at most 8 places, at most 15
 // digits) names the decimal whose nearest double d is. With at most 15 digits that decimal is
@@ -130,6 +126,25 @@ bool short_decimal(double d, int64_t &s, int &k) {
             s /= 10;
             --k;
         }
+    return true;
+}
+
+// A double that is a short decimal as the NUMBER value its text reads as, length byte first,
+// into value (room for EVN_VALUE_SIZE bytes); false, value untouched, for any other double.
+bool short_double_to_number(double d, unsigned char *value) {
+    // A short decimal s * 10^-k is the integer s with its exponent moved down k / 2 base-100
+    // places (an odd k made even by a tenfold s, which stays below 10^16): the value its
+    // "%.15g" text reads as, without the text.
+    int64_t s;
+    int k;
+    if (!short_decimal(d, s, k)) return false;
+    if (k % 2 != 0) {
+        s *= 10;
+        ++k;
+    }
+    numdate::evn_from_int64(s, value);
+    // The exponent byte of a negative value is complemented.
+    value[1] = static_cast<unsigned char>(s < 0 ? value[1] + k / 2 : value[1] - k / 2);
     return true;
 }
 
@@ -168,23 +183,6 @@ int double_text(double d, char *out) {
     }
     // Anything else as "%.15g" prints it, by to_chars, which is bound to the same text.
     return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
-}
-
-bool short_double_to_number(double d, unsigned char *value) {
-    // A short decimal s * 10^-k is the integer s with its exponent moved down k / 2 base-100
-    // places (an odd k made even by a tenfold s, which stays below 10^16): the value its
-    // "%.15g" text reads as, without the text.
-    int64_t s;
-    int k;
-    if (!short_decimal(d, s, k)) return false;
-    if (k % 2 != 0) {
-        s *= 10;
-        ++k;
-    }
-    numdate::evn_from_int64(s, value);
-    // The exponent byte of a negative value is complemented.
-    value[1] = static_cast<unsigned char>(s < 0 ? value[1] + k / 2 : value[1] - k / 2);
-    return true;
 }
 
 std::string_view plain_number_view(std::string_view t) {

@@ -86,10 +86,6 @@ int value_from_external(const void *value, int value_length, int type, Value &ou
 int integer_to_number(int64_t value, void *slot, int width, bool length_byte, int *length, int *full_length);
 // A double as "%.15g" writes it, into out (room for 32 characters); answers the length.
 int double_text(double d, char *out);
-// A double that is a short decimal (as double_text finds one: at most 8 places and 15
-// digits) as the NUMBER value its text reads as, length byte first, into value (room for
-// EVN_VALUE_SIZE bytes); false, value untouched, for any other double.
-bool short_double_to_number(double d, unsigned char *value);
 // A number the database gave as text ("-1234.50") in its plain form ("-1234.5"), as a view
 // into the text (or of a constant "0").
 std::string_view plain_number_view(std::string_view text);
