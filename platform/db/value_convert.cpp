@@ -100,64 +100,86 @@ int put_bytes(const char *p, size_t n, void *slot, int width, int *length) {
     return n > w ? kTruncated : 0;
 }
 
+// Most fetched doubles are short decimals (an amount of two places): the smallest number of
+// places k whose integer s = d * 10^k gives d back exactly (at most 8 places, at most 15
+// digits) names the decimal whose nearest double d is. With at most 15 digits that decimal is
+// what "%.15g" prints, since d lies far nearer to it than half a unit of its 15th digit. False
+// for zero, for what is not finite and for what is no such decimal.
+bool short_decimal(double d, int64_t &s, int &k) {
+    static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (d == 0 || !std::isfinite(d)) return false;
+    // Two places are tried first: a decimal of fewer places passes that test too (as the same
+    // decimal), and its trailing zeros are then dropped; only when it fails are more places
+    // tried.
+    s = 0;
+    for (k = 2; k < 9; k = k == 2 ? 3 : k + 1) {
+        const double scaled = d * kTens[k];
+        if (!(std::fabs(scaled) < 1e15)) return false;
+        // Any integer next to scaled does: a half way case is no short decimal of k places
+        // whichever way it rounds, and the test below refuses it.
+        s = static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+        if (static_cast<double>(s) / kTens[k] == d) break;
+    }
+    if (k == 9) return false;
+    if (k == 2)
+        while (k > 0 && s % 10 == 0) {
+            s /= 10;
+            --k;
+        }
+    return true;
+}
+
+// A double that is a short decimal as the NUMBER value its text reads as, length byte first,
+// into value (room for EVN_VALUE_SIZE bytes); false, value untouched, for any other double.
+bool short_double_to_number(double d, unsigned char *value) {
+    // A short decimal s * 10^-k is the integer s with its exponent moved down k / 2 base-100
+    // places (an odd k made even by a tenfold s, which stays below 10^16): the value its
+    // "%.15g" text reads as, without the text.
+    int64_t s;
+    int k;
+    if (!short_decimal(d, s, k)) return false;
+    if (k % 2 != 0) {
+        s *= 10;
+        ++k;
+    }
+    numdate::evn_from_int64(s, value);
+    // The exponent byte of a negative value is complemented.
+    value[1] = static_cast<unsigned char>(s < 0 ? value[1] + k / 2 : value[1] - k / 2);
+    return true;
+}
+
 }  // namespace
 
 int double_text(double d, char *out) {
-    // Most fetched doubles are short decimals (an amount of two places): the smallest number
-    // of places k whose integer d * 10^k gives d back exactly (at most 8 places, at most 15
-    // digits) names the decimal whose nearest double d is. With at most 15 digits that decimal is what "%.15g" prints, since d lies
-    // far nearer to it than half a unit of its 15th digit; it is written by hand.
-    static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    if (d != 0 && std::isfinite(d)) {
-        // Two places are tried first: a decimal of fewer places passes that test too (as the
-        // same decimal), and its trailing zeros are then dropped; only when it fails are more
-        // places tried.
-        int k = 2;
-        int64_t s = 0;
-        for (; k < 9; k = k == 2 ? 3 : k + 1) {
-            const double scaled = d * kTens[k];
-            if (!(std::fabs(scaled) < 1e15)) {
-                k = 9;
-                break;
-            }
-            // Any integer next to scaled does: a half way case is no short decimal of k places
-            // whichever way it rounds, and the test below refuses it.
-            s = static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
-            if (static_cast<double>(s) / kTens[k] == d) break;
-        }
-        if (k == 2)
-            while (k > 0 && s % 10 == 0) {
-                s /= 10;
-                --k;
-            }
-        if (k < 9) {
-            char digits[24];
-            uint64_t u = s < 0 ? uint64_t(0) - static_cast<uint64_t>(s) : static_cast<uint64_t>(s);
-            int n = 0;
-            do {
-                digits[n++] = static_cast<char>('0' + u % 10);
-                u /= 10;
-            } while (u);
-            // The decimal's exponent: "%.15g" writes it in this plain form from -4 to 14 only.
-            const int exponent = n - 1 - k;
-            if (exponent < -4 || exponent > 14)
-                return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
-            char *at = out;
-            if (s < 0) *at++ = '-';
-            if (n <= k) {
-                *at++ = '0';
+    int64_t s;
+    int k;
+    if (short_decimal(d, s, k)) {
+        char digits[24];
+        uint64_t u = s < 0 ? uint64_t(0) - static_cast<uint64_t>(s) : static_cast<uint64_t>(s);
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        // The decimal's exponent: "%.15g" writes it in this plain form from -4 to 14 only.
+        const int exponent = n - 1 - k;
+        if (exponent < -4 || exponent > 14)
+            return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
+        char *at = out;
+        if (s < 0) *at++ = '-';
+        if (n <= k) {
+            *at++ = '0';
+            *at++ = '.';
+            for (int z = 0; z < k - n; ++z) *at++ = '0';
+            while (n > 0) *at++ = digits[--n];
+        } else {
+            while (n > k) *at++ = digits[--n];
+            if (k > 0) {
                 *at++ = '.';
-                for (int z = 0; z < k - n; ++z) *at++ = '0';
                 while (n > 0) *at++ = digits[--n];
-            } else {
-                while (n > k) *at++ = digits[--n];
-                if (k > 0) {
-                    *at++ = '.';
-                    while (n > 0) *at++ = digits[--n];
-                }
             }
-            return static_cast<int>(at - out);
         }
+        return static_cast<int>(at - out);
     }
     // Anything else as "%.15g" prints it, by to_chars, which is bound to the same text.
     return static_cast<int>(std::to_chars(out, out + 32, d, std::chars_format::general, 15).ptr - out);
@@ -478,9 +500,15 @@ int cell_to_external_general(const Cell &c, int column_type, void *slot, int wid
         if (c.kind == Cell::integer) return integer_to_number(c.i, slot, width, type == 6, length, full_length);
         unsigned char b[numdate::EVN_VALUE_SIZE];
         int n;
-        std::string t;
-        if (!cell_number_text(c, t)) return kBadNumber;
-        if (int rc = number_from_text(t, b, &n)) return rc;
+        unsigned char value[numdate::EVN_VALUE_SIZE];
+        if (c.kind == Cell::real && short_double_to_number(c.d, value)) {
+            n = value[0];
+            std::memcpy(b, value + 1, value[0]);
+        } else {
+            std::string t;
+            if (!cell_number_text(c, t)) return kBadNumber;
+            if (int rc = number_from_text(t, b, &n)) return rc;
+        }
         int need = type == 6 ? n + 1 : n;
         *full_length = need;
         if (width < need) {

@@ -473,6 +473,9 @@ struct rge_report {
     // than in the statement (the query runs once; its rows are found by those values).
     std::vector<std::vector<std::pair<rge_cache_field *, rge_cache_field *>>> merged;
     std::vector<std::vector<bound_value>> binds;
+    // Per query: the cache fields its fetched rows fill (its database columns that the select
+    // list gives), in the order of fields.
+    std::vector<std::vector<rge_cache_field *>> row_fields;
     // Per query: the fields of its cache index keys with their levels.
     std::vector<std::vector<std::pair<uint16_t, rge_cache_field *>>> key_fields;
     // Per query: the depth of each index of its thread (none without break keys).

@@ -21,10 +21,9 @@ namespace {
 void take_row(rge_report *r, rge_query *q)
 {
     const ros_description *d = q->model->statement->description;
-    for (auto &f : r->fields) {
+    for (rge_cache_field *f : r->row_fields[q->thread]) {
         const rtm_column *c = f->column;
-        if (c->kind != RTM_COL_DATABASE || !c->group || c->group->query != q->model || !c->select_position ||
-            c->select_position > d->select_count)
+        if (c->select_position > d->select_count)
             continue;
         const ros_column *v = d->columns[c->select_position - 1];
         if (v->indicator != 0 || !v->value) {

@@ -122,8 +122,13 @@ int32_t rge_report_create(run_context *rc, rtm_model *model, const char *data, c
     r->key_fields.resize(nq);
     r->merged.resize(nq);
     r->index_depths.resize(nq);
+    r->row_fields.resize(nq);
     for (size_t i = 0; i < nq; ++i) {
         rtm_query *mq = model->queries[i].get();
+        for (auto &f : r->fields)
+            if (f->column->kind == RTM_COL_DATABASE && f->column->group && f->column->group->query == mq &&
+                f->column->select_position)
+                r->row_fields[i].push_back(f.get());
         ru_object *o = nullptr;
         if (rge_query *owner = cross_query_of(r.get(), mq)) {
             // A dimension's query in a matrix over several queries is made as a component of

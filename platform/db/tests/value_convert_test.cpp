@@ -203,6 +203,12 @@ TEST(ExternalTypes, RealCellsAreTheirFifteenDigitTexts) {
             ASSERT_EQ(len, form_length) << want;
             ASSERT_EQ(std::memcmp(slot, form, static_cast<size_t>(len)), 0) << want;
         }
+        ASSERT_EQ(upi::cell_to_external(c, 2, slot, 22, 6, &len, &full), rc) << want;
+        if (rc == 0) {
+            ASSERT_EQ(len, form_length + 1) << want;
+            ASSERT_EQ(slot[0], form_length) << want;
+            ASSERT_EQ(std::memcmp(slot + 1, form, static_cast<size_t>(form_length)), 0) << want;
+        }
     }
 }
 
