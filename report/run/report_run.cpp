@@ -1911,8 +1911,9 @@ struct Pages {
         return made_font;
     }
 
-    // The faces of the fields and texts whose display tags name one, by object.
-    std::map<std::string, rti_font> faces{};
+    // The faces of the fields and texts whose display tags name one, by object; each placed
+    // text asks by its object's name as it stands, with no string made for the asking.
+    std::map<std::string, rti_font, std::less<>> faces{};
     // An object's look: a format trigger's changes over its own face, size, style and weight.
     fmt_look look_of(const char *object, const fmt_look *changed)
     {
