@@ -1809,6 +1809,22 @@ struct Pages {
     // placements so the page's texts reuse one buffer.
     std::vector<vgot_attribute_run> text_runs{};
     std::vector<vgot_attribute_line> text_lines{};
+    // The text object's create record, cleared once: the create reads only the fields its masks
+    // name and writes none of them back, so each placed text sets its own and the rest stay as
+    // every text has them. A cleared record of this size on each placement was a tenth of the
+    // placement's own time.
+    vgot_record text_record = [] {
+        vgot_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_TEXT;
+        r.header.mask = 0x10 | 0x80;
+        r.header.edge_pattern = 255;
+        r.header.fill_pattern = 255;
+        r.colour = -1;
+        r.halign = 0;
+        r.valign = 8;
+        return r;
+    }();
 
     ~Pages()
     {
@@ -1843,6 +1859,14 @@ struct Pages {
             return false;
         toolkit = static_cast<ut_context *>(rc->store_context);
         fmt_page_graphics_init(&page, toolkit, rc);
+        // Every placed text and drawn copy takes several blocks of the page context and gives
+        // them back as its page goes: they come from the run's memory as the run's graphics
+        // context takes it, not through the toolkit's application allocator, which passes on
+        // to the same memory two calls later.
+        page.graphics.util.allocate = gctx_mem_alloc;
+        page.graphics.util.reallocate = gctx_mem_realloc;
+        page.graphics.util.release = gctx_mem_free;
+        page.graphics.util.user_data = rc;
         measuring_printer = uiprc(toolkit, nullptr);
         page.graphics.current_surface = measuring_printer;
         // Linked image files are read through the image library.
@@ -1887,8 +1911,9 @@ struct Pages {
         return made_font;
     }
 
-    // The faces of the fields and texts whose display tags name one, by object.
-    std::map<std::string, rti_font> faces{};
+    // The faces of the fields and texts whose display tags name one, by object; each placed
+    // text asks by its object's name as it stands, with no string made for the asking.
+    std::map<std::string, rti_font, std::less<>> faces{};
     // An object's look: a format trigger's changes over its own face, size, style and weight.
     fmt_look look_of(const char *object, const fmt_look *changed)
     {
@@ -2392,21 +2417,13 @@ struct Pages {
         }
         for (vgot_attribute_run &run : text_runs)
             text_lines.push_back({&run, 1});
-        vgot_record r{};
-        r.header.base.mask = 0x80;
-        r.header.base.cls = VG_CLASS_TEXT;
-        r.header.mask = 0x10 | 0x80;
-        r.header.edge_pattern = 255;
-        r.header.fill_pattern = 255;
+        vgot_record &r = text_record;
         r.mask = 0x1 | 0x8 | 0x2 | 0x10 | 0x20 | 0x40;
         r.lines = text_lines.empty() ? nullptr : text_lines.data();
         r.line_count = uint32_t(text_lines.size());
-        r.colour = -1;
         // A line stacked by its font's height stands that far below its cell's top.
         r.anchor = {int32_t(p.x * kUnitsPerInch / kCellsAcross),
                     int32_t(p.y * kUnitsPerInch / kCellsDown + int64_t(p.rise) * kUnitsPerInch / kTenthsPerInch)};
-        r.halign = 0;
-        r.valign = 8;
         // An amount stands right-justified in its mask's width: its line is justified right in
         // its box, where it already fills the box, so a writer that lets the leading blanks go
         // (HTML) still ends it at the column's right edge.
