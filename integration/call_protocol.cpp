@@ -517,15 +517,25 @@ int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_en
         std::string folder = net_program_folder();
         // An alias with a folder in it is refused, as the program starter refuses any path.
         const char *file = std::strpbrk(row->alias, "/\\") ? row->alias : program.c_str();
-        int started = net_start_program(folder.c_str(), file, SNNL_START_MARKER);
-        if (started != 0) {
-            os->status = {SNNL_NOT_FOUND, static_cast<uint32_t>(started), 0};
+        net_started started;
+        int failed = net_start_program(folder.c_str(), file, SNNL_START_MARKER, &started);
+        if (failed != 0) {
+            net_started_close(&started);
+            os->status = {SNNL_NOT_FOUND, static_cast<uint32_t>(failed), 0};
             return SNNL_NOT_FOUND;
         }
-        // The started program answers once its socket is there.
+        // The started program answers once its socket is there: each name taken in the folder
+        // is tried; a program that ends first has one last try (a copy already running may
+        // have answered for it).
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
-        while (!(c = initiate(os, program)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!(c = initiate(os, program))) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            int waited = net_wait_started(&started, static_cast<int>(left.count()));
+            if (waited == NET_CLOSED) c = initiate(os, program);
+            if (waited != NET_OK) break;
+        }
+        net_started_close(&started);
     }
     if (!c) {
         os->status = {SNNL_NOT_FOUND, 0, 0};

@@ -55,6 +55,8 @@ const snnl_service_row table[] = {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A program of the suite that ends before it could answer anybody.
+    if (const char *end = std::getenv("QUENDAL_PEER_END"); end && std::strcmp(end, "1") == 0) return 3;
     snnl_session_context context;
     snnl_session_record record;
     snnl_interface_record interface;

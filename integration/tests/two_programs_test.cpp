@@ -1,10 +1,11 @@
 // Calls between two real programs over the socket stand-in: a service whose row names the
 // peer program starts it, its callback and its own result come back; a program started for
-// a call that never comes gives up; a program that serves every initiation serves eight
-// callers at once.
+// a call that never comes gives up; one that ends before it answers fails the call as it ends;
+// a program that serves every initiation serves eight callers at once.
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -136,6 +137,20 @@ TEST_F(TwoPrograms, AProgramStartedForACallThatNeverComesEndsWithAFailure) {
     unsetenv("QUENDAL_CALL_WAIT_MS");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(exit_code(pid), int(SNNL_PROTOCOL));
+}
+
+// A program started for a call that ends without answering fails the call when it ends, not
+// when the start's time limit (30 s) runs out.
+TEST_F(TwoPrograms, AProgramThatEndsBeforeItAnswersFailsTheCallAsItEnds) {
+    setenv("QUENDAL_PEER_END", "1", 1);
+    const auto start = std::chrono::steady_clock::now();
+    char arg[] = "3";
+    char *args[] = {arg};
+    EXPECT_EQ(snnlpmcal(main_, "double", 0, 1, args, nullptr, 0, nullptr), int32_t(SNNL_NOT_FOUND));
+    unsetenv("QUENDAL_PEER_END");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    // The next call starts a copy that serves.
+    EXPECT_EQ(snnlpmcal(main_, "double", 0, 1, args, nullptr, 0, nullptr), 6);
 }
 
 TEST_F(TwoPrograms, AProgramWithFlagZeroServesEightCallersEachItsOwnResult) {

@@ -4,7 +4,8 @@
 //
 // Entry points: net_folder, net_listen / net_unlisten, net_accept, net_connect (sockets);
 // net_send, net_reader_fill / net_reader_take, net_parse (framing); net_wait (waiting on
-// several sockets); net_start_program (starting a serving program by absolute path).
+// several sockets); net_start_program, net_wait_started, net_started_close (starting a serving
+// program by absolute path and waiting for it to listen or end).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -96,9 +97,23 @@ int net_reader_take(net_reader *reader, net_header *header, std::vector<uint8_t>
 // NET_OK with the index of a ready socket, NET_TIMEOUT, or NET_SYSTEM.
 int net_wait(const int *fds, size_t count, int timeout_ms, size_t *ready);
 
+// A started program as its caller waits for it: a watch of the socket folder, made before the
+// start so that no name taken after it is missed, and a descriptor that becomes readable when
+// the program ends (-1 where the system gives none).
+struct net_started {
+    int watch = -1;
+    int ended = -1;
+};
 // Starts the program file `name` of the folder `folder` by its absolute path, never through
 // PATH, with the one argument `argument`, detached from the caller. The name must be a plain
-// file name. NET_OK once the program runs; the errno value of a failed start otherwise.
-int net_start_program(const char *folder, const char *name, const char *argument);
+// file name. NET_OK once the program runs; the errno value of a failed start otherwise. With
+// `started` the program can be waited for (net_wait_started); net_started_close gives its
+// descriptors back, whatever the start's result.
+int net_start_program(const char *folder, const char *name, const char *argument, net_started *started = nullptr);
+// Waits until a name in the socket folder changes or the started program ends, at most
+// `timeout_ms`: NET_OK after a change, once any copy taking a name has finished listening;
+// NET_CLOSED when the program has ended; NET_TIMEOUT; NET_SYSTEM.
+int net_wait_started(net_started *started, int timeout_ms);
+void net_started_close(net_started *started);
 // The folder of the running program file (where the suite's other programs are).
 std::string net_program_folder();

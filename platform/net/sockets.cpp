@@ -10,7 +10,9 @@
 #include "net.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,9 +62,10 @@ bool same_user(int fd) {
 // does the end of a copy that dies holding it.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string &folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit FolderLock(const std::string &folder, int how = LOCK_EX)
+        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0) return;
-        while (flock(fd_, LOCK_EX) != 0)
+        while (flock(fd_, how) != 0)
             if (errno != EINTR) {
                 close(fd_);
                 fd_ = -1;
@@ -191,4 +194,31 @@ int net_connect(const char *base_name, int *fd) {
     }
     *fd = c;
     return NET_OK;
+}
+
+int net_wait_started(net_started *started, int timeout_ms) {
+    pollfd waits[2] = {{started->watch, POLLIN, 0}, {started->ended, POLLIN, 0}};
+    int n;
+    while ((n = poll(waits, started->ended >= 0 ? 2 : 1, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) return NET_SYSTEM;
+    if (n == 0) return NET_TIMEOUT;
+    if (waits[1].revents) return NET_CLOSED;
+    alignas(inotify_event) char events[4096];
+    while (read(started->watch, events, sizeof events) > 0) {
+    }
+    // A name appears when its copy binds it, a moment before that copy listens; both happen
+    // under the folder's lock, so once the lock is free the copy listens.
+    std::string folder;
+    if (int r = net_folder(&folder)) return r;
+    FolderLock lock(folder, LOCK_SH);
+    return lock.held() ? NET_OK : NET_SYSTEM;
+}
+
+void net_started_close(net_started *started) {
+    for (int *fd : {&started->watch, &started->ended})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
 }

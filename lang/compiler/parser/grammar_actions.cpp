@@ -477,6 +477,12 @@ struct rhs {
     value_t operator[](int i) const { return stack->entries[base + i].value; }
     uint32_t n(int i) const { return as_node((*this)[i]); }
     void replace(int i, value_t v) const { stack->entries[base + i].value = v; }
+    // Nodes made from here on take the position of the i-th entry.
+    void position_at(syntax_pass_state *st, int i) const
+    {
+        st->line = stack->entries[base + i].line;
+        st->column = stack->entries[base + i].column;
+    }
 };
 
 void open_scope(syntax_pass_state *st) { st->scope = hshaly(st->context, st->symbols, st->scope); }
@@ -788,8 +794,14 @@ value_t group2(syntax_pass_state *st, int rule, const rhs &v)
     case 192:
     case 193: {
         uint32_t statement = v.n(2);
-        if (rule == 193 && kind_of(st, statement) != Q_SQL_STM)
+        if (rule == 193 && kind_of(st, statement) != Q_SQL_STM) {
+            // The wrapper stands where its statement does: the labels before it may be none,
+            // whose place is the end of whatever came before, and the line the runtime reports
+            // a failing statement at is its wrapper's.
+            v.position_at(st, 2);
             statement = ph1_make(st, Q_SQL_STM, {{A_STM, statement}});
+            v.position_at(st, 1);
+        }
         if (!v[1])
             return statement;
         return ph1_make(st, D_LABELED, {{AS_ID, ph1_list_node(st, DS_ID, as_list(v[1]))}, {A_STM, statement}});

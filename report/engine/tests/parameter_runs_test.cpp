@@ -651,6 +651,72 @@ TEST_P(ReportTriggerRuns, AFailureOfTheTriggerAfterTheReportFailsTheRun)
     }
 }
 
+// A statement of the report's code that the database refuses, or whose query gives more rows
+// than its INTO takes, is said at the line it starts on, counted from the first line of its
+// unit (a body without a header is counted after the header the run writes before it): first
+// after BEGIN, after a blank line, after a declaration, spread over two lines, after a label.
+// A value too long for its column is a refusal of the server's own, outside the database
+// numbers the language words, so no text stands before the line.
+TEST_P(ReportTriggerRuns, AFailingSqlStatementIsSaidAtTheLineItStartsOn)
+{
+    ASSERT_EQ(query("insert into trigger_log (n) values (1)"), "");
+    ASSERT_EQ(query("insert into trigger_log (n) values (2)"), "");
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    const std::string many = "ZQN-01427: a single-row query returned more than one row\n";
+    const std::string twice = "insert into trigger_log (n, kind) values (1, 'again');";
+    const std::string longer = "insert into trigger_log (n, kind) values (3, 'far too long for it');";
+    struct Case {
+        std::string body;
+        int line;
+        std::string text;  // what the language says of the exception, when the test knows it
+        bool postgres_only;
+    };
+    const Case cases[] = {
+        {"function AfterReport return boolean is\n  n number;\nbegin\n  select n into n from trigger_log;\n"
+         "  return (true);\nend;",
+         4, many, false},
+        {"function AfterReport return boolean is\n  n number;\nbegin\n  n := 1;\n\n  select n\n    into n "
+         "from trigger_log;\n  return (true);\nend;",
+         6, many, false},
+        {"function AfterReport return boolean is\nbegin\n  " + twice + "\n  return (true);\nend;", 3, "", false},
+        {"\n" + twice + "\nreturn (true);", 5, "", false},
+        {"function AfterReport return boolean is\n  n number;\nbegin\n  n := 1;\n  <<here>>\n  " + twice +
+             "\n  return (true);\nend;",
+         6, "", false},
+        {"function AfterReport return boolean is\n  n number;\nbegin\n  n := 1;\n\n  " + longer +
+             "\n  return (true);\nend;",
+         6, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        if (c.postgres_only && GetParam() != Kind::postgres)
+            continue;
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+        replace_once(text, "DEFINE  GUQ2_QUERY", report_trigger(157, "AFTERREPORT", 8, c.body) + "DEFINE  GUQ2_QUERY");
+        std::ofstream(folder + "/failing.rex") << text;
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
+                            "' destype=file desformat=PDF paramform=no batch=yes report=failing.rex desname=run.pdf "
+                            "2>&1 >/dev/null",
+                        &status);
+        const std::string where =
+            "which was raised in a statement starting at line " + std::to_string(c.line) + " of AFTERREPORT\n";
+        EXPECT_EQ(status, 1) << shown;
+        ASSERT_EQ(shown.rfind("KVX-0450: Unhandled exception ", 0), 0u) << shown;
+        if (!c.text.empty())
+            EXPECT_EQ(shown, "KVX-0450: Unhandled exception " + c.text + where);
+        else if (c.postgres_only)
+            EXPECT_EQ(shown, "KVX-0450: Unhandled exception " + where);
+        else
+            EXPECT_TRUE(shown.size() > where.size() && shown.compare(shown.size() - where.size(), where.size(), where) == 0)
+                << shown;
+        // The failed run took back what its code wrote.
+        EXPECT_EQ(query("select n, kind from trigger_log order by n"), "1|\n2|\n");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace
