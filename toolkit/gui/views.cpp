@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <unordered_set>
+#include <bit>
+#include <vector>
 #include <utility>
 
 #include "langsupport.h"
@@ -707,7 +708,79 @@ bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uin
 
 namespace {
 
-using view_set = std::unordered_set<const ui_view *>;
+// The views made and not yet freed, asked about for every view event dispatched: an open
+// table of addresses probed linearly from a multiplicative hash, its size a power of two and
+// at most half full, so that a look-up is a multiply, a shift and a compare or two, with no
+// division and no list to follow.
+class view_set {
+public:
+    bool count(const ui_view *view) const
+    {
+        if (slots_.empty())
+            return false;
+        for (size_t i = slot_of(view);; i = (i + 1) & mask_) {
+            if (slots_[i] == view)
+                return true;
+            if (!slots_[i])
+                return false;
+        }
+    }
+    void insert(const ui_view *view)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        size_t i = slot_of(view);
+        while (slots_[i] && slots_[i] != view)
+            i = (i + 1) & mask_;
+        if (!slots_[i]) {
+            slots_[i] = view;
+            ++used_;
+        }
+    }
+    // Backward-shift removal: the entries after the hole that would no longer be reached
+    // from their home slot move into it, so a probe never meets a gap inside its run.
+    void erase(const ui_view *view)
+    {
+        if (slots_.empty())
+            return;
+        size_t i = slot_of(view);
+        while (slots_[i] != view) {
+            if (!slots_[i])
+                return;
+            i = (i + 1) & mask_;
+        }
+        for (size_t j = (i + 1) & mask_; slots_[j]; j = (j + 1) & mask_) {
+            const size_t home = slot_of(slots_[j]);
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = nullptr;
+        --used_;
+    }
+
+private:
+    size_t slot_of(const ui_view *view) const
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(view)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow()
+    {
+        std::vector<const ui_view *> old(std::max<size_t>(16, 2 * slots_.size()), nullptr);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        shift_ = 64 - std::countr_zero(slots_.size());
+        used_ = 0;
+        for (const ui_view *view : old)
+            if (view)
+                insert(view);
+    }
+
+    std::vector<const ui_view *> slots_;
+    size_t mask_ = 0, used_ = 0;
+    int shift_ = 64;
+};
 
 view_set *live_views(ui_application *app)
 {
