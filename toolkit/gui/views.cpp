@@ -9,11 +9,11 @@
 #include "drag_drop_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
-#include <bit>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "langsupport.h"
 #include "win_controls.h"
@@ -767,12 +767,12 @@ private:
     }
     void grow()
     {
-        std::vector<const ui_view *> old(std::max<size_t>(16, 2 * slots_.size()), nullptr);
-        old.swap(slots_);
+        const std::vector<const ui_view *> previous =
+            std::exchange(slots_, std::vector<const ui_view *>(std::max<size_t>(16, 2 * slots_.size()), nullptr));
         mask_ = slots_.size() - 1;
         shift_ = 64 - std::countr_zero(slots_.size());
         used_ = 0;
-        for (const ui_view *view : old)
+        for (const ui_view *view : previous)
             if (view)
                 insert(view);
     }
