@@ -82,9 +82,11 @@ bool checked(ut_context *t, ui_view *v)
     return v && uicbg(t, v, &a) == 0 && a.value == 1;
 }
 
-// The characters of a text (UTF-8 decoded when the toolkit's texts are UTF-8).
+// The characters of a text (UTF-8 decoded when the toolkit's texts are UTF-8), with room for
+// the zero a regular expression run puts after them, so that it never moves the codes.
 void decode(bool utf8, const std::string &s, std::vector<uint32_t> *out)
 {
+    out->reserve(s.size() + 1);
     out->resize(s.size());
     uint32_t *to = out->data();
     size_t n = 0;

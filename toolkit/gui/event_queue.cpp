@@ -171,14 +171,12 @@ inline bool target_dying(ut_context *context, int type, const ui_event *event)
     return false;
 }
 
-// Puts a copy of the first ten words on a list.
-int enqueue_copy(ut_context *context, int list, int type, const ui_event *event)
+// Puts a copy of the first ten words on a list, its target known to be there.
+int append_copy(ut_context *context, int list, int type, const ui_event *event)
 {
     event_queue *queue = queue_of(context);
     if (!queue)
         return 9;
-    if (type == gui::NODE_VIEW && view_gone(context, reinterpret_cast<const void *>(event->word[1])))
-        return 0;
     queue_node *node = take_node(context, queue);
     if (!node && must_arrive(uint32_t(event->word[0])))
         node = take_reserved(queue);
@@ -190,6 +188,14 @@ int enqueue_copy(ut_context *context, int list, int type, const ui_event *event)
     node->data = &node->copy;
     append(queue->lists[list], node);
     return 0;
+}
+
+// The same for a target not yet looked at: an event for a view already freed is dropped.
+int enqueue_copy(ut_context *context, int list, int type, const ui_event *event)
+{
+    if (type == gui::NODE_VIEW && view_gone(context, reinterpret_cast<const void *>(event->word[1])))
+        return queue_of(context) ? 0 : 9;
+    return append_copy(context, list, type, event);
 }
 
 // Client events: the caller's bytes go whole into a separate block.
@@ -386,7 +392,7 @@ int uiezQueueInput(ut_context *context, const ui_event *event)
         return 17;
     if (target_dying(context, type, event))
         return 0;
-    return enqueue_copy(context, UIEQ_INPUT, type, event);
+    return append_copy(context, UIEQ_INPUT, type, event);
 }
 
 int queue_exposure(ut_context *context, const ui_event *event)
@@ -850,7 +856,7 @@ int uiezEnqueueDerived(ut_context *context, const ui_event *event)
         return 17;
     if (target_dying(context, type, event))
         return 0;
-    return enqueue_copy(context, UIEQ_POSTED, type, event);
+    return append_copy(context, UIEQ_POSTED, type, event);
 }
 
 int uiezEnqueueResize(ut_context *context, ui_view *view)

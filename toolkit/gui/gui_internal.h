@@ -445,6 +445,14 @@ namespace tb {
 struct tips;
 }
 
+// The views made and not yet freed, asked about for every view event dispatched: an open
+// table of their addresses (views.cpp), all zero while no view has been made.
+struct live_view_table {
+    const ui_view **slots;
+    size_t size, used;
+    int shift;
+};
+
 struct ui_application {
     uint32_t state;
     int32_t uses;
@@ -476,7 +484,7 @@ struct ui_application {
     int32_t popup_tracking;        // set while the platform shows a pop-up menu
     int32_t popup_dismissed_by_click;
     void *view_classes;            // registered class list (views.cpp)
-    void *live_views;              // the views made and not yet freed (views.cpp)
+    live_view_table live_views;    // the views made and not yet freed (views.cpp)
     uint32_t instance;
     uint32_t previous_instance;
     const char *empty_text;

@@ -9,9 +9,9 @@
 #include "drag_drop_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "langsupport.h"
@@ -707,26 +707,88 @@ bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uin
 
 namespace {
 
-using view_set = std::unordered_set<const ui_view *>;
-
-view_set *live_views(ui_application *app)
+// The live views' table is probed linearly from a multiplicative hash, its size a power of
+// two and at most half full, so that a look-up is a multiply, a shift and a compare or two,
+// with no division and no list to follow; it sits in the application record itself, one load
+// nearer than a table of its own.
+size_t slot_of(const live_view_table &t, const ui_view *view)
 {
-    return static_cast<view_set *>(app->live_views);
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(view)) * 0x9E3779B97F4A7C15ull) >> t.shift);
+}
+
+void put_live(live_view_table &t, const ui_view *view);
+
+void grow_live(live_view_table &t)
+{
+    const ui_view **previous = t.slots;
+    const size_t previous_size = t.size;
+    t.size = std::max<size_t>(16, 2 * t.size);
+    t.slots = new const ui_view *[t.size]();
+    t.shift = 64 - std::countr_zero(t.size);
+    t.used = 0;
+    for (size_t i = 0; i < previous_size; ++i)
+        if (previous[i])
+            put_live(t, previous[i]);
+    delete[] previous;
+}
+
+void put_live(live_view_table &t, const ui_view *view)
+{
+    if (2 * (t.used + 1) > t.size)
+        grow_live(t);
+    size_t i = slot_of(t, view);
+    while (t.slots[i] && t.slots[i] != view)
+        i = (i + 1) & (t.size - 1);
+    if (!t.slots[i]) {
+        t.slots[i] = view;
+        ++t.used;
+    }
+}
+
+// Backward-shift removal: the entries after the hole that would no longer be reached from
+// their home slot move into it, so a probe never meets a gap inside its run.
+void drop_live(live_view_table &t, const ui_view *view)
+{
+    if (!t.slots)
+        return;
+    const size_t mask = t.size - 1;
+    size_t i = slot_of(t, view);
+    while (t.slots[i] != view) {
+        if (!t.slots[i])
+            return;
+        i = (i + 1) & mask;
+    }
+    for (size_t j = (i + 1) & mask; t.slots[j]; j = (j + 1) & mask) {
+        const size_t home = slot_of(t, t.slots[j]);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            t.slots[i] = t.slots[j];
+            i = j;
+        }
+    }
+    t.slots[i] = nullptr;
+    --t.used;
 }
 
 }  // namespace
 
 bool view_alive(ut_context *context, const ui_view *view)
 {
-    ui_application *app = application(context);
-    view_set *live = app ? live_views(app) : nullptr;
-    return live && live->count(view);
+    const ui_application *app = application(context);
+    if (!app || !app->live_views.slots)
+        return false;
+    const live_view_table &t = app->live_views;
+    for (size_t i = slot_of(t, view);; i = (i + 1) & (t.size - 1)) {
+        if (t.slots[i] == view)
+            return true;
+        if (!t.slots[i])
+            return false;
+    }
 }
 
 void free_live_views(ui_application *app)
 {
-    delete live_views(app);
-    app->live_views = nullptr;
+    delete[] app->live_views.slots;
+    app->live_views = {};
 }
 
 ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
@@ -793,9 +855,7 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
         release(context, view);
         return nullptr;
     }
-    if (!app->live_views)
-        app->live_views = new view_set;
-    live_views(app)->insert(view);
+    put_live(app->live_views, view);
     if (parent)
         link_above(view, parent->last_child);
     return view;
@@ -874,8 +934,7 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
             view->window->top = nullptr;
         if (view->window && view->window->content == view)
             view->window->content = nullptr;
-        if (view_set *live = live_views(app))
-            live->erase(view);
+        drop_live(app->live_views, view);
         release(context, view);
     }
 }

@@ -103,6 +103,41 @@ TEST_F(EventQueue, EventsForADyingViewAreDropped)
     EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), 0x1050u), 0);
 }
 
+// Many views made and some of them freed in a scattered order: each view still there gets its
+// event once, and none of the freed ones is taken for a live view.
+TEST_F(EventQueue, AmongManyViewsOnlyTheFreedOnesLoseTheirEvents)
+{
+    constexpr int kViews = 1000;
+    std::vector<ui_view *> views;
+    for (int i = 0; i < kViews; ++i)
+        views.push_back(make_view(uiwnzTopView(root), &log));
+    drain();
+    std::vector<bool> freed(kViews, false);
+    for (int i = 0; i < kViews; ++i) {
+        const int k = (i * 7919) % kViews;
+        if (k % 3 == 0 || k % 5 == 0) {
+            ASSERT_EQ(uivwd(context, views[size_t(k)]), 0);
+            freed[size_t(k)] = true;
+            drain();
+        }
+    }
+    log.codes.clear();
+    log.word2.clear();
+    for (int i = 0; i < kViews; ++i) {
+        ui_event event{};
+        event.word[0] = 0x1050;
+        event.word[1] = reinterpret_cast<uintptr_t>(views[size_t(i)]);
+        event.word[2] = uintptr_t(i);
+        ASSERT_EQ(uiezEnqueueDerived(context, &event), 0);
+    }
+    drain();
+    std::vector<uintptr_t> expected;
+    for (int i = 0; i < kViews; ++i)
+        if (!freed[size_t(i)])
+            expected.push_back(uintptr_t(i));
+    EXPECT_EQ(log.word2, expected);
+}
+
 // Asked for, the views' destructions are dispatched ahead of the rest: the view and its child
 // hear their destroy at once, while another view's posted event stays queued for the loop.
 TEST_F(EventQueue, ViewDestructionsAreDispatchedOnRequest)
