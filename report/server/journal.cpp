@@ -285,11 +285,14 @@ bool guard_folder(const std::string &journal)
     if (slash == std::string::npos)
         return true;
     const std::string folder = slash == 0 ? "/" : journal.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+    // The folder is there for every job but the first: it is looked at first, made only when
+    // missing.
     struct stat st{};
-    if (lstat(folder.c_str(), &st) != 0)
-        return false;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ||
+            lstat(folder.c_str(), &st) != 0)
+            return false;
+    }
     if (S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0)
         return true;
     errno = EACCES;

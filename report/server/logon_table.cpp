@@ -25,12 +25,13 @@ std::array<uint8_t, 32> srv_logon_digest(const srv_logon_table &table, const std
         table.salted = std::move(salted);
         table.salted_with = table.salt;
     }
+    if (!table.job)
+        table.job.reset(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     unsigned int length = 0;
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    EVP_MD_CTX *context = table.job.get();
     if (context && EVP_MD_CTX_copy_ex(context, table.salted.get()) &&
         EVP_DigestUpdate(context, userid.data(), userid.size()))
         EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
     return digest;
 }
 

@@ -61,16 +61,17 @@ std::string srv_message(int32_t number, const char *arg0, const char *arg1)
 {
     const char *text = lookup(number);
     std::string out;
+    // The text between the argument places goes in as one piece each.
+    const char *piece = text;
     for (const char *p = text; *p; ++p) {
         if (p[0] == '$' && (p[1] == '0' || p[1] == '1')) {
+            out.append(piece, p);
             const char *arg = p[1] == '0' ? arg0 : arg1;
             out += arg ? arg : "";
-            ++p;
-        } else {
-            out += *p;
+            piece = ++p + 1;
         }
     }
-    return out;
+    return out.append(piece);
 }
 
 void srv_log_line(server_state *state, const std::string &line)

@@ -133,6 +133,8 @@ struct srv_logon_table {
     // when the salt changes, so a job's digest costs the connect string alone.
     mutable std::shared_ptr<evp_md_ctx_st> salted;
     mutable std::array<uint8_t, 16> salted_with{};
+    // The context each digest is taken in, a copy of the salted one: made once, not a job.
+    mutable std::shared_ptr<evp_md_ctx_st> job;
 };
 
 struct srv_status_window;

@@ -218,12 +218,8 @@ int32_t text_x(ut_context *tk, int32_t column, const std::string &text, const in
 void row_texts(server_state *state, int32_t row, std::string texts[3])
 {
     const server_job *job = srv_line_job(state, row);
-    char number[16];
-    if (row == 0 && state->sync_job_running)
-        snprintf(number, sizeof number, "S");
-    else
-        snprintf(number, sizeof number, "%d", static_cast<int>(row + (state->sync_job_running ? 0 : 1)));
-    texts[0] = number;
+    // The row's number as "%d" writes it; every refresh writes each shown row's number again.
+    texts[0] = row == 0 && state->sync_job_running ? "S" : std::to_string(row + (state->sync_job_running ? 0 : 1));
     texts[1] = job ? job->name : "";
     texts[2] = job ? srv_status_text(*job) : "";
 }
@@ -234,6 +230,7 @@ std::vector<srv_row_key> row_keys(server_state *state)
     srv_status_window *ui = shown(state);
     std::vector<srv_row_key> keys;
     const int32_t lines = srv_line_count(state);
+    keys.reserve(static_cast<size_t>(std::max(lines, 0)));
     for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
         srv_row_key key;
         key.selected = row == state->window.selected;
