@@ -22,8 +22,9 @@ static uint8_t *path_page(ut_context *ctx, roi_store *ps, int level)
     return get_page(ctx, ps, ps->path_page[level], ps->kind);
 }
 
-// Binary search then step within one page; sets path_off[level] and returns the last
-// compare result (1 when the step ran off the end of the page).
+// Binary search within one page; sets path_off[level] to the first equal entry or else the last
+// entry below the key, and returns the compare result with the first entry not below it (1 when
+// the key sorts after the whole page).
 static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const uint8_t *key, int level)
 {
     // The entry offsets of a page are worked out once while it stays unchanged in its slot.
@@ -39,29 +40,33 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
         for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
         if (slot) slot->noffs = (int16_t)n;
     }
-    // Keys that sort after the whole page (appends in key order) need one comparison.
-    if (n > 0 && ps->compare(ctx, key, pg + 16 + offs[n - 1]) > 0) {
-        ps->path_off[level] = offs[n - 1];
-        return 1;
+    // Keys that sort after the whole page (appends in key order) need one comparison; any other
+    // key has then been compared with the last entry, and the halving goes on below it.
+    int low = 0, high = n - 1;
+    // The comparison with the entry at low once high has moved below it: low ends at the first
+    // entry the key does not sort after, and no entry is compared twice.
+    int32_t at_low = 1;
+    if (n > 0) {
+        at_low = ps->compare(ctx, key, pg + 16 + offs[n - 1]);
+        if (at_low > 0) {
+            ps->path_off[level] = offs[n - 1];
+            return 1;
+        }
+        high = n - 2;
     }
-    int low = 0, high = n - 1, mid = -1;
-    int32_t last = 1;
     while (low <= high) {
-        mid = (low + high) / 2;
-        last = ps->compare(ctx, key, pg + 16 + offs[mid]);
-        if (last > 0) low = mid + 1; else high = mid - 1;
+        const int mid = (low + high) / 2;
+        const int32_t r = ps->compare(ctx, key, pg + 16 + offs[mid]);
+        if (r > 0)
+            low = mid + 1;
+        else {
+            high = mid - 1;
+            at_low = r;
+        }
     }
-    int start = (last <= 0 || mid < 0) ? high : mid;
-    int pos = start;
-    int32_t r = 1;
-    for (int i = start + 1; i < n; i++) {
-        r = ps->compare(ctx, key, pg + 16 + offs[i]);
-        if (r > 0) { pos = i; r = 1; continue; }
-        if (r == 0) pos = i;
-        break;
-    }
+    const int pos = at_low == 0 ? low : high;
     ps->path_off[level] = pos < 0 ? -1 : offs[pos];
-    return r;
+    return at_low;
 }
 
 // A walk visits each entry of the file at most once, so no sound tree needs more steps than
