@@ -1009,7 +1009,7 @@ void random_loops_agree(uint32_t seed, bool calls)
         const std::vector<uint8_t> code = random_loop_program(rng, &constants, calls);
         const bool hooked = rng() % 4 == 0, some_lines = hooked && rng() % 2 == 0;
         for (uint8_t &b : lines)
-            b = static_cast<uint8_t>(rng() & rng());
+            b = some_lines ? static_cast<uint8_t>(rng() & rng()) : 0;
         const auto line_set = [&](TestHost &h) {
             if (some_lines) {
                 h.ops.statement_lines = lines.data();
