@@ -2434,8 +2434,9 @@ template <bool kThroughPair>
 // is the instructions' own at every stop. Each step goes straight on to the next one's
 // code, found once here.
 // kKept: the run keeps steps[0].kept_sum's sum in a register (choose_kept_sum chose one);
-// the runs that keep none have none of its code. kHooked: the host has a statement hook,
-// which no step can give or take while the run goes on. kOnce: steps[0].writes_once. kPlain:
+// the runs that keep none have none of its code. kHooked: the host's statement hook wants a
+// line of the steps or of their calls' bodies (steps_hooked), which no step can change while
+// the run goes on. kOnce: steps[0].writes_once. kPlain:
 // every step is a compare, an integer sum, a count, a line or a jump (plain_steps); such a
 // run has none of the other steps' code, whose registers it then keeps for its own. Each
 // is fixed for the run, so no round tests it. Each run_loop starts a cache line, so that its
@@ -2978,11 +2979,27 @@ uint32_t run_loop_as(loop_op *steps, uint32_t count, loop_machine &mc)
 
 // Runs the loop (run_loop) with its kept sum chosen, again for steps whose words were found
 // again or for another stack's top; the steps' code is then found again by the run_loop
-// that runs them, and again when the host has given or taken its statement hook since (the
-// code is another run_loop's then).
+// that runs them, and again when the host's statement hook has come to want or no longer want
+// a line of the steps since (the code is another run_loop's then).
+// Whether the host's statement hook wants one of the lines the steps run, their calls' bodies'
+// too: a debugger whose breakpoints lie outside the loop leaves its rounds with no line to test.
+bool steps_hooked(const loop_op *steps, uint32_t count, const system_operations_table *ops)
+{
+    for (uint32_t j = 0; j < count; ++j) {
+        const loop_op &o = steps[j];
+        if (o.kind == LOOP_LINE && hook_wanted(ops, o.literal))
+            return true;
+        if (o.kind == LOOP_CALL_FUNCTION || o.kind == LOOP_CALL_PROCEDURE)
+            for (uint32_t n = 0; n < o.call.lines; ++n)
+                if (hook_wanted(ops, o.call.line[n]))
+                    return true;
+    }
+    return false;
+}
+
 uint32_t run_loop_steps(loop_op *steps, uint32_t count, loop_machine &mc)
 {
-    const bool hooked = mc.ops->statement_hook != nullptr;
+    const bool hooked = steps_hooked(steps, count, mc.ops);
     if (!steps[0].go || steps[0].kept_top != mc.top) {
         choose_kept_sum(steps, count, mc);
         choose_kept_words(steps, count, mc);

@@ -99,7 +99,7 @@ struct qrt_loop_step {
     // On the first step: no step reaches the line registers or the scratch words, so a run
     // writes a line number or the scratch words' zero only where they would change.
     bool writes_once;
-    bool go_hooked;  // on the first step: the host had a statement hook when its steps' code was found
+    bool go_hooked;  // on the first step: the statement hook wanted a line of the steps when their code was found
     qrt_loop_call call;  // a call's
 };
 constexpr int kLoopSteps = 16;

@@ -996,18 +996,29 @@ namespace {
 
 // Random loops from `seed` (with calls among their statements when `calls`) on both paths;
 // with calls the outcome holds the bytes past the frame too, where the callees' frames lie.
+// Half the hooked runs give the hook a set of lines (a quarter of all lines), so that some
+// loops have a hook that wants none of their lines and others one that wants a few.
 void random_loops_agree(uint32_t seed, bool calls)
 {
     std::mt19937 rng(seed);
     const uint32_t seen = calls ? kLoopLocals + 320 : kLoopLocals;
     int finished = 0, raised = 0;
+    std::vector<uint8_t> lines(65536 / 8);
     for (int n = 0; n < kPrograms; ++n) {
         std::vector<uint8_t> constants;
         const std::vector<uint8_t> code = random_loop_program(rng, &constants, calls);
-        const bool hooked = rng() % 4 == 0;
+        const bool hooked = rng() % 4 == 0, some_lines = hooked && rng() % 2 == 0;
+        for (uint8_t &b : lines)
+            b = some_lines ? static_cast<uint8_t>(rng() & rng()) : 0;
+        const auto line_set = [&](TestHost &h) {
+            if (some_lines) {
+                h.ops.statement_lines = lines.data();
+                h.ops.statement_line_count = 65536;
+            }
+        };
         const std::vector<uint32_t> numbers(std::begin(kLoopNumbers), std::end(kLoopNumbers));
-        const Outcome fast = run(code, constants, false, numbers, seen, hooked);
-        const Outcome general = run(code, constants, true, numbers, seen, hooked);
+        const Outcome fast = run(code, constants, false, numbers, seen, hooked, false, line_set);
+        const Outcome general = run(code, constants, true, numbers, seen, hooked, false, line_set);
         ASSERT_TRUE(fast == general) << "program " << n << ": state " << fast.state << "/" << general.state
                                      << ", exception " << fast.exception << "/" << general.exception << ", check "
                                      << fast.check << "/" << general.check << ", ip " << fast.ip << "/"
