@@ -209,14 +209,17 @@ Scope *Pass::open_scope()
 
 // ---- Names ------------------------------------------------------------------------------
 
-std::vector<Decl *> Pass::lookup_in(Scope *sc, const std::string &name)
+// The scope's own list, not a copy: a name is looked up far more often than entered, and most
+// callers only read the list.
+const std::vector<Decl *> &Pass::lookup_in(Scope *sc, const std::string &name)
 {
+    static const std::vector<Decl *> none;
     if (auto it = sc->names.find(name); it != sc->names.end())
         return it->second;
     if (sc->shared)
         if (auto it = sc->shared->names.find(name); it != sc->shared->names.end())
             return it->second;
-    return {};
+    return none;
 }
 
 Decl *Pass::own(Decl *d)
@@ -255,7 +258,7 @@ std::vector<Decl *> Pass::lookup(const std::string &name)
 {
     std::vector<Decl *> out;
     for (Scope *sc = scope; sc; sc = sc->parent) {
-        std::vector<Decl *> here = lookup_in(sc, name);
+        const std::vector<Decl *> &here = lookup_in(sc, name);
         if (here.empty())
             continue;
         bool subprograms = true;

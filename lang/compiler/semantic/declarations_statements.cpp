@@ -321,8 +321,9 @@ void Pass::ph2_parameters(Decl *d, uint32_t header)
             def = node(p, A_EXP_VOID);
         }
         for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
-            d->params.push_back({sym(id), mode, t, def != 0, def, id});
-            Decl *x = new_decl(mode, sym(id), id);
+            std::string name = sym(id);
+            d->params.push_back({name, mode, t, def != 0, def, id});
+            Decl *x = new_decl(mode, name, id);
             x->type = t;
             object_type(id, t);
             declared(id, id);

@@ -248,7 +248,7 @@ struct Pass {
 
     // ---- names
     std::vector<Decl *> lookup(const std::string &name);
-    std::vector<Decl *> lookup_in(Scope *sc, const std::string &name);
+    const std::vector<Decl *> &lookup_in(Scope *sc, const std::string &name);
     // STANDARD as the package whose body the unit is (compiled with option "S").
     Decl *standard_package();
     Decl *ph2_load_unit(const std::string &name, const std::string &schema = "");
