@@ -262,7 +262,12 @@ public:
     frame_path_list(const frame_path_list &from) { *this = from; }
     frame_path_list &operator=(const frame_path_list &from)
     {
-        if (this != &from) {
+        if (this == &from)
+            return *this;
+        if (from.size_ <= kInline) {
+            outer_.clear();
+            copy_inline(from);
+        } else {
             resize(from.size());
             std::copy(from.begin(), from.end(), begin());
         }
@@ -276,7 +281,7 @@ public:
                 outer_ = std::move(from.outer_);
             } else {
                 outer_.clear();
-                std::copy(from.inline_, from.inline_ + from.size_, inline_);
+                copy_inline(from);
             }
             size_ = from.size_;
             from.size_ = 0;
@@ -311,6 +316,13 @@ public:
 
 private:
     static constexpr size_t kInline = 4;
+    // The inline room copied whole, as bytes of a known length: a copy of only the frames in
+    // use is a call to the library's copy, and placed texts are moved about by the page.
+    void copy_inline(const frame_path_list &from)
+    {
+        std::memcpy(static_cast<void *>(inline_), from.inline_, sizeof inline_);
+        size_ = from.size_;
+    }
     // Only the first size_ are ever read: left as they are, not cleared for every text placed.
     value_type inline_[kInline];
     std::vector<value_type> outer_;
