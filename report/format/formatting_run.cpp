@@ -2775,10 +2775,15 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 {
     if (!page || !page->owns_text(p.text))
         std::free(p.text);
-    std::free(p.action_values);
-    std::free(p.codes);
+    // Most texts have no codes, action values or links: a page's end frees each entry of the
+    // page, and a call for every null among them was most of that.
+    if (p.action_values)
+        std::free(p.action_values);
+    if (p.codes)
+        std::free(p.codes);
     for (char *link : p.links)
-        std::free(link);
+        if (link)
+            std::free(link);
 }
 
 // The recorder entries and output trees of a page's placed texts, their entries numbered from
