@@ -826,9 +826,9 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
         const char *start = line.scanner.text + line.scanner.offset;
-        std::string text(start, txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars));
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
+        size_t length = txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars);
+        while (length && start[length - 1] == ' ')
+            --length;
         int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
         int32_t rise = 0;
         if (character_mode && cell_height > 0) {
@@ -838,8 +838,10 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             rise = top % cell_height;
         }
         // Made where the page keeps it: a placed text is a few hundred bytes, each moved once more
-        // was a good part of placing it.
-        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::move(text), rise);
+        // was a good part of placing it; its line goes straight in, as a short text handed on is
+        // copied at each step.
+        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::string(), rise);
+        placed.text.assign(start, length);
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
