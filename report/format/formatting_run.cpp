@@ -2778,7 +2778,7 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
     if (!page || !page->owns_text(p.text))
         std::free(p.text);
     // Most texts have no codes, action values or links: a page's end frees each entry of the
-    // page, and a call for every null among them was most of that.
+    // page, and a call for every null among them was a good part of that.
     if (p.action_values)
         std::free(p.action_values);
     if (p.codes)
