@@ -1257,20 +1257,32 @@ const char *win_font_file(const win_font *font) { return font->file.c_str(); }
 int win_font_pixel_size(const win_font *font) { return font->pixels; }
 int64_t win_font_average_advance(const win_font *font) { return font->average_advance; }
 
-int64_t win_font_advance(win_font *font, uint32_t code)
+namespace {
+
+// Out of the measuring loop's way: a character's first measure in a font, or one beyond the
+// font's first 256, asks the face; every later one of those 256 is a read of the table.
+[[gnu::noinline]] int64_t first_or_high_advance(win_font *font, uint32_t code)
 {
-    if (code < 256) {
-        int64_t &slot = font->low[code];
-        if (slot < 0)
-            slot = load_advance(font, code);
-        return slot;
-    }
+    if (code < 256)
+        return font->low[code] = load_advance(font, code);
     auto found = font->high.find(code);
     if (found != font->high.end())
         return found->second;
     int64_t advance = load_advance(font, code);
     font->high.emplace(code, advance);
     return advance;
+}
+
+} // namespace
+
+int64_t win_font_advance(win_font *font, uint32_t code)
+{
+    if (code < 256) {
+        const int64_t slot = font->low[code];
+        if (slot >= 0)
+            return slot;
+    }
+    return first_or_high_advance(font, code);
 }
 
 int64_t win_font_clusters(win_font *font, const uint32_t *codes, size_t count, uint32_t *cluster, int64_t *advance)

@@ -262,7 +262,12 @@ public:
     frame_path_list(const frame_path_list &from) { *this = from; }
     frame_path_list &operator=(const frame_path_list &from)
     {
-        if (this != &from) {
+        if (this == &from)
+            return *this;
+        if (from.size_ <= kInline) {
+            outer_.clear();
+            copy_inline(from);
+        } else {
             resize(from.size());
             std::copy(from.begin(), from.end(), begin());
         }
@@ -276,7 +281,7 @@ public:
                 outer_ = std::move(from.outer_);
             } else {
                 outer_.clear();
-                std::copy(from.inline_, from.inline_ + from.size_, inline_);
+                copy_inline(from);
             }
             size_ = from.size_;
             from.size_ = 0;
@@ -311,6 +316,13 @@ public:
 
 private:
     static constexpr size_t kInline = 4;
+    // The inline room copied whole, as bytes of a known length: a copy of only the frames in
+    // use is a call to the library's copy, and placed texts are moved about by the page.
+    void copy_inline(const frame_path_list &from)
+    {
+        std::memcpy(static_cast<void *>(inline_), from.inline_, sizeof inline_);
+        size_ = from.size_;
+    }
     // Only the first size_ are ever read: left as they are, not cleared for every text placed.
     value_type inline_[kInline];
     std::vector<value_type> outer_;
@@ -814,9 +826,9 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
     for (uint16_t i = 0; i < inst.out.line_count; ++i) {
         const txt_line &line = inst.out.lines[i];
         const char *start = line.scanner.text + line.scanner.offset;
-        std::string text(start, txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars));
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
+        size_t length = txt_char_bytes(rc, start, line.scanner.limit - line.scanner.offset, line.chars);
+        while (length && start[length - 1] == ' ')
+            --length;
         int32_t y = character_mode ? at.y0 + i : at.y0 + line.baseline;
         int32_t rise = 0;
         if (character_mode && cell_height > 0) {
@@ -826,8 +838,10 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             rise = top % cell_height;
         }
         // Made where the page keeps it: a placed text is a few hundred bytes, each moved once more
-        // was a good part of placing it.
-        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::move(text), rise);
+        // was a good part of placing it; its line goes straight in, as a short text handed on is
+        // copied at each step.
+        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::string(), rise);
+        placed.text.assign(start, length);
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)
@@ -2763,10 +2777,15 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 {
     if (!page || !page->owns_text(p.text))
         std::free(p.text);
-    std::free(p.action_values);
-    std::free(p.codes);
+    // Most texts have no codes, action values or links: a page's end frees each entry of the
+    // page, and a call for every null among them was a good part of that.
+    if (p.action_values)
+        std::free(p.action_values);
+    if (p.codes)
+        std::free(p.codes);
     for (char *link : p.links)
-        std::free(link);
+        if (link)
+            std::free(link);
 }
 
 // The recorder entries and output trees of a page's placed texts, their entries numbered from

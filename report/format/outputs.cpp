@@ -13,13 +13,18 @@ namespace {
 
 void free_own_texts(run_context *rc, lout_instance *o)
 {
-    fmt_free(rc, o->printer_before);
-    fmt_free(rc, o->printer_after);
+    // Few objects have printer codes or links, and every node of a page is released at its
+    // end: the nulls are passed by here, not handed one by one to the freeing call.
+    if (o->printer_before)
+        fmt_free(rc, o->printer_before);
+    if (o->printer_after)
+        fmt_free(rc, o->printer_after);
     o->printer_before = o->printer_after = nullptr;
-    for (char *&link : o->links) {
-        fmt_free(rc, link);
-        link = nullptr;
-    }
+    for (char *&link : o->links)
+        if (link) {
+            fmt_free(rc, link);
+            link = nullptr;
+        }
 }
 
 void release_rows(run_context *rc, lout_instance *o)
@@ -242,8 +247,10 @@ void lout_release(run_context *rc, lout_instance *o, int32_t with_chains, int32_
         return;
     release_rows(rc, o);
     lout_release_all(rc, o->body);
-    text_free_segments(rc, o->text.segments, o->text.segment_count);
-    lout_text_free_lines(rc, &o->text);
+    if (o->text.segments)
+        text_free_segments(rc, o->text.segments, o->text.segment_count);
+    if (o->text.lines)
+        lout_text_free_lines(rc, &o->text);
     if (o->recorded != &o->recorded_first)
         fmt_free(rc, o->recorded);
     free_own_texts(rc, o);
