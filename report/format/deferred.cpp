@@ -33,13 +33,19 @@ uint32_t append_copy(run_context *rc, ca_list *list, const defer_entry &entry)
     return 0;
 }
 
+// Takes the items from index `from` to the end off the list, the last first so that none moves.
+void cut(run_context *rc, ca_list *list, int32_t from)
+{
+    for (int32_t i = calpnitems(rc->ca, list) - 1; i >= from; --i)
+        calpdelete(rc->ca, list, i);
+}
+
 // Frees the entries from index `from` to the end and takes them off the list.
 void truncate(run_context *rc, ca_list *list, int32_t from)
 {
-    for (int32_t i = calpnitems(rc->ca, list) - 1; i >= from; --i) {
+    for (int32_t i = calpnitems(rc->ca, list) - 1; i >= from; --i)
         fmt_free(rc, entry_at(rc, list, i));
-        calpdelete(rc->ca, list, i);
-    }
+    cut(rc, list, from);
 }
 
 void destroy_list(run_context *rc, ca_list *list)
@@ -167,20 +173,27 @@ uint32_t defer_resolve(run_context *rc, defer_lists *lists, uint16_t mask, int32
     ca_list *list = lists->lists[n];
     if (!list)
         return 0;
-    for (int32_t i = 0; i < calpnitems(rc->ca, list);) {
-        defer_entry *entry = entry_at(rc, list, i);
+    // The filled entries leave in one pass: the waiting ones move down over them, in their
+    // order, and the list is cut after the last. No fill adds to or reads the list.
+    const int32_t count = calpnitems(rc->ca, list);
+    int32_t waiting = 0;
+    uint32_t status = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uintptr_t item = calpitem(rc->ca, list, i);
+        auto *entry = reinterpret_cast<defer_entry *>(item);
         int32_t done = 0;
-        if (entry->object->kind != LOBJ_FIELD || (mask & entry->object->source_kind))
-            if (uint32_t status = fill(rc, entry, mask, flag, user, &done))
-                return status;
-        if (!done) {
-            ++i;
+        if (!status && (entry->object->kind != LOBJ_FIELD || (mask & entry->object->source_kind)))
+            status = fill(rc, entry, mask, flag, user, &done);
+        if (done && !status) {
+            fmt_free(rc, entry);
             continue;
         }
-        fmt_free(rc, entry);
-        calpdelete(rc->ca, list, i);
+        if (waiting != i)
+            calpreplace(rc->ca, list, waiting, item);
+        ++waiting;
     }
-    return 0;
+    cut(rc, list, waiting);
+    return status;
 }
 
 void defer_replace_output(run_context *rc, defer_lists *lists, int64_t old_output, int64_t new_output)

@@ -353,6 +353,7 @@ struct pending_text {
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
+    bool replaced = false;   // its page-end value was placed anew; it leaves once the page's values are in
     // The object's link texts (link tag, bookmark, action, hyperlink) its output takes.
     std::string links[4]{};
     // A button's values of its record (fmt_button_values).
@@ -2374,10 +2375,11 @@ void fmt_next_section(run_context *rc, fmt_run_data *run)
 struct page_end {
     fmt_run_data *run;
     int32_t page;
+    size_t replaced = 0;  // texts whose values were placed anew
 };
 uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
 {
-    const auto *end = static_cast<const page_end *>(user);
+    auto *end = static_cast<page_end *>(user);
     fmt_run_data *run = end->run;
     *done = 1;
     pending_text *p = page_text(run, entry->output);
@@ -2389,20 +2391,31 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
             return static_cast<uint32_t>(code);
     const int32_t x = p->x, y = p->y;
     const auto path = std::move(p->path);
-    const size_t at = static_cast<size_t>(p - run->page.data());
-    run->page.erase(run->page.begin() + static_cast<std::ptrdiff_t>(at));
+    const bool margin = static_cast<size_t>(p - run->page.data()) < run->body_start;
+    // Taken off the page with the others once all are in: erasing each at once would move
+    // every later text once per value.
+    p->replaced = true;
+    p->output = 0;
+    ++end->replaced;
     auto *object = const_cast<fmt_lobj *>(entry->object);
     const size_t first = run->page.size();
     text_refit_own_size(rc, run, object, x, y);
     for (size_t i = first; i < run->page.size(); ++i)
         run->page[i].path = path;
     // A margin's value stays the margin's, though its lines now come after the body's texts.
-    if (at < run->body_start) {
-        --run->body_start;
+    if (margin)
         for (size_t i = first; i < run->page.size(); ++i)
             run->page[i].in_margin = true;
-    }
     return 0;
+}
+
+// The texts whose values were placed anew leave the page in one pass, the rest in their order.
+void take_off_replaced(fmt_run_data *run)
+{
+    const auto replaced = [](const pending_text &p) { return p.replaced; };
+    const auto body = run->page.begin() + static_cast<std::ptrdiff_t>(run->body_start);
+    run->body_start -= static_cast<size_t>(std::count_if(run->page.begin(), body, replaced));
+    std::erase_if(run->page, replaced);
 }
 
 uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
@@ -2411,6 +2424,8 @@ uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
     page_end end{run, page};
     const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE | SRC_LATE_PAGE, 0, 1, fill_page_end_value, &end);
     run->filling_page_end = false;
+    if (end.replaced)
+        take_off_replaced(run);
     if (status)
         return push(rc, status);
     if (run->report.page_end) {
