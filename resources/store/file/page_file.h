@@ -180,6 +180,9 @@ struct roi_store {
     ros::CursorSlot *cursors[4];
     int32_t path_page[ros::MAXLEVELS];
     int32_t path_off[ros::MAXLEVELS];
+    int16_t path_index[ros::MAXLEVELS];    // the entry path_off names, counted from 0; -1 before the first
+    int16_t insert_guess[ros::MAXLEVELS];  // where the key after the last insert would go, per level
+    bool insert_guessed;                   // insert_guess holds the last insert's path
     uint8_t header[512];
     uint8_t *root;
     uint32_t file_vsn;
@@ -245,7 +248,7 @@ void *store_alloc(roi_store *ps, size_t n);
 void store_free(roi_store *ps, void *p);
 
 // Index operations.
-int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal);
+int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal, bool guessed = false);
 uint8_t *find_equal(ut_context *ctx, roi_store *ps, const uint8_t *key);
 uint8_t *find_at_or_after(ut_context *ctx, roi_store *ps, const uint8_t *key);
 uint8_t *next_entry(ut_context *ctx, roi_store *ps);

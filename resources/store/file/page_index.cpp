@@ -24,8 +24,9 @@ static uint8_t *path_page(ut_context *ctx, roi_store *ps, int level)
 
 // Binary search within one page; sets path_off[level] to the first equal entry or else the last
 // entry below the key, and returns the compare result with the first entry not below it (1 when
-// the key sorts after the whole page).
-static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const uint8_t *key, int level)
+// the key sorts after the whole page). A guess (-1 none) names the first entry the key is
+// thought not to sort after: the entries either side of it are compared first.
+static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const uint8_t *key, int level, int guess)
 {
     // The entry offsets of a page are worked out once while it stays unchanged in its slot.
     PoolSlot *slot = slot_of(library(ctx), pg);
@@ -40,32 +41,32 @@ static int32_t search_page(ut_context *ctx, roi_store *ps, uint8_t *pg, const ui
         for (int o = 0; o < used; o += entry_size(pg + 16 + o)) offs[n++] = (uint16_t)o;
         if (slot) slot->noffs = (int16_t)n;
     }
-    // Keys that sort after the whole page (appends in key order) need one comparison; any other
-    // key has then been compared with the last entry, and the halving goes on below it.
+    // The key sorts after every entry below low and after none above high; at_low is the
+    // comparison with the entry after high (1 when there is none). Low ends at the first entry
+    // the key does not sort after, whichever entries are compared on the way, and no entry is
+    // compared twice.
     int low = 0, high = n - 1;
-    // The comparison with the entry at low once high has moved below it: low ends at the first
-    // entry the key does not sort after, and no entry is compared twice.
     int32_t at_low = 1;
-    if (n > 0) {
-        at_low = ps->compare(ctx, key, pg + 16 + offs[n - 1]);
-        if (at_low > 0) {
-            ps->path_off[level] = offs[n - 1];
-            return 1;
-        }
-        high = n - 2;
-    }
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int32_t r = ps->compare(ctx, key, pg + 16 + offs[mid]);
+    auto probe = [&](int i) {
+        const int32_t r = ps->compare(ctx, key, pg + 16 + offs[i]);
         if (r > 0)
-            low = mid + 1;
+            low = i + 1;
         else {
-            high = mid - 1;
+            high = i - 1;
             at_low = r;
         }
+    };
+    if (guess >= 0 && guess <= n) {
+        if (guess > 0) probe(guess - 1);
+        if (low == guess && guess < n) probe(guess);
+    } else if (n > 0) {
+        // Keys that sort after the whole page (appends in key order) need one comparison.
+        probe(n - 1);
     }
+    while (low <= high) probe((low + high) / 2);
     const int pos = at_low == 0 ? low : high;
     ps->path_off[level] = pos < 0 ? -1 : offs[pos];
+    ps->path_index[level] = (int16_t)pos;
     return at_low;
 }
 
@@ -79,7 +80,7 @@ static void reset_budget(ut_context *ctx, roi_store *ps)
     ps->walk_budget = (std::min(pages, present) + 1) * (FREESPACE / 8);
 }
 
-int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal)
+int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_equal, bool guessed)
 {
     reset_budget(ctx, ps);
     ps->walk_status = 1;
@@ -92,7 +93,7 @@ int32_t search(ut_context *ctx, roi_store *ps, const uint8_t *key, bool stop_at_
         ps->path_page[level] = addr;
         ps->level = level;
         ps->current = pg;
-        int32_t r = search_page(ctx, ps, pg, key, level);
+        int32_t r = search_page(ctx, ps, pg, key, level, guessed ? ps->insert_guess[level] : -1);
         if (r == 0 || r == CMP_PATTERN) {
             if (stop_at_equal) return r;
             result = r;
@@ -434,7 +435,8 @@ int32_t roiins(ut_context *ctx, roi_store *ps, uint8_t *entry)
     int len = entry_len(entry);
     if (len > 2012 || len < 2) return rosTOOBIG;
     for (int attempt = 0; attempt < 4; attempt++) {
-        int32_t r = search(ctx, ps, entry, false);
+        int32_t r = search(ctx, ps, entry, false, ps->insert_guessed);
+        ps->insert_guessed = false;
         if (r == rosNOSPACE || r == rosPAGEFREE) return r;
         if (ps->nodup == 1 && (r == 0 || r == CMP_PATTERN)) return rosUNIQUE;
         // An equal record lies outside the page the search reached only when the search met
@@ -456,6 +458,13 @@ int32_t roiins(ut_context *ctx, roi_store *ps, uint8_t *entry)
         if (may_grow_past_limit(ctx, ps)) return rosTOOBIG;
         s32(entry, -1);
         r = insert_at_path(ctx, ps, entry);
+        if (r == 1 && ps->insert_status != rosSPLIT) {
+            // Records often come in key order: the next one goes through the same interior
+            // entries and just after this one in the leaf.
+            for (int l = 0; l < ps->level; l++) ps->insert_guess[l] = (int16_t)(ps->path_index[l] + 1);
+            ps->insert_guess[ps->level] = (int16_t)(ps->path_index[ps->level] + 2);
+            ps->insert_guessed = true;
+        }
         if (r != rosSPLIT && ps->insert_status != rosSPLIT) return r;
         ps->insert_status = 1;
     }

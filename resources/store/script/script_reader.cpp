@@ -436,23 +436,25 @@ int Reader::next()
         pushed_ = false;
         return sc_->kind;
     }
+    // Each delimiter is looked for only where the token begins with its first character.
+    char c;
     for (;;) {
         if (stop_ || !skip_blanks()) return set(TK_EOF, "");
-        if (!at("/*")) break;
+        c = cur();
+        if (c != '/' || !at("/*")) break;
         sc_->pos += 2;
         comment();
     }
     sc_->type = 0;
-    if (at(sc_->begq)) {
+    if (c == sc_->begq[0] && at(sc_->begq)) {
         // Into the token's own room, which the tokens before it have made large enough.
         sc_->token.clear();
         if (!quoted_text(sc_->token)) return set(TK_EOF, "");
         sc_->kind = TK_QUOTED;
         return TK_QUOTED;
     }
-    char c = cur();
     const std::string_view one(sc_->buf.data() + sc_->pos, 1);
-    if (at("*/")) {
+    if (c == '*' && at("*/")) {
         sc_->pos += 2;
         return set(TK_CEND, "*/");
     }
