@@ -4,6 +4,7 @@
 // every index is checked against its part, because trees arrive from outside in images.
 #include "engine_internal.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 
@@ -224,6 +225,21 @@ uint32_t treiod(runtime_session *s, uint32_t n)
     return list ? static_cast<uint32_t>(list->element) : 0;
 }
 
+namespace {
+
+// The kinds whose symbol is their own text, by kind number: a symbol is read for every name the
+// semantic pass meets, so its kind is not searched for in a list.
+constexpr std::array<bool, 256> kNamedKinds = [] {
+    std::array<bool, 256> named{};
+    for (int32_t k :
+         {12,  16,  25,  32,  39,  44,  51,  54,  66,  75,  78,  85,  86,  90,  95,  102, 107, 110, 115, 118,
+          119, 137, 142, 151, 156, 157, 158, 159, 160, 161, 162, 164, 170, 183, 195, 196, 202, 217, 222, 223})
+        named[k] = true;
+    return named;
+}();
+
+}  // namespace
+
 const char *tresym(runtime_session *s, uint32_t n)
 {
     if (!n)
@@ -242,9 +258,7 @@ const char *tresym(runtime_session *s, uint32_t n)
         n = tregnn(s, n, 0);
         kind = trekin(s, n);
     }
-    if (kind_in(kind, {12, 16, 25, 32, 39, 44, 51, 54, 66, 75, 78, 85, 86, 90, 95, 102, 107, 110, 115, 118,
-                       119, 137, 142, 151, 156, 157, 158, 159, 160, 161, 162, 164, 170, 183, 195, 196, 202,
-                       217, 222, 223})) {
+    if (kind >= 0 && kind < static_cast<int32_t>(kNamedKinds.size()) && kNamedKinds[kind]) {
         const char *t = tregnt(s, n, 11);
         return t ? t : "";
     }

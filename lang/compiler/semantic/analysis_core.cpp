@@ -79,7 +79,7 @@ std::vector<uint32_t> Pass::list(uint32_t n, int32_t attribute) const { return t
 
 const char *Pass::text(uint32_t n, int32_t attribute) const { return tre_text_at(s, n, attribute); }
 
-std::string Pass::sym(uint32_t n) const
+const char *Pass::symbol(uint32_t n) const
 {
     if (!n)
         return "";
@@ -88,6 +88,8 @@ std::string Pass::sym(uint32_t n) const
     const char *t = tresym(s, n);
     return t ? t : "";
 }
+
+std::string Pass::sym(uint32_t n) const { return symbol(n); }
 
 void Pass::define(uint32_t name, const Decl *d)
 {
@@ -211,7 +213,7 @@ Scope *Pass::open_scope()
 
 // The scope's own list, not a copy: a name is looked up far more often than entered, and most
 // callers only read the list.
-const std::vector<Decl *> &Pass::lookup_in(Scope *sc, const std::string &name)
+const std::vector<Decl *> &Pass::lookup_in(Scope *sc, std::string_view name)
 {
     static const std::vector<Decl *> none;
     if (auto it = sc->names.find(name); it != sc->names.end())
@@ -254,7 +256,7 @@ Decl *Pass::own(Decl *d)
 
 // The innermost declarations of a name; subprograms of outer scopes join inner subprograms of
 // the same name, so that overloads declared at several levels are all candidates.
-std::vector<Decl *> Pass::lookup(const std::string &name)
+std::vector<Decl *> Pass::lookup(std::string_view name)
 {
     std::vector<Decl *> out;
     for (Scope *sc = scope; sc; sc = sc->parent) {
@@ -438,7 +440,7 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
         // schema of the unit the second name gives.
         uint32_t first = node(prefix, A_NAME);
         std::string unit = sym(node(prefix, A_DESIGNATOR_CHAR));
-        if (kind(first) == DI_USED_NAME && lookup(sym(first)).empty()) {
+        if (kind(first) == DI_USED_NAME && lookup(symbol(first)).empty()) {
             bool through_schema = false;
             Decl *u = ph2_library_unit("", prefix, &through_schema);
             if (through_schema)
@@ -450,7 +452,7 @@ std::vector<Decl *> Pass::ph2_selected(uint32_t sel)
         if (pre.empty())
             pre = ph2_selected(prefix);
     } else {
-        pre = lookup(sym(prefix));
+        pre = lookup(symbol(prefix));
         if (pre.empty()) {
             // Neither declared nor a library unit: a table of the database, which outside
             // SQL is refused where the name is used (357).
@@ -516,35 +518,40 @@ std::vector<Decl *> Pass::ph2_resolve(uint32_t name, bool as_call)
     }
     if (k == Q_BIND)
         return {};
-    std::string text = sym(name);
     if (sql && !as_call) {
         if (Decl *c = ph2_column(name)) {
             define(name, c);
             return {c};
         }
     }
+    // The name is read where the tree holds it; a name declared nowhere is copied first, as
+    // reading a library unit or a table for it may grow the trees.
+    std::string held;
+    std::string_view text = symbol(name);
     std::vector<Decl *> found = lookup(text);
     if (found.empty()) {
-        if (Decl *u = ph2_load_unit(text))
+        held = text;
+        text = held;
+        if (Decl *u = ph2_load_unit(held))
             found.push_back(u);
     }
     if (found.empty() && text == "VARCHAR2")
         found = lookup("CHAR");
     if (found.empty() && !sql) {
-        if (Decl *t = ph2_table_unit("", text))
+        if (Decl *t = ph2_table_unit("", held))
             found.push_back(t);
     }
     if (found.empty())
-        report_at(201, 3, name, text);
+        report_at(201, 3, name, held);
     Decl *first = found.front();
     bool overloadable = first->kind == DK::Function || first->kind == DK::Procedure;
     if (found.size() == 2 && !overloadable)
-        report_at(371, 3, name, text);
+        report_at(371, 3, name, std::string(text));
     if (found.size() > 2 && !overloadable)
-        report_at(201, 3, name, text);
+        report_at(201, 3, name, std::string(text));
     if (first->kind == DK::Type && first->type && first->type->kind == TK::Integer &&
         options.find('}') == std::string::npos)
-        report_at(377, 1, name, text);
+        report_at(377, 1, name, std::string(text));
     if (text == "CHAR" || text == "CHARACTER" || text == "INTEGER")
         ph2_flag(name, 1407);
     // The parameter of a FOR loop over a query that was ignored has no type to give.
@@ -1780,7 +1787,7 @@ void Pass::ph2_sql_only_name(uint32_t name)
 std::vector<Decl *> Pass::ph2_called_name(uint32_t name)
 {
     if (kind(name) == D_USED_OP || kind(name) == D_USED_BLTN_OP) {
-        std::vector<Decl *> candidates = lookup(sym(name));
+        std::vector<Decl *> candidates = lookup(symbol(name));
         if (candidates.empty())
             ph2_report_sym(313, 3, name);
         return candidates;

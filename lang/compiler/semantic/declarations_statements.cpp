@@ -27,7 +27,7 @@ bool ph2_literal_small(Pass &p, uint32_t n, long long *out)
         *out = std::strtoll(p.text(n, L_NUMREP), nullptr, 10);
         return true;
     }
-    if (p.kind(n) == D_FUNCTION_CALL && p.sym(p.node(n, A_NAME)) == "-") {
+    if (p.kind(n) == D_FUNCTION_CALL && std::strcmp(p.symbol(p.node(n, A_NAME)), "-") == 0) {
         std::vector<uint32_t> a = p.list(p.node(n, AS_PARAM_ASSOC), AS_LIST);
         if (a.size() == 1 && ph2_literal_small(p, a[0], out)) {
             *out = -*out;
@@ -138,9 +138,9 @@ Type *Pass::ph2_type_attribute(uint32_t a)
         std::vector<Decl *> found;
         if (kind(prefix) == D_SELECTED) {
             uint32_t tp = node(prefix, A_NAME);
-            if (kind(tp) == DI_USED_NAME && lookup(sym(tp)).empty()) {
+            if (kind(tp) == DI_USED_NAME && lookup(symbol(tp)).empty()) {
                 if (Decl *t = ph2_table_unit("", sym(tp))) {
-                    std::vector<Decl *> c = lookup_in(t->type->fields, sym(node(prefix, A_DESIGNATOR_CHAR)));
+                    std::vector<Decl *> c = lookup_in(t->type->fields, symbol(node(prefix, A_DESIGNATOR_CHAR)));
                     sql_mode = saved;
                     if (c.empty())
                         report_at(302, 3, prefix, sym(node(prefix, A_DESIGNATOR_CHAR)));
@@ -312,7 +312,7 @@ void Pass::object(uint32_t d)
 
 void Pass::ph2_parameters(Decl *d, uint32_t header)
 {
-    for (uint32_t p : list(node(header, AS_PARAM), AS_LIST)) {
+    for (uint32_t p : in_place(node(header, AS_PARAM), AS_LIST)) {
         DK mode = kind(p) == D_OUT ? DK::Out : kind(p) == D_IN_OUT ? DK::InOut : DK::In;
         Type *t = ph2_type_mark(node(p, A_NAME));
         uint32_t def = node(p, A_EXP_VOID);
@@ -320,10 +320,9 @@ void Pass::ph2_parameters(Decl *d, uint32_t header)
             ph2_expression(def, ph2_base_type(t), true, p, A_EXP_VOID);
             def = node(p, A_EXP_VOID);
         }
-        for (uint32_t id : list(node(p, AS_ID), AS_LIST)) {
-            std::string name = sym(id);
-            d->params.push_back({name, mode, t, def != 0, def, id});
-            Decl *x = new_decl(mode, name, id);
+        for (uint32_t id : in_place(node(p, AS_ID), AS_LIST)) {
+            Decl *x = new_decl(mode, sym(id), id);
+            d->params.push_back({x->name, mode, t, def != 0, def, id});
             x->type = t;
             object_type(id, t);
             declared(id, id);
@@ -384,7 +383,7 @@ void Pass::subprogram_body(uint32_t body, bool unit_level)
     uint32_t designator = node(body, A_DESIGNATOR);
     uint32_t header = node(body, A_HEADER);
     // A body may complete only a subprogram-like declaration of its name in the same scope.
-    for (Decl *other : lookup_in(scope, sym(designator)))
+    for (Decl *other : lookup_in(scope, symbol(designator)))
         if (other->kind != DK::Function && other->kind != DK::Procedure && other->kind != DK::Cursor &&
             !other->form)
             ph2_report_sym(305, 3, designator);
@@ -1128,9 +1127,9 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
     std::string name = sym(node(p, A_ID));
     std::vector<uint32_t> args = list(node(p, AS_PARAM_ASSOC), AS_LIST);
     auto subprogram_of = [&](uint32_t a) -> std::vector<Decl *> {
-        std::string n = kind(a) == D_STRING ? text(a, L_SYMREP) : sym(a);
+        std::string_view n = kind(a) == D_STRING ? text(a, L_SYMREP) : symbol(a);
         if (kind(a) == D_STRING && n.empty())
-            n = sym(a);
+            n = symbol(a);
         return lookup(n);
     };
     auto small = [&](uint32_t a) -> long long {
@@ -1198,7 +1197,7 @@ void Pass::ph2_pragma(uint32_t p, bool declaration_form)
         return;
     }
     if (name == "EXCEPTION_INIT" && !args.empty()) {
-        std::vector<Decl *> found = lookup(sym(args[0]));
+        std::vector<Decl *> found = lookup(symbol(args[0]));
         if (found.empty()) {
             ph2_report_sym(109, 2, args[0]);
             return;

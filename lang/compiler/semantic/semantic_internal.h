@@ -15,6 +15,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ph2 {
@@ -84,7 +85,8 @@ struct Decl {
 
 struct Scope {
     Scope *parent = nullptr;
-    std::map<std::string, std::vector<Decl *>> names;
+    // Found by the tree's own texts, not copies of them; the order is the names' as strings.
+    std::map<std::string, std::vector<Decl *>, std::less<>> names;
     // The kept scope whose names this one continues, read-only: a name of its own hides the
     // kept one. A pass's STANDARD scope continues the kept STANDARD's.
     const Scope *shared = nullptr;
@@ -200,8 +202,12 @@ struct Pass {
     // ---- tree access (analysis_core.cpp)
     uint32_t node(uint32_t n, int32_t attribute) const;
     std::vector<uint32_t> list(uint32_t n, int32_t attribute) const;
+    // A list walked where it lies, by a reader that does not change it meanwhile.
+    tre_list_view in_place(uint32_t n, int32_t attribute) const { return tre_list_in_place(s, n, attribute); }
     const char *text(uint32_t n, int32_t attribute = L_SYMREP) const;
     std::string sym(uint32_t n) const;
+    // The same text where it lies in the tree, for a reader done with it before the tree grows.
+    const char *symbol(uint32_t n) const;
     int32_t kind(uint32_t n) const { return n ? trekin(s, n) : 0; }
     uint32_t number(uint32_t n, int32_t attribute) const;
     // Writes the chosen definition on a used name (the selector of a selected name), where the
@@ -247,8 +253,8 @@ struct Pass {
     void close_scope(Scope *saved) { scope = saved; }
 
     // ---- names
-    std::vector<Decl *> lookup(const std::string &name);
-    const std::vector<Decl *> &lookup_in(Scope *sc, const std::string &name);
+    std::vector<Decl *> lookup(std::string_view name);
+    const std::vector<Decl *> &lookup_in(Scope *sc, std::string_view name);
     // STANDARD as the package whose body the unit is (compiled with option "S").
     Decl *standard_package();
     Decl *ph2_load_unit(const std::string &name, const std::string &schema = "");

@@ -199,7 +199,7 @@ void Pass::ph2_subquery_targets(const std::vector<uint32_t> &targets, uint32_t s
     for (size_t i = 0; i < items.size(); ++i) {
         uint32_t n = targets[i];
         uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
-        Type *column = lookup_in(table->type->fields, sym(c)).front()->type;
+        Type *column = lookup_in(table->type->fields, symbol(c)).front()->type;
         if (!ph2_compatible(items[i], column, true, false)) {
             level = 0;
             report_at(384, 3, n, sym(c));
@@ -477,7 +477,7 @@ void Pass::sql_body(uint32_t stm)
                 for (size_t j = 0; j < i; ++j)
                     if (sym(columns[i]) == sym(columns[j]))
                         ph2_report_sym(408, 2, columns[i]);
-                std::vector<Decl *> c = lookup_in(t->type->fields, sym(columns[i]));
+                std::vector<Decl *> c = lookup_in(t->type->fields, symbol(columns[i]));
                 if (c.empty())
                     ph2_report_sym(390, 3, columns[i]);
                 column_types.push_back(c.front()->type);
@@ -519,7 +519,7 @@ void Pass::sql_body(uint32_t stm)
                 Type *ct = t_unknown;
                 for (uint32_t n : names) {
                     uint32_t c = kind(n) == D_SELECTED ? node(n, A_DESIGNATOR_CHAR) : n;
-                    std::vector<Decl *> found = lookup_in(t->type->fields, sym(c));
+                    std::vector<Decl *> found = lookup_in(t->type->fields, symbol(c));
                     if (found.empty())
                         report_at(391, 3, n, sym(c));
                     ct = found.front()->type;

@@ -396,6 +396,32 @@ std::vector<uint32_t> tre_list_at(runtime_session *s, uint32_t node, int32_t att
     return out;
 }
 
+tre_list_view tre_list_in_place(runtime_session *s, uint32_t node, int32_t attribute)
+{
+    int32_t slot;
+    if (!has_attribute(s, node, attribute, &slot))
+        return {s, nullptr};
+    return {s, reinterpret_cast<const lis_cell *>(tregnl(s, node, slot, attribute))};
+}
+
+// The same bound on a list's length as tre_list_at's.
+void tre_list_view::iterator::skip_empty()
+{
+    for (; cell_; cell_ = cell_->next) {
+        if (++cells_ > 0x10000)
+            pppjmp(s_, QRO_CHECK_DAMAGED_IMAGE);
+        if (cell_->element)
+            return;
+    }
+}
+
+tre_list_view::iterator &tre_list_view::iterator::operator++()
+{
+    cell_ = cell_->next;
+    skip_empty();
+    return *this;
+}
+
 const char *tre_text_at(runtime_session *s, uint32_t node, int32_t attribute)
 {
     int32_t slot;

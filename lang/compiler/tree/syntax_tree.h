@@ -69,6 +69,32 @@ uint32_t tree_type_of(runtime_session *, uint32_t node);
 // or "" for node 0 or a kind without it.
 uint32_t tre_node_at(runtime_session *, uint32_t node, int32_t attribute);
 std::vector<uint32_t> tre_list_at(runtime_session *, uint32_t node, int32_t attribute);
+// The same elements read in place, for a reader that does not change the list as it walks it:
+// no copy is made.
+class tre_list_view {
+public:
+    class iterator {
+    public:
+        iterator(runtime_session *s, const lis_cell *cell) : s_(s), cell_(cell) { skip_empty(); }
+        uint32_t operator*() const { return static_cast<uint32_t>(cell_->element); }
+        iterator &operator++();
+        bool operator!=(const iterator &other) const { return cell_ != other.cell_; }
+
+    private:
+        void skip_empty();
+        runtime_session *s_;
+        const lis_cell *cell_;
+        size_t cells_ = 0;
+    };
+    tre_list_view(runtime_session *s, const lis_cell *first) : s_(s), first_(first) {}
+    iterator begin() const { return {s_, first_}; }
+    iterator end() const { return {s_, nullptr}; }
+
+private:
+    runtime_session *s_;
+    const lis_cell *first_;
+};
+tre_list_view tre_list_in_place(runtime_session *, uint32_t node, int32_t attribute);
 const char *tre_text_at(runtime_session *, uint32_t node, int32_t attribute);
 uint32_t tre_number_at(runtime_session *, uint32_t node, int32_t attribute);
 
