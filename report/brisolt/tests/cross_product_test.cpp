@@ -393,6 +393,15 @@ protected:
         }
     }
 
+    // `report` saved as `name`.rex in a folder of its own; each printing's lines must be `expected`.
+    void prints_lines(const std::string &folder, const std::string &name, const std::string &report,
+                      const std::vector<std::vector<std::string>> &expected)
+    {
+        TemporaryFolder dir(folder);
+        std::ofstream(dir.str() + "/" + name + ".rex") << report;
+        each_printing(dir, name, [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+    }
+
     // The sales of three regions in two countries the enclosed matrices are run over.
     void fill_regions(Session &db)
     {
@@ -541,9 +550,7 @@ protected:
             start = k + 1;
         }
         ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kEnclosed;
-        TemporaryFolder dir("cell-shares");
-        std::ofstream(dir.str() + "/shares.rex") << report;
-        each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+        prints_lines("cell-shares", "shares", report, expected);
     }
 };
 
@@ -631,9 +638,7 @@ TEST_P(CrossProduct, AMatrixInsideAGroupIsPrintedForEachRecordOfThatGroup)
         SCOPED_TRACE(reset.name);
         ASSERT_FALSE(reset.report.empty()) << "the places the edits go are gone from " << kEnclosed;
         const std::vector<std::vector<std::string>> expected = enclosed_lines(db, reset.window, reset.countries);
-        TemporaryFolder dir("enclosed-matrix");
-        std::ofstream(dir.str() + "/enclosed.rex") << reset.report;
-        each_printing(dir, "enclosed", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+        prints_lines("enclosed-matrix", "enclosed", reset.report, expected);
     }
 }
 
@@ -659,9 +664,7 @@ TEST_P(CrossProduct, AGroupsShareOfTheReportTakesEachMatrixItEnclosesOnce)
             line.insert(line.end(), shares[line[0]].begin(), shares[line[0]].end());
     const std::string report = with_region_shares();
     ASSERT_FALSE(report.empty()) << "the places the edits go are gone from " << kEnclosed;
-    TemporaryFolder dir("region-shares");
-    std::ofstream(dir.str() + "/shares.rex") << report;
-    each_printing(dir, "shares", [&](const std::string &text) { EXPECT_EQ(lines_of(text), expected) << text; });
+    prints_lines("region-shares", "shares", report, expected);
 }
 
 // A cell's share of a total, a percentage in the matrix: computed at the group that encloses
