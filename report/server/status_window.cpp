@@ -214,14 +214,20 @@ int32_t text_x(ut_context *tk, int32_t column, const std::string &text, const in
     return column == 0 ? rights[0] - text_width(tk, text) : lefts[column];
 }
 
-// The number, name and status texts of one job row, as the job pane shows them.
-void row_texts(server_state *state, int32_t row, std::string texts[3])
+// The number, name and status texts of one job row, as the job pane shows them. A status
+// text depends only on the job's state and progress: a job in the same ones as `like` shows
+// `like_status`, the text already made for that job.
+void row_texts(server_state *state, int32_t row, std::string texts[3], const server_job *like = nullptr,
+               const std::string *like_status = nullptr)
 {
     const server_job *job = srv_line_job(state, row);
     // The row's number as "%d" writes it; every refresh writes each shown row's number again.
     texts[0] = row == 0 && state->sync_job_running ? "S" : std::to_string(row + (state->sync_job_running ? 0 : 1));
     texts[1] = job ? job->name : "";
-    texts[2] = job ? srv_status_text(*job) : "";
+    if (job && like && job->state == like->state && job->progress == like->progress)
+        texts[2] = *like_status;
+    else
+        texts[2] = job ? srv_status_text(*job) : "";
 }
 
 // What each row the pane's last geometry has room for shows: selection and texts.
@@ -231,11 +237,15 @@ std::vector<srv_row_key> row_keys(server_state *state)
     std::vector<srv_row_key> keys;
     const int32_t lines = srv_line_count(state);
     keys.reserve(static_cast<size_t>(std::max(lines, 0)));
+    // A queue's rows mostly wait alike: each row takes the status text of the row above when
+    // its job's state and progress are the same.
+    const server_job *above = nullptr;
     for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
         srv_row_key key;
         key.selected = row == state->window.selected;
-        row_texts(state, row, key.texts);
+        row_texts(state, row, key.texts, above, above ? &keys.back().texts[2] : nullptr);
         keys.push_back(std::move(key));
+        above = srv_line_job(state, row);
     }
     return keys;
 }
@@ -736,13 +746,15 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
     std::copy(rights, rights + 3, ui->painted_rights);
     const int32_t number_left = lefts[0], status_right = rights[2];
 
-    // A line of text whose row lies a whole row or more clear of the exposed box cannot reach
-    // it, whatever its glyphs' overhang.
+    // A row's glyphs reach at most half a row beyond its box, as far as a change of the jobs
+    // marks around the rows that differ: a line of text whose box with that half row round it
+    // misses the exposed box cannot reach it.
+    const int32_t reach = ui->row_height / 2;
     const auto text_reaches = [&](int32_t top) {
-        return top + 2 * ui->row_height > box.top && top - ui->row_height < box.bottom;
+        return top + ui->row_height + reach > box.top && top - reach < box.bottom;
     };
     const auto text_reaches_across = [&](int32_t x, const std::string &text) {
-        return x + text_width(tk, text) + ui->row_height > box.left && x - ui->row_height < box.right;
+        return x + text_width(tk, text) + reach > box.left && x - reach < box.right;
     };
     const int32_t header_top = ui->job_top + kPixelsPerInch / 8;
     const int32_t header_bottom = header_top + ui->row_height;

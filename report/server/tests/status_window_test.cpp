@@ -314,6 +314,11 @@ namespace {
 
 TEST_F(StatusWindowOnScreen, AnyExposedAreaPaintsWhatAWholeRepaintPaints)
 {
+    // Names whose descenders and accented capitals reach as far beyond their rows as glyphs do.
+    state.queue[0]->name = "gypjq";
+    state.queue[1]->name = "\u00C9bypass";
+    state.queue[2]->name = "\u00C5qy";
+    srv_refresh_jobs(&state);
     srv_log_line(&state, "first line");
     choose(SRV_CMD_LOG);
     press(row_middle(2));
@@ -336,6 +341,15 @@ TEST_F(StatusWindowOnScreen, AnyExposedAreaPaintsWhatAWholeRepaintPaints)
         {static_cast<int16_t>(ui->client_width - 13), static_cast<int16_t>(ui->job_bottom - 2), 6, 6},
         {0, static_cast<int16_t>(ui->log_top - 3), 512, 5},
         {0, static_cast<int16_t>(ui->job_bottom), 512, static_cast<int16_t>(ui->log_top - ui->job_bottom)},
+        // Lines and columns just inside and just outside half a row beyond a row's texts.
+        {0, static_cast<int16_t>(boundary(1) - r / 2 - 1), 512, 1},
+        {0, static_cast<int16_t>(boundary(1) - r / 2), 512, 1},
+        {0, static_cast<int16_t>(boundary(2) + r / 2 - 1), 512, 1},
+        {0, static_cast<int16_t>(boundary(2) + r / 2), 512, 1},
+        {static_cast<int16_t>(ui->painted_lefts[1] - r / 2 - 1), static_cast<int16_t>(ui->first_row), 1,
+         static_cast<int16_t>(4 * r)},
+        {static_cast<int16_t>(ui->painted_lefts[1] - r / 2), static_cast<int16_t>(ui->first_row), 1,
+         static_cast<int16_t>(4 * r)},
     };
     for (const ui_rect &area : areas) {
         uivwad(ui->toolkit, ui->client, &area);
