@@ -161,10 +161,8 @@ static const SingleByteSet *build_unicode_prefix_set(const CharsetInfo &set, int
     return result;
 }
 
-const SingleByteSet *single_byte_set(const CharsetInfo &set)
+static const SingleByteSet *made_single_byte_set(const CharsetInfo &set)
 {
-    if (!is_single_byte(set))
-        return nullptr;
     std::lock_guard<std::mutex> hold(g_single_byte_lock);
     auto found = g_single_byte.find(set.id);
     if (found != g_single_byte.end())
@@ -186,6 +184,23 @@ const SingleByteSet *single_byte_set(const CharsetInfo &set)
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
+}
+
+// Every character a single-byte set decodes, classes or cases asks for its table: once made,
+// a set's table is found without the lock and the search of the tables by id.
+const SingleByteSet *single_byte_set(const CharsetInfo &set)
+{
+    if (!is_single_byte(set))
+        return nullptr;
+    const std::vector<CharsetInfo> &all = charsets();
+    const auto index = static_cast<size_t>(&set - all.data());
+    if (index >= all.size())
+        return made_single_byte_set(set);
+    static std::vector<std::atomic<const SingleByteSet *>> tables(all.size());
+    const SingleByteSet *table = tables[index].load(std::memory_order_acquire);
+    if (!table && (table = made_single_byte_set(set)))
+        tables[index].store(table, std::memory_order_release);
+    return table;
 }
 
 

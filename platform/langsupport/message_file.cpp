@@ -37,7 +37,7 @@ static int hex_value(char c)
     return -1;
 }
 
-// One line without its end; false when it is not in the format.
+// One line without its end, its text added to `texts`; false when it is not in the format.
 static bool read_line(std::string_view line, message_texts &texts)
 {
     size_t i = 0;
@@ -62,16 +62,14 @@ static bool read_line(std::string_view line, message_texts &texts)
     ++i;
     while (i < line.size() && blank(line[i]))
         ++i;
-    std::string text;
-    text.reserve(line.size() - i);
+    // A refused line's bytes may stay after the texts before it: no span reaches them.
+    std::string &text = texts.bytes;
+    const size_t start = text.size();
     for (; i < line.size(); ++i) {
         // A run without escapes is taken whole.
         const size_t plain = std::min(line.find('\\', i), line.size());
         if (plain > i) {
-            const std::string_view run = line.substr(i, plain - i);
-            if (run.find('\0') != std::string_view::npos)
-                return false;
-            text.append(run);
+            text.append(line.substr(i, plain - i));
             i = plain - 1;
             continue;
         }
@@ -95,14 +93,20 @@ static bool read_line(std::string_view line, message_texts &texts)
             return false;
         }
     }
+    // The text is UTF-8 without a NUL (an escape cannot make one; the line's own bytes can).
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    for (size_t at = 0; at < text.size();) {
-        // Eight bytes at a time over plain ASCII, which most texts are throughout.
+    for (size_t at = start; at < text.size();) {
+        // Eight bytes at a time over plain ASCII, which most texts are throughout: none has
+        // its top bit set and none is zero.
+        constexpr uint64_t tops = 0x8080808080808080u, rest = 0x7F7F7F7F7F7F7F7Fu;
         uint64_t eight;
-        if (at + 8 <= text.size() && (std::memcpy(&eight, bytes + at, 8), (eight & 0x8080808080808080u) == 0)) {
+        if (at + 8 <= text.size() &&
+            (std::memcpy(&eight, bytes + at, 8), (eight & tops) == 0 && ((eight + rest) & tops) == tops)) {
             at += 8;
             continue;
         }
+        if (bytes[at] == 0)
+            return false;
         if (bytes[at] < 0x80) {
             ++at;
             continue;
@@ -114,7 +118,8 @@ static bool read_line(std::string_view line, message_texts &texts)
         at += n;
     }
     texts.numbers.push_back(static_cast<uint32_t>(number));
-    texts.texts.push_back(std::move(text));
+    texts.spans.push_back({start, text.size() - start});
+    text.push_back('\0');
     return true;
 }
 
@@ -127,7 +132,9 @@ size_t read_messages(std::string_view data, message_texts &texts)
     for (size_t at = data.find('\n'); at != std::string_view::npos; at = data.find('\n', at + 1))
         ++most;
     read.numbers.reserve(most);
-    read.texts.reserve(most);
+    read.spans.reserve(most);
+    // A text is at most its line, and its NUL stands in the place of the line's end.
+    read.bytes.reserve(data.size() + 1);
     lines.reserve(most);
     size_t line_number = 0, bad = 0;
     while (!data.empty()) {
@@ -159,15 +166,17 @@ size_t read_messages(std::string_view data, message_texts &texts)
     for (size_t i = 1; i < order.size(); ++i)
         if (order[i] >> 32 == order[i - 1] >> 32 && (bad == 0 || lines[place(order[i])] < bad))
             bad = lines[place(order[i])];
+    // The texts stay where they were read; only their numbers and places are put in order.
     texts.numbers.clear();
-    texts.texts.clear();
+    texts.spans.clear();
     texts.numbers.reserve(order.size());
-    texts.texts.reserve(order.size());
+    texts.spans.reserve(order.size());
     for (uint64_t key : order)
         if (bad == 0 || lines[place(key)] < bad) {
             texts.numbers.push_back(uint32_t(key >> 32));
-            texts.texts.push_back(std::move(read.texts[place(key)]));
+            texts.spans.push_back(read.spans[place(key)]);
         }
+    texts.bytes = std::move(read.bytes);
     return bad;
 }
 
@@ -295,21 +304,30 @@ static int read_file(ls_msgfile *file)
     const int ratio = ls_conversion_ratio(&file->handle, utf8, file->env);
     if (ratio == 0)
         return LS_MSG_BAD_ARGUMENT;
-    // A text of plain ASCII reads the same in every set built on ASCII.
+    // A text of plain ASCII reads the same in every set built on ASCII (and so does a file
+    // of such texts alone).
     const bool ascii_based = ls_is_ascii_based(&file->handle, file->env) != 0;
-    auto plain_ascii = [](const std::string &text) {
+    auto plain_ascii = [](std::string_view text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    for (std::string &text : table->texts) {
-        if (text.empty() || (ascii_based && plain_ascii(text)))
-            continue;
-        std::string converted(text.size() * static_cast<size_t>(ratio), '\0');
-        size_t n = ls_convert(converted.data(), &file->handle, converted.size(), text.data(), utf8, text.size(),
-                              file->env);
-        if (n == 0)
-            return LS_MSG_BAD_FILE;
-        converted.resize(n);
-        text = std::move(converted);
+    if (!(ascii_based && plain_ascii(table->bytes))) {
+        auto converted = std::make_shared<texts_map>();
+        converted->numbers.reserve(table->size());
+        converted->spans.reserve(table->size());
+        for (size_t i = 0; i < table->size(); ++i) {
+            const std::string_view text = table->text(i);
+            if (text.empty() || (ascii_based && plain_ascii(text))) {
+                converted->add(table->numbers[i], text);
+                continue;
+            }
+            std::string in_set(text.size() * static_cast<size_t>(ratio), '\0');
+            size_t n = ls_convert(in_set.data(), &file->handle, in_set.size(), text.data(), utf8, text.size(),
+                                  file->env);
+            if (n == 0)
+                return LS_MSG_BAD_FILE;
+            converted->add(table->numbers[i], std::string_view(in_set.data(), n));
+        }
+        table = std::move(converted);
     }
     file->texts = std::move(table);
     return LS_MSG_OK;
@@ -364,10 +382,10 @@ extern "C" const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size
     const auto found = std::lower_bound(numbers.begin(), numbers.end(), number);
     if (found == numbers.end() || *found != number)
         return nullptr;
-    const std::string &text = file->texts->texts[size_t(found - numbers.begin())];
+    const std::string_view text = file->texts->text(size_t(found - numbers.begin()));
     if (length)
         *length = text.size();
-    return text.c_str();
+    return text.data();
 }
 
 extern "C" void ls_msg_close(ls_msgfile *file)

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cmath>
@@ -40,6 +41,7 @@
 #include <sstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +58,8 @@ struct win_font {
     size_t size = 0;
     int index = 0;
     int pixels = 0;
+    // The face's size as the font sets it (its scales, which unhinted advances are made with).
+    FT_Size_Metrics own_size{};
     win_textmetric metrics{};
     // The average character width before the text metrics round it to whole pixels (16.16).
     int64_t average_advance = 0;
@@ -178,16 +182,26 @@ std::string context()
 
 // A file or folder as the kept answers saw it: device, inode, size, type and modification
 // time, or "-" when there is none.
+// A start reads every stamp the kept file holds, so the six numbers are written without the
+// formatted printing's parse of a pattern.
 std::string stamp(const std::string &path)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return "-";
     char text[160];
-    std::snprintf(text, sizeof text, "%llu.%llu.%lld.%o.%lld.%ld", (unsigned long long)st.st_dev,
-                  (unsigned long long)st.st_ino, (long long)st.st_size, unsigned(st.st_mode), (long long)st.st_mtim.tv_sec,
-                  long(st.st_mtim.tv_nsec));
-    return text;
+    char *at = text, *const end = text + sizeof text;
+    auto put = [&](auto value, int base) {
+        at = std::to_chars(at, end, value, base).ptr;
+        *at++ = '.';
+    };
+    put((unsigned long long)st.st_dev, 10);
+    put((unsigned long long)st.st_ino, 10);
+    put((long long)st.st_size, 10);
+    put(unsigned(st.st_mode), 8);
+    put((long long)st.st_mtim.tv_sec, 10);
+    put(long(st.st_mtim.tv_nsec), 10);
+    return std::string(text, size_t(at - text - 1));
 }
 
 // The stamps of what the configuration was read from, taken after it was read: its files and
@@ -321,32 +335,48 @@ bool read()
             text.clear();
     }
     close(fd);
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != kHeader || !std::getline(lines, line) || line != "context " + wanted)
+    // The file's lines and each line's fields are read in place, as views of its text.
+    std::string_view rest = text;
+    auto next_line = [&rest](std::string_view &line) {
+        if (rest.empty())
+            return false;
+        const size_t end = rest.find('\n');
+        line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        return true;
+    };
+    auto number = [](std::string_view field) { return std::atoi(std::string(field).c_str()); };
+    std::string_view line;
+    if (!next_line(line) || line != kHeader || !next_line(line) || line != "context " + wanted)
         return false;
     decltype(g_matches) matches;
     decltype(g_families) families;
     bool held = true;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        for (size_t start = 0;;) {
+    while (next_line(line)) {
+        // Up to eight fields are told apart: a line of more is no line of the file.
+        std::string_view fields[8];
+        size_t count = 0;
+        for (size_t start = 0; count < std::size(fields); ++count) {
             const size_t tab = line.find('\t', start);
-            fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
-            if (tab == std::string::npos)
+            fields[count] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+            if (tab == std::string_view::npos) {
+                ++count;
                 break;
+            }
             start = tab + 1;
         }
-        if (fields[0] == "stamp" && fields.size() == 3) {
+        if (fields[0] == "stamp" && count == 3) {
             // Every path is kept, held or not: the configuration read later is compared with them.
-            g_kept_stamps[fields[2]] = fields[1];
-            if (held && stamp(fields[2]) != fields[1])
+            const std::string path(fields[2]);
+            if (held && stamp(path) != fields[1])
                 held = false;
-        } else if (fields[0] == "match" && fields.size() == 7) {
-            matches[{fields[1], std::atoi(fields[2].c_str()), fields[3] == "1"}] = {
-                fields[6], fields[5], std::atoi(fields[4].c_str()), "", true};
-        } else if (fields[0] == "family" && fields.size() == 3) {
-            families[fields[1]] = fields[2] == "1";
+            // The file holds its stamps in the order of their paths: each goes in at the end.
+            g_kept_stamps.insert_or_assign(g_kept_stamps.end(), path, std::string(fields[1]));
+        } else if (fields[0] == "match" && count == 7) {
+            matches[{std::string(fields[1]), number(fields[2]), fields[3] == "1"}] = {
+                std::string(fields[6]), std::string(fields[5]), number(fields[4]), "", true};
+        } else if (fields[0] == "family" && count == 3) {
+            families[std::string(fields[1])] = fields[2] == "1";
         } else {
             g_kept_stamps.clear();
             return false;
@@ -588,8 +618,15 @@ bool drawn_character(uint32_t code)
 int64_t load_advance(win_font *font, uint32_t code)
 {
     // Cairo draws with the same face and leaves it at the size it last drew with (a PDF
-    // surface measures its glyphs at one pixel an em unit), so the font's size is set again.
-    FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
+    // surface measures its glyphs at one pixel an em unit), so the font's size is set again
+    // when the face holds another.
+    const FT_Size_Metrics &now = font->face->size->metrics;
+    const FT_Size_Metrics &own = font->own_size;
+    if (now.x_ppem != own.x_ppem || now.y_ppem != own.y_ppem || now.x_scale != own.x_scale ||
+        now.y_scale != own.y_scale) {
+        FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(font->pixels));
+        font->own_size = font->face->size->metrics;
+    }
     FT_UInt glyph = FT_Get_Char_Index(font->face, code);
     // A letter the face lacks is drawn by a font that holds it, and takes that font's room
     // (control characters, which nothing draws, are not looked for).
@@ -1206,6 +1243,7 @@ win_font *win_font_create(const win_logfont *lf, int resolution)
         pixels = 1;
     font->pixels = pixels;
     FT_Set_Pixel_Sizes(f, 0, FT_UInt(pixels));
+    font->own_size = f->size->metrics;
     win_textmetric &m = font->metrics;
     double scale = double(pixels) / f->units_per_EM;
     m.ascent = int32_t(std::ceil(f->ascender * scale));

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the message-file reader: it must accept or refuse them without
-// faults, and every text it accepts must be valid UTF-8 without a NUL, once under its number
-// in ascending order.
+// faults, and every text it accepts must be valid UTF-8 without a NUL (and ended by one), once
+// under its number in ascending order.
 #include "message_reader.h"
 
 #include <algorithm>
@@ -12,12 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     langsupport::message_texts texts;
     size_t bad = langsupport::read_messages(std::string_view(reinterpret_cast<const char *>(data), size), texts);
-    if (bad > size + 1 || texts.numbers.size() != texts.texts.size() ||
+    if (bad > size + 1 || texts.numbers.size() != texts.spans.size() ||
         !std::is_sorted(texts.numbers.begin(), texts.numbers.end()) ||
         std::adjacent_find(texts.numbers.begin(), texts.numbers.end()) != texts.numbers.end())
         std::abort();
-    for (const std::string &text : texts.texts)
-        if (std::memchr(text.data(), 0, text.size()))
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string_view text = texts.text(i);
+        if (std::memchr(text.data(), 0, text.size()) || text.data()[text.size()] != '\0')
             std::abort();
+    }
     return 0;
 }

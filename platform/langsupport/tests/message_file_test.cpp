@@ -189,7 +189,10 @@ TEST(MessageReader, LineRules)
     langsupport::message_texts texts;
     ASSERT_EQ(langsupport::read_messages("8, \\x20lead\\\\\n7 ,\tseven  \r\n9,\n", texts), 0u);
     EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{7, 8, 9}));
-    EXPECT_EQ(texts.texts, (std::vector<std::string>{"seven  ", " lead\\", ""}));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts.text(0), "seven  ");
+    EXPECT_EQ(texts.text(1), " lead\\");
+    EXPECT_EQ(texts.text(2), "");
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a\0b\n", 7), texts), 1u);
 }
 
