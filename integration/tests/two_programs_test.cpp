@@ -1,7 +1,8 @@
 // Calls between two real programs over the socket stand-in: a service whose row names the
 // peer program starts it, its callback and its own result come back; a program started for
 // a call that never comes gives up; one that ends before it answers fails the call as it ends;
-// a program that serves every initiation serves eight callers at once.
+// a caller with no inotify left still starts and reaches the peer; a program that serves every
+// initiation serves eight callers at once.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -151,6 +152,19 @@ TEST_F(TwoPrograms, AProgramThatEndsBeforeItAnswersFailsTheCallAsItEnds) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     // The next call starts a copy that serves.
     EXPECT_EQ(snnlpmcal(main_, "double", 0, 1, args, nullptr, 0, nullptr), 6);
+}
+
+// A caller whose user has no inotify instance or watch left still starts the peer and is
+// served: a user namespace of its own, where that limit is set to zero, leaves it none.
+TEST_F(TwoPrograms, ACallerWithoutInotifyLeftStillStartsThePeerAndIsServed) {
+    if (exit_code(spawn({"/usr/bin/unshare", "-U", "-r", "/bin/true"})) != 0)
+        GTEST_SKIP() << "no user namespace can be made here";
+    for (const char *limit : {"max_inotify_instances", "max_inotify_watches"}) {
+        pid_t caller = spawn({"/usr/bin/unshare", "-U", "-r", "/bin/sh", "-c",
+                              "echo 0 > /proc/sys/user/$1 && exec \"$0\" echo 7 7", program("jorvane_caller"),
+                              limit});
+        EXPECT_EQ(exit_code(caller), 0) << limit;
+    }
 }
 
 TEST_F(TwoPrograms, AProgramWithFlagZeroServesEightCallersEachItsOwnResult) {

@@ -98,8 +98,8 @@ int net_reader_take(net_reader *reader, net_header *header, std::vector<uint8_t>
 int net_wait(const int *fds, size_t count, int timeout_ms, size_t *ready);
 
 // A started program as its caller waits for it: a watch of the socket folder, made before the
-// start so that no name taken after it is missed, and a descriptor that becomes readable when
-// the program ends (-1 where the system gives none).
+// start so that no name taken after it is missed (-1 when the user's inotify limits leave none),
+// and a descriptor that becomes readable when the program ends (-1 where the system gives none).
 struct net_started {
     int watch = -1;
     int ended = -1;
@@ -111,8 +111,9 @@ struct net_started {
 // descriptors back, whatever the start's result.
 int net_start_program(const char *folder, const char *name, const char *argument, net_started *started = nullptr);
 // Waits until a name in the socket folder changes or the started program ends, at most
-// `timeout_ms`: NET_OK after a change, once any copy taking a name has finished listening;
-// NET_CLOSED when the program has ended; NET_TIMEOUT; NET_SYSTEM.
+// `timeout_ms`: NET_OK after a change, once any copy taking a name has finished listening, or
+// without a watch after a 5 ms retry interval; NET_CLOSED when the program has ended;
+// NET_TIMEOUT; NET_SYSTEM.
 int net_wait_started(net_started *started, int timeout_ms);
 void net_started_close(net_started *started);
 // The folder of the running program file (where the suite's other programs are).

@@ -78,10 +78,13 @@ int net_start_program(const char *folder, const char *name, const char *argument
     if (started) {
         std::string sockets;
         if (net_folder(&sockets) != NET_OK) return ENOTDIR;
+        // Without a watch (the user's inotify instances or watches used up) the program is
+        // still started; its caller then tries again at short intervals.
         started->watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (started->watch < 0 ||
-            inotify_add_watch(started->watch, sockets.c_str(), IN_CREATE) < 0)
-            return errno;
+        if (started->watch >= 0 && inotify_add_watch(started->watch, sockets.c_str(), IN_CREATE) < 0) {
+            close(started->watch);
+            started->watch = -1;
+        }
     }
     std::string path = std::string(folder) + "/" + name;
     int report[2];

@@ -25,6 +25,9 @@
 
 namespace {
 
+// How long a started program's caller waits between tries when no watch tells it of a name.
+constexpr int START_RETRY_MS = 5;
+
 bool usable_folder(const std::string &path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
@@ -197,13 +200,16 @@ int net_connect(const char *base_name, int *fd) {
 }
 
 int net_wait_started(net_started *started, int timeout_ms) {
-    pollfd waits[2] = {{started->watch, POLLIN, 0}, {started->ended, POLLIN, 0}};
+    // Without a watch no name's appearing wakes the wait: it lasts one retry interval.
+    const bool retry = started->watch < 0 && (timeout_ms < 0 || timeout_ms > START_RETRY_MS);
+    pollfd waits[2] = {{started->ended, POLLIN, 0}, {started->watch, POLLIN, 0}};
     int n;
-    while ((n = poll(waits, started->ended >= 0 ? 2 : 1, timeout_ms)) < 0 && errno == EINTR) {
+    while ((n = poll(waits, started->watch >= 0 ? 2 : 1, retry ? START_RETRY_MS : timeout_ms)) < 0 &&
+           errno == EINTR) {
     }
     if (n < 0) return NET_SYSTEM;
-    if (n == 0) return NET_TIMEOUT;
-    if (waits[1].revents) return NET_CLOSED;
+    if (n == 0) return retry ? NET_OK : NET_TIMEOUT;
+    if (waits[0].revents) return NET_CLOSED;
     alignas(inotify_event) char events[4096];
     while (read(started->watch, events, sizeof events) > 0) {
     }

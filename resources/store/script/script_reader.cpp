@@ -104,19 +104,24 @@ struct KeywordIndex {
     const char *const *table;
     std::vector<uint8_t> by_letter[26];
     std::vector<size_t> lengths;
+    // For each first letter, the lengths its keywords have (bit n: a keyword of n letters).
+    uint32_t lengths_by_letter[26] = {};
     KeywordIndex(const char *const *words, int count) : table(words)
     {
         for (int k = 0; k < count; k++) {
             by_letter[words[k][0] - 'A'].push_back((uint8_t)k);
             lengths.push_back(std::strlen(words[k]));
+            lengths_by_letter[words[k][0] - 'A'] |= 1u << lengths.back();
         }
     }
     // The keyword (upper case) that a name equals without regard to case, or -1. Only a
-    // keyword of the name's length is compared.
+    // keyword of the name's length is compared; a name whose first letter begins no keyword
+    // of its length is told at once.
     int find(std::string_view name) const
     {
         const char first = ascii_upper(name[0]);
         if (first < 'A' || first > 'Z') return -1;
+        if (name.size() >= 32 || !(lengths_by_letter[first - 'A'] >> name.size() & 1)) return -1;
         for (uint8_t k : by_letter[first - 'A']) {
             if (lengths[k] != name.size()) continue;
             const char *keyword = table[k];
@@ -367,8 +372,13 @@ private:
     bool skip_blanks()
     {
         for (;;) {
-            while (sc_->pos < sc_->buf.size() && (cur() == ' ' || cur() == '\t' || cur() == '\r')) sc_->pos++;
-            if (sc_->pos < sc_->buf.size() && cur() != '\n') return true;
+            // Over the line's own characters: the position is stored once, not at each blank.
+            const char *b = sc_->buf.data();
+            const size_t n = sc_->buf.size();
+            size_t p = sc_->pos;
+            while (p < n && (b[p] == ' ' || b[p] == '\t' || b[p] == '\r')) p++;
+            sc_->pos = p;
+            if (p < n && b[p] != '\n') return true;
             if (!read_line()) return false;
         }
     }
@@ -401,6 +411,12 @@ private:
     bool long_value(const rosFldD &f, void *rec, const std::vector<uint8_t> &bytes, bool &ok);
     std::map<int32_t, size_t> binary_sizes_;  // offset of a binary field -> bytes its block held
     std::vector<bool> done_;  // the attributes of the instance being read that were assigned
+    // Assignments mostly follow their class's order, so the attribute after the one assigned
+    // last is tried first; it is the one found only where no two attributes share a name
+    // (by class, worked out once).
+    std::map<const rosStrcD *, bool> names_differ_;
+    bool instance_names_differ_ = false;
+    int last_assigned_ = -1;
     void extension_pages();
     void directive();
     bool load_tables();
@@ -478,7 +494,8 @@ int Reader::next()
         const size_t after = past_blanks(end);
         if (after == std::string::npos || b[after] != '|') {
             const std::string_view word(b.data() + sc_->pos, end - sc_->pos);
-            sc_->pos = end;
+            // The blanks after the name were passed once already: the next token starts there.
+            sc_->pos = after == std::string::npos ? end : after;
             if (int i = statement_words.find(word); i >= 0) return set_text(rosgkwtkids[i], word);
             if (int i = type_words.find(word); i >= 0) {
                 sc_->type = rosgvts[i];
@@ -950,14 +967,20 @@ bool Reader::assignment(const rosStrcD *bd, const std::string &cls, void *rec, s
 {
     // The last field of the name: a class that names an attribute twice keeps the later one.
     const std::string &attr = sc_->token;
-    int idx = bd->sdnflds - 1;
-    for (; idx >= 0; idx--)
-        if (const char *name = bd->sdfldsP[idx].fdnameP; name && name[0] == attr[0] && std::strcmp(name, attr.c_str()) == 0)
-            break;
+    auto named = [&](int i) {
+        const char *name = bd->sdfldsP[i].fdnameP;
+        return name && name[0] == attr[0] && std::strcmp(name, attr.c_str()) == 0;
+    };
+    int idx = last_assigned_ + 1;
+    if (!instance_names_differ_ || idx >= bd->sdnflds || !named(idx)) {
+        idx = bd->sdnflds - 1;
+        while (idx >= 0 && !named(idx)) idx--;
+    }
     if (idx < 0) {
         ok = false;
         return fail(-22);
     }
+    last_assigned_ = idx;
     const rosFldD &f = bd->sdfldsP[idx];
     uint32_t type = f.fdtype & 0xF800;
     if (next() != TK_EQ) {
@@ -1137,6 +1160,15 @@ void Reader::instance(bool store_it)
         fail(-27);
         return;
     }
+    auto [differ, first_seen] = names_differ_.try_emplace(bd, true);
+    if (first_seen) {
+        std::vector<std::string_view> names;
+        for (int i = 0; i < bd->sdnflds; i++)
+            if (bd->sdfldsP[i].fdnameP) names.emplace_back(bd->sdfldsP[i].fdnameP);
+        std::sort(names.begin(), names.end());
+        differ->second = std::adjacent_find(names.begin(), names.end()) == names.end();
+    }
+    instance_names_differ_ = differ->second;
     for (;;) {
         if (next() != KW_BEGIN) {
             fail(-7);
@@ -1151,6 +1183,7 @@ void Reader::instance(bool store_it)
         std::memset(rec, 0, bd->sdnbytes);
         std::vector<bool> &done = done_;
         done.assign(bd->sdnflds, false);
+        last_assigned_ = -1;
         bool ok = true, ended = false;
         while (!stop_) {
             int t = next();

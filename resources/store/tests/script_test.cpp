@@ -322,6 +322,36 @@ TEST_F(ScriptTest, BenignCastStoresTheRecord)
     roscbf(ctx, st, bd);
 }
 
+// An instance's assignments may come in any order, and an attribute assigned again keeps the
+// later value.
+TEST_F(ScriptTest, AssignmentsInAnyOrderStoreTheSameRecord)
+{
+    const char *bodies[] = {"id = 1 a = 2 b = 3", "b = 3 a = 2 id = 1", "id = 1 b = 3 a = 2", "id = 1 a = 9 b = 3 a = 2"};
+    for (size_t n = 0; n < std::size(bodies); n++) {
+        SCOPED_TRACE(bodies[n]);
+        ros_store *s = fresh("order" + std::to_string(n) + ".ros");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(load(s, std::string("DESCRIBE T { UB4 id UB2 a UB2 b PRIMARY KEY(id) }\nDEFINE T { ") + bodies[n] + " }\n"),
+                  1)
+            << error_text(s);
+        rosStrcD *bd = nullptr;
+        rosRArr *arr = nullptr;
+        first(s, "T", &bd, &arr);
+        ASSERT_NE(arr, nullptr);
+        ASSERT_EQ(arr->count, 1);
+        uint32_t id = 0;
+        uint16_t a = 0, b = 0;
+        std::memcpy(&id, static_cast<uint8_t *>(arr->recP[0]) + bd->sdfldsP[0].fdoffs, 4);
+        std::memcpy(&a, static_cast<uint8_t *>(arr->recP[0]) + bd->sdfldsP[1].fdoffs, 2);
+        std::memcpy(&b, static_cast<uint8_t *>(arr->recP[0]) + bd->sdfldsP[2].fdoffs, 2);
+        EXPECT_EQ(id, 1u);
+        EXPECT_EQ(a, 2);
+        EXPECT_EQ(b, 3);
+        rosmaf(ctx, s, arr, bd);
+        roscbf(ctx, s, bd);
+    }
+}
+
 TEST_F(ScriptTest, VaryingTextLongerThanItsQuoteKeepsOnlyTheText)
 {
     ASSERT_EQ(load(st, "DESCRIBE V { UB4 id VARCHAR v PRIMARY KEY(id) }\nDEFINE V { id = 1 v = 50 <<\"abc\">> }\n"), 1)
