@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge.h"
 #include "conv.h"
 #include "converter.h"
 #include "db.h"
@@ -360,6 +361,8 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
         for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
             std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
     rc->dialogs = nullptr;
+    // The language context the conversions compiled their reports' units in ends with them.
+    qro_bridge_destroy(rc);
     run_cleanup(rc, nullptr, ready ? uint32_t{0} : uint32_t{RUN_LOG_ALWAYS});
     return result;
 }

@@ -5,7 +5,9 @@
 // Entry point: conv_convert_report.
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bridge.h"
 #include "conv.h"
 #include "conv_internal.h"
 #include "db.h"
@@ -39,6 +41,15 @@ void close_module(run_context *rc, defhandle *module)
 {
     run_set_current_module_parts(rc, nullptr);
     defmod_close(rc, module);
+}
+
+// The report's program units compiled, by the caller's compile service when it has one:
+// false when a unit did not compile or the language environment failed.
+bool units_compile(run_context *rc, defhandle *module)
+{
+    if (rc->dialogs && rc->dialogs->compile_units) return rc->dialogs->compile_units(rc, module) == 0;
+    std::vector<dep_progunit *> failed;
+    return qrounit_compile_report(rc, &failed) == 0 && failed.empty();
 }
 
 // The page and form sizes of the new unit written into the layout and the parameter form;
@@ -130,6 +141,12 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     } else if (!conv_file_exists(rc, source)) {
         err_set_message_arg(rc, 0, source, 1);
         err_report_message(rc, K25_SOURCE_MODULE_DOES_NOT_EXIST, nullptr);
+        return CONV_NOT_CONVERTED;
+    }
+    // A destination that keeps compiled code gets the report's units compiled, so they live in
+    // the run's language context from the load on; a text destination keeps their source only.
+    if (destination_kind != CONV_REPORT_TEXT && (!rc->bridge || !rc->bridge->session) && qroenv_init_runtime(rc) != 0) {
+        err_report_message(rc, K25_LANGUAGE_CONTEXT_COULD_NOT_BE_CREATED, nullptr);
         return CONV_NOT_CONVERTED;
     }
     defhandle *module = defmod_open(rc, store_kind_of(source_kind), source, modid, 1);
@@ -234,8 +251,8 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     const bool needs_compile = (m->stale_state & 0x02) != 0;
     defmem_unlock(rc, module);
     if (ok && destination_kind != CONV_REPORT_TEXT &&
-        (needs_compile || destination_kind == CONV_REPORT_RUNONLY || source_kind == CONV_REPORT_TEXT) && rc->dialogs &&
-        rc->dialogs->compile_units && rc->dialogs->compile_units(rc, module) > 0) {
+        (needs_compile || destination_kind == CONV_REPORT_RUNONLY || source_kind == CONV_REPORT_TEXT) &&
+        !units_compile(rc, module)) {
         if (destination_kind == CONV_REPORT_RUNONLY) {
             err_set_message_arg(rc, 0, source, 1);
             err_report_message(rc, K25_RUN_ONLY_FILE_OF_WAS_NOT, nullptr);
