@@ -235,7 +235,7 @@ TEST_P(UnitSources, OpeningFollowsARenamedOwner)
 // unit never compiled is compiled by the save, and comes back compiled from the file.
 TEST_P(UnitSources, ABinaryOrRunOnlyReportIsCompiledWhenSaved)
 {
-    for (const int32_t type : {5, 1}) {
+    for (const int32_t type : {1, 5}) {
         SCOPED_TRACE(type);
         defhandle *module = defmod_new(run.rc, "PAYRUN", type);
         run.rc->current_module = module;
