@@ -275,6 +275,9 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     }
     ca_list *modules = nullptr, *destinations = nullptr;
     int32_t result = 0;
+    // A language context the reports' conversions make to compile their units in is kept for
+    // the loop and ends with it.
+    const bool had_bridge = rc->bridge != nullptr, had_context = had_bridge && rc->bridge->session;
     owned_toolkit owned;
     // The interactive road has started the toolkit itself; a batch run of a program that owns
     // it starts what the conversions may ask of it.
@@ -315,6 +318,10 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
                 break;
         }
     }
+    if (!had_bridge)
+        qro_bridge_destroy(rc);
+    else if (!had_context)
+        qroenv_destroy_context(rc);
     if (own)
         stop_owned_toolkit(rc, owned);
     conv_free_module_lists(rc, modules, destinations);
@@ -361,8 +368,6 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
         for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
             std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
     rc->dialogs = nullptr;
-    // The language context the conversions compiled their reports' units in ends with them.
-    qro_bridge_destroy(rc);
     run_cleanup(rc, nullptr, ready ? uint32_t{0} : uint32_t{RUN_LOG_ALWAYS});
     return result;
 }
