@@ -275,9 +275,8 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     }
     ca_list *modules = nullptr, *destinations = nullptr;
     int32_t result = 0;
-    // A language context the reports' conversions make to compile their units in is kept for
-    // the loop and ends with it.
-    const bool had_bridge = rc->bridge != nullptr, had_context = had_bridge && rc->bridge->session;
+    // The reports' conversions share one language context to compile their units in.
+    const conv_units_context units(rc, report_pair && conv_keeps_compiled_code(to));
     owned_toolkit owned;
     // The interactive road has started the toolkit itself; a batch run of a program that owns
     // it starts what the conversions may ask of it.
@@ -318,10 +317,6 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
                 break;
         }
     }
-    if (!had_bridge)
-        qro_bridge_destroy(rc);
-    else if (!had_context)
-        qroenv_destroy_context(rc);
     if (own)
         stop_owned_toolkit(rc, owned);
     conv_free_module_lists(rc, modules, destinations);

@@ -105,6 +105,27 @@ bool leave_character_cells(run_context *rc, defobj_module *m, int32_t unit, int3
 
 }  // namespace
 
+conv_units_context::conv_units_context(run_context *run, bool needed) : rc(run)
+{
+    if (!needed || (rc->bridge && rc->bridge->session)) return;
+    made_bridge = rc->bridge == nullptr;
+    made_context = true;
+    if (qroenv_init_runtime(rc) != 0) {
+        failed = true;
+        err_report_message(rc, K25_LANGUAGE_CONTEXT_COULD_NOT_BE_CREATED, nullptr);
+    }
+}
+
+conv_units_context::~conv_units_context()
+{
+    if (made_bridge)
+        qro_bridge_destroy(rc);
+    else if (made_context)
+        qroenv_destroy_context(rc);
+}
+
+bool conv_keeps_compiled_code(int32_t destination_kind) { return destination_kind != CONV_REPORT_TEXT; }
+
 int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *source, int32_t destination_kind,
                             char **destination, int32_t unit, int32_t page_width, int32_t page_height,
                             int32_t form_width, int32_t form_height, int32_t overwrite, conv_question_fn question)
@@ -145,10 +166,8 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     }
     // A destination that keeps compiled code gets the report's units compiled, so they live in
     // the run's language context from the load on; a text destination keeps their source only.
-    if (destination_kind != CONV_REPORT_TEXT && (!rc->bridge || !rc->bridge->session) && qroenv_init_runtime(rc) != 0) {
-        err_report_message(rc, K25_LANGUAGE_CONTEXT_COULD_NOT_BE_CREATED, nullptr);
-        return CONV_NOT_CONVERTED;
-    }
+    const conv_units_context units(rc, conv_keeps_compiled_code(destination_kind));
+    if (units.failed) return CONV_NOT_CONVERTED;
     defhandle *module = defmod_open(rc, store_kind_of(source_kind), source, modid, 1);
     if (!module) return CONV_NOT_CONVERTED;
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
@@ -250,7 +269,7 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     }
     const bool needs_compile = (m->stale_state & 0x02) != 0;
     defmem_unlock(rc, module);
-    if (ok && destination_kind != CONV_REPORT_TEXT &&
+    if (ok && conv_keeps_compiled_code(destination_kind) &&
         (needs_compile || destination_kind == CONV_REPORT_RUNONLY || source_kind == CONV_REPORT_TEXT) &&
         !units_compile(rc, module)) {
         if (destination_kind == CONV_REPORT_RUNONLY) {
