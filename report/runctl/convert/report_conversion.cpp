@@ -2,7 +2,7 @@
 // unit and page and form sizes, the mirroring of its layout and the compile of its program
 // units that a destination needs.
 //
-// Entry point: conv_convert_report.
+// Entry points: conv_convert_report, conv_units_context, conv_keeps_compiled_code.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,8 +166,8 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     }
     // A destination that keeps compiled code gets the report's units compiled, so they live in
     // the run's language context from the load on; a text destination keeps their source only.
-    const conv_units_context units(rc, conv_keeps_compiled_code(destination_kind));
-    if (units.failed) return CONV_NOT_CONVERTED;
+    const conv_units_context language(rc, conv_keeps_compiled_code(destination_kind));
+    if (language.failed) return CONV_NOT_CONVERTED;
     defhandle *module = defmod_open(rc, store_kind_of(source_kind), source, modid, 1);
     if (!module) return CONV_NOT_CONVERTED;
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
