@@ -4,7 +4,10 @@
 // n of m" from a form drawn once the count is known, and uncompressed streams as ours. Each
 // side runs five times; the medians make the closing lines "ratio reportlab: X" (X reportlab's
 // time divided by ours, both as processes) and "ratio reportlab-in-process: X" (the script's own
-// report work, timed inside python3 after its start and imports, against our whole runs).
+// report work, timed inside python3 after its start and imports, against our whole runs). The
+// same 200 runs of the run-only file dunmarr makes of the sample report at the start (as a
+// deployed report is run) give "ratio reportlab-run-only: X" and
+// "ratio reportlab-in-process-run-only: X"; both forms' PDFs must read the same in pdftotext.
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -49,12 +52,12 @@ int run(const std::vector<std::string> &args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_ours(benchmark::State &state)
+// Our runs of one form of the sample report, each replacing the PDF `output`.
+void BM_ours(benchmark::State &state, const std::string &report, const std::string &output)
 {
-    const std::vector<std::string> args{BRISOLT, "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
-                                        "userid=scott@" + g_dir + "/one.db", "destype=file",
-                                        "desname=" + g_dir + "/ours.pdf", "desformat=PDF", "paramform=no",
-                                        "batch=yes"};
+    const std::vector<std::string> args{BRISOLT, "report=" + report, "userid=scott@" + g_dir + "/one.db",
+                                        "destype=file", "desname=" + g_dir + "/" + output, "desformat=PDF",
+                                        "paramform=no", "batch=yes"};
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i)
             if (run(args) != 0) {
@@ -109,7 +112,13 @@ int main(int argc, char **argv)
                              "7045; delete from dept where dept_id <> 10\"";
     if (std::system(make.c_str()) != 0)
         return 1;
-    benchmark::RegisterBenchmark("ours/runs", BM_ours)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const std::string text = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", run_only = g_dir + "/demo.rep";
+    if (run({DUNMARR, "stype=ReportFile", "source=" + text, "dtype=RunOnly", "dest=" + run_only, "batch=yes"}) != 0)
+        return 1;
+    benchmark::RegisterBenchmark("ours/runs", BM_ours, text, "ours.pdf")->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("ours-run-only/runs", BM_ours, run_only, "ours-run-only.pdf")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("reportlab/runs", BM_reportlab)->Unit(benchmark::kMillisecond)->Iterations(1);
     RatioReporter::initialise(&argc, argv);
     RatioReporter c;
@@ -118,6 +127,14 @@ int main(int argc, char **argv)
     std::printf("reportlab's report work in its processes: median %.0f ms\n", 1000 * RatioReporter::median(g_peer_work));
     // The benchmarks' times are in milliseconds.
     RatioReporter::ratio("reportlab-in-process", 1000 * RatioReporter::median(g_peer_work), c.time("ours/runs"));
+    c.ratio("reportlab-run-only", "reportlab/runs", "ours-run-only/runs");
+    RatioReporter::ratio("reportlab-in-process-run-only", 1000 * RatioReporter::median(g_peer_work),
+                         c.time("ours-run-only/runs"));
+    const std::string same = "cd " + g_dir + " && pdftotext -layout ours.pdf a.txt && pdftotext -layout ours-run-only.pdf "
+                             "b.txt && cmp -s a.txt b.txt";
+    const int differs = std::system(same.c_str());
+    if (differs)
+        std::fprintf(stderr, "the run-only report's PDF does not read as the text definition's\n");
     std::system(("rm -rf " + g_dir).c_str());
-    return 0;
+    return differs ? 1 : 0;
 }

@@ -8,6 +8,9 @@
 // reportlab's time divided by ours, the processes' starts included) and "ratio
 // reportlab-in-process: X" (the runs' own time on each side: reportlab's timed inside python3
 // after its start and imports, ours from the first request to the server's exit once its queue is empty).
+// The same 100 runs of the run-only file dunmarr makes of the sample report at the start (as a
+// deployed report is run) give "ratio reportlab-in-process-run-only: X"; both forms' PDFs must
+// read the same in pdftotext.
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +36,7 @@ namespace {
 constexpr int kRuns = 100;
 std::string g_dir;
 // Each side's seconds for its runs in each repetition, as the runs' own clocks timed them.
-std::vector<double> g_ours_work, g_peer_work;
+std::vector<double> g_ours_work, g_ours_run_only_work, g_peer_work;
 
 // The first number a timing file holds, 0 when it has none.
 double seconds_in(const std::string &file)
@@ -69,13 +72,14 @@ int finish(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_ours(benchmark::State &state)
+// Our runs of one form of the sample report, to the PDFs `output` numbers; their times into
+// `work`.
+void BM_ours(benchmark::State &state, const std::string &report, const std::string &output, std::vector<double> *work)
 {
     const std::string clock = g_dir + "/ours-first-request";
     const std::vector<std::string> client{BENCH_SERVER_CLIENT, std::to_string(kRuns), clock,
-                                          "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
-                                          "userid=scott@" + g_dir + "/one.db", "destype=file",
-                                          "desname=" + g_dir + "/ours%d.pdf", "desformat=PDF"};
+                                          "report=" + report, "userid=scott@" + g_dir + "/one.db", "destype=file",
+                                          "desname=" + g_dir + "/" + output, "desformat=PDF"};
     for (auto _ : state) {
         pid_t server = start({CARDOVIX});
         int fd = -1;
@@ -89,7 +93,7 @@ void BM_ours(benchmark::State &state)
         }
         // steady_clock is the monotonic clock the requesting program read at its first call.
         const double done = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        g_ours_work.push_back(done - seconds_in(clock));
+        work->push_back(done - seconds_in(clock));
     }
 }
 
@@ -129,7 +133,15 @@ int main(int argc, char **argv)
                              "7045; delete from dept where dept_id <> 10\"";
     if (std::system(make.c_str()) != 0)
         return 1;
-    benchmark::RegisterBenchmark("ours/server", BM_ours)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const std::string text = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", run_only = g_dir + "/demo.rep";
+    if (finish(start({DUNMARR, "stype=ReportFile", "source=" + text, "dtype=RunOnly", "dest=" + run_only, "batch=yes"})) != 0)
+        return 1;
+    benchmark::RegisterBenchmark("ours/server", BM_ours, text, "ours%d.pdf", &g_ours_work)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("ours-run-only/server", BM_ours, run_only, "ours-run-only%d.pdf", &g_ours_run_only_work)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("reportlab/server", BM_reportlab)->Unit(benchmark::kMillisecond)->Iterations(1);
     RatioReporter::initialise(&argc, argv);
     RatioReporter c;
@@ -139,6 +151,15 @@ int main(int argc, char **argv)
     std::printf("the runs' own time: ours median %.0f ms (%.2f ms a report), reportlab's %.0f ms (%.2f ms a report)\n",
                 1000 * ours, 1000 * ours / kRuns, 1000 * peer, 1000 * peer / kRuns);
     RatioReporter::ratio("reportlab-in-process", peer, ours);
+    const double run_only_work = RatioReporter::median(g_ours_run_only_work);
+    std::printf("the run-only report's runs: median %.0f ms (%.2f ms a report)\n", 1000 * run_only_work,
+                1000 * run_only_work / kRuns);
+    RatioReporter::ratio("reportlab-in-process-run-only", peer, run_only_work);
+    const std::string same = "cd " + g_dir + " && pdftotext -layout ours1.pdf a.txt && pdftotext -layout "
+                             "ours-run-only1.pdf b.txt && cmp -s a.txt b.txt";
+    const int differs = std::system(same.c_str());
+    if (differs)
+        std::fprintf(stderr, "the run-only report's PDF does not read as the text definition's\n");
     std::system(("rm -rf " + g_dir).c_str());
-    return 0;
+    return differs ? 1 : 0;
 }

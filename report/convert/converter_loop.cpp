@@ -274,6 +274,8 @@ int32_t conv_main_loop(run_context *rc, conv_request *r)
     }
     ca_list *modules = nullptr, *destinations = nullptr;
     int32_t result = 0;
+    // The reports' conversions share one language context to compile their units in.
+    const conv_units_context language(rc, report_pair && conv_keeps_compiled_code(to));
     owned_toolkit owned;
     // The interactive road has started the toolkit itself; a batch run of a program that owns
     // it starts what the conversions may ask of it.

@@ -456,6 +456,8 @@ struct Writer {
                 }
                 break;
             case TLONG: {
+                // A run-only report keeps no unit's source: its stored code is all it runs.
+                if (kind == DEFK_PROGRAM_UNIT && lc->module_type == 5) text = nullptr;
                 uint32_t id = get_int(o + m.aux, 4);
                 ok = ok && write_long(kLongText, text, text ? std::strlen(text) : 0, &id);
                 if (!keeps_ids()) put_int(o + m.aux, 4, id);
@@ -464,8 +466,9 @@ struct Writer {
             }
             case BLONG: {
                 // A text definition file carries a unit's source only; the image is made
-                // again from it when the file is opened.
-                if (lc->store_kind == DEFDB_TEXT_FILE && kind == DEFK_PROGRAM_UNIT) break;
+                // again from it when the file is opened. Rows in memory carry the unit's
+                // stored code as the module holds it, so that a run takes the code compiled.
+                if (lc->store_kind == DEFDB_TEXT_FILE && kind == DEFK_PROGRAM_UNIT && !memory) break;
                 uint32_t id = get_int(o + m.aux, 4);
                 const uint32_t length = h ? get_int(o + m.length, 4) : 0;
                 ok = ok && write_long(kLongBinary, h ? h->mapped : nullptr, length, &id, kind == DEFK_BOILERPLATE);
@@ -1219,13 +1222,15 @@ int32_t defdb_save_module(run_context *rc, defdb_load_context *lc, defhandle *mo
     ok = ok && w.rewrite(DEFK_LAYOUT, m->layout) && w.write_body_locations(m->layout) &&
          w.rewrite(DEFK_DATA_MODEL, m->data_model) && w.rewrite(DEFK_PARAM_FORM, m->param_form);
     if (ok && (m->module_type == 1 || m->module_type == 5)) ok = dmpal_save(rc, lc, module) != 0;
-    // A run-only report keeps compiled code only: its units are compiled first. Each live
-    // unit's source goes into its object: every unit's for a text file, which keeps
+    // A store that keeps compiled code gets every unit compiled first, so that whoever opens
+    // it runs the code stored and compiles nothing; a run-only report keeps nothing else. Each
+    // live unit's source goes into its object: every unit's for a text file, which keeps
     // source only, and elsewhere the source of the objects that keep one. Its compiled code
-    // goes into the object's stored code (not for a text file). A unit that cannot be read or
-    // encoded keeps what it had: its failure does not decide the save.
+    // goes into the object's stored code (not for a text file). A unit that cannot be
+    // compiled, read or encoded keeps what it had: its failure does not decide the save.
     const qrolib_environment *env = rc->libraries;
-    if (ok && env && env->compile_units && m->module_type == 5 && env->compile_units(rc) != 0) caxerclear(rc->ca);
+    if (ok && env && env->compile_units && lc->store_kind != DEFDB_TEXT_FILE && env->compile_units(rc) != 0)
+        caxerclear(rc->ca);
     if (ok && env) {
         for (defhandle *h : kind_objects(rc, m, DEFK_PROGRAM_UNIT)) {
             auto *u = lock<defobj_text>(rc, h);
@@ -1261,7 +1266,7 @@ void *defdb_memory_rows::block(size_t bytes)
 int32_t defmod_memory_rows(run_context *rc, defhandle *module, defdb_memory_rows *out)
 {
     // The rows are those of a save into a new text definition file: every live object, long
-    // values by fresh ids of their own, a unit's source and not its code.
+    // values by fresh ids of their own, a unit's source, and its stored code as loaded.
     defdb_load_context lc;
     lc.store_kind = DEFDB_TEXT_FILE;
     lc.fresh_long_ids = 1;

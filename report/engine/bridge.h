@@ -237,6 +237,10 @@ struct qro_bridge {
     // The report objects named as bind variables by the units of the session: a bind number
     // is the index of its name + 1; the value of the last read of each, and its indicator.
     std::vector<std::string> bind_names;
+    // While a run's model compiles its units: every column of the model has its reference id
+    // (the number the designer's compile gave it, which stored code names it by) as its bind
+    // number, so that stored code reads the columns it was compiled against.
+    bool bind_numbers_as_stored = false;
     std::vector<qro_value> bind_values;
     std::vector<int16_t> bind_indicators;
     // Each bind number's handle in `bind_handles_of` (a binding that resolves names), resolved
@@ -608,9 +612,9 @@ uint32_t qrounit_unit_for_session(run_context *rc, const uint8_t *code, size_t l
 // which stops the compiling.
 uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_progunit *> *failed);
 // The current module's units compiled before a run, a conversion or a save; forced when the
-// module's compile flags (stale state bits 0x3) are set. 0, or the environment's error as the
-// pending error.
-uint32_t qrounit_compile_report(run_context *rc);
+// module's compile flags (stale state bits 0x3) are set; the units that failed in `failed`
+// when given. 0, or the environment's error as the pending error.
+uint32_t qrounit_compile_report(run_context *rc, std::vector<dep_progunit *> *failed = nullptr);
 
 // A user parameter's validation trigger (run_context::validate_parameter): 1 valid (no
 // trigger, TRUE, or a given value the trigger cannot judge because it names other objects

@@ -63,6 +63,22 @@ int32_t bind(void *data, run_context *rc, rtm_model &model, int32_t *previous)
     if (!b || (!b->session && qroenv_init_runtime(rc) != 0) || !b->session)
         return 1;
     u->model = &model;
+    // Each column's reference id is its bind number, unless the session gave that number to
+    // another name before: then stored code that names bind variables is compiled again.
+    bool as_stored = true;
+    for (const rtm_column *c : model.columns) {
+        if (c->deref_id <= 0)
+            continue;
+        const size_t at = static_cast<size_t>(c->deref_id) - 1;
+        if (b->bind_names.size() <= at)
+            b->bind_names.resize(at + 1);
+        std::string &name = b->bind_names[at];
+        if (name.empty())
+            name = c->display_name;
+        else if (strcasecmp(name.c_str(), c->display_name.c_str()) != 0)
+            as_stored = false;
+    }
+    b->bind_numbers_as_stored = as_stored;
     u->parameters = qroenv_parameter_binding(rc);
     u->binding = qro_binding{u, compile_get, compile_set, compile_kind};
     if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &u->binding, nullptr))
@@ -75,6 +91,7 @@ void restore(void *, run_context *rc, int32_t previous)
     qro_bridge *b = rc->bridge;
     if (!b || !b->session)
         return;
+    b->bind_numbers_as_stored = false;
     // The failure that stopped the compile stays on top of the error stack across the switch.
     const int32_t kept = caxernerrors(rc->ca);
     int32_t ignored;
@@ -257,6 +274,20 @@ void release(void *data, run_context *rc, rtm_unit_ref &ref)
     delete run;
 }
 
+// Whether the unit holds any of its texts (code stored for a run-only report holds none of
+// its body).
+bool keeps_text(run_context *rc, dep_progunit *unit)
+{
+    deppu_request r{};
+    r.mask1 = 0x1 | 0x100 | 0x400;
+    if (deppuget(rc->ca, unit, &r) != 0)
+        return true;
+    const bool kept = (r.main_text && r.main_length) || (r.head_text && r.head_length);
+    for (char *t : {r.head_text, r.main_text, r.tail_text})
+        depcxtfree(rc->ca, 0, t);
+    return kept;
+}
+
 }  // namespace
 
 void qrounit_forget_bind_references(run_context *rc, dep_progunit *unit)
@@ -306,9 +337,10 @@ uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *
     }
     // A body that declares its own function is taken as it stands: it must still suit the
     // object (734, 737, 738 reported). Format triggers and button actions are taken as they
-    // compile.
+    // compile. A run-only report's code keeps no text to read a signature from: it is taken
+    // as the compile that stored it made it.
     std::string refused;
-    if ((kind == 2 || kind == 4 || (kind >= 7 && kind <= 9)) &&
+    if ((kind == 2 || kind == 4 || (kind >= 7 && kind <= 9)) && keeps_text(rc, unit) &&
         !qrounit_signature_suits_object(rc, unit, kind, type_name, &refused, 0)) {
         deppudestroy(rc->ca, unit);
         return 734;

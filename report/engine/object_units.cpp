@@ -254,6 +254,7 @@ int32_t holds_library(run_context *rc, uintptr_t handle) { return qrolib_languag
 dep_session *language_session(run_context *rc) { return rc->bridge->session; }
 
 uint32_t source_to_object(run_context *rc, defhandle *object) { return qrounit_store_source_text(rc, object); }
+uint32_t compile_units(run_context *rc) { return qrounit_compile_report(rc); }
 uint32_t source_in_object(run_context *rc, defhandle *object, defhandle *module)
 {
     if (uint32_t e = qrounit_store_source_in_object(rc, object, module))
@@ -263,7 +264,7 @@ uint32_t source_in_object(run_context *rc, defhandle *object, defhandle *module)
 
 const qrolib_environment kObjectUnits = {attach_library,   holds_library,             qrolib_language_detach, nullptr,
                                          from_object,      to_object,                 qrounit_destroy,        language_session,
-                                         source_to_object, qrounit_compile_report,    source_in_object};
+                                         source_to_object, compile_units,             source_in_object};
 
 } // namespace
 

@@ -394,7 +394,7 @@ uint32_t qrounit_compile_all(run_context *rc, int force, std::vector<dep_proguni
     return 0;
 }
 
-uint32_t qrounit_compile_report(run_context *rc)
+uint32_t qrounit_compile_report(run_context *rc, std::vector<dep_progunit *> *failed)
 {
     // A module whose compiled units may be out of date (an old version, a newer library)
     // compiles every unit again.
@@ -403,8 +403,22 @@ uint32_t qrounit_compile_report(run_context *rc)
         force = (m->stale_state & 0x3) != 0;
         defmem_unlock(rc, rc->current_module);
     }
-    std::vector<dep_progunit *> failed;
-    const uint32_t e = qrounit_compile_all(rc, force, &failed);
+    // The units compile as the designer compiles them: the design set finds their bind
+    // variables among the module's columns by the numbers the columns keep.
+    qro_bridge *b = rc->bridge;
+    if (!b || !b->session)
+        return 0;
+    int32_t previous = QRO_MODE_DESIGN, ignored = 0;
+    uint32_t e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous);
+    qro_host_record *host = qroenv_host_record(b->session);
+    defhandle *bound = host ? host->module : nullptr;
+    std::vector<dep_progunit *> own;
+    if (!e) {
+        qroenv_bind_module(rc, b->session, nullptr, nullptr, rc->current_module);
+        e = qrounit_compile_all(rc, force, failed ? failed : &own);
+        qroenv_bind_module(rc, b->session, nullptr, nullptr, bound);
+        qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+    }
     if (e && !(rc->pending_flags & ERR_PENDING_SET))
         err_set_pending(rc, ERR_KIND_COMMON, e);
     return e;
@@ -469,12 +483,13 @@ uint32_t qrounit_unit_for_session(run_context *rc, const uint8_t *code, size_t l
     if (uint32_t e = qrounit_unit_from_code(rc, code, length, origin, out, rebuilt))
         return e;
     // Compiled code names the report's objects by the bind numbers of the session that
-    // compiled it (stored code keeps no bind references); this session numbers them afresh,
-    // so code whose text names a bind variable is compiled again.
+    // compiled it (stored code keeps no bind references): their reference ids when the
+    // designer's compile made it. Unless this session numbers them the same way, code whose
+    // text names a bind variable is compiled again.
     deppu_request r{};
     r.mask1 = 0x1;
     bool binds = false;
-    if (*out && !*rebuilt && deppuget(rc->ca, *out, &r) == 0) {
+    if (*out && !*rebuilt && !rc->bridge->bind_numbers_as_stored && deppuget(rc->ca, *out, &r) == 0) {
         binds = scan_body(rc->ca, std::string(r.main_text ? r.main_text : "", r.main_length).c_str()).names_bind_variable;
         depcxtfree(rc->ca, 0, r.main_text);
     }

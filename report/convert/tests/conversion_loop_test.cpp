@@ -292,21 +292,40 @@ TEST(ConverterOverOdbc, StoreOnAnOdbcDataSourceIsRefused)
 // The converter's own example on a database that has only the demo's tables: the
 // installation step makes the definition tables (a second run changes nothing), and the demo
 // report converted to a binary file, a run-only file and into the database (and from there to
-// a binary file) runs in each form to the same text as its text definition, read by pdftotext.
+// a binary file) runs in each form to the same text as its text definition, read by pdftotext,
+// with the report total the database sums. The run-only file keeps its units' compiled code
+// and not their source (strings finds no line of it), so its formula runs from that code.
 class DemoForms : public DbTest {
 protected:
     TemporaryFolder folder{"demo-forms"};
+
+    // The command that reads SQL text on its input into the test's database.
+    std::string load() const
+    {
+        return GetParam() == Kind::sqlite ? "sqlite3 -bail '" + database_.substr(7) + "'"
+                                          : "psql -X -q -At -v ON_ERROR_STOP=1 '" + base_ + " dbname=" + pgdb_ + "'";
+    }
 };
+
+// A money amount as the demo's total fields show it: two decimals, thousands separated.
+std::string shown_money(const std::string &amount)
+{
+    char fixed[64];
+    std::snprintf(fixed, sizeof fixed, "%.2f", std::stod(amount));
+    std::string whole(fixed, std::strchr(fixed, '.')), out;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i && (whole.size() - i) % 3 == 0) out += ',';
+        out += whole[i];
+    }
+    return out + std::strchr(fixed, '.');
+}
 
 TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
 {
     const std::string source = QUENDAL_SOURCE_DIR;
     const std::string dir = folder.str();
-    const std::string load = GetParam() == Kind::sqlite
-                                 ? "sqlite3 -bail '" + database_.substr(7) + "'"
-                                 : "psql -X -q -v ON_ERROR_STOP=1 '" + base_ + " dbname=" + pgdb_ + "'";
     int status = -1;
-    run_command(load + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
+    run_command(load() + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
     ASSERT_EQ(status, 0);
     const std::string userid = "'USERID=" + connect() + "'";
     const std::string install = "cd '" + dir + "' && '" + std::string(DEFINITION_TABLES) + "' " + userid + " 2>&1";
@@ -332,8 +351,65 @@ TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
     };
     const std::string expected = text_of(source + "/samples/demo.rex", "text");
     ASSERT_NE(expected.find("ACCOUNTING"), std::string::npos) << expected;
+    const std::string total = run_command("echo 'select sum(salary + coalesce(bonus, 0)) from emp;' | " + load());
+    EXPECT_NE(expected.find("report total"), std::string::npos) << expected;
+    EXPECT_NE(expected.find(shown_money(total)), std::string::npos) << total << "\n" << expected;
+    const std::string strings = run_command("strings '" + dir + "/demo.rep'");
+    ASSERT_NE(strings.find("select dept_id"), std::string::npos) << strings;
+    EXPECT_EQ(strings.find(":salary"), std::string::npos) << strings;
+    EXPECT_EQ(strings.find("nvl(:bonus"), std::string::npos) << strings;
     for (const char *form : {"demo.rdf", "demo.rep", "stored.rdf"})
         EXPECT_EQ(text_of(form, form), expected) << form;
+}
+
+// A report whose formula does not compile: converted to a run-only file, it is not converted
+// (message 1430, the program's failure status, no file); converted to a binary file, the
+// conversion says its units have compilation errors (736) and goes on, and the file runs as
+// its text form does, refused for the unit that is not compiled.
+TEST_P(DemoForms, AReportWhoseUnitDoesNotCompileMakesNoRunOnlyFile)
+{
+    const std::string source = QUENDAL_SOURCE_DIR;
+    const std::string dir = folder.str();
+    int status = -1;
+    run_command(load() + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    std::string demo = read_all(source + "/samples/demo.rex");
+    const std::string formula = "return :salary + nvl(:bonus, 0);";
+    const size_t at = demo.find(formula);
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(dir + "/bad.rex") << demo.replace(at, formula.size(), "return :salary + ;");
+    const std::string userid = "'USERID=" + connect() + "'";
+    struct Case {
+        const char *dtype, *dest;
+        int status;
+        const char *said;
+        bool written;
+    };
+    for (const Case &c : {Case{"RunOnly", "bad.rep", 3,
+                               "KVX-1430: The run-only file of bad.rex was not generated because of compilation errors.",
+                               false},
+                          Case{"ReportBinary", "bad.rdf", 0, "KVX-0736: Program units of the report have compilation errors.",
+                               true}}) {
+        SCOPED_TRACE(c.dtype);
+        std::string out;
+        EXPECT_EQ(dunmarr(dir, userid + " STYPE=ReportFile SOURCE=bad.rex DTYPE=" + c.dtype + " DEST=" + c.dest +
+                                   " LOGFILE=" + c.dest + ".log BATCH=YES",
+                          &out),
+                  c.status)
+            << out;
+        EXPECT_NE(read_all(dir + "/" + c.dest + ".log").find(c.said), std::string::npos) << read_all(dir + "/" + c.dest + ".log");
+        EXPECT_EQ(access((dir + "/" + c.dest).c_str(), F_OK) == 0, c.written);
+    }
+    auto run = [&](const std::string &report) {
+        return run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' 'report=" + report + "' " + userid +
+                               " destype=file desformat=PDF desname=bad.pdf batch=yes 2>&1",
+                           &status);
+    };
+    const std::string text_said = run("bad.rex");
+    EXPECT_EQ(status, 1) << text_said;
+    EXPECT_NE(text_said.find("KVX-0733: The program unit is not compiled."), std::string::npos) << text_said;
+    EXPECT_EQ(run("bad.rdf"), text_said);
+    EXPECT_EQ(status, 1);
 }
 
 // A converter killed in the middle of a batch into the database: every module it committed

@@ -231,34 +231,38 @@ TEST_P(UnitSources, OpeningFollowsARenamedOwner)
     defmod_free(run.rc, back);
 }
 
-// A run-only report keeps its units' compiled code: a unit never compiled is compiled by the
-// save, and comes back compiled from the file.
-TEST_P(UnitSources, ARunOnlyReportIsCompiledWhenSaved)
+// A run-only report, and a report saved to a binary file, keep their units' compiled code: a
+// unit never compiled is compiled by the save, and comes back compiled from the file.
+TEST_P(UnitSources, ABinaryOrRunOnlyReportIsCompiledWhenSaved)
 {
-    defhandle *module = defmod_new(run.rc, "PAYRUN", 5);
-    run.rc->current_module = module;
-    defhandle *step = unit_object(module, "pay_step", 0, 0, "procedure pay_step is n number; begin n := 7; end;");
-    defobj_attach(run.rc, module, step, 0);
-    ASSERT_NE(live(step), nullptr);
-    auto compiled = [&](dep_progunit *u) {
-        deppu_request q{};
-        q.mask1 = 0x10;
-        return deppuget(run.rc->ca, u, &q) == 0 && q.compiled != nullptr;
-    };
-    ASSERT_FALSE(compiled(live(step)));
-    TemporaryFolder folder{"unit-sources"};
-    const std::string file = folder.str() + "/payrun";
-    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_BINARY_FILE, file.c_str()), 1) << testing::PrintToString(run.messages());
-    EXPECT_TRUE(compiled(live(step)));
-    defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, file.c_str(), 0, 5);
-    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
-    defhandle *s = defobj_find_by_name(run.rc, back, DEFK_PROGRAM_UNIT, "pay_step");
-    ASSERT_NE(s, nullptr);
-    ASSERT_NE(live(s), nullptr);
-    EXPECT_TRUE(compiled(live(s)));
-    defmod_free(run.rc, back);
-    run.rc->current_module = run.module;
-    defmod_free(run.rc, module);
+    for (const int32_t type : {1, 5}) {
+        SCOPED_TRACE(type);
+        defhandle *module = defmod_new(run.rc, "PAYRUN", type);
+        run.rc->current_module = module;
+        defhandle *step = unit_object(module, "pay_step", 0, 0, "procedure pay_step is n number; begin n := 7; end;");
+        defobj_attach(run.rc, module, step, 0);
+        ASSERT_NE(live(step), nullptr);
+        auto compiled = [&](dep_progunit *u) {
+            deppu_request q{};
+            q.mask1 = 0x10;
+            return deppuget(run.rc->ca, u, &q) == 0 && q.compiled != nullptr;
+        };
+        ASSERT_FALSE(compiled(live(step)));
+        TemporaryFolder folder{"unit-sources"};
+        const std::string file = folder.str() + "/payrun";
+        ASSERT_EQ(defmod_save(run.rc, module, DEFDB_BINARY_FILE, file.c_str()), 1)
+            << testing::PrintToString(run.messages());
+        EXPECT_TRUE(compiled(live(step)));
+        defhandle *back = defmod_open(run.rc, DEFDB_BINARY_FILE, file.c_str(), 0, type);
+        ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages());
+        defhandle *s = defobj_find_by_name(run.rc, back, DEFK_PROGRAM_UNIT, "pay_step");
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(live(s), nullptr);
+        EXPECT_TRUE(compiled(live(s)));
+        defmod_free(run.rc, back);
+        run.rc->current_module = run.module;
+        defmod_free(run.rc, module);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, UnitSources, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -6,7 +6,7 @@
 // Entry points by file:
 //   source_lists.cpp       conv_expand_source_list, conv_free_module_lists, conv_module_file_name,
 //                          conv_kind_of_file_name, conv_check_destination, conv_ask_destination_name
-//   report_conversion.cpp  conv_convert_report
+//   report_conversion.cpp  conv_convert_report, conv_units_context, conv_keeps_compiled_code
 //   mirroring.cpp          conv_mirror_layout
 //   library_conversion.cpp conv_convert_library, conv_copy_text_file, conv_library_command
 //   addon_hooks.cpp        addon_hook_ready, addon_hook_shutdown, addon_menu_command,
@@ -53,6 +53,20 @@ int32_t conv_check_destination(run_context *rc, char **destination, int32_t kind
 // Asks for a new destination name through the run's dialogs; nonzero when one was chosen.
 int32_t conv_ask_destination_name(run_context *rc, const char *directory, const char *name, char *out_directory,
                                   char out_name[CONV_NAME_MAX], int32_t kind);
+
+// The language context in which reports converted to a destination that keeps compiled code
+// have their units made live and compiled: made for the run when it has none (`made` fails
+// when it cannot be), and ended again with this record. A batch holds one around its
+// conversions, so that they share it; a conversion outside one holds its own.
+struct conv_units_context {
+    run_context *rc;
+    bool made_bridge = false, made_context = false, failed = false;
+    conv_units_context(run_context *rc, bool needed);
+    ~conv_units_context();
+    conv_units_context(const conv_units_context &) = delete;
+    conv_units_context &operator=(const conv_units_context &) = delete;
+};
+bool conv_keeps_compiled_code(int32_t destination_kind);
 
 // Converts one report; sizes are units x 10000 (0 or less: not given), unit 0 keeps the
 // report's own. *destination may be replaced by a chosen name.

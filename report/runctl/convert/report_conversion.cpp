@@ -2,10 +2,12 @@
 // unit and page and form sizes, the mirroring of its layout and the compile of its program
 // units that a destination needs.
 //
-// Entry point: conv_convert_report.
+// Entry points: conv_convert_report, conv_units_context, conv_keeps_compiled_code.
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bridge.h"
 #include "conv.h"
 #include "conv_internal.h"
 #include "db.h"
@@ -39,6 +41,15 @@ void close_module(run_context *rc, defhandle *module)
 {
     run_set_current_module_parts(rc, nullptr);
     defmod_close(rc, module);
+}
+
+// The report's program units compiled, by the caller's compile service when it has one:
+// false when a unit did not compile or the language environment failed.
+bool units_compile(run_context *rc, defhandle *module)
+{
+    if (rc->dialogs && rc->dialogs->compile_units) return rc->dialogs->compile_units(rc, module) == 0;
+    std::vector<dep_progunit *> failed;
+    return qrounit_compile_report(rc, &failed) == 0 && failed.empty();
 }
 
 // The page and form sizes of the new unit written into the layout and the parameter form;
@@ -94,6 +105,27 @@ bool leave_character_cells(run_context *rc, defobj_module *m, int32_t unit, int3
 
 }  // namespace
 
+conv_units_context::conv_units_context(run_context *run, bool needed) : rc(run)
+{
+    if (!needed || (rc->bridge && rc->bridge->session)) return;
+    made_bridge = rc->bridge == nullptr;
+    made_context = true;
+    if (qroenv_init_runtime(rc) != 0) {
+        failed = true;
+        err_report_message(rc, K25_LANGUAGE_CONTEXT_COULD_NOT_BE_CREATED, nullptr);
+    }
+}
+
+conv_units_context::~conv_units_context()
+{
+    if (made_bridge)
+        qro_bridge_destroy(rc);
+    else if (made_context)
+        qroenv_destroy_context(rc);
+}
+
+bool conv_keeps_compiled_code(int32_t destination_kind) { return destination_kind != CONV_REPORT_TEXT; }
+
 int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *source, int32_t destination_kind,
                             char **destination, int32_t unit, int32_t page_width, int32_t page_height,
                             int32_t form_width, int32_t form_height, int32_t overwrite, conv_question_fn question)
@@ -132,6 +164,10 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
         err_report_message(rc, K25_SOURCE_MODULE_DOES_NOT_EXIST, nullptr);
         return CONV_NOT_CONVERTED;
     }
+    // A destination that keeps compiled code gets the report's units compiled, so they live in
+    // the run's language context from the load on; a text destination keeps their source only.
+    const conv_units_context language(rc, conv_keeps_compiled_code(destination_kind));
+    if (language.failed) return CONV_NOT_CONVERTED;
     defhandle *module = defmod_open(rc, store_kind_of(source_kind), source, modid, 1);
     if (!module) return CONV_NOT_CONVERTED;
     auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
@@ -233,9 +269,9 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     }
     const bool needs_compile = (m->stale_state & 0x02) != 0;
     defmem_unlock(rc, module);
-    if (ok && destination_kind != CONV_REPORT_TEXT &&
-        (needs_compile || destination_kind == CONV_REPORT_RUNONLY || source_kind == CONV_REPORT_TEXT) && rc->dialogs &&
-        rc->dialogs->compile_units && rc->dialogs->compile_units(rc, module) > 0) {
+    if (ok && conv_keeps_compiled_code(destination_kind) &&
+        (needs_compile || destination_kind == CONV_REPORT_RUNONLY || source_kind == CONV_REPORT_TEXT) &&
+        !units_compile(rc, module)) {
         if (destination_kind == CONV_REPORT_RUNONLY) {
             err_set_message_arg(rc, 0, source, 1);
             err_report_message(rc, K25_RUN_ONLY_FILE_OF_WAS_NOT, nullptr);
