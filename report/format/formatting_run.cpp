@@ -2610,12 +2610,15 @@ struct output_tree {
             text->recorded = grown;
         }
         text->recorded[text->recorded_count++] = index;
-        int32_t columns = 0, lines = 1, line = 0;
-        for (char c : p.text)
-            if (c == '\n')
-                ++lines, line = 0;
-            else
-                columns = std::max(columns, ++line);
+        // The widest line's characters and the lines, found line by line: most texts are one.
+        int32_t columns = 0, lines = 1;
+        for (const char *at = p.text.data(), *end = at + p.text.size();; ++lines) {
+            const auto *stop = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            columns = std::max(columns, static_cast<int32_t>((stop ? stop : end) - at));
+            if (!stop)
+                break;
+            at = stop + 1;
+        }
         const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
         extent_merge(&text->text_extent, &at);
         return 0;
@@ -2905,7 +2908,11 @@ struct page_writer {
     char *at;
     char *end;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
+    // The most bytes one number takes.
+    static constexpr size_t kNumberSize = 10;
     size_t used() const { return static_cast<size_t>(at - bytes.data()); }
+    // Room is made once for all of a text's bytes (at most `n`) before any of them is written:
+    // a test of the room left for every number was most of the cost of writing it.
     void room(size_t n)
     {
         if (static_cast<size_t>(end - at) >= n)
@@ -2915,9 +2922,8 @@ struct page_writer {
         at = bytes.data() + done;
         end = bytes.data() + bytes.size();
     }
-    void number(uint64_t v)
+    [[gnu::always_inline]] void number(uint64_t v)
     {
-        room(10);
         char *b = at;
         while (v > 0x7f) {
             *b++ = static_cast<char>((v & 0x7f) | 0x80);
@@ -2937,7 +2943,6 @@ struct page_writer {
     void text(const std::string &t)
     {
         number(t.size());
-        room(t.size());
         std::memcpy(at, t.data(), t.size());
         at += t.size();
     }
@@ -2949,8 +2954,11 @@ struct page_reader {
     const char *at;
     const char *end;
     uint64_t last[8] = {};
-    uint64_t number()
+    [[gnu::always_inline]] uint64_t number()
     {
+        // Most numbers are a byte: a small step from the place's last value, a short length.
+        if (at < end && !(*at & 0x80))
+            return static_cast<unsigned char>(*at++);
         uint64_t v = 0;
         const char *b = at;
         for (int shift = 0; b < end; shift += 7) {
@@ -2962,7 +2970,7 @@ struct page_reader {
         at = b;
         return v;
     }
-    int64_t signed_number()
+    [[gnu::always_inline]] int64_t signed_number()
     {
         const uint64_t v = number();
         return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1));
@@ -3034,8 +3042,14 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
         bool links = !p.action_values.empty();
-        for (const std::string &link : p.links)
+        size_t link_bytes = p.action_values.size();
+        for (const std::string &link : p.links) {
             links = links || !link.empty();
+            link_bytes += link.size();
+        }
+        // Fourteen numbers at most besides the codes, the path and the links, and the texts.
+        w.room(page_writer::kNumberSize * (14 + 2 * p.codes.size() + 2 * p.path.size() + 5) + p.text.size() +
+               link_bytes);
         const bool same_path = path_before && path_before->size() == p.path.size() &&
                                std::equal(p.path.begin(), p.path.end(), path_before->begin());
         path_before = &p.path;
