@@ -2528,8 +2528,10 @@ struct output_tree {
     // at its end, which is then found without walking the chain.
     std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
 
-    uint32_t child(size_t step, lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
-                   uint64_t serial, lout_instance **out)
+    // Taken in place at each of its few calls: a text comes by here once for each step of its
+    // path, and the call itself cost about as much as finding the node.
+    [[gnu::always_inline]] uint32_t child(size_t step, lout_instance *parent, lout_instance **chain,
+                                          const fmt_lobj *object, uint16_t kind, uint64_t serial, lout_instance **out)
     {
         const key k{parent, object, kind, serial};
         if (step < last.size() && last[step].first == k && last[step].second) {
