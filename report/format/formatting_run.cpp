@@ -353,7 +353,9 @@ struct pending_text {
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
-    bool replaced = false;   // its page-end value was placed anew; it leaves once the page's values are in
+    // Its page-end value was placed anew: it stays where it is, and whatever reads the page
+    // passes it by, so that no later text moves for it.
+    bool replaced = false;
     // The object's link texts (link tag, bookmark, action, hyperlink) its output takes.
     std::string links[4]{};
     // A button's values of its record (fmt_button_values).
@@ -2375,7 +2377,6 @@ void fmt_next_section(run_context *rc, fmt_run_data *run)
 struct page_end {
     fmt_run_data *run;
     int32_t page;
-    size_t replaced = 0;  // texts whose values were placed anew
 };
 uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t, int32_t, void *user, int32_t *done)
 {
@@ -2392,11 +2393,8 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     const int32_t x = p->x, y = p->y;
     const auto path = std::move(p->path);
     const bool margin = static_cast<size_t>(p - run->page.data()) < run->body_start;
-    // Taken off the page with the others once all are in: erasing each at once would move
-    // every later text once per value.
     p->replaced = true;
     p->output = 0;
-    ++end->replaced;
     auto *object = const_cast<fmt_lobj *>(entry->object);
     const size_t first = run->page.size();
     text_refit_own_size(rc, run, object, x, y);
@@ -2409,23 +2407,12 @@ uint32_t fill_page_end_value(run_context *rc, const defer_entry *entry, uint16_t
     return 0;
 }
 
-// The texts whose values were placed anew leave the page in one pass, the rest in their order.
-void take_off_replaced(fmt_run_data *run)
-{
-    const auto replaced = [](const pending_text &p) { return p.replaced; };
-    const auto body = run->page.begin() + static_cast<std::ptrdiff_t>(run->body_start);
-    run->body_start -= static_cast<size_t>(std::count_if(run->page.begin(), body, replaced));
-    std::erase_if(run->page, replaced);
-}
-
 uint32_t fill_page_end_values(run_context *rc, fmt_run_data *run, int32_t page)
 {
     run->filling_page_end = true;
     page_end end{run, page};
     const uint32_t status = defer_resolve(rc, &run->deferred, SRC_LATE | SRC_LATE_PAGE, 0, 1, fill_page_end_value, &end);
     run->filling_page_end = false;
-    if (end.replaced)
-        take_off_replaced(run);
     if (status)
         return push(rc, status);
     if (run->report.page_end) {
@@ -2541,8 +2528,10 @@ struct output_tree {
     // at its end, which is then found without walking the chain.
     std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
 
-    uint32_t child(size_t step, lout_instance *parent, lout_instance **chain, const fmt_lobj *object, uint16_t kind,
-                   uint64_t serial, lout_instance **out)
+    // Taken in place at each of its few calls: a text comes by here once for each step of its
+    // path, and the call itself cost about as much as finding the node.
+    [[gnu::always_inline]] uint32_t child(size_t step, lout_instance *parent, lout_instance **chain,
+                                          const fmt_lobj *object, uint16_t kind, uint64_t serial, lout_instance **out)
     {
         const key k{parent, object, kind, serial};
         if (step < last.size() && last[step].first == k && last[step].second) {
@@ -2610,12 +2599,15 @@ struct output_tree {
             text->recorded = grown;
         }
         text->recorded[text->recorded_count++] = index;
-        int32_t columns = 0, lines = 1, line = 0;
-        for (char c : p.text)
-            if (c == '\n')
-                ++lines, line = 0;
-            else
-                columns = std::max(columns, ++line);
+        // The widest line's characters and the lines, found line by line: most texts are one.
+        int32_t columns = 0, lines = 1;
+        for (const char *at = p.text.data(), *end = at + p.text.size();; ++lines) {
+            const auto *stop = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            columns = std::max(columns, static_cast<int32_t>((stop ? stop : end) - at));
+            if (!stop)
+                break;
+            at = stop + 1;
+        }
         const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
         extent_merge(&text->text_extent, &at);
         return 0;
@@ -2758,19 +2750,23 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     const int32_t number = ++run->page_count;
     run->escapes.push_back(std::move(taken));
     bool waits = false;
+    size_t placed = 0;  // the page's texts but those placed anew
     for (size_t i = 0; i < run->page.size(); ++i) {
         pending_text &p = run->page[i];
+        if (p.replaced)
+            continue;
         if (i < run->body_start)
             p.in_margin = true;
         if (p.output) {
             // Its deferred entries name its recorder entry from now on.
-            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed_total + i));
+            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed_total + placed));
             waits = true;
         }
+        ++placed;
     }
     kept_page &kept = run->kept_pages.add(number);
     kept.first = run->placed_total;
-    kept.count = run->page.size();
+    kept.count = placed;
     run->placed_total += kept.count;
     // A page that waits, or waits behind one, is held: it is packed.
     const bool held = waits || !run->held.empty();
@@ -2803,26 +2799,27 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
             std::free(link);
 }
 
-// The recorder entries and output trees of a page's placed texts, their entries numbered from
-// the page's first.
+// The recorder entries and output trees of a page's placed texts (those placed anew passed by),
+// their entries numbered from the page's first.
 uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept)
 {
     output_tree trees[2] = {{rc}, {rc}};
     // Room for the page at once: blocks this size grown step by step cost the C library's
     // slow path at every step, for every page.
-    kept.entries.reserve(kept.entries.size() + texts.size());
+    kept.entries.reserve(kept.entries.size() + kept.count);
     // A text's node and, mostly shared with its neighbours, those of its frame and record.
     size_t in_margin = 0;
     for (const pending_text &p : texts)
-        in_margin += p.in_margin;
+        in_margin += p.in_margin && !p.replaced;
     trees[0].made.reserve(2 * in_margin);
-    trees[1].made.reserve(2 * (texts.size() - in_margin));
+    trees[1].made.reserve(2 * (kept.count - in_margin));
     // The page's texts go into one block, its first time here.
     char *next_text = nullptr;
     if (!kept.texts) {
         size_t size = 0;
         for (const pending_text &p : texts)
-            size += p.text.size() + 1;
+            if (!p.replaced)
+                size += p.text.size() + 1;
         kept.texts.reset(new (std::nothrow) char[size ? size : 1]);
         if (!kept.texts)
             return push(rc, FMT_ERR_ALLOC);
@@ -2837,9 +2834,11 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
         next_text += text.size() + 1;
         return copy;
     };
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const pending_text &p = texts[i];
-        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i))) {
+    size_t i = 0;
+    for (const pending_text &p : texts) {
+        if (p.replaced)
+            continue;
+        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i++))) {
             for (output_tree &tree : trees)
                 lout_release_all(rc, tree.finish());
             return status;
@@ -2905,7 +2904,11 @@ struct page_writer {
     char *at;
     char *end;
     uint64_t last[8] = {};  // the previous pointer or serial of each place
+    // The most bytes one number takes.
+    static constexpr size_t kNumberSize = 10;
     size_t used() const { return static_cast<size_t>(at - bytes.data()); }
+    // Room is made once for all of a text's bytes (at most `n`) before any of them is written:
+    // a test of the room left for every number was most of the cost of writing it.
     void room(size_t n)
     {
         if (static_cast<size_t>(end - at) >= n)
@@ -2915,9 +2918,8 @@ struct page_writer {
         at = bytes.data() + done;
         end = bytes.data() + bytes.size();
     }
-    void number(uint64_t v)
+    [[gnu::always_inline]] void number(uint64_t v)
     {
-        room(10);
         char *b = at;
         while (v > 0x7f) {
             *b++ = static_cast<char>((v & 0x7f) | 0x80);
@@ -2937,7 +2939,6 @@ struct page_writer {
     void text(const std::string &t)
     {
         number(t.size());
-        room(t.size());
         std::memcpy(at, t.data(), t.size());
         at += t.size();
     }
@@ -2949,8 +2950,11 @@ struct page_reader {
     const char *at;
     const char *end;
     uint64_t last[8] = {};
-    uint64_t number()
+    [[gnu::always_inline]] uint64_t number()
     {
+        // Most numbers are a byte: a small step from the place's last value, a short length.
+        if (at < end && !(*at & 0x80))
+            return static_cast<unsigned char>(*at++);
         uint64_t v = 0;
         const char *b = at;
         for (int shift = 0; b < end; shift += 7) {
@@ -2962,7 +2966,7 @@ struct page_reader {
         at = b;
         return v;
     }
-    int64_t signed_number()
+    [[gnu::always_inline]] int64_t signed_number()
     {
         const uint64_t v = number();
         return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1));
@@ -3009,15 +3013,18 @@ size_t held_size_of(const pending_text &p)
 // later stay in memory, where the value goes.
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
 {
-    size_t held_size = 0;
-    for (size_t i = 0; i < run->page.size(); ++i) {
-        const pending_text &p = run->page[i];
+    size_t held_size = 0, i = 0;
+    for (const pending_text &p : run->page) {
+        // One placed anew is held with the rest as it is, and takes no entry.
+        held_size += held_size_of(p);
+        if (p.replaced)
+            continue;
         if (p.output) {
             fmt_placed &entry = kept.waiting.emplace_back(kept.first + i, fmt_placed{}).second;
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
                                nullptr, 0, nullptr, {}, 1, nullptr, 0, 0, 0, p.rise};
         }
-        held_size += held_size_of(p);
+        ++i;
     }
     kept.packed = true;
     if (run->held_in_memory + held_size <= kHeldInMemory) {
@@ -3029,13 +3036,20 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         return 0;
     }
     page_writer w(run->page_bytes);
-    w.room(run->page.size() * 16);
+    w.room(kept.count * 16);
     const frame_path_list *path_before = nullptr;
-    for (size_t i = 0; i < run->page.size(); ++i) {
-        const pending_text &p = run->page[i];
+    for (const pending_text &p : run->page) {
+        if (p.replaced)
+            continue;
         bool links = !p.action_values.empty();
-        for (const std::string &link : p.links)
+        size_t link_bytes = p.action_values.size();
+        for (const std::string &link : p.links) {
             links = links || !link.empty();
+            link_bytes += link.size();
+        }
+        // Fourteen numbers at most besides the codes, the path and the links, and the texts.
+        w.room(page_writer::kNumberSize * (14 + 2 * p.codes.size() + 2 * p.path.size() + 5) + p.text.size() +
+               link_bytes);
         const bool same_path = path_before && path_before->size() == p.path.size() &&
                                std::equal(p.path.begin(), p.path.end(), path_before->begin());
         path_before = &p.path;
@@ -3107,10 +3121,13 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         run->held_in_memory -= kept.held_size;
         kept.held_size = 0;
         kept.packed = false;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            texts[i].output = 0;
-            if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
-                texts[i].text = waiting->text;
+        size_t i = 0;
+        for (pending_text &p : texts) {
+            if (p.replaced)
+                continue;
+            p.output = 0;
+            if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i++))
+                p.text = waiting->text;
         }
         for (auto &[index, entry] : kept.waiting)
             free_placed(entry);

@@ -936,23 +936,42 @@ uint32_t txtfit_fit_text(run_context *rc, const txt_object *object, lout_text *o
     return status;
 }
 
+namespace {
+
+// A byte below 0x80 is a character of its own in every set: the run's set is looked at only
+// from the first byte that is not, and most texts have none.
+bool plain_byte(const char *text, size_t at, size_t length)
+{
+    return at < length && text[at] && static_cast<unsigned char>(text[at]) < 0x80;
+}
+
+} // namespace
+
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 {
+    size_t at = 0;
+    while (plain_byte(text, at, length))
+        ++at;
+    auto n = static_cast<uint32_t>(at);
+    if (at == length || !text[at])
+        return n;
     fitter f(rc);
-    uint32_t n = 0;
-    for (size_t at = 0; at < length && text[at];) {
+    for (; at < length && text[at]; ++n)
         at += char_length(f, text + at);
-        ++n;
-    }
     return n;
 }
 
 size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars)
 {
-    fitter f(rc);
     size_t at = 0;
-    for (uint32_t n = 0; n < chars && at < length && text[at]; ++n)
-        at += char_length(f, text + at);
+    uint32_t n = 0;
+    for (; n < chars && plain_byte(text, at, length); ++n)
+        ++at;
+    if (n < chars && at < length && text[at]) {
+        fitter f(rc);
+        for (; n < chars && at < length && text[at]; ++n)
+            at += char_length(f, text + at);
+    }
     return std::min(at, length);
 }
 
