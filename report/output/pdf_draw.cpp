@@ -455,10 +455,11 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         }
         uint8_t j = 0;
         vgbdshj(ctx, &j, t->style);
-        // Only a centred or right-justified line needs its width (the toolkit measures
-        // gathered runs, which all have a text and a font, without fail).
+        // Only a centred or right-justified line needs its width: the one the box measured,
+        // or else the toolkit's (it measures gathered runs, which all have a text and a font,
+        // without fail).
         int32_t width = 0;
-        if (!texts.empty() && (j == 0x10 || j == 0x20)) {
+        if (!texts.empty() && (j == 0x10 || j == 0x20) && !vgot_kept_width(ctx, t, i, &width)) {
             ui_extent e{};
             if (uitxmf(tk, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()), 0, 1, -1, &e) != 0) {
                 vgetk(tk, &status);
