@@ -547,6 +547,7 @@ typedef struct vg_text_run {
 typedef struct vg_text_line {
     vg_text_run *runs;
     uint32_t count;
+    int32_t width; // device units, as the box last measured the line (see widths_kept)
 } vg_text_line;
 
 typedef struct vg_text_object {
@@ -558,6 +559,10 @@ typedef struct vg_text_object {
     int32_t wrap_width, wrap_height;
     int32_t custom_spacing;
     uint8_t style, alignment, flags;
+    // 1 when the box measured every line's width on widths_surface, left to right; a change to
+    // the text or its fonts makes the box stale or clears it.
+    uint8_t widths_kept;
+    const void *widths_surface;
 } vg_text_object;
 
 enum { VG_TEXT_WRAP = 1, VG_TEXT_REWRAP = 2, VG_TEXT_SCALE_WRAP = 4, VG_TEXT_SCALE_FONTS = 8, VG_TEXT_HIDDEN = 16 };
@@ -612,6 +617,14 @@ vg_status vgotbb(vg_context *ctx, vg_object *o, int32_t kind);
 vg_status vgotgb(vg_context *ctx, const vg_text_line *line, int16_t angle, int16_t metrics[4], char ***texts,
                  int32_t **lengths, void ***fonts, int32_t **colours, uint32_t *count, int16_t *ascent);
 vg_status vgotcl(vg_context *ctx, char **texts, int32_t *lengths, void **fonts, int32_t *colours, uint32_t count);
+// The width in device units the box measured line `i` at, left to right on the surface the
+// context now draws on, when the text has not changed since; false when it must be measured.
+inline bool vgot_kept_width(const vg_context *ctx, const vg_text_object *t, uint32_t i, int32_t *width) {
+    if ((t->shape.base.flags & VG_FLAG_GEOMETRY_STALE) || !t->widths_kept || t->widths_surface != ctx->current_surface)
+        return false;
+    *width = t->lines[i].width;
+    return true;
+}
 
 // ---- Symbol (class 10) ----------------------------------------------------------------------------
 typedef struct vg_symbol_object {

@@ -127,6 +127,7 @@ vg_point box_centre(const vg_rect &b) {
 vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
     int32_t widest = 0, last = 0;
     int64_t total = 0;
+    t->widths_kept = 0;
     if (t->flags & VG_TEXT_WRAP) {
         *box = {t->anchor.x, t->anchor.y, t->wrap_width, t->wrap_height};
     } else {
@@ -138,6 +139,7 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
             const vg_status s = measure_line(ctx, t->lines[i], &m);
             if (s != 0)
                 return s;
+            t->lines[i].width = m.width;
             int32_t w = 0, h = 0;
             vg_status acc = 0;
             if (merge(acc, vgunsc(m.width, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &w)) ||
@@ -149,6 +151,9 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
         }
         if (t->line_count)
             total -= last;
+        // A writer drawing the lines left to right with the same fonts takes these widths.
+        t->widths_kept = !(ctx->text_options & 1) && !bidi_on(ctx);
+        t->widths_surface = ctx->current_surface;
         // Many lines with a large custom spacing can pass what a box holds.
         if (total > INT32_MAX / 2 || total < INT32_MIN / 2)
             return VG_TOO_LARGE;
@@ -511,6 +516,8 @@ vg_status vgotmu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignme
 vg_status vgotmp(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kind) {
     vgohmp(ctx, o, map, kind);
     auto *t = T(o);
+    if (kind == 2)
+        t->widths_kept = 0;
     for (uint32_t i = 0; i < t->line_count; ++i)
         for (uint32_t k = 0; k < t->lines[i].count; ++k) {
             vg_text_run &r = t->lines[i].runs[k];
@@ -534,6 +541,7 @@ vg_status vgotce(vg_context *ctx, vg_object *o) {
             vg_text_run &r = t->lines[i].runs[k];
             if (r.charset == ctx->charset || r.charset == 0 || !r.text)
                 continue;
+            t->widths_kept = 0;
             vg_string source{r.text, int32_t(r.length), r.charset}, converted{};
             if (merge(acc, vgusu2u(&ctx->util, &source, &converted)))
                 return acc;

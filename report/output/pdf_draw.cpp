@@ -151,6 +151,10 @@ vg_status pdf_draw_object(pdf_writer *w, vg_context *ctx, vg_object *o, const vg
         if (pdf_register_object_links(w, &links, &bounds))
             return 0xDFFF06A5u;
     }
+    // A text derives from the attribute header alone, none of the classes asked about below,
+    // so its own class names its method at once: a page is mostly texts.
+    if (o->cls == CLASS_TEXT && o->portable == CLASS_TEXT)
+        return pdf_draw_text(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_GROUP))
         return pdf_draw_group(w, ctx, o, area, view);
     if (is_class(ctx, o, CLASS_RECT))
@@ -455,10 +459,11 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         }
         uint8_t j = 0;
         vgbdshj(ctx, &j, t->style);
-        // Only a centred or right-justified line needs its width (the toolkit measures
-        // gathered runs, which all have a text and a font, without fail).
+        // Only a centred or right-justified line needs its width: the one the box measured,
+        // or else the toolkit's (it measures gathered runs, which all have a text and a font,
+        // without fail).
         int32_t width = 0;
-        if (!texts.empty() && (j == 0x10 || j == 0x20)) {
+        if (!texts.empty() && (j == 0x10 || j == 0x20) && !vgot_kept_width(ctx, t, i, &width)) {
             ui_extent e{};
             if (uitxmf(tk, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()), 0, 1, -1, &e) != 0) {
                 vgetk(tk, &status);
@@ -467,11 +472,18 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             width = e.x + e.width;
         }
         // Device measures back to layout units through the view transform.
-        int32_t W = 0, H = 0, A = 0;
+        int32_t W = 0;
         const int16_t back = int16_t(-vt->scale_exponent);
         vgunsc(width, vt->x_denominator, vt->x_numerator, back, &W);
-        vgunsc(height, vt->y_denominator, vt->y_numerator, back, &H);
-        vgunsc(ascent, vt->y_denominator, vt->y_numerator, back, &A);
+        auto &u = scratch.unscaled;
+        if (!u.known || u.device_height != height || u.device_ascent != ascent || u.numerator != vt->y_numerator ||
+            u.denominator != vt->y_denominator || u.exponent != back) {
+            int32_t h = 0, a = 0;
+            vgunsc(height, vt->y_denominator, vt->y_numerator, back, &h);
+            vgunsc(ascent, vt->y_denominator, vt->y_numerator, back, &a);
+            u = {true, height, ascent, vt->y_numerator, vt->y_denominator, back, h, a};
+        }
+        const int32_t H = u.height, A = u.ascent;
         vg_point P{t->anchor.x + dx, top + dy + A};
         if (j == 0x10)
             P.x += (t->box.width - W) / 2;

@@ -274,6 +274,14 @@ struct pdf_writer {
         std::vector<size_t> sizes;
         std::vector<ui_font *> fonts;
         std::vector<uint8_t> colours;
+        // The last line's height and ascent in device units, the view's y factors, and the two
+        // in layout units: a page's lines mostly share their fonts and view.
+        struct {
+            bool known = false;
+            int32_t device_height = 0, device_ascent = 0, numerator = 0, denominator = 0;
+            int16_t exponent = 0;
+            int32_t height = 0, ascent = 0;
+        } unscaled;
     } line_scratch;
 };
 

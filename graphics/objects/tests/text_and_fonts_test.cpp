@@ -734,3 +734,87 @@ TEST_F(TextObjects, ZoomedViewDrawsWithDoubledFonts) {
     EXPECT_NEAR(words[1].x_min, 2 * words[0].x_min, 2);
     EXPECT_NEAR(words[1].y_min, 2 * (words[0].y_min + 72), 2);
 }
+
+// The box keeps each line's measured width for a writer that draws the lines left to right:
+// the width the toolkit gives the line, and only while the text, its fonts, the surface and the
+// way it was measured are the ones the box saw.
+TEST_F(TextObjects, TheBoxKeepsLineWidthsOnlyWhileTheyHold) {
+    ui_font *small = font("Arial", 1000);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Totals\nfor the whole year", small, nullptr, 0, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.mask = 0x1 | 0x8 | 0x2 | 0x40;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    r.anchor = {8192, 8192};
+    r.justification = 0x20;
+    vg_object *o = make(&r);
+    vgotcf(&ctx, &r);
+    ASSERT_NE(o, nullptr);
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    // The width of each line as the toolkit measures it now.
+    const auto toolkit_width = [&](uint32_t i) {
+        int16_t metrics[4] = {}, ascent = 0;
+        char **texts = nullptr;
+        int32_t *lengths = nullptr, *colours = nullptr;
+        void **fonts = nullptr;
+        uint32_t n = 0;
+        EXPECT_EQ(vgotgb(&ctx, &t->lines[i], 0, metrics, &texts, &lengths, &fonts, &colours, &n, &ascent), 0u);
+        vgotcl(&ctx, texts, lengths, fonts, colours, n);
+        return int32_t(metrics[2]);
+    };
+    const auto kept = [&](uint32_t i) {
+        int32_t width = -1;
+        return vgot_kept_width(&ctx, t, i, &width) ? width : -1;
+    };
+    ASSERT_EQ(vg_boxes(&ctx, o, 1), 0u);
+    const int32_t before = toolkit_width(1);
+    EXPECT_GT(before, toolkit_width(0));
+    EXPECT_EQ(kept(0), toolkit_width(0));
+    EXPECT_EQ(kept(1), before);
+
+    // Another font for every run: nothing is kept until the box is measured again.
+    auto change = record_of<vgot_record>(VG_CLASS_TEXT);
+    change.mask = 0x1;
+    change.font_change = described("Arial", 2000);
+    change.colour = -1;
+    ASSERT_EQ(vg_set(&ctx, o, &change, VG_CLASS_TEXT) & 0xC0000000u, 0u);
+    EXPECT_EQ(kept(1), -1);
+    ASSERT_EQ(vg_boxes(&ctx, o, 1), 0u);
+    EXPECT_GT(kept(1), before);
+    EXPECT_EQ(kept(1), toolkit_width(1));
+
+    // Drawn on another surface than the one the box measured on.
+    int surface = 0;
+    ctx.current_surface = &surface;
+    EXPECT_EQ(kept(1), -1);
+    ctx.current_surface = nullptr;
+    EXPECT_EQ(kept(1), toolkit_width(1));
+
+    // Measured without measuring, right to left, or not at all because the text is wrapped.
+    const auto measured_again = [&](const std::function<void()> &how, const std::function<void()> &back) {
+        how();
+        o->flags |= VG_FLAG_GEOMETRY_STALE;
+        EXPECT_EQ(vg_boxes(&ctx, o, 1), 0u);
+        const int32_t k = kept(1);
+        back();
+        o->flags |= VG_FLAG_GEOMETRY_STALE;
+        EXPECT_EQ(vg_boxes(&ctx, o, 1), 0u);
+        return k;
+    };
+    EXPECT_EQ(measured_again([&] { ctx.text_options |= 1; }, [&] { ctx.text_options &= ~1; }), -1);
+    vg_reading_direction rtl{2, 1000, 1, 2};
+    EXPECT_EQ(measured_again([&] { ctx.direction = &rtl; }, [&] { ctx.direction = nullptr; }), -1);
+    EXPECT_EQ(measured_again([&] { t->flags |= VG_TEXT_WRAP; }, [&] { t->flags &= ~VG_TEXT_WRAP; }), -1);
+    EXPECT_EQ(kept(1), toolkit_width(1));
+
+    // A run converted into the context's character set has other bytes than the box measured.
+    t->lines[1].runs[0].charset = 31;
+    ctx.charset = 871;
+    ctx.util.classes[VG_CLASS_TEXT].ce(&ctx, o);
+    EXPECT_EQ(kept(1), -1);
+    ctx.charset = 0;
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
