@@ -84,6 +84,17 @@ struct ImagePage {
     const uint8_t *bytes;
 };
 bool file_image_replace(File *f, size_t size, const std::vector<ImagePage> &pages);
+// A temporary image in memory as it was at one moment: which image, and its count of writes
+// then. Two equal versions name the same bytes; the empty version is no image's.
+struct ImageVersion {
+    uint64_t image = 0;
+    uint64_t writes = 0;
+    bool operator==(const ImageVersion &) const = default;
+};
+ImageVersion file_image_version(const File *f);
+// Whether the page at offset at may differ from what it held at version seen: true unless
+// seen is this image's and no write since touched the page.
+bool file_page_written_since(const File *f, const ImageVersion &seen, size_t at);
 // The size known from opening and our own writes: every search asks for it, and a stat call
 // each time cost more than the search.
 int64_t file_size(File *f);

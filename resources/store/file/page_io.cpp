@@ -238,6 +238,18 @@ struct MemoryImage {
     int64_t size = 0;
     int fd = -1;
     std::string dir;
+    // Which image this is and how often it was written; per page, the write that last
+    // touched it. Whoever saw the image at a count knows what is still as it was.
+    uint64_t id = 0;
+    uint64_t writes = 0;
+    std::vector<uint64_t> page_writes;
+    void note_written(int64_t from, int64_t end)
+    {
+        ++writes;
+        const size_t last = (size_t)((end + PAGE - 1) / PAGE);
+        if (page_writes.size() < last) page_writes.resize(last, writes);
+        for (size_t p = (size_t)(from / PAGE); p < last; ++p) page_writes[p] = writes;
+    }
     ~MemoryImage() { if (fd >= 0) ::close(fd); }
 };
 
@@ -292,6 +304,8 @@ static int32_t spill(MemoryImage *m)
     return 1;
 }
 
+static uint64_t image_ids = 0;
+
 static File *memory_file(const std::shared_ptr<MemoryImage> &m, bool write)
 {
     File *f = make_file(-1);
@@ -305,6 +319,7 @@ File *file_create(const char *path, bool compound, void *storage, MemoryFiles *f
     *err = 0;
     if (files && !compound) {
         auto m = std::make_shared<MemoryImage>();
+        m->id = ++image_ids;
         std::string dir(path);
         size_t slash = dir.find_last_of('/');
         m->dir = slash == std::string::npos ? "." : dir.substr(0, slash ? slash : 1);
@@ -398,6 +413,7 @@ int32_t file_write(File *f, int64_t off, const void *buf, size_t n)
         // A write past the end leaves zero bytes between, as a file does.
         if (end > (int64_t)m->bytes.size()) m->bytes.resize(end);
         std::memcpy(m->bytes.data() + off, buf, n);
+        m->note_written(off, end);
         m->size = std::max(m->size, end);
         return 1;
     }
@@ -449,8 +465,26 @@ bool file_image_replace(File *f, size_t size, const std::vector<ImagePage> &page
     for (const ImagePage &p : pages)
         if (p.offset >= 0 && (size_t)p.offset < size)
             std::memcpy(m->bytes.data() + p.offset, p.bytes, std::min<size_t>(PAGE, size - p.offset));
+    // Every page counts as written: the image may have changed length.
+    m->page_writes.clear();
+    m->note_written(0, (int64_t)size);
     m->size = (int64_t)size;
     return true;
+}
+
+ImageVersion file_image_version(const File *f)
+{
+    const MemoryImage *m = f->mem.get();
+    if (!m || m->fd >= 0) return {};
+    return {m->id, m->writes};
+}
+
+bool file_page_written_since(const File *f, const ImageVersion &seen, size_t at)
+{
+    const MemoryImage *m = f->mem.get();
+    if (!m || m->fd >= 0 || seen.image != m->id) return true;
+    const size_t p = at / PAGE;
+    return p >= m->page_writes.size() || m->page_writes[p] > seen.writes;
 }
 
 int64_t file_size(File *f)

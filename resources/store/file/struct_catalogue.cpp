@@ -12,7 +12,9 @@
 //  2. State 0 of the chain is the state the first registration of its chain started from;
 //     state i + 1 is what registration i + 1 (its key) made of state i, and it succeeded.
 //  3. A store is taken to be in state i only when its image and header equal those of state
-//     i byte for byte; a copy therefore never stands in for different contents.
+//     i byte for byte; a copy therefore never stands in for different contents. An image
+//     found or put in a state is equal to it for as long as nothing writes it (its version,
+//     page_io.cpp), so the registrations of one store compare only what they changed.
 // Read page_store.cpp (the header and the store record) and page_io.cpp (the pool, the
 // memory images) beside this file.
 #include <algorithm>
@@ -36,6 +38,7 @@ struct Catalogue {
         std::vector<Page> pages;
         uint8_t header[512];
         std::vector<int32_t> changed;  // offsets of the pages that differ from the state before
+        ImageVersion seen;  // the last image known to hold this state, as it was then
     };
     std::vector<State> states;
     size_t bytes = 0;  // the pages the chain holds
@@ -71,18 +74,22 @@ bool page_equals(const Catalogue::Page &page, const uint8_t *bytes, size_t n)
     return std::memcmp(page->data(), bytes, n) == 0;
 }
 
-bool in_state(const roi_store *ps, const Catalogue::State &s)
+bool in_state(const roi_store *ps, Catalogue::State &s)
 {
     size_t size = 0;
     const uint8_t *image = file_image_bytes(ps->file, &size);
     if (!image || size != s.size || std::memcmp(ps->header, s.header, 512) != 0) return false;
+    const ImageVersion now = file_image_version(ps->file);
+    if (now == s.seen) return true;
     for (size_t at = 0, i = 0; at < size; at += PAGE, ++i)
         if (!page_equals(s.pages[i], image + at, page_length(size, at))) return false;
+    s.seen = now;
     return true;
 }
 
 // Takes the store's state into s, sharing every page equal to that of the state before
-// (null for state 0) and noting the others as changed.
+// (null for state 0) and noting the others as changed. A page not written since the store
+// was last seen in the state before is equal without a look.
 bool capture(Catalogue &c, const roi_store *ps, const Catalogue::State *before, Catalogue::State &s)
 {
     size_t size = 0;
@@ -93,7 +100,8 @@ bool capture(Catalogue &c, const roi_store *ps, const Catalogue::State *before, 
     s.pages.reserve((size + PAGE - 1) / PAGE);
     for (size_t at = 0, i = 0; at < size; at += PAGE, ++i) {
         const size_t n = page_length(size, at);
-        if (before && i < before->pages.size() && at + n <= before->size && page_equals(before->pages[i], image + at, n)) {
+        if (before && i < before->pages.size() && at + n <= before->size &&
+            (!file_page_written_since(ps->file, before->seen, at) || page_equals(before->pages[i], image + at, n))) {
             s.pages.push_back(before->pages[i]);
             continue;
         }
@@ -104,6 +112,7 @@ bool capture(Catalogue &c, const roi_store *ps, const Catalogue::State *before, 
         s.changed.push_back((int32_t)at);
         c.bytes += PAGE;
     }
+    s.seen = file_image_version(ps->file);
     return true;
 }
 
@@ -111,12 +120,13 @@ bool capture(Catalogue &c, const roi_store *ps, const Catalogue::State *before, 
 // store's pages leave the pool (they are the old state's, and clean), and the next search
 // starts again at the root, as after a rollback. A root the pool has no slot for now is read
 // when a walk next needs it (roifst).
-bool restore(ut_context *ctx, roi_store *ps, const Catalogue::State &s)
+bool restore(ut_context *ctx, roi_store *ps, Catalogue::State &s)
 {
     std::vector<ImagePage> pages;
     pages.reserve(s.changed.size());
     for (int32_t at : s.changed) pages.push_back({at, s.pages[(size_t)at / PAGE]->data()});
     if (!file_image_replace(ps->file, s.size, pages)) return false;
+    s.seen = file_image_version(ps->file);
     forget_store(ctx, ps);
     std::memcpy(ps->header, s.header, 512);
     ps->level = 0;

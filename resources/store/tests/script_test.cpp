@@ -469,6 +469,8 @@ TEST_F(ScriptTest, TemporaryStoresReadEachScriptAsAStoreOnDiskDoes)
         {"a prefix", head + a + b + a_rows + b_rows, {"A", "B"}},
         {"a class twice", head + a + a + a_rows, {"A"}},
         whole,
+        {"rows between the classes", head + a + a_rows + b + b_rows + c + c_rows, {"A", "B", "C"}},
+        whole,
     };
     for (size_t n = 0; n < cases.size(); n++) {
         const Case &k = cases[n];
