@@ -21,6 +21,7 @@
 //     once it passes the memory limit, is never synced, and holds its record pages in
 //     processor order.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <climits>
@@ -304,7 +305,8 @@ static int32_t spill(MemoryImage *m)
     return 1;
 }
 
-static uint64_t image_ids = 0;
+// An id names one image whichever thread makes it: a store's state is trusted by its id.
+static std::atomic<uint64_t> image_ids{0};
 
 static File *memory_file(const std::shared_ptr<MemoryImage> &m, bool write)
 {
