@@ -367,8 +367,8 @@ int32_t rtinst_place_and_anchor(Walk &w, rti_instance &i, const rtm_defobj &o, c
     const bool is_line = o.kind == DEFK_BOILERPLATE && o.n("TYPE") == 2;
     // Directly in a page region the region stands for the enclosing object.
     static const int32_t region_names[4] = {22221, 22222, 22224, 22225};
-    const std::string outer = enclosing ? enclosing->name : message(w, region_names[(w.region - 1) & 3]);
     auto misplaced = [&](int32_t number) {
+        const std::string &outer = enclosing ? enclosing->name : message(w, region_names[(w.region - 1) & 3]);
         rtinst_set_enclosing_args(rc, o.name.c_str(), outer.c_str());
         err_set_pending(rc, ERR_KIND_REPORT, static_cast<uint32_t>(number));
         return number;

@@ -158,32 +158,47 @@ struct Order {
                         warn(1305, fo.name, so.name);
                 }
             }
+        // The objects that can push, in walk order, with their boxes and marks: nothing changes
+        // them while one pair is sought, so the search reads each object once, not once for
+        // every object it might push.
+        struct Pusher {
+            uint32_t id;
+            uint8_t marks;
+            Box box;
+        };
+        std::vector<Pusher> pushers;
         for (;;) {
             uint32_t best_pushed = 0, best_pusher = 0;
             int64_t best = INT64_MAX;
             bool best_down = false, tie = false;
+            pushers.clear();
+            each_deep(list, [&](uint32_t q) {
+                const rtm_defobj &qo = obj(q);
+                if (!(flags_of(qo) & FIXED))
+                    pushers.push_back({q, qo.marks, outer_box(qo, bitmap)});
+            });
             for (uint32_t p : list) {
                 const rtm_defobj &po = obj(p);
                 if (po.marks & ANCHORED)
                     continue;
                 const Box pb = outer_box(po, bitmap);
-                each_deep(list, [&](uint32_t q) {
-                    const rtm_defobj &qo = obj(q);
-                    if (q == p || (flags_of(qo) & FIXED))
-                        return;
-                    const Box qb = outer_box(qo, bitmap);
+                for (const Pusher &pusher : pushers) {
+                    const uint32_t q = pusher.id;
+                    if (q == p)
+                        continue;
+                    const Box &qb = pusher.box;
                     int64_t distance = -1;
                     bool down = false;
-                    if (pb.top >= qb.bottom && pb.left < qb.right && qb.left < pb.right && (qo.marks & PUSHES_DOWN)) {
+                    if (pb.top >= qb.bottom && pb.left < qb.right && qb.left < pb.right && (pusher.marks & PUSHES_DOWN)) {
                         distance = pb.top - qb.bottom;
                         down = true;
                     }
-                    if (pb.left >= qb.right && pb.top < qb.bottom && qb.top < pb.bottom && (qo.marks & PUSHES_RIGHT)) {
+                    if (pb.left >= qb.right && pb.top < qb.bottom && qb.top < pb.bottom && (pusher.marks & PUSHES_RIGHT)) {
                         distance = pb.left - qb.right;
                         down = false;
                     }
                     if (distance < 0)
-                        return;
+                        continue;
                     if (distance < best) {
                         best = distance;
                         best_pushed = p;
@@ -193,7 +208,7 @@ struct Order {
                     } else if (distance == best && p == best_pushed) {
                         tie = true;
                     }
-                });
+                }
             }
             if (!best_pushed) {
                 layout_mark_page_objects(list, 0);
@@ -285,9 +300,22 @@ int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode,
         def.placement[id] = rtm_layout_links{};
     }
     auto removed = [&](const rtm_defobj &x) { return (x.state & (0x04 | 0x10)) != 0; };
-    std::vector<uint32_t> frames = def.frames;
-    std::stable_sort(frames.begin(), frames.end(),
-                     [&](uint32_t a, uint32_t b) { return o.obj(a).n("DISP_ORDER") > o.obj(b).n("DISP_ORDER"); });
+    // Frames from the last drawn to the first, each with its drawing order and placement read
+    // once: the search for an object's enclosing frame reads them for every object, and the
+    // ordering changes neither.
+    struct Frame {
+        uint32_t id;
+        const rtm_defobj *object;
+        int64_t order;
+        uint32_t placement;
+    };
+    std::vector<Frame> frames;
+    frames.reserve(def.frames.size());
+    for (uint32_t fid : def.frames) {
+        const rtm_defobj &f = o.obj(fid);
+        frames.push_back({fid, &f, f.n("DISP_ORDER"), flags_of(f) & PLACEMENT});
+    }
+    std::stable_sort(frames.begin(), frames.end(), [](const Frame &a, const Frame &b) { return a.order > b.order; });
     for (uint32_t aid : def.anchors) {
         const rtm_defobj &a = o.obj(aid);
         if (a.state & 0x10)
@@ -313,11 +341,13 @@ int32_t layout_order_objects(run_context *rc, rtm_definition &def, int32_t mode,
         rtm_defobj &x = o.obj(id);
         if ((x.marks & PLACED) || removed(x))
             continue;
-        for (uint32_t fid : frames) {
-            const rtm_defobj &f = o.obj(fid);
-            if (fid == id || removed(f) || f.n("DISP_ORDER") >= x.n("DISP_ORDER") ||
-                (flags_of(f) & PLACEMENT) != (flags_of(x) & PLACEMENT) || !layout_encloses(def, f, x, bitmap) ||
-                layout_is_descendant(def, id, fid))
+        const int64_t order = x.n("DISP_ORDER");
+        const uint32_t placement = flags_of(x) & PLACEMENT;
+        for (const Frame &frame : frames) {
+            const uint32_t fid = frame.id;
+            const rtm_defobj &f = *frame.object;
+            if (fid == id || removed(f) || frame.order >= order || frame.placement != placement ||
+                !layout_encloses(def, f, x, bitmap) || layout_is_descendant(def, id, fid))
                 continue;
             o.links(fid).enclosed.push_back(id);
             o.links(id).owner = fid;
