@@ -237,6 +237,7 @@ public:
         forget_idle();
         for (auto &k : fixed_) sqlite3_finalize(k.second);
         sqlite3_finalize(schema_check_);
+        sqlite3_finalize(schema_cookie_);
         sqlite3_finalize(session_objects_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -294,21 +295,25 @@ public:
     // SQLite compiles a statement against the schema the connection last read, which after
     // another connection's change is the old one until a statement that checks it runs. One
     // statement reads the schema table, which brings the connection's schema up to date, and
-    // the version in the same read, so that what is prepared next sees the version given back
-    // and the file is locked once for both.
+    // while it holds its row the version is read from the file's header in the same read, so
+    // that what is prepared next sees the version given back and the file is locked once for
+    // both. The pragma itself reads the header: its table-valued form would prepare the
+    // pragma again at every read.
     int64_t schema_version() {
         const bool in_transaction = !sqlite3_get_autocommit(db_);
         if (in_transaction && schema_known_) return schema_;
         if (in_transaction && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE) return -1;
         if (schema_check_ == nullptr &&
-            sqlite3_prepare_v2(db_,
-                               "SELECT (SELECT schema_version FROM pragma_schema_version), "
-                               "EXISTS (SELECT 1 FROM main.sqlite_schema)",
-                               -1, &schema_check_, nullptr) != SQLITE_OK)
+            sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema)", -1, &schema_check_, nullptr) !=
+                SQLITE_OK)
             return -1;
-        const bool read = sqlite3_step(schema_check_) == SQLITE_ROW &&
-                          sqlite3_column_type(schema_check_, 0) == SQLITE_INTEGER;
-        const int64_t version = read ? sqlite3_column_int64(schema_check_, 0) : -1;
+        if (schema_cookie_ == nullptr &&
+            sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_cookie_, nullptr) != SQLITE_OK)
+            return -1;
+        const bool read = sqlite3_step(schema_check_) == SQLITE_ROW && sqlite3_step(schema_cookie_) == SQLITE_ROW &&
+                          sqlite3_column_type(schema_cookie_, 0) == SQLITE_INTEGER;
+        const int64_t version = read ? sqlite3_column_int64(schema_cookie_, 0) : -1;
+        sqlite3_reset(schema_cookie_);
         sqlite3_reset(schema_check_);
         schema_ = version;
         schema_known_ = in_transaction && version >= 0;
@@ -805,7 +810,8 @@ private:
         int64_t schema;  // a query's schema version when it was prepared
     };
     std::multimap<std::string, Kept> idle_;
-    sqlite3_stmt *schema_check_ = nullptr;  // the schema's version, read as it is brought up to date; kept reset
+    sqlite3_stmt *schema_check_ = nullptr;   // brings the connection's schema up to date; kept reset
+    sqlite3_stmt *schema_cookie_ = nullptr;  // the schema's version in the file's header; kept reset
     int64_t schema_ = -1;
     bool schema_known_ = false;  // schema_ holds this transaction's version
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset

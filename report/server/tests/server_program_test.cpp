@@ -735,6 +735,42 @@ TEST(ServerProgram, AViewMadeAgainBetweenJobsIsDescribedWithItsNewColumns)
     EXPECT_EQ(count(read_file(log), "KVX-0498: The query selects 6 items"), 1) << read_file(log);
 }
 
+// The table a report's query reads given a salary column of other figures between two jobs of
+// one logon, the query's text unchanged: the second job reads the new column, not the one its
+// statement was first made against.
+TEST(ServerProgram, ATableChangedBetweenJobsGivesTheNewFigures)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string log = server.folder.file("tarvex.log");
+    EXPECT_EQ(exit_code(server.request({"report=" + report, "userid=scott@" + db,
+                                        "desname=" + server.folder.file("one.pdf")})),
+              0);
+    ASSERT_TRUE(wait_until([&] { return count(read_file(log), "Job demo ended") >= 1; }, 60)) << "the first job never ended:\n"
+                                                                                            << read_file(log);
+    run_command("sqlite3 '" + db +
+                    "' 'alter table emp rename column salary to was; alter table emp add column salary numeric(8, 2); "
+                    "update emp set salary = was * 2'",
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(exit_code(server.request({"report=" + report, "userid=scott@" + db,
+                                        "desname=" + server.folder.file("two.pdf"), "exitwhenempty=Yes"})),
+              0);
+    EXPECT_EQ(exit_code(server.pid), 0);
+    const std::regex adams("ADAMS1 +([0-9,.]+)");
+    std::smatch one, two;
+    const std::string first = pdf_text(server.folder.file("one.pdf")), second = pdf_text(server.folder.file("two.pdf"));
+    ASSERT_TRUE(std::regex_search(first, one, adams)) << first;
+    ASSERT_TRUE(std::regex_search(second, two, adams)) << second;
+    EXPECT_EQ(one[1], "3,000.00");
+    EXPECT_EQ(two[1], "6,000.00");
+}
+
 // The product profile's page limit is the user's for every job a kept logon runs: SCOTT's
 // three jobs (the demo report has four pages, SCOTT may print two) each end at the limit with
 // no file, ADAMS's job in between, on a logon of its own, makes all four pages, and SCOTT's
