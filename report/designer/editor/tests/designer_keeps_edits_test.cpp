@@ -762,10 +762,19 @@ std::string menu_words(const std::string &png)
     if (!wait_until(pull_down_shown, 10))
         return "";
     const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
-    run_command("import -window " + menu + " " + png + " && convert " + png +
-                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
-    return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
-                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+    // A menu mapped on a busy machine may not be painted yet: its picture is taken once it has
+    // drawn what it had to, and read again until it shows words.
+    if (menu.empty() || !wait_until_all_idle(10000))
+        return "";
+    std::string words;
+    wait_until([&] {
+        run_command("import -window " + menu + " " + png + " && convert " + png +
+                    " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+        words = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+        return words.find_first_not_of("\n\f") != std::string::npos;
+    }, 10);
+    return words;
 }
 
 // A click on an item of the context menu on the screen, by its place in the menu; the menu
