@@ -187,7 +187,7 @@ void layout(ut_context *context, ui_view *view, ui_size_request *query)
 {
     ui_font *font = ctl::font_of(context, view);
     int line = font ? font->metrics.height : 16;
-    int max_char = font ? font->metrics.max_char_width : 0;
+    int max_char = font ? gui::font_metrics(font).max_char_width : 0;
     int width = std::max(widest(context, view) + 2, max_char) + WIN_SCROLL_THICKNESS + 2;
     int lines = query->height == 0 ? int(send(view, WIN_LB_GETCOUNT)) : std::max(1, query->height / line);
     int minimum = lines * line, preferred = minimum;

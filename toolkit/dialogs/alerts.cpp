@@ -300,7 +300,7 @@ layout lay_out(ut_context *context, const ui_alert *alert, bool mirrored)
     l.icon_top = l.message_height / 2 + 4;
     l.button_top = l.message_height + l.button_height + 20;
     l.icon_left = mirrored ? l.window_width - 32 - 20 : 20;
-    const int average = font ? font->metrics.ave_char_width : em;
+    const int average = font ? gui::font_metrics(font).ave_char_width : em;
     const int gap = win_system_metric(WIN_METRIC_VERSION) < 0x400 ? average * 10 / 4 : average * 5 / 4;
     int x = ((1 - count) * gap + l.window_width - count * l.button_width) / 2;
     int order[3], made = 0;

@@ -164,22 +164,10 @@ ui_font *realise(ut_context *context, const win_logfont &lf, ui_surface *surface
     font->native = native;
     win_font_metrics(native, &font->metrics);
     win_textmetric &m = font->metrics;
-    // the widest character of the set and the average over the whole run
-    if (plain_ascii) {
-        int64_t widest = 0, sum = 0;
-        uint32_t n = 0;
-        for (uint32_t c = m.first_char; c <= m.last_char; ++c, ++n) {
-            int64_t a = win_font_advance(native, c);
-            widest = std::max(widest, a);
-            sum += a;
-        }
-        if (widest > 0)
-            m.max_char_width = int32_t((widest + 0xFFFF) >> 16);
-        if (n)
-            m.ave_char_width = int32_t(((sum + 0x8000) >> 16) / n);
-    } else {
+    // the widest character of the set and the average over the whole run, measured when asked
+    font->widths_pending = plain_ascii;
+    if (!plain_ascii)
         m.ave_char_width = m.max_char_width - 1;
-    }
     font->extent_height = m.height;
     std::snprintf(font->face_name, sizeof font->face_name, "%s", win_font_face(native));
     if (core_text_compare_nocase(font->face_name, lf.face) != 0 && m.charset == lf.charset &&
@@ -297,6 +285,26 @@ ui_font *default_font(ut_context *context)
         app->default_font = uifnlk(context, &request);
     }
     return app->default_font;
+}
+
+const win_textmetric &font_metrics(ui_font *font)
+{
+    win_textmetric &m = font->metrics;
+    if (font->widths_pending) {
+        font->widths_pending = false;
+        int64_t widest = 0, sum = 0;
+        uint32_t n = 0;
+        for (uint32_t c = m.first_char; c <= m.last_char; ++c, ++n) {
+            int64_t a = win_font_advance(font->native, c);
+            widest = std::max(widest, a);
+            sum += a;
+        }
+        if (widest > 0)
+            m.max_char_width = int32_t((widest + 0xFFFF) >> 16);
+        if (n)
+            m.ave_char_width = int32_t(((sum + 0x8000) >> 16) / n);
+    }
+    return m;
 }
 
 int make_stock_fonts(ut_context *context)
@@ -558,8 +566,9 @@ int uifngm(ut_context *, ui_font *font, ui_font_metrics *out)
 {
     if (!font || !out)
         return 0;
-    const win_textmetric &m = font->metrics;
     uint32_t k = out->mask;
+    // the character widths are measured only for an asking that wants them
+    const win_textmetric &m = (k & 0x180) ? gui::font_metrics(font) : font->metrics;
     if (k & 0x1) out->ascent = int16_t(m.ascent);
     if (k & 0x2) out->descent = int16_t(m.descent);
     if (k & 0x4) out->height = int16_t(m.height - m.internal_leading);
@@ -590,7 +599,7 @@ void uifnzTextMetrics(ut_context *, ui_font *font, int16_t *height, int16_t *ext
 {
     if (!font)
         return;
-    const win_textmetric &m = font->metrics;
+    const win_textmetric &m = gui::font_metrics(font);
     if (height) *height = int16_t(m.height - m.internal_leading);
     if (external_leading) *external_leading = int16_t(m.external_leading);
     if (maximum_width) *maximum_width = int16_t(m.max_char_width);

@@ -347,7 +347,10 @@ struct ui_font {
     ui_font_request actual;
     int32_t scale;
     win_logfont logfont;
+    // Its widest and average character widths are measured when first asked for (most
+    // realised fonts are never asked): read them through gui::font_metrics.
     win_textmetric metrics;
+    bool widths_pending;
     int32_t extent_height;
     win_font *native;
     ui_font_request requested;
@@ -407,6 +410,10 @@ struct chosen_font {
     win_logfont logfont;
     int16_t kind;
 };
+
+// A realised font's metrics, its widest and average character widths measured over its set
+// on the first asking.
+const win_textmetric &font_metrics(ui_font *font);
 }  // namespace gui
 
 struct win_global;   // a movable memory block of the platform (win_ole.h)
