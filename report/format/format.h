@@ -975,6 +975,7 @@ int32_t extent_resize(fmt_extent *result, const fmt_extent *source, int32_t dx, 
 // repetition's body is the chain of its enclosed objects' outputs (linked by next), a repeating
 // frame's rows are repetitions whose bodies hold one record's objects. Positions are relative to
 // the parent. Every text and array a record holds is its own and goes with it.
+struct lout_block;
 struct lout_instance {
     uint16_t kind;
     lout_instance *parent;
@@ -1005,9 +1006,23 @@ struct lout_instance {
     uint16_t layer;
     int32_t nothing_placed;
     int32_t added;
+    // The block the record was carved from with others of its tree, or null for a record of
+    // its own.
+    lout_block *block;
 };
 // Kind 20: the object's own kind. No output is made for kind 3 or a null object.
 uint32_t lout_create(run_context *rc, const fmt_lobj *object, uint16_t kind, lout_instance **out);
+// Where the records of trees made and released together (a page's output trees) are carved
+// from: a block holds up to a few dozen, and goes once the last record carved from it is released,
+// whatever the order and whoever releases it. A record never outlives the room's use of its
+// block: the room is given up before the trees are released.
+struct lout_room {
+    lout_block *block = nullptr;
+    uint32_t used = 0, size = 0;  // records carved from the block, and its room for them
+};
+// As lout_create, the record carved from the room's block.
+uint32_t lout_create_in(run_context *rc, lout_room *room, const fmt_lobj *object, uint16_t kind,
+                        lout_instance **out);
 // The output tree of an object: a frame's body from its enclosed objects, a repeating frame
 // without rows.
 uint32_t lout_create_tree(run_context *rc, const fmt_lobj *object, lout_instance **out);

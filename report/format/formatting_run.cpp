@@ -2464,6 +2464,7 @@ struct output_tree {
     using key = std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>;
     run_context *rc;
     lout_instance *root = nullptr;
+    lout_room room{};  // the tree's records, released with it
     struct key_hash {
         size_t operator()(const key &k) const
         {
@@ -2540,7 +2541,7 @@ struct output_tree {
         }
         lout_instance *&node = made[k];
         if (!node) {
-            if (uint32_t status = lout_create(rc, object, kind, &node))
+            if (uint32_t status = lout_create_in(rc, &room, object, kind, &node))
                 return status;
             node->parent = parent;
             node->text_extent.empty = 1;

@@ -4,12 +4,35 @@
 // Ownership: a record's printer codes, link texts, segments, lines and recorder entries are its
 // own and go with it; a copy duplicates them and starts without link texts. Only a snapshot
 // shares, and only its chains.
+#include <algorithm>
 #include <cstring>
 
+#include "ca_alloc_filled.h"
 #include "format.h"
 #include "format_internal.h"
 
+struct lout_block {
+    uint32_t live;  // records carved from it and not yet released
+};
+
 namespace {
+
+// Records a room's blocks hold, the first few and each next one twice the one before, up to
+// the most: a page makes a record for nearly every text it placed, and a heap block each was
+// a good part of making and releasing its trees, while the margin's tree of a page is a few.
+constexpr uint32_t kFirstBlockRecords = 8, kMostBlockRecords = 64;
+constexpr size_t kBlockHead =
+    (sizeof(lout_block) + alignof(lout_instance) - 1) / alignof(lout_instance) * alignof(lout_instance);
+
+void free_record(run_context *rc, lout_instance *o)
+{
+    if (lout_block *block = o->block) {
+        if (!--block->live)
+            fmt_free(rc, block);
+    } else {
+        fmt_free(rc, o);
+    }
+}
 
 void free_own_texts(run_context *rc, lout_instance *o)
 {
@@ -34,7 +57,7 @@ void release_rows(run_context *rc, lout_instance *o)
             lout_instance *next = row->next;
             lout_release_all(rc, row->body);
             free_own_texts(rc, row);
-            fmt_free(rc, row);
+            free_record(rc, row);
             row = next;
         }
         chain = nullptr;
@@ -168,6 +191,7 @@ uint32_t copy_record(run_context *rc, const lout_instance *o, lout_instance **co
         return FMT_ERR_ALLOC;
     **copy = *o;
     lout_instance *c = *copy;
+    c->block = nullptr;
     c->first_chain = c->second_chain = c->next = c->body = nullptr;
     c->rows[0] = c->rows[1] = nullptr;
     if (!copy_own_parts(rc, o, c)) {
@@ -182,15 +206,41 @@ uint32_t copy_record(run_context *rc, const lout_instance *o, lout_instance **co
 
 uint32_t lout_create(run_context *rc, const fmt_lobj *object, uint16_t kind, lout_instance **out)
 {
+    return lout_create_in(rc, nullptr, object, kind, out);
+}
+
+uint32_t lout_create_in(run_context *rc, lout_room *room, const fmt_lobj *object, uint16_t kind,
+                        lout_instance **out)
+{
     *out = nullptr;
     if (!object)
         return 0;
     const uint16_t k = kind == 20 ? object->kind : kind;
     if (k == 3)
         return 0;
-    auto *o = static_cast<lout_instance *>(fmt_alloc(rc, sizeof(lout_instance)));
-    if (!o)
-        return FMT_ERR_ALLOC;
+    lout_instance *o = nullptr;
+    if (room) {
+        if (room->used == room->size) {
+            // Uncleared: a record is cleared as it is carved, and the room left over never is.
+            const uint32_t size = room->size ? std::min(2 * room->size, kMostBlockRecords) : kFirstBlockRecords;
+            auto *block =
+                static_cast<lout_block *>(caxnmalloc_filled(rc->ca, kBlockHead + size * sizeof(lout_instance)));
+            if (!block)
+                return FMT_ERR_ALLOC;
+            block->live = 0;
+            room->block = block;
+            room->used = 0;
+            room->size = size;
+        }
+        o = reinterpret_cast<lout_instance *>(reinterpret_cast<char *>(room->block) + kBlockHead) + room->used++;
+        std::memset(static_cast<void *>(o), 0, sizeof(lout_instance));
+        o->block = room->block;
+        ++room->block->live;
+    } else {
+        o = static_cast<lout_instance *>(fmt_alloc(rc, sizeof(lout_instance)));
+        if (!o)
+            return FMT_ERR_ALLOC;
+    }
     o->kind = k;
     o->object = object;
     o->needs_output = o->changed = 1;
@@ -255,7 +305,7 @@ void lout_release(run_context *rc, lout_instance *o, int32_t with_chains, int32_
         fmt_free(rc, o->recorded);
     free_own_texts(rc, o);
     release_children(rc, o, with_chains, with_next);
-    fmt_free(rc, o);
+    free_record(rc, o);
 }
 
 void lout_release_one(run_context *rc, lout_instance *o) { lout_release(rc, o, 0, 0); }

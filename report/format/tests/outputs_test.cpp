@@ -50,6 +50,37 @@ TEST(Outputs, TreesMirrorTheObjectsAndNullTreesAreNothing)
     lout_release_all(t.rc, tree);
 }
 
+// Records carved from a room outlive none of their blocks and hold none back: a tree released
+// in pieces, the last block first, and a copy of one of its records that outlives it (the
+// sanitizer's leak and use-after-free checks see the blocks).
+TEST(Outputs, RecordsCarvedFromARoomGoWithTheLastOfTheirBlock)
+{
+    Outputs t;
+    fmt_lobj field{};
+    field.kind = LOBJ_FIELD;
+    lout_room room{};
+    std::vector<lout_instance *> made;
+    lout_instance *first = nullptr, **tail = &first;
+    for (int32_t y = 0; y < 70; ++y) {
+        ASSERT_EQ(lout_create_in(t.rc, &room, &field, 20, tail), 0u);
+        (*tail)->y = y;
+        made.push_back(*tail);
+        tail = &(*tail)->next;
+    }
+    lout_instance *none = nullptr;
+    ASSERT_EQ(lout_create_in(t.rc, &room, nullptr, 20, &none), 0u);
+    EXPECT_EQ(none, nullptr);
+    lout_instance *copy = nullptr;
+    ASSERT_EQ(lout_copy_single(t.rc, made[40], &copy), 0u);
+    room = lout_room{};
+    lout_instance *rest = made[35]->next;
+    made[35]->next = nullptr;
+    lout_release_all(t.rc, rest);
+    lout_release_all(t.rc, first);
+    EXPECT_EQ(copy->y, 40);
+    lout_release_one(t.rc, copy);
+}
+
 // Fills a text output with segments and lines that point into them.
 void fill_text(run_context *rc, lout_instance *o, const std::vector<std::string> &segments)
 {
