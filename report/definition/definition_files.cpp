@@ -3,7 +3,7 @@
 // reads the module.
 //
 // Entry points: defmod_write_text_file, defmod_read_text_file, deffile_run_store_script,
-// deftext_cache_create / deftext_cache_destroy.
+// deftext_cache_create / deftext_cache_destroy, deffile_kept_binary_store, defdb_load_kept.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +67,10 @@ struct deftext_cache {
     static constexpr size_t kFiles = 32;
     static constexpr off_t kBytes = off_t{64} << 20;
     struct entry {
+        int32_t store_kind = DEFDB_TEXT_FILE;
         file_identity identity;
         std::shared_ptr<deftemp_store> store;
-        off_t bytes = 0;  // the file's size when it was imported
+        off_t bytes = 0;  // the file's size when it was imported or opened
         uint64_t used = 0;
     };
     std::map<std::string, entry> files;
@@ -225,7 +226,8 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
     if (cache) {
         auto it = cache->files.find(path);
         const bool known = identify(path, &identity);
-        if (known && it != cache->files.end() && it->second.identity == identity && it->second.store->ctx == ctx) {
+        if (known && it != cache->files.end() && it->second.store_kind == DEFDB_TEXT_FILE &&
+            it->second.identity == identity && it->second.store->ctx == ctx) {
             cached = &it->second;
             cached->used = ++cache->runs;
         } else if (it != cache->files.end()) {
@@ -266,7 +268,7 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
             const off_t bytes = identity.size;
             if (!identify(path, &after) || !(after == identity)) identity = {};
             cache->make_room(bytes);
-            cached = &(cache->files[path] = {identity, std::move(made), bytes, ++cache->runs});
+            cached = &(cache->files[path] = {DEFDB_TEXT_FILE, identity, std::move(made), bytes, ++cache->runs});
         }
     }
     if (cached) {
@@ -279,17 +281,51 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
     lc.st = temp->st;
     lc.store_kind = DEFDB_TEXT_FILE;
     lc.source = path;
-    // A cache's store is not written once imported: the rows the first load decodes from it
+    return defdb_load_kept(rc, &lc, cached ? cached->store.get() : nullptr);
+}
+
+std::shared_ptr<deftemp_store> deffile_kept_binary_store(run_context *rc, ut_context *ctx, const std::string &path,
+                                                         const std::function<ros_store *()> &open)
+{
+    deftext_cache *cache = rc->text_definitions;
+    file_identity identity;
+    if (!cache || !identify(path.c_str(), &identity)) return nullptr;
+    auto it = cache->files.find(path);
+    if (it != cache->files.end()) {
+        if (it->second.store_kind == DEFDB_BINARY_FILE && it->second.identity == identity &&
+            it->second.store->ctx == ctx) {
+            it->second.used = ++cache->runs;
+            return it->second.store;
+        }
+        cache->files.erase(it);
+    }
+    ros_store *st = open();
+    if (!st) return nullptr;
+    auto made = std::make_shared<deftemp_store>();
+    made->ctx = ctx;
+    made->st = st;
+    // A file that changed while it was opened is kept under no identity, so the next run
+    // opens it again.
+    file_identity after;
+    const off_t bytes = identity.size;
+    if (!identify(path.c_str(), &after) || !(after == identity)) identity = {};
+    cache->make_room(bytes);
+    cache->files[path] = {DEFDB_BINARY_FILE, identity, made, bytes, ++cache->runs};
+    return made;
+}
+
+defhandle *defdb_load_kept(run_context *rc, defdb_load_context *lc, deftemp_store *kept)
+{
+    // A cache's store is not written once kept: the rows the first load decodes from it
     // serve the later loads, which copy them instead of decoding the store's records again.
-    deftemp_store *kept = cached ? cached->store.get() : nullptr;
     std::unique_ptr<defdb_kept_rows> keeping;
     if (kept && kept->rows) {
-        lc.kept_rows = kept->rows.get();
+        lc->kept_rows = kept->rows.get();
     } else if (kept) {
-        keeping = std::make_unique<defdb_kept_rows>(ctx, kept->st);
-        lc.keeping_rows = keeping.get();
+        keeping = std::make_unique<defdb_kept_rows>(lc->ctx, kept->st);
+        lc->keeping_rows = keeping.get();
     }
-    defhandle *module = defdb_load_module(rc, &lc, nullptr);
-    if (module && keeping && !lc.error) kept->rows = std::move(keeping);
+    defhandle *module = defdb_load_module(rc, lc, nullptr);
+    if (module && keeping && !lc->error) kept->rows = std::move(keeping);
     return module;
 }

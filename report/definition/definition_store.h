@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -267,6 +268,16 @@ void deftext_cache_destroy(deftext_cache *cache);
 // to `keep`), and an unchanged file is not imported again.
 defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir,
                                  deftemp_store *keep = nullptr);
+// Binary definition files kept open for the runs that share a toolkit, in the same cache and
+// bounds as the text files and under the same identity: the store of the file at `path` as
+// an earlier run of the unchanged file left it, or else the one `open` opens (kept from now
+// on). Null when the run keeps no definitions or the file cannot be identified (the caller
+// opens the file itself), or when `open` fails.
+std::shared_ptr<deftemp_store> deffile_kept_binary_store(run_context *rc, ut_context *ctx, const std::string &path,
+                                                         const std::function<ros_store *()> &open);
+// Loads the module from a store the load context names; with `kept`, the cache's store it
+// is, from the rows and object images the first load from it kept (which that load keeps).
+defhandle *defdb_load_kept(run_context *rc, defdb_load_context *lc, deftemp_store *kept);
 
 // The catalogue: GUQ2_MODULE rows (store memory) of the modules the user may open. Type mask
 // bits 0x02 report, 0x04 query, 0x08 library (0 or 0x01: all); own_only keeps the connect

@@ -113,13 +113,21 @@ defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name,
     std::string path = composed(rc, descriptor);
     err_set_message_arg(rc, 0, path.c_str(), 1);
     int32_t status = 0;
-    ros_store *st = open_file_store(rc, path, false, &status);
+    // A server keeps each file's store open while the file is unchanged, and its jobs load
+    // their modules from what the first load from it kept.
+    std::shared_ptr<deftemp_store> kept;
+    auto open = [&](const std::string &file) {
+        auto opening = [&] { return open_file_store(rc, file, false, &status); };
+        kept = deffile_kept_binary_store(rc, store_ctx(rc), file, opening);
+        return kept ? kept->st : opening();
+    };
+    ros_store *st = open(path);
     if (!st && module_type == 5) {
         // A run-only report may still be only in its report file, or named exactly.
         defhandle *as_report = new_descriptor(rc, name, 1, DEFDB_BINARY_FILE);
-        st = open_file_store(rc, composed(rc, as_report), false, &status);
+        st = open(composed(rc, as_report));
         defmod_free_store_descriptor(rc, as_report);
-        if (!st) st = open_file_store(rc, name, false, &status);
+        if (!st) st = open(name);
     }
     if (!st) {
         // This store reports a missing file with a status of its own, so absence is asked
@@ -134,7 +142,8 @@ defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name,
     lc.store_kind = DEFDB_BINARY_FILE;
     lc.modid = modid;
     lc.source = path;
-    defhandle *module = defdb_load_module(rc, &lc, nullptr);
+    defhandle *module = defdb_load_kept(rc, &lc, kept.get());
+    if (kept) return module;
     int32_t closed = roscls(store_ctx(rc), st);
     if (module && closed != 1) {
         defdb_report_store_error(rc, store_ctx(rc), nullptr, 103, closed, nullptr);

@@ -196,38 +196,56 @@ TEST(ServerDefinitions, AReportQueuedAgainIsTheSameUntilItsFileIsEditedOrReplace
 // A report laid out in character cells runs on a page in inches in bitmap mode: each such job
 // converts the layout of the definition it was given, objects and all. The job after it, in
 // character mode, still gets the cells, and a bitmap job after that the pages of the first,
-// each the same as a runner of its own writes.
+// each the same as a runner of its own writes. So it is for each form a report file takes, and
+// for the file that another conversion put in its place between two jobs.
 TEST(ServerDefinitions, AJobGetsTheDefinitionAsStoredWhateverTheJobBeforeChanged)
 {
     Server server;
     ASSERT_GT(server.pid, 0);
-    const std::string report = server.folder.file("cells.rex");
-    int status = -1;
-    const std::string made = run_command("'" + std::string(DUNMARR) + "' batch=yes stype=reportfile dtype=reportfile source='" +
-                                             QUENDAL_SOURCE_DIR + "/samples/demo.rex' dest='" + report +
-                                             "' dunit=character pagesize=160x100 2>&1",
-                                         &status);
-    ASSERT_EQ(status, 0) << made;
-    auto alone = [&](const std::string &out, const std::string &mode) {
-        const std::string said = run_command("'" + std::string(BRISOLT) + "' batch=yes paramform=no report='" + report +
-                                                 "' " + server.user + " destype=file desname='" + out + "' " + mode +
-                                                 " 2>&1",
-                                             &status);
-        EXPECT_EQ(status, 0) << said;
+    struct Form {
+        const char *dtype, *file;
     };
-    const std::string pdf = server.folder.file("alone.pdf"), cells = server.folder.file("alone.txt");
-    alone(pdf, "desformat=PDF");
-    alone(cells, "mode=character desformat=dflt");
-    const std::string pages = pdf_text(pdf), lines = read_file(cells);
-    ASSERT_NE(pages.find("ADAMS1"), std::string::npos) << pages;
-    ASSERT_NE(lines.find("ADAMS1"), std::string::npos) << lines;
-    ASSERT_NE(pages, lines);
-    for (int round = 0; round < 2; ++round) {
-        const std::string job = server.folder.file("job" + std::to_string(round));
-        ASSERT_EQ(server.run(report, job + ".pdf"), 0) << round;
-        ASSERT_EQ(server.run_in_cells(report, job + ".txt"), 0) << round;
-        EXPECT_EQ(pdf_text(job + ".pdf"), pages) << round;
-        EXPECT_EQ(read_file(job + ".txt"), lines) << round;
+    const Form forms[] = {{"reportfile", "cells.rex"}, {"reportbinary", "cells.rdf"}, {"runonly", "cells.rep"}};
+    for (const Form &form : forms) {
+        SCOPED_TRACE(form.dtype);
+        const std::string report = server.folder.file(form.file);
+        int status = -1;
+        auto convert = [&](const std::string &how) {
+            const std::string made = run_command("'" + std::string(DUNMARR) + "' batch=yes stype=reportfile dtype=" +
+                                                     form.dtype + " source='" + QUENDAL_SOURCE_DIR +
+                                                     "/samples/demo.rex' dest='" + report + "' overwrite=yes " + how + " 2>&1",
+                                                 &status);
+            EXPECT_EQ(status, 0) << made;
+        };
+        auto alone = [&](const std::string &out, const std::string &mode) {
+            const std::string said = run_command("'" + std::string(BRISOLT) + "' batch=yes paramform=no report='" +
+                                                     report + "' " + server.user + " destype=file desname='" + out +
+                                                     "' " + mode + " 2>&1",
+                                                 &status);
+            EXPECT_EQ(status, 0) << said;
+        };
+        const std::string conversions[] = {"dunit=character pagesize=160x100", "dunit=character pagesize=120x80"};
+        std::string before;
+        for (const std::string &how : conversions) {
+            SCOPED_TRACE(how);
+            convert(how);
+            const std::string pdf = server.folder.file("alone.pdf"), cells = server.folder.file("alone.txt");
+            alone(pdf, "desformat=PDF");
+            alone(cells, "mode=character desformat=dflt");
+            const std::string pages = pdf_text(pdf), lines = read_file(cells);
+            ASSERT_NE(pages.find("ADAMS1"), std::string::npos) << pages;
+            ASSERT_NE(lines.find("ADAMS1"), std::string::npos) << lines;
+            ASSERT_NE(pages, lines);
+            ASSERT_TRUE(lines != before) << "the second conversion changed nothing";
+            before = lines;
+            for (int round = 0; round < 2; ++round) {
+                const std::string job = server.folder.file("job" + std::to_string(round));
+                ASSERT_EQ(server.run(report, job + ".pdf"), 0) << round;
+                ASSERT_EQ(server.run_in_cells(report, job + ".txt"), 0) << round;
+                EXPECT_EQ(pdf_text(job + ".pdf"), pages) << round;
+                EXPECT_EQ(read_file(job + ".txt"), lines) << round;
+            }
+        }
     }
 }
 
