@@ -755,6 +755,15 @@ TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
     EXPECT_EQ(slurp(edited), original) << "the report's file was written";
 }
 
+// The words of a window on the screen, read from a picture of it by tesseract, without blanks.
+std::string window_words(const std::string &window, const std::string &png)
+{
+    run_command("import -window " + window + " " + png + " && convert " + png +
+                " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
+    return run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+}
+
 // The words of a context menu on the screen, read from a picture of it by tesseract, without
 // blanks.
 std::string menu_words(const std::string &png)
@@ -768,10 +777,7 @@ std::string menu_words(const std::string &png)
         return "";
     std::string words;
     wait_until([&] {
-        run_command("import -window " + menu + " " + png + " && convert " + png +
-                    " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
-        words = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
-                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
+        words = window_words(menu, png);
         return words.find_first_not_of("\n\f") != std::string::npos;
     }, 10);
     return words;
@@ -2240,10 +2246,8 @@ std::string open_convert(const std::string &main, std::pair<int, int> chart, con
     const std::string cascade = menus_shown().back();
     std::string verbs;
     wait_until([&] {
-        run_command("import -window " + cascade + " " + png + " && convert " + png +
-                    " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
-        verbs = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
-                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' \\n'");
+        verbs = window_words(cascade, png);
+        std::erase(verbs, '\n');
         return verbs.find("Convert") != std::string::npos;
     }, 20);
     *words += "|" + verbs;
