@@ -305,6 +305,14 @@ protected:
         return GetParam() == Kind::sqlite ? "sqlite3 -bail '" + database_.substr(7) + "'"
                                           : "psql -X -q -At -v ON_ERROR_STOP=1 '" + base_ + " dbname=" + pgdb_ + "'";
     }
+
+    // The demo's tables and rows made in the test's database; false when its script failed.
+    bool load_demo() const
+    {
+        int status = -1;
+        run_command(load() + " < '" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql' >/dev/null", &status);
+        return status == 0;
+    }
 };
 
 // A money amount as the demo's total fields show it: two decimals, thousands separated.
@@ -324,9 +332,8 @@ TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
 {
     const std::string source = QUENDAL_SOURCE_DIR;
     const std::string dir = folder.str();
+    ASSERT_TRUE(load_demo());
     int status = -1;
-    run_command(load() + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
-    ASSERT_EQ(status, 0);
     const std::string userid = "'USERID=" + connect() + "'";
     const std::string install = "cd '" + dir + "' && '" + std::string(DEFINITION_TABLES) + "' " + userid + " 2>&1";
     std::string said = run_command(install, &status);
@@ -370,9 +377,8 @@ TEST_P(DemoForms, AReportWhoseUnitDoesNotCompileMakesNoRunOnlyFile)
 {
     const std::string source = QUENDAL_SOURCE_DIR;
     const std::string dir = folder.str();
+    ASSERT_TRUE(load_demo());
     int status = -1;
-    run_command(load() + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
-    ASSERT_EQ(status, 0);
     std::string demo = read_all(source + "/samples/demo.rex");
     const std::string formula = "return :salary + nvl(:bonus, 0);";
     const size_t at = demo.find(formula);
