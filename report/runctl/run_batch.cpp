@@ -254,8 +254,7 @@ int32_t run_report(run_context *rc)
     run_options *o = rc->options;
     deftemp_store text_store;
     const bool text = text_definition(o->report);
-    defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5,
-                                    text ? &text_store : nullptr);
+    defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5, &text_store);
     if (!module) {
         // The store has reported what went wrong with the file, naming it (a missing file is
         // 1057 and nothing more), unless the load refused what it read (a damaged definition),
@@ -292,7 +291,8 @@ int32_t run_report(run_context *rc)
     else if (o->batch != 2)
         result = settle_parameters(rc, module);
     // The output run reads the store a text file was imported into, unless the module was
-    // converted since; every other report it reads from the module as loaded.
+    // converted since; every other report it reads from the module as loaded. Unconverted, a
+    // file the run's definition cache keeps lends the run the view an earlier run read.
     run_output_request request{};
     request.module = module;
     if (!converted) {
