@@ -242,8 +242,9 @@ struct deftemp_store {
     int32_t status = 0;
     // The cache's store this one stands for (ctx and st are its), held while it is read.
     std::shared_ptr<deftemp_store> lent;
-    // A cache's store: the definition view a run read from its rows, kept for the next run
-    // of the unchanged file (the rows are not written once the file is imported).
+    // A cache's store: the definition view a run read from its rows, or from the module a
+    // binary file's first load made, before any run changed it; kept for the next run of the
+    // unchanged file (the rows are not written once the file is imported or opened).
     std::shared_ptr<const rtm_definition> view;
     // A cache's store: the rows the first load from it decoded, for the later loads.
     std::shared_ptr<const defdb_kept_rows> rows;
@@ -330,10 +331,12 @@ std::string defdb_upgrade_number_mask(const char *mask);
 // Opens a module of `module_type` from store kind 1 (database: name "[owner.]name" and
 // module id), 2 (binary file, or a query's SQL file) or 3 (text file). Null with the
 // pending error set on failure (1057 missing file, 110 unreadable, 103 close, 1096 locked).
-// For a text file, `text_store` (when given) keeps the store the file was imported into
-// (defmod_read_text_file).
+// For a text file, `keep` (when given) keeps the store the file was imported into
+// (defmod_read_text_file); for a binary file the run's definition cache kept open, it is
+// lent that store (deftemp_store::lent, with ctx and st left null: the module, not the store,
+// is what the run reads).
 defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type,
-                       deftemp_store *text_store = nullptr);
+                       deftemp_store *keep = nullptr);
 // The module as it stands in memory written into a new temporary record store (in
 // TARVEX25_TMP, else /tmp) through a text definition file, for a reader of the definition
 // tables after the module was changed for a run. 1 done, 0 failed (reported).

@@ -108,7 +108,8 @@ bool lock_module(run_context *rc, defhandle *module)
     return defdb_lock_module_version(rc, id, type, rc->program_type != 2) == 1;
 }
 
-defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name, int32_t module_type, uint32_t modid)
+defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name, int32_t module_type, uint32_t modid,
+                       deftemp_store *keep)
 {
     std::string path = composed(rc, descriptor);
     err_set_message_arg(rc, 0, path.c_str(), 1);
@@ -143,7 +144,10 @@ defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name,
     lc.modid = modid;
     lc.source = path;
     defhandle *module = defdb_load_kept(rc, &lc, kept.get());
-    if (kept) return module;
+    if (kept) {
+        if (module && keep) keep->lent = std::move(kept);
+        return module;
+    }
     int32_t closed = roscls(store_ctx(rc), st);
     if (module && closed != 1) {
         defdb_report_store_error(rc, store_ctx(rc), nullptr, 103, closed, nullptr);
@@ -242,7 +246,7 @@ int32_t defmod_write_temp_store(run_context *rc, defhandle *module, deftemp_stor
 }
 
 defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, uint32_t modid, int32_t module_type,
-                       deftemp_store *text_store)
+                       deftemp_store *keep)
 {
     if (!name) return nullptr;
     defhandle *descriptor = new_descriptor(rc, name, module_type, store_kind);
@@ -256,11 +260,11 @@ defhandle *defmod_open(run_context *rc, int32_t store_kind, const char *name, ui
     } else if (store_kind == DEFDB_BINARY_FILE && module_type == 2) {
         module = defmod_open_query_file(rc, composed(rc, descriptor).c_str());
     } else if (store_kind == DEFDB_BINARY_FILE) {
-        module = open_binary(rc, descriptor, name, module_type, modid);
+        module = open_binary(rc, descriptor, name, module_type, modid, keep);
     } else if (store_kind == DEFDB_TEXT_FILE) {
         std::string path = composed(rc, descriptor);
         err_set_message_arg(rc, 0, path.c_str(), 1);
-        module = defmod_read_text_file(rc, store_ctx(rc), path.c_str(), temp_dir(), text_store);
+        module = defmod_read_text_file(rc, store_ctx(rc), path.c_str(), temp_dir(), keep);
     } else if (store_kind == DEFDB_DATABASE) {
         module = open_database(rc, name, modid, module_type);
     }

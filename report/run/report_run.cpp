@@ -1,7 +1,8 @@
 // The report's own run behind run control's output seam. In order:
 //   1. the definition view is read back from the record store run control imported the
 //      report's text definition file into, or else from the module run control loaded, as it
-//      stands in memory (rtm_definition_read_module);
+//      stands in memory (rtm_definition_read_module); a server's later job of an unchanged
+//      file copies the view its first job read (rtm_definition_read_kept and _module_kept);
 //   2. the run-time model is built over the run's own logon, so that ONSUCCESS and ONFAILURE
 //      end the transaction the report's queries ran in;
 //   3. the engine's run-time report is made; formula columns and group filters run their
@@ -2845,11 +2846,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // again rather than the file imported a second time, or the view an earlier run read from
     // the same cached store is taken. Any other report is the module as loaded (from a binary
     // file or the database, or converted from character cells), or as the designer's editors
-    // left it: its rows are made in memory.
+    // left it: its rows are made in memory, or the view an earlier run made of the module a
+    // kept binary file loads is taken.
     if (int32_t e = request->definition_store
                         ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
                                                    request->definition_cache, def)
-                        : rtm_definition_read_module(rc, request->module, def))
+                        : rtm_definition_read_module_kept(rc, request->module, request->definition_cache, def))
         return fail(rc, e);
 
     // The model's queries run on the run's own logon, which the run logs off itself.

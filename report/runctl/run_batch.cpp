@@ -252,10 +252,9 @@ int32_t settle_parameters(run_context *rc, defhandle *module)
 int32_t run_report(run_context *rc)
 {
     run_options *o = rc->options;
-    deftemp_store text_store;
+    deftemp_store kept_store;
     const bool text = text_definition(o->report);
-    defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5,
-                                    text ? &text_store : nullptr);
+    defhandle *module = defmod_open(rc, text ? DEFDB_TEXT_FILE : DEFDB_BINARY_FILE, o->report, 0, 5, &kept_store);
     if (!module) {
         // The store has reported what went wrong with the file, naming it (a missing file is
         // 1057 and nothing more), unless the load refused what it read (a damaged definition),
@@ -292,13 +291,14 @@ int32_t run_report(run_context *rc)
     else if (o->batch != 2)
         result = settle_parameters(rc, module);
     // The output run reads the store a text file was imported into, unless the module was
-    // converted since; every other report it reads from the module as loaded.
+    // converted since; every other report it reads from the module as loaded. Unconverted, a
+    // file the run's definition cache keeps lends the run the view an earlier run read.
     run_output_request request{};
     request.module = module;
     if (!converted) {
-        request.definition_context = text_store.ctx;
-        request.definition_store = text_store.st;
-        request.definition_cache = text_store.lent.get();
+        request.definition_context = kept_store.ctx;
+        request.definition_store = kept_store.st;
+        request.definition_cache = kept_store.lent.get();
     }
     bool said = false;
     if (!result) {

@@ -223,8 +223,10 @@ struct run_output_request {
     int32_t orientation;        // message number of the orientation word
     int32_t mode;               // 22041 bitmap, 22042 character
     int32_t copies;
-    // The text definition cache's store that definition_store is, which keeps the
-    // definition view read from it; null when the store is the run's own.
+    // The definition cache's store the module was read from (definition_store for a text
+    // file, a binary file's kept store otherwise), which keeps the definition view read from
+    // it or from the module as first loaded; null when the store is the run's own or the
+    // module was changed since it was read.
     deftemp_store *definition_cache;
     // Non-zero: the run executes the units the program-unit objects of `module` have in the
     // run's language session (the designer's, where its breakpoints stand) instead of units

@@ -333,10 +333,11 @@ struct rtm_definition {
     // The group hierarchy (dm_build_group_hierarchy).
     std::map<uint32_t, rtm_group_links> hierarchy;
     uint32_t first_top = 0;
-    // A copy of a view kept for later runs (rtm_definition_read_kept) shares the orderings
-    // the runs of that view made (the group hierarchy, the layout checks and ordering), so a
-    // later run with the same page takes the ordered view instead of ordering it again. Null
-    // for any other view; a caller that changes a kept copy before building its model drops it.
+    // A copy of a view kept for later runs (rtm_definition_read_kept, _module_kept) shares the
+    // orderings the runs of that view made (the group hierarchy, the layout checks and
+    // ordering), so a later run with the same page takes the ordered view instead of ordering
+    // it again. Null for any other view; a caller that changes a kept copy before building its
+    // model drops it.
     std::shared_ptr<rtm_kept_ordering> kept_ordering;
 
     rtm_defobj *find(uint32_t item_id);

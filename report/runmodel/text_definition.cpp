@@ -1,6 +1,7 @@
 // A report's definition view from its text definition file: the file's script run into a
 // new record store, the module's rows read back as the run reads a stored report; or from the
-// store run control imported the file into, kept with a cached store for later runs.
+// store run control imported the file into, kept with a cached store for later runs; and
+// the view of a module loaded from a binary file a cache keeps, kept with that store.
 #include "text_definition.h"
 
 #include "definition.h"
@@ -40,17 +41,34 @@ int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, 
 }
 
 
-int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st, deftemp_store *cache,
-                                 rtm_definition &def)
+namespace {
+
+// The cache's view copied, or the view read and, from a cache's store, kept there with the
+// orderings its runs will share.
+template <typename Read> int32_t read_kept(deftemp_store *cache, rtm_definition &def, Read read)
 {
     if (cache && cache->view) {
         def = *cache->view;
         return 0;
     }
-    const int32_t r = rtm_definition_read(rc, ctx, st, nullptr, 0, def);
+    const int32_t r = read();
     if (r == 0 && cache) {
         def.kept_ordering = std::make_shared<rtm_kept_ordering>();
         cache->view = std::make_shared<const rtm_definition>(def);
     }
     return r;
+}
+
+}  // namespace
+
+int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st, deftemp_store *cache,
+                                 rtm_definition &def)
+{
+    return read_kept(cache, def, [&] { return rtm_definition_read(rc, ctx, st, nullptr, 0, def); });
+}
+
+int32_t rtm_definition_read_module_kept(run_context *rc, defhandle *module, deftemp_store *cache,
+                                        rtm_definition &def)
+{
+    return read_kept(cache, def, [&] { return rtm_definition_read_module(rc, module, def); });
 }

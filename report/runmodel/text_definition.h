@@ -20,3 +20,9 @@ struct deftemp_store;
 // orderings (rtm_definition::kept_ordering); 0, or as rtm_definition_read.
 int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st, deftemp_store *cache,
                                  rtm_definition &def);
+// Reads the view of a loaded module as rtm_definition_read_module does. Where the module was
+// loaded, unchanged since, from a binary file a definition cache keeps (`cache`), the view the
+// first run made of it is kept there and copied as rtm_definition_read_kept copies it: each
+// later load of the unchanged file makes the same module. 0, or as rtm_definition_read_module.
+int32_t rtm_definition_read_module_kept(run_context *rc, defhandle *module, deftemp_store *cache,
+                                        rtm_definition &def);

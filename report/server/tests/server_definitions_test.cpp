@@ -109,18 +109,14 @@ struct Server {
         unsetenv("CARDOVIX_SERVER");
     }
     // Queues the report to the PDF and waits for its run: the client's exit status.
-    int run(const std::string &report, const std::string &pdf)
+    int run(const std::string &report, const std::string &pdf) { return run_with(report, pdf, {"desformat=PDF"}); }
+    // Queues the report to a file with the words given and waits for its run.
+    int run_with(const std::string &report, const std::string &out, const std::vector<std::string> &words)
     {
-        return exit_code_within(spawn({program("cardovix_client"), "wait", "report=" + report, user,
-                                       "destype=file", "desformat=PDF", "desname=" + pdf}),
-                                120000);
-    }
-    // Queues the report in character mode to a text file and waits for its run.
-    int run_in_cells(const std::string &report, const std::string &text)
-    {
-        return exit_code_within(spawn({program("cardovix_client"), "wait", "report=" + report, user,
-                                       "destype=file", "mode=character", "desformat=dflt", "desname=" + text}),
-                                120000);
+        std::vector<std::string> args{program("cardovix_client"), "wait", "report=" + report, user, "destype=file",
+                                      "desname=" + out};
+        args.insert(args.end(), words.begin(), words.end());
+        return exit_code_within(spawn(args), 120000);
     }
 };
 
@@ -196,8 +192,10 @@ TEST(ServerDefinitions, AReportQueuedAgainIsTheSameUntilItsFileIsEditedOrReplace
 // A report laid out in character cells runs on a page in inches in bitmap mode: each such job
 // converts the layout of the definition it was given, objects and all. The job after it, in
 // character mode, still gets the cells, and a bitmap job after that the pages of the first,
-// each the same as a runner of its own writes. So it is for each form a report file takes, and
-// for the file that another conversion put in its place between two jobs.
+// each the same as a runner of its own writes; so do the jobs of a report laid out in inches,
+// and a job whose parameters set other number marks leaves the next with the report's own. So
+// it is for each form a report file takes, and for the file that another conversion put in its
+// place between two jobs.
 TEST(ServerDefinitions, AJobGetsTheDefinitionAsStoredWhateverTheJobBeforeChanged)
 {
     Server server;
@@ -206,6 +204,10 @@ TEST(ServerDefinitions, AJobGetsTheDefinitionAsStoredWhateverTheJobBeforeChanged
         const char *dtype, *file;
     };
     const Form forms[] = {{"reportfile", "cells.rex"}, {"reportbinary", "cells.rdf"}, {"runonly", "cells.rep"}};
+    // The words of each job, in the order queued twice: a character-mode job first and then
+    // between PDF jobs, one of which has parameters of its own.
+    const std::vector<std::vector<std::string>> jobs = {
+        {"mode=character", "desformat=dflt"}, {"desformat=PDF"}, {"desformat=PDF", "decimal=,", "thousands=."}};
     for (const Form &form : forms) {
         SCOPED_TRACE(form.dtype);
         const std::string report = server.folder.file(form.file);
@@ -217,34 +219,42 @@ TEST(ServerDefinitions, AJobGetsTheDefinitionAsStoredWhateverTheJobBeforeChanged
                                                  &status);
             EXPECT_EQ(status, 0) << made;
         };
-        auto alone = [&](const std::string &out, const std::string &mode) {
-            const std::string said = run_command("'" + std::string(BRISOLT) + "' batch=yes paramform=no report='" +
-                                                     report + "' " + server.user + " destype=file desname='" + out +
-                                                     "' " + mode + " 2>&1",
-                                                 &status);
+        // What a runner of its own writes for the job's words, as read: a PDF's text, or the text.
+        auto alone = [&](const std::vector<std::string> &words) {
+            const bool pdf = words.front() == "desformat=PDF";
+            const std::string out = server.folder.file(pdf ? "alone.pdf" : "alone.txt");
+            std::string command = "'" + std::string(BRISOLT) + "' batch=yes paramform=no report='" + report + "' " +
+                                  server.user + " destype=file desname='" + out + "'";
+            for (const std::string &w : words)
+                command += " " + w;
+            const std::string said = run_command(command + " 2>&1", &status);
             EXPECT_EQ(status, 0) << said;
+            return pdf ? pdf_text(out) : read_file(out);
         };
-        const std::string conversions[] = {"dunit=character pagesize=160x100", "dunit=character pagesize=120x80"};
+        const std::string conversions[] = {"", "dunit=centimeter pagesize=30x40", "dunit=character pagesize=160x100",
+                                           "dunit=character pagesize=120x80"};
         std::string before;
         for (const std::string &how : conversions) {
             SCOPED_TRACE(how);
             convert(how);
-            const std::string pdf = server.folder.file("alone.pdf"), cells = server.folder.file("alone.txt");
-            alone(pdf, "desformat=PDF");
-            alone(cells, "mode=character desformat=dflt");
-            const std::string pages = pdf_text(pdf), lines = read_file(cells);
-            ASSERT_NE(pages.find("ADAMS1"), std::string::npos) << pages;
-            ASSERT_NE(lines.find("ADAMS1"), std::string::npos) << lines;
-            ASSERT_NE(pages, lines);
-            ASSERT_TRUE(lines != before) << "the second conversion changed nothing";
-            before = lines;
-            for (int round = 0; round < 2; ++round) {
-                const std::string job = server.folder.file("job" + std::to_string(round));
-                ASSERT_EQ(server.run(report, job + ".pdf"), 0) << round;
-                ASSERT_EQ(server.run_in_cells(report, job + ".txt"), 0) << round;
-                EXPECT_EQ(pdf_text(job + ".pdf"), pages) << round;
-                EXPECT_EQ(read_file(job + ".txt"), lines) << round;
+            std::vector<std::string> expected;
+            for (const auto &words : jobs) {
+                expected.push_back(alone(words));
+                ASSERT_NE(expected.back().find("ADAMS1"), std::string::npos) << expected.back();
             }
+            ASSERT_NE(expected[0], expected[1]);
+            ASSERT_NE(expected[1], expected[2]) << "the parameters changed nothing";
+            ASSERT_TRUE(expected[0] != before) << "the conversion changed nothing";
+            before = expected[0];
+            for (int round = 0; round < 2; ++round)
+                for (size_t j = 0; j < jobs.size(); ++j) {
+                    const bool pdf = jobs[j].front() == "desformat=PDF";
+                    const std::string out =
+                        server.folder.file("job" + std::to_string(round) + "." + std::to_string(j) + (pdf ? ".pdf" : ".txt"));
+                    ASSERT_EQ(server.run_with(report, out, jobs[j]), 0) << round << " " << j;
+                    EXPECT_TRUE((pdf ? pdf_text(out) : read_file(out)) == expected[j])
+                        << "job " << j << " of round " << round << " differs from the runner's own";
+                }
         }
     }
 }
