@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +195,23 @@ pid_t own_pid()
 void scab_leftover_stem(const char *tag, char *out, unsigned size)
 {
     std::snprintf(out, size, "%s%ld.", tag, static_cast<long>(own_pid()));
+}
+
+void scab_random_letters(char *out, unsigned count)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr uint64_t kLetters = sizeof letters - 1;
+    // 62 to the 8th is far below 2 to the 64th, so eight letters taken from one draw are as good
+    // as uniform; a draw each letter cost a lock and a system call each.
+    constexpr unsigned kPerDraw = 8;
+    uint64_t bits = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i % kPerDraw == 0)
+            arc4random_buf(&bits, sizeof bits);
+        out[i] = letters[bits % kLetters];
+        bits /= kLetters;
+    }
+    out[count] = '\0';
 }
 
 int scab_leftover_watch(const char *folder, const char *tag)

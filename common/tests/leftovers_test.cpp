@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,21 @@ TEST(Leftovers, AForkedChildsStemNamesTheChild)
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(got), ".t." + std::to_string(child) + ".");
     EXPECT_EQ(std::string(stem), ".t." + std::to_string(getpid()) + ".");
+}
+
+// The unique part of a name is as many letters and digits as asked, past one draw's eight too,
+// and another name's differs.
+TEST(Leftovers, TheUniquePartIsTheLettersAndDigitsAsked)
+{
+    char first[21], second[21];
+    scab_random_letters(first, 20);
+    scab_random_letters(second, 20);
+    for (const char *unique : {first, second}) {
+        EXPECT_EQ(std::strlen(unique), 20u);
+        for (const char *c = unique; *c; ++c)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*c))) << unique;
+    }
+    EXPECT_STRNE(first, second);
 }
 
 // A process that keeps writing into one folder sweeps it the first time only: a dead run's
