@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,9 +171,47 @@ bool is_watched(const char *dir, const char *stem)
 
 }  // namespace
 
+namespace {
+
+// The process number, asked of the system once: a run names its files and settles its folders
+// with it many times, each asking a system call. A forked child asks again.
+std::atomic<pid_t> g_pid{0};
+
+pid_t own_pid()
+{
+    static const bool forks_forget = pthread_atfork(nullptr, nullptr, [] { g_pid.store(0); }) == 0;
+    if (!forks_forget)
+        return getpid();
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
+}  // namespace
+
 void scab_leftover_stem(const char *tag, char *out, unsigned size)
 {
-    std::snprintf(out, size, "%s%ld.", tag, static_cast<long>(getpid()));
+    std::snprintf(out, size, "%s%ld.", tag, static_cast<long>(own_pid()));
+}
+
+void scab_random_letters(char *out, unsigned count)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr uint64_t kLetters = sizeof letters - 1;
+    // 62 to the 8th is far below 2 to the 64th, so eight letters taken from one draw are as good
+    // as uniform; a draw each letter cost a lock and a system call each.
+    constexpr unsigned kPerDraw = 8;
+    uint64_t bits = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i % kPerDraw == 0)
+            arc4random_buf(&bits, sizeof bits);
+        out[i] = letters[bits % kLetters];
+        bits /= kLetters;
+    }
+    out[count] = '\0';
 }
 
 int scab_leftover_watch(const char *folder, const char *tag)
@@ -204,7 +244,7 @@ int sweep_tags(const char *folder, const char *const *tags, int count)
         long pid = 0;
         for (int i = 0; i < count && !pid; ++i)
             pid = owner_of(name, tags[i]);
-        if (!pid || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (!pid || pid == own_pid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             return;
         struct stat st{};
         if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid()) {

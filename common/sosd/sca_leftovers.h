@@ -17,6 +17,9 @@ extern "C" {
 
 // The name start of this process's files of the tag: "<tag><pid>.".
 void scab_leftover_stem(const char *tag, char *out, unsigned size);
+// Puts count letters and digits drawn at random into out, a NUL after them: the part of a
+// file's name ("<unique>") that no other process can guess.
+void scab_random_letters(char *out, unsigned count);
 // Makes the folder's files and folders starting with this process's stem of the tag ones a
 // stopping signal removes. At most 16 pairs are kept; answers 0 when kept, -1 when full.
 int scab_leftover_watch(const char *folder, const char *tag);

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -51,6 +53,47 @@ TEST(Leftovers, TheSweepRemovesOnlyFilesOfProcessesThatEnded)
     char stem[64];
     scab_leftover_stem(".t.", stem, sizeof stem);
     EXPECT_EQ(std::string(stem), ".t." + std::to_string(getpid()) + ".");
+}
+
+// The stem names the process asking: a child forked after its parent named its files names
+// its own with its own number.
+TEST(Leftovers, AForkedChildsStemNamesTheChild)
+{
+    char stem[64];
+    scab_leftover_stem(".t.", stem, sizeof stem);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char own[64];
+        scab_leftover_stem(".t.", own, sizeof own);
+        const bool written = write(pipe_ends[1], own, std::strlen(own)) == ssize_t(std::strlen(own));
+        _exit(written ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    char got[64] = {};
+    const ssize_t n = read(pipe_ends[0], got, sizeof got - 1);
+    close(pipe_ends[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(got), ".t." + std::to_string(child) + ".");
+    EXPECT_EQ(std::string(stem), ".t." + std::to_string(getpid()) + ".");
+}
+
+// The unique part of a name is as many letters and digits as asked, past one draw's eight too,
+// and another name's differs.
+TEST(Leftovers, TheUniquePartIsTheLettersAndDigitsAsked)
+{
+    char first[21], second[21];
+    scab_random_letters(first, 20);
+    scab_random_letters(second, 20);
+    for (const char *unique : {first, second}) {
+        EXPECT_EQ(std::strlen(unique), 20u);
+        for (const char *c = unique; *c; ++c)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*c))) << unique;
+    }
+    EXPECT_STRNE(first, second);
 }
 
 // A process that keeps writing into one folder sweeps it the first time only: a dead run's

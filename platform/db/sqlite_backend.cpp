@@ -239,7 +239,8 @@ public:
         sqlite3_finalize(schema_check_);
         sqlite3_finalize(schema_cookie_);
         sqlite3_finalize(session_objects_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Outside a transaction a rollback is an error SQLite must still parse and run.
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
     }
 

@@ -34,11 +34,11 @@ std::string digest_key(const char *connect)
     SHA256_Init(&context);
     SHA256_Update(&context, connect, std::strlen(connect));
     SHA256_Final(md, &context);
-    std::string hex;
-    char two[3];
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex(2 * SHA256_DIGEST_LENGTH, '0');
     for (unsigned int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
-        std::snprintf(two, sizeof two, "%02x", md[i]);
-        hex += two;
+        hex[2 * i] = kDigits[md[i] >> 4];
+        hex[2 * i + 1] = kDigits[md[i] & 0xf];
     }
     return hex;
 }

@@ -217,11 +217,10 @@ struct PrivateOutput {
         const std::filesystem::path beside = std::filesystem::path(place).parent_path();
         std::string stem;
         prepare(beside, &stem);
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = stem;
-            for (int i = 0; i < 8; ++i)
-                name += letters[arc4random_uniform(sizeof letters - 1)];
+            char unique[9];
+            scab_random_letters(unique, 8);
+            const std::string name = stem + unique;
             std::string path = (beside / name).string();
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {

@@ -245,10 +245,9 @@ struct CachePrefixes {
         const std::filesystem::path temporary = scabtmpdir();
         if (access(temporary.c_str(), W_OK | X_OK) != 0)
             return;
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::string stem = run_leftover_stem();
-        for (int i = 0; i < 8; ++i)
-            stem += letters[arc4random_uniform(sizeof letters - 1)];
+        char unique[9];
+        scab_random_letters(unique, 8);
+        const std::string stem = run_leftover_stem() + unique;
         data = (temporary / (stem + "-data")).string();
         index = (temporary / (stem + "-index")).string();
     }

@@ -1,13 +1,17 @@
 // Reuse of one logon between consecutive jobs. The server keeps the logon of the last job
 // open; a job with the same connect string runs on it after a rollback, so one requester's
 // transaction never reaches the next job. The table keeps a salted SHA-256 digest of the
-// connect string, never its text, so a password is not held beyond the logon itself.
+// connect string, never its text, so a password is not held beyond the logon itself. The
+// digest is made by the library's plain SHA-256 routines: its provider lookup loads the
+// library's configuration and its table of algorithm names at the first digest, which cost
+// the server more than a job's run.
 //
 // An unattended server never opens a connect dialog: a job without a user id ends with 504,
 // a logon that fails with 501.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <sys/random.h>
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <cstring>
 
@@ -17,21 +21,15 @@ std::array<uint8_t, 32> srv_logon_digest(const srv_logon_table &table, const std
 {
     std::array<uint8_t, 32> digest{};
     if (!table.salted || table.salted_with != table.salt) {
-        table.salted.reset();
-        std::shared_ptr<EVP_MD_CTX> salted(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        if (!salted || !EVP_DigestInit_ex(salted.get(), EVP_sha256(), nullptr) ||
-            !EVP_DigestUpdate(salted.get(), table.salt.data(), table.salt.size()))
-            return digest;
+        auto salted = std::make_shared<SHA256_CTX>();
+        SHA256_Init(salted.get());
+        SHA256_Update(salted.get(), table.salt.data(), table.salt.size());
         table.salted = std::move(salted);
         table.salted_with = table.salt;
     }
-    if (!table.job)
-        table.job.reset(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned int length = 0;
-    EVP_MD_CTX *context = table.job.get();
-    if (context && EVP_MD_CTX_copy_ex(context, table.salted.get()) &&
-        EVP_DigestUpdate(context, userid.data(), userid.size()))
-        EVP_DigestFinal_ex(context, digest.data(), &length);
+    SHA256_CTX context = *table.salted;
+    SHA256_Update(&context, userid.data(), userid.size());
+    SHA256_Final(digest.data(), &context);
     return digest;
 }
 

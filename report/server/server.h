@@ -124,17 +124,15 @@ struct srv_runner {
 
 // The logon kept between jobs: one entry, keyed by a salted digest of the connect string so
 // that the server never keeps the password text after the logon.
-struct evp_md_ctx_st;
+struct SHA256state_st;
 struct srv_logon_table {
     std::array<uint8_t, 16> salt{};
     std::array<uint8_t, 32> digest{};
     void *handle = nullptr;  // none when nobody is logged on
-    // The digest context with the salt taken in, made at the first digest and again only
+    // The digest state with the salt taken in, made at the first digest and again only
     // when the salt changes, so a job's digest costs the connect string alone.
-    mutable std::shared_ptr<evp_md_ctx_st> salted;
+    mutable std::shared_ptr<SHA256state_st> salted;
     mutable std::array<uint8_t, 16> salted_with{};
-    // The context each digest is taken in, a copy of the salted one: made once, not a job.
-    mutable std::shared_ptr<evp_md_ctx_st> job;
 };
 
 struct srv_status_window;
