@@ -8,6 +8,8 @@
 //
 // Entry points: rtinst_build_regions, rtinst_build_tree, rtinst_direction_code.
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "definition.h"
 #include "langsupport.h"
@@ -49,6 +51,10 @@ struct Walk {
     // output kind and the layout's unit, all the font depends on, stay as they are while the
     // walk lasts, and many fields and text runs share a tag.
     mutable std::vector<std::pair<const rtm_defobj *, rti_font>> fonts = {};
+    // The live anchors by the item id of their tail, the first of the definition's order for
+    // each, found once a walk when its first instance looks for its anchor: every instance
+    // looks, and a search of all the anchors for each would cost anchors times instances.
+    mutable std::optional<std::unordered_map<uint32_t, const rtm_defobj *>> anchor_of_tail = {};
 };
 
 rti_graphics_hooks g_graphics;
@@ -330,10 +336,14 @@ void anchor(const Walk &w, rti_instance &i, const rti_instance &parent)
 {
     const int64_t own[4] = {i.x, i.y, i.width, i.height};
     const bool cells = w.def.layout.units == DEFUNIT_CHAR;
-    for (uint32_t id : w.def.anchors) {
-        const rtm_defobj *a = w.def.find(id);
-        if (!a || (a->state & 0x10) || static_cast<uint32_t>(a->n("TAIL_ID")) != i.item_id)
-            continue;
+    if (!w.anchor_of_tail) {
+        w.anchor_of_tail.emplace();
+        for (uint32_t id : w.def.anchors)
+            if (const rtm_defobj *a = w.def.find(id); a && !(a->state & 0x10))
+                w.anchor_of_tail->emplace(static_cast<uint32_t>(a->n("TAIL_ID")), a);
+    }
+    if (auto found = w.anchor_of_tail->find(i.item_id); found != w.anchor_of_tail->end()) {
+        const rtm_defobj *a = found->second;
         const int64_t head[4] = {parent.x, parent.y, parent.width, parent.height};
         rtinst_anchor_offsets(head, a->n("HEAD_PCT"), a->n("HEAD_EDGE"), own, a->n("TAIL_PCT"), a->n("TAIL_EDGE"), i,
                               cells);
