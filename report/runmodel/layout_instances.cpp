@@ -9,6 +9,7 @@
 // Entry points: rtinst_build_regions, rtinst_build_tree, rtinst_direction_code.
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "definition.h"
@@ -582,14 +583,17 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
         if (int32_t r = rtinst_resolve_font(w, display_tag(w, tag), font))
             return r;
         i.lines.back().runs.push_back({tag, 0, font});
-        for (char c : text) {
-            if (c == '\n') {
-                i.lines.emplace_back();
-                i.lines.back().runs.push_back({tag, 0, font});
-                continue;
-            }
-            i.lines.back().text += c;
-            i.lines.back().runs.back().count++;
+        for (std::string_view rest = text;;) {
+            const size_t end = rest.find('\n');
+            const std::string_view piece = rest.substr(0, end);
+            rti_line &line = i.lines.back();
+            line.text += piece;
+            line.runs.back().count = static_cast<uint16_t>(line.runs.back().count + piece.size());
+            if (end == std::string_view::npos)
+                break;
+            i.lines.emplace_back();
+            i.lines.back().runs.push_back({tag, 0, font});
+            rest.remove_prefix(end + 1);
         }
     }
     // A run that took no character is no run; every line ends with the empty one.
