@@ -137,7 +137,8 @@ size_t dictionary_view_count();
 
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema);
+    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema,
+                    std::vector<ColumnInfo> described = {});
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -217,6 +218,9 @@ private:
     bool inserts_row_;
     int64_t inserted_ = 0;  // the row id the last execute gave its new row (0: none)
     std::string text_;
+    // The columns every describe gives, when none of them is an expression (whose type its
+    // first row gives): kept with the statement, as they hold while the schema does.
+    std::vector<ColumnInfo> described_;
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     std::string undo_;               // what takes back the statements before a further one that failed
     bool first_row_ready_ = false;
@@ -250,7 +254,8 @@ public:
     // columns it was prepared with: a query is kept with the schema version it was prepared
     // against and taken again only while the schema still has that version. The
     // connection's own definition statements drop every kept statement.
-    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition, int64_t schema) {
+    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition, int64_t schema,
+                   std::vector<ColumnInfo> &&described) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         const bool query = sqlite3_column_count(stmt) > 0;
@@ -258,7 +263,7 @@ public:
             sqlite3_finalize(stmt);
             return;
         }
-        idle_.emplace(text, Kept{stmt, schema});
+        idle_.emplace(text, Kept{stmt, schema, std::move(described)});
     }
     void forget_idle() {
         for (auto &kept : idle_) sqlite3_finalize(kept.second.stmt);
@@ -358,10 +363,10 @@ public:
         bool checked = false;
         auto kept = idle_.find(rw.sql);
         if (kept != idle_.end()) {
-            const Kept k = kept->second;
+            Kept k = std::move(kept->second);
             idle_.erase(kept);
             if (sqlite3_column_count(k.stmt) == 0 || k.schema == (schema = schema_version())) {
-                out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema);
+                out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema, std::move(k.described));
                 return 0;
             }
             checked = true;
@@ -809,6 +814,7 @@ private:
     struct Kept {
         sqlite3_stmt *stmt;
         int64_t schema;  // a query's schema version when it was prepared
+        std::vector<ColumnInfo> described;  // its columns when they depend on no row (else empty)
     };
     std::multimap<std::string, Kept> idle_;
     sqlite3_stmt *schema_check_ = nullptr;   // brings the connection's schema up to date; kept reset
@@ -818,23 +824,30 @@ private:
     sqlite3_stmt *session_objects_ = nullptr;  // discard_session's listing, kept reset
 };
 
-SqliteStatement::SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema)
+SqliteStatement::SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema,
+                                 std::vector<ColumnInfo> described)
     : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
       query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
-      inserts_row_(rw.writes_row == 1), text_(rw.sql), more_(rw.more), undo_(rw.undo) {
+      inserts_row_(rw.writes_row == 1), text_(rw.sql), described_(std::move(described)), more_(rw.more),
+      undo_(rw.undo) {
     owner_.note_statement(this);
 }
 
 SqliteStatement::~SqliteStatement() {
     owner_.forget_statement(this);
     if (for_update_) owner_.forget_locking(this);
-    owner_.keep_idle(text_, stmt_, definition_, schema_);
+    owner_.keep_idle(text_, stmt_, definition_, schema_, std::move(described_));
 }
 
 int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
+    if (!described_.empty()) {
+        out = described_;
+        return 0;
+    }
     out.clear();
     int n = sqlite3_column_count(stmt_);
     bool stepped = false;
+    bool from_rows = false;
     for (int i = 0; i < n; ++i) {
         ColumnInfo c = type_from_decl(sqlite3_column_decltype(stmt_, i));
         c.name = sqlite3_column_name(stmt_, i);
@@ -845,6 +858,7 @@ int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
         if (plain)
             for (char &ch : c.name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (c.type == 0) {
+            from_rows = true;
             // An expression: its type is that of the value it gives. Look at the first row
             // when nothing runs yet (read-only statements only), else default to text. A
             // statement with parameters is not run before its execute binds them: with every
@@ -871,6 +885,7 @@ int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
         out.push_back(c);
     }
     if (stepped) sqlite3_reset(stmt_);
+    if (!from_rows) described_ = out;
     return 0;
 }
 

@@ -46,27 +46,40 @@ KeptTextKey key_of(const ca_context *context, const char *text, int32_t dialect)
 
 }  // namespace
 
+// The copy is made from the kept scan where it stands, not from a copy of it.
 ca_token_stream *qm::kept_scan(ca_context *context, const char *text, int32_t dialect, bool *kept)
 {
-    *kept = false;
-    KeptScan scan;
-    if (!scan_store().find(key_of(context, text, dialect), [&](const KeptScan &found) { scan = found; }))
-        return nullptr;
-    *kept = true;
-    auto *stream = static_cast<ca_token_stream *>(context->allocate(context, sizeof(ca_token_stream)));
-    if (!stream)
-        return nullptr;
-    const auto length = static_cast<uint32_t>(std::strlen(text));
-    *stream = ca_token_stream{scan.state, scan.mode, nullptr, length, nullptr, 0};
-    stream->text = static_cast<char *>(context->allocate(context, length + 1));
-    stream->tokens = stream->text ? calpcreate(context, static_cast<int32_t>(scan.tokens.size()), nullptr) : nullptr;
-    if (!stream->tokens)
-        return cakpdestroy(context, stream);
-    std::memcpy(stream->text, text, length + 1);
-    for (const KeptToken &t : scan.tokens)
-        if (cakptadd(context, stream, t.offset, t.length, t.type))
-            return cakpdestroy(context, stream);
+    ca_token_stream *stream = nullptr;
+    *kept = scan_store().find(key_of(context, text, dialect), [&](const KeptScan &scan) {
+        stream = static_cast<ca_token_stream *>(context->allocate(context, sizeof(ca_token_stream)));
+        if (!stream)
+            return;
+        const auto length = static_cast<uint32_t>(std::strlen(text));
+        *stream = ca_token_stream{scan.state, scan.mode, nullptr, length, nullptr, 0};
+        stream->text = static_cast<char *>(context->allocate(context, length + 1));
+        stream->tokens =
+            stream->text ? calpcreate(context, static_cast<int32_t>(scan.tokens.size()), nullptr) : nullptr;
+        if (!stream->tokens) {
+            stream = cakpdestroy(context, stream);
+            return;
+        }
+        std::memcpy(stream->text, text, length + 1);
+        for (const KeptToken &t : scan.tokens)
+            if (cakptadd(context, stream, t.offset, t.length, t.type)) {
+                stream = cakpdestroy(context, stream);
+                return;
+            }
+    });
     return stream;
+}
+
+bool qm::read_kept_tokens(ca_context *context, const char *text, int32_t dialect, kept_token_fn token, void *user)
+{
+    return scan_store().find(key_of(context, text, dialect), [&](const KeptScan &scan) {
+        for (const KeptToken &t : scan.tokens)
+            if (!token(user, t.type, t.offset, t.length))
+                return;
+    });
 }
 
 void qm::keep_scan(ca_context *context, const char *text, int32_t dialect, const ca_token_stream *stream)

@@ -67,6 +67,11 @@ void free_references(ca_context *context, ro_memory *memory, ca_list *references
 // not be made. keep_scan keeps a finished scan of the text for the process.
 ca_token_stream *kept_scan(ca_context *context, const char *text, int32_t dialect, bool *kept);
 void keep_scan(ca_context *context, const char *text, int32_t dialect, const ca_token_stream *stream);
+// A reader that only looks at a text's tokens takes them where they are kept, with no copy:
+// read_kept_tokens hands each kept token (type, offset and length in the text), first first,
+// to `token` until it answers false, and is false itself when the text has no kept scan.
+using kept_token_fn = bool (*)(void *user, uint32_t type, uint32_t offset, uint32_t length);
+bool read_kept_tokens(ca_context *context, const char *text, int32_t dialect, kept_token_fn token, void *user);
 // The lexical pieces a kept scan of a text split into (kind and text or name), kept with the
 // scan once a split of it succeeded: kept_pieces is false when there are none.
 struct KeptPiece {

@@ -635,17 +635,42 @@ namespace {
 
 // A statement of more than one query block joins them by a set operator, so a statement whose
 // words name none has one block. Any word spelled as an operator counts, whatever it is there.
-bool names_set_operator(ca_context *context, const ca_token_stream *tokens)
+bool spells_set_operator(const char *word, uint32_t length)
 {
     static const char *const kOperators[] = {"UNION", "INTERSECT", "MINUS", "EXCEPT"};
+    for (const char *op : kOperators)
+        if (length == std::strlen(op) && strncasecmp(word, op, length) == 0)
+            return true;
+    return false;
+}
+
+bool names_set_operator(ca_context *context, const ca_token_stream *tokens)
+{
     const int32_t n = calpnitems(context, tokens->tokens);
     for (int32_t i = 0; i < n; ++i) {
         const auto *t = reinterpret_cast<const ca_token *>(calpitem(context, tokens->tokens, i));
-        for (const char *op : kOperators)
-            if (t->length == std::strlen(op) && strncasecmp(tokens->text + t->offset, op, t->length) == 0)
-                return true;
+        if (spells_set_operator(tokens->text + t->offset, t->length))
+            return true;
     }
     return false;
+}
+
+// names_set_operator of a text's kept scan, read where it is kept: 1 or 0, -1 when the text
+// has no kept scan.
+int kept_scan_names_set_operator(ca_context *context, const char *text, int32_t dialect)
+{
+    struct Look {
+        const char *text;
+        bool found = false;
+    } look{text};
+    auto word = [](void *user, uint32_t, uint32_t offset, uint32_t length) {
+        auto &l = *static_cast<Look *>(user);
+        l.found = spells_set_operator(l.text + offset, length);
+        return !l.found;
+    };
+    if (!qm::read_kept_tokens(context, text, dialect, word, &look))
+        return -1;
+    return look.found ? 1 : 0;
 }
 
 uint32_t statement_select_items(ros_session *session, ca_context *context, ro_memory *memory, const char *text,
@@ -664,16 +689,17 @@ uint32_t statement_select_items(ros_session *session, ca_context *context, ro_me
         rc = 1;
     if (!rc && compound_only) {
         // The tokens tell a statement of one block without the parse, which costs far more.
-        if (!(rc = qm_tokenize(context, substituted, dialect, &tokens))) {
-            const bool compound = names_set_operator(context, tokens);
+        int compound = kept_scan_names_set_operator(context, substituted, dialect);
+        if (compound < 0 && !(rc = qm_tokenize(context, substituted, dialect, &tokens))) {
+            compound = names_set_operator(context, tokens);
             cakpdestroy(context, tokens);
             tokens = nullptr;
-            if (!compound) {
-                // As a parse that found one block leaves it.
-                caxerclear(context);
-                release(context, memory, substituted);
-                return 0;
-            }
+        }
+        if (!rc && !compound) {
+            // As a parse that found one block leaves it.
+            caxerclear(context);
+            release(context, memory, substituted);
+            return 0;
         }
     }
     if (!rc && !(rc = rostkprs(session, context, memory, substituted, dialect, &tokens, &tree))) {

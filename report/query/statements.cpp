@@ -570,6 +570,7 @@ struct StatementScan {
     bool done = false;
     int32_t dialect = 0;
     ca_token_stream *tokens = nullptr;
+    bool keep_tokens = false;  // the tokens are read after the parse: the scan makes them
     uint32_t token_result = 0;
     uint32_t saved_code = 0;
     int32_t saved_count = 0;
@@ -596,10 +597,33 @@ int32_t dialect_of_kind(int32_t server_kind)
     return server_kind == ROS_KIND_OTHER ? 1 : server_kind == ROS_KIND_DB2 ? 2 : 0;
 }
 
+bool is_comment(uint32_t type)
+{
+    return type >= CAKA_COMMENT && type <= CAKA_LINE_COMMENT_OPEN;
+}
+
+// True when the text was scanned before and its last token other than a comment is no
+// terminator ("/" or ";"): the server is then given the text as it is.
+bool kept_scan_without_terminator(ca_context *context, const char *text, int32_t dialect)
+{
+    uint32_t last = 0;
+    auto note = [](void *user, uint32_t type, uint32_t, uint32_t) {
+        if (!is_comment(type))
+            *static_cast<uint32_t *>(user) = type;
+        return true;
+    };
+    return qm::read_kept_tokens(context, text, dialect, note, &last) && last != kTerminatorSlash &&
+           last != kTerminatorSemicolon;
+}
+
 void scan_statement(ca_context *context, const char *text, int32_t server_kind, StatementScan &scan)
 {
     scan.done = true;
     scan.dialect = dialect_of_kind(server_kind);
+    // A text scanned before, which no terminator ends, is given to the server as it is: only a
+    // caller that reads the tokens after needs a copy of them.
+    if (!scan.keep_tokens && kept_scan_without_terminator(context, text, scan.dialect))
+        return;
     ca_token_stream *&tokens = scan.tokens;
     scan.token_result = qm_tokenize(context, text, scan.dialect, &tokens);
     if (scan.token_result) {
@@ -616,8 +640,7 @@ void scan_statement(ca_context *context, const char *text, int32_t server_kind, 
         }
     } else {
         int32_t last = cakosgnumtokens(context, tokens) - 1;
-        while (last >= 0 && cakongtype(context, tokens, last) >= CAKA_COMMENT &&
-               cakongtype(context, tokens, last) <= CAKA_LINE_COMMENT_OPEN)
+        while (last >= 0 && is_comment(cakongtype(context, tokens, last)))
             last--;
         if (last >= 0) {
             uint32_t code = cakongtype(context, tokens, last);
@@ -803,6 +826,7 @@ uint32_t roslex(ros_session *session, ros_statement *st, uint16_t column_count, 
     // the final parse when the executed text is that same text.
     StatementScan scan(context, memory);
     if (o->column_flags & ROS_COL_PARSE_FIRST) {
+        scan.keep_tokens = true;
         int32_t cursor = 0, position = 0;
         ros_time_record timing{};
         timing.word1 = static_cast<uint32_t>(d->timing);

@@ -8,6 +8,9 @@
 //
 // Entry points: rtinst_build_regions, rtinst_build_tree, rtinst_direction_code.
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "definition.h"
 #include "langsupport.h"
@@ -49,6 +52,10 @@ struct Walk {
     // output kind and the layout's unit, all the font depends on, stay as they are while the
     // walk lasts, and many fields and text runs share a tag.
     mutable std::vector<std::pair<const rtm_defobj *, rti_font>> fonts = {};
+    // The live anchors by the item id of their tail, the first of the definition's order for
+    // each, found once a walk when its first instance looks for its anchor: every instance
+    // looks, and a search of all the anchors for each would cost anchors times instances.
+    mutable std::optional<std::unordered_map<uint32_t, const rtm_defobj *>> anchor_of_tail = {};
 };
 
 rti_graphics_hooks g_graphics;
@@ -330,10 +337,14 @@ void anchor(const Walk &w, rti_instance &i, const rti_instance &parent)
 {
     const int64_t own[4] = {i.x, i.y, i.width, i.height};
     const bool cells = w.def.layout.units == DEFUNIT_CHAR;
-    for (uint32_t id : w.def.anchors) {
-        const rtm_defobj *a = w.def.find(id);
-        if (!a || (a->state & 0x10) || static_cast<uint32_t>(a->n("TAIL_ID")) != i.item_id)
-            continue;
+    if (!w.anchor_of_tail) {
+        w.anchor_of_tail.emplace();
+        for (uint32_t id : w.def.anchors)
+            if (const rtm_defobj *a = w.def.find(id); a && !(a->state & 0x10))
+                w.anchor_of_tail->emplace(static_cast<uint32_t>(a->n("TAIL_ID")), a);
+    }
+    if (auto found = w.anchor_of_tail->find(i.item_id); found != w.anchor_of_tail->end()) {
+        const rtm_defobj *a = found->second;
         const int64_t head[4] = {parent.x, parent.y, parent.width, parent.height};
         rtinst_anchor_offsets(head, a->n("HEAD_PCT"), a->n("HEAD_EDGE"), own, a->n("TAIL_PCT"), a->n("TAIL_EDGE"), i,
                               cells);
@@ -572,14 +583,17 @@ int32_t lines_of(Walk &w, rti_instance &i, const std::vector<std::pair<uint32_t,
         if (int32_t r = rtinst_resolve_font(w, display_tag(w, tag), font))
             return r;
         i.lines.back().runs.push_back({tag, 0, font});
-        for (char c : text) {
-            if (c == '\n') {
-                i.lines.emplace_back();
-                i.lines.back().runs.push_back({tag, 0, font});
-                continue;
-            }
-            i.lines.back().text += c;
-            i.lines.back().runs.back().count++;
+        for (std::string_view rest = text;;) {
+            const size_t end = rest.find('\n');
+            const std::string_view piece = rest.substr(0, end);
+            rti_line &line = i.lines.back();
+            line.text += piece;
+            line.runs.back().count = static_cast<uint16_t>(line.runs.back().count + piece.size());
+            if (end == std::string_view::npos)
+                break;
+            i.lines.emplace_back();
+            i.lines.back().runs.push_back({tag, 0, font});
+            rest.remove_prefix(end + 1);
         }
     }
     // A run that took no character is no run; every line ends with the empty one.

@@ -85,4 +85,39 @@ TEST(SqliteDescribe, AComputedColumnOfAQueryWithoutParametersTakesItsFirstRowsTy
     EXPECT_EQ(type, 1);
 }
 
+// The type of one select item at a parse of the text on the session's cursor.
+int16_t described_type(Session &s, const char *text)
+{
+    int size = 0;
+    int16_t type = 0;
+    EXPECT_EQ(upiosq(&s.lda, s.cursor, text, -1), 0) << s.error();
+    EXPECT_EQ(upidsc(&s.lda, s.cursor, 1, &size, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    return type;
+}
+
+// A text parsed again takes the statement the connection kept for it, and its describe: a
+// column of no declared type is still described by the row it gives first now, and a table
+// another session made again with another type is described as it is now.
+TEST(SqliteDescribe, AQueryParsedAgainIsDescribedByItsRowsAndSchemaOfNow)
+{
+    TemporaryFolder folder("upi_describe");
+    const std::string connect = "scott/tiger@sqlite:" + folder.file("d.db");
+    Session s, other;
+    ASSERT_EQ(s.logon(connect), 0) << s.error();
+    ASSERT_EQ(other.logon(connect), 0) << other.error();
+    s.exec("CREATE TABLE loose (v)");
+    s.exec("INSERT INTO loose VALUES (42)");
+    s.exec("CREATE TABLE typed (v VARCHAR2(10))");
+    s.exec("COMMIT");
+    EXPECT_EQ(described_type(s, "SELECT v FROM loose"), 2);
+    EXPECT_EQ(described_type(s, "SELECT v FROM typed"), 1);
+    s.exec("UPDATE loose SET v = 'forty-two'");
+    s.exec("COMMIT");
+    EXPECT_EQ(described_type(s, "SELECT v FROM loose"), 1);
+    other.exec("DROP TABLE typed");
+    other.exec("CREATE TABLE typed (v NUMBER(5))");
+    other.exec("COMMIT");
+    EXPECT_EQ(described_type(s, "SELECT v FROM typed"), 2);
+}
+
 }  // namespace
