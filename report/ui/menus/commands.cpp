@@ -378,13 +378,17 @@ void language_end(run_context *rc)
 }
 
 // The shell's compile of a report's program units: a report whose units may be out of date is
-// compiled when its document opens, and a run-only file only from units that compile. Each
-// caller has made the module the run's current one. The number of units that did not compile,
-// one more when the language environment failed.
-int32_t compile_report_units(run_context *rc, defhandle *)
+// compiled when its document opens, and a run-only file only from units that compile. A
+// document a command opens becomes the shell's current one only once the command is over, so
+// the module is the run's current one for the compile alone. The number of units that did not
+// compile, one more when the language environment failed.
+int32_t compile_report_units(run_context *rc, defhandle *module)
 {
+    defhandle *const current = rc->current_module;
+    rc->current_module = module;
     std::vector<dep_progunit *> failed;
     const uint32_t e = qrounit_compile_report(rc, &failed);
+    rc->current_module = current;
     return static_cast<int32_t>(failed.size()) + (e != 0 ? 1 : 0);
 }
 
