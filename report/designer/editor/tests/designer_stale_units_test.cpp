@@ -19,24 +19,6 @@
 
 namespace {
 
-// The words of the alert in front, read from its picture enlarged (tesseract takes the icon and
-// the first words apart at the alert's own size) once they hold `expected` or after 20 seconds.
-std::string alert_words(const TemporaryFolder &dir, const std::string &expected)
-{
-    const std::string alert = window_named("^Tarvex$", 20);
-    if (alert.empty())
-        return "(no alert)";
-    const std::string png = dir.str() + "/alert.png";
-    std::string words;
-    wait_until([&] {
-        run_command("import -window " + alert + " " + png + " && convert " + png +
-                    " -filter Lanczos -resize 300% -colorspace gray " + png);
-        words = block_words(png);
-        return words.find(expected) != std::string::npos;
-    }, 20);
-    return words;
-}
-
 // OK of the alert in front, by Return once the alert has the keyboard: whether that alert went.
 bool alert_answered()
 {
@@ -103,12 +85,12 @@ TEST(DesignerStaleUnits, AReportWhoseLibraryIsNewerHasItsUnitsCompiledAsItOpens)
         ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the report was not opened";
 
         // "KVX-0759: A library is newer than the report; its program units will be compiled again."
-        std::string words = alert_words(dir, "newer than the");
+        std::string words = alert_words(dir, "newerthanthe");
         EXPECT_NE(words.find("0759"), std::string::npos) << words;
         ASSERT_TRUE(alert_answered()) << "the alert stayed: " << alert_words(dir, "");
         if (!c.compiles) {
             // "KVX-0736: Program units of the report have compilation errors."
-            words = alert_words(dir, "compilation errors");
+            words = alert_words(dir, "compilationerrors");
             EXPECT_NE(words.find("0736"), std::string::npos) << words;
             ASSERT_TRUE(alert_answered()) << "the alert stayed: " << alert_words(dir, "");
         }
