@@ -5,8 +5,10 @@
 // previewer or its other destination.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialog_items.h"
+#include "bridge.h"
 #include "definition.h"
 #include "libraries.h"
 #include "ole_objects.h"
@@ -375,6 +377,21 @@ void language_end(run_context *rc)
         rc->program->release(rc);
 }
 
+// The shell's compile of a report's program units: a report whose units may be out of date is
+// compiled when its document opens, and a run-only file only from units that compile. A
+// document a command opens becomes the shell's current one only once the command is over, so
+// the module is the run's current one for the compile alone. The number of units that did not
+// compile, one more when the language environment failed.
+int32_t compile_report_units(run_context *rc, defhandle *module)
+{
+    defhandle *const current = rc->current_module;
+    rc->current_module = module;
+    std::vector<dep_progunit *> failed;
+    const uint32_t e = qrounit_compile_report(rc, &failed);
+    rc->current_module = current;
+    return static_cast<int32_t>(failed.size()) + (e != 0 ? 1 : 0);
+}
+
 }  // namespace
 
 void menu_shell_main(run_context *rc)
@@ -391,9 +408,11 @@ void menu_shell_main_with_editors(run_context *rc,
                                        request ? app_event_handler : nullptr, request, opener, command,
                                        language_end};
     // The language environment's help request opens the help file (its window events reach
-    // the runtime through these), which stays open until the shell ends.
+    // the runtime through these), which stays open until the shell ends; the shell's documents
+    // compile their reports' units through these too.
     run_dialog_services dialogs{};
     dialogs.help_open = dlg_help_open;
+    dialogs.compile_units = compile_report_units;
     run_dialog_services *const kept = rc->dialogs;
     if (!kept)
         rc->dialogs = &dialogs;

@@ -165,6 +165,26 @@ inline std::string block_words(const std::string &png)
     return words;
 }
 
+// The words of the alert in front ("Tarvex"), without blanks, read by tesseract from its picture
+// enlarged (at the alert's own size it takes the icon and the first words apart) once they hold
+// `expected` or after 20 seconds; "(no alert)" when none shows.
+inline std::string alert_words(const TemporaryFolder &dir, const std::string &expected)
+{
+    const std::string alert = window_named("^Tarvex$", 20);
+    if (alert.empty())
+        return "(no alert)";
+    const std::string png = dir.str() + "/alert.png";
+    std::string words;
+    wait_until([&] {
+        run_command("import -window " + alert + " " + png + " && convert " + png +
+                    " -filter Lanczos -resize 300% -colorspace gray " + png);
+        words = block_words(png);
+        std::erase(words, ' ');
+        return words.find(expected) != std::string::npos;
+    }, 20);
+    return words;
+}
+
 // File > Open (item 48) or Save As (110) of a definition file: the location dialog's File
 // System and OK; the file dialog named `dialog` that then shows, "" if none did.
 inline std::string file_dialog_through_location(const std::string &main, int item, const std::string &dialog)

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -52,24 +51,6 @@ struct DesignerTextFiles : DesignerOnTheSampleReport {
         run_command("xdotool key ctrl+a type '" + name + "'; xdotool key Return");
         return wait_until([] { return !shown("^Export Query$"); });
     }
-
-    // The words of the message box, without blanks, once they read as `expected` or after 20 s.
-    std::string message_box_words(const std::string &expected)
-    {
-        const std::string box = window_named("^Tarvex$", 20);
-        if (box.empty())
-            return "(no message box)";
-        const std::string png = dir.str() + "/box.png";
-        std::string words;
-        wait_until([&] {
-            run_command("import -window " + box + " " + png + " && convert " + png +
-                        " -filter Lanczos -resize 300% -colorspace gray " + png);
-            words = block_words(png);
-            words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
-            return words.find(expected) != std::string::npos;
-        }, 20);
-        return words;
-    }
 };
 
 // The statement written whole into a file of the folder, and a name whose folder is the
@@ -87,7 +68,7 @@ TEST_F(DesignerTextFiles, ExportTextWritesTheFocusedTextAndNamesAFileThatCannotB
     ASSERT_TRUE(export_text("demo.db/q.sql"));
     // The message's number, its file and its text (tesseract may take the K of "KVX" apart).
     const std::string said = "0102:Filedemo.db/q.sqlcannotbereadorwritten.";
-    EXPECT_NE(message_box_words(said).find(said), std::string::npos);
+    EXPECT_NE(alert_words(dir, said).find(said), std::string::npos);
     run_command("xdotool key Return");
     EXPECT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
     EXPECT_EQ(slurp(dir.str() + "/demo.db"), database);
