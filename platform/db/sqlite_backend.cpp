@@ -1527,6 +1527,11 @@ int SqliteBackend::make_dictionary(DbError &err) {
 }  // namespace
 
 std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err) {
+    // Each page cache would start with a block for twenty pages, every one of them written
+    // once to link it up, where a report's database and its session's temporary one read a
+    // few: a page's room is taken when it is read. Set once, before the library's start.
+    static const int page_rooms = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    static_cast<void>(page_rooms);
     sqlite3 *db = nullptr;
     const bool created = create && access(path.c_str(), F_OK) != 0;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
