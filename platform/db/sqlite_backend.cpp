@@ -1524,14 +1524,15 @@ int SqliteBackend::make_dictionary(DbError &err) {
     return r;
 }
 
+// Each page cache would start with a block for twenty pages, every one of them written once
+// to link it up, where a report's database and its session's temporary one read a few: a
+// page's room is taken when it is read. Set as the program starts, before any thread can
+// start the library (which takes its settings only before its start).
+[[maybe_unused]] const int g_page_rooms = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+
 }  // namespace
 
 std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err) {
-    // Each page cache would start with a block for twenty pages, every one of them written
-    // once to link it up, where a report's database and its session's temporary one read a
-    // few: a page's room is taken when it is read. Set once, before the library's start.
-    static const int page_rooms = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-    static_cast<void>(page_rooms);
     sqlite3 *db = nullptr;
     const bool created = create && access(path.c_str(), F_OK) != 0;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
