@@ -1540,6 +1540,12 @@ int SqliteBackend::make_dictionary(DbError &err) {
     return r;
 }
 
+// Each page cache would start with a block for twenty pages, every one of them written once
+// to link it up, where a report's database and its session's temporary one read a few: a
+// page's room is taken when it is read. Set as the program starts, before any thread can
+// start the library (which takes its settings only before its start).
+[[maybe_unused]] const int g_page_rooms = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+
 }  // namespace
 
 std::unique_ptr<Backend> open_sqlite(const std::string &path, const std::string &user, bool create, DbError &err) {

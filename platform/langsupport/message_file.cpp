@@ -6,16 +6,19 @@
 #include "message_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tuple>
 #include <vector>
 
@@ -195,7 +198,7 @@ static bool plain_name(const char *name)
 }
 
 // Message files larger than this are taken as damaged rather than read into memory.
-constexpr std::streamoff kLargestFile = 16 << 20;
+constexpr off_t kLargestFile = 16 << 20;
 
 using texts_map = message_texts;
 
@@ -284,19 +287,52 @@ extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, co
     return ls_msg_open_at(dir, product, facility, handle, env, status, size);
 }
 
+// A message file's bytes, whole, as a mapping of the file: read through the system's own
+// copy of it, with no buffer of the program's to fill and then let go.
+class mapped_file {
+  public:
+    explicit mapped_file(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    mapped_file(const mapped_file &) = delete;
+    mapped_file &operator=(const mapped_file &) = delete;
+    ~mapped_file()
+    {
+        if (bytes_ != MAP_FAILED)
+            ::munmap(bytes_, size_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // LS_MSG_OK with `data` holding the file's bytes, or why they cannot be had.
+    int map(std::string_view *data)
+    {
+        struct stat info;
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+            return LS_MSG_NOT_FOUND;
+        if (info.st_size < 0 || info.st_size > kLargestFile)
+            return LS_MSG_BAD_FILE;
+        size_ = static_cast<size_t>(info.st_size);
+        if (size_ == 0) {
+            *data = {};
+            return LS_MSG_OK;
+        }
+        bytes_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (bytes_ == MAP_FAILED)
+            return errno == ENOMEM ? LS_MSG_NO_MEMORY : LS_MSG_NOT_FOUND;
+        *data = std::string_view(static_cast<const char *>(bytes_), size_);
+        return LS_MSG_OK;
+    }
+
+  private:
+    int fd_;
+    void *bytes_ = MAP_FAILED;
+    size_t size_ = 0;
+};
+
 static int read_file(ls_msgfile *file)
 {
-    std::ifstream in(file->path, std::ios::binary);
-    if (!in)
-        return LS_MSG_NOT_FOUND;
-    in.seekg(0, std::ios::end);
-    std::streamoff length = in.tellg();
-    if (length < 0 || length > kLargestFile)
-        return LS_MSG_BAD_FILE;
-    in.seekg(0);
-    std::string data(static_cast<size_t>(length), '\0');
-    if (!in.read(data.data(), length))
-        return LS_MSG_NOT_FOUND;
+    mapped_file in(file->path);
+    std::string_view data;
+    if (const int status = in.map(&data); status != LS_MSG_OK)
+        return status;
     auto table = std::make_shared<texts_map>();
     if (read_messages(data, *table) != 0)
         return LS_MSG_BAD_FILE;

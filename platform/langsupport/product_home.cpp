@@ -105,10 +105,14 @@ extern "C" size_t ls_settle_home(void)
     // calendars' extension files) lie in the home's nlb folder, which the build generates; the
     // installer names as QUENDAL_HOME the home it installs into, which may hold none yet, and
     // then reads the data of the home its own program lies in.
+    // Each folder is looked at once: the home is mostly the one beside the program.
     std::string language_data = home + "/nlb";
-    if (!is_folder(language_data))
+    bool found = is_folder(language_data);
+    if (!found && home_beside_program() + "/nlb" != language_data) {
         language_data = home_beside_program() + "/nlb";
-    if (language_data != "/nlb" && is_folder(language_data)) {
+        found = language_data != "/nlb" && is_folder(language_data);
+    }
+    if (found) {
         if (!variable_set("ZQN_NLS32"))
             setenv("ZQN_NLS32", language_data.c_str(), 0);
         if (!variable_set("KILVORAN"))

@@ -147,13 +147,17 @@ std::string folder()
     return "";
 }
 
-// The program's name as fontconfig takes it (a configuration may match on it).
-std::string program_name()
+// The program's name as fontconfig takes it (a configuration may match on it). The program's
+// file stays where it is for the process, so it is read once.
+const std::string &program_name()
 {
-    char exe[4096];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    const std::string path = length > 0 ? std::string(exe, size_t(length)) : "";
-    return path.substr(path.rfind('/') + 1);
+    static const std::string name = [] {
+        char exe[4096];
+        const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        const std::string path = length > 0 ? std::string(exe, size_t(length)) : "";
+        return path.substr(path.rfind('/') + 1);
+    }();
+    return name;
 }
 
 // Each program keeps its own answers, so that programs run in turn do not undo each other's.

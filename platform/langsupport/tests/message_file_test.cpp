@@ -89,8 +89,9 @@ TEST(MessageFile, MissingAndBrokenFiles)
     ls_msg_close(file);
 }
 
-// A file read before is taken again as it was read while it stays as it was: rewritten, or
-// broken, the next open reads what it holds now; a file opened earlier keeps its texts.
+// A file read before is taken again as it was read while it stays as it was: rewritten,
+// broken or emptied, the next open reads what it holds now; a file opened earlier keeps its
+// texts.
 TEST(MessageFile, AFileChangedSinceItWasReadIsReadAgain)
 {
     char folder[] = "/tmp/langsupport_msg.XXXXXX";
@@ -125,7 +126,11 @@ TEST(MessageFile, AFileChangedSinceItWasReadIsReadAgain)
     write("not a message line at all\n");
     ls_msgfile *broken = open_loaded(LS_MSG_BAD_FILE);
     EXPECT_EQ(ls_msg_text(broken, 1, nullptr), nullptr);
-    for (ls_msgfile *file : {first, second, broken})
+    // An empty file holds no texts and is no broken one.
+    write("");
+    ls_msgfile *empty = open_loaded(LS_MSG_OK);
+    EXPECT_EQ(ls_msg_text(empty, 1, nullptr), nullptr);
+    for (ls_msgfile *file : {first, second, broken, empty})
         ls_msg_close(file);
     std::remove(path.c_str());
     rmdir(product.c_str());
