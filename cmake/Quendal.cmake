@@ -254,17 +254,6 @@ function(quendal_static_program name main)
   # start: as a position-independent one it set some 41,000 of them and copied each page
   # that holds one, a tenth of a short run.
   target_link_options(${name} PRIVATE -no-pie)
-  # The run path that finds the libraries loaded at run time is searched for the C library
-  # and its maths too, each of its folders tried under a dozen machine-level subfolders first
-  # (some 80 failed lookups a start): the C library's own folder leads, so the loader's
-  # first folder holds both.
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libc.so.6
-    OUTPUT_VARIABLE libc OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(loaded_at_run_time AND IS_ABSOLUTE "${libc}" AND EXISTS "${libc}")
-    file(REAL_PATH "${libc}" libc)
-    get_filename_component(libc_folder "${libc}" DIRECTORY)
-    target_link_options(${name} PRIVATE "LINKER:-rpath,${libc_folder}")
-  endif()
   foreach(lib IN LISTS loaded_at_run_time)
     add_dependencies(${name} ${lib})
     target_link_options(${name} PRIVATE "LINKER:-rpath,$<TARGET_FILE_DIR:${lib}>")
