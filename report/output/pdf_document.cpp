@@ -14,6 +14,7 @@
 #include "pdf_internal.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -134,23 +135,26 @@ uint32_t pdf_flush_when_full(pdf_writer *w)
     return w->pending.size() >= kFlushAt ? flush_pending(w) : 0;
 }
 
-uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
+namespace {
+
+// Writes a number as printf's "%.2f" writes it at `out`, which has room for 24 bytes; its
+// length, or 0 when printf must write it.
+size_t put_fixed2(char *out, double value)
 {
     // Coordinates are whole writer units times the scale, so their hundredths lie far from a
     // rounding tie; a value near one goes through printf, whose rounding is the reference.
     double hundredths = value * 100.0;
     if (!(hundredths > -1e15 && hundredths < 1e15))
-        return pdf_printf(w, "%.2f%c", value, after);
+        return 0;
     // Rounded half away from zero without a call into the maths library; where adding the
     // half moves a value that lies just short of a half, the distance below sends it to printf.
     long long rounded = static_cast<long long>(hundredths < 0 ? hundredths - 0.5 : hundredths + 0.5);
     double off = hundredths - double(rounded);
     if (off > 0.49 || off < -0.49)
-        return pdf_printf(w, "%.2f%c", value, after);
-    char buffer[32];
-    char *end = buffer + sizeof buffer;
+        return 0;
+    char digits[24];
+    char *end = digits + sizeof digits;
     char *p = end;
-    *--p = after;
     unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
                                                : static_cast<unsigned long long>(rounded);
     *--p = char('0' + magnitude % 10);
@@ -165,7 +169,43 @@ uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
     // printf keeps the sign of a negative value that rounds to zero ("-0.00").
     if (rounded < 0 || (rounded == 0 && std::signbit(value)))
         *--p = '-';
-    return pdf_write(w, p, size_t(end - p));
+    const size_t length = size_t(end - p);
+    std::memcpy(out, p, length);
+    return length;
+}
+
+} // namespace
+
+uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
+{
+    char buffer[32];
+    size_t n = put_fixed2(buffer, value);
+    if (!n)
+        return pdf_printf(w, "%.2f%c", value, after);
+    buffer[n++] = after;
+    return pdf_write(w, buffer, n);
+}
+
+uint32_t pdf_put_fixed2s(pdf_writer *w, const double *values, int count, const char *tail)
+{
+    // An operator's operands and the operator go to the output in one piece; a value printf
+    // must write sends them one by one.
+    char buffer[4 * 25 + 16];
+    const size_t tail_length = std::strlen(tail);
+    size_t at = 0;
+    for (int i = 0; i < count && at != SIZE_MAX; ++i) {
+        const size_t n = count <= 4 ? put_fixed2(buffer + at, values[i]) : 0;
+        at = n ? at + n : SIZE_MAX;
+        if (n)
+            buffer[at++] = ' ';
+    }
+    if (at == SIZE_MAX || tail_length > 16) {
+        for (int i = 0; i < count; ++i)
+            pdf_put_fixed2(w, values[i], ' ');
+        return pdf_puts(w, tail);
+    }
+    std::memcpy(buffer + at, tail, tail_length);
+    return pdf_write(w, buffer, at + tail_length);
 }
 
 uint32_t pdf_puts(pdf_writer *w, const char *text)
@@ -403,8 +443,12 @@ uint32_t pdf_finish_document(pdf_writer *w)
     uint32_t xref = pdf_file_size(w);
     pdf_printf(w, "xref\n0 %ld\n0000000000 65535 f \n", long(w->object_count + 1));
     // Each entry is 20 bytes: the line end here is a blank and a line feed.
-    for (uint32_t offset : w->offsets)
-        pdf_printf(w, "%010ld 00000 n \n", long(offset));
+    char entry[] = "0000000000 00000 n \n";
+    for (uint32_t offset : w->offsets) {
+        for (int digit = 9; digit >= 0; --digit, offset /= 10)
+            entry[digit] = char('0' + offset % 10);
+        pdf_write(w, entry, sizeof entry - 1);
+    }
     status = pdf_printf(w, "trailer\n<<\n/Size %ld\n/Root %ld 0 R\n/Info 1 0 R\n>>\nstartxref\n%ld\n%%%%EOF",
                         long(w->object_count + 1), long(w->catalog_number), long(xref));
     if (!status)

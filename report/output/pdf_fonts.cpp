@@ -318,6 +318,15 @@ uint32_t pdf_write_string(pdf_writer *w, const char *text, size_t length)
     // piece.
     std::string &out = w->pending;
     out += '(';
+    // Most texts hold no byte to escape, whatever their character set.
+    size_t plain = 0;
+    while (plain < length && text[plain] != '(' && text[plain] != ')' && text[plain] != '\\')
+        ++plain;
+    if (plain == length) {
+        out.append(text, length);
+        out += ')';
+        return pdf_flush_when_full(w);
+    }
     size_t from = 0;
     pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
         char c = text[at];
@@ -365,9 +374,8 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
     } else {
         int32_t dx = t.in_text ? position.x - t.last_x : position.x;
         int32_t dy = t.in_text ? position.y - t.last_y : position.y;
-        pdf_put_fixed2(w, pt(w, dx), ' ');
-        pdf_put_fixed2(w, pt(w, dy), ' ');
-        pdf_puts(w, "TD\n");
+        const double move[] = {pt(w, dx), pt(w, dy)};
+        pdf_put_fixed2s(w, move, 2, "TD\n");
     }
     const auto select_slot = [&](const pdf_font_ref &font) {
         if (t.font_slot != int16_t(font.slot) || t.font_size != font.size) {
@@ -466,7 +474,7 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 continue;
             }
             select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, shown.data(), shown.size()) ?: pdf_puts(w, " Tj\n");
+            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, shown.data(), shown.size()) ?: pdf_write(w, " Tj\n", 4);
         }
         if (!length) {
             select_slot(fonts[i]);
