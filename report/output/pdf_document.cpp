@@ -152,11 +152,15 @@ size_t put_fixed2(char *out, double value)
     double off = hundredths - double(rounded);
     if (off > 0.49 || off < -0.49)
         return 0;
-    char digits[24];
-    char *end = digits + sizeof digits;
-    char *p = end;
     unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
                                                : static_cast<unsigned long long>(rounded);
+    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
+    const bool minus = rounded < 0 || (rounded == 0 && std::signbit(value));
+    size_t digits = 3;
+    for (unsigned long long rest = magnitude / 1000; rest; rest /= 10)
+        ++digits;
+    const size_t length = digits + 1 + (minus ? 1 : 0);
+    char *p = out + length;
     *--p = char('0' + magnitude % 10);
     magnitude /= 10;
     *--p = char('0' + magnitude % 10);
@@ -166,11 +170,8 @@ size_t put_fixed2(char *out, double value)
         *--p = char('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
-    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
-    if (rounded < 0 || (rounded == 0 && std::signbit(value)))
+    if (minus)
         *--p = '-';
-    const size_t length = size_t(end - p);
-    std::memcpy(out, p, length);
     return length;
 }
 

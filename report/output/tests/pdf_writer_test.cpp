@@ -631,6 +631,18 @@ TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
         expected += buffer;
         pdf_put_fixed2(w, v, ' ');
     }
+    // An operator's operands written together, one among them printf's to write.
+    const double operands[] = {43.2, -0.0, 1e20, 759.0, 0.005, -2.675, 12.344999999999999, -4000.04};
+    for (int count : {1, 2, 4})
+        for (int at = 0; at + count <= 8; at += count) {
+            for (int i = at; i < at + count; ++i) {
+                char buffer[48];
+                std::snprintf(buffer, sizeof buffer, "%.2f ", operands[i]);
+                expected += buffer;
+            }
+            expected += "TD\n";
+            pdf_put_fixed2s(w, operands + at, count, "TD\n");
+        }
     EXPECT_EQ(written(), expected);
     pdf_end_page(w);
     finish();
