@@ -471,11 +471,15 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
                 fonts.push_back(font);
                 colours.push_back(r.colour);
             }
-            ui_font_metrics fm{};
-            fm.mask = 0x41;
-            uifngm(tk, font, &fm);
-            ascent = std::max<int32_t>(ascent, fm.ascent);
-            height = std::max<int32_t>(height, fm.line_spacing);
+            auto &m = scratch.metrics;
+            if (m.font != font || m.toolkit != tk) {
+                ui_font_metrics fm{};
+                fm.mask = 0x41;
+                uifngm(tk, font, &fm);
+                m = {tk, font, fm.ascent, fm.line_spacing};
+            }
+            ascent = std::max<int32_t>(ascent, m.ascent);
+            height = std::max<int32_t>(height, m.line_spacing);
         }
         uint8_t j = 0;
         vgbdshj(ctx, &j, t->style);
