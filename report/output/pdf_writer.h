@@ -278,8 +278,6 @@ struct pdf_writer {
         std::vector<size_t> sizes;
         std::vector<ui_font *> fonts;
         std::vector<uint8_t> colours;
-        // The last line's height and ascent in device units, the view's y factors, and the two
-        // in layout units: a page's lines mostly share their fonts and view.
         // The ascent and line spacing of the last font a run was drawn in: a realised font
         // keeps its metrics as it keeps its description (above).
         struct {
@@ -287,6 +285,8 @@ struct pdf_writer {
             const ui_font *font = nullptr;
             int16_t ascent = 0, line_spacing = 0;
         } metrics;
+        // The last line's height and ascent in device units, the view's y factors, and the two
+        // in layout units: a page's lines mostly share their fonts and view.
         struct {
             bool known = false;
             int32_t device_height = 0, device_ascent = 0, numerator = 0, denominator = 0;
