@@ -156,20 +156,33 @@ size_t put_fixed2(char *out, double value)
                                                : static_cast<unsigned long long>(rounded);
     // printf keeps the sign of a negative value that rounds to zero ("-0.00").
     const bool minus = rounded < 0 || (rounded == 0 && std::signbit(value));
-    size_t digits = 3;
-    for (unsigned long long rest = magnitude / 1000; rest; rest /= 10)
+    // Two digits at a time; the whole part has at least one.
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    unsigned long long whole = magnitude / 100;
+    size_t digits = 1;
+    for (unsigned long long rest = whole / 10; rest; rest /= 10)
         ++digits;
-    const size_t length = digits + 1 + (minus ? 1 : 0);
+    const size_t length = (minus ? 1 : 0) + digits + 3;
     char *p = out + length;
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
+    const unsigned hundredth = unsigned(magnitude % 100);
+    *--p = pairs[2 * hundredth + 1];
+    *--p = pairs[2 * hundredth];
     *--p = '.';
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
+    while (whole >= 100) {
+        const unsigned two = unsigned(whole % 100);
+        whole /= 100;
+        *--p = pairs[2 * two + 1];
+        *--p = pairs[2 * two];
+    }
+    if (whole >= 10) {
+        *--p = pairs[2 * whole + 1];
+        *--p = pairs[2 * whole];
+    } else {
+        *--p = char('0' + whole);
+    }
     if (minus)
         *--p = '-';
     return length;
