@@ -14,6 +14,7 @@
 #include "pdf_internal.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -134,38 +135,91 @@ uint32_t pdf_flush_when_full(pdf_writer *w)
     return w->pending.size() >= kFlushAt ? flush_pending(w) : 0;
 }
 
-uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
+namespace {
+
+// Writes a number as printf's "%.2f" writes it at `out`, which has room for 24 bytes; its
+// length, or 0 when printf must write it.
+size_t put_fixed2(char *out, double value)
 {
     // Coordinates are whole writer units times the scale, so their hundredths lie far from a
     // rounding tie; a value near one goes through printf, whose rounding is the reference.
     double hundredths = value * 100.0;
     if (!(hundredths > -1e15 && hundredths < 1e15))
-        return pdf_printf(w, "%.2f%c", value, after);
+        return 0;
     // Rounded half away from zero without a call into the maths library; where adding the
     // half moves a value that lies just short of a half, the distance below sends it to printf.
     long long rounded = static_cast<long long>(hundredths < 0 ? hundredths - 0.5 : hundredths + 0.5);
     double off = hundredths - double(rounded);
     if (off > 0.49 || off < -0.49)
-        return pdf_printf(w, "%.2f%c", value, after);
-    char buffer[32];
-    char *end = buffer + sizeof buffer;
-    char *p = end;
-    *--p = after;
+        return 0;
     unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
                                                : static_cast<unsigned long long>(rounded);
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
-    *--p = '.';
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
     // printf keeps the sign of a negative value that rounds to zero ("-0.00").
-    if (rounded < 0 || (rounded == 0 && std::signbit(value)))
+    const bool minus = rounded < 0 || (rounded == 0 && std::signbit(value));
+    // Two digits at a time; the whole part has at least one.
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    unsigned long long whole = magnitude / 100;
+    size_t digits = 1;
+    for (unsigned long long rest = whole / 10; rest; rest /= 10)
+        ++digits;
+    const size_t length = (minus ? 1 : 0) + digits + 3;
+    char *p = out + length;
+    const unsigned hundredth = unsigned(magnitude % 100);
+    *--p = pairs[2 * hundredth + 1];
+    *--p = pairs[2 * hundredth];
+    *--p = '.';
+    while (whole >= 100) {
+        const unsigned two = unsigned(whole % 100);
+        whole /= 100;
+        *--p = pairs[2 * two + 1];
+        *--p = pairs[2 * two];
+    }
+    if (whole >= 10) {
+        *--p = pairs[2 * whole + 1];
+        *--p = pairs[2 * whole];
+    } else {
+        *--p = char('0' + whole);
+    }
+    if (minus)
         *--p = '-';
-    return pdf_write(w, p, size_t(end - p));
+    return length;
+}
+
+} // namespace
+
+uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
+{
+    char buffer[32];
+    size_t n = put_fixed2(buffer, value);
+    if (!n)
+        return pdf_printf(w, "%.2f%c", value, after);
+    buffer[n++] = after;
+    return pdf_write(w, buffer, n);
+}
+
+uint32_t pdf_put_fixed2s(pdf_writer *w, const double *values, int count, const char *tail)
+{
+    // An operator's operands and the operator go to the output in one piece; a value printf
+    // must write sends them one by one.
+    char buffer[4 * 25 + 16];
+    const size_t tail_length = std::strlen(tail);
+    size_t at = 0;
+    for (int i = 0; i < count && at != SIZE_MAX; ++i) {
+        const size_t n = count <= 4 ? put_fixed2(buffer + at, values[i]) : 0;
+        at = n ? at + n : SIZE_MAX;
+        if (n)
+            buffer[at++] = ' ';
+    }
+    if (at == SIZE_MAX || tail_length > 16) {
+        for (int i = 0; i < count; ++i)
+            pdf_put_fixed2(w, values[i], ' ');
+        return pdf_puts(w, tail);
+    }
+    std::memcpy(buffer + at, tail, tail_length);
+    return pdf_write(w, buffer, at + tail_length);
 }
 
 uint32_t pdf_puts(pdf_writer *w, const char *text)
@@ -403,8 +457,12 @@ uint32_t pdf_finish_document(pdf_writer *w)
     uint32_t xref = pdf_file_size(w);
     pdf_printf(w, "xref\n0 %ld\n0000000000 65535 f \n", long(w->object_count + 1));
     // Each entry is 20 bytes: the line end here is a blank and a line feed.
-    for (uint32_t offset : w->offsets)
-        pdf_printf(w, "%010ld 00000 n \n", long(offset));
+    char entry[] = "0000000000 00000 n \n";
+    for (uint32_t offset : w->offsets) {
+        for (int digit = 9; digit >= 0; --digit, offset /= 10)
+            entry[digit] = char('0' + offset % 10);
+        pdf_write(w, entry, sizeof entry - 1);
+    }
     status = pdf_printf(w, "trailer\n<<\n/Size %ld\n/Root %ld 0 R\n/Info 1 0 R\n>>\nstartxref\n%ld\n%%%%EOF",
                         long(w->object_count + 1), long(w->catalog_number), long(xref));
     if (!status)

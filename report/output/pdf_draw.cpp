@@ -388,6 +388,26 @@ bool described_font(pdf_writer *w, ut_context *tk, ui_font *font, pdf_toolkit_fo
     return true;
 }
 
+// The writer's font for a toolkit font, registered once for as long as it is the last font
+// described and the writer's units stay; 0, VG_NO_FONT or a write failure.
+vg_status registered_font(pdf_writer *w, ut_context *tk, ui_font *font, pdf_font_ref *out)
+{
+    auto &d = w->described_font;
+    if (d.font == font && d.toolkit == tk && d.registered_units && d.registered_units == w->gs.units_per_inch) {
+        *out = d.registered;
+        return 0;
+    }
+    d.registered_units = 0;
+    pdf_toolkit_font f{};
+    if (!described_font(w, tk, font, &f))
+        return VG_NO_FONT;
+    if (pdf_register_font(w, &f, out))
+        return 0xDFFF06A5u;
+    d.registered = *out;
+    d.registered_units = w->gs.units_per_inch;
+    return 0;
+}
+
 int32_t text_spacing(const vg_text_object *t, int32_t h)
 {
     switch (t->style & 3) {
@@ -451,11 +471,15 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
                 fonts.push_back(font);
                 colours.push_back(r.colour);
             }
-            ui_font_metrics fm{};
-            fm.mask = 0x41;
-            uifngm(tk, font, &fm);
-            ascent = std::max<int32_t>(ascent, fm.ascent);
-            height = std::max<int32_t>(height, fm.line_spacing);
+            auto &m = scratch.metrics;
+            if (m.font != font || m.toolkit != tk) {
+                ui_font_metrics fm{};
+                fm.mask = 0x41;
+                uifngm(tk, font, &fm);
+                m = {tk, font, fm.ascent, fm.line_spacing};
+            }
+            ascent = std::max<int32_t>(ascent, m.ascent);
+            height = std::max<int32_t>(height, m.line_spacing);
         }
         uint8_t j = 0;
         vgbdshj(ctx, &j, t->style);
@@ -506,11 +530,8 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             std::vector<size_t> &sizes = scratch.sizes;
             sizes.resize(texts.size());
             for (size_t k = 0; k < texts.size(); ++k) {
-                pdf_toolkit_font f{};
-                if (!described_font(w, tk, fonts[k], &f))
-                    return VG_NO_FONT;
-                if (pdf_register_font(w, &f, &refs[k]))
-                    return 0xDFFF06A5u;
+                if (vg_status e = registered_font(w, tk, fonts[k], &refs[k]))
+                    return e;
                 sizes[k] = size_t(lengths[k]);
             }
             pdf_point origin{pdf_map_x(w, P.x), pdf_map_y(w, P.y)};
@@ -695,11 +716,8 @@ vg_status show_field_line(void *user, const fvt_drawn_line &line)
         return 0xDFFF06A5u;
     std::vector<size_t> sizes(size_t(line.count));
     for (int32_t k = 0; k < line.count; ++k) {
-        pdf_toolkit_font font{};
-        if (!described_font(f->w, f->tk, line.fonts[k], &font))
-            return VG_NO_FONT;
-        if (pdf_register_font(f->w, &font, &refs[k]))
-            return 0xDFFF06A5u;
+        if (vg_status e = registered_font(f->w, f->tk, line.fonts[k], &refs[k]))
+            return e;
         sizes[size_t(k)] = size_t(line.lengths[k]);
     }
     const pdf_point origin{pdf_map_x(f->w, line.start.x), pdf_map_y(f->w, line.start.y)};

@@ -312,23 +312,44 @@ uint32_t pdf_write_fonts(pdf_writer *w)
 
 uint32_t pdf_write_string(pdf_writer *w, const char *text, size_t length)
 {
+    return pdf_write_string_then(w, text, length, "", 0);
+}
+
+uint32_t pdf_write_string_then(pdf_writer *w, const char *text, size_t length, const char *after, size_t after_length)
+{
     if (w->failure)
         return w->failure;
     // Straight into the pending output: the bytes up to each character to escape go in one
     // piece.
     std::string &out = w->pending;
+    // Most texts hold no byte to escape, whatever their character set: a short one goes in
+    // with its parentheses and what follows it at once.
+    size_t plain = 0;
+    while (plain < length && text[plain] != '(' && text[plain] != ')' && text[plain] != '\\')
+        ++plain;
+    char piece[256];
+    if (plain == length && length + after_length + 2 <= sizeof piece) {
+        piece[0] = '(';
+        std::memcpy(piece + 1, text, length);
+        piece[length + 1] = ')';
+        std::memcpy(piece + length + 2, after, after_length);
+        out.append(piece, length + after_length + 2);
+        return pdf_flush_when_full(w);
+    }
     out += '(';
     size_t from = 0;
-    pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
-        char c = text[at];
-        if (bytes == 1 && (c == '(' || c == ')' || c == '\\')) {
-            out.append(text + from, at - from);
-            out += '\\';
-            from = at;
-        }
-    });
+    if (plain < length)
+        pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
+            char c = text[at];
+            if (bytes == 1 && (c == '(' || c == ')' || c == '\\')) {
+                out.append(text + from, at - from);
+                out += '\\';
+                from = at;
+            }
+        });
     out.append(text + from, length - from);
     out += ')';
+    out.append(after, after_length);
     return pdf_flush_when_full(w);
 }
 
@@ -365,9 +386,8 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
     } else {
         int32_t dx = t.in_text ? position.x - t.last_x : position.x;
         int32_t dy = t.in_text ? position.y - t.last_y : position.y;
-        pdf_put_fixed2(w, pt(w, dx), ' ');
-        pdf_put_fixed2(w, pt(w, dy), ' ');
-        pdf_puts(w, "TD\n");
+        const double move[] = {pt(w, dx), pt(w, dy)};
+        pdf_put_fixed2s(w, move, 2, "TD\n");
     }
     const auto select_slot = [&](const pdf_font_ref &font) {
         if (t.font_slot != int16_t(font.slot) || t.font_size != font.size) {
@@ -466,11 +486,11 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 continue;
             }
             select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, shown.data(), shown.size()) ?: pdf_puts(w, " Tj\n");
+            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string_then(w, shown.data(), shown.size(), " Tj\n", 4);
         }
         if (!length) {
             select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string(w, "", 0) ?: pdf_puts(w, " Tj\n");
+            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string_then(w, "", 0, " Tj\n", 4);
         }
     }
     t.in_text = 1;

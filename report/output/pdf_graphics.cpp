@@ -286,13 +286,11 @@ static uint32_t polyline(pdf_writer *w, const pdf_point *p, int count, const cha
     uint32_t status = graphics_operator(w);
     if (status || count <= 0)
         return status;
-    pdf_put_fixed2(w, pt(w, p[0].x), ' ');
-    pdf_put_fixed2(w, pt(w, p[0].y), ' ');
-    pdf_puts(w, "m ");
+    const double start[] = {pt(w, p[0].x), pt(w, p[0].y)};
+    pdf_put_fixed2s(w, start, 2, "m ");
     for (int i = 1; i < count; ++i) {
-        pdf_put_fixed2(w, pt(w, p[i].x), ' ');
-        pdf_put_fixed2(w, pt(w, p[i].y), ' ');
-        pdf_puts(w, "l ");
+        const double to[] = {pt(w, p[i].x), pt(w, p[i].y)};
+        pdf_put_fixed2s(w, to, 2, "l ");
         if (i % 5 == 0)
             pdf_puts(w, "\n");
     }
@@ -315,11 +313,8 @@ uint32_t pdf_rect_path(pdf_writer *w, const pdf_box *r, int paint, int kind)
     if (status)
         return status;
     if (kind == 1) {
-        pdf_put_fixed2(w, pt(w, r->x), ' ');
-        pdf_put_fixed2(w, pt(w, r->y - r->height), ' ');
-        pdf_put_fixed2(w, pt(w, r->width), ' ');
-        pdf_put_fixed2(w, pt(w, r->height), ' ');
-        pdf_puts(w, "re ");
+        const double box[] = {pt(w, r->x), pt(w, r->y - r->height), pt(w, r->width), pt(w, r->height)};
+        pdf_put_fixed2s(w, box, 4, "re ");
         return pdf_puts(w, open_paint(paint));
     }
     int32_t lw = w->gs.line_width;

@@ -22,6 +22,10 @@ uint32_t pdf_flush_when_full(pdf_writer *w);
 
 // Appends a number as printf's "%.2f" writes it, followed by `after`.
 uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after);
+// pdf_write_string's string followed by `after`.
+uint32_t pdf_write_string_then(pdf_writer *w, const char *text, size_t length, const char *after, size_t after_length);
+// Appends the numbers as pdf_put_fixed2 does, each followed by a blank, then `tail`.
+uint32_t pdf_put_fixed2s(pdf_writer *w, const double *values, int count, const char *tail);
 
 // Number of bytes of the character at text[0], for texts of the run's character set.
 size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length);

@@ -261,11 +261,15 @@ struct pdf_writer {
     // until its application ends, so one record describes itself the same way for as long
     // as a writer lives; a text's runs then ask the toolkit for their font's face, size,
     // style and weight only when the font is another one.
+    // Its registration is kept beside it: the slot lives as long as the writer, and the size
+    // in writer units holds while the units are the ones it was registered under.
     struct {
         const ut_context *toolkit = nullptr;
         const ui_font *font = nullptr;
         std::string face;
         pdf_toolkit_font description{};
+        pdf_font_ref registered{};
+        uint32_t registered_units = 0;  // 0 until registered
     } described_font;
     // One line's runs as the text drawing gathers them, reused text after text.
     struct {
@@ -274,6 +278,13 @@ struct pdf_writer {
         std::vector<size_t> sizes;
         std::vector<ui_font *> fonts;
         std::vector<uint8_t> colours;
+        // The ascent and line spacing of the last font a run was drawn in: a realised font
+        // keeps its metrics as it keeps its description (above).
+        struct {
+            const ut_context *toolkit = nullptr;
+            const ui_font *font = nullptr;
+            int16_t ascent = 0, line_spacing = 0;
+        } metrics;
         // The last line's height and ascent in device units, the view's y factors, and the two
         // in layout units: a page's lines mostly share their fonts and view.
         struct {

@@ -625,12 +625,24 @@ TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
         }
     }
     for (double v : {-0.001, 0.005, 0.015, 1.005, 2.675, -2.675, 1e20, -0.0, 0.004999999999999999, -0.004999999999999999,
-                     12.344999999999999, 4503599627370.495}) {
+                     12.344999999999999, 4503599627370.495, 9.995, 99.99, 100.0, 999999.99, 1234567.891, -98765432.1}) {
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, "%.2f ", v);
         expected += buffer;
         pdf_put_fixed2(w, v, ' ');
     }
+    // An operator's operands written together, one among them printf's to write.
+    const double operands[] = {43.2, -0.0, 1e20, 759.0, 0.005, -2.675, 12.344999999999999, -4000.04};
+    for (int count : {1, 2, 4})
+        for (int at = 0; at + count <= 8; at += count) {
+            for (int i = at; i < at + count; ++i) {
+                char buffer[48];
+                std::snprintf(buffer, sizeof buffer, "%.2f ", operands[i]);
+                expected += buffer;
+            }
+            expected += "TD\n";
+            pdf_put_fixed2s(w, operands + at, count, "TD\n");
+        }
     EXPECT_EQ(written(), expected);
     pdf_end_page(w);
     finish();
