@@ -2592,20 +2592,37 @@ struct output_tree {
         return 0;
     }
 
+    // The path the text before in this tree went down, and where it ended: the texts of one
+    // record mostly share it whole, and then come to the same nodes without a step down it.
+    const frame_path_list *walked = nullptr;
+    lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
+    size_t walked_steps = 0;
+
     uint32_t add(const pending_text &p, uint32_t index)
     {
         lout_instance *parent = nullptr, **chain = &root;
         size_t step = 0;
-        for (const auto &[frame, serial] : p.path) {
-            lout_instance *node = nullptr;
-            if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
-                return status;
-            if (frame->kind == LOBJ_REPEATING_FRAME)
-                if (uint32_t status = child(step++, node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+        if (walked && walked->size() == p.path.size() && std::equal(p.path.begin(), p.path.end(), walked->begin())) {
+            parent = walked_parent;
+            chain = walked_chain;
+            step = walked_steps;
+        } else {
+            walked = nullptr;
+            for (const auto &[frame, serial] : p.path) {
+                lout_instance *node = nullptr;
+                if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
                     return status;
-            parent = node;
-            chain = &node->body;
+                if (frame->kind == LOBJ_REPEATING_FRAME)
+                    if (uint32_t status = child(step++, node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+                        return status;
+                parent = node;
+                chain = &node->body;
+            }
+            walked_parent = parent;
+            walked_chain = chain;
+            walked_steps = step;
         }
+        walked = &p.path;
         lout_instance *text = nullptr;
         if (!p.layout)
             return 0;
