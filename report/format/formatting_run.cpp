@@ -387,6 +387,89 @@ struct place_result {
     extent used;
 };
 
+// The tables an output tree finds its nodes by while a page's tree is built, kept by the run
+// from page to page: made anew for every page, the node table alone was a block of tens of
+// kilobytes allocated and cleared each time.
+using output_key = std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>;
+struct output_tree_tables {
+    using key = output_key;
+    struct key_hash {
+        size_t operator()(const key &k) const
+        {
+            const uint64_t h = reinterpret_cast<uintptr_t>(std::get<0>(k)) * 0x9E3779B97F4A7C15ull ^
+                               reinterpret_cast<uintptr_t>(std::get<1>(k)) * 0xC2B2AE3D27D4EB4Full ^
+                               (uint64_t(std::get<2>(k)) << 48) ^ std::get<3>(k) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    // The nodes made so far by their keys, open-addressed in one block: a page makes a node
+    // for nearly every text it placed, and a node of a hash map each was a heap block each.
+    struct made_table {
+        struct entry {
+            key k;
+            lout_instance *node = nullptr;
+            uint32_t stamp = 0;  // in use on the page whose stamp it holds
+        };
+        std::vector<entry> entries;
+        size_t count = 0;
+        uint32_t now = 1;
+        // Empty for the next page without touching its entries.
+        void clear()
+        {
+            count = 0;
+            if (++now == 0) {
+                entries.assign(entries.size(), entry{});
+                now = 1;
+            }
+        }
+        lout_instance *&operator[](const key &k)
+        {
+            if (2 * (count + 1) > entries.size())
+                grow();
+            const size_t mask = entries.size() - 1;
+            for (size_t at = key_hash{}(k) & mask;; at = (at + 1) & mask) {
+                entry &e = entries[at];
+                if (e.stamp != now) {
+                    e = entry{k, nullptr, now};
+                    ++count;
+                    return e.node;
+                }
+                if (e.k == k)
+                    return e.node;
+            }
+        }
+        void grow() { resize(std::max<size_t>(64, 2 * entries.size())); }
+        // Room for `nodes` nodes at once: a table grown page by page from its least was most
+        // of the time spent finding the nodes.
+        void reserve(size_t nodes)
+        {
+            size_t size = std::max<size_t>(64, entries.size());
+            while (size < 2 * nodes)
+                size *= 2;
+            if (size > entries.size())
+                resize(size);
+        }
+        void resize(size_t size)
+        {
+            std::vector<entry> old = std::move(entries);
+            entries.assign(size, entry{});
+            count = 0;
+            const uint32_t stamp = now;
+            now = 1;
+            for (entry &e : old)
+                if (e.stamp == stamp)
+                    (*this)[e.k] = e.node;
+        }
+    };
+    made_table made{};
+    // The nodes the text before took, step by step down its path: the texts of one record
+    // mostly share their whole path, which is then found without a search.
+    std::vector<std::pair<key, lout_instance *>> last{};
+    // Step by step, the chain a node was last added to and that node's link: a chain grows
+    // at its end, which is then found without walking the chain.
+    std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
+};
+
 // A complete page the run keeps until the output run has drawn it: its recorder entries and
 // output trees, or, for a page held for a value still to come, its placed texts as placed (the
 // first megabyte of them) or packed into bytes (a few megabytes of them in memory, the rest in
@@ -509,6 +592,7 @@ struct fmt_run_data {
     // A written-out page's texts while it is read in, kept from page to page so that their
     // strings and lists keep their room.
     std::vector<pending_text> unpacked;
+    output_tree_tables tree_tables[2];  // the margin's and the body's
     size_t body_start = 0;                   // entries of the page before its body's
     fmt_instances instances;
     // The records repeating frames of continuation modes 1 and 2 walk again on the next page.
@@ -2461,73 +2545,21 @@ void check_page_complete(const fmt_run_data *run, int32_t number)
 // record of a repeating frame (a row of it) and per text object, in placement order, each text
 // naming the recorder entries of its lines. Every output covers what it holds.
 struct output_tree {
-    using key = std::tuple<lout_instance *, const fmt_lobj *, uint16_t, uint64_t>;
+    using key = output_key;
     run_context *rc;
     lout_instance *root = nullptr;
     lout_room room{};  // the tree's records, released with it
-    struct key_hash {
-        size_t operator()(const key &k) const
-        {
-            const uint64_t h = reinterpret_cast<uintptr_t>(std::get<0>(k)) * 0x9E3779B97F4A7C15ull ^
-                               reinterpret_cast<uintptr_t>(std::get<1>(k)) * 0xC2B2AE3D27D4EB4Full ^
-                               (uint64_t(std::get<2>(k)) << 48) ^ std::get<3>(k) * 0x165667B19E3779F9ull;
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    // The nodes made so far by their keys, open-addressed in one block: a page makes a node
-    // for nearly every text it placed, and a node of a hash map each was a heap block each.
-    struct made_table {
-        struct entry {
-            key k;
-            lout_instance *node = nullptr;
-            bool used = false;
-        };
-        std::vector<entry> entries;
-        size_t count = 0;
-        lout_instance *&operator[](const key &k)
-        {
-            if (2 * (count + 1) > entries.size())
-                grow();
-            const size_t mask = entries.size() - 1;
-            for (size_t at = key_hash{}(k) & mask;; at = (at + 1) & mask) {
-                entry &e = entries[at];
-                if (!e.used) {
-                    e = entry{k, nullptr, true};
-                    ++count;
-                    return e.node;
-                }
-                if (e.k == k)
-                    return e.node;
-            }
-        }
-        void grow() { resize(std::max<size_t>(64, 2 * entries.size())); }
-        // Room for `nodes` nodes at once: a table grown page by page from its least was most
-        // of the time spent finding the nodes.
-        void reserve(size_t nodes)
-        {
-            size_t size = std::max<size_t>(64, entries.size());
-            while (size < 2 * nodes)
-                size *= 2;
-            if (size > entries.size())
-                resize(size);
-        }
-        void resize(size_t size)
-        {
-            std::vector<entry> old = std::move(entries);
-            entries.assign(size, entry{});
-            count = 0;
-            for (entry &e : old)
-                if (e.used)
-                    (*this)[e.k] = e.node;
-        }
-    };
-    made_table made{};
-    // The nodes the text before took, step by step down its path: the texts of one record
-    // mostly share their whole path, which is then found without a search.
-    std::vector<std::pair<key, lout_instance *>> last{};
-    // Step by step, the chain a node was last added to and that node's link: a chain grows
-    // at its end, which is then found without walking the chain.
-    std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
+    // The run's tables for this region, emptied for the page.
+    output_tree_tables::made_table &made;
+    std::vector<std::pair<key, lout_instance *>> &last;
+    std::vector<std::pair<lout_instance **, lout_instance **>> &tails;
+    output_tree(run_context *rc, output_tree_tables &tables)
+        : rc(rc), made(tables.made), last(tables.last), tails(tables.tails)
+    {
+        made.clear();
+        last.clear();
+        tails.clear();
+    }
 
     // Taken in place at each of its few calls: a text comes by here once for each step of its
     // path, and the call itself cost about as much as finding the node.
@@ -2560,20 +2592,37 @@ struct output_tree {
         return 0;
     }
 
+    // The path the text before in this tree went down, and where it ended: the texts of one
+    // record mostly share it whole, and then come to the same nodes without a step down it.
+    const frame_path_list *walked = nullptr;
+    lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
+    size_t walked_steps = 0;
+
     uint32_t add(const pending_text &p, uint32_t index)
     {
         lout_instance *parent = nullptr, **chain = &root;
         size_t step = 0;
-        for (const auto &[frame, serial] : p.path) {
-            lout_instance *node = nullptr;
-            if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
-                return status;
-            if (frame->kind == LOBJ_REPEATING_FRAME)
-                if (uint32_t status = child(step++, node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+        if (walked && walked->size() == p.path.size() && std::equal(p.path.begin(), p.path.end(), walked->begin())) {
+            parent = walked_parent;
+            chain = walked_chain;
+            step = walked_steps;
+        } else {
+            walked = nullptr;
+            for (const auto &[frame, serial] : p.path) {
+                lout_instance *node = nullptr;
+                if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
                     return status;
-            parent = node;
-            chain = &node->body;
+                if (frame->kind == LOBJ_REPEATING_FRAME)
+                    if (uint32_t status = child(step++, node, &node->rows[0], frame, LOBJ_REPETITION, serial, &node))
+                        return status;
+                parent = node;
+                chain = &node->body;
+            }
+            walked_parent = parent;
+            walked_chain = chain;
+            walked_steps = step;
         }
+        walked = &p.path;
         lout_instance *text = nullptr;
         if (!p.layout)
             return 0;
@@ -2614,7 +2663,8 @@ struct output_tree {
         return 0;
     }
 
-    // Absolute extents bottom-up, then positions relative to the parent top-down.
+    // Absolute extents bottom-up; once a node's own place is known, its children's places are
+    // made relative to it, in the same walk.
     static fmt_extent cover(lout_instance *o)
     {
         fmt_extent e = o->text_extent;
@@ -2629,30 +2679,25 @@ struct output_tree {
             o->width = e.x1 - e.x0 + 1;
             o->height = e.y1 - e.y0 + 1;
         }
-        return e;
-    }
-    static void relate(lout_instance *o, int32_t x, int32_t y)
-    {
-        const int32_t ax = o->x, ay = o->y;
-        o->x -= x;
-        o->y -= y;
         for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
-            for (lout_instance *c = chain; c; c = c->next)
-                relate(c, ax, ay);
+            for (lout_instance *c = chain; c; c = c->next) {
+                c->x -= o->x;
+                c->y -= o->y;
+            }
+        return e;
     }
     lout_instance *finish()
     {
-        for (lout_instance *o = root; o; o = o->next) {
+        for (lout_instance *o = root; o; o = o->next)
             cover(o);
-            relate(o, 0, 0);
-        }
         lout_instance *tree = root;
         root = nullptr;
         return tree;
     }
 };
 
-uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept);
+uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std::vector<pending_text> &texts,
+                   kept_page &kept);
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept);
 
 uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
@@ -2771,7 +2816,7 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     run->placed_total += kept.count;
     // A page that waits, or waits behind one, is held: it is packed.
     const bool held = waits || !run->held.empty();
-    uint32_t status = held ? write_out_page(run, number, kept) : keep_page(rc, number, run->page, kept);
+    uint32_t status = held ? write_out_page(run, number, kept) : keep_page(rc, run, number, run->page, kept);
     run->page.clear();
     if (status)
         return push(rc, status);
@@ -2802,9 +2847,10 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 
 // The recorder entries and output trees of a page's placed texts (those placed anew passed by),
 // their entries numbered from the page's first.
-uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept)
+uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std::vector<pending_text> &texts,
+                   kept_page &kept)
 {
-    output_tree trees[2] = {{rc}, {rc}};
+    output_tree trees[2] = {{rc, run->tree_tables[0]}, {rc, run->tree_tables[1]}};
     // Room for the page at once: blocks this size grown step by step cost the C library's
     // slow path at every step, for every page.
     kept.entries.reserve(kept.entries.size() + kept.count);
@@ -3133,7 +3179,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         for (auto &[index, entry] : kept.waiting)
             free_placed(entry);
         kept.waiting.clear();
-        return keep_page(rc, number, texts, kept);
+        return keep_page(rc, run, number, texts, kept);
     }
     run->packed_in_memory -= kept.bytes.size();
     // A page that went to the file is gathered in the run's room for it, kept from page to page
@@ -3212,7 +3258,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     for (auto &[index, entry] : kept.waiting)
         free_placed(entry);
     kept.waiting.clear();
-    return keep_page(rc, number, texts, kept);
+    return keep_page(rc, run, number, texts, kept);
 }
 
 void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)

@@ -312,7 +312,17 @@ void lout_release_one(run_context *rc, lout_instance *o) { lout_release(rc, o, 0
 
 void lout_release_with_chains(run_context *rc, lout_instance *o) { lout_release(rc, o, 1, 0); }
 
-void lout_release_all(run_context *rc, lout_instance *o) { lout_release(rc, o, 1, 1); }
+// Along the next chain in a loop: a page's chains are long (a row of a repeating frame a
+// link), and a call deeper for each link was much of the cost of giving a page up.
+void lout_release_all(run_context *rc, lout_instance *o)
+{
+    while (o) {
+        lout_instance *next = o->next;
+        o->next = nullptr;
+        lout_release(rc, o, 1, 0);
+        o = next;
+    }
+}
 
 namespace {
 
