@@ -1151,7 +1151,8 @@ void defobj_sort_name_lists(run_context *rc, defhandle *module, const defdb_name
                             defdb_name_orders *keeping)
 {
     for (int32_t n = 1; n <= 5 && !pending(rc); ++n)
-        sort_child_list(rc, module, n, kept ? &kept->lists[n - 1] : nullptr, keeping ? &keeping->lists[n - 1] : nullptr);
+        sort_child_list(rc, module, n, kept ? &kept->lists[n - 1] : nullptr,
+                        keeping ? &keeping->lists[n - 1] : nullptr);
 }
 
 void deflist_compact(run_context *rc, ca_list *list)
