@@ -119,6 +119,17 @@ struct defdb_load_context {
     defdb_kept_rows *keeping_rows = nullptr;
 };
 
+// The order each of a module's five name lists was sorted into (defobj_get_child_list's
+// numbers 1 to 5), each entry by its place in the order the list is filled from its sources.
+struct defdb_name_orders {
+    std::vector<int32_t> lists[5];
+};
+// The name lists filled again and sorted, as defobj_sort_child_lists(rc, module, 0) does; a
+// list whose entries stand in strictly rising order of their names in the `kept` order takes
+// it without sorting, and `keeping` is told the order each list was sorted into.
+void defobj_sort_name_lists(run_context *rc, defhandle *module, const defdb_name_orders *kept,
+                            defdb_name_orders *keeping);
+
 // The decoded rows of each whole table a load read from one store, by the table's record
 // descriptor (a null array: the table has no row). A load copies each row it is given, so
 // the kept rows are only read once kept; their texts are the store's allocations, freed
@@ -141,6 +152,11 @@ struct defdb_kept_rows {
     // The long values the first load read (table, module id, value id): bytes and a closing zero.
     using long_key = std::tuple<std::string, uint32_t, uint32_t>;
     std::map<long_key, std::vector<uint8_t>> long_values;
+    // What the first load's link-up found that holds for every load made from these rows: its
+    // rows' references checked (a load whose check failed keeps nothing), and the order its
+    // name lists were sorted into.
+    bool references_checked = false;
+    defdb_name_orders name_orders;
     defdb_kept_rows(ut_context *c, ros_store *s) : ctx(c), st(s) {}
     defdb_kept_rows(const defdb_kept_rows &) = delete;
     defdb_kept_rows &operator=(const defdb_kept_rows &) = delete;
@@ -156,8 +172,11 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
 // chain from the top), elements into queries, segments into boilerplate, column maps into
 // graphics documents, program units into their owners' slots or the module's unit list,
 // comments onto their objects, name lists and column index. 1 done, 0 failed (pending).
-// `version` is the store table version the rows were read with.
-int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version);
+// `version` is the store table version the rows were read with. A module made from a kept
+// store's rows takes what the first load's link-up found (`kept`); the first load keeps it
+// (`keeping`).
+int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version, const defdb_kept_rows *kept = nullptr,
+                          defdb_kept_rows *keeping = nullptr);
 // Reports a store failure as message `number` (0 for 1070) whose argument tells the store's
 // status (0: ask the store) and any extra text.
 void defdb_report_store_error(run_context *rc, ut_context *ctx, ros_store *st, int32_t number, int32_t status,

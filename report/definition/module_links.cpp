@@ -517,13 +517,15 @@ struct Linker {
 
 }  // namespace
 
-int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
+int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version, const defdb_kept_rows *kept,
+                          defdb_kept_rows *keeping)
 {
     Linker l{rc, module, lock<defobj_module>(rc, module), version};
     if (!l.m) return 0;
     // Lookups by id need the list of all objects in id order.
     l.sort(l.m->all_objects, [&](defhandle *h) { return l.item_id(h); });
-    l.ok = l.references();
+    // Rows kept from a load are the rows whose references that load found whole.
+    l.ok = (kept && kept->references_checked) || l.references();
     if (l.ok) l.make_lists();
     if (l.ok) l.columns();
     if (l.ok) l.groups_and_elements();
@@ -563,8 +565,11 @@ int32_t defdb_link_module(run_context *rc, defhandle *module, uint32_t version)
     int32_t type = l.m->module_type;
     defmem_unlock(rc, module);
     if (l.ok && (type == 1 || type == 5)) {
-        defobj_sort_child_lists(rc, module, 0);
+        defobj_sort_name_lists(rc, module, kept ? &kept->name_orders : nullptr,
+                               keeping ? &keeping->name_orders : nullptr);
         defobj_rebuild_column_index(rc, module);
     }
-    return l.ok && !(rc->pending_flags & ERR_PENDING_SET) ? 1 : 0;
+    const bool linked = l.ok && !(rc->pending_flags & ERR_PENDING_SET);
+    if (linked && keeping) keeping->references_checked = true;
+    return linked ? 1 : 0;
 }

@@ -2000,7 +2000,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
     }
     // The link-up names the definition in what it refuses.
     err_set_message_arg(rc, 0, lc->source.c_str(), 1);
-    if (!defdb_link_module(rc, module, lc->version)) {
+    if (!defdb_link_module(rc, module, lc->version, lc->kept_rows, lc->keeping_rows)) {
         defmod_free(rc, module);
         return nullptr;
     }

@@ -1053,13 +1053,35 @@ void sort_entries_by_name(run_context *rc, ca_list *list)
 
 }  // namespace
 
-void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
+namespace {
+
+// Whether the entries in the kept order stand in strictly rising order of their names: then
+// it is the order the sort gives them. Names that compare equal leave the order to the sort.
+bool in_strict_order(run_context *rc, const std::vector<defhandle *> &filled, const std::vector<int32_t> &order)
 {
-    if (number == 0) {
-        for (int32_t n = 1; n <= 5 && !pending(rc); ++n)
-            defobj_sort_child_lists(rc, module, n);
-        return;
+    const char *previous = nullptr;
+    defhandle *previous_text = nullptr;
+    bool rising = true;
+    for (size_t i = 0; rising && i < order.size(); ++i) {
+        defhandle *text = deflist_entry_handle(rc, filled[(size_t)order[i]]);
+        const auto *name = text ? static_cast<const char *>(defmem_lock(rc, text)) : nullptr;
+        rising = name && (i == 0 || defobj_compare_texts(rc, previous, name) < 0);
+        if (previous_text)
+            defmem_unlock(rc, previous_text);
+        previous = name;
+        previous_text = name ? text : nullptr;
     }
+    if (previous_text)
+        defmem_unlock(rc, previous_text);
+    return rising;
+}
+
+// One name list filled again from its sources and sorted by name. With `kept`, the order an
+// earlier fill of the same entries was sorted into (each entry by its place in the fill) is
+// taken when it still holds; `keeping` is told the order this sort gave.
+void sort_child_list(run_context *rc, defhandle *module, int32_t number, const std::vector<int32_t> *kept,
+                     std::vector<int32_t> *keeping)
+{
     ca_list *list = defobj_get_child_list(rc, module, number);
     if (!list)
         return;
@@ -1081,15 +1103,56 @@ void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
         defmem_unlock(rc, owner);
     }
     defmem_unlock(rc, module);
+    std::vector<defhandle *> filled;
     for (ca_list *source : sources)
         for (int32_t i = 0; source && i < calpnitems(rc->ca, source); ++i) {
             defhandle *h = item(rc, source, i);
             auto *o = lock<defobj_header>(rc, h);
             if (o && o->name_entry && !(o->state & DEFS_DETACHED))
-                append(rc, list, o->name_entry);
+                filled.push_back(o->name_entry);
             defmem_unlock(rc, h);
         }
+    if (kept && kept->size() == filled.size() && in_strict_order(rc, filled, *kept)) {
+        for (int32_t at : *kept)
+            if (!append(rc, list, filled[(size_t)at]))
+                return;
+        return;
+    }
+    for (defhandle *entry : filled)
+        if (!append(rc, list, entry))
+            return;
     sort_entries_by_name(rc, list);
+    if (!keeping || pending(rc))
+        return;
+    std::vector<std::pair<defhandle *, int32_t>> places;
+    for (size_t i = 0; i < filled.size(); ++i)
+        places.push_back({filled[i], (int32_t)i});
+    std::sort(places.begin(), places.end());
+    keeping->clear();
+    for (int32_t i = 0; i < calpnitems(rc->ca, list); ++i) {
+        defhandle *entry = item(rc, list, i);
+        auto found = std::lower_bound(places.begin(), places.end(), std::pair<defhandle *, int32_t>{entry, INT32_MIN});
+        keeping->push_back(found->second);
+    }
+}
+
+}  // namespace
+
+void defobj_sort_child_lists(run_context *rc, defhandle *module, int32_t number)
+{
+    if (number != 0) {
+        sort_child_list(rc, module, number, nullptr, nullptr);
+        return;
+    }
+    defobj_sort_name_lists(rc, module, nullptr, nullptr);
+}
+
+void defobj_sort_name_lists(run_context *rc, defhandle *module, const defdb_name_orders *kept,
+                            defdb_name_orders *keeping)
+{
+    for (int32_t n = 1; n <= 5 && !pending(rc); ++n)
+        sort_child_list(rc, module, n, kept ? &kept->lists[n - 1] : nullptr,
+                        keeping ? &keeping->lists[n - 1] : nullptr);
 }
 
 void deflist_compact(run_context *rc, ca_list *list)

@@ -38,14 +38,9 @@ void release_reserve(ca_context *ca)
 
 void *rmem_reserve_create()
 {
-    ca_context *temporary = caxcreate(nullptr);
-    if (!temporary)
-        return nullptr;
-    // Nothing reads the reserve (it is only ever freed), so it need not be cleared.
-    void *reserve = caxnmalloc_filled(temporary, kReserveBytes);
-    caxerclear(temporary);
-    caxdestroy(temporary);
-    return reserve;
+    // Nothing reads the reserve (it is only ever freed), so it need not be cleared; it is
+    // taken straight from the allocator that frees it, without a memory context of its own.
+    return core_alloc(kReserveBytes);
 }
 
 void rmem_reserve_free(void *reserve)

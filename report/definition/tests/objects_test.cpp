@@ -304,28 +304,47 @@ TEST(DefObjects, ChildListsAreSortedByNameAsTheListSortOrdersThem)
         {"Q_B", nullptr, "Q_A", nullptr},
         {nullptr},
     };
+    // Each case is sorted afresh, then again in the order that sort kept (a kept definition's
+    // next load), then again in that order after the name first in it went last.
     for (size_t c = 0; c < cases.size(); ++c) {
         DefRun d;
         std::vector<uintptr_t> entries;
+        std::vector<defhandle *> queries;
         for (const char *name : cases[c]) {
             defhandle *q = d.create(DEFK_QUERY, name);
             d.at<defobj_header>(q)->name_entry = deflist_new_entry(d.rc, q, nullptr);
             entries.push_back(reinterpret_cast<uintptr_t>(d.at<defobj_header>(q)->name_entry));
+            queries.push_back(q);
         }
-        ca_list *expected = calpcreate(d.rc->ca, (int32_t)entries.size(), entries.data());
-        calpqsort(d.rc->ca, expected, deflist_compare_entries, reinterpret_cast<uintptr_t>(d.rc));
+        auto check = [&](const char *step) {
+            ca_list *expected = calpcreate(d.rc->ca, (int32_t)entries.size(), entries.data());
+            calpqsort(d.rc->ca, expected, deflist_compare_entries, reinterpret_cast<uintptr_t>(d.rc));
+            ca_list *names = defobj_get_child_list(d.rc, d.module, 1);
+            ASSERT_EQ(calpnitems(d.rc->ca, names), (int32_t)entries.size()) << c << step;
+            for (int32_t i = 0; i < calpnitems(d.rc->ca, names); ++i)
+                EXPECT_EQ(calpitem(d.rc->ca, names, i), calpitem(d.rc->ca, expected, i)) << c << step << " at " << i;
+            // And in the order of the names themselves.
+            for (int32_t i = 1; i < calpnitems(d.rc->ca, names); ++i)
+                EXPECT_LE(deflist_compare_entries(d.rc->ca, calpitem(d.rc->ca, names, i - 1),
+                                                  calpitem(d.rc->ca, names, i), reinterpret_cast<uintptr_t>(d.rc)),
+                          0)
+                    << c << step << " at " << i;
+            calpdestroy(d.rc->ca, expected);
+        };
         defobj_sort_child_lists(d.rc, d.module, 1);
-        ca_list *names = defobj_get_child_list(d.rc, d.module, 1);
-        ASSERT_EQ(calpnitems(d.rc->ca, names), (int32_t)entries.size()) << c;
-        for (int32_t i = 0; i < calpnitems(d.rc->ca, names); ++i)
-            EXPECT_EQ(calpitem(d.rc->ca, names, i), calpitem(d.rc->ca, expected, i)) << c << " at " << i;
-        // And in the order of the names themselves.
-        for (int32_t i = 1; i < calpnitems(d.rc->ca, names); ++i)
-            EXPECT_LE(deflist_compare_entries(d.rc->ca, calpitem(d.rc->ca, names, i - 1), calpitem(d.rc->ca, names, i),
-                                              reinterpret_cast<uintptr_t>(d.rc)),
-                      0)
-                << c << " at " << i;
-        calpdestroy(d.rc->ca, expected);
+        check(" sorted");
+        defdb_name_orders orders;
+        defobj_sort_name_lists(d.rc, d.module, nullptr, &orders);
+        check(" sorted, its order kept");
+        defobj_sort_name_lists(d.rc, d.module, &orders, nullptr);
+        check(" in the kept order");
+        if (queries.empty())
+            continue;
+        defhandle *first = queries[(size_t)orders.lists[0].front()];
+        defmem_free_clear(d.rc, &d.at<defobj_header>(first)->name);
+        d.at<defobj_header>(first)->name = defmem_strdup(d.rc, "Q_ZZZ_LAST");
+        defobj_sort_name_lists(d.rc, d.module, &orders, nullptr);
+        check(" in the kept order after a rename");
     }
 }
 
