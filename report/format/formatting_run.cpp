@@ -3461,7 +3461,10 @@ int32_t fmt_lookup_object_name(run_context *, const fmt_lobj *object, const char
 {
     *name = object && object->name ? object->name : "";
     if (buffer && size) {
-        std::snprintf(buffer, size, "%s", *name);
+        // Every object's name is set as its binding's message argument: copied, not printed.
+        const size_t n = std::min(std::strlen(*name), size - 1);
+        std::memcpy(buffer, *name, n);
+        buffer[n] = '\0';
         *name = buffer;
     }
     return 0;

@@ -1786,7 +1786,6 @@ struct Pages {
     const fmt_report *report = nullptr;
     int32_t width = 0, height = 0;  // cells
     int32_t last = 0;               // the last page formatted
-    bool image_library = false;     // started for the run's pages
     chr_settings settings{};
     // Bitmap mode: the run's toolkit (its store toolkit, whose application this run uses),
     // page context and its one font.
@@ -1839,18 +1838,17 @@ struct Pages {
             // The page context's image table goes with it, before the image library that
             // its images came from.
             vgagde(&page.graphics);
-            if (image_library)
-                mmoisd(toolkit);
             vgfnde(&page.graphics);
             if (measuring_printer)
                 uiprd(toolkit, measuring_printer);
-            uiapsh(toolkit);
+            prt_release_graphics(rc);
         }
     }
 
-    // The page context the records live in, over the run's store toolkit. Its application is
-    // counted: where the runs sharing that toolkit keep it started (a server's logon,
-    // prt_keep_graphics), a run finds the stock fonts made and leaves them for the next.
+    // The page context the records live in, over the run's store toolkit. Its application and
+    // image library (linked image files are read through it) are counted: where the runs
+    // sharing that toolkit keep them started (a server's logon, prt_keep_graphics), a run finds
+    // the stock fonts made and the image formats registered, and leaves them for the next.
     bool start_graphics()
     {
         if (toolkit)
@@ -1869,8 +1867,6 @@ struct Pages {
         page.graphics.util.user_data = rc;
         measuring_printer = uiprc(toolkit, nullptr);
         page.graphics.current_surface = measuring_printer;
-        // Linked image files are read through the image library.
-        image_library = mmoist(toolkit, nullptr) == 0;
         ui_font_request request{};
         request.mask = UIFNR_FACE | UIFNR_SIZE;
         request.face = {const_cast<char *>("Courier New"), -1, 0};
@@ -2760,13 +2756,21 @@ int32_t prt_keep_graphics(run_context *rc)
         return 0;
     if (!toolkit->slot[UT_SLOT_APPLICATION] && ssuiapst(0x400000, 0, 1) != 0)
         return 0;
-    return uiapst(toolkit, nullptr) == 0 ? 1 : 0;
+    if (uiapst(toolkit, nullptr) != 0)
+        return 0;
+    if (mmoist(toolkit, nullptr) != 0) {
+        uiapsh(toolkit);
+        return 0;
+    }
+    return 1;
 }
 
 void prt_release_graphics(run_context *rc)
 {
-    if (auto *toolkit = static_cast<ut_context *>(rc->store_context))
+    if (auto *toolkit = static_cast<ut_context *>(rc->store_context)) {
+        mmoisd(toolkit);
         uiapsh(toolkit);
+    }
 }
 
 void prt_install_number_masks(run_context *rc)

@@ -15,8 +15,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request);
 // Puts the formatter's number-mask parser, release and formatting into the run context.
 void prt_install_number_masks(run_context *rc);
 
-// Starts the application of the run's store toolkit, or counts one more use of it: the runs
-// sharing that toolkit (a server's jobs under one logon) then find its stock fonts made. 1
-// started, 0 failed. Each start is ended by prt_release_graphics before the toolkit goes.
+// Starts the application of the run's store toolkit and its image library, or counts one more
+// use of them: the runs sharing that toolkit (a server's jobs under one logon) then find its
+// stock fonts made and its image formats registered. 1 started, 0 failed (neither is then
+// started). Each start is ended by prt_release_graphics before the toolkit goes.
 int32_t prt_keep_graphics(run_context *rc);
 void prt_release_graphics(run_context *rc);

@@ -26,6 +26,7 @@
 #include "net.h"
 #include "postgres_server.h"
 #include "process_wait.h"
+#include "report_text.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "user_parameter.h"
@@ -846,6 +847,55 @@ TEST(ServerProgram, ATemporaryFolderRemovedBetweenJobsFailsTheNextJobNamingIt)
         EXPECT_FALSE(std::filesystem::exists(server.folder.file("two.pdf")));
     }
     unsetenv("TARVEX25_TMP");
+}
+
+// A report with a GIF file linked beside each employee's row, run by four queued jobs of one
+// logon: every job whose file is there draws it once per row (pdfimages lists one drawing for
+// each of the database's employees); the job that finds the file gone stops with the
+// file-not-found error and no PDF, and the job after it, the file made again, draws it again.
+TEST(ServerProgram, TheJobsOfAKeptLogonEachDrawTheirLinkedImage)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string db = server.folder.file("demo.db"), gif = server.folder.file("mark.gif");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string make_gif = "convert -size 40x20 xc:'#0000ff' '" + gif + "'";
+    run_command(make_gif, &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = server.folder.file("image.rex");
+    std::ofstream(report) << with_layout(read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"),
+                                         boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, gif),
+                                         display_tag(904, 0, 255, 0, 255, 1));
+    const std::string employees = run_command("sqlite3 '" + db + "' 'select count(*) from emp'");
+    const std::string log = server.folder.file("tarvex.log");
+    const auto job = [&](const std::string &name, int ended, bool last = false) {
+        std::vector<std::string> args{"report=" + report, "userid=scott@" + db, "desname=" + server.folder.file(name)};
+        if (last)
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(server.request(args)), 0);
+        if (!last)
+            ASSERT_TRUE(wait_until([&] { return count(read_file(log), "Job image ended") >= ended; }, 60))
+                << read_file(log);
+    };
+    job("one.pdf", 1);
+    job("two.pdf", 2);
+    std::filesystem::remove(gif);
+    job("gone.pdf", 3);
+    run_command(make_gif, &status);
+    ASSERT_EQ(status, 0);
+    job("three.pdf", 4, true);
+    EXPECT_EQ(exit_code(server.pid), 0);
+    const std::string text = read_file(log);
+    EXPECT_EQ(count(text, "KVX-0108: File " + gif + " does not exist."), 1) << text;
+    EXPECT_FALSE(std::filesystem::exists(server.folder.file("gone.pdf")));
+    for (const char *name : {"one.pdf", "two.pdf", "three.pdf"}) {
+        const std::string pdf = server.folder.file(name);
+        expect_valid_pdf(pdf);
+        // The list's two heading lines, then a line for each drawing of an image.
+        EXPECT_EQ(run_command("pdfimages -list '" + pdf + "' | tail -n +3 | grep -c ' image '"), employees) << name;
+    }
 }
 
 namespace {
