@@ -513,6 +513,9 @@ struct Pending {
     static constexpr size_t kHeader = KeptValues::kRecordHeader;
     std::vector<uint8_t> packed = std::vector<uint8_t>(kHeader);
     uint32_t count = 0;
+    // One field's value as it is read, before it is packed: kept with the record so that a
+    // walk reading one record after another reuses its room.
+    std::vector<uint8_t> value;
     void keep(KeptValues &kept, Node &node)
     {
         if (count) {
@@ -541,7 +544,7 @@ struct Pending {
 // The values of a group's fields on the instance's current record, added to the record.
 int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Pending &record)
 {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> &bytes = record.value;
     for (uint32_t k = 0; k < r->fields.size(); ++k) {
         rge_cache_field *f = r->fields[k].get();
         if (f->owner != g)
@@ -582,6 +585,8 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
     std::vector<rge_instance *> below(children.size(), nullptr);
     bool in_order = true;
     uint64_t next = KeptValues::kNone;  // where the next record's values begin when in order
+    // Each record's values are packed in the same room, emptied as they are kept.
+    Pending record;
     for (;;) {
         uint8_t more = 0;
         if (int32_t e = rgnext(rc, instance, &more))
@@ -600,7 +605,6 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             if (e)
                 return e;
         }
-        Pending record;
         if (int32_t e = take_values(rc, r, g, instance, record))
             return e;
         const uint64_t bytes = record.count ? record.packed.size() : 0;
