@@ -28,7 +28,8 @@
 //  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
 //     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
 //     them costs more than the rest of a logon, so a view is made when a statement fails to
-//     prepare for want of it (make_view), and that statement is prepared again; a view of
+//     prepare for want of it (make_view), and that statement is prepared again; a query gets
+//     the texts of the views it misses before it instead, and makes none; a view of
 //     the file that reads one makes them all (make_dictionary). A database file holding an
 //     object of a dictionary name gets them all at logon, so that the view is found first as
 //     it always is.
@@ -734,7 +735,7 @@ private:
     int prepare_text(const std::string &sql, sqlite3_stmt **stmt) {
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
         std::vector<bool> with(dictionary_view_count());
-        bool inline_views = false;
+        bool inline_views = false, looked = false;
         const auto make_inlined = [&] {
             DbError ignored;
             for (size_t v = 0; v < with.size(); ++v)
@@ -742,6 +743,15 @@ private:
             inline_views = false;
         };
         for (size_t tries = 0; rc != SQLITE_OK && tries <= 2 * dictionary_view_count(); ++tries) {
+            // An object of the file that took the name of a view read before is hidden by it.
+            // Reading the schema's version clears the refusal: the text is prepared again.
+            if (!looked && !inline_views && !dictionary_ &&
+                std::find(inlined_.begin(), inlined_.end(), true) != inlined_.end()) {
+                looked = true;
+                make_hiding_views(schema_version());
+                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                continue;
+            }
             std::string_view missing = sqlite3_errmsg(db_);
             // A temporary object of the session named as a dictionary view made alone (one a new
             // logon would not have made yet) takes the name: the view goes.
