@@ -28,7 +28,8 @@
 //  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
 //     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
 //     them costs more than the rest of a logon, so a view is made when a statement fails to
-//     prepare for want of it (make_view), and that statement is prepared again; a view of
+//     prepare for want of it (make_view), and that statement is prepared again; a query gets
+//     the texts of the views it misses before it instead, and makes none; a view of
 //     the file that reads one makes them all (make_dictionary). A database file holding an
 //     object of a dictionary name gets them all at logon, so that the view is found first as
 //     it always is.
@@ -134,6 +135,9 @@ class SqliteBackend;
 bool is_dictionary_view(std::string_view name);
 bool is_dictionary_text(std::string_view stored);
 size_t dictionary_view_count();
+size_t dictionary_index(std::string_view name);
+std::string_view dictionary_view_name(size_t view);
+std::string with_dictionary(const std::string &sql, const std::vector<bool> &views);
 
 class SqliteStatement : public Statement {
 public:
@@ -394,6 +398,11 @@ public:
                 stmt = nullptr;
                 rc = prepare_text(rw.sql, &stmt);
             }
+        }
+        if (rc == SQLITE_OK && stmt != nullptr && sqlite3_column_count(stmt) > 0 && make_hiding_views(schema)) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            rc = prepare_text(rw.sql, &stmt);
         }
         if (rc != SQLITE_OK) {
             set_error(err, db_, rc);
@@ -715,9 +724,34 @@ private:
     // two of them, and making all of them is most of a logon's cost. A view of the file that
     // reads one (SQLite names it "main." in the message) needs the whole dictionary and the
     // file views' twins.
+    //
+    // A query needs no view made: the views it misses are put before it as common table
+    // expressions of the same texts, which SQLite reads as it reads a view, so that a logon
+    // asking the dictionary writes no temporary schema. Those views are then the connection's
+    // as if made (inlined_): a statement that names one as an object (DROP VIEW) gets it made,
+    // and one that an object of the file takes the name of later is made, so that it hides
+    // that object as a view made before would. A query that fails with them for another
+    // reason is prepared again as it is, with the views made, and fails as it did.
     int prepare_text(const std::string &sql, sqlite3_stmt **stmt) {
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
-        for (size_t tries = 0; rc != SQLITE_OK && tries <= dictionary_view_count(); ++tries) {
+        std::vector<bool> with(dictionary_view_count());
+        bool inline_views = false, looked = false;
+        const auto make_inlined = [&] {
+            DbError ignored;
+            for (size_t v = 0; v < with.size(); ++v)
+                if (with[v]) make_view(dictionary_view_name(v), ignored);
+            inline_views = false;
+        };
+        for (size_t tries = 0; rc != SQLITE_OK && tries <= 2 * dictionary_view_count(); ++tries) {
+            // An object of the file that took the name of a view read before is hidden by it.
+            // Reading the schema's version clears the refusal: the text is prepared again.
+            if (!looked && !inline_views && !dictionary_ &&
+                std::find(inlined_.begin(), inlined_.end(), true) != inlined_.end()) {
+                looked = true;
+                make_hiding_views(schema_version());
+                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                continue;
+            }
             std::string_view missing = sqlite3_errmsg(db_);
             // A temporary object of the session named as a dictionary view made alone (one a new
             // logon would not have made yet) takes the name: the view goes.
@@ -725,10 +759,40 @@ private:
                 rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
                 continue;
             }
-            if (missing.rfind("no such table: ", 0) != 0) return rc;
+            constexpr std::string_view no_view = "no such view: ";
+            if (missing.substr(0, no_view.size()) == no_view && !dictionary_) {
+                const size_t view = dictionary_index(missing.substr(no_view.size()));
+                if (view == std::string_view::npos || !inlined_[view]) return rc;
+                DbError ignored;
+                if (make_view(dictionary_view_name(view), ignored) != 0) return rc;
+                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                continue;
+            }
+            const bool no_table = missing.rfind("no such table: ", 0) == 0;
+            if (!no_table && inline_views) {
+                make_inlined();
+                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                continue;
+            }
+            if (!no_table) return rc;
             missing.remove_prefix(std::strlen("no such table: "));
             const bool of_the_file = missing.find('.') != std::string_view::npos;
             missing.remove_prefix(missing.find_last_of('.') == std::string_view::npos ? 0 : missing.find_last_of('.') + 1);
+            const size_t view = of_the_file || dictionary_ ? std::string_view::npos : dictionary_index(missing);
+            if (view != std::string_view::npos && !with[view]) {
+                with[view] = true;
+                const std::string text = with_dictionary(sql, with);
+                if (!text.empty()) {
+                    inline_views = true;
+                    rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), stmt, nullptr);
+                    continue;
+                }
+            }
+            if (inline_views) {
+                make_inlined();
+                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                continue;
+            }
             if (!is_dictionary_view(missing) || dictionary_in_place()) return rc;
             DbError ignored;
             if (of_the_file || strncasecmp(missing.data(), "GLOBAL_NAME", missing.size()) == 0 ? make_dictionary(ignored) != 0
@@ -736,7 +800,40 @@ private:
                 return rc;
             rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
         }
+        if (rc == SQLITE_OK && inline_views) {
+            // The first views taken were missing from the schema the statement was made against,
+            // which is the version its caller reads next; later ones leave the others to look.
+            const bool first = std::find(inlined_.begin(), inlined_.end(), true) == inlined_.end();
+            for (size_t v = 0; v < with.size(); ++v)
+                if (with[v] && !inlined_[v]) {
+                    inlined_[v] = true;
+                    inlined_schema_ = first ? kInlinedNow : -1;
+                }
+        }
         return rc;
+    }
+
+    // Makes the views taken as made (inlined_) whose names objects of the file now have, as
+    // those views would hide them; true when one was made. Read again only when the file's
+    // schema has another version than at the last look.
+    bool make_hiding_views(int64_t schema) {
+        if (dictionary_ || schema < 0 || schema == inlined_schema_ ||
+            std::find(inlined_.begin(), inlined_.end(), true) == inlined_.end())
+            return false;
+        const bool now = inlined_schema_ == kInlinedNow;
+        inlined_schema_ = schema;
+        if (now) return false;
+        std::vector<size_t> taken;
+        if (sqlite3_stmt *q = fixed("SELECT name FROM main.sqlite_schema")) {
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                const size_t view = dictionary_index(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+                if (view != std::string_view::npos && inlined_[view]) taken.push_back(view);
+            }
+            sqlite3_reset(q);
+        }
+        DbError ignored;
+        for (size_t view : taken) make_view(dictionary_view_name(view), ignored);
+        return !taken.empty();
     }
 
     // One view of the dictionary, made alone.
@@ -798,6 +895,7 @@ private:
     }
 
     static constexpr size_t kIdleStatements = 64;
+    static constexpr int64_t kInlinedNow = -2;  // inlined_schema_: the version read next
     static constexpr size_t kFixedStatements = 16;
     std::map<std::string, sqlite3_stmt *> fixed_;
     std::vector<SqliteStatement *> locking_;  // queries FOR UPDATE executed in the open transaction
@@ -808,6 +906,8 @@ private:
     bool wal_ = false;  // the file is in WAL mode
     bool read_only_ = false;
     bool dictionary_ = false;
+    std::vector<bool> inlined_ = std::vector<bool>(dictionary_view_count());  // views a query read as its own texts
+    int64_t inlined_schema_ = -1;  // the file's schema version when make_hiding_views last looked
     std::string user_;
     std::string path_;
     std::map<std::string, int64_t> currvals_;
@@ -1427,6 +1527,68 @@ bool is_dictionary_text(std::string_view stored) {
     for (std::string_view v : kDictionary)
         if (v.substr(std::strlen("CREATE TEMP VIEW ")) == stored) return true;
     return false;
+}
+
+// The place of a view of the dictionary in kDictionary by its name in any case; npos for
+// another name (GLOBAL_NAME is made with the whole dictionary only).
+size_t dictionary_index(std::string_view name) {
+    for (size_t v = 0; v < std::size(kDictionary); ++v) {
+        const std::string_view named = dictionary_view_name(v);
+        if (named.size() == name.size() && strncasecmp(named.data(), name.data(), name.size()) == 0) return v;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view dictionary_view_name(size_t view) {
+    std::string_view v = kDictionary[view];
+    v.remove_prefix(std::strlen("CREATE TEMP VIEW "));
+    return v.substr(0, v.find(' '));
+}
+
+// A query (its first word SELECT or WITH) with the views marked put before it as common table
+// expressions of their texts, in kDictionary's order, which has each after those it reads;
+// empty for any other statement. NOT MATERIALIZED keeps each read as a view is read.
+std::string with_dictionary(const std::string &sql, const std::vector<bool> &views) {
+    size_t at = 0;
+    const auto next_word = [&] {
+        for (;;) {
+            while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+            if (sql.compare(at, 2, "--") == 0) at = sql.find('\n', at);
+            else if (sql.compare(at, 2, "/*") == 0) at = sql.find("*/", at + 2) == std::string::npos ? std::string::npos : sql.find("*/", at + 2) + 2;
+            else break;
+            if (at == std::string::npos) return std::string_view();
+        }
+        const size_t from = at;
+        while (at < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[at])) || sql[at] == '_')) ++at;
+        return std::string_view(sql).substr(from, at - from);
+    };
+    const auto is = [](std::string_view word, std::string_view keyword) {
+        return word.size() == keyword.size() && strncasecmp(word.data(), keyword.data(), word.size()) == 0;
+    };
+    const std::string_view first = next_word();
+    const bool with = is(first, "WITH");
+    if (!with && !is(first, "SELECT")) return std::string();
+    size_t rest = with ? at : 0;
+    std::string text = "WITH ";
+    if (with) {
+        const std::string_view second = next_word();
+        if (is(second, "RECURSIVE")) {
+            text += "RECURSIVE ";
+            rest = at;
+        }
+    }
+    bool any = false;
+    for (size_t v = 0; v < views.size(); ++v) {
+        if (!views[v]) continue;
+        const std::string_view name = dictionary_view_name(v);
+        const std::string_view body = std::string_view(kDictionary[v]).substr(std::strlen("CREATE TEMP VIEW ") + name.size() + std::strlen(" AS "));
+        if (any) text += ", ";
+        text.append(name).append(" AS NOT MATERIALIZED (").append(body).append(")");
+        any = true;
+    }
+    text += with ? ", " : " ";
+    text.append(sql, rest, std::string::npos);
+    return text;
 }
 
 bool is_dictionary_view(std::string_view name) {

@@ -2054,6 +2054,37 @@ TEST(SqliteOnly, ATableNamedLikeADictionaryViewIsHiddenByIt) {
     EXPECT_EQ(later.one("SELECT dummy FROM dual"), "X");
 }
 
+// A query of the dictionary reads its views without making them in the session's temporary
+// schema, whatever else it names or says first; a view it read counts as made afterwards: an
+// object of the file that another logon gives its name is hidden by it.
+TEST(SqliteOnly, AQueryOfTheDictionaryMakesNoTemporaryObject) {
+    TemporaryFolder folder{"upi_dictionary_queries"};
+    const std::string connect = "scott/tiger@" + (folder.path() / "asked.db").string();
+    Session s, other;
+    ASSERT_EQ(s.logon(connect), 0) << s.error();
+    ASSERT_EQ(other.logon(connect), 0) << other.error();
+    other.exec("CREATE TABLE m (n NUMBER(4) PRIMARY KEY)");
+    ASSERT_EQ(upicom(&other.lda), 0) << other.error();
+    const std::pair<const char *, const char *> asked[] = {
+        {"select count(*) from ALL_OBJECTS where OBJECT_NAME in ('M', 'PRODUCT_PROFILE')", "1"},
+        {"/* first */ SELECT dummy FROM dual", "X"},
+        {"SELECT TABLE_TYPE FROM ALL_TAB_COMMENTS WHERE TABLE_NAME = 'M'", "TABLE"},
+        {"SELECT CONSTRAINT_TYPE FROM ALL_CONSTRAINTS WHERE TABLE_NAME = 'M'", "P"},
+        {"WITH x(n) AS (SELECT 'M') SELECT o.OBJECT_TYPE FROM ALL_OBJECTS o, x WHERE o.OBJECT_NAME = x.n", "TABLE"},
+        {"WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3) "
+         "SELECT count(*) FROM k, ALL_USERS", "3"},
+        {"WITH dual(dummy) AS (SELECT 'Q') SELECT dummy FROM dual", "Q"},
+    };
+    for (const auto &[query, answer] : asked) EXPECT_EQ(s.one(query), answer) << query;
+    EXPECT_EQ(s.one("SELECT count(*) FROM sqlite_temp_master"), "0");
+    other.exec("CREATE TABLE all_tables (x NUMBER(4))");
+    ASSERT_EQ(upicom(&other.lda), 0) << other.error();
+    EXPECT_EQ(s.one("SELECT TABLE_NAME FROM ALL_TABLES WHERE TABLE_NAME = 'M'"), "M");
+    // A query that fails for another reason fails as it did.
+    EXPECT_NE(s.run("SELECT nothing_here FROM ALL_VIEWS"), 0);
+    EXPECT_NE(s.error().find("nothing_here"), std::string::npos) << s.error();
+}
+
 // A logon that asks for an existing database refuses a SQLite file that is not there and
 // makes none; an ordinary logon makes it, and then the first logon finds it.
 TEST(SqliteOnly, ALogonForAnExistingDatabaseMakesNoFile) {
