@@ -184,6 +184,19 @@ bool stored_field(ut_context *ctx, const rosStrcD *bd, const void *rec, int i, F
     }
 }
 
+// Most fields are numbers of one to eight bytes: those are copied without a call.
+void copy_field(uint8_t *to, const uint8_t *from, int n)
+{
+    switch (n) {
+    case 0: return;
+    case 1: to[0] = from[0]; return;
+    case 2: std::memcpy(to, from, 2); return;
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    default: std::memcpy(to, from, n); return;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -292,7 +305,7 @@ int32_t rorc2r(ut_context *ctx, roi_store *ps, int cls, const void *rec, const r
             return 0;
         }
         place(fd.type, off);
-        if (fd.len) std::memcpy(body + off, fd.data, fd.len);
+        copy_field(body + off, fd.data, fd.len);
         off += fd.len;
     }
     if (off > 0x7FF) return 0;
@@ -538,7 +551,16 @@ static int32_t compare_field(uint32_t kt, const uint8_t *k, int kl, uint32_t et,
     }
     case rosTYPE_TEXTARR: case rosTYPE_TEXTP: case rosTYPE_DATEP: {
         if (kl == 0 && el == 0) return 0;
-        for (int i = 0;; i++) {
+        // The bytes both fields hold are compared without the test for either's end.
+        const int common = std::min(kl, el);
+        int i = 0;
+        for (; i < common; i++) {
+            const int a = k[i], b = e[i];
+            if (a == '%') return CMP_PATTERN;
+            if (a != b) return a - b;
+            if (a == 0) return 0;
+        }
+        for (;; i++) {
             int a = i < kl ? k[i] : 0, b = i < el ? e[i] : 0;
             if (a == '%') return CMP_PATTERN;
             if (a != b) return a - b;

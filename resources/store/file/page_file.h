@@ -139,7 +139,8 @@ struct Library {
     int8_t hint[64];                    // a guess of the slot holding a page, checked before use
 };
 
-Library *library(ut_context *ctx);
+// Every page reached looks the library up: kept where each caller can inline it.
+inline Library *library(ut_context *ctx) { return ctx ? static_cast<Library *>(ctx->slot[UT_SLOT_OBJECT_STORE]) : nullptr; }
 // The context's temporary-file table when the file attribute asks for one, else null.
 MemoryFiles *memory_files(Library *lib, uint16_t attr);
 
@@ -227,7 +228,11 @@ uint8_t *new_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 int32_t free_raw_page(ut_context *ctx, roi_store *ps, int32_t addr);
 void mark_dirty(ut_context *ctx, uint8_t *page);
-PoolSlot *slot_of(Library *lib, const uint8_t *page);
+inline PoolSlot *slot_of(Library *lib, const uint8_t *page)
+{
+    const int s = pg_slot(page);
+    return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
+}
 void note_insert(ut_context *ctx, uint8_t *page, int at, int size);
 void pin(ut_context *ctx, uint8_t *page);
 void unpin(ut_context *ctx, uint8_t *page);

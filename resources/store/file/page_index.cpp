@@ -386,27 +386,29 @@ static int32_t insert_at_path(ut_context *ctx, roi_store *ps, const uint8_t *ent
 {
     uint8_t work[MAXENTRY], sep[MAXENTRY];
     // The bytes that round an entry up to a word are the caller's buffer beyond the entry:
-    // zeros reach the page in their place, never stray memory.
-    auto take = [&](const uint8_t *from) {
+    // zeros go in their place, never stray memory.
+    auto place = [](uint8_t *to, const uint8_t *from) {
         const int content = std::min(4 + entry_len(from), MAXENTRY), size = std::min(entry_size(from), MAXENTRY);
-        std::memcpy(work, from, content);
-        if (size > content) std::memset(work + content, 0, size - content);
+        std::memcpy(to, from, content);
+        if (size > content) std::memset(to + content, 0, size - content);
     };
-    take(entry);
+    // The entry goes from the caller's buffer straight into a page with room; only a split
+    // works on a copy.
+    const uint8_t *cur = entry;
     int32_t pending = 1;
     for (int level = ps->level;; level--) {
         uint8_t *pg = path_page(ctx, ps, level);
         if (!pg) return rosNOSPACE;
         int pos = ps->path_off[level];
         int A = pos < 0 ? 0 : pos + entry_size(pg + 16 + pos);
-        int S = entry_size(work);
+        int S = entry_size(cur);
         int U = pg_used(pg);
         if (U + S <= FREESPACE) {
             PoolSlot *slot = slot_of(library(ctx), pg);
             int16_t known = slot ? slot->noffs : -1;
             mark_dirty(ctx, pg);
             std::memmove(pg + 16 + A + S, pg + 16 + A, U - A);
-            std::memcpy(pg + 16 + A, work, S);
+            place(pg + 16 + A, cur);
             s16(pg + 8, (int16_t)(U + S));
             if (slot && known >= 0) {
                 slot->noffs = known;
@@ -414,10 +416,14 @@ static int32_t insert_at_path(ut_context *ctx, roi_store *ps, const uint8_t *ent
             }
             return pending;
         }
+        if (cur != work) {
+            place(work, cur);
+            cur = work;
+        }
         int32_t r = split_page(ctx, ps, level, A, work, sep);
         if (r == rosSPLIT) pending = rosSPLIT;
         else if (r < 0) return r;
-        take(sep);
+        place(work, sep);
         if (level == 0) {
             r = split_root(ctx, ps, work);
             return r == 1 ? pending : r;

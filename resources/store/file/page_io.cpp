@@ -38,8 +38,6 @@
 
 namespace ros {
 
-Library *library(ut_context *ctx) { return ctx ? static_cast<Library *>(ctx->slot[UT_SLOT_OBJECT_STORE]) : nullptr; }
-
 // ---------------------------------------------------------------------------------------
 // Conversion
 
@@ -498,12 +496,6 @@ int64_t file_size(File *f)
 
 // ---------------------------------------------------------------------------------------
 // Buffer pool
-
-PoolSlot *slot_of(Library *lib, const uint8_t *page)
-{
-    int s = pg_slot(page);
-    return (s >= 0 && s < POOLSLOTS && lib->slots[s]) ? lib->slots[s] : nullptr;
-}
 
 static int hint_of(int owner, int32_t addr) { return (int)(((uint32_t)addr / PAGE) ^ ((uint32_t)owner * 7u)) & 63; }
 
