@@ -35,10 +35,7 @@ TEST(DesignerFailedCreateNew, LeavesNothingToSaveAtExit)
     const long long written = written_at(report);
 
     pid_t pid = launch_designer(dir);
-    struct Ender {
-        pid_t &pid;
-        ~Ender() { end_designer(pid); }
-    } ender{pid};
+    designer_ender ender{pid};
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the report did not open";

@@ -76,10 +76,7 @@ TEST(DesignerStaleUnits, AReportWhoseLibraryIsNewerHasItsUnitsCompiledAsItOpens)
         std::ofstream(report) << text;
 
         pid_t pid = launch_designer(dir);
-        struct Ended {
-            pid_t &pid;
-            ~Ended() { end_designer(pid); }
-        } ended{pid};
+        designer_ender ender{pid};
         const std::string main = window_named("^Tarvex Designer$");
         ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
         ASSERT_TRUE(through_location(main, 48, report, "^Open$")) << "the report was not opened";

@@ -115,6 +115,12 @@ inline void end_designer(pid_t pid)
     }
 }
 
+// Ends the designer a test started when the test leaves, however it leaves.
+struct designer_ender {
+    pid_t &pid;
+    ~designer_ender() { end_designer(pid); }
+};
+
 // Whether the designer ended within `seconds`; if it did, `pid` is spent and `status` is how it
 // ended: its exit status (0 with no leak reported), or 128 and the signal.
 inline bool designer_ended(pid_t &pid, int &status, int seconds = 30)
