@@ -727,27 +727,6 @@ int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_d
     return 1;
 }
 
-// The editor windows are windows of their own without a menu bar, so the commands on the
-// current document are the main window's: Close, Save, Save As and Run Report are offered
-// there while a document is open, and greyed again once the last one has closed.
-void offer_document_commands(run_context *rc)
-{
-    shell_record *shell = rc->ui_shell;
-    ui_menu_item_record item{};
-    item.mask = UIMIA_ENABLED;
-    item.enabled = shell && shell->documents && calpnitems(rc->ca, shell->documents) > 0 ? 1 : 0;
-    for (const uint16_t command : {102, 103, 104, 114})
-        uiwssi(toolkit(rc), command, &item);
-}
-
-// A document opened, however it was asked for (a database module is opened when its chooser
-// is done, after the command): the menus' start, then the main window offers its commands.
-void designer_document_start(run_context *rc, shell_document_record *document)
-{
-    doc_editors_start(rc, document, nullptr);
-    offer_document_commands(rc);
-}
-
 // A document closing: its parameter form display is no longer the document's (the window the
 // shell destroys next takes the display with it), so nothing takes the display's record for a
 // display of the shell's own.
@@ -803,9 +782,6 @@ int32_t designer_editor_opener(run_context *rc, shell_document_record *document,
 int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)
 {
     shell_record *shell = rc->ui_shell;
-    // Documents are made by commands only, so the designer's start hook is in place before
-    // the first one.
-    shell->document_start = designer_document_start;
     switch (command) {
     case 150: {
         // A new report, named as the shell names untitled modules.
@@ -834,12 +810,12 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
     case 102:
         doc_close_report(rc, 1);
         show_and_clear(rc);
-        offer_document_commands(rc);
+        menu_offer_document_commands(rc);
         return 1;
     case 32779:
         // A refusal leaves documents open, whose commands stay offered.
         if (!doc_close_all_reports(rc))
-            offer_document_commands(rc);
+            menu_offer_document_commands(rc);
         return 1;
     case 114:
         editor_run_report_command(rc, argument);

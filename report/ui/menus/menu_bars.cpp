@@ -169,7 +169,12 @@ void menu_load(run_context *rc)
     // Only the designer opens the editors that have context menus and per-document state.
     if (designer) {
         menu_load_popups(rc);
-        shell->document_start = [](run_context *r, shell_document_record *d) { doc_editors_start(r, d, nullptr); };
+        // In place before the first document, which start-up opens when the command line
+        // names a report.
+        shell->document_start = [](run_context *r, shell_document_record *d) {
+            doc_editors_start(r, d, nullptr);
+            menu_offer_document_commands(r);
+        };
         shell->document_close = doc_editors_close;
     }
 }
@@ -320,6 +325,16 @@ void menu_set_item_in_windows(run_context *rc, ca_list *windows, int32_t command
         if (record->window)
             uiwnsi(toolkit(rc), record->window, static_cast<uint16_t>(command), attrs);
     }
+}
+
+void menu_offer_document_commands(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    ui_menu_item_record item{};
+    item.mask = UIMIA_ENABLED;
+    item.enabled = shell && shell->documents && calpnitems(rc->ca, shell->documents) > 0 ? 1 : 0;
+    for (const uint16_t command : {102, 103, 104, 114})
+        uiwssi(toolkit(rc), command, &item);
 }
 
 void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_item_record *attrs)

@@ -5,7 +5,7 @@
 // Entry points by file:
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
 //                   menu_set_item_everywhere, menu_printer_changed, shell_check_windows_saved,
-//                   menu_commit_editor_edits, menu_load_toolbar
+//                   menu_commit_editor_edits, menu_load_toolbar, menu_offer_document_commands
 //   commands.cpp    menu_runtime_command, menu_dispatch, menu_toggle_editor_window,
 //                   menu_shell_main, menu_shell_main_with_editors, doc_open_and_run_file,
 //                   doc_run_named_file
@@ -110,6 +110,10 @@ void disp_attach_view(void *display, ui_view *view, void *argument);
 // no editor; closing it closes its parameter-form editor's display.
 void doc_editors_start(run_context *rc, shell_document_record *document, void *argument);
 void doc_editors_close(run_context *rc, shell_document_record *document);
+// The designer's editor windows are windows of their own without a menu bar, so the commands
+// on the current document are the main window's: Close, Save, Save As and Run Report are
+// offered there while a document is open, and greyed again once the last one has closed.
+void menu_offer_document_commands(run_context *rc);
 // The in-place edit of a layout or parameter-form editor, committed before a command; this
 // program has no such editor.
 void menu_commit_editor_edits(void *view);
