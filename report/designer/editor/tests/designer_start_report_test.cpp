@@ -19,11 +19,11 @@ TEST(DesignerStartReport, TheMainWindowSavesTheReportItsCommandLineNamed)
     const std::string report = demo_report_in(dir);
     ASSERT_FALSE(report.empty()) << "no report or database to start from";
     pid_t pid = launch_designer(dir, {"report=" + report});
+    designer_ender ender{pid};
     const std::string main = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     EXPECT_FALSE(saved_by_file_save(main, report).empty()) << "File > Save in the main window wrote no report";
     EXPECT_EQ(exited_cleanly(main, pid, dir), "");
-    end_designer(pid);
 }
 
 }  // namespace
