@@ -1,7 +1,8 @@
 // Numbers as text: a NUMBER value through a compiled format mask, in the default format, or as
 // roman numerals; dates through a date mask. The work is on decimal digits, never on binary
 // floating point: decode (dbnum_to_digits), round to the mask's positions
-// (fmask_round_to_mask), write element by element (fmask_apply_elements).
+// (fmask_round_to_mask), write element by element (fmask_apply_elements; a mask of only digits,
+// group separators and a point by a walk that needs to ask less of each element).
 //
 // A value too large for its mask shows asterisks across the output width; so does a scientific
 // value whose exponent needs more than the element's two digits.
@@ -55,6 +56,53 @@ const char *run_text(const fmt_state *state, uint8_t e)
     if (e >= 31 && e <= 34)
         return state ? state->language_decimal : ".";
     return state ? state->decimal : ".";
+}
+
+// The elements of a mask of the default sign, digits, group separators and a point, as the
+// general walk writes them (fill, alignment and every other sign absent, nothing depends on
+// what came before but the digit place): without asking each element's kind among all of them.
+// False at the first element of another kind, the output to be written again by the walk.
+bool apply_plain(const fmt_state *state, const fmask_compiled *mask, bool negative, const char *digits,
+                 int32_t first, int32_t last, char *out)
+{
+    if (mask->element_count == 0 || mask->elements[0] != FMASK_DEFAULT_SIGN)
+        return false;
+    writer w{out, mask->output_width};
+    w.put(negative ? '-' : ' ');
+    const char *group = state ? state->group : ",", *thousands = state ? state->thousands : ",";
+    const size_t digit_count = std::strlen(digits);
+    size_t next_digit = 0;
+    int32_t g = mask->integer_digits - 1;
+    for (uint16_t i = 1; i < mask->element_count; ++i) {
+        switch (const uint8_t e = mask->elements[i]) {
+        case FMASK_ZERO:
+        case FMASK_NINE:
+            if (last <= g && g <= first)
+                w.put(next_digit < digit_count ? digits[next_digit++] : '0');
+            else
+                w.put(e == FMASK_ZERO || g < 0 || g < last ? '0' : ' ');
+            --g;
+            break;
+        case 11:
+        case 16:
+            w.put(e == 11 ? group : thousands);
+            break;
+        case 13:
+        case 18:
+            w.put(g < first ? (e == 13 ? group : thousands) : " ");
+            break;
+        case 31:
+        case 51:
+            w.put(run_text(state, e));
+            break;
+        case FMASK_POINT_IMPLIED:
+            break;
+        default:
+            return false;
+        }
+    }
+    out[w.length] = '\0';
+    return true;
 }
 
 } // namespace
@@ -415,7 +463,8 @@ uint32_t fmask_format_value(run_context *rc, const uint8_t *value, uint16_t leng
         (*buffer)[mask->output_width] = '\0';
         return 0;
     }
-    fmask_apply_elements(rc, mask, kind, text, exponent, first, last, *buffer);
+    if (!apply_plain(fmt_current_state(rc), mask, kind == DBNUM_NEGATIVE, text, first, last, *buffer))
+        fmask_apply_elements(rc, mask, kind, text, exponent, first, last, *buffer);
     return 0;
 }
 

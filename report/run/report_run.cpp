@@ -318,9 +318,14 @@ public:
     static void pack(std::vector<uint8_t> &out, uint32_t field, uint8_t null, const std::vector<uint8_t> &bytes)
     {
         const uint32_t length = static_cast<uint32_t>(bytes.size());
-        put_number(out, field);
-        put_number(out, (uint64_t{length} << 1) | (null ? 1 : 0));
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        // Grown once for the value, its two numbers at their longest, and cut to what was put.
+        const size_t at = out.size();
+        out.resize(at + 2 * kNumberMost + length);
+        uint8_t *p = put_number(out.data() + at, field);
+        p = put_number(p, (uint64_t{length} << 1) | (null ? 1 : 0));
+        if (length)
+            std::memcpy(p, bytes.data(), length);
+        out.resize(static_cast<size_t>(p - out.data()) + length);
     }
     // The value at p: its field's place, null flag, bytes and length; answers the next value's
     // place.
@@ -336,12 +341,14 @@ public:
     }
 
 private:
-    static void put_number(std::vector<uint8_t> &out, uint64_t v)
+    static constexpr size_t kNumberMost = 10;  // seven bits a byte of 64
+    static uint8_t *put_number(uint8_t *out, uint64_t v)
     {
         do {
-            out.push_back(static_cast<uint8_t>((v & 0x7f) | (v > 0x7f ? 0x80 : 0)));
+            *out++ = static_cast<uint8_t>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
             v >>= 7;
         } while (v);
+        return out;
     }
     static uint64_t get_number(const uint8_t *&p)
     {
@@ -541,14 +548,24 @@ struct Pending {
     }
 };
 
-// The values of a group's fields on the instance's current record, added to the record.
-int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Pending &record)
+// The places of a group's fields in the report's list, found once for the records of a walk.
+std::vector<uint32_t> fields_of(const rge_report *r, const rge_group *g)
+{
+    std::vector<uint32_t> own;
+    for (uint32_t k = 0; k < r->fields.size(); ++k)
+        if (r->fields[k]->owner == g)
+            own.push_back(k);
+    return own;
+}
+
+// The values of a group's fields (their places `own`) on the instance's current record, added
+// to the record.
+int32_t take_values(run_context *rc, rge_report *r, const std::vector<uint32_t> &own, rge_instance *instance,
+                    Pending &record)
 {
     std::vector<uint8_t> &bytes = record.value;
-    for (uint32_t k = 0; k < r->fields.size(); ++k) {
+    for (const uint32_t k : own) {
         rge_cache_field *f = r->fields[k].get();
-        if (f->owner != g)
-            continue;
         ++record.count;
         // A record's share of its page's total is known only once the formatter has placed
         // the page.
@@ -583,6 +600,7 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
         if (c->model && c->model->parent == g->model)
             children.push_back(c);
     std::vector<rge_instance *> below(children.size(), nullptr);
+    const std::vector<uint32_t> own = fields_of(r, g);
     bool in_order = true;
     uint64_t next = KeptValues::kNone;  // where the next record's values begin when in order
     // Each record's values are packed in the same room, emptied as they are kept.
@@ -605,7 +623,7 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             if (e)
                 return e;
         }
-        if (int32_t e = take_values(rc, r, g, instance, record))
+        if (int32_t e = take_values(rc, r, own, instance, record))
             return e;
         const uint64_t bytes = record.count ? record.packed.size() : 0;
         record.keep(kept, node);
@@ -651,6 +669,12 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
                 cell_instances.push_back(static_cast<rge_instance *>(t));
                 break;
             }
+    std::vector<std::vector<uint32_t>> component_fields, cell_fields;
+    for (rge_group *c : components)
+        component_fields.push_back(fields_of(r, c));
+    for (rge_group *c : cells)
+        cell_fields.push_back(fields_of(r, c));
+    const std::vector<uint32_t> own = fields_of(r, g);
     // One dimension's records under the record each dimension before it is on; a node of the
     // last dimension is a crossing of them all, with the cells' records.
     std::vector<Records *> firsts(components.size(), nullptr);
@@ -669,9 +693,9 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             Node node;
             // The sums along the dimensions so far, before any later one is on a record.
             Pending values;
-            if (int32_t e = take_values(rc, r, components[d], instance, values))
+            if (int32_t e = take_values(rc, r, component_fields[d], instance, values))
                 return e;
-            if (int32_t e = take_values(rc, r, g, x, values))
+            if (int32_t e = take_values(rc, r, own, x, values))
                 return e;
             values.keep(kept, node);
             if (d + 1 < components.size()) {
@@ -685,7 +709,7 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
                         if (!cell_more)
                             break;
                         Pending values;
-                        if (int32_t e = take_values(rc, r, cells[c], cell_instances[c], values))
+                        if (int32_t e = take_values(rc, r, cell_fields[c], cell_instances[c], values))
                             return e;
                         Node record;
                         values.keep(kept, record);
