@@ -72,13 +72,20 @@ void refuse(run_context *rc, uint32_t code)
     ole_clear_error(rc);
 }
 
-// The "TARVEX25" section of the maker's ini file, which the window-system profile names, as
-// its key=value texts one after the other; empty when the profile names no file. A run's four
-// settings come from this one reading of the file.
+// The name of the maker's ini file, which the window-system profile gives; false when it
+// gives none.
+bool maker_file(char (&file)[1024])
+{
+    return GetProfileStringA("Quendal", "ZQN_CONFIG", "QUENDAL.INI", file, sizeof file) != 0;
+}
+
+// The "TARVEX25" section of the maker's ini file as its key=value texts one after the other;
+// empty when the profile names no file. A run's four settings come from this one reading of
+// the file.
 std::string maker_settings()
 {
     char file[1024];
-    if (GetProfileStringA("Quendal", "ZQN_CONFIG", "QUENDAL.INI", file, sizeof file) == 0)
+    if (!maker_file(file))
         return {};
     std::string section(4096, '\0');
     for (;;) {
@@ -107,7 +114,10 @@ int32_t setting_in(const std::string &section, const char *key)
 
 int32_t ole_read_setting(const char *key)
 {
-    return setting_in(maker_settings(), key);
+    char file[1024];
+    if (!maker_file(file))
+        return 0;
+    return int32_t(GetPrivateProfileIntA("TARVEX25", key, 0, file));
 }
 
 int32_t ole_message_of(int32_t result)
