@@ -22,11 +22,12 @@ std::string trim(const std::string &text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// The value of key in section of the file; false when any of them is absent.
-bool read_value(const char *file, const char *section, const char *key, std::string *value)
+// Calls each(key, value) for the key=value lines of section in the file, in their order, until
+// it answers false.
+template <typename Each> void read_section(const char *file, const char *section, Each each)
 {
     if (!file || !*file)
-        return false;
+        return;
     std::ifstream in(file);
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
@@ -39,12 +40,22 @@ bool read_value(const char *file, const char *section, const char *key, std::str
             continue;
         }
         const size_t eq = line.find('=');
-        if (inside && eq != std::string::npos && strcasecmp(trim(line.substr(0, eq)).c_str(), key) == 0) {
-            *value = trim(line.substr(eq + 1));
-            return true;
-        }
+        if (inside && eq != std::string::npos && !each(trim(line.substr(0, eq)), trim(line.substr(eq + 1))))
+            return;
     }
-    return false;
+}
+
+// The value of key in section of the file; false when any of them is absent.
+bool read_value(const char *file, const char *section, const char *key, std::string *value)
+{
+    bool found = false;
+    read_section(file, section, [&](const std::string &name, const std::string &text) {
+        found = strcasecmp(name.c_str(), key) == 0;
+        if (found)
+            *value = text;
+        return !found;
+    });
+    return found;
 }
 
 }  // namespace
@@ -110,4 +121,33 @@ void ole_standin_set_build_version(uint32_t version)
 int32_t ole_standin_initialised(void)
 {
     return initialised;
+}
+
+uint32_t GetPrivateProfileSectionA(const char *section, char *buffer, uint32_t size, const char *file)
+{
+    if (!buffer || size < 2) {
+        if (buffer && size)
+            buffer[0] = 0;
+        return 0;
+    }
+    uint32_t used = 0;
+    bool cut = false;
+    read_section(file, section, [&](const std::string &name, const std::string &text) {
+        const std::string line = name + "=" + text;
+        // Room for the line's terminator and the list's.
+        if (used + line.size() + 2 > size) {
+            cut = true;
+            return false;
+        }
+        std::memcpy(buffer + used, line.c_str(), line.size() + 1);
+        used += uint32_t(line.size() + 1);
+        return true;
+    });
+    buffer[used] = 0;
+    if (cut) {
+        buffer[size - 2] = 0;
+        buffer[size - 1] = 0;
+        return size - 2;
+    }
+    return used;
 }

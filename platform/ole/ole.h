@@ -30,6 +30,10 @@ uint32_t GetProfileStringA(const char *section, const char *key, const char *fal
 // The integer at the start of key's value in section of the ini file, fallback when the
 // file, the section or the key is absent. Sections and keys match without regard to case.
 uint32_t GetPrivateProfileIntA(const char *section, const char *key, int32_t fallback, const char *file);
+// The key=value lines of section in the ini file, each ended by a NUL and the list by a second
+// one, trimmed as the other reads trim them; the count copied without the last NUL. A list
+// that does not fit is cut after its last whole line and answers size - 2.
+uint32_t GetPrivateProfileSectionA(const char *section, char *buffer, uint32_t size, const char *file);
 
 // For tests: the build version OleBuildVersion reports from now on, and how many
 // initialisations are still to be undone.

@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -163,11 +166,67 @@ void cmdl_clear_parsed_values(ca_context *ca, ca_list *list)
     }
 }
 
+namespace {
+
+// The names and value words of a program type's keyword list, in its table's order.
+struct keyword_texts {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> words;
+};
+
+// The texts of the type's list in the run's language. A background server builds a list for
+// every request it checks and every job it runs, each some hundred and twenty texts, so the
+// whole list's texts are kept for the process once read, by the language handle and what else
+// decides them (the type, and whether the run is a character-mode one); a list with an empty
+// text (a number the file lacks) is read word by word each time, as word_text reads it.
+std::shared_ptr<const keyword_texts> texts_of(run_context *rc, int32_t type, const int32_t *table, int32_t count)
+{
+    auto texts = std::make_shared<keyword_texts>();
+    bool whole = true;
+    auto read = [&] {
+        for (int32_t i = 0; i < count; ++i) {
+            texts->names.push_back(keyword_name(rc, table[i]));
+            whole = whole && !texts->names.back().empty();
+            const int32_t *words = nullptr;
+            const int32_t n = cmdl_keyword_values(rc, type, table[i], &words);
+            texts->words.emplace_back();
+            for (int32_t w = 0; w < n; ++w) {
+                texts->words.back().push_back(word_text(rc, words[w]));
+                whole = whole && !texts->words.back().back().empty();
+            }
+        }
+    };
+    const esv_lang *lang = rc->ca->langp;
+    if (!lang) {
+        read();
+        return texts;
+    }
+    static std::mutex lock;
+    static auto *kept = new std::map<std::tuple<uint32_t, uint32_t, uint32_t, int32_t, bool>,
+                                     std::shared_ptr<const keyword_texts>>;
+    const auto key = std::make_tuple(uint32_t(lang->handle.language), uint32_t(lang->handle.territory),
+                                     uint32_t(lang->handle.charset), type, rc->mode_value == 0);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto found = kept->find(key); found != kept->end())
+            return found->second;
+    }
+    read();
+    if (whole) {
+        std::lock_guard<std::mutex> hold(lock);
+        kept->emplace(key, texts);
+    }
+    return texts;
+}
+
+}  // namespace
+
 ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
 {
     ca_context *ca = rc->ca;
     int32_t count = 0;
     const int32_t *table = cmdl_keyword_table(type, &count);
+    const std::shared_ptr<const keyword_texts> texts = texts_of(rc, type, table, count);
     ca_list *list = calpcreate(ca, count, nullptr);
     if (!list)
         return nullptr;
@@ -179,7 +238,7 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
             return nullptr;
         }
         std::memset(o, 0, sizeof *o);
-        o->name = ca_copy(ca, keyword_name(rc, k));
+        o->name = ca_copy(ca, texts->names[size_t(i)]);
         o->flags = 0x0801;
         if (is_whole_number(k)) {
             o->flags = 0x0902;
@@ -189,12 +248,11 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
         } else if (has_several_values(k)) {
             o->flags = 0x0A01;
         }
-        const int32_t *words = nullptr;
-        const int32_t n = cmdl_keyword_values(rc, type, k, &words);
-        if (n > 0) {
-            o->allowed = calpcreate(ca, n, nullptr);
-            for (int32_t w = 0; o->allowed && w < n; ++w)
-                if (char *text = ca_copy(ca, word_text(rc, words[w])))
+        const std::vector<std::string> &words = texts->words[size_t(i)];
+        if (!words.empty()) {
+            o->allowed = calpcreate(ca, int32_t(words.size()), nullptr);
+            for (size_t w = 0; o->allowed && w < words.size(); ++w)
+                if (char *text = ca_copy(ca, words[w]))
                     calpinsert(ca, o->allowed, -2, reinterpret_cast<uintptr_t>(text));
             o->flags |= 0x0400;
         }

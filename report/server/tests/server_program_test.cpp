@@ -400,6 +400,78 @@ TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
 // A request with a value its run would refuse is answered 159 with the message's text, waiting
 // or not, and logged; it never reaches the queue, so no job of it starts. A good request
 // after it runs.
+// Each job reads the OLE settings of the maker's ini file as it starts: one changed after a
+// job holds for the next. Object storage made at once (OleCreateObjPoolAlways) is a file in
+// the temporary folder (a compound file "cf-...") unless it is to be kept in memory
+// (OleCreateObjPoolInMemory), so the job run with only the first makes one there, and the
+// jobs before and after it none.
+TEST(ServerProgram, AnOleSettingChangedBetweenJobsHoldsForTheNextJob)
+{
+    TemporaryFolder folder("cardovix_ole_settings");
+    const std::string db = folder.file("demo.db"), trace = folder.file("trace.txt"),
+                      temporary = folder.file("tmp"), maker = folder.file("maker.ini");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    std::ofstream(folder.file("win.ini")) << "[Quendal]\nZQN_CONFIG=" << maker << "\n";
+    std::ofstream(maker) << "[TARVEX25]\nOleCreateObjPoolInMemory=0\n";
+    setenv("QUENDAL_WIN_INI", folder.file("win.ini").c_str(), 1);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    setenv("CARDOVIX_SERVER", "cardovix", 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(folder.str().c_str()), 0);
+    // A leak check cannot run under a tracer.
+    const pid_t traced = spawn({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qq", "-e",
+                                "trace=openat,rename", "-o", trace, program("cardovix")});
+    ASSERT_GT(traced, 0);
+    int fd = -1;
+    if (!wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 60)) {
+        kill(traced, SIGKILL);
+        FAIL() << "cardovix under strace took no connection";
+    }
+    close(fd);
+    const char *const settings[] = {"OleCreateObjPoolAlways=1\n", "OleCreateObjPoolAlways=1\nOleCreateObjPoolInMemory=1\n"};
+    constexpr int kJobs = 3;
+    for (int n = 0; n < kJobs; ++n) {
+        std::vector<std::string> args{program("cardovix_client"), "wait", "destype=file", "desformat=PDF",
+                                      "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex",
+                                      "userid=scott@" + db, "desname=" + folder.file("j" + std::to_string(n) + ".pdf")};
+        if (n == kJobs - 1)
+            args.push_back("exitwhenempty=Yes");
+        EXPECT_EQ(exit_code(spawn(args)), 0);
+        if (n < kJobs - 1)
+            std::ofstream(maker) << "[TARVEX25]\n" << settings[n];
+    }
+    EXPECT_EQ(exit_code(traced), 0);
+    EXPECT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_WIN_INI");
+    unsetenv("TMPDIR");
+    unsetenv("QUENDAL_NET_DIR");
+    unsetenv("CARDOVIX_SERVER");
+
+    // Each job's files are those made before its PDF takes its name.
+    std::vector<int> made(kJobs, 0);
+    int job = 0;
+    std::istringstream lines(read_file(trace));
+    for (std::string line; std::getline(lines, line) && job < kJobs;) {
+        if (line.find("rename(") != std::string::npos &&
+            line.find("\"" + folder.file("j" + std::to_string(job) + ".pdf") + "\"") != std::string::npos)
+            ++job;
+        else if (line.find("openat(") != std::string::npos && line.find("\"" + temporary + "/cf-") != std::string::npos &&
+                 line.find("O_CREAT") != std::string::npos && line.find(" = -1 ") == std::string::npos)
+            ++made[size_t(job)];
+    }
+    EXPECT_EQ(job, kJobs) << read_file(trace);
+    EXPECT_EQ(made[0], 0) << read_file(trace);
+    EXPECT_GT(made[1], 0) << read_file(trace);
+    EXPECT_EQ(made[2], 0) << read_file(trace);
+    for (int n = 0; n < kJobs; ++n)
+        EXPECT_NE(pdf_text(folder.file("j" + std::to_string(n) + ".pdf")).find("ACCOUNTING"), std::string::npos);
+}
+
 TEST(ServerProgram, ARequestWithABadValueIsAnswered159AndNeverRuns)
 {
     Server server;

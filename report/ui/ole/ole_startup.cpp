@@ -3,7 +3,12 @@
 // absent container state as OLE being off.
 #include "ole_container.h"
 
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "ca_context.h"
 #include "ca_list.h"
@@ -67,12 +72,50 @@ void refuse(run_context *rc, uint32_t code)
     ole_clear_error(rc);
 }
 
+// The name of the maker's ini file, which the window-system profile gives; false when it
+// gives none.
+bool maker_file(char (&file)[1024])
+{
+    return GetProfileStringA("Quendal", "ZQN_CONFIG", "QUENDAL.INI", file, sizeof file) != 0;
+}
+
+// The "TARVEX25" section of the maker's ini file as its key=value texts one after the other;
+// empty when the profile names no file. A run's four settings come from this one reading of
+// the file.
+std::string maker_settings()
+{
+    char file[1024];
+    if (!maker_file(file))
+        return {};
+    std::string section(4096, '\0');
+    for (;;) {
+        const uint32_t length = GetPrivateProfileSectionA("TARVEX25", section.data(), uint32_t(section.size()), file);
+        if (length + 2 < section.size()) {
+            section.resize(length);
+            return section;
+        }
+        section.assign(section.size() * 2, '\0');
+    }
+}
+
+// The integer at the start of key's value in the section's texts, 0 when the key is absent.
+int32_t setting_in(const std::string &section, const char *key)
+{
+    const size_t length = std::strlen(key);
+    for (size_t at = 0; at < section.size(); at = section.find('\0', at) + 1) {
+        const char *entry = section.c_str() + at;
+        if (strncasecmp(entry, key, length) == 0 && entry[length] == '=')
+            return int32_t(std::strtol(entry + length + 1, nullptr, 10));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t ole_read_setting(const char *key)
 {
     char file[1024];
-    if (GetProfileStringA("Quendal", "ZQN_CONFIG", "QUENDAL.INI", file, sizeof file) == 0)
+    if (!maker_file(file))
         return 0;
     return int32_t(GetPrivateProfileIntA("TARVEX25", key, 0, file));
 }
@@ -119,10 +162,11 @@ int32_t ole_start(run_context *rc)
     state->rc = rc;
     state->initialised = 1;
     state->copier = scahmi(rc->ca, 0);
-    state->create_pool_always = ole_read_setting("OleCreateObjPoolAlways");
-    state->pool_in_memory = ole_read_setting("OleCreateObjPoolInMemory");
-    state->do_not_update_links = ole_read_setting("OleDoNotUpdateLinks");
-    state->update_links_prompt = ole_read_setting("OleUpdateLinksPrompt");
+    const std::string settings = maker_settings();
+    state->create_pool_always = setting_in(settings, "OleCreateObjPoolAlways");
+    state->pool_in_memory = setting_in(settings, "OleCreateObjPoolInMemory");
+    state->do_not_update_links = setting_in(settings, "OleDoNotUpdateLinks");
+    state->update_links_prompt = setting_in(settings, "OleUpdateLinksPrompt");
     rc->ole = state;
     return 0;
 }

@@ -87,6 +87,36 @@ TEST(OleStartup, TheSettingsComeFromTheMakersIniFile)
     unsetenv("QUENDAL_WIN_INI");
 }
 
+// The four settings come from one reading of the section, however long it is: a key is found
+// whole (not as the start of a longer one) and without regard to case.
+TEST(OleStartup, EachSettingIsFoundInALongSection)
+{
+    TemporaryFolder folder{"ole"};
+    const std::string win = folder.str() + "/win.ini", maker = folder.str() + "/maker.ini";
+    {
+        std::ofstream out(win);
+        out << "[Quendal]\nZQN_CONFIG=" << maker << "\n";
+    }
+    {
+        std::ofstream out(maker);
+        out << "[TARVEX25]\nOleUpdateLinksPromptLater=9\n";
+        for (int i = 0; i < 400; ++i)
+            out << "Filler" << i << "=" << std::string(20, 'x') << "\n";
+        out << "oledonotupdatelinks = 4\nOleUpdateLinksPrompt=3\nOleCreateObjPoolAlways=12 apples\n[OTHER]\n"
+               "OleCreateObjPoolInMemory=5\n";
+    }
+    setenv("QUENDAL_WIN_INI", win.c_str(), 1);
+    OleRun r;
+    ole_start(r.rc);
+    ASSERT_NE(r.rc->ole, nullptr);
+    EXPECT_EQ(r.rc->ole->create_pool_always, 12);
+    EXPECT_EQ(r.rc->ole->pool_in_memory, 0);
+    EXPECT_EQ(r.rc->ole->do_not_update_links, 4);
+    EXPECT_EQ(r.rc->ole->update_links_prompt, 3);
+    EXPECT_EQ(ole_read_setting("OleUpdateLinksPromptLater"), 9);
+    unsetenv("QUENDAL_WIN_INI");
+}
+
 TEST(OleStartup, ResultCodesSayTheirMessageThenTheContext)
 {
     struct Case {
