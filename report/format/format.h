@@ -73,6 +73,11 @@ struct fmt_state {
     int32_t *run_lengths;
     ui_font **run_fonts;
     int32_t run_capacity;
+    // The ascent, descent and external leading the toolkit gave for the font last measured:
+    // the toolkit keeps every font it makes until it ends, and a run's texts share a few.
+    ut_context *metrics_toolkit;
+    ui_font *metrics_font;
+    int32_t font_metrics[3];
     // A field's number as its mask writes it, before it is made a segment: reused across the
     // fields of a run.
     char *number_text;
