@@ -67,7 +67,7 @@ struct fitter {
     // (0: a line to a cell).
     int64_t cell_height;
     ui_font *metrics_font = nullptr;
-    int32_t metrics[3];
+    int32_t metrics[3] = {};
     uint32_t status = 0;
 };
 
@@ -152,34 +152,35 @@ int32_t scale(int64_t value, int64_t num, int64_t den) { return static_cast<int3
 uint32_t font_metrics(fitter &f, ui_font *font, int32_t *ascent, int32_t *descent, int32_t *leading)
 {
     if (font != f.metrics_font || !f.metrics_font) {
-        int32_t given[3] = {0, 0, 0};
         fmt_state *s = f.state;
-        if (font && s && s->metrics_font == font && s->metrics_toolkit == f.toolkit) {
-            std::copy(std::begin(s->font_metrics), std::end(s->font_metrics), given);
-        } else if (font) {
+        if (font && s && s->metrics_font == font && s->metrics_toolkit == f.toolkit &&
+            s->metrics_scale[0] == f.vertical_num && s->metrics_scale[1] == f.vertical_den) {
+            std::copy(std::begin(s->font_metrics), std::end(s->font_metrics), f.metrics);
+        } else {
             ui_font_metrics m{};
             m.mask = 0x1 | 0x2 | 0x20;
-            if (int status = uifngm(f.toolkit, font, &m)) {
-                if (!(f.rc->pending_flags & ERR_PENDING_SET)) {
-                    err_set_pending(f.rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
-                    err_report_pending(f.rc);
+            if (font) {
+                if (int status = uifngm(f.toolkit, font, &m)) {
+                    if (!(f.rc->pending_flags & ERR_PENDING_SET)) {
+                        err_set_pending(f.rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
+                        err_report_pending(f.rc);
+                    }
+                    f.status = static_cast<uint32_t>(status);
+                    return f.status;
                 }
-                f.status = static_cast<uint32_t>(status);
-                return f.status;
             }
-            given[0] = m.ascent;
-            given[1] = m.descent;
-            given[2] = m.external_leading;
-            if (s) {
+            f.metrics[0] = scale(m.ascent, f.vertical_num, f.vertical_den);
+            f.metrics[1] = scale(m.descent, f.vertical_num, f.vertical_den);
+            f.metrics[2] = scale(m.external_leading, f.vertical_num, f.vertical_den);
+            if (font && s) {
                 s->metrics_toolkit = f.toolkit;
                 s->metrics_font = font;
-                std::copy(std::begin(given), std::end(given), s->font_metrics);
+                s->metrics_scale[0] = f.vertical_num;
+                s->metrics_scale[1] = f.vertical_den;
+                std::copy(std::begin(f.metrics), std::end(f.metrics), s->font_metrics);
             }
         }
         f.metrics_font = font;
-        f.metrics[0] = scale(given[0], f.vertical_num, f.vertical_den);
-        f.metrics[1] = scale(given[1], f.vertical_num, f.vertical_den);
-        f.metrics[2] = scale(given[2], f.vertical_num, f.vertical_den);
     }
     *ascent = f.metrics[0];
     *descent = f.metrics[1];
