@@ -73,6 +73,13 @@ struct fmt_state {
     int32_t *run_lengths;
     ui_font **run_fonts;
     int32_t run_capacity;
+    // The ascent, descent and external leading of the font last measured, in the vertical
+    // scale's units, with that scale: the toolkit keeps every font it makes until it ends,
+    // and a run's texts share a few.
+    ut_context *metrics_toolkit;
+    ui_font *metrics_font;
+    int64_t metrics_scale[2];
+    int32_t font_metrics[3];
     // A field's number as its mask writes it, before it is made a segment: reused across the
     // fields of a run.
     char *number_text;

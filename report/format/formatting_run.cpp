@@ -856,12 +856,14 @@ fmt_extent to_fmt(const extent &e)
     return fmt_extent{0, e.x0, e.x1, e.y0, e.y1};
 }
 
-frame_path_list frame_path(fmt_run_data *run)
+// Written into the placed text's own path, sized once: made apart and moved in, the path was
+// built a frame at a time and then copied whole for every text placed.
+void frame_path(fmt_run_data *run, frame_path_list &path)
 {
-    frame_path_list path;
+    path.resize(run->frames.size());
+    frame_path_list::value_type *at = path.begin();
     for (const fmt_lobj *frame : run->frames)
-        path.push_back({frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0});
-    return path;
+        *at++ = {frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0};
 }
 
 // The printer codes inside a fitted line: each goes to the cell after the run it follows.
@@ -933,7 +935,7 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
         placed.width = width;
         if (character_mode && inst.codes)
             placed.codes = line_codes(rc, inst, line);
-        placed.path = frame_path(run);
+        frame_path(run, placed.path);
         placed.layout = object;
         if (angle) {
             placed.angle = angle;
@@ -1044,7 +1046,7 @@ void defer_text(run_context *rc, fmt_run_data *run, fmt_lobj *object, const exte
 {
     pending_text p{object->name, area.x0, area.y0, ""};
     p.output = -++run->outputs;
-    p.path = frame_path(run);
+    frame_path(run, p.path);
     p.layout = object;
     const int64_t output = p.output;
     run->page.push_back(std::move(p));
@@ -2396,7 +2398,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     instance &placed = run->instances[object];
     if (r.placed && (object->graphic || drawn_display) && !run->failure) {
         pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
-        drawn.path = frame_path(run);
+        frame_path(run, drawn.path);
         drawn.layout = drawn_display ? drawn_display : object;
         drawn.drawn = true;
         if (object->kind == LOBJ_BUTTON)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "format.h"
@@ -66,7 +67,7 @@ struct fitter {
     // (0: a line to a cell).
     int64_t cell_height;
     ui_font *metrics_font = nullptr;
-    int32_t metrics[3];
+    int32_t metrics[3] = {};
     uint32_t status = 0;
 };
 
@@ -151,22 +152,35 @@ int32_t scale(int64_t value, int64_t num, int64_t den) { return static_cast<int3
 uint32_t font_metrics(fitter &f, ui_font *font, int32_t *ascent, int32_t *descent, int32_t *leading)
 {
     if (font != f.metrics_font || !f.metrics_font) {
-        ui_font_metrics m{};
-        m.mask = 0x1 | 0x2 | 0x20;
-        if (font) {
-            if (int status = uifngm(f.toolkit, font, &m)) {
-                if (!(f.rc->pending_flags & ERR_PENDING_SET)) {
-                    err_set_pending(f.rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
-                    err_report_pending(f.rc);
+        fmt_state *s = f.state;
+        if (font && s && s->metrics_font == font && s->metrics_toolkit == f.toolkit &&
+            s->metrics_scale[0] == f.vertical_num && s->metrics_scale[1] == f.vertical_den) {
+            std::copy(std::begin(s->font_metrics), std::end(s->font_metrics), f.metrics);
+        } else {
+            ui_font_metrics m{};
+            m.mask = 0x1 | 0x2 | 0x20;
+            if (font) {
+                if (int status = uifngm(f.toolkit, font, &m)) {
+                    if (!(f.rc->pending_flags & ERR_PENDING_SET)) {
+                        err_set_pending(f.rc, ERR_KIND_TOOLKIT, static_cast<uint32_t>(status));
+                        err_report_pending(f.rc);
+                    }
+                    f.status = static_cast<uint32_t>(status);
+                    return f.status;
                 }
-                f.status = static_cast<uint32_t>(status);
-                return f.status;
+            }
+            f.metrics[0] = scale(m.ascent, f.vertical_num, f.vertical_den);
+            f.metrics[1] = scale(m.descent, f.vertical_num, f.vertical_den);
+            f.metrics[2] = scale(m.external_leading, f.vertical_num, f.vertical_den);
+            if (font && s) {
+                s->metrics_toolkit = f.toolkit;
+                s->metrics_font = font;
+                s->metrics_scale[0] = f.vertical_num;
+                s->metrics_scale[1] = f.vertical_den;
+                std::copy(std::begin(f.metrics), std::end(f.metrics), s->font_metrics);
             }
         }
         f.metrics_font = font;
-        f.metrics[0] = scale(m.ascent, f.vertical_num, f.vertical_den);
-        f.metrics[1] = scale(m.descent, f.vertical_num, f.vertical_den);
-        f.metrics[2] = scale(m.external_leading, f.vertical_num, f.vertical_den);
     }
     *ascent = f.metrics[0];
     *descent = f.metrics[1];
@@ -648,10 +662,12 @@ void txtfit_tabs_to_blanks(run_context *, txt_segment *segments, uint16_t count)
                 *p = ' ';
 }
 
-uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text *out,
-                            uint32_t bytes, int32_t width, int32_t height, int32_t *needed)
+namespace {
+
+// The fitting of a text as it goes on, with the fitter it already has.
+uint32_t single_line(fitter &f, run_context *rc, const txt_object *object, lout_text *out, uint32_t bytes,
+                     int32_t width, int32_t height, int32_t *needed)
 {
-    fitter f(rc);
     *needed = 0;
     if (!ensure_lines(rc, out, 1))
         return FMT_ERR_REALLOC;
@@ -694,6 +710,15 @@ uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text
     return 0;
 }
 
+} // namespace
+
+uint32_t txtfit_single_line(run_context *rc, const txt_object *object, lout_text *out,
+                            uint32_t bytes, int32_t width, int32_t height, int32_t *needed)
+{
+    fitter f(rc);
+    return single_line(f, rc, object, out, bytes, width, height, needed);
+}
+
 namespace {
 
 uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_text *out, int32_t width,
@@ -730,7 +755,7 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
     }
     auto single = [&](uint32_t bytes, int32_t line_width) -> uint32_t {
         int32_t needed = 0;
-        if (uint32_t status = txtfit_single_line(rc, object, out, bytes, line_width, height, &needed))
+        if (uint32_t status = single_line(f, rc, object, out, bytes, line_width, height, &needed))
             return status;
         if (needed == 0)
             return unfit(2);

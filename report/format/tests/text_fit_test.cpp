@@ -431,6 +431,34 @@ TEST_F(BitmapFit, RunsInTwoFontsMeasureAsTheirSum)
     EXPECT_EQ(a, m.ascent);
 }
 
+// The run keeps the metrics of the font it measured last: texts fitted in turn in two fonts
+// of one run, under a vertical scale that changes, each stand on their own font's ascent.
+TEST_F(BitmapFit, OneLineTextsInTurnTakeTheirOwnFontsHeight)
+{
+    ui_font_metrics small{}, large{};
+    small.mask = large.mask = 0x1 | 0x2;
+    uifngm(toolkit, font, &small);
+    uifngm(toolkit, big, &large);
+    ASSERT_NE(small.ascent, large.ascent);
+    struct Row {
+        ui_font *font;
+        int32_t vertical;
+        const ui_font_metrics &m;
+    } rows[] = {{font, 1, small}, {big, 1, large}, {big, 2, large}, {font, 2, small}, {big, 1, large}};
+    Fit f(false, toolkit);
+    for (const Row &r : rows) {
+        text_free_segments(f.rc, f.out.segments, f.out.segment_count);
+        f.out.segments = nullptr;
+        f.out.segment_count = 0;
+        f.state.vertical_scale[0] = r.vertical;
+        f.text({"12,345.00"}, r.font);
+        ASSERT_EQ(f.fit(100000, 100000), 0u);
+        ASSERT_EQ(f.out.line_count, 1);
+        EXPECT_EQ(f.out.lines[0].baseline, r.m.ascent * r.vertical) << r.vertical;
+        EXPECT_EQ(f.height, (r.m.ascent + r.m.descent) * r.vertical) << r.vertical;
+    }
+}
+
 TEST_F(BitmapFit, TooLittleHeightNotesTheObject)
 {
     Fit f(false, toolkit);
