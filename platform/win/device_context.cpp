@@ -1163,11 +1163,15 @@ int win_dc_end_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return 1;
-    cairo_surface_t *image = win_internal::raster(dc);
-    cairo_surface_flush(image);
     cairo_t *cr = cairo_create(dc->document);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
+    // A page nothing but text was drawn on is white paper under its text: its raster, never
+    // painted, is not written as a picture.
+    if (!dc->blank) {
+        cairo_surface_t *image = win_internal::raster(dc);
+        cairo_surface_flush(image);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+    }
     win_internal::replay_text(dc, cr);
     cairo_show_page(cr);
     cairo_destroy(cr);
