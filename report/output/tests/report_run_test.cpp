@@ -1270,8 +1270,9 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
 
 // The layout's shapes reach the PDF, written or printed: a rectangle with a blue border, a
 // green line and a red ellipse stand beside each employee's row inside the employees'
-// repeating frame. pdftoppm's pixels show each shape once per row poppler reads on the page,
-// level with that row; the HTML has the line's rule once per employee.
+// repeating frame, as paths (no picture). pdftoppm's pixels show each shape once per row
+// poppler reads on the page, level with that row; the HTML has the line's rule once per
+// employee.
 TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
@@ -1295,6 +1296,8 @@ TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
         int status = -1;
         run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
         EXPECT_EQ(status, 0) << destination;
+        // The shapes are the document's own paths, not a picture of the page.
+        EXPECT_EQ(run_command("pdfimages -list '" + pdf + "' | tail -n +3"), "") << destination;
 
         const auto rows = employee_rows(pdf);
         ASSERT_GE(rows.size(), 10u) << destination;
