@@ -51,21 +51,24 @@ struct win_dc {
     std::vector<text_op> page_text;
     // and the shapes of the page, in the order drawn, as the paths cairo drew them with: each
     // after the texts counted in `texts`, inside its clip (device pixels), drawn through
-    // `matrix` in a colour 0x00BBGGRR, filled by `rule` or stroked as cairo's settings were.
+    // `matrix` in a colour 0x00BBGGRR, filled by `rule` or stroked as cairo's settings were;
+    // or a block of pixels copied onto the page, its `pixels` at (`block_x`, `block_y`).
     // While `page_shapes_only`, every pixel the page's raster took came from these shapes (a
     // shape call sets `drawing_shape` while it draws), so the page is written as them.
     struct shape_op {
-        size_t texts;
+        size_t texts = 0;
         std::vector<win_region::rect> clip;
-        cairo_matrix_t matrix;
+        cairo_matrix_t matrix{};
         std::unique_ptr<cairo_path_t, void (*)(cairo_path_t *)> path{nullptr, cairo_path_destroy};
-        uint32_t colour;
-        bool stroke;
-        cairo_fill_rule_t rule;
-        double line_width;
-        cairo_line_cap_t cap;
-        cairo_line_join_t join;
+        uint32_t colour = 0;
+        bool stroke = false;
+        cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+        double line_width = 1;
+        cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+        cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
         std::vector<double> dashes;
+        std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t *)> pixels{nullptr, cairo_surface_destroy};
+        int block_x = 0, block_y = 0;
     };
     std::vector<shape_op> page_shapes;
     mutable bool page_shapes_only = true;

@@ -316,6 +316,8 @@ struct shape_call {
 // A shape the document cannot draw as a path of its own: the page is written as its raster.
 void keep_no_shape(win_dc *dc)
 {
+    if (!dc->document)
+        return;
     dc->page_shapes_only = false;
     dc->page_shapes.clear();
 }
@@ -373,6 +375,42 @@ void keep_thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     keep_shape(dc, cr, PEN, true);
     cairo_destroy(cr);
+}
+
+// A block of the source's pixels copied onto a document's page (device pixels of the page
+// at x, y; the part of it that lies inside the source, which is all the copy draws), kept as
+// a picture of its own.
+void keep_block(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy, int rop)
+{
+    if (!dc->document || !dc->page_shapes_only)
+        return;
+    if (rop != WIN_R2_COPYPEN || source == dc) {
+        keep_no_shape(dc);
+        return;
+    }
+    const int from_x = sx + source->origin_x, from_y = sy + source->origin_y;
+    const int c0 = std::max(0, -from_x), c1 = std::min(width, source->width - from_x);
+    const int r0 = std::max(0, -from_y), r1 = std::min(height, source->height - from_y);
+    if (c1 <= c0 || r1 <= r0)
+        return;
+    cairo_surface_t *from = win_internal::raster(source);
+    cairo_surface_flush(from);
+    cairo_surface_t *block = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c1 - c0, r1 - r0);
+    const uint8_t *from_data = cairo_image_surface_get_data(from);
+    uint8_t *to_data = cairo_image_surface_get_data(block);
+    const size_t from_stride = size_t(cairo_image_surface_get_stride(from));
+    const size_t to_stride = size_t(cairo_image_surface_get_stride(block));
+    for (int row = r0; row < r1; ++row)
+        std::memcpy(to_data + size_t(row - r0) * to_stride,
+                    from_data + size_t(from_y + row) * from_stride + size_t(from_x + c0) * 4, size_t(c1 - c0) * 4);
+    cairo_surface_mark_dirty(block);
+    win_dc::shape_op op;
+    op.texts = dc->page_text.size();
+    op.clip = dc->clip;
+    op.pixels.reset(block);
+    op.block_x = x + dc->origin_x + c0;
+    op.block_y = y + dc->origin_y + r0;
+    dc->page_shapes.push_back(std::move(op));
 }
 
 // One-pixel lines are stepped by hand so that the pixels are those of the classic
@@ -1113,6 +1151,8 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
     // Recorded as the ternary operation of the same effect: copy, or exclusive or.
     win_internal::record_block(dc, x, y, width, height, source, sx, sy, width, height,
                                rop == WIN_R2_XORPEN ? 0x00660046u : 0x00CC0020u);
+    shape_call drawing(dc);
+    keep_block(dc, x, y, width, height, source, sx, sy, rop);
     // Pixel by pixel in the order a reading and writing of each would go, so a copy within
     // one raster reads what it already wrote; the rasters are flushed and marked once.
     // The source first: a context borrowing from the destination takes its pixels before
@@ -1276,6 +1316,15 @@ int win_dc_end_page(win_dc *dc)
             for (const win_region::rect &r : op.clip)
                 cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
             cairo_clip(cr);
+            if (op.pixels) {
+                cairo_set_source_surface(cr, op.pixels.get(), op.block_x, op.block_y);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                cairo_rectangle(cr, op.block_x, op.block_y, cairo_image_surface_get_width(op.pixels.get()),
+                                cairo_image_surface_get_height(op.pixels.get()));
+                cairo_fill(cr);
+                cairo_restore(cr);
+                continue;
+            }
             cairo_set_matrix(cr, &op.matrix);
             cairo_append_path(cr, op.path.get());
             cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,

@@ -1162,7 +1162,7 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
 // A file with no DESFORMAT is printed on the default printer: its pages hold the report's text
 // as text and no picture of the page, and read as the PDF writer's do (give or take the
 // blanks between words, which the printer's fonts set by their own widths). A picture the
-// report draws is still there.
+// report draws is still there, as a picture of its own.
 TEST_P(SampleReport, AFileWithoutAFormatIsPrintedAsItsTextWithoutAPictureOfThePage)
 {
     ASSERT_EQ(run("printed.pdf", connect(), "destype=file"), 0) << slurp(folder + "/tarvex.log");
@@ -1185,7 +1185,10 @@ TEST_P(SampleReport, AFileWithoutAFormatIsPrintedAsItsTextWithoutAPictureOfThePa
                                          display_tag(904, 0, 255, 0, 255, 1));
     ASSERT_EQ(run("image.pdf", connect(), "destype=file", "", report), 0) << slurp(folder + "/tarvex.log");
     const std::string pdf = folder + "/image.pdf";
-    EXPECT_NE(run_command("pdfimages -f 1 -l 1 -list '" + pdf + "' | tail -n +3"), "");
+    // The GIF is there, in pictures of its own rather than a picture of the page.
+    const std::string pictures = run_command("pdfimages -f 1 -l 1 -list '" + pdf + "' | tail -n +3");
+    EXPECT_NE(pictures, "");
+    EXPECT_EQ(pictures.find(" 612   792 "), std::string::npos) << pictures;
     const auto rows = employee_rows(pdf);
     ASSERT_GE(rows.size(), 10u);
     const auto runs = first_page_pixels(pdf, folder + "/image").runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
