@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,30 @@ struct win_dc {
         std::vector<cairo_glyph_t> glyphs;
     };
     std::vector<text_op> page_text;
+    // and the shapes of the page, in the order drawn, as the paths cairo drew them with: each
+    // after the texts counted in `texts`, inside its clip (device pixels), drawn through
+    // `matrix` in a colour 0x00BBGGRR, filled by `rule` or stroked as cairo's settings were;
+    // or a block of pixels copied onto the page, its `pixels` at (`block_x`, `block_y`).
+    // While `page_shapes_only`, every pixel the page's raster took came from these shapes (a
+    // shape call sets `drawing_shape` while it draws), so the page is written as them.
+    struct shape_op {
+        size_t texts = 0;
+        std::vector<win_region::rect> clip;
+        cairo_matrix_t matrix{};
+        std::unique_ptr<cairo_path_t, void (*)(cairo_path_t *)> path{nullptr, cairo_path_destroy};
+        uint32_t colour = 0;
+        bool stroke = false;
+        cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+        double line_width = 1;
+        cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+        cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;
+        std::vector<double> dashes;
+        std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t *)> pixels{nullptr, cairo_surface_destroy};
+        int block_x = 0, block_y = 0;
+    };
+    std::vector<shape_op> page_shapes;
+    mutable bool page_shapes_only = true;
+    bool drawing_shape = false;
     // printers: the file format their driver writes (1 PDF, 2 PostScript, 0 none) and the
     // file of the document in progress
     int printer_format = 0;
@@ -106,8 +131,10 @@ void clear_mask(win_dc *dc, const win_region::rect *within);
 cairo_t *begin_mask(win_dc *dc, const win_region::rect *within = nullptr);
 // Combines the pen, brush or text colour with the raster wherever the mask is set.
 void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within = nullptr);
-// Draws a document page's text above its raster (fonts.cpp).
-void replay_text(win_dc *dc, cairo_t *cr);
+// Draws a document page's texts `from` up to `to` (fonts.cpp).
+void replay_text(win_dc *dc, cairo_t *cr, size_t from, size_t to);
+// A document's new page: no text, no shape, a raster nothing was drawn on.
+void start_document_page(win_dc *dc);
 // The colour a pen, brush or text colour reference takes on the display; the system palette
 // of a display of a new depth; a destroyed context letting go of its palette (palettes.cpp).
 uint32_t device_colour(const win_dc *dc, uint32_t reference);

@@ -195,6 +195,10 @@ static cairo_surface_t *surface_of(const win_dc *dc)
     // Whoever reaches a raster may change it: its borrowers take their pixels first.
     while (!dc->borrowers.empty())
         take_all(dc->borrowers.back());
+    // A document's raster reached other than by a shape call may change other than by the
+    // page's shapes.
+    if (dc->document && !dc->drawing_shape)
+        dc->page_shapes_only = false;
     if (dc->blank) {
         dc->blank = false;
         cairo_t *cr = cairo_create(dc->raster_surface);
@@ -299,6 +303,116 @@ namespace {
 
 using namespace win_internal;
 
+// While a shape call draws, the raster it reaches is drawn by the shapes it keeps.
+struct shape_call {
+    explicit shape_call(win_dc *d) : dc(d), was(d->drawing_shape) { dc->drawing_shape = true; }
+    ~shape_call() { dc->drawing_shape = was; }
+    shape_call(const shape_call &) = delete;
+    shape_call &operator=(const shape_call &) = delete;
+    win_dc *dc;
+    bool was;
+};
+
+// A shape the document cannot draw as a path of its own: the page is written as its raster.
+void keep_no_shape(win_dc *dc)
+{
+    if (!dc->document)
+        return;
+    dc->page_shapes_only = false;
+    dc->page_shapes.clear();
+}
+
+// A document's page keeps each shape a solid pen or brush copies onto it as the path cairo
+// draws it with, about to be filled or stroked on cr, for the page's file; a shape drawn any
+// other way (a raster operation, a pattern) makes the page its raster.
+void keep_shape(win_dc *dc, cairo_t *cr, source_kind kind, bool stroke)
+{
+    if (!dc->document || !dc->page_shapes_only)
+        return;
+    if (dc->rop != WIN_R2_COPYPEN || (kind == BRUSH && dc->brush_kind != 1)) {
+        keep_no_shape(dc);
+        return;
+    }
+    win_dc::shape_op op;
+    op.texts = dc->page_text.size();
+    op.clip = dc->clip;
+    cairo_get_matrix(cr, &op.matrix);
+    op.path.reset(cairo_copy_path(cr));
+    op.colour = kind == PEN ? dc->pen_colour : dc->brush_colour;
+    op.stroke = stroke;
+    op.rule = cairo_get_fill_rule(cr);
+    op.line_width = cairo_get_line_width(cr);
+    op.cap = cairo_get_line_cap(cr);
+    op.join = cairo_get_line_join(cr);
+    op.dashes.resize(size_t(cairo_get_dash_count(cr)));
+    if (!op.dashes.empty())
+        cairo_get_dash(cr, op.dashes.data(), nullptr);
+    dc->page_shapes.push_back(std::move(op));
+}
+
+// A device box or a one-pixel line from pixel (x0, y0) up to (x1, y1) (device pixels), as a
+// path covering the pixels the raster gets: the line's end pixel left out.
+void keep_box(win_dc *dc, const win_region::rect &box)
+{
+    if (!dc->document || !dc->page_shapes_only)
+        return;
+    cairo_t *cr = cairo_create(dc->mask);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    keep_shape(dc, cr, BRUSH, false);
+    cairo_destroy(cr);
+}
+
+void keep_thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
+{
+    if (!dc->document || !dc->page_shapes_only || (x0 == x1 && y0 == y1))
+        return;
+    const double length = std::hypot(double(x1 - x0), double(y1 - y0));
+    const double back_x = (x1 - x0) / length / 2, back_y = (y1 - y0) / length / 2;
+    cairo_t *cr = cairo_create(dc->mask);
+    cairo_move_to(cr, x0 + 0.5 - back_x, y0 + 0.5 - back_y);
+    cairo_line_to(cr, x1 + 0.5 - back_x, y1 + 0.5 - back_y);
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    keep_shape(dc, cr, PEN, true);
+    cairo_destroy(cr);
+}
+
+// A block of the source's pixels copied onto a document's page (device pixels of the page
+// at x, y; the part of it that lies inside the source, which is all the copy draws), kept as
+// a picture of its own.
+void keep_block(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy, int rop)
+{
+    if (!dc->document || !dc->page_shapes_only)
+        return;
+    if (rop != WIN_R2_COPYPEN || source == dc) {
+        keep_no_shape(dc);
+        return;
+    }
+    const int from_x = sx + source->origin_x, from_y = sy + source->origin_y;
+    const int c0 = std::max(0, -from_x), c1 = std::min(width, source->width - from_x);
+    const int r0 = std::max(0, -from_y), r1 = std::min(height, source->height - from_y);
+    if (c1 <= c0 || r1 <= r0)
+        return;
+    cairo_surface_t *from = win_internal::raster(source);
+    cairo_surface_flush(from);
+    cairo_surface_t *block = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c1 - c0, r1 - r0);
+    const uint8_t *from_data = cairo_image_surface_get_data(from);
+    uint8_t *to_data = cairo_image_surface_get_data(block);
+    const size_t from_stride = size_t(cairo_image_surface_get_stride(from));
+    const size_t to_stride = size_t(cairo_image_surface_get_stride(block));
+    for (int row = r0; row < r1; ++row)
+        std::memcpy(to_data + size_t(row - r0) * to_stride,
+                    from_data + size_t(from_y + row) * from_stride + size_t(from_x + c0) * 4, size_t(c1 - c0) * 4);
+    cairo_surface_mark_dirty(block);
+    win_dc::shape_op op;
+    op.texts = dc->page_text.size();
+    op.clip = dc->clip;
+    op.pixels.reset(block);
+    op.block_x = x + dc->origin_x + c0;
+    op.block_y = y + dc->origin_y + r0;
+    dc->page_shapes.push_back(std::move(op));
+}
+
 // One-pixel lines are stepped by hand so that the pixels are those of the classic
 // integer line walk, end point left out; dashed thin lines step through their pattern.
 void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
@@ -315,6 +429,10 @@ void thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
     default: break;
     }
     x0 += dc->origin_x; x1 += dc->origin_x; y0 += dc->origin_y; y1 += dc->origin_y;
+    if (runs)
+        keep_no_shape(dc);
+    else
+        keep_thin_line(dc, x0, y0, x1, y1);
     const win_region::rect around{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
     clear_mask(dc, &around);
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
@@ -344,6 +462,7 @@ bool pen_drawn(const win_dc *dc) { return dc->pen_style != WIN_PS_NULL; }
 // raster there directly, without a mask.
 void solid_fill(win_dc *dc, const win_region::rect &inside)
 {
+    keep_box(dc, inside);
     // A plain fill over all of a borrowing context's clip overwrites every pixel it would
     // copy in, so those are not copied.
     if (dc->lender && dc->rop == WIN_R2_COPYPEN && dc->clip.size() == 1) {
@@ -437,6 +556,7 @@ void fill_and_stroke(win_dc *dc, cairo_t *cr, bool fill)
     if (fill && dc->brush_kind != 0) {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         const win_region::rect inside = touched(cr, false);
+        keep_shape(dc, cr, BRUSH, false);
         cairo_fill(cr);
         apply_mask(dc, BRUSH, &inside);
     }
@@ -446,6 +566,7 @@ void fill_and_stroke(win_dc *dc, cairo_t *cr, bool fill)
         cairo_append_path(cr, path);
         set_stroke(dc, cr);
         const win_region::rect around = touched(cr, true);
+        keep_shape(dc, cr, PEN, true);
         cairo_stroke(cr);
         cairo_destroy(cr);
         apply_mask(dc, PEN, &around);
@@ -487,6 +608,7 @@ void arc_path(cairo_t *cr, const ellipse_box &b, double a1, double a2)
 void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int xs, int ys, int xe,
             int ye)
 {
+    shape_call drawing(dc);
     ellipse_box b = box_of(dc, left, top, right, bottom);
     double a1 = angle_of(b, xs, ys), a2 = angle_of(b, xe, ye);
     cairo_t *cr = begin_mask(dc);
@@ -497,6 +619,7 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
         cr = begin_mask(dc);
         arc_path(cr, b, a1, a2);
         set_stroke(dc, cr);
+        keep_shape(dc, cr, PEN, true);
         cairo_stroke(cr);
         cairo_destroy(cr);
         apply_mask(dc, PEN);
@@ -525,6 +648,14 @@ win_dc *win_internal::dc_on_surface(cairo_surface_t *surface)
     dc->blank = true;
     win_dc_clear_clip(dc);
     return dc;
+}
+
+void win_internal::start_document_page(win_dc *dc)
+{
+    dc->page_text.clear();
+    dc->page_shapes.clear();
+    dc->page_shapes_only = true;
+    dc->blank = true;
 }
 
 extern "C" {
@@ -818,6 +949,7 @@ void win_dc_current_position(const win_dc *dc, int *x, int *y)
 void win_dc_line_to(win_dc *dc, int x, int y)
 {
     win_internal::record_point(dc, win_internal::META_LINETO, x, y);
+    shape_call drawing(dc);
     if (pen_drawn(dc)) {
         if (dc->pen_width <= 1) {
             thin_line(dc, dc->pos_x, dc->pos_y, x, y);
@@ -833,6 +965,7 @@ void win_dc_line_to(win_dc *dc, int x, int y)
             cairo_line_to(cr, x + 0.5, y + 0.5);
             set_stroke(dc, cr);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            keep_shape(dc, cr, PEN, true);
             cairo_stroke(cr);
             cairo_destroy(cr);
             if (!plain)
@@ -893,6 +1026,7 @@ void win_dc_polygon(win_dc *dc, const int *xy, int count)
     if (count < 2)
         return;
     win_internal::record_points(dc, win_internal::META_POLYGON, xy, count);
+    shape_call drawing(dc);
     cairo_t *cr = begin_mask(dc);
     cairo_move_to(cr, xy[0] + 0.5, xy[1] + 0.5);
     for (int i = 1; i < count; ++i)
@@ -910,11 +1044,13 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
         return;
     const win_region::rect inside{left + dc->origin_x, top + dc->origin_y, right + dc->origin_x,
                                   bottom + dc->origin_y};
+    shape_call drawing(dc);
     if (dc->brush_kind == 1) {
         solid_fill(dc, inside);
     } else if (dc->brush_kind != 0) {
         cairo_t *cr = begin_mask(dc, &inside);
         cairo_rectangle(cr, left, top, right - left, bottom - top);
+        keep_shape(dc, cr, BRUSH, false);
         cairo_fill(cr);
         cairo_destroy(cr);
         apply_mask(dc, BRUSH, &inside);
@@ -940,6 +1076,7 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
     cairo_set_line_width(cr, dc->pen_width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     const win_region::rect around = touched(cr, true);
+    keep_shape(dc, cr, PEN, true);
     cairo_stroke(cr);
     cairo_destroy(cr);
     apply_mask(dc, PEN, &around);
@@ -950,6 +1087,7 @@ void win_dc_round_rect(win_dc *dc, int left, int top, int right, int bottom, int
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     double rx = std::min(ew / 2.0, (right - left) / 2.0), ry = std::min(eh / 2.0, (bottom - top) / 2.0);
+    shape_call drawing(dc);
     cairo_t *cr = begin_mask(dc);
     double l = left + 0.5, t = top + 0.5, r = right - 0.5, b = bottom - 0.5;
     if (rx <= 0 || ry <= 0) {
@@ -975,6 +1113,7 @@ void win_dc_round_rect(win_dc *dc, int left, int top, int right, int bottom, int
 void win_dc_ellipse(win_dc *dc, int left, int top, int right, int bottom)
 {
     win_internal::record_box(dc, win_internal::META_ELLIPSE, left, top, right, bottom);
+    shape_call drawing(dc);
     ellipse_box b = box_of(dc, left, top, right, bottom);
     cairo_t *cr = begin_mask(dc);
     cairo_new_sub_path(cr);
@@ -1012,6 +1151,8 @@ void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *s
     // Recorded as the ternary operation of the same effect: copy, or exclusive or.
     win_internal::record_block(dc, x, y, width, height, source, sx, sy, width, height,
                                rop == WIN_R2_XORPEN ? 0x00660046u : 0x00CC0020u);
+    shape_call drawing(dc);
+    keep_block(dc, x, y, width, height, source, sx, sy, rop);
     // Pixel by pixel in the order a reading and writing of each would go, so a copy within
     // one raster reads what it already wrote; the rasters are flushed and marked once.
     // The source first: a context borrowing from the destination takes its pixels before
@@ -1163,16 +1304,54 @@ int win_dc_end_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return 1;
-    cairo_surface_t *image = win_internal::raster(dc);
-    cairo_surface_flush(image);
     cairo_t *cr = cairo_create(dc->document);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
-    win_internal::replay_text(dc, cr);
+    size_t texts = 0;
+    if (dc->blank || dc->page_shapes_only) {
+        // White paper with the page's shapes and texts in the order they were drawn: no
+        // picture of the page.
+        for (const win_dc::shape_op &op : dc->page_shapes) {
+            win_internal::replay_text(dc, cr, texts, op.texts);
+            texts = op.texts;
+            cairo_save(cr);
+            for (const win_region::rect &r : op.clip)
+                cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            cairo_clip(cr);
+            if (op.pixels) {
+                cairo_set_source_surface(cr, op.pixels.get(), op.block_x, op.block_y);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                cairo_rectangle(cr, op.block_x, op.block_y, cairo_image_surface_get_width(op.pixels.get()),
+                                cairo_image_surface_get_height(op.pixels.get()));
+                cairo_fill(cr);
+                cairo_restore(cr);
+                continue;
+            }
+            cairo_set_matrix(cr, &op.matrix);
+            cairo_append_path(cr, op.path.get());
+            cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
+                                 ((op.colour >> 16) & 0xFF) / 255.0);
+            if (op.stroke) {
+                cairo_set_line_width(cr, op.line_width);
+                cairo_set_line_cap(cr, op.cap);
+                cairo_set_line_join(cr, op.join);
+                cairo_set_dash(cr, op.dashes.data(), int(op.dashes.size()), 0);
+                cairo_stroke(cr);
+            } else {
+                cairo_set_fill_rule(cr, op.rule);
+                cairo_fill(cr);
+            }
+            cairo_restore(cr);
+        }
+    } else {
+        // Drawn otherwise, the page is its raster with its texts above it.
+        cairo_surface_t *image = win_internal::raster(dc);
+        cairo_surface_flush(image);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+    }
+    win_internal::replay_text(dc, cr, texts, dc->page_text.size());
     cairo_show_page(cr);
     cairo_destroy(cr);
-    dc->page_text.clear();
-    dc->blank = true;
+    win_internal::start_document_page(dc);
     return cairo_surface_status(dc->document) == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 

@@ -1176,17 +1176,35 @@ double add_printed_text(win_dc *dc, win_font *font, int x, int y, int angle, con
 
 namespace win_internal {
 
-void replay_text(win_dc *dc, cairo_t *cr)
+void replay_text(win_dc *dc, cairo_t *cr, size_t from, size_t to)
 {
-    for (const auto &op : dc->page_text) {
+    // Upright texts one after another in one font and colour are handed over as one run of
+    // glyphs, each at its place on the page: the document's surface takes a run at a time, at a
+    // cost for each run beside the cost of its glyphs.
+    const auto &ops = dc->page_text;
+    std::vector<cairo_glyph_t> run;
+    for (size_t a = from; a < to;) {
+        const win_dc::text_op &op = ops[a];
+        size_t b = a + 1;
+        run.clear();
+        if (op.angle == 0) {
+            for (b = a; b < to && ops[b].angle == 0 && ops[b].font == op.font && ops[b].colour == op.colour; ++b)
+                for (const cairo_glyph_t &g : ops[b].glyphs)
+                    run.push_back({g.index, g.x + ops[b].x, g.y + ops[b].y});
+        } else {
+            run = op.glyphs;
+        }
         cairo_save(cr);
-        cairo_translate(cr, op.x, op.y);
-        cairo_rotate(cr, -op.angle * M_PI / 1800.0);
+        if (op.angle != 0) {
+            cairo_translate(cr, op.x, op.y);
+            cairo_rotate(cr, -op.angle * M_PI / 1800.0);
+        }
         set_font(cr, op.font, CAIRO_ANTIALIAS_DEFAULT);
         cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
                              ((op.colour >> 16) & 0xFF) / 255.0);
-        cairo_show_glyphs(cr, op.glyphs.data(), int(op.glyphs.size()));
+        cairo_show_glyphs(cr, run.data(), int(run.size()));
         cairo_restore(cr);
+        a = b;
     }
 }
 

@@ -252,8 +252,7 @@ int win_start_page(win_dc *dc)
 {
     if (!dc || !dc->document)
         return -1;
-    dc->blank = true;
-    dc->page_text.clear();
+    win_internal::start_document_page(dc);
     return 1;
 }
 

@@ -868,15 +868,24 @@ int uiimzDrawSource(ut_context *context, ui_image_source *source, const ui_image
         if (select)
             uicpzSelectPalette(context, palette, surface->dc);
         uint32_t relative = mapped ? 0x02000000 : 0;
+        // A printer takes the pixels as one block, which its page keeps as a picture of its
+        // own; other surfaces take them where they go.
+        win_dc *block = surface->kind == 2 ? win_dc_create(to.width, to.height) : nullptr;
+        win_dc *target = block ? block : surface->dc;
+        const int32_t at_x = block ? 0 : to.x, at_y = block ? 0 : to.y;
         size_t stride = (size_t(collected.width) * 3 + 3) & ~size_t(3);
         for (int32_t r = 0; r < to.height; ++r) {
             int32_t row_at = r * collected.height / to.height;
             const uint8_t *row = result.dib + 40 + stride * size_t(collected.height - 1 - row_at);
             for (int32_t i = 0; i < to.width; ++i) {
                 const uint8_t *p = row + 3 * size_t(i * collected.width / to.width);
-                win_dc_set_pixel(surface->dc, to.x + i, to.y + r,
+                win_dc_set_pixel(target, at_x + i, at_y + r,
                                  relative | uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
             }
+        }
+        if (block) {
+            win_dc_blt(surface->dc, to.x, to.y, to.width, to.height, block, 0, 0, WIN_R2_COPYPEN);
+            win_dc_destroy(block);
         }
         if (select)
             uicpzRestorePalette(context, palette);

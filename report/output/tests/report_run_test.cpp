@@ -1159,6 +1159,47 @@ TEST_P(SampleReport, PrintsThroughTheToolkitsPrinters)
     EXPECT_NE(slurp(folder + "/tarvex.log").find("other.out"), std::string::npos);
 }
 
+// A file with no DESFORMAT is printed on the default printer: its pages hold the report's text
+// as text and no picture of the page, and read as the PDF writer's do (give or take the
+// blanks between words, which the printer's fonts set by their own widths). A picture the
+// report draws is still there, as a picture of its own.
+TEST_P(SampleReport, AFileWithoutAFormatIsPrintedAsItsTextWithoutAPictureOfThePage)
+{
+    ASSERT_EQ(run("printed.pdf", connect(), "destype=file"), 0) << slurp(folder + "/tarvex.log");
+    ASSERT_EQ(run("written.pdf", connect()), 0) << slurp(folder + "/tarvex.log");
+    const std::string printed = folder + "/printed.pdf";
+    int status = -1;
+    run_command("qpdf --check '" + printed + "' >/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_command("pdfinfo '" + printed + "' | grep -c 'Quendal PDF driver'"), "0\n");  // the printer's
+    EXPECT_EQ(run_command("pdfimages -list '" + printed + "' | tail -n +3"), "");
+    auto text = [&](const std::string &pdf) { return run_command("pdftotext -layout '" + pdf + "' - | tr -s ' '"); };
+    EXPECT_EQ(text(printed), text(folder + "/written.pdf"));
+
+    const std::string gif = folder + "/mark.gif";
+    run_command("convert -size 40x20 xc:'#0000ff' '" + gif + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string report = folder + "/image.rex";
+    std::ofstream(report) << with_layout(slurp(kSource + "/samples/demo.rex"),
+                                         boilerplate(921, "B_MARK", 904, 52, 49152, 10923, 3276, 1000, {}, 4, gif),
+                                         display_tag(904, 0, 255, 0, 255, 1));
+    ASSERT_EQ(run("image.pdf", connect(), "destype=file", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/image.pdf";
+    // The GIF is there, in pictures of its own rather than a picture of the page.
+    const std::string pictures = run_command("pdfimages -f 1 -l 1 -list '" + pdf + "' | tail -n +3");
+    EXPECT_NE(pictures, "");
+    EXPECT_EQ(pictures.find(" 612   792 "), std::string::npos) << pictures;
+    const auto rows = employee_rows(pdf);
+    ASSERT_GE(rows.size(), 10u);
+    const auto runs = first_page_pixels(pdf, folder + "/image").runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
+    ASSERT_EQ(runs.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double middle = (runs[i].first + runs[i].second) / 2.0;
+        EXPECT_GT(middle, rows[i].first - 4) << i;
+        EXPECT_LT(middle, rows[i].second + 4) << i;
+    }
+}
+
 // Someone at the terminal learns where a printed report's job went without opening the run
 // log: the one line names the printer and the job's file, which poppler reads as the report.
 TEST_P(SampleReport, APrintedRunOnATerminalSaysWhereItsJobWent)
@@ -1232,8 +1273,9 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
 
 // The layout's shapes reach the PDF, written or printed: a rectangle with a blue border, a
 // green line and a red ellipse stand beside each employee's row inside the employees'
-// repeating frame. pdftoppm's pixels show each shape once per row poppler reads on the page,
-// level with that row; the HTML has the line's rule once per employee.
+// repeating frame, as paths (no picture). pdftoppm's pixels show each shape once per row
+// poppler reads on the page, level with that row; the HTML has the line's rule once per
+// employee.
 TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
@@ -1257,6 +1299,8 @@ TEST_P(SampleReport, TheLayoutsShapesAreDrawnOncePerRecord)
         int status = -1;
         run_command("qpdf --check '" + pdf + "' >/dev/null", &status);
         EXPECT_EQ(status, 0) << destination;
+        // The shapes are the document's own paths, not a picture of the page.
+        EXPECT_EQ(run_command("pdfimages -list '" + pdf + "' | tail -n +3"), "") << destination;
 
         const auto rows = employee_rows(pdf);
         ASSERT_GE(rows.size(), 10u) << destination;
