@@ -2,7 +2,9 @@
 // one cell of it each operand either covers every pixel or none, so the result is decided cell
 // by cell, cells are joined into spans along each band, and a band with the same spans as the
 // one just above it is joined to that one. Regions here stay small (clips and damage), so the
-// grid's cost does not matter; its gain is a canonical form, which makes equality exact.
+// grid's cost matters little; its gain is a canonical form, which makes equality exact. Two
+// operands of one rectangle or none, the most common by far, give one rectangle or none,
+// which is that form already, and are combined without the grid.
 #include "region_internal.h"
 #include "dc_internal.h"
 
