@@ -65,6 +65,9 @@ struct win_font {
     int64_t average_advance = 0;
     int64_t low[256];
     std::unordered_map<uint32_t, int64_t> high;
+    // The face's glyph index of each of the first 256 characters, asked of it once (-1: not
+    // yet): every run drawn looks up each of its letters.
+    int64_t low_glyphs[256];
     // Glyphs as a raster draws them, hinted to whole pixels both ways, by glyph index, in whole
     // pixels from the pen origin: the advance, the columns inked (the first and past the last),
     // and for each row from `top` (above the baseline) down, its first and last inked column
@@ -795,6 +798,16 @@ void fit_words(const uint32_t *codes, std::vector<cairo_glyph_t> &glyphs, const 
     }
 }
 
+FT_UInt glyph_index(win_font *font, uint32_t code)
+{
+    if (code >= 256)
+        return FT_Get_Char_Index(font->face, code);
+    int64_t &known = font->low_glyphs[code];
+    if (known < 0)
+        known = FT_Get_Char_Index(font->face, code);
+    return FT_UInt(known);
+}
+
 // The glyphs of a run with their pen positions along the baseline.
 // Glyphs of a run with their pen positions; with a context, its break characters take their
 // share of the context's justification, which they use up.
@@ -804,7 +817,7 @@ std::vector<cairo_glyph_t> glyphs_of(win_font *font, const uint32_t *codes, size
     std::vector<cairo_glyph_t> glyphs(count);
     double pen = 0;
     for (size_t i = 0; i < count; ++i) {
-        glyphs[i].index = FT_Get_Char_Index(font->face, codes[i]);
+        glyphs[i].index = glyph_index(font, codes[i]);
         glyphs[i].x = pen;
         glyphs[i].y = 0;
         pen += double(win_font_advance(font, codes[i])) / 65536.0;
@@ -1293,6 +1306,8 @@ win_font *win_font_create(const win_logfont *lf, int resolution)
     m.last_char = 255;
     for (int64_t &a : font->low)
         a = -1;
+    for (int64_t &g : font->low_glyphs)
+        g = -1;
     return font;
 }
 

@@ -2,7 +2,9 @@
 // one cell of it each operand either covers every pixel or none, so the result is decided cell
 // by cell, cells are joined into spans along each band, and a band with the same spans as the
 // one just above it is joined to that one. Regions here stay small (clips and damage), so the
-// grid's cost does not matter; its gain is a canonical form, which makes equality exact.
+// grid's cost matters little; its gain is a canonical form, which makes equality exact. Two
+// operands of one rectangle or none, the most common by far, give one rectangle or none,
+// which is that form already, and are combined without the grid.
 #include "region_internal.h"
 #include "dc_internal.h"
 
@@ -40,6 +42,57 @@ void sort_unique(std::vector<int> &values)
     values.erase(std::unique(values.begin(), values.end()), values.end());
 }
 
+bool solid(const rect &r) { return r.left < r.right && r.top < r.bottom; }
+
+bool inside(const rect &in, const rect &around)
+{
+    return in.left >= around.left && in.right <= around.right && in.top >= around.top && in.bottom <= around.bottom;
+}
+
+// Operands of one rectangle or none, as most damage and clips are: the result is one
+// rectangle or none, found without the grid. False when the grid is needed.
+bool combine_simple(const std::vector<rect> &first, const std::vector<rect> &second, int mode, std::vector<rect> &out)
+{
+    if (first.size() > 1 || second.size() > 1)
+        return false;
+    const rect *a = first.empty() || !solid(first[0]) ? nullptr : &first[0];
+    const rect *b = second.empty() || !solid(second[0]) ? nullptr : &second[0];
+    const rect *only = nullptr;
+    switch (mode) {
+    case WIN_RGN_AND:
+        if (a && b) {
+            const rect both{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+                            std::min(a->bottom, b->bottom)};
+            if (solid(both))
+                out.push_back(both);
+        }
+        return true;
+    case WIN_RGN_OR:
+        if (a && b)
+            only = inside(*a, *b) ? b : inside(*b, *a) ? a : nullptr;
+        else
+            only = a ? a : b;
+        if (a && b && !only)
+            return false;
+        break;
+    case WIN_RGN_XOR:
+        if (a && b)
+            return false;
+        only = a ? a : b;
+        break;
+    case WIN_RGN_DIFF:
+        if (a && b && (b->right > a->left && b->left < a->right && b->bottom > a->top && b->top < a->bottom))
+            return false;
+        only = a;
+        break;
+    default:
+        return false;
+    }
+    if (only)
+        out.push_back(*only);
+    return true;
+}
+
 int kind_of(const std::vector<rect> &rects)
 {
     return rects.empty() ? WIN_NULLREGION : rects.size() == 1 ? WIN_SIMPLEREGION : WIN_COMPLEXREGION;
@@ -53,12 +106,14 @@ std::vector<rect> combine_rects(const std::vector<rect> &first, const std::vecto
 {
     if (mode == WIN_RGN_COPY)
         return first;
+    std::vector<rect> out;
+    if (combine_simple(first, second, mode, out))
+        return out;
     std::vector<int> xs, ys;
     add_edges(first, xs, ys);
     add_edges(second, xs, ys);
     sort_unique(xs);
     sort_unique(ys);
-    std::vector<rect> out;
     size_t last_band = 0, last_band_end = 0;   // the previous band's rectangles in out
     for (size_t j = 0; j + 1 < ys.size(); ++j) {
         int top = ys[j], bottom = ys[j + 1];

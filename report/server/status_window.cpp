@@ -183,28 +183,34 @@ void replace_item(srv_status_window *ui, int position, uint32_t flags, uint32_t 
 
 // The job pane's columns for its present width and font: the left and right ends of the
 // number, name and status columns, from the headers' widths.
-void columns(server_state *state, int32_t lefts[3], int32_t rights[3], std::string headers[3])
+const srv_columns &columns(server_state *state)
 {
     srv_status_window *ui = shown(state);
     ut_context *tk = ui->toolkit;
+    srv_columns &c = ui->columns;
     const int32_t width = ui->client_width;
+    if (c.width == width && c.font == font_of(tk))
+        return c;
+    c.width = width;
+    c.font = font_of(tk);
     const int32_t d = kPixelsPerInch / 8;
-    headers[0] = srv_message(15000);
-    headers[1] = srv_message(15001);
-    headers[2] = srv_message(15002);
-    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, headers[0]);
+    c.headers[0] = srv_message(15000);
+    c.headers[1] = srv_message(15001);
+    c.headers[2] = srv_message(15002);
+    const int32_t number_left = d + 10, number_right = number_left + text_width(tk, c.headers[0]);
     const int32_t name_left = number_right + d;
-    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, headers[1]) * 3 / 2);
+    int32_t status_left = std::max(width / 2 - kPixelsPerInch / 2, name_left + text_width(tk, c.headers[1]) * 3 / 2);
     int32_t status_right = width - d - 10;
     int32_t name_right = status_left - d;
     if (status_right < name_right)
         name_right = status_left = status_right;
-    lefts[0] = number_left;
-    lefts[1] = name_left;
-    lefts[2] = status_left;
-    rights[0] = number_right;
-    rights[1] = name_right;
-    rights[2] = status_right;
+    c.lefts[0] = number_left;
+    c.lefts[1] = name_left;
+    c.lefts[2] = status_left;
+    c.rights[0] = number_right;
+    c.rights[1] = name_right;
+    c.rights[2] = status_right;
+    return c;
 }
 
 // Where a row's text in a column starts: numbers end at their column's right.
@@ -230,24 +236,27 @@ void row_texts(server_state *state, int32_t row, std::string texts[3], const ser
         texts[2] = job ? srv_status_text(*job) : "";
 }
 
-// What each row the pane's last geometry has room for shows: selection and texts.
-std::vector<srv_row_key> row_keys(server_state *state)
+// What each row the pane's last geometry has room for shows: selection and texts, read into
+// `keys`, whose rows and strings keep the room they had: every change of the jobs and every
+// paint reads them again.
+void row_keys(server_state *state, std::vector<srv_row_key> &keys)
 {
     srv_status_window *ui = shown(state);
-    std::vector<srv_row_key> keys;
     const int32_t lines = srv_line_count(state);
-    keys.reserve(static_cast<size_t>(std::max(lines, 0)));
+    size_t shown_rows = 0;
     // A queue's rows mostly wait alike: each row takes the status text of the row above when
     // its job's state and progress are the same.
     const server_job *above = nullptr;
-    for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
-        srv_row_key key;
+    for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom;
+         ++row, top += ui->row_height, ++shown_rows) {
+        if (keys.size() == shown_rows)
+            keys.emplace_back();
+        srv_row_key &key = keys[shown_rows];
         key.selected = row == state->window.selected;
-        row_texts(state, row, key.texts, above, above ? &keys.back().texts[2] : nullptr);
-        keys.push_back(std::move(key));
+        row_texts(state, row, key.texts, above, above ? &keys[shown_rows - 1].texts[2] : nullptr);
         above = srv_line_job(state, row);
     }
-    return keys;
+    keys.resize(shown_rows);
 }
 
 void jobs_changed(server_state *state, int32_t old_cancel_item)
@@ -256,11 +265,11 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     const int32_t item = state->window.cancel_item;
     if (item != old_cancel_item)
         replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
-    const std::vector<srv_row_key> rows = row_keys(state);
+    std::vector<srv_row_key> &rows = ui->rows_now;
+    row_keys(state, rows);
     const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
-    int32_t lefts[3], rights[3];
-    std::string headers[3];
-    columns(state, lefts, rights, headers);
+    const srv_columns &laid = columns(state);
+    const int32_t *lefts = laid.lefts, *rights = laid.rights;
     const bool same_columns = std::equal(lefts, lefts + 3, ui->painted_lefts) &&
                               std::equal(rights, rights + 3, ui->painted_rights);
     const bool same_pane = !ui->marked_rows.empty() && !rows.empty() && ui->first_row > 0 &&
@@ -313,7 +322,7 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     }
     std::copy(geometry, geometry + 4, ui->marked_geometry);
     ui->marked_drag = state->window.drag;
-    ui->marked_rows = rows;
+    ui->marked_rows.swap(rows);
     if (area.height > 0)
         uivwad(ui->toolkit, ui->client, &area);
 }
@@ -592,6 +601,7 @@ int32_t srv_create_window(server_state *state, int32_t launched)
 {
     srv_status_window *ui = shown(state);
     ut_context *tk = ui->toolkit;
+    ui->columns = {};
     ui->menu = build_menu(&ui->first_popup);
     if (!ui->menu)
         return 0;
@@ -739,9 +749,9 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
         return;
     }
     ui->row_height = (line_height(tk) + 1) & ~1;
-    std::string headers[3];
-    int32_t lefts[3], rights[3];
-    columns(state, lefts, rights, headers);
+    const srv_columns &laid = columns(state);
+    const int32_t *lefts = laid.lefts, *rights = laid.rights;
+    const std::string *headers = laid.headers;
     std::copy(lefts, lefts + 3, ui->painted_lefts);
     std::copy(rights, rights + 3, ui->painted_rights);
     const int32_t number_left = lefts[0], status_right = rights[2];
@@ -789,8 +799,9 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
     // A paint that showed other rows than the last marking expected (a change nobody marked)
     // leaves the next change to repaint the whole pane.
     const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
+    row_keys(state, ui->rows_now);
     if (!std::equal(geometry, geometry + 4, ui->marked_geometry) || ui->marked_drag != w.drag ||
-        row_keys(state) != ui->marked_rows)
+        ui->rows_now != ui->marked_rows)
         ui->marked_rows.clear();
     if (w.drag >= 0 && w.drag != w.selected && w.drag != w.selected + 1) {
         const int32_t y = ui->first_row + w.drag * ui->row_height;

@@ -33,6 +33,15 @@ struct srv_row_key {
     bool operator!=(const srv_row_key &other) const { return !(*this == other); }
 };
 
+// The job pane's columns for one client width and font: the left and right ends of the
+// number, name and status columns, and the headers they were measured from.
+struct srv_columns {
+    int32_t width = -1;
+    ui_font *font = nullptr;
+    int32_t lefts[3] = {}, rights[3] = {};
+    std::string headers[3];
+};
+
 struct srv_status_window {
     ut_context *toolkit = nullptr;
     ui_window *window = nullptr;
@@ -54,9 +63,14 @@ struct srv_status_window {
     // the pane's geometry and drop marker then: a change of the jobs repaints only the rows
     // that differ. Empty: the whole pane is repainted.
     std::vector<srv_row_key> marked_rows;
+    // The rows as they are now, read before they are compared with those marked.
+    std::vector<srv_row_key> rows_now;
     int32_t marked_geometry[4] = {}, marked_drag = -1;
     // The columns' left and right ends at the last paint of rows.
     int32_t painted_lefts[3] = {}, painted_rights[3] = {};
+    // The columns last laid out: every change of the jobs and every paint asks for them, and
+    // they change only with the client's width or the font.
+    srv_columns columns;
     std::string log_text;  // what the log pane shows, lines ended by CR LF
     int32_t log_first_line = 0;
     int32_t paints = 0;  // paints of the job pane so far

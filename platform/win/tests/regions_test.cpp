@@ -71,6 +71,54 @@ TEST(Regions, CombinationsMatchThePixelSets)
     EXPECT_EQ(win_region_count(), before);
 }
 
+// Damage and clips are mostly one rectangle or none: every combination of two such operands,
+// apart, touching, overlapping, nested, equal or empty, against the pixel model.
+TEST(Regions, OneRectangleOrNoneCombineAsThePixelSets)
+{
+    struct box { int left, top, right, bottom; };
+    const box boxes[] = {
+        {0, 0, 0, 0},     {2, 2, 10, 8},  {2, 2, 10, 8},  {4, 3, 7, 6},   {10, 2, 14, 8}, {0, 8, 12, 11},
+        {6, 5, 15, 12},   {1, 1, 12, 9},  {2, 0, 10, 3},  {12, 12, 14, 14}, {2, 2, 2, 8},
+    };
+    for (const box &p : boxes)
+        for (const box &q : boxes) {
+            win_region *a = win_region_create(p.left, p.top, p.right, p.bottom);
+            win_region *b = win_region_create(q.left, q.top, q.right, q.bottom);
+            const pixels pa = pixels_of(a), pb = pixels_of(b);
+            for (int mode : {WIN_RGN_AND, WIN_RGN_OR, WIN_RGN_XOR, WIN_RGN_DIFF}) {
+                pixels expected;
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        const bool in_a = pa.count({x, y}), in_b = pb.count({x, y});
+                        if (mode == WIN_RGN_AND ? in_a && in_b : mode == WIN_RGN_OR ? in_a || in_b
+                            : mode == WIN_RGN_XOR ? in_a != in_b : in_a && !in_b)
+                            expected.insert({x, y});
+                    }
+                win_region *result = win_region_create(0, 0, 0, 0);
+                const int kind = win_region_combine(result, a, b, mode);
+                const std::string what = std::to_string(p.left) + "," + std::to_string(p.top) + " " +
+                                         std::to_string(q.left) + "," + std::to_string(q.top) + " mode " +
+                                         std::to_string(mode);
+                EXPECT_EQ(pixels_of(result), expected) << what;
+                EXPECT_EQ(kind, expected.empty() ? WIN_NULLREGION
+                                : win_region_rect_count(result) == 1 ? WIN_SIMPLEREGION : WIN_COMPLEXREGION)
+                    << what;
+                // The same pixels as the result built rectangle by rectangle: the same form.
+                win_region *rebuilt = win_region_create(0, 0, 0, 0), *piece = win_region_create(0, 0, 0, 0);
+                for (const auto &[x, y] : expected) {
+                    win_region_set_rect(piece, x, y, x + 1, y + 1);
+                    win_region_combine(rebuilt, rebuilt, piece, WIN_RGN_OR);
+                }
+                EXPECT_TRUE(win_region_equal(result, rebuilt)) << what;
+                win_region_delete(piece);
+                win_region_delete(rebuilt);
+                win_region_delete(result);
+            }
+            win_region_delete(a);
+            win_region_delete(b);
+        }
+}
+
 TEST(Regions, SamePixelsMakeEqualRegionsWhateverTheirHistory)
 {
     // a 10 x 10 square made as two halves, and as a ring plus its hole
