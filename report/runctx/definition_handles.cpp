@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ca_alloc_filled.h"
 #include "definition_handles.h"
 #include "esv.h"
 
@@ -36,13 +37,17 @@ defhandle *defmem_alloc(run_context *rc, size_t size)
         defmem_report_error(rc, DEFMEM_ZERO_SIZE, 0);
         return nullptr;
     }
-    auto *h = static_cast<defhandle *>(ca->allocate(ca, sizeof(defhandle)));
+    // Every field of the handle is written here, so its block is not cleared first.
+    auto *h = static_cast<defhandle *>(caxnmalloc_filled(ca, sizeof(defhandle)));
     ca_rhandle block = h ? ca->ralloc(ca, size) : nullptr;
     bool ok = h && block;
     if (ok) {
         h->mapped = nullptr;
         h->block = block;
         h->lock_count = 0;
+    }
+    // The context's own relocatable entry gives cleared blocks; a host's entry may not.
+    if (ok && ca->ralloc != caxdralloc) {
         auto *bytes = static_cast<unsigned char *>(caxrmbeginderef(ca, block));
         if (bytes) {
             std::memset(bytes, 0, size);
