@@ -117,34 +117,6 @@ int32_t defmem_copy_text_out(run_context *rc, defhandle *text, char **out, int32
     return *out ? 1 : 0;
 }
 
-void *defmem_lock(run_context *rc, defhandle *handle)
-{
-    if (!handle) {
-        defmem_report_error(rc, DEFMEM_NULL, 0);
-        return nullptr;
-    }
-    if (handle->lock_count == 0) {
-        handle->mapped = caxrmlock(rc->ca, handle->block);
-        if (!handle->mapped) {
-            defmem_report_error(rc, DEFMEM_NO_MAP, 0);
-            return nullptr;
-        }
-    }
-    ++handle->lock_count;
-    return handle->mapped;
-}
-
-int32_t defmem_unlock(run_context *rc, defhandle *handle)
-{
-    if (!handle) {
-        defmem_report_error(rc, DEFMEM_NULL, 0);
-        return 0;
-    }
-    if (handle->lock_count > 0)
-        --handle->lock_count;
-    return 0;
-}
-
 defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size)
 {
     ca_context *ca = rc->ca;
