@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ca_alloc_filled.h"
 #include "definition_handles.h"
 #include "esv.h"
 
@@ -36,13 +37,17 @@ defhandle *defmem_alloc(run_context *rc, size_t size)
         defmem_report_error(rc, DEFMEM_ZERO_SIZE, 0);
         return nullptr;
     }
-    auto *h = static_cast<defhandle *>(ca->allocate(ca, sizeof(defhandle)));
+    // Every field of the handle is written here, so its block is not cleared first.
+    auto *h = static_cast<defhandle *>(caxnmalloc_filled(ca, sizeof(defhandle)));
     ca_rhandle block = h ? ca->ralloc(ca, size) : nullptr;
     bool ok = h && block;
     if (ok) {
         h->mapped = nullptr;
         h->block = block;
         h->lock_count = 0;
+    }
+    // The context's own relocatable entry gives cleared blocks; a host's entry may not.
+    if (ok && ca->ralloc != caxdralloc) {
         auto *bytes = static_cast<unsigned char *>(caxrmbeginderef(ca, block));
         if (bytes) {
             std::memset(bytes, 0, size);
@@ -110,34 +115,6 @@ int32_t defmem_copy_text_out(run_context *rc, defhandle *text, char **out, int32
         *out = rmem_strdup(rc, p + skip);
     defmem_unlock(rc, text);
     return *out ? 1 : 0;
-}
-
-void *defmem_lock(run_context *rc, defhandle *handle)
-{
-    if (!handle) {
-        defmem_report_error(rc, DEFMEM_NULL, 0);
-        return nullptr;
-    }
-    if (handle->lock_count == 0) {
-        handle->mapped = caxrmlock(rc->ca, handle->block);
-        if (!handle->mapped) {
-            defmem_report_error(rc, DEFMEM_NO_MAP, 0);
-            return nullptr;
-        }
-    }
-    ++handle->lock_count;
-    return handle->mapped;
-}
-
-int32_t defmem_unlock(run_context *rc, defhandle *handle)
-{
-    if (!handle) {
-        defmem_report_error(rc, DEFMEM_NULL, 0);
-        return 0;
-    }
-    if (handle->lock_count > 0)
-        --handle->lock_count;
-    return 0;
 }
 
 defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size)

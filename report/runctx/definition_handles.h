@@ -3,7 +3,7 @@
 // that its messages can be copied into a handle without the run context knowing the
 // definition model built on them.
 //
-// Entry points (definition_handles.cpp): defmem_*, defmem_text and deflist_lock_all /
+// Entry points (definition_handles.cpp, the locks here): defmem_*, defmem_text and deflist_lock_all /
 // deflist_unlock_all.
 #pragma once
 
@@ -29,14 +29,38 @@ enum { DEFMEM_NO_MEMORY = 200, DEFMEM_ZERO_SIZE = 201, DEFMEM_FREE_NULL = 202, D
 defhandle *defmem_alloc(run_context *rc, size_t size);
 defhandle *defmem_strdup(run_context *rc, const char *text);
 defhandle *defmem_dup(run_context *rc, defhandle *text);
-void *defmem_lock(run_context *rc, defhandle *handle);
-int32_t defmem_unlock(run_context *rc, defhandle *handle);
+void defmem_report_error(run_context *rc, int32_t number, size_t size);
+// A lock maps the block when it raises the count from 0 and returns its address, null on a
+// failure (reported); an unlock lowers the count, never below 0. A definition is read
+// through thousands of locks a run, so they are made where they are called.
+inline void *defmem_lock(run_context *rc, defhandle *handle)
+{
+    if (!handle) {
+        defmem_report_error(rc, DEFMEM_NULL, 0);
+        return nullptr;
+    }
+    if (handle->lock_count == 0 && !(handle->mapped = caxrmlock(rc->ca, handle->block))) {
+        defmem_report_error(rc, DEFMEM_NO_MAP, 0);
+        return nullptr;
+    }
+    ++handle->lock_count;
+    return handle->mapped;
+}
+inline int32_t defmem_unlock(run_context *rc, defhandle *handle)
+{
+    if (!handle) {
+        defmem_report_error(rc, DEFMEM_NULL, 0);
+        return 0;
+    }
+    if (handle->lock_count > 0)
+        --handle->lock_count;
+    return 0;
+}
 defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size);
 defhandle *defmem_free(run_context *rc, defhandle *handle);
 defhandle *defmem_free_clear(run_context *rc, defhandle **slot);
 ca_list *deflist_lock_all(run_context *rc, ca_list *list);
 int32_t deflist_unlock_all(run_context *rc, ca_list *list);
-void defmem_report_error(run_context *rc, int32_t number, size_t size);
 // The text a handle holds, "" for none; `present` (when given) tells whether there was one.
 std::string defmem_text(run_context *rc, defhandle *text, bool *present = nullptr);
 // A copy of the handle's text in run memory into *out (the caller frees it with rmem_free):

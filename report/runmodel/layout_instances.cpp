@@ -52,6 +52,15 @@ struct Walk {
     // output kind and the layout's unit, all the font depends on, stay as they are while the
     // walk lasts, and many fields and text runs share a tag.
     mutable std::vector<std::pair<const rtm_defobj *, rti_font>> fonts = {};
+    // The pen and fill attributes each display tag gives an instance, by tag, worked out once
+    // a walk: they depend on the tag, the output kind and the layout's unit alone.
+    struct tag_look {
+        const rtm_defobj *tag;
+        int32_t line_width;
+        uint8_t attributes[10];
+        uint8_t fill;
+    };
+    mutable std::vector<tag_look> looks = {};
     // The live anchors by the item id of their tail, the first of the definition's order for
     // each, found once a walk when its first instance looks for its anchor: every instance
     // looks, and a search of all the anchors for each would cost anchors times instances.
@@ -201,7 +210,7 @@ bool character_kind(const Walk &w, const rtm_defobj *tag)
     return w.def.layout.units == DEFUNIT_CHAR;
 }
 
-void tag_attributes(const Walk &w, rti_instance &i, const rtm_defobj *tag)
+void tag_look_of(const Walk &w, Walk::tag_look &i, const rtm_defobj *tag)
 {
     const bool chars = character_kind(w, tag);
     const bool border = chars && tag && names(w, trimmed(tag->t("CM_BORD")), 11980);
@@ -230,6 +239,20 @@ void tag_attributes(const Walk &w, rti_instance &i, const rtm_defobj *tag)
     for (int k = 0; k < 9; ++k)
         i.attributes[k] = static_cast<uint8_t>(tag->n(columns[k]));
     i.attributes[9] = static_cast<uint8_t>(tag->n("ADD_FLAGS") & 0x38);
+}
+
+// A new instance takes its tag's look, the same for every instance of the tag.
+void tag_attributes(const Walk &w, rti_instance &i, const rtm_defobj *tag)
+{
+    auto kept = std::find_if(w.looks.begin(), w.looks.end(), [&](const Walk::tag_look &l) { return l.tag == tag; });
+    if (kept == w.looks.end()) {
+        Walk::tag_look look{tag, 0, {}, 0};
+        tag_look_of(w, look, tag);
+        kept = w.looks.insert(w.looks.end(), look);
+    }
+    i.line_width = kept->line_width;
+    std::copy(std::begin(kept->attributes), std::end(kept->attributes), i.attributes);
+    i.fill = kept->fill;
 }
 
 // The display tag as the definition layer keeps it, for its font resolution.

@@ -2,6 +2,7 @@
 // and the Definition Manager messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "def_fixture.h"
@@ -17,16 +18,37 @@ TEST(DefHandles, SizeZeroReports201WithoutASize)
               "KVX-0201: A block of size zero was asked for.\n\n(Definition Manager Memory Subsystem)");
 }
 
-TEST(DefHandles, SmallBlocksReadAsZero)
+// A host's relocatable entry that hands its blocks out as they come, here full of 0xA5.
+ca_rhandle uncleared_alloc(ca_context *, size_t size)
 {
-    DefRun d;
-    for (size_t n = 1; n <= 3; ++n) {
-        defhandle *h = defmem_alloc(d.rc, n);
-        ASSERT_NE(h, nullptr);
-        auto *p = static_cast<unsigned char *>(defmem_lock(d.rc, h));
-        for (size_t i = 0; i < n; ++i)
-            EXPECT_EQ(p[i], 0);
-        defmem_free(d.rc, h);
+    void *block = std::malloc(size);
+    if (block)
+        std::memset(block, 0xA5, size);
+    return block;
+}
+uint32_t uncleared_free(ca_context *, ca_rhandle block)
+{
+    std::free(block);
+    return 0;
+}
+
+TEST(DefHandles, BlocksReadAsZeroWhateverTheContextsRelocatableEntry)
+{
+    for (bool host : {false, true}) {
+        DefRun d;
+        if (host) {
+            d.rc->ca->ralloc = uncleared_alloc;
+            d.rc->ca->rfree = uncleared_free;
+        }
+        for (size_t n : {1, 2, 3, 64, 1000}) {
+            defhandle *h = defmem_alloc(d.rc, n);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->lock_count, 0);
+            auto *p = static_cast<unsigned char *>(defmem_lock(d.rc, h));
+            for (size_t i = 0; i < n; ++i)
+                EXPECT_EQ(p[i], 0) << "host entry " << host << ", " << n << " bytes, byte " << i;
+            defmem_free(d.rc, h);
+        }
     }
 }
 
