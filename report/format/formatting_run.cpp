@@ -2670,22 +2670,26 @@ struct output_tree {
     static fmt_extent cover(lout_instance *o)
     {
         fmt_extent e = o->text_extent;
-        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
-            for (lout_instance *c = chain; c; c = c->next) {
-                const fmt_extent inner = cover(c);
-                extent_merge(&e, &inner);
-            }
+        // Most nodes are a text's, which holds no others: the walks of its chains are passed by.
+        const bool holds = o->body || o->rows[0] || o->rows[1];
+        if (holds)
+            for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+                for (lout_instance *c = chain; c; c = c->next) {
+                    const fmt_extent inner = cover(c);
+                    extent_merge(&e, &inner);
+                }
         if (!e.empty) {
             o->x = e.x0;
             o->y = e.y0;
             o->width = e.x1 - e.x0 + 1;
             o->height = e.y1 - e.y0 + 1;
         }
-        for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
-            for (lout_instance *c = chain; c; c = c->next) {
-                c->x -= o->x;
-                c->y -= o->y;
-            }
+        if (holds)
+            for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
+                for (lout_instance *c = chain; c; c = c->next) {
+                    c->x -= o->x;
+                    c->y -= o->y;
+                }
         return e;
     }
     lout_instance *finish()

@@ -295,16 +295,21 @@ void lout_release(run_context *rc, lout_instance *o, int32_t with_chains, int32_
 {
     if (!o)
         return;
-    release_rows(rc, o);
-    lout_release_all(rc, o->body);
+    // Most records of a page's trees are a text's, with no rows, body or chains: their empty
+    // lists are passed by here, not each handed to the call that walks one.
+    if (o->rows[0] || o->rows[1])
+        release_rows(rc, o);
+    if (o->body)
+        lout_release_all(rc, o->body);
     if (o->text.segments)
         text_free_segments(rc, o->text.segments, o->text.segment_count);
     if (o->text.lines)
         lout_text_free_lines(rc, &o->text);
-    if (o->recorded != &o->recorded_first)
+    if (o->recorded && o->recorded != &o->recorded_first)
         fmt_free(rc, o->recorded);
     free_own_texts(rc, o);
-    release_children(rc, o, with_chains, with_next);
+    if (o->first_chain || o->second_chain || (with_next && o->next))
+        release_children(rc, o, with_chains, with_next);
     free_record(rc, o);
 }
 
