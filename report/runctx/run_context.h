@@ -562,10 +562,11 @@ inline uint8_t trc_options(const run_context *rc) { return rc->trace ? rc->trace
 inline bool run_memory_left_to_exit(const run_context *rc)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return false;
+    constexpr bool checked = true;
 #else
-    return rc->ends_process != 0;
+    constexpr bool checked = false;
 #endif
+    return !checked && rc->ends_process != 0;
 }
 
 // ---- Run context set-up (run control) -----------------------------------------------
