@@ -26,7 +26,8 @@
 //     file by the first CREATE SEQUENCE, so that a session that makes none leaves the file
 //     as it found it.
 //  4. DUAL and the dictionary (ALL_TABLES and the rest) are TEMP views built over
-//     sqlite_schema and the table-valued pragmas. Most sessions never name one, and making
+//     sqlite_schema and the table-valued pragmas (ALL_OBJECTS over the interface's table
+//     upi_all_objects). Most sessions never name one, and making
 //     them costs more than the rest of a logon, so a view is made when a statement fails to
 //     prepare for want of it (make_view), and that statement is prepared again; a query gets
 //     the texts of the views it misses before it instead, and makes none; a view of
@@ -47,7 +48,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend.h"
@@ -1213,78 +1216,172 @@ void fn_userenv(sqlite3_context *ctx, int, sqlite3_value **argv) {
 // UID: the logon's user number, the one user of a file (ALL_USERS gives it as USER_ID 1).
 void fn_uid(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int(ctx, 1); }
 
-// A JSON text for json_each: one string, quoted.
-void json_string(std::string &out, const char *text) {
-    out += '"';
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c) {
-        if (*c == '"' || *c == '\\') {
-            out += '\\';
-            out += static_cast<char>(*c);
-        } else if (*c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", *c);
-            out += esc;
-        } else {
-            out += static_cast<char>(*c);
-        }
-    }
-    out += '"';
+// Whether a name starts with the prefix in any case of its ASCII letters, as LIKE 'prefix%'
+// with the prefix's "_" escaped takes it.
+bool starts_like(std::string_view name, std::string_view prefix) {
+    return name.size() >= prefix.size() && strncasecmp(name.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// upi_sequence_list(): the names of the file's sequences as a JSON array, read by ALL_OBJECTS
-// through json_each; an empty one while the file has no sequences table. Read when it is
-// asked, so a view over it follows sequences that any logon made since the view was.
-void fn_sequence_list(sqlite3_context *ctx, int, sqlite3_value **) {
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
-    std::string out = "[";
+// A text in capitals as SQL's upper() gives it: ASCII letters only.
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char &ch : out)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return out;
+}
+
+std::string column_text(sqlite3_stmt *q, int column) {
+    const unsigned char *t = sqlite3_column_text(q, column);
+    return t ? reinterpret_cast<const char *>(t) : "";
+}
+
+// upi_all_objects, the table ALL_OBJECTS reads: the file's objects but SQLite's own and the
+// interface's (upi_...), with their row numbers; the file's sequences; then the tables and
+// views of the attached databases, each its schema's. Its rows are read as a statement reading
+// it runs, so a statement made before follows the sequences made and the databases attached
+// since; compiled, it is one table where the view's three queries over the schema were most
+// of the cost of a logon's dictionary question.
+struct ObjectRow {
+    std::string owner, name, type;
+    sqlite3_int64 id;
+    bool has_id;
+};
+
+struct ObjectsTable {
+    sqlite3_vtab base;
+    SqliteBackend *owner;
+};
+
+struct ObjectsCursor {
+    sqlite3_vtab_cursor base;
+    std::vector<ObjectRow> rows;
+    size_t at;
+};
+
+int objects_connect(sqlite3 *db, void *owner, int, const char *const *, sqlite3_vtab **out, char **) {
+    int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(OWNER, OBJECT_NAME, OBJECT_ID INTEGER, OBJECT_TYPE, CREATED, "
+                                      "LAST_DDL_TIME, TIMESTAMP, STATUS)");
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
+    auto *t = new (std::nothrow) ObjectsTable{};
+    if (!t) return SQLITE_NOMEM;
+    t->owner = static_cast<SqliteBackend *>(owner);
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int objects_disconnect(sqlite3_vtab *table) {
+    delete reinterpret_cast<ObjectsTable *>(table);
+    return SQLITE_OK;
+}
+
+int objects_best_index(sqlite3_vtab *, sqlite3_index_info *info) {
+    info->estimatedCost = 1000;
+    return SQLITE_OK;
+}
+
+int objects_open(sqlite3_vtab *, sqlite3_vtab_cursor **out) {
+    auto *c = new (std::nothrow) ObjectsCursor{};
+    if (!c) return SQLITE_NOMEM;
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int objects_close(sqlite3_vtab_cursor *cursor) {
+    delete reinterpret_cast<ObjectsCursor *>(cursor);
+    return SQLITE_OK;
+}
+
+int objects_filter(sqlite3_vtab_cursor *cursor, int, const char *, int, sqlite3_value **) {
+    auto *c = reinterpret_cast<ObjectsCursor *>(cursor);
+    auto *t = reinterpret_cast<ObjectsTable *>(cursor->pVtab);
+    sqlite3 *db = t->owner->db();
+    const std::string &user = t->owner->user();
+    c->rows.clear();
+    c->at = 0;
     sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, rowid, type FROM main.sqlite_schema", -1, &q, nullptr) == SQLITE_OK)
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            const std::string name = column_text(q, 0);
+            if (!starts_like(name, "sqlite_") && !starts_like(name, "upi_"))
+                c->rows.push_back({user, upper_ascii(name), upper_ascii(column_text(q, 2)), sqlite3_column_int64(q, 1), true});
+        }
+    sqlite3_finalize(q);
+    q = nullptr;
     // The statement reading this has brought the connection's schema up to date: whether the
-    // table is there is known without preparing a statement that may fail.
+    // sequences' table is there is known without preparing a statement that may fail.
     if (sqlite3_table_column_metadata(db, "main", "upi_sequences", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
             SQLITE_OK &&
         sqlite3_prepare_v2(db, "SELECT name FROM main.upi_sequences", -1, &q, nullptr) == SQLITE_OK)
-        while (sqlite3_step(q) == SQLITE_ROW) {
-            if (out.size() > 1) out += ',';
-            const unsigned char *t = sqlite3_column_text(q, 0);
-            json_string(out, t ? reinterpret_cast<const char *>(t) : "");
-        }
+        while (sqlite3_step(q) == SQLITE_ROW) c->rows.push_back({user, column_text(q, 0), "SEQUENCE", 0, false});
     sqlite3_finalize(q);
-    out += ']';
-    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
-}
-
-// upi_attached_objects(): the tables and views of the attached databases, as a JSON array of
-// [schema, name, type] read by ALL_OBJECTS through json_each. pragma_table_list over every
-// schema would work out the columns of each view in temp, the dictionary's own included,
-// which costs more than the rest of a logon; only the attached schemas are asked here.
-void fn_attached_objects(sqlite3_context *ctx, int, sqlite3_value **) {
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
-    // The connection's schemas past main (0) and temp (1) are the attached ones.
+    // The connection's schemas past main (0) and temp (1) are the attached ones. Only they
+    // are listed: pragma_table_list over every schema would work out the columns of each view
+    // in temp, the dictionary's own included.
     std::vector<std::string> schemas;
-    for (int n = 2; const char *name = sqlite3_db_name(db, n); ++n)
-        schemas.push_back(name);
-    sqlite3_stmt *q = nullptr;
-    std::string out = "[";
+    for (int n = 2; const char *name = sqlite3_db_name(db, n); ++n) schemas.push_back(name);
     for (const std::string &schema : schemas) {
         std::string pragma = "PRAGMA \"";
         for (char ch : schema) pragma += ch == '"' ? std::string("\"\"") : std::string(1, ch);
         pragma += "\".table_list";
+        q = nullptr;
         if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &q, nullptr) == SQLITE_OK)
             while (sqlite3_step(q) == SQLITE_ROW) {
-                if (out.size() > 1) out += ',';
-                out += '[';
-                for (int column = 0; column < 3; ++column) {
-                    if (column) out += ',';
-                    const unsigned char *t = sqlite3_column_text(q, column);
-                    json_string(out, t ? reinterpret_cast<const char *>(t) : "");
-                }
-                out += ']';
+                const std::string name = column_text(q, 1);
+                if (!starts_like(name, "sqlite_"))
+                    c->rows.push_back({upper_ascii(column_text(q, 0)), upper_ascii(name), upper_ascii(column_text(q, 2)), 0, false});
             }
         sqlite3_finalize(q);
     }
-    out += ']';
-    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    return SQLITE_OK;
 }
+
+int objects_next(sqlite3_vtab_cursor *cursor) {
+    ++reinterpret_cast<ObjectsCursor *>(cursor)->at;
+    return SQLITE_OK;
+}
+
+int objects_eof(sqlite3_vtab_cursor *cursor) {
+    auto *c = reinterpret_cast<ObjectsCursor *>(cursor);
+    return c->at >= c->rows.size();
+}
+
+int objects_column(sqlite3_vtab_cursor *cursor, sqlite3_context *ctx, int column) {
+    const ObjectRow &r = reinterpret_cast<ObjectsCursor *>(cursor)->rows[reinterpret_cast<ObjectsCursor *>(cursor)->at];
+    const auto text = [&](const std::string &t) { sqlite3_result_text(ctx, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT); };
+    switch (column) {
+    case 0: text(r.owner); break;
+    case 1: text(r.name); break;
+    case 2: if (r.has_id) sqlite3_result_int64(ctx, r.id); break;
+    case 3: text(r.type); break;
+    case 7: sqlite3_result_text(ctx, "VALID", -1, SQLITE_STATIC); break;
+    default: break;  // CREATED, LAST_DDL_TIME and TIMESTAMP are not kept
+    }
+    return SQLITE_OK;
+}
+
+int objects_rowid(sqlite3_vtab_cursor *cursor, sqlite3_int64 *rowid) {
+    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<ObjectsCursor *>(cursor)->at);
+    return SQLITE_OK;
+}
+
+// Eponymous only (no xCreate): the table is there in every schema under its name alone.
+sqlite3_module objects_module() {
+    sqlite3_module m{};
+    m.xConnect = objects_connect;
+    m.xBestIndex = objects_best_index;
+    m.xDisconnect = objects_disconnect;
+    m.xOpen = objects_open;
+    m.xClose = objects_close;
+    m.xFilter = objects_filter;
+    m.xNext = objects_next;
+    m.xEof = objects_eof;
+    m.xColumn = objects_column;
+    m.xRowid = objects_rowid;
+    return m;
+}
+
+const sqlite3_module kObjectsModule = objects_module();
 
 // Date masks are the shared library's (numdate), in English.
 bool mask_to_date(const std::string &text, const char *mask, DateTime &dt) {
@@ -1443,13 +1540,8 @@ const char *const kDictionary[] = {
     "CASE WHEN p.\"notnull\" OR p.pk > 0 THEN 'N' ELSE 'Y' END AS NULLABLE, p.cid + 1 AS COLUMN_ID, "
     "p.dflt_value AS DATA_DEFAULT FROM main.sqlite_schema m, pragma_table_info(m.name) p "
     "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT LIKE 'upi\\_%' ESCAPE '\\'",
-    "CREATE TEMP VIEW ALL_OBJECTS AS SELECT upi_user() AS OWNER, upper(name) AS OBJECT_NAME, rowid AS OBJECT_ID, "
-    "upper(type) AS OBJECT_TYPE, NULL AS CREATED, NULL AS LAST_DDL_TIME, NULL AS TIMESTAMP, 'VALID' AS STATUS "
-    "FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'upi\\_%' ESCAPE '\\' "
-    "UNION ALL SELECT upi_user(), value, NULL, 'SEQUENCE', NULL, NULL, NULL, 'VALID' FROM json_each(upi_sequence_list()) "
     // An attached database is a schema of the session: its tables and views are its owner's.
-    "UNION ALL SELECT upper(value ->> 0), upper(value ->> 1), NULL, upper(value ->> 2), NULL, NULL, NULL, 'VALID' "
-    "FROM json_each(upi_attached_objects()) WHERE value ->> 1 NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+    "CREATE TEMP VIEW ALL_OBJECTS AS SELECT * FROM upi_all_objects",
     // Primary and unique keys, then foreign keys, each with its name and its columns in key
     // order (comma separated); ALL_CONSTRAINTS and ALL_CONS_COLUMNS read these.
     "CREATE TEMP VIEW upi_unique_keys AS SELECT tbl, 'P' AS kind, NULL AS idx, cols, upi_key_name(sql, tbl, 'P', cols) AS name "
@@ -1619,8 +1711,6 @@ int SqliteBackend::setup(DbError &err) {
         {"upi_trigger_column", 3, fn_trigger_column, det},   {"upi_check_count", 2, fn_check_count, det},
         {"upi_trigger_text", 2, fn_trigger_text, det},
         {"upi_check_name", 3, fn_check_name, det},           {"upi_check_position", 4, fn_check_position, det},
-        {"upi_attached_objects", 0, fn_attached_objects, SQLITE_UTF8},
-        {"upi_sequence_list", 0, fn_sequence_list, SQLITE_UTF8},
     };
     for (const Fn &f : fns) {
         int rc = sqlite3_create_function_v2(db_, f.name, f.args, f.flags, this, f.fn, nullptr, nullptr, nullptr);
@@ -1628,6 +1718,10 @@ int SqliteBackend::setup(DbError &err) {
             set_error(err, db_, rc);
             return err.code;
         }
+    }
+    if (int rc = sqlite3_create_module_v2(db_, "upi_all_objects", &kObjectsModule, this, nullptr); rc != SQLITE_OK) {
+        set_error(err, db_, rc);
+        return err.code;
     }
     // Every commit of the session waits until its log (or journal) is on disk. Only a file
     // the logon made is switched to WAL: the journal mode of a file the user has is kept,

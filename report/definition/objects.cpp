@@ -539,6 +539,17 @@ defhandle *defmod_new(run_context *rc, const char *name, int32_t module_type, in
 }
 
 namespace {
+// A program unit's live unit in the run's language session ends with its object.
+void end_live_unit(run_context *rc, defobj_header *o)
+{
+    if (o->kind != DEFK_PROGRAM_UNIT)
+        return;
+    auto *u = reinterpret_cast<defobj_text *>(o);
+    if (u->live && rc->libraries && rc->libraries->unit_destroy)
+        rc->libraries->unit_destroy(rc, u->live);
+    u->live = 0;
+}
+
 void free_object(run_context *rc, defhandle *object)
 {
     auto *o = lock<defobj_header>(rc, object);
@@ -557,12 +568,7 @@ void free_object(run_context *rc, defhandle *object)
     for (ca_list **l : own_lists(o))
         if (*l)
             calpdestroy(rc->ca, *l);
-    if (o->kind == DEFK_PROGRAM_UNIT) {
-        auto *u = reinterpret_cast<defobj_text *>(o);
-        if (u->live && rc->libraries && rc->libraries->unit_destroy)
-            rc->libraries->unit_destroy(rc, u->live);
-        u->live = 0;
-    }
+    end_live_unit(rc, o);
     // A comment is an object of its own, owned by the module's comment list.
     o->comment = nullptr;
     if (o->name_entry) {
@@ -572,6 +578,18 @@ void free_object(run_context *rc, defhandle *object)
         defmem_free_clear(rc, &o->name_entry);
     }
     defmem_free(rc, object);
+}
+
+// The module's store descriptor, its palette and the storage of its embedded objects, which
+// go however the module's objects do.
+void release_holdings(run_context *rc, defobj_module *m)
+{
+    defmod_free_store_descriptor(rc, m->store_descriptor);
+    m->store_descriptor = nullptr;
+    dmpal_release(rc, m->palette);
+    m->palette = nullptr;
+    if (m->ole_holder && rc->ole_calls)
+        rc->ole_calls->release_object_storage(rc, m);
 }
 } // namespace
 
@@ -583,6 +601,16 @@ void defmod_free(run_context *rc, defhandle *module)
     auto *m = lock<defobj_module>(rc, module);
     if (!m)
         return;
+    // A module closed as the process ends leaves the memory of its objects, their parts and
+    // lists to the exit; its program units' live units still end.
+    if ((m->h.flags & DEFF_CLOSING) != 0 && run_memory_left_to_exit(rc)) {
+        for (int k = 1; k < DEFK_COUNT; ++k)
+            for (int32_t i = 0; m->kind_lists[k] && i < calpnitems(rc->ca, m->kind_lists[k]); ++i)
+                if (auto *o = lock<defobj_header>(rc, item(rc, m->kind_lists[k], i)))
+                    end_live_unit(rc, o);
+        release_holdings(rc, m);
+        return;
+    }
     for (int k = 1; k < DEFK_COUNT; ++k) {
         ca_list *list = m->kind_lists[k];
         if (!list)
@@ -610,12 +638,7 @@ void defmod_free(run_context *rc, defhandle *module)
     defmem_free_clear(rc, &m->h.name);
     for (defhandle **text : {&m->owner, &m->creator, &m->modifier, &m->copyright, &m->req_role})
         defmem_free_clear(rc, text);
-    defmod_free_store_descriptor(rc, m->store_descriptor);
-    m->store_descriptor = nullptr;
-    dmpal_release(rc, m->palette);
-    m->palette = nullptr;
-    if (m->ole_holder && rc->ole_calls)
-        rc->ole_calls->release_object_storage(rc, m);
+    release_holdings(rc, m);
     defmem_free(rc, module);
 }
 

@@ -3031,6 +3031,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // before the run to after it, and the shell ends it when it ends.
     if (!rc->ui_shell)
         qro_bridge_destroy(rc);
+    // Freeing the view's objects and their column maps is most of what the run's end costs.
+    if (run_memory_left_to_exit(rc))
+        static_cast<void>(new rtm_definition(std::move(def)));
 
     return result;
 }

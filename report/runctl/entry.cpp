@@ -565,6 +565,8 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         char cancelled[512];
         std::snprintf(cancelled, sizeof cancelled, "KVX-%04d: %s", 99, msg_text(rc, K25_RUN_WAS_CANCELLED));
         scab_leftover_signals(cancelled, RUN_LOG_FILE_NAME);
+        // The runner's process ends with its run in batch; a nested run has a context of its own.
+        rc->ends_process = 1;
         const int32_t code = run_batch(rc);
         if (code != 0) {
             show_messages(rc);

@@ -443,6 +443,10 @@ struct run_context {
     int32_t failed_logons;
     int32_t profile_flag;
     int32_t caller_batch;    // a nested run: the batch setting of the run that started it
+    // 1 when the process ends once this run has (the runner's own run in batch): what the run
+    // holds only in memory is left to the exit rather than freed piece by piece
+    // (run_memory_left_to_exit).
+    int32_t ends_process;
     int32_t caller_mode;     // how the run's caller started it (run initialisation sets it)
     int32_t result_code;     // result of the output run
     // The statement a database call the user cancelled (1013) left waiting, two words; both
@@ -552,6 +556,18 @@ enum { RUN_RECORD_CHANGED = 0x01, RUN_RECORD_RUNNING = 0x02, RUN_RECORD_OUTPUT =
 // record).
 inline bool trc_active(const run_context *rc) { return rc->trace && rc->trace->active; }
 inline uint8_t trc_options(const run_context *rc) { return rc->trace ? rc->trace->options : uint8_t{0}; }
+
+// Whether the run leaves to the process's exit the memory it would only give back at its end.
+// A checked build frees everything, so that its leak check still sees every block a run loses.
+inline bool run_memory_left_to_exit(const run_context *rc)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool checked = true;
+#else
+    constexpr bool checked = false;
+#endif
+    return !checked && rc->ends_process != 0;
+}
 
 // ---- Run context set-up (run control) -----------------------------------------------
 // A run context of a program type over a new common-area context whose error formatter is

@@ -1111,6 +1111,35 @@ TEST_P(DbTest, AllObjectsListsTheAttachedDatabasesObjectsUnderTheirSchema) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OBJECT_NAME = 'PLAIN'"), "1");
 }
 
+// The file's objects as SQL's upper() names them (ASCII letters only), each with its row of
+// the file's schema as its id; SQLite's own (a key's index) and the interface's, in any case,
+// are left out.
+TEST(SqliteOnly, AllObjectsNamesTheFilesOwnObjectsInCapitalsWithTheirSchemaRows) {
+    using Rows = std::vector<std::vector<std::string>>;
+    TemporaryFolder folder{"upi_all_objects"};
+    const std::string file = (folder.path() / "objects.db").string();
+    Session s;
+    ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
+    s.exec("CREATE TABLE caf\u00e9 (id NUMBER(4) PRIMARY KEY, code VARCHAR2(4) UNIQUE)");
+    s.exec("CREATE TABLE \"Upi_Own\" (x NUMBER(4))");
+    s.exec("CREATE INDEX code_of ON caf\u00e9 (code)");
+    s.exec("CREATE VIEW Listed AS SELECT id FROM caf\u00e9");
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.rows("SELECT OBJECT_NAME, OBJECT_TYPE, STATUS, CREATED, LAST_DDL_TIME, TIMESTAMP FROM ALL_OBJECTS "
+                     "ORDER BY OBJECT_NAME"),
+              (Rows{{"CAF\u00e9", "TABLE", "VALID", "<null>", "<null>", "<null>"},
+                    {"CODE_OF", "INDEX", "VALID", "<null>", "<null>", "<null>"},
+                    {"LISTED", "VIEW", "VALID", "<null>", "<null>", "<null>"}}));
+    EXPECT_EQ(s.one("SELECT count(*) FROM ALL_OBJECTS WHERE OWNER = USER"), "3");
+    int status = 0;
+    const std::string rows = run_command("sqlite3 " + file + " \"SELECT rowid FROM sqlite_schema WHERE name IN "
+                                         "('code_of', 'Listed') ORDER BY lower(name)\"", &status);
+    ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    EXPECT_EQ(s.one("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OBJECT_NAME = 'CODE_OF'") + "\n" +
+                  s.one("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OBJECT_NAME = 'LISTED'") + "\n",
+              rows);
+}
+
 // Keys and trigger columns as both databases' dictionaries show them for the same tables: names
 // written in the definition are kept, unnamed keys get the same generated names.
 TEST_P(DbTest, DictionaryShowsTheSameKeysAndTriggerColumnsOnBothDatabases) {
