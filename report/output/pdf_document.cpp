@@ -107,6 +107,9 @@ uint32_t open_file(pdf_writer *w)
     }
     if (!w->output_file)
         return PDF_ERR_NAME;
+    // The writer gathers what it writes in pieces of its own: a buffer of the stream's would
+    // only copy them again, and sizing it asks the system about the file.
+    setvbuf(w->output_file->stream, nullptr, _IONBF, 0);
     w->written = 0;
     w->pending.clear();
     uint32_t status = pdf_puts(w, "%PDF-1.1\n");
