@@ -177,6 +177,27 @@ ca_buffered_file *scabcreate(ca_context *context, const char *name, const scab_a
     return file;
 }
 
+ca_buffered_file *scabfdopen(ca_context *context, int fd, const char *name)
+{
+    auto *file = static_cast<ca_buffered_file *>(context->allocate(context, sizeof(ca_buffered_file)));
+    if (!file)
+        return nullptr;
+    std::memset(file, 0, sizeof *file);
+    file->mode = SCAB_MODE_WRITE;
+    const uint32_t n = byte_length(context, name);
+    file->name = static_cast<char *>(context->allocate(context, n + 1));
+    if (file->name) {
+        std::memcpy(file->name, name, n);
+        file->name[n] = '\0';
+        file->stream = fdopen(fd, "w");
+    }
+    if (!file->stream) {
+        release(context, file);
+        return nullptr;
+    }
+    return file;
+}
+
 ca_buffered_file *scabopen(ca_context *context, const char *name, const char *mode)
 {
     static const struct {

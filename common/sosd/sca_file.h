@@ -53,6 +53,9 @@ enum { SCAB_TMPNAM_SIZE = 64 };
 #define SCAB_ERR_SETMODE 0x90801015u
 
 ca_buffered_file *scabcreate(ca_context *context, const char *name, const scab_attributes *attributes);
+// A handle that writes through a file already open for writing at its start, under `name`,
+// and closes it with itself; none (the descriptor still the caller's) when it cannot be made.
+ca_buffered_file *scabfdopen(ca_context *context, int fd, const char *name);
 ca_buffered_file *scabopen(ca_context *context, const char *name, const char *mode);
 uint32_t scabdestroy(ca_context *context, ca_buffered_file *file);
 uint32_t scabclose(ca_context *context, ca_buffered_file *file);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ca_context.h"
@@ -129,14 +130,6 @@ bool names_format(run_context *rc, const char *desformat, int32_t message)
     return desformat && text && strcasecmp(desformat, text) == 0;
 }
 
-// A DESNAME that is there and is neither a regular file nor a folder: a device, a pipe, a
-// terminal, which takes the output as it is written.
-bool is_stream(const char *desname)
-{
-    struct stat s{};
-    return stat(desname, &s) == 0 && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode);
-}
-
 // The file a file destination is written to until the run has succeeded: DESNAME's own name (or
 // that of the file a link there leads to) in a private folder beside it, or for a writer that
 // writes that one file, a private file beside it (a folder costs the file system more than the
@@ -147,7 +140,9 @@ struct PrivateOutput {
     std::string target;  // DESNAME as the run was given it, which messages name
     std::string place;   // what the finished file replaces: DESNAME, or the file a link there leads to
     bool alone = false;  // the private file beside DESNAME, not yet in its place
+    int fd = -1;         // that file, open for writing until its writer takes it
     bool linked = false;
+    mode_t kind = 0;     // the type of what DESNAME names (through a link), 0 when nothing is there
     // The folder beside DESNAME: files a killed run left there are removed the first time this
     // process writes there, and this run's are removed by a stopping signal.
     static std::string prepare(const std::filesystem::path &beside, std::string *stem)
@@ -159,27 +154,40 @@ struct PrivateOutput {
         *stem = text;
         return folder;
     }
-    // A link at DESNAME stays a link: its file is what the output replaces, beside it in its
-    // own folder. A folder is refused before the run makes anything for it.
-    bool find_place(const char *desname)
+    // What DESNAME is, looked at once for all that the run asks of it here; a link is followed
+    // only to say what it leads to.
+    void look(const char *desname)
     {
         target = place = desname;
         struct stat s{};
-        linked = lstat(desname, &s) == 0 && S_ISLNK(s.st_mode);
+        const bool there = lstat(desname, &s) == 0;
+        linked = there && S_ISLNK(s.st_mode);
+        if (linked && stat(desname, &s) != 0)
+            s.st_mode = 0;
+        kind = there ? s.st_mode & S_IFMT : 0;
+    }
+    // A DESNAME that is there and is neither a regular file nor a folder: a device, a pipe, a
+    // terminal, which takes the output as it is written.
+    bool stream() const { return kind && !S_ISREG(kind) && !S_ISDIR(kind); }
+    // A link at DESNAME stays a link: its file is what the output replaces, beside it in its
+    // own folder. A folder is refused before the run makes anything for it.
+    bool find_place()
+    {
         if (linked) {
             // Followed by the system as an open would follow it, so that a link it would not
             // follow (one another user planted in a shared folder) takes no output either.
-            const int fd = open(desname, O_PATH | O_CLOEXEC);
-            if (fd < 0)
+            const int followed = open(target.c_str(), O_PATH | O_CLOEXEC);
+            if (followed < 0)
                 return false;
             char resolved[PATH_MAX];
-            const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), resolved, sizeof resolved);
-            close(fd);
+            const ssize_t length =
+                readlink(("/proc/self/fd/" + std::to_string(followed)).c_str(), resolved, sizeof resolved);
+            close(followed);
             if (length <= 0 || size_t(length) >= sizeof resolved)
                 return false;
             place.assign(resolved, size_t(length));
         }
-        if (stat(place.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
+        if (S_ISDIR(kind)) {
             errno = EISDIR;
             return false;
         }
@@ -194,9 +202,9 @@ struct PrivateOutput {
             return raise(rc, MSG_CANNOT_OPEN, target.c_str());
         return raise_file(rc, target, error);
     }
-    bool make(const char *desname)
+    bool make()
     {
-        if (!find_place(desname))
+        if (!find_place())
             return false;
         const std::filesystem::path path(place);
         std::string stem;
@@ -208,11 +216,11 @@ struct PrivateOutput {
         file = (std::filesystem::path(folder) / path.filename()).string();
         return true;
     }
-    // A new file of its own, made so that no one else's file or link can be in its place; it
-    // takes the mode a file the writer makes would have.
-    bool make_alone(const char *desname)
+    // A new file of its own, made so that no one else's file or link can be in its place, and
+    // kept open for its writer; it takes the mode a file the writer makes would have.
+    bool make_alone()
     {
-        if (!find_place(desname))
+        if (!find_place())
             return false;
         const std::filesystem::path beside = std::filesystem::path(place).parent_path();
         std::string stem;
@@ -222,9 +230,8 @@ struct PrivateOutput {
             scab_random_letters(unique, 8);
             const std::string name = stem + unique;
             std::string path = (beside / name).string();
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                close(fd);
                 file = path;
                 alone = true;
                 return true;
@@ -235,6 +242,12 @@ struct PrivateOutput {
         return false;
     }
     bool made() const { return alone || !folder.empty(); }
+    int take_file()
+    {
+        const int taken = fd;
+        fd = -1;
+        return taken;
+    }
     // Puts the finished file in its place, and the files written beside it (an HTML
     // document's pictures and bookmark frames, named after that file) beside it.
     bool commit()
@@ -257,6 +270,8 @@ struct PrivateOutput {
     }
     ~PrivateOutput()
     {
+        if (fd >= 0)
+            close(fd);
         if (alone)
             unlink(file.c_str());
         // A committed folder is empty: removing it needs no listing of what it holds.
@@ -277,7 +292,7 @@ struct BitmapRun {
     out_formatter *f;
     OutputKind kind = KIND_PRINTER;
     std::string name;               // the writer's output name
-    std::string file;               // the file the PDF writer writes, when not its name
+    int file = -1;                  // the open file the PDF writer writes, when not its name
     ca_context *memory = nullptr;
     pdf_writer *pdf = nullptr;
     html_writer *html = nullptr;
@@ -294,6 +309,8 @@ struct BitmapRun {
     ~BitmapRun()
     {
         close_dump();
+        if (file >= 0)
+            close(file);
         // A writer that still exists here belongs to a failed run: it goes unfinished.
         if (pdf)
             pdf_writer_destroy(pdf);
@@ -418,8 +435,8 @@ struct BitmapRun {
             status = pdf_writer_create(memory, nullptr, nullptr, &pdf);
             if (!status)
                 status = pdf_writer_set_name(pdf, name.c_str());
-            if (!status && !file.empty())
-                pdf_writer_set_file(pdf, file.c_str());
+            if (!status && file >= 0)
+                pdf_writer_set_file(pdf, std::exchange(file, -1));
             if (pdf)
                 pdf->page = f->page;
             slots.pdf = pdf;
@@ -834,10 +851,11 @@ int32_t to_standard_output(run_context *rc, const out_request *request, out_form
 
 int32_t out_refuse_desname(run_context *rc, int32_t destination, const char *desname)
 {
-    if (destination != OUT_DEST_FILE || !desname || !*desname || is_stream(desname))
+    if (destination != OUT_DEST_FILE || !desname || !*desname)
         return 0;
     PrivateOutput output;
-    if (output.find_place(desname))
+    output.look(desname);
+    if (output.stream() || output.find_place())
         return 0;
     const int32_t result = output.refuse(rc, errno);
     fmt_report_error_stack(rc, result);
@@ -851,7 +869,7 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
     int32_t first = 0, last = 0;
     if (int32_t e = check_request(rc, request, &first, &last))
         return finish(rc, request, e);
-    BitmapRun run{rc, request, f, KIND_PRINTER, {}, {}, nullptr, nullptr, nullptr, {}, nullptr, nullptr, false, false, {}, nullptr};
+    BitmapRun run{rc, request, f, KIND_PRINTER, {}, -1, nullptr, nullptr, nullptr, {}, nullptr, nullptr, false, false, {}, nullptr};
     if (request->destination != OUT_DEST_PRINTER) {
         if (names_format(rc, request->desformat, MSG_PDF_FORMAT))
             run.kind = KIND_PDF;
@@ -885,7 +903,8 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         // Without a name a printer's file cannot be set up, and a writer has no name to write.
         if (!*target)
             return finish(rc, request, raise(rc, run.kind == KIND_PRINTER ? MSG_CANNOT_OPEN : MSG_NO_OUTPUT_NAME, target));
-        if (is_stream(target)) {
+        private_output.look(target);
+        if (private_output.stream()) {
             // Only a PDF document is one file written from its start to its end: HTML puts its
             // pictures and frames beside its document and renames it, and a printer's file is
             // removed when its job fails.
@@ -896,11 +915,11 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
             // The PDF writer writes one file, named after DESNAME wherever it is written. A
             // folder that takes no new file (read-only, another's) is named with the system's
             // reason.
-            if (run.kind == KIND_PDF ? !private_output.make_alone(target) : !private_output.make(target))
+            if (run.kind == KIND_PDF ? !private_output.make_alone() : !private_output.make())
                 return finish(rc, request, private_output.refuse(rc, errno));
             output = run.kind == KIND_PDF ? std::string(target) : private_output.file;
             if (run.kind == KIND_PDF)
-                run.file = private_output.file;
+                run.file = private_output.take_file();
         }
     } else if (run.kind != KIND_PRINTER) {
         return finish(rc, request, raise(rc, MSG_DESTINATION));
@@ -996,11 +1015,13 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
     // written into.
     PrivateOutput private_output;
     const char *write_to = target;
-    if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file) &&
-        !is_stream(target)) {
-        if (!private_output.make(target))
-            return finish(rc, request, private_output.refuse(rc, errno));
-        write_to = private_output.file.c_str();
+    if (request->destination == OUT_DEST_FILE && !(request->local_file && *request->local_file)) {
+        private_output.look(target);
+        if (!private_output.stream()) {
+            if (!private_output.make())
+                return finish(rc, request, private_output.refuse(rc, errno));
+            write_to = private_output.file.c_str();
+        }
     }
     chr_output *output = nullptr;
     if (chr_open_output(rc, nullptr, request->destination, write_to, request->copies, request->local_file, &output))

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -91,18 +92,24 @@ uint32_t write_info(pdf_writer *w)
 
 uint32_t open_file(pdf_writer *w)
 {
-    scab_attributes attributes{};
-    attributes.kind = SCAB_KIND_OPEN;
-    attributes.mode = SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_TRUNCATE;
-    // The file it is handed is new and empty: truncating it would change nothing but make the
-    // file system start writing it to disk at its close, inside the run.
-    if (!w->file_path.empty())
-        attributes.mode = SCAB_MODE_WRITE;
-    attributes.position = 0;
-    w->output_file =
-        scabcreate(w->memory, w->file_path.empty() ? w->output_name : w->file_path.c_str(), &attributes);
+    if (w->file >= 0) {
+        // The file it is handed is new and empty: truncating it would change nothing but make
+        // the file system start writing it to disk at its close, inside the run.
+        w->output_file = scabfdopen(w->memory, w->file, w->output_name);
+        if (w->output_file)
+            w->file = -1;
+    } else {
+        scab_attributes attributes{};
+        attributes.kind = SCAB_KIND_OPEN;
+        attributes.mode = SCAB_MODE_CREATE | SCAB_MODE_WRITE | SCAB_MODE_TRUNCATE;
+        attributes.position = 0;
+        w->output_file = scabcreate(w->memory, w->output_name, &attributes);
+    }
     if (!w->output_file)
         return PDF_ERR_NAME;
+    // The writer gathers what it writes in pieces of its own: a buffer of the stream's would
+    // only copy them again, and sizing it asks the system about the file.
+    setvbuf(w->output_file->stream, nullptr, _IONBF, 0);
     w->written = 0;
     w->pending.clear();
     uint32_t status = pdf_puts(w, "%PDF-1.1\n");
@@ -311,9 +318,11 @@ uint32_t pdf_writer_set_name(pdf_writer *w, const char *name)
     return w->output_name ? 0 : PDF_ERR_NOMEM;
 }
 
-void pdf_writer_set_file(pdf_writer *w, const char *path)
+void pdf_writer_set_file(pdf_writer *w, int fd)
 {
-    w->file_path = path ? path : "";
+    if (w->file >= 0)
+        close(w->file);
+    w->file = fd;
 }
 
 void pdf_writer_destroy(pdf_writer *w)
@@ -324,6 +333,8 @@ void pdf_writer_destroy(pdf_writer *w)
         flush_pending(w);
         scabclose(w->memory, w->output_file);
     }
+    if (w->file >= 0)
+        close(w->file);
     std::free(w->output_name);
     delete w;
 }

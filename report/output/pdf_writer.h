@@ -204,8 +204,10 @@ struct pdf_writer {
     const esv_global *charset = nullptr;
     char *output_name = nullptr;
     // The file written, when it is not the output's name (which names the document): a run
-    // writes beside its destination and puts the file in its place on success.
-    std::string file_path;
+    // writes beside its destination and puts the file in its place on success, handing over
+    // the file it made open, so that nothing can take its name between the making and the
+    // writing.
+    int file = -1;
     ca_buffered_file *output_file = nullptr;
     uint32_t object_count = 0;
     uint32_t catalog_number = 0, pages_number = 0, kids_number = 0, page_count_number = 0;
@@ -300,9 +302,9 @@ struct pdf_writer {
 uint32_t pdf_writer_create(ca_context *memory, const esv_lang *language, const esv_global *charset,
                            pdf_writer **out);
 uint32_t pdf_writer_set_name(pdf_writer *writer, const char *name);
-// Writes the document named by pdf_writer_set_name to `path` instead: a file there, new and
-// empty, that the writer writes from its start without truncating it.
-void pdf_writer_set_file(pdf_writer *writer, const char *path);
+// Writes the document named by pdf_writer_set_name into the open file `fd` instead: new and
+// empty, open for writing, written from its start; the writer closes it.
+void pdf_writer_set_file(pdf_writer *writer, int fd);
 void pdf_writer_destroy(pdf_writer *writer);
 void pdf_reset_graphics_state(pdf_writer *writer);
 
