@@ -128,11 +128,9 @@ inline void keep(void *block, size_t list)
     CORE_POISON(block, bytes);
 }
 
-}  // namespace
-
-extern "C" {
-
-void *core_alloc(size_t size)
+// A kept block of the request's size step, or a new one. Inline in both entries, so that a
+// cleared block, the run's most common request, costs one call and the clearing.
+inline void *take(size_t size)
 {
     if (!kKeepFreedBlocks || size > kLargestKept)
         return std::malloc(size);
@@ -148,11 +146,20 @@ void *core_alloc(size_t size)
     return std::malloc(list_bytes(list));
 }
 
+}  // namespace
+
+extern "C" {
+
+void *core_alloc(size_t size)
+{
+    return take(size);
+}
+
 void *core_alloc_zeroed(size_t size)
 {
     if (size > kClearedHere)
         return std::calloc(1, size);
-    void *block = core_alloc(size);
+    void *block = take(size);
     if (block)
         std::memset(block, 0, size);
     return block;

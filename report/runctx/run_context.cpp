@@ -34,6 +34,16 @@ void release_reserve(ca_context *ca)
     ca->client = 0;
 }
 
+// A block the run's memory could not give releases the reserve and says so on the stack.
+void *checked(ca_context *ca, void *block)
+{
+    if (!block) {
+        release_reserve(ca);
+        caxer0push(ca, RMEM_ERR_EXHAUSTED);
+    }
+    return block;
+}
+
 }  // namespace
 
 void *rmem_reserve_create()
@@ -50,12 +60,7 @@ void rmem_reserve_free(void *reserve)
 
 void *rmem_ca_alloc(ca_context *ca, size_t size)
 {
-    void *block = caxnmblock(ca, rmem_ca_alloc, size ? size : 4);
-    if (!block) {
-        release_reserve(ca);
-        caxer0push(ca, RMEM_ERR_EXHAUSTED);
-    }
-    return block;
+    return checked(ca, caxnmblock(ca, rmem_ca_alloc, size ? size : 4));
 }
 
 void *rmem_ca_free(ca_context *, void *block)
@@ -66,12 +71,7 @@ void *rmem_ca_free(ca_context *, void *block)
 
 void *rmem_ca_realloc(ca_context *ca, void *block, size_t size)
 {
-    void *moved = std::realloc(block, size ? size : 4);
-    if (!moved) {
-        release_reserve(ca);
-        caxer0push(ca, RMEM_ERR_EXHAUSTED);
-    }
-    return moved;
+    return checked(ca, std::realloc(block, size ? size : 4));
 }
 
 namespace {
@@ -90,13 +90,21 @@ void report_exhausted(run_context *rc, size_t size)
 
 void *rmem_alloc(run_context *rc, size_t size)
 {
-    // Cleared below whatever the entry is, so the run's entry need not clear it first.
-    void *block = caxnmalloc_filled(rc->ca, size);
-    if (!block) {
-        report_exhausted(rc, size);
-        return nullptr;
+    ca_context *ca = rc->ca;
+    // The run's own entry is taken straight, its block cleared once as it is made: the graphics
+    // objects, the formatter's records and the run's lists take and drop thousands of blocks a
+    // page, and the way through the context's entry cost more than the block itself. Another
+    // entry is asked for an uncleared block, which is cleared here whatever that entry is.
+    void *block;
+    if (ca->allocate == rmem_ca_alloc) {
+        block = checked(ca, core_alloc_zeroed(size ? size : 4));
+    } else {
+        block = caxnmalloc_filled(ca, size);
+        if (block)
+            std::memset(block, 0, size);
     }
-    std::memset(block, 0, size);
+    if (!block)
+        report_exhausted(rc, size);
     return block;
 }
 
@@ -110,7 +118,11 @@ void *rmem_realloc(run_context *rc, void *block, size_t size)
 
 void rmem_free(run_context *rc, void *block)
 {
-    if (block)
+    if (!block)
+        return;
+    if (rc->ca->free == rmem_ca_free)
+        core_free(block);
+    else
         rc->ca->free(rc->ca, block);
 }
 

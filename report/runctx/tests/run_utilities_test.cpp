@@ -397,4 +397,43 @@ TEST(RunMemory, OnlyABlockAskedForUnclearedComesUncleared)
     EXPECT_EQ(caxernerrors(ca), 0);
 }
 
+// The run's blocks come cleared, even where a freed block of that size is handed out again,
+// and a run that cannot have one says how many bytes it asked for; the run's own entry, which
+// is taken straight, gives up its reserve as well, as any other entry is asked through the
+// context.
+TEST(RunMemory, TheRunsBlocksComeClearedAndAnExhaustedRunSaysSo)
+{
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the run's entry" : "the common area's entry");
+        TestRun run;
+        ca_context *ca = run.rc->ca;
+        if (!own) {
+            ca_context_attributes a{};
+            a.mask = CAX_ATTR_ALLOC;
+            a.allocate = caxdnalloc;
+            caxset(ca, &a);
+            ASSERT_EQ(ca->allocate, caxdnalloc);
+        }
+        for (size_t size : {size_t(0), size_t(40), size_t(2048), size_t(100000)}) {
+            SCOPED_TRACE(size);
+            auto *dirty = static_cast<unsigned char *>(rmem_alloc(run.rc, size));
+            ASSERT_NE(dirty, nullptr) << "a request of 0 bytes gets a block";
+            std::memset(dirty, 0x3C, size);
+            rmem_free(run.rc, dirty);
+            auto *block = static_cast<unsigned char *>(rmem_alloc(run.rc, size));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(size_t(std::count(block, block + size, 0)), size);
+            rmem_free(run.rc, block);
+        }
+        rmem_free(run.rc, nullptr);
+        EXPECT_EQ(rmem_alloc(run.rc, SIZE_MAX / 2), nullptr);
+        const std::vector<std::string> said = run.messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("KVX-0200: ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(std::to_string(SIZE_MAX / 2) + " bytes"), std::string::npos) << said[0];
+        EXPECT_EQ(caxernerrors(ca), 0) << "the failure is reported, not left on the stack";
+        EXPECT_EQ(ca->client == 0, own) << "the run's entry gives up its reserve";
+    }
+}
+
 }  // namespace
