@@ -62,10 +62,12 @@ int32_t text_width(ut_context *tk, const std::string &text)
     return uitxma(tk, text.data(), static_cast<int32_t>(text.size()), font_of(tk), 0, 0);
 }
 
-void draw_text(ut_context *tk, const std::string &text, int32_t x, int32_t top)
+// A text whose line starts at `top`, its baseline `rise` (the font's ascent) below that: a
+// paint asks the font's ascent once for all its texts.
+void draw_text(ut_context *tk, const std::string &text, int32_t x, int32_t top, int32_t rise)
 {
     uiotx(tk, text.data(), static_cast<int32_t>(text.size()), font_of(tk), static_cast<int16_t>(x),
-          static_cast<int16_t>(top + ascent(tk)), -1);
+          static_cast<int16_t>(top + rise), -1);
 }
 
 // A one-pixel line across or down, cut to the paint's box and a margin: inside the box its
@@ -375,14 +377,15 @@ void paint_log(srv_status_window *ui)
 {
     int32_t index = 0, y = 0;
     size_t start = 0;
+    const int32_t rise = ascent(ui->toolkit), height = line_height(ui->toolkit);
     while (start < ui->log_text.size()) {
         size_t end = ui->log_text.find("\r\n", start);
         if (end == std::string::npos)
             end = ui->log_text.size();
         if (index++ >= ui->log_first_line) {
             uigrsf(ui->toolkit, ui->pens[PEN_BLACK]);
-            draw_text(ui->toolkit, ui->log_text.substr(start, end - start), 2, y);
-            y += line_height(ui->toolkit);
+            draw_text(ui->toolkit, ui->log_text.substr(start, end - start), 2, y, rise);
+            y += height;
         }
         start = end + 2;
     }
@@ -766,18 +769,22 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
     const auto text_reaches_across = [&](int32_t x, const std::string &text) {
         return x + text_width(tk, text) + reach > box.left && x - reach < box.right;
     };
+    const int32_t rise = ascent(tk);
     const int32_t header_top = ui->job_top + kPixelsPerInch / 8;
     const int32_t header_bottom = header_top + ui->row_height;
     for (int i = 0; i < 3; ++i) {
         if (text_reaches(header_top) && text_reaches_across(lefts[i], headers[i])) {
             uigrsf(tk, ui->pens[PEN_BLACK]);
-            draw_text(tk, headers[i], lefts[i], header_top);
+            draw_text(tk, headers[i], lefts[i], header_top, rise);
         }
         line(ui, PEN_BLACK, lefts[i], header_bottom - 1, rights[i], header_bottom - 1, box);
     }
     ui->first_row = header_bottom + 1;
     ui->row_left = number_left;
     ui->row_right = status_right;
+    // The rows' texts as a change of the jobs reads them, for the rows this geometry has room
+    // for: the same rows the loop below paints.
+    row_keys(state, ui->rows_now);
     int32_t top = ui->first_row;
     for (int32_t row = 0; row < lines && top < ui->job_bottom; ++row, top += ui->row_height) {
         const int32_t bottom = std::min(top + ui->row_height, ui->job_bottom);
@@ -786,20 +793,18 @@ void srv_paint_jobs(server_state *state, const ui_rect *exposed)
             fill(ui, PEN_BLACK, number_left, top, status_right, bottom, box);
         if (!text_reaches(top))
             continue;
-        std::string texts[3];
-        row_texts(state, row, texts);
+        const std::string *texts = ui->rows_now[static_cast<size_t>(row)].texts;
         uigrsf(tk, ui->pens[selected ? PEN_WHITE : PEN_BLACK]);
         for (int32_t c = 0; c < 3; ++c) {
             const int32_t x = text_x(tk, c, texts[c], lefts, rights);
             if (text_reaches_across(x, texts[c]))
-                draw_text(tk, texts[c], x, top);
+                draw_text(tk, texts[c], x, top, rise);
         }
     }
     ui->rows_bottom = top;
     // A paint that showed other rows than the last marking expected (a change nobody marked)
     // leaves the next change to repaint the whole pane.
     const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
-    row_keys(state, ui->rows_now);
     if (!std::equal(geometry, geometry + 4, ui->marked_geometry) || ui->marked_drag != w.drag ||
         ui->rows_now != ui->marked_rows)
         ui->marked_rows.clear();
