@@ -505,6 +505,10 @@ TEST_F(Display, TypedTextOutsideTheKeymapAndDeadKeys)
             out += s.message == WIN_DEADCHAR ? U'\u2020' : char32_t(s.wparam);   // a dagger marks a dead key
         return out;
     };
+    // The letters the server's layout lacks on keys of their own first, as a person's layout
+    // holds them: a key xdotool lends for one press is taken back before a loaded loop reads it.
+    ASSERT_TRUE(put_characters_on_keyboard("Grüße €"));
+    settle();
     xdotool("type --delay 40 'Grüße €'");
     settle();
     EXPECT_EQ(characters(), U"Grüße €");
