@@ -562,6 +562,9 @@ typedef struct vg_text_object {
     // 1 when the box measured every line's width on widths_surface, left to right; a change to
     // the text or its fonts makes the box stale or clears it.
     uint8_t widths_kept;
+    // The bytes of the one block that holds the lines, their runs and the runs' texts as a
+    // create or set took them (0: each is its own allocation); a text converted later is its own.
+    uint32_t packed_size;
     const void *widths_surface;
 } vg_text_object;
 

@@ -36,10 +36,28 @@ void free_lines(vg_context *ctx, vg_text_line *lines, uint32_t count) {
     vg_free(ctx, lines);
 }
 
+// True when the text lies in the block that holds the object's lines.
+bool in_block(const vg_text_object *t, const char *text) {
+    const auto at = reinterpret_cast<uintptr_t>(text), start = reinterpret_cast<uintptr_t>(t->lines);
+    return t->packed_size && at >= start && at - start < t->packed_size;
+}
+
 void drop_lines(vg_context *ctx, vg_text_object *t) {
-    free_lines(ctx, t->lines, t->line_count);
+    if (t->packed_size) {
+        for (uint32_t i = 0; i < t->line_count; ++i)
+            for (uint32_t k = 0; k < t->lines[i].count; ++k) {
+                vg_text_run &run = t->lines[i].runs[k];
+                if (!in_block(t, run.text))
+                    vg_free(ctx, run.text);
+                vgfndf(ctx, run.font);
+            }
+        vg_free(ctx, t->lines);
+    } else {
+        free_lines(ctx, t->lines, t->line_count);
+    }
     t->lines = nullptr;
     t->line_count = 0;
+    t->packed_size = 0;
 }
 
 bool bidi_on(const vg_context *ctx) { return ctx->direction && (ctx->direction->flags & 1); }
@@ -208,7 +226,8 @@ vg_status copy_text(vg_context *ctx, const char *text, uint32_t length, char **o
     return s;
 }
 
-// Lines from attribute form into the object.
+// Lines from attribute form into the object: the lines, their runs and the runs' texts in one
+// block, as a page's thousands of texts are each made, drawn and freed once.
 vg_status take_lines(vg_context *ctx, vg_text_object *t, vgot_record *r, uint32_t count) {
     vg_status acc = 0;
     if (!(r->mask & 0x10000))
@@ -217,35 +236,50 @@ vg_status take_lines(vg_context *ctx, vg_text_object *t, vgot_record *r, uint32_
                 r->lines[i].runs[k].description = nullptr;
     if (count == 0)
         return 0;
-    void *p = nullptr;
-    if (merge(acc, vg_alloc(ctx, &p, sizeof(vg_text_line) * count)) || !p)
-        return acc;
-    std::memset(p, 0, sizeof(vg_text_line) * count);
-    t->lines = static_cast<vg_text_line *>(p);
-    t->line_count = count;
+    size_t runs = 0, texts = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const vgot_attribute_line &al = r->lines[i];
         if (al.count == 0 || !al.runs)
             continue;
-        void *q = nullptr;
-        if (merge(acc, vg_alloc(ctx, &q, sizeof(vg_text_run) * al.count)) || !q) {
-            drop_lines(ctx, t);
-            return acc;
-        }
-        std::memset(q, 0, sizeof(vg_text_run) * al.count);
-        t->lines[i].runs = static_cast<vg_text_run *>(q);
+        runs += al.count;
+        for (uint32_t k = 0; k < al.count; ++k)
+            if (al.runs[k].text)
+                texts += al.runs[k].length;
+    }
+    const size_t tables = sizeof(vg_text_line) * count + sizeof(vg_text_run) * runs;
+    // A block past what its size is kept in is more than the memory can give.
+    if (tables + texts > UINT32_MAX) {
+        merge(acc, VG_POOL_NO_MEMORY);
+        return acc;
+    }
+    void *p = nullptr;
+    if (merge(acc, vg_alloc(ctx, &p, tables + texts)) || !p)
+        return acc;
+    std::memset(p, 0, tables);
+    t->lines = static_cast<vg_text_line *>(p);
+    t->line_count = count;
+    t->packed_size = uint32_t(tables + texts);
+    auto *next_run = reinterpret_cast<vg_text_run *>(t->lines + count);
+    char *next_text = static_cast<char *>(p) + tables;
+    for (uint32_t i = 0; i < count; ++i) {
+        const vgot_attribute_line &al = r->lines[i];
+        if (al.count == 0 || !al.runs)
+            continue;
+        t->lines[i].runs = next_run;
         t->lines[i].count = al.count;
+        next_run += al.count;
         for (uint32_t k = 0; k < al.count; ++k) {
             const vgot_attribute_run &ar = al.runs[k];
             vg_text_run &run = t->lines[i].runs[k];
             merge(acc, vgfngh(ctx, ar.font, &run.font, ar.description));
             run.colour = ar.colour;
             run.charset = ctx->charset;
-            if (merge(acc, copy_text(ctx, ar.text, ar.length, &run.text))) {
-                drop_lines(ctx, t);
-                return acc;
+            if (ar.text && ar.length) {
+                std::memcpy(next_text, ar.text, ar.length);
+                run.text = next_text;
+                run.length = ar.length;
+                next_text += ar.length;
             }
-            run.length = run.text ? ar.length : 0;
         }
     }
     return acc;
@@ -545,7 +579,8 @@ vg_status vgotce(vg_context *ctx, vg_object *o) {
             vg_string source{r.text, int32_t(r.length), r.charset}, converted{};
             if (merge(acc, vgusu2u(&ctx->util, &source, &converted)))
                 return acc;
-            vg_free(ctx, r.text);
+            if (!in_block(t, r.text))
+                vg_free(ctx, r.text);
             r.text = converted.text;
             r.length = uint32_t(converted.length);
             r.charset = ctx->charset;

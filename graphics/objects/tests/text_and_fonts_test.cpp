@@ -818,3 +818,30 @@ TEST_F(TextObjects, TheBoxKeepsLineWidthsOnlyWhileTheyHold) {
     ctx.charset = 0;
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
+
+// A run read in another set takes the context's, its text a copy of its own made for it: the
+// texts the object was made with and the copies that took their place go with the object.
+TEST_F(TextObjects, RunsInAnotherSetTakeTheContextsSet) {
+    ctx.charset = 871;
+    const std::string first = "Stra\xDF" "e\n", second = "\xE0 l'\xE9" "cole";
+    vgot_attribute_run runs[] = {{const_cast<char *>(first.c_str()), nullptr, uint32_t(first.size()), 0, nullptr},
+                                 {const_cast<char *>(second.c_str()), nullptr, uint32_t(second.size()), 0, nullptr}};
+    vgot_attribute_line lines[] = {{&runs[0], 1}, {&runs[1], 1}};
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.mask = 0x1 | 0x8;
+    r.lines = lines;
+    r.line_count = 2;
+    r.colour = -1;
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    auto *t = reinterpret_cast<vg_text_object *>(o);
+    ASSERT_EQ(t->line_count, 2u);
+    t->lines[1].runs[0].charset = 31; // as read from a drawing stored in a Latin-1 context
+    ASSERT_EQ(ctx.util.classes[o->cls].ce(&ctx, o), 0u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const vg_text_run &run = t->lines[i].runs[0];
+        EXPECT_EQ(std::string(run.text, run.length), i ? second : first);
+        EXPECT_EQ(run.charset, 871u);
+    }
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+}
