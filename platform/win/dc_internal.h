@@ -135,6 +135,11 @@ void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within = n
 void replay_text(win_dc *dc, cairo_t *cr, size_t from, size_t to);
 // A document's new page: no text, no shape, a raster nothing was drawn on.
 void start_document_page(win_dc *dc);
+// A document page's source in a colour 0x00BBGGRR.
+inline void set_page_colour(cairo_t *cr, uint32_t colour)
+{
+    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
+}
 // The colour a pen, brush or text colour reference takes on the display; the system palette
 // of a display of a new depth; a destroyed context letting go of its palette (palettes.cpp).
 uint32_t device_colour(const win_dc *dc, uint32_t reference);

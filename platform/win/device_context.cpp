@@ -1327,8 +1327,7 @@ int win_dc_end_page(win_dc *dc)
             }
             cairo_set_matrix(cr, &op.matrix);
             cairo_append_path(cr, op.path.get());
-            cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
-                                 ((op.colour >> 16) & 0xFF) / 255.0);
+            win_internal::set_page_colour(cr, op.colour);
             if (op.stroke) {
                 cairo_set_line_width(cr, op.line_width);
                 cairo_set_line_cap(cr, op.cap);

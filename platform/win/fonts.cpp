@@ -1213,8 +1213,7 @@ void replay_text(win_dc *dc, cairo_t *cr, size_t from, size_t to)
             cairo_rotate(cr, -op.angle * M_PI / 1800.0);
         }
         set_font(cr, op.font, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_source_rgb(cr, (op.colour & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0,
-                             ((op.colour >> 16) & 0xFF) / 255.0);
+        set_page_colour(cr, op.colour);
         cairo_show_glyphs(cr, run.data(), int(run.size()));
         cairo_restore(cr);
         a = b;
