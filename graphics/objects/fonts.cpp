@@ -207,10 +207,11 @@ void vgfndf(vg_context *ctx, uint16_t index) {
     vg_font_entry *e = entry(ctx, index);
     if (!e || e->uses <= 0)
         return;
-    if (--e->uses == 0) {
-        free_face(ctx, &e->description);
-        e->font = nullptr;
-    }
+    // An entry still used keeps the table.
+    if (--e->uses > 0)
+        return;
+    free_face(ctx, &e->description);
+    e->font = nullptr;
     for (uint16_t i = 0; i < ctx->fonts->count; ++i)
         if (ctx->fonts->entries[i].uses > 0)
             return;
