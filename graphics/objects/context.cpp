@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hfk_commands.h"
+#include "kolvane.h"
 #include "objects_internal.h"
 
 namespace {
@@ -83,6 +84,24 @@ vg_status vg_pool_context(const vg_context *parent, vg_context *derived, vgu_poo
     // Handle 0 stands for "no block": the first bytes of the pool are never handed out.
     void *pad = nullptr;
     return vg_alloc(derived, &pad, 4);
+}
+
+void vg_set_current_surface(vg_context *ctx, void *surface) {
+    ctx->current_surface = surface;
+    ctx->surface_type_known = false;
+}
+
+int32_t vg_current_surface_type(vg_context *ctx) {
+    if (ctx->surface_type_known && ctx->surface_type_of == ctx->current_surface)
+        return ctx->surface_type;
+    ui_surface_info info{};
+    info.mask = 0x1;
+    if (uisfg(ctx->util.toolkit, static_cast<ui_surface *>(ctx->current_surface), &info) != 0)
+        return 0;
+    ctx->surface_type = info.type;
+    ctx->surface_type_of = ctx->current_surface;
+    ctx->surface_type_known = true;
+    return info.type;
 }
 
 void vg_pool_release(vg_context *derived) {

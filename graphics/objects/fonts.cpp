@@ -198,12 +198,8 @@ void *vgfngf(vg_context *ctx, uint16_t index) {
     const vg_font_entry *e = entry(ctx, index);
     if (!e)
         return nullptr;
-    if (ctx->current_surface) {
-        ui_surface_info info{};
-        info.mask = 0x1;
-        if (uisfg(ctx->util.toolkit, static_cast<ui_surface *>(ctx->current_surface), &info) == 0 && info.type == 2)
-            return uifnre(ctx->util.toolkit, static_cast<ui_font *>(e->font), static_cast<ui_surface *>(ctx->current_surface));
-    }
+    if (ctx->current_surface && vg_current_surface_type(ctx) == 2)
+        return uifnre(ctx->util.toolkit, static_cast<ui_font *>(e->font), static_cast<ui_surface *>(ctx->current_surface));
     return e->font;
 }
 
@@ -211,10 +207,11 @@ void vgfndf(vg_context *ctx, uint16_t index) {
     vg_font_entry *e = entry(ctx, index);
     if (!e || e->uses <= 0)
         return;
-    if (--e->uses == 0) {
-        free_face(ctx, &e->description);
-        e->font = nullptr;
-    }
+    // An entry still used keeps the table.
+    if (--e->uses > 0)
+        return;
+    free_face(ctx, &e->description);
+    e->font = nullptr;
     for (uint16_t i = 0; i < ctx->fonts->count; ++i)
         if (ctx->fonts->entries[i].uses > 0)
             return;

@@ -201,7 +201,12 @@ typedef struct vg_colour_fields {
 struct vg_context {
     // The utilities' part: memory and pointer-slot entries, toolkit handle, drawing table.
     graphics_context util;
-    void *current_surface; // toolkit surface, 0 none
+    void *current_surface; // toolkit surface, 0 none; changed only through vg_set_current_surface
+    // The toolkit's type of the current surface, asked once a setting: a drawing asks it for
+    // every text it measures and draws. Known while surface_type_of is the current surface.
+    int32_t surface_type;
+    void *surface_type_of;
+    bool surface_type_known;
     uint32_t charset;
     vg_rect change_box;
     uint8_t class_count; // classes in util.classes
@@ -325,6 +330,12 @@ void vg_context_over_toolkit(vg_context *ctx, ut_context *toolkit);
 // from where they are read. vg_pool_release frees every block.
 vg_status vg_pool_context(const vg_context *parent, vg_context *derived, vgu_pool *pool, uint32_t block_size);
 void vg_pool_release(vg_context *derived);
+// The toolkit surface the context draws on from now (null for none): every change of
+// current_surface goes through here, so what the context keeps of the surface is asked again.
+void vg_set_current_surface(vg_context *ctx, void *surface);
+// The toolkit's type of the current surface (1 window, 2 printer, 3 pixmap, 4 bitmap); 0 when
+// the toolkit cannot say.
+int32_t vg_current_surface_type(vg_context *ctx);
 enum { VG_STORED_VERSION = 20015 };
 
 // Memory through the context's entries.

@@ -425,10 +425,8 @@ vg_status vgoidr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_vi
     const int16_t clip[4] = {int16_t(left + ox), int16_t(top + oy), int16_t(right - left), int16_t(bottom - top)};
     uigrsc(tk, clip);
     auto *image = static_cast<ui_image_source *>(e->image);
-    ui_surface_info kind{};
-    kind.mask = 0x1;
-    const bool cached = uisfg(tk, static_cast<ui_surface *>(ctx->current_surface), &kind) == 0 &&
-                        (kind.type == 1 || kind.type == 3);
+    const int32_t kind = vg_current_surface_type(ctx);
+    const bool cached = kind == 1 || kind == 3;
     ui_image_source_desc d{};
     d.mask = UI_IMS_SIZE;
     if (cached) {

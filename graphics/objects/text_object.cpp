@@ -123,6 +123,22 @@ vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *
     return 0;
 }
 
+// A value scaled by num/den through vgunsc, the last one kept with its result.
+struct kept_conversion {
+    int32_t value = 0, num = 0, den = 0, result = 0;
+    bool known = false;
+    vg_status convert(int32_t v, int32_t n, int32_t d, int32_t *out) {
+        if (known && v == value && n == num && d == den) {
+            *out = result;
+            return 0;
+        }
+        const vg_status s = vgunsc(v, n, d, 0, out);
+        known = s == 0;
+        value = v, num = n, den = d, result = *out;
+        return s;
+    }
+};
+
 int32_t spacing(const vg_text_object *t, int32_t h) {
     switch (t->style & 3) {
     case 1: return h / 2;
@@ -152,6 +168,9 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
         // One measure for every line of every text: a page's boxes measure thousands of lines,
         // and measuring a line never comes back here.
         static thread_local line_measure m;
+        // The lines of a page's texts take the heights of a few fonts: the last height's
+        // conversion to drawing units is kept.
+        static thread_local kept_conversion height;
         for (uint32_t i = 0; i < t->line_count; ++i) {
             m.clear();
             const vg_status s = measure_line(ctx, t->lines[i], &m);
@@ -161,7 +180,7 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
             int32_t w = 0, h = 0;
             vg_status acc = 0;
             if (merge(acc, vgunsc(m.width, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &w)) ||
-                merge(acc, vgunsc(m.height, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &h)))
+                merge(acc, height.convert(m.height, ctx->util.units_per_inch_y, ctx->dpi_y, &h)))
                 return acc;
             widest = std::max(widest, w);
             last = spacing(t, h);

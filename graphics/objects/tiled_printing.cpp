@@ -39,7 +39,7 @@ struct saved_state {
     saved_state(vg_context *c, ui_surface *p)
         : ctx(c), printer(p), surface(c->current_surface), dpi_x(c->dpi_x), dpi_y(c->dpi_y), fonts(c->fonts) {}
     ~saved_state() {
-        ctx->current_surface = surface;
+        vg_set_current_surface(ctx, surface);
         ctx->dpi_x = dpi_x;
         ctx->dpi_y = dpi_y;
         if (palette_set) {
@@ -72,7 +72,7 @@ vg_status vgptc(vg_context *ctx, void *surface, uint8_t order, int32_t width, in
     auto *printer = static_cast<ui_surface *>(surface);
     vg_status acc = 0;
     saved_state saved(ctx, printer);
-    ctx->current_surface = printer;
+    vg_set_current_surface(ctx, printer);
 
     ui_surface_info info{};
     info.mask = 0x42;

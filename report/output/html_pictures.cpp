@@ -84,7 +84,7 @@ ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_pict
     const int16_t dpi_x = ctx->dpi_x, dpi_y = ctx->dpi_y;
     vg_font_table *fonts = ctx->fonts;
     page->writers = nullptr;
-    ctx->current_surface = pixmap;
+    vg_set_current_surface(ctx, pixmap);
     ctx->dpi_x = ctx->dpi_y = int16_t(dpi);
     vg_font_table *copy = nullptr;
     vg_status status = vgfncp(ctx, fonts, &copy);
@@ -106,7 +106,7 @@ ui_surface *draw_drawing(ut_context *tk, fmt_page_context *page, const html_pict
         vgfnde(ctx);
     }
     ctx->fonts = fonts;
-    ctx->current_surface = surface;
+    vg_set_current_surface(ctx, surface);
     ctx->dpi_x = dpi_x;
     ctx->dpi_y = dpi_y;
     page->writers = writers;

@@ -387,7 +387,7 @@ struct BitmapRun {
 
     int end_drawing()
     {
-        f->page->graphics.current_surface = measured_on;
+        vg_set_current_surface(&f->page->graphics, measured_on);
         drawing = false;
         return uisfde(toolkit());
     }
@@ -486,7 +486,7 @@ struct BitmapRun {
             win_set_abort_proc(ssuiapdc_DC(toolkit()), prt_abort_proc);
             drawing = job = true;
             measured_on = ctx->current_surface;
-            ctx->current_surface = printer;
+            vg_set_current_surface(ctx, printer);
             if (uiprnp(toolkit()))
                 return raise(rc, MSG_PRINTER_PAGE);
             if (spooled.empty())

@@ -81,9 +81,9 @@ uint32_t page_draw_groups(run_context *rc, vg_context *ctx, page_cache *cache, p
         // The boxes are measured on the page context's own surface; the screen draws with the
         // screen's fonts, at its own resolution.
         void *measured_on = ctx->current_surface;
-        ctx->current_surface = nullptr;
+        vg_set_current_surface(ctx, nullptr);
         const vg_status status = vg_draw(ctx, group, clip, view);
-        ctx->current_surface = measured_on;
+        vg_set_current_surface(ctx, measured_on);
         if (status && !tolerated(status)) {
             *graphics_status = status;
             caxer0push(rc->ca, MSG_GRAPHICS);

@@ -1894,7 +1894,7 @@ struct Pages {
         page.graphics.util.release = gctx_mem_free;
         page.graphics.util.user_data = rc;
         measuring_printer = uiprc(toolkit, nullptr);
-        page.graphics.current_surface = measuring_printer;
+        vg_set_current_surface(&page.graphics, measuring_printer);
         ui_font_request request{};
         request.mask = UIFNR_FACE | UIFNR_SIZE;
         request.face = {const_cast<char *>("Courier New"), -1, 0};

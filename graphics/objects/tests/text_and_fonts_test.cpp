@@ -133,6 +133,48 @@ TEST_F(TextObjects, AToolkitFontFindsItsOwnEntryAfterTheTableChanged) {
     EXPECT_EQ(vgfnga(&ctx, last)->size, asked.size);
 }
 
+// A text's font is the printer's own while the context draws on a printer and the table's own
+// on any other surface, whichever surface the context drew on before: the printer, a pixmap,
+// the printer again, none.
+TEST_F(TextObjects, TheFontOfATextFollowsEachSurfaceTheContextIsGiven) {
+    TemporaryFolder folder("hasquel-surfaces");
+    const std::string path = folder.file("surfaces.pdf");
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
+    ui_surface *printer = uiprc(toolkit, &job);
+    ASSERT_NE(printer, nullptr);
+    ui_pixmap_request pr{};
+    pr.mask = 0x1;
+    pr.width = 40;
+    pr.height = 20;
+    ui_surface *pixmap = uipmc(toolkit, &pr);
+    ASSERT_NE(pixmap, nullptr);
+    ui_font *arial = font("Arial", 1200);
+    vg_font_description d = described("Arial", 1200);
+    uint16_t index = 0;
+    ASSERT_EQ(vgfnae(&ctx, arial, &d, &index), 0u);
+    const auto surface_of = [&](void *f) {
+        ui_font_request r{};
+        r.mask = 0x1;
+        EXPECT_EQ(uifng(toolkit, static_cast<ui_font *>(f), &r), 0);
+        return r.surface;
+    };
+    vg_set_current_surface(&ctx, printer);
+    void *on_printer = vgfngf(&ctx, index);
+    EXPECT_NE(on_printer, arial);
+    EXPECT_EQ(surface_of(on_printer), printer);
+    vg_set_current_surface(&ctx, pixmap);
+    EXPECT_EQ(vgfngf(&ctx, index), arial);
+    vg_set_current_surface(&ctx, printer);
+    EXPECT_EQ(vgfngf(&ctx, index), on_printer);
+    vg_set_current_surface(&ctx, nullptr);
+    EXPECT_EQ(vgfngf(&ctx, index), arial);
+    uipmd(toolkit, pixmap);
+    uiprd(toolkit, printer);
+}
+
 TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
     ui_font *a = font("Arial", 1000);
     vg_font_description da = described("Arial", 1000);
@@ -325,7 +367,7 @@ TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     ASSERT_NE(printer, nullptr);
     ASSERT_EQ(uisfdb(toolkit, printer), 0);
     ASSERT_EQ(uiprnp(toolkit), 0);
-    ctx.current_surface = printer;
+    vg_set_current_surface(&ctx, printer);
     ctx.dpi_x = ctx.dpi_y = 72;
     ui_font *f = font("Arial", 1400, printer);
     ASSERT_NE(f, nullptr);
@@ -360,7 +402,7 @@ TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     ASSERT_EQ(uisfde(toolkit), 0);
     ASSERT_EQ(uiprqj(toolkit, printer), 0);
     uiprd(toolkit, printer);
-    ctx.current_surface = nullptr;
+    vg_set_current_surface(&ctx, nullptr);
 
     const std::vector<word> words = pdf_words(path);
     ASSERT_EQ(words.size(), 9u);
@@ -690,7 +732,7 @@ TEST_F(TextObjects, ZoomedViewDrawsWithDoubledFonts) {
     ASSERT_NE(printer, nullptr);
     ASSERT_EQ(uisfdb(toolkit, printer), 0);
     ASSERT_EQ(uiprnp(toolkit), 0);
-    ctx.current_surface = printer;
+    vg_set_current_surface(&ctx, printer);
     ctx.dpi_x = ctx.dpi_y = 72;
     ui_font *f = font("Arial", 1200, printer);
     ASSERT_NE(f, nullptr);
@@ -722,7 +764,7 @@ TEST_F(TextObjects, ZoomedViewDrawsWithDoubledFonts) {
     ASSERT_EQ(uisfde(toolkit), 0);
     ASSERT_EQ(uiprqj(toolkit, printer), 0);
     uiprd(toolkit, printer);
-    ctx.current_surface = nullptr;
+    vg_set_current_surface(&ctx, nullptr);
 
     const std::vector<word> words = pdf_words(path);
     ASSERT_EQ(words.size(), 2u);
@@ -788,9 +830,9 @@ TEST_F(TextObjects, TheBoxKeepsLineWidthsOnlyWhileTheyHold) {
 
     // Drawn on another surface than the one the box measured on.
     int surface = 0;
-    ctx.current_surface = &surface;
+    vg_set_current_surface(&ctx, &surface);
     EXPECT_EQ(kept(1), -1);
-    ctx.current_surface = nullptr;
+    vg_set_current_surface(&ctx, nullptr);
     EXPECT_EQ(kept(1), toolkit_width(1));
 
     // Measured without measuring, right to left, or not at all because the text is wrapped.

@@ -86,7 +86,7 @@ protected:
         ASSERT_NE(*printer, nullptr);
         ASSERT_EQ(uisfdb(toolkit, *printer), 0);
         ASSERT_EQ(uiprnp(toolkit), 0);
-        ctx.current_surface = *printer;
+        vg_set_current_surface(&ctx, *printer);
         ctx.dpi_x = ctx.dpi_y = 72;
     }
     void TearDown() override
@@ -263,7 +263,7 @@ TEST_F(PdfDraw, CentredTextLinesKeepTheirPlaces)
     ASSERT_EQ(uisfde(toolkit), 0);
     ASSERT_EQ(uiprqj(toolkit, printer), 0);
     uiprd(toolkit, printer);
-    ctx.current_surface = nullptr;
+    vg_set_current_surface(&ctx, nullptr);
     run("qpdf --check " + pdf);
 
     const vg_rect box = reinterpret_cast<vg_text_object *>(o)->box;
@@ -358,7 +358,7 @@ TEST_F(PdfDraw, EachTextIsShownInItsOwnFontWhateverCameBefore)
     ASSERT_EQ(uisfde(toolkit), 0);
     ASSERT_EQ(uiprqj(toolkit, printer), 0);
     uiprd(toolkit, printer);
-    ctx.current_surface = nullptr;
+    vg_set_current_surface(&ctx, nullptr);
     run("qpdf --check " + pdf);
 
     // The font each word is shown in, from the page's text operators.

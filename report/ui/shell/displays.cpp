@@ -202,7 +202,7 @@ disp_context *disp_create(run_context *rc, ut_context *tk, ui_event_callback, vo
     g.commands = static_cast<const vg_command_row *>(command_table);
     g.command_count = command_table ? command_count : 0;
     g.util.units_per_inch_x = g.util.units_per_inch_y = 8192;
-    g.current_surface = surface;
+    vg_set_current_surface(&g, surface);
     ui_surface_info info{};
     info.mask = 0x40;
     if (const int status = uisfg(g.util.toolkit, surface, &info); status != 0) {

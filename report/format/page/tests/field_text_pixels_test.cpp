@@ -308,7 +308,7 @@ TEST_F(FieldTextPixels, FontsAreMatchedToTheMeasuringPrinter)
     ASSERT_NE(entries[1].font, nullptr);
     vg_font_table table{entries, 2};
     ctx.fonts = &table;
-    ctx.current_surface = printer;
+    vg_set_current_surface(&ctx, printer);
 
     const auto described = [&](ui_font *font) {
         ui_font_request got{};
@@ -330,7 +330,7 @@ TEST_F(FieldTextPixels, FontsAreMatchedToTheMeasuringPrinter)
     EXPECT_EQ(fvt_resolve_font(&ctx, 2, &identity, &font), 0x9FFF0521u);
     EXPECT_EQ(font, nullptr);
 
-    ctx.current_surface = nullptr;
+    vg_set_current_surface(&ctx, nullptr);
     ctx.fonts = nullptr;
     uiprd(toolkit, printer);
 }
