@@ -2945,7 +2945,10 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
 // ones zigzagged), and pointers into this run's own layout and looks, which outlive the file,
 // are kept as their distance from the one before in the same place: a page's texts mostly
 // repeat their objects, frames and looks, so each of them takes a byte or two where the
-// fixed-size form took eight, and the file a page goes to is several times shorter.
+// fixed-size form took eight, and the file a page goes to is several times shorter. A row's
+// texts repeat the row before's column by column: a text whose object one of the few texts
+// before it had names that text, and takes its layout from it; a path's frames and serials
+// count from the same level of the text before.
 struct page_writer {
     // The bytes written are those of `bytes` up to `at`, and `bytes` grows ahead of them so that
     // a number costs no more than its own bytes. `bytes` is the run's, kept from page to page, so
@@ -2983,9 +2986,11 @@ struct page_writer {
     }
     void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     // A value told by its difference from the last one of its place.
-    void relative(uint64_t v, int place)
+    void relative(uint64_t v, int place) { relative(v, place, last[place]); }
+    // The same from another value, the new one still the place's last.
+    void relative(uint64_t v, int place, uint64_t from)
     {
-        signed_number(static_cast<int64_t>(v - last[place]));
+        signed_number(static_cast<int64_t>(v - from));
         last[place] = v;
     }
     void pointer(const void *p, int place) { relative(reinterpret_cast<uintptr_t>(p), place); }
@@ -3024,7 +3029,8 @@ struct page_reader {
         const uint64_t v = number();
         return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1));
     }
-    uint64_t relative(int place) { return last[place] += static_cast<uint64_t>(signed_number()); }
+    uint64_t relative(int place) { return relative(place, last[place]); }
+    uint64_t relative(int place, uint64_t from) { return last[place] = from + static_cast<uint64_t>(signed_number()); }
     template <typename T> T *pointer(int place) { return reinterpret_cast<T *>(static_cast<uintptr_t>(relative(place))); }
     void text(std::string &t)
     {
@@ -3038,6 +3044,8 @@ enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
 // A written-out text starts with which of its rarer parts follow: most texts are not turned,
 // raised, coded or linked, and share the frames they were placed in with the text before.
 constexpr uint64_t kDrawn = 1, kInMargin = 2, kRise = 4, kTurned = 8, kCodes = 16, kLinks = 32, kSamePath = 64;
+// How many texts back a text may find one of its own object.
+constexpr size_t kRecentTexts = 8;
 
 // Blocks of the virtual-memory file stay well inside its pages: a character run's are a little
 // over 4 kilobytes, a bitmap run's 64. Fewer, larger blocks keep the file's purges short.
@@ -3091,6 +3099,10 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
     page_writer w(run->page_bytes);
     w.room(kept.count * 16);
     const frame_path_list *path_before = nullptr;
+    // The texts written last, so that one of an object that a few texts before had (the same
+    // column of the row before) names that text instead of the object.
+    const pending_text *recent[kRecentTexts] = {};
+    size_t written = 0;
     for (const pending_text &p : run->page) {
         if (p.replaced)
             continue;
@@ -3103,14 +3115,25 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         // Fourteen numbers at most besides the codes, the path and the links, and the texts.
         w.room(page_writer::kNumberSize * (14 + 2 * p.codes.size() + 2 * p.path.size() + 5) + p.text.size() +
                link_bytes);
-        const bool same_path = path_before && path_before->size() == p.path.size() &&
-                               std::equal(p.path.begin(), p.path.end(), path_before->begin());
+        const frame_path_list *before = path_before;
+        const bool same_path = before && before->size() == p.path.size() &&
+                               std::equal(p.path.begin(), p.path.end(), before->begin());
         path_before = &p.path;
         const uint64_t flags = (p.drawn ? kDrawn : 0) | (p.in_margin ? kInMargin : 0) | (p.rise ? kRise : 0) |
                                (p.angle || p.centre_x || p.centre_y ? kTurned : 0) |
                                (p.codes.empty() ? 0 : kCodes) | (links ? kLinks : 0) | (same_path ? kSamePath : 0);
         w.number(flags);
-        w.pointer(p.object, kAtObject);
+        size_t back = 0;
+        for (size_t k = 1; k <= std::min(written, kRecentTexts) && !back; ++k)
+            if (recent[(written - k) % kRecentTexts]->object == p.object)
+                back = k;
+        const pending_text *like = back ? recent[(written - back) % kRecentTexts] : nullptr;
+        recent[written++ % kRecentTexts] = &p;
+        w.number(back);
+        if (like)
+            w.last[kAtObject] = reinterpret_cast<uintptr_t>(p.object);
+        else
+            w.pointer(p.object, kAtObject);
         w.signed_number(p.x);
         w.signed_number(p.y);
         if (flags & kRise)
@@ -3131,13 +3154,18 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             }
         }
         if (!(flags & kSamePath)) {
+            // Each level from the same level of the text before, where it had one: a record's
+            // texts are in the frames of the record before it, and its own serial is one on.
             w.number(p.path.size());
-            for (const auto &[frame, serial] : p.path) {
-                w.pointer(frame, kAtFrame);
-                w.relative(serial, kAtSerial);
+            for (size_t level = 0; level < p.path.size(); ++level) {
+                const bool beside = before && level < before->size();
+                w.relative(reinterpret_cast<uintptr_t>(p.path[level].frame), kAtFrame,
+                           beside ? reinterpret_cast<uintptr_t>((*before)[level].frame) : w.last[kAtFrame]);
+                w.relative(p.path[level].serial, kAtSerial, beside ? (*before)[level].serial : w.last[kAtSerial]);
             }
         }
-        w.pointer(p.layout, kAtLayout);
+        w.relative(reinterpret_cast<uintptr_t>(p.layout), kAtLayout,
+                   like ? reinterpret_cast<uintptr_t>(like->layout) : w.last[kAtLayout]);
         if (flags & kLinks) {
             for (const std::string &link : p.links)
                 w.text(link);
@@ -3218,7 +3246,12 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         const uint64_t flags = r.number();
         p.drawn = flags & kDrawn;
         p.in_margin = flags & kInMargin;
-        p.object = r.pointer<const char>(kAtObject);
+        const size_t back = static_cast<size_t>(r.number());
+        const pending_text *like = back && back <= i ? &texts[i - back] : nullptr;
+        if (like)
+            r.last[kAtObject] = reinterpret_cast<uintptr_t>(p.object = like->object);
+        else
+            p.object = r.pointer<const char>(kAtObject);
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
         p.rise = flags & kRise ? int32_t(r.signed_number()) : 0;
@@ -3241,12 +3274,17 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
             p.path = texts[i - 1].path;
         } else {
             p.path.resize(static_cast<size_t>(r.number()));
-            for (auto &[frame, serial] : p.path) {
-                frame = r.pointer<const fmt_lobj>(kAtFrame);
-                serial = r.relative(kAtSerial);
+            const frame_path_list *before = i ? &texts[i - 1].path : nullptr;
+            for (size_t level = 0; level < p.path.size(); ++level) {
+                const bool beside = before && level < before->size();
+                auto &[frame, serial] = p.path.begin()[level];
+                frame = reinterpret_cast<const fmt_lobj *>(static_cast<uintptr_t>(
+                    r.relative(kAtFrame, beside ? reinterpret_cast<uintptr_t>((*before)[level].frame) : r.last[kAtFrame])));
+                serial = r.relative(kAtSerial, beside ? (*before)[level].serial : r.last[kAtSerial]);
             }
         }
-        p.layout = r.pointer<const fmt_lobj>(kAtLayout);
+        p.layout = reinterpret_cast<const fmt_lobj *>(static_cast<uintptr_t>(
+            r.relative(kAtLayout, like ? reinterpret_cast<uintptr_t>(like->layout) : r.last[kAtLayout])));
         if (flags & kLinks) {
             for (std::string &link : p.links)
                 r.text(link);

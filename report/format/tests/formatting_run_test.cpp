@@ -1801,6 +1801,30 @@ TEST(FormattingRun, PagesKeepOutputTreesOfWhatTheirObjectsPlaced)
     EXPECT_EQ(body, nullptr);
 }
 
+// A held page long enough to be packed comes back with the same outputs: a row per record, each
+// naming its own record's text, in every page.
+TEST(FormattingRun, PackedHeldPagesKeepARowPerRecord)
+{
+    Report r(150);
+    r.with_margin_counters();
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+    ASSERT_EQ(got, 3);
+    for (int32_t page = 1; page <= 3; ++page) {
+        std::string rows;
+        int32_t row = 0;
+        for (const std::string &placed : r.page(page))
+            if (placed.rfind("F_NAME@", 0) == 0)
+                rows += (row ? " row@0," : "row@0,") + std::to_string(row++) + "[F_NAME@0,0=" +
+                        placed.substr(placed.find('=') + 1) + "]";
+        ASSERT_GT(row, 10) << page;
+        const lout_instance *margin = nullptr, *body = nullptr;
+        ASSERT_EQ(fmt_page_outputs(r.rc, page, &margin, &body), 0u);
+        EXPECT_EQ(tree_of(r.rc, body), "M_BODY@0,2[R_ROWS@0,0[" + rows + "]]") << page;
+    }
+}
+
 // An output that draws each page once takes the page's trees: they are the same trees, the
 // run keeps none of them any longer, and the page's recorder entries stay until the page is
 // given up.
