@@ -230,7 +230,9 @@ bool g_display_chosen = false;
 bool g_display_refused = false;     // asked for and not reachable: no window can be made
 std::string g_display_missing;      // why the windows stay off the screen when nobody asked
 std::atomic<bool> g_headless_asked{false};
-const win_display *g_display = nullptr;
+// Set once, under g_display_lock when the display is chosen; every look at the queue reads it
+// without the lock.
+std::atomic<const win_display *> g_display{nullptr};
 thread_local bool t_from_display = false;   // applying what the display reported: no echo
 
 const win_display *load_display_module(char *error, size_t size)
@@ -286,8 +288,9 @@ bool choose_display(std::string *why = nullptr)
         return true;
     }
     char error[512] = "";
-    g_display = load_display_module(error, sizeof error);
-    if (!g_display) {
+    const win_display *loaded = load_display_module(error, sizeof error);
+    g_display.store(loaded, std::memory_order_release);
+    if (!loaded) {
         g_display_missing = error;
         if (why)
             *why = g_display_missing;
@@ -305,8 +308,7 @@ bool choose_display(std::string *why = nullptr)
 
 const win_display *display()
 {
-    std::lock_guard<std::mutex> hold(g_display_lock);
-    return g_display;
+    return g_display.load(std::memory_order_acquire);
 }
 
 // Below, with the input entries they call: the display's events taken in by the thread, and
