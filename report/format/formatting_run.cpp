@@ -650,13 +650,22 @@ void collect(fmt_run_data *run, fmt_lobj *object)
         collect(run, object->children[i]);
 }
 
+// Every instance freed is dropped or made again at once after, so only what it holds is given
+// up: a record's reset frees each of its objects' instances, most of which hold none of these
+// parts (their text block and lines are kept for the next record), and a call for each part
+// that is not there was a good part of the reset.
 void free_instance(run_context *rc, instance &inst)
 {
-    text_free_segments(rc, inst.out.segments, inst.out.segment_count);
-    lout_text_free_lines(rc, &inst.out);
-    bpref_free_states(rc, inst.copies, inst.copy_count);
-    bppc_list_free(rc, &inst.codes);
-    fmt_free_attributes(rc, inst.attributes.release());
+    if (inst.out.segments)
+        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+    if (inst.out.lines)
+        lout_text_free_lines(rc, &inst.out);
+    if (inst.copies)
+        bpref_free_states(rc, inst.copies, inst.copy_count);
+    if (inst.codes)
+        bppc_list_free(rc, &inst.codes);
+    if (inst.attributes)
+        fmt_free_attributes(rc, inst.attributes.release());
 }
 
 void release_positions(run_context *rc, std::vector<fmt_group_state *> &positions)
