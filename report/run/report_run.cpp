@@ -905,16 +905,16 @@ struct PageSums {
         }
         show();
     }
-    // Each page summary's running value into its column, where the page's fields read it.
+    // Each page summary's running value into its column, where the page's fields read it: made
+    // in the column's own bytes, as every record of the page shows the totals again.
     void show() const
     {
         for (uint16_t k : fields) {
             rge_cache_field *f = report->fields[k].get();
-            std::vector<uint8_t> value;
+            std::vector<uint8_t> &value = f->column->value;
             uint8_t null = 1;
             if (rgacc_result(f->acc, &value, &null) != 0)
                 value.clear(), null = 1;
-            f->column->value = value;
             f->column->value_length = static_cast<uint32_t>(value.size());
             f->column->null_indicator = null ? 255 : 0;
         }
