@@ -152,6 +152,15 @@ void store_unicode_cell(page_buffer *page, int32_t row, int32_t column, uint32_t
     a = static_cast<unsigned char>((a & ~CHR_LENGTH_CLASS) | ((code >> 11) & CHR_LENGTH_CLASS) | attribute);
 }
 
+// A character a number mask writes beside its digits: blank, group and decimal separators,
+// signs, brackets and currency sign. Asked of every character of every text placed on a
+// bitmap page, so asked in place rather than of the library's search of a list.
+bool amount_mark(char c)
+{
+    return c == ' ' || c == ',' || c == '.' || c == '-' || c == '+' || c == '(' || c == ')' || c == '$' || c == '<' ||
+           c == '>';
+}
+
 // A one-line text of a number mask: blanks before the amount, then only digits, group and
 // decimal separators, signs, brackets and currency signs, at least one digit among them.
 bool right_set_amount(const char *text)
@@ -160,9 +169,9 @@ bool right_set_amount(const char *text)
         return false;
     bool digit = false;
     for (const char *c = text; *c; ++c) {
-        if (std::isdigit(static_cast<unsigned char>(*c)))
+        if (*c >= '0' && *c <= '9')
             digit = true;
-        else if (!std::strchr(" ,.-+()$<>", *c))
+        else if (!amount_mark(*c))
             return false;
     }
     return digit;
