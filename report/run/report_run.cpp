@@ -2132,14 +2132,26 @@ struct Pages {
                 }
                 const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
                 int32_t columns = 0, lines = 1, column = 0;
-                for (const char *c = p.text; *c;) {
-                    if (*c == '\n') {
-                        ++lines, column = 0, ++c;
-                        continue;
+                if (bitmap) {
+                    // A byte a cell: the widest line's bytes, found line by line.
+                    for (const char *c = p.text;; ++lines) {
+                        const char *end = std::strchr(c, '\n');
+                        const size_t n = end ? size_t(end - c) : std::strlen(c);
+                        columns = std::max(columns, int32_t(n));
+                        if (!end)
+                            break;
+                        c = end + 1;
                     }
-                    const run_char ch = bitmap ? run_char{0, 1, 1} : next_cell_char(rc, c);
-                    columns = std::max(columns, column += ch.cells);
-                    c += ch.bytes;
+                } else {
+                    for (const char *c = p.text; *c;) {
+                        if (*c == '\n') {
+                            ++lines, column = 0, ++c;
+                            continue;
+                        }
+                        const run_char ch = next_cell_char(rc, c);
+                        columns = std::max(columns, column += ch.cells);
+                        c += ch.bytes;
+                    }
                 }
                 at->instance = const_cast<fmt_placed *>(&p);
                 at->nothing_placed = !*p.text && !p.drawn;
