@@ -2365,11 +2365,13 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     }
     place_result r;
     const bool frame = object->kind == LOBJ_REPEATING_FRAME || object->kind == LOBJ_FRAME;
-    const instance &before = run->instances[object];
-    const bool finished_before = before.done;
+    // The object's instance stays where it is while the object is placed (what its placing
+    // resets is what it encloses): found once.
+    instance &placed = run->instances[object];
+    const bool finished_before = placed.done;
     const size_t mark = run->page.size();
     if (frame)
-        run->frames.emplace_back(object, &before);
+        run->frames.emplace_back(object, &placed);
     const fmt_lobj *drawn_display = nullptr;
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
@@ -2400,7 +2402,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (object->kind == LOBJ_REPEATING_FRAME && object->last_record_status && r.complete) {
         // The page of its last record, or a frame that was already finished.
         r.status = finished_before ? 10 : 9;
-        run->instances[object].status = r.status;
+        placed.status = r.status;
     }
     if (object->keep_whole && r.placed && !r.complete && !run->failure) {
         // Only part of it found room on this page.
@@ -2414,7 +2416,6 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
-    instance &placed = run->instances[object];
     if (r.placed && (object->graphic || drawn_display) && !run->failure) {
         pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
         frame_path(run, drawn.path);
