@@ -962,6 +962,10 @@ constexpr int32_t kTurn = 23040;
 
 int16_t turned_angle(const fmt_lobj *object)
 {
+    // Most texts are not turned, and every text placed asks: an angle already in the turn is
+    // its own, without the two divisions.
+    if (object->angle >= 0 && object->angle < kTurn)
+        return object->angle;
     return static_cast<int16_t>(((object->angle % kTurn) + kTurn) % kTurn);
 }
 
