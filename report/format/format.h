@@ -499,6 +499,9 @@ struct fmt_lobj {
     bpref_reference *references;
     uint16_t reference_count;
     bpref_code_list *codes;
+    // Set as the run starts: the object's place among the run's objects (from 1), by which
+    // the run finds its formatting state; 0 for an object the run did not start with.
+    uint16_t run_order;
 };
 // The run-time layout's objects by name.
 struct fmt_name_table {

@@ -91,7 +91,10 @@ void free_instance(run_context *rc, instance &inst);
 // for every record, and nothing walks them in an order of their own (they are only freed).
 // A report has a few dozen objects, each looked up many times for every record, so a small
 // table of the instances last found stands in front of the hash: a node's instance stays
-// where it is until the node leaves the map, and each way out forgets its slot.
+// where it is until the node leaves the map, and each way out forgets its slot. An object's
+// slot is its number in the run, and a record's repetition's the number after all of the
+// run's objects: by address, objects of one record took one slot turn about, as often as
+// the heap's layout made them meet.
 // A repeating frame's new record forgets the instances of its enclosed objects and makes them
 // again at once, so a forgotten instance keeps its node and slot, retired: it counts as none
 // until it is asked for again, when it starts as a new one, with the segment block and line
@@ -106,11 +109,7 @@ class fmt_instances {
     map_type map_;
     slot slots_[1 << kSlotBits] = {};
 
-    static size_t slot_of(const fmt_lobj *object)
-    {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >>
-                                   (64 - kSlotBits));
-    }
+    static size_t slot_of(const fmt_lobj *object) { return object->run_order & ((1u << kSlotBits) - 1); }
     void forget(const fmt_lobj *object)
     {
         slot &s = slots_[slot_of(object)];
@@ -581,7 +580,10 @@ struct fmt_run_data {
     size_t held_in_memory = 0;                 // bytes of packed pages kept unencoded
     std::string page_bytes;                    // the page writer's room, kept from page to page
     std::string page_read_bytes;               // the room a page read back from the file is gathered in
-    std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
+    // The frames being placed, outermost first, each with its instance: a frame's instance
+    // stays where it is while the frame is placed, and every text placed reads the current
+    // records of the repeating frames around it.
+    std::vector<std::pair<const fmt_lobj *, const instance *>> frames;
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
         std::string text[2];
@@ -643,17 +645,27 @@ void collect(fmt_run_data *run, fmt_lobj *object)
     if (!object)
         return;
     run->objects.push_back(object);
+    object->run_order = static_cast<uint16_t>(run->objects.size());
     for (uint16_t i = 0; i < object->child_count; ++i)
         collect(run, object->children[i]);
 }
 
+// Every instance freed is dropped or made again at once after, so only what it holds is given
+// up: a record's reset frees each of its objects' instances, most of which hold none of these
+// parts (their text block and lines are kept for the next record), and a call for each part
+// that is not there was a good part of the reset.
 void free_instance(run_context *rc, instance &inst)
 {
-    text_free_segments(rc, inst.out.segments, inst.out.segment_count);
-    lout_text_free_lines(rc, &inst.out);
-    bpref_free_states(rc, inst.copies, inst.copy_count);
-    bppc_list_free(rc, &inst.codes);
-    fmt_free_attributes(rc, inst.attributes.release());
+    if (inst.out.segments)
+        text_free_segments(rc, inst.out.segments, inst.out.segment_count);
+    if (inst.out.lines)
+        lout_text_free_lines(rc, &inst.out);
+    if (inst.copies)
+        bpref_free_states(rc, inst.copies, inst.copy_count);
+    if (inst.codes)
+        bppc_list_free(rc, &inst.codes);
+    if (inst.attributes)
+        fmt_free_attributes(rc, inst.attributes.release());
 }
 
 void release_positions(run_context *rc, std::vector<fmt_group_state *> &positions)
@@ -862,8 +874,8 @@ void frame_path(fmt_run_data *run, frame_path_list &path)
 {
     path.resize(run->frames.size());
     frame_path_list::value_type *at = path.begin();
-    for (const fmt_lobj *frame : run->frames)
-        *at++ = {frame, frame->kind == LOBJ_REPEATING_FRAME ? run->instances[frame].record_serial : 0};
+    for (const auto &[frame, inst] : run->frames)
+        *at++ = {frame, frame->kind == LOBJ_REPEATING_FRAME ? inst->record_serial : 0};
 }
 
 // The printer codes inside a fitted line: each goes to the cell after the run it follows.
@@ -950,6 +962,10 @@ constexpr int32_t kTurn = 23040;
 
 int16_t turned_angle(const fmt_lobj *object)
 {
+    // Most texts are not turned, and every text placed asks: an angle already in the turn is
+    // its own, without the two divisions.
+    if (object->angle >= 0 && object->angle < kTurn)
+        return object->angle;
     return static_cast<int16_t>(((object->angle % kTurn) + kTurn) % kTurn);
 }
 
@@ -1456,9 +1472,14 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
     std::vector<uint16_t> waiting;
     waiting.swap(run->instances[object].waiting);
     bool stopped = false;
-    // By enclosed object, made when the first one is placed: one block for the walk.
+    // By enclosed object that another is kept with, made when the first such one is placed:
+    // one block for the walk, and none for a walk whose objects are kept with none (a roll
+    // back only ever goes back to an object that another is kept with).
     std::vector<retry_state> before;
     bool keep_with_failed = false;
+    bool any_kept_with = false;
+    for (uint16_t j = 0; j < object->child_count && !any_kept_with; ++j)
+        any_kept_with = object->children[j]->keep_with && object->children[j]->anchor_parent;
     auto kept_with = [&](uint16_t i) {
         for (uint16_t j = static_cast<uint16_t>(i + 1); j < object->child_count; ++j)
             if (object->children[j]->keep_with && object->children[j]->anchor_parent == object->children[i])
@@ -1512,7 +1533,7 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             keep_with_failed = child->keep_with && child->anchor_parent;
             return false;
         }
-        if (!resumed) {
+        if (!resumed && any_kept_with && kept_with(i)) {
             if (before.empty())
                 before.resize(object->child_count);
             retry_state &b = before[i];
@@ -1523,8 +1544,7 @@ place_result chain_place_siblings(run_context *rc, fmt_run_data *run, fmt_lobj *
             b.right = right;
             b.row_top = row_top;
             b.placed = r.placed;
-            if (kept_with(i))
-                objfmt_save_retry(rc, run, child, &b);
+            objfmt_save_retry(rc, run, child, &b);
         }
         if (decision == print_decision::at_end) {
             // Its design size is kept until the walk knows whether this page holds the
@@ -2039,6 +2059,8 @@ place_result objfmt_format_enclosing(run_context *rc, fmt_run_data *run, const f
     repetition.horizontal = repetition.vertical = SIZE_VARIABLE;
     repetition.children = object->children;
     repetition.child_count = object->child_count;
+    if (object->run_order)
+        repetition.run_order = static_cast<uint16_t>(object->run_order + run->objects.size());
     run->instances[&repetition].next_child = next_child;
     run->instances[&repetition].waiting = waiting;
     const uint64_t enclosing = run->enclosing_record;
@@ -2347,10 +2369,13 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     }
     place_result r;
     const bool frame = object->kind == LOBJ_REPEATING_FRAME || object->kind == LOBJ_FRAME;
-    const bool finished_before = run->instances[object].done;
+    // The object's instance stays where it is while the object is placed (what its placing
+    // resets is what it encloses): found once.
+    instance &placed = run->instances[object];
+    const bool finished_before = placed.done;
     const size_t mark = run->page.size();
     if (frame)
-        run->frames.push_back(object);
+        run->frames.emplace_back(object, &placed);
     const fmt_lobj *drawn_display = nullptr;
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
@@ -2381,7 +2406,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (object->kind == LOBJ_REPEATING_FRAME && object->last_record_status && r.complete) {
         // The page of its last record, or a frame that was already finished.
         r.status = finished_before ? 10 : 9;
-        run->instances[object].status = r.status;
+        placed.status = r.status;
     }
     if (object->keep_whole && r.placed && !r.complete && !run->failure) {
         // Only part of it found room on this page.
@@ -2395,7 +2420,6 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     if (r.placed && object->kind != LOBJ_REPEATING_FRAME && object->instance && !run->failure)
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
-    instance &placed = run->instances[object];
     if (r.placed && (object->graphic || drawn_display) && !run->failure) {
         pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
         frame_path(run, drawn.path);

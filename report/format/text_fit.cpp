@@ -147,7 +147,12 @@ uint32_t advance(const fitter &f, const txt_segment &s, pos &p)
     return n;
 }
 
-int32_t scale(int64_t value, int64_t num, int64_t den) { return static_cast<int32_t>(value * num / den); }
+// A scale of one to one (a bitmap page measures in the units it lays out in) takes no division:
+// every text measured is scaled.
+int32_t scale(int64_t value, int64_t num, int64_t den)
+{
+    return static_cast<int32_t>(num == den ? value : value * num / den);
+}
 
 uint32_t font_metrics(fitter &f, ui_font *font, int32_t *ascent, int32_t *descent, int32_t *leading)
 {

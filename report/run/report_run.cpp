@@ -152,6 +152,15 @@ void store_unicode_cell(page_buffer *page, int32_t row, int32_t column, uint32_t
     a = static_cast<unsigned char>((a & ~CHR_LENGTH_CLASS) | ((code >> 11) & CHR_LENGTH_CLASS) | attribute);
 }
 
+// A character a number mask writes beside its digits: blank, group and decimal separators,
+// signs, brackets and currency sign. Asked of every character of every text placed on a
+// bitmap page, so asked in place rather than of the library's search of a list.
+bool amount_mark(char c)
+{
+    return c == ' ' || c == ',' || c == '.' || c == '-' || c == '+' || c == '(' || c == ')' || c == '$' || c == '<' ||
+           c == '>';
+}
+
 // A one-line text of a number mask: blanks before the amount, then only digits, group and
 // decimal separators, signs, brackets and currency signs, at least one digit among them.
 bool right_set_amount(const char *text)
@@ -160,9 +169,9 @@ bool right_set_amount(const char *text)
         return false;
     bool digit = false;
     for (const char *c = text; *c; ++c) {
-        if (std::isdigit(static_cast<unsigned char>(*c)))
+        if (*c >= '0' && *c <= '9')
             digit = true;
-        else if (!std::strchr(" ,.-+()$<>", *c))
+        else if (!amount_mark(*c))
             return false;
     }
     return digit;
@@ -905,16 +914,16 @@ struct PageSums {
         }
         show();
     }
-    // Each page summary's running value into its column, where the page's fields read it.
+    // Each page summary's running value into its column, where the page's fields read it: made
+    // in the column's own bytes, as every record of the page shows the totals again.
     void show() const
     {
         for (uint16_t k : fields) {
             rge_cache_field *f = report->fields[k].get();
-            std::vector<uint8_t> value;
+            std::vector<uint8_t> &value = f->column->value;
             uint8_t null = 1;
             if (rgacc_result(f->acc, &value, &null) != 0)
                 value.clear(), null = 1;
-            f->column->value = value;
             f->column->value_length = static_cast<uint32_t>(value.size());
             f->column->null_indicator = null ? 255 : 0;
         }
@@ -2123,14 +2132,26 @@ struct Pages {
                 }
                 const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
                 int32_t columns = 0, lines = 1, column = 0;
-                for (const char *c = p.text; *c;) {
-                    if (*c == '\n') {
-                        ++lines, column = 0, ++c;
-                        continue;
+                if (bitmap) {
+                    // A byte a cell: the widest line's bytes, found line by line.
+                    for (const char *c = p.text;; ++lines) {
+                        const char *end = std::strchr(c, '\n');
+                        const size_t n = end ? size_t(end - c) : std::strlen(c);
+                        columns = std::max(columns, int32_t(n));
+                        if (!end)
+                            break;
+                        c = end + 1;
                     }
-                    const run_char ch = bitmap ? run_char{0, 1, 1} : next_cell_char(rc, c);
-                    columns = std::max(columns, column += ch.cells);
-                    c += ch.bytes;
+                } else {
+                    for (const char *c = p.text; *c;) {
+                        if (*c == '\n') {
+                            ++lines, column = 0, ++c;
+                            continue;
+                        }
+                        const run_char ch = next_cell_char(rc, c);
+                        columns = std::max(columns, column += ch.cells);
+                        c += ch.bytes;
+                    }
                 }
                 at->instance = const_cast<fmt_placed *>(&p);
                 at->nothing_placed = !*p.text && !p.drawn;
