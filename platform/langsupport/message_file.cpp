@@ -151,7 +151,8 @@ size_t read_messages(std::string_view data, message_texts &texts)
             bad = line_number;
             break;
         }
-        lines.resize(read.numbers.size(), line_number);
+        if (lines.size() < read.numbers.size())
+            lines.push_back(line_number);
     }
     // A file in ascending order, as most are, is in place already and gives no number twice.
     if (std::adjacent_find(read.numbers.begin(), read.numbers.end(), std::greater_equal<uint32_t>()) ==

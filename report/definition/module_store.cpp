@@ -417,12 +417,12 @@ struct Writer {
                 std::memcpy(&v, kept, 4);
                 kept += 4;
                 bool foreign = lc->store_kind != DEFDB_DATABASE || lc->fresh_long_ids;
-                if (at >= 0 && !(bd->sdfldsP[at].fdtype == rosTYPE_LFID && foreign)) defrow_set(bd, row, column, v);
+                if (at >= 0 && !(bd->sdfldsP[at].fdtype == rosTYPE_LFID && foreign)) defrow_set_at(bd, row, at, v);
             } else if (how == 't') {
                 if (at >= 0 && bd->sdfldsP[at].fdtype == rosTYPE_TEXTP) {
                     char *copy = store_text(kept);
                     if (!copy) ok = false;
-                    defrow_set_pointer(bd, row, column, copy);
+                    defrow_set_pointer_at(bd, row, at, copy);
                 }
                 kept += std::strlen(kept) + 1;
             }
