@@ -40,7 +40,24 @@ static int hex_value(char c)
     return -1;
 }
 
+// Eight bytes at a time: none has its top bit set and none is zero.
+static bool plain_ascii_words(const unsigned char *bytes, size_t at, size_t end)
+{
+    constexpr uint64_t tops = 0x8080808080808080u, rest = 0x7F7F7F7F7F7F7F7Fu;
+    for (; at + 8 <= end; at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + at, 8);
+        if ((eight & tops) != 0 || ((eight + rest) & tops) != tops)
+            return false;
+    }
+    for (; at < end; ++at)
+        if (bytes[at] == 0 || bytes[at] >= 0x80)
+            return false;
+    return true;
+}
+
 // One line without its end, its text added to `texts`; false when it is not in the format.
+// While `texts.ascii` holds, the line's bytes are known to be ASCII without a NUL.
 static bool read_line(std::string_view line, message_texts &texts)
 {
     size_t i = 0;
@@ -89,6 +106,8 @@ static bool read_line(std::string_view line, message_texts &texts)
             if (low < 0 || (high == 0 && low == 0))
                 return false;
             text += static_cast<char>(high * 16 + low);
+            if (high >= 8)
+                texts.ascii = false;
             i += 2;
             break;
         }
@@ -97,14 +116,12 @@ static bool read_line(std::string_view line, message_texts &texts)
         }
     }
     // The text is UTF-8 without a NUL (an escape cannot make one; the line's own bytes can).
+    // A file of ASCII bytes without a NUL needs this only for a text an escape took out of
+    // ASCII.
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    for (size_t at = start; at < text.size();) {
-        // Eight bytes at a time over plain ASCII, which most texts are throughout: none has
-        // its top bit set and none is zero.
-        constexpr uint64_t tops = 0x8080808080808080u, rest = 0x7F7F7F7F7F7F7F7Fu;
-        uint64_t eight;
-        if (at + 8 <= text.size() &&
-            (std::memcpy(&eight, bytes + at, 8), (eight & tops) == 0 && ((eight + rest) & tops) == tops)) {
+    for (size_t at = texts.ascii ? text.size() : start; at < text.size();) {
+        // Eight bytes at a time over plain ASCII, which most texts are throughout.
+        if (at + 8 <= text.size() && plain_ascii_words(bytes, at, at + 8)) {
             at += 8;
             continue;
         }
@@ -139,6 +156,8 @@ size_t read_messages(std::string_view data, message_texts &texts)
     // A text is at most its line, and its NUL stands in the place of the line's end.
     read.bytes.reserve(data.size() + 1);
     lines.reserve(most);
+    // Most files are ASCII throughout: one look at the whole spares one at each text.
+    read.ascii = plain_ascii_words(reinterpret_cast<const unsigned char *>(data.data()), 0, data.size());
     size_t line_number = 0, bad = 0;
     while (!data.empty()) {
         ++line_number;
@@ -151,7 +170,8 @@ size_t read_messages(std::string_view data, message_texts &texts)
             bad = line_number;
             break;
         }
-        lines.resize(read.numbers.size(), line_number);
+        if (lines.size() < read.numbers.size())
+            lines.push_back(line_number);
     }
     // A file in ascending order, as most are, is in place already and gives no number twice.
     if (std::adjacent_find(read.numbers.begin(), read.numbers.end(), std::greater_equal<uint32_t>()) ==
@@ -180,6 +200,7 @@ size_t read_messages(std::string_view data, message_texts &texts)
             texts.spans.push_back(read.spans[place(key)]);
         }
     texts.bytes = std::move(read.bytes);
+    texts.ascii = read.ascii;
     return bad;
 }
 
@@ -346,7 +367,7 @@ static int read_file(ls_msgfile *file)
     auto plain_ascii = [](std::string_view text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    if (!(ascii_based && plain_ascii(table->bytes))) {
+    if (!(ascii_based && (table->ascii || plain_ascii(table->bytes)))) {
         auto converted = std::make_shared<texts_map>();
         converted->numbers.reserve(table->size());
         converted->spans.reserve(table->size());

@@ -21,6 +21,8 @@ struct message_texts {
     std::vector<uint32_t> numbers;
     std::vector<span> spans;
     std::string bytes;
+    // Every text is known to be plain ASCII (false: not known either way).
+    bool ascii = false;
 
     size_t size() const { return numbers.size(); }
     // The text of the i-th number, without its NUL.

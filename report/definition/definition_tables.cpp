@@ -301,10 +301,14 @@ const OlderVersion kOlder[] = {
      "MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER", "", "tcs"},
 };
 
+// Whether the name is one of the words (one blank apart), read in place.
 bool listed(const char *words, std::string_view name)
 {
-    for (std::string_view w : split(words ? words : "", ' '))
-        if (w == name) return true;
+    for (std::string_view rest = words ? words : ""; !rest.empty();) {
+        const size_t end = std::min(rest.find(' '), rest.size());
+        if (end && rest.substr(0, end) == name) return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     return false;
 }
 

@@ -339,6 +339,9 @@ struct Writer {
     // Rows made in memory instead of a store (defmod_memory_rows): the objects keep their
     // long-value ids, and nothing is written anywhere.
     defdb_memory_rows *memory = nullptr;
+    // The fields of the kept columns restored last, by their place in the object's list.
+    const rosStrcD *kept_bd = nullptr;
+    std::vector<std::pair<std::string, int32_t>> kept_at{};
 
     bool keeps_ids() const { return memory || lc->keep_module_ids; }
     void *alloc(size_t bytes) { return memory ? memory->block(bytes) : rosmal(ctx, st, bytes); }
@@ -407,22 +410,30 @@ struct Writer {
     bool restore_columns(const char *kept, const rosStrcD *bd, void *row)
     {
         bool ok = true;
-        while (*kept) {
+        // The rows of one table keep the same columns in the same order as a rule: each
+        // name is looked up only where it differs from the one the last row had there.
+        if (kept_bd != bd) {
+            kept_bd = bd;
+            kept_at.clear();
+        }
+        for (size_t n = 0; *kept; ++n) {
             const char *column = kept;
             kept += std::strlen(kept) + 1;
             char how = *kept++;
-            int32_t at = defdb_column_index(bd, column);
+            if (n == kept_at.size()) kept_at.emplace_back();
+            if (kept_at[n].first != column) kept_at[n] = {column, defdb_column_index(bd, column)};
+            int32_t at = kept_at[n].second;
             if (how == 'i') {
                 uint32_t v;
                 std::memcpy(&v, kept, 4);
                 kept += 4;
                 bool foreign = lc->store_kind != DEFDB_DATABASE || lc->fresh_long_ids;
-                if (at >= 0 && !(bd->sdfldsP[at].fdtype == rosTYPE_LFID && foreign)) defrow_set(bd, row, column, v);
+                if (at >= 0 && !(bd->sdfldsP[at].fdtype == rosTYPE_LFID && foreign)) defrow_set_at(bd, row, at, v);
             } else if (how == 't') {
                 if (at >= 0 && bd->sdfldsP[at].fdtype == rosTYPE_TEXTP) {
                     char *copy = store_text(kept);
                     if (!copy) ok = false;
-                    defrow_set_pointer(bd, row, column, copy);
+                    defrow_set_pointer_at(bd, row, at, copy);
                 }
                 kept += std::strlen(kept) + 1;
             }

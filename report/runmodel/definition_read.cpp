@@ -13,6 +13,11 @@
 
 namespace {
 
+bool integer(uint32_t type)
+{
+    return type == rosTYPE_SB2 || type == rosTYPE_SB4 || type == rosTYPE_UB1 || type == rosTYPE_UB2 || type == rosTYPE_UB4;
+}
+
 struct Reader {
     run_context *rc;
     ut_context *ctx;
@@ -115,12 +120,26 @@ struct Reader {
             return std::strcmp(bd->sdfldsP[a].fdnameP, bd->sdfldsP[b].fdnameP) < 0;
         });
         const int32_t num_points = defdb_column_index(bd, "NUM_POINTS");
+        // Every row has each integer column: their names are put in order once, and each row
+        // takes a copy of them to fill in the same order.
+        rtm_columns<int64_t>::map_type num_names;
+        std::vector<uint16_t> num_fields;
+        for (uint16_t f : by_name)
+            if (integer(bd->sdfldsP[f].fdtype)) {
+                // A name given twice holds the later field's value, as a map assigned in turn would.
+                const size_t before = num_names.size();
+                num_names.emplace_hint(num_names.end(), bd->sdfldsP[f].fdnameP, 0);
+                if (num_names.size() > before)
+                    num_fields.push_back(f);
+                else
+                    num_fields.back() = f;
+            }
         int32_t result = 0;
         std::vector<int64_t> nums(bd->sdnflds);
         std::vector<std::string> texts(bd->sdnflds);
         std::vector<uint8_t> is_text(bd->sdnflds);
         for (long i = 0; i < count && !result; ++i) {
-            rtm_columns<int64_t>::map_type num;
+            rtm_columns<int64_t>::map_type num = num_names;
             rtm_columns<std::string>::map_type text;
             std::vector<int32_t> points;
             const void *row = records[i];
@@ -190,23 +209,12 @@ struct Reader {
                 break;
             for (uint16_t f : by_name) {
                 const rosFldD &fd = bd->sdfldsP[f];
-                switch (fd.fdtype) {
-                case rosTYPE_TEXTP:
-                case rosTYPE_TFID:
-                    if (is_text[f])
-                        text.emplace_hint(text.end(), fd.fdnameP, std::string())->second = std::move(texts[f]);
-                    break;
-                case rosTYPE_SB2:
-                case rosTYPE_SB4:
-                case rosTYPE_UB1:
-                case rosTYPE_UB2:
-                case rosTYPE_UB4:
-                    num.emplace_hint(num.end(), fd.fdnameP, 0)->second = nums[f];
-                    break;
-                default:
-                    break;
-                }
+                if ((fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID) && is_text[f])
+                    text.emplace_hint(text.end(), fd.fdnameP, std::string())->second = std::move(texts[f]);
             }
+            auto value = num.begin();
+            for (uint16_t f : num_fields)
+                (value++)->second = nums[f];
             take(num, text, points);
         }
         return result;

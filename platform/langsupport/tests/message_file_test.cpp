@@ -185,6 +185,8 @@ TEST(MessageReader, LineRules)
         {"1, \\x4\n", 1},
         {"1, \\x00\n", 1},
         {"1, \xc3\n", 1},
+        {"1, plain\n2, \\xc3\n", 2},
+        {"1, \\xc3\\xa9\n2, after\n3, \\xe9\n", 3},
         {", no number\n", 1},
     };
     for (const Case &c : cases) {
