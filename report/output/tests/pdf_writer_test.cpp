@@ -631,18 +631,29 @@ TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
         expected += buffer;
         pdf_put_fixed2(w, v, ' ');
     }
-    // An operator's operands written together, one among them printf's to write.
-    const double operands[] = {43.2, -0.0, 1e20, 759.0, 0.005, -2.675, 12.344999999999999, -4000.04};
-    for (int count : {1, 2, 4})
-        for (int at = 0; at + count <= 8; at += count) {
-            for (int i = at; i < at + count; ++i) {
-                char buffer[48];
-                std::snprintf(buffer, sizeof buffer, "%.2f ", operands[i]);
-                expected += buffer;
-            }
-            expected += "TD\n";
-            pdf_put_fixed2s(w, operands + at, count, "TD\n");
+    // An operator's operands in writer units, written together: at units an inch whose
+    // hundredths of a point are whole, at ones whose are not, and at 64 an inch, where an odd
+    // value's product with the scale is a rounding tie that printf must write.
+    const int32_t operands[] = {1080, 0, -1, 2147483647, -2147483647 - 1, 18975, -100001, 7};
+    for (uint32_t units : {1800u, 600u, 72u, 7u, 1000u, 64u}) {
+        pdf_set_units(w, units, 1, kLetter.height);
+        for (int32_t v = -100000; v <= 100000; v += 499) {
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "%.2f l ", v * (72.0 / units));
+            expected += buffer;
+            pdf_put_points(w, &v, 1, "l ");
         }
+        for (int count : {1, 2, 4})
+            for (int at = 0; at + count <= 8; at += count) {
+                for (int i = at; i < at + count; ++i) {
+                    char buffer[48];
+                    std::snprintf(buffer, sizeof buffer, "%.2f ", operands[i] * (72.0 / units));
+                    expected += buffer;
+                }
+                expected += "TD\n";
+                pdf_put_points(w, operands + at, count, "TD\n");
+            }
+    }
     EXPECT_EQ(written(), expected);
     pdf_end_page(w);
     finish();
