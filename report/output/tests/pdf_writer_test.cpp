@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -383,6 +385,43 @@ TEST_F(PdfWriter, StringsEscapeTheirParenthesesAndBackslashesOnly)
     escaped += ')';
     EXPECT_NE(file.find(escaped), std::string::npos);
     run("qpdf --check " + path);
+}
+
+// Each line of text moves to its start, selects its font when that changed and shows its
+// strings, in that order, a text of the set's characters outside ASCII as the set's bytes.
+TEST_F(PdfWriter, ALineOfTextMovesThenSelectsItsFontThenShowsItsStrings)
+{
+    begin("lines.pdf");
+    page();
+    const pdf_toolkit_font sans_font{"Liberation Sans", 1000, 0, 4}, serif_font{"Liberation Serif", 1200, 0, 4};
+    pdf_font_ref sans{}, serif{};
+    ASSERT_EQ(pdf_register_font(w, &sans_font, &sans), 0u);
+    ASSERT_EQ(pdf_register_font(w, &serif_font, &serif), 0u);
+    const struct {
+        std::vector<const char *> texts;
+        std::vector<pdf_font_ref> fonts;
+        pdf_point at;
+        std::string expected;
+    } lines[] = {
+        {{"first"}, {sans}, {1080, 18975}, "BT\n43.20 759.00 TD\n/F0 10.00 Tf\n(first) Tj\n"},
+        {{"same font"}, {sans}, {1080, 18375}, "0.00 -24.00 TD\n(same font) Tj\n"},
+        {{"a(b)"}, {serif}, {2160, 18375}, "43.20 0.00 TD\n/F1 12.00 Tf\n(a\\(b\\)) Tj\n"},
+        {{""}, {serif}, {2160, 18000}, "0.00 -15.00 TD\n() Tj\n"},
+        {{"caf\xc3\xa9"}, {serif}, {2160, 17400}, "0.00 -24.00 TD\n(caf\xe9) Tj\n"},
+        {{"x", "y"}, {sans, serif}, {2160, 16800}, "0.00 -24.00 TD\n/F0 10.00 Tf\n(x) Tj\n/F1 12.00 Tf\n(y) Tj\n"},
+        {{"-1"}, {serif}, {-1, 16799}, "-86.44 -0.04 TD\n(-1) Tj\n"},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.expected);
+        std::vector<size_t> lengths;
+        for (const char *t : l.texts)
+            lengths.push_back(std::strlen(t));
+        ASSERT_EQ(pdf_show_text_runs(w, l.texts.data(), lengths.data(), l.fonts.data(), int(l.texts.size()), l.at), 0u);
+        EXPECT_EQ(written(), l.expected);
+    }
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    finish();
+    EXPECT_NE(run("pdftotext " + path + " -").find("caf\xc3\xa9"), std::string::npos);
 }
 
 TEST_F(PdfWriter, BevelledRectangleWritesTheFullTopLeftPolygon)
