@@ -8,6 +8,7 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -162,6 +163,15 @@ std::string base_font_name(const pdf_toolkit_font &font, bool &bold, bool &itali
     return name;
 }
 
+// The bytes a string shows as they are in the slot's font: below 0x80, and no parenthesis or
+// backslash.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 0x80; ++c)
+        plain[size_t(c)] = c != '(' && c != ')' && c != '\\';
+    return plain;
+}();
+
 // Letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and
 // their presentation forms).
 bool right_to_left(uint32_t code)
@@ -312,11 +322,11 @@ uint32_t pdf_write_fonts(pdf_writer *w)
 
 uint32_t pdf_write_string(pdf_writer *w, const char *text, size_t length)
 {
-    return pdf_write_string_between(w, "", 0, text, length, "", 0);
+    return pdf_write_string_between(w, "", 0, text, length, 0, "", 0);
 }
 
 uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t before_length, const char *text,
-                                  size_t length, const char *after, size_t after_length)
+                                  size_t length, size_t unescaped, const char *after, size_t after_length)
 {
     if (w->failure)
         return w->failure;
@@ -325,7 +335,7 @@ uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t befo
     std::string &out = w->pending;
     // Most texts hold no byte to escape, whatever their character set: a short one goes in
     // with what comes before and after it at once.
-    size_t plain = 0;
+    size_t plain = unescaped;
     while (plain < length && text[plain] != '(' && text[plain] != ')' && text[plain] != '\\')
         ++plain;
     char piece[256];
@@ -423,14 +433,17 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         const char *text = texts[i];
         const size_t length = lengths[i];
         // A text of bytes below 0x80 only (most are) is one piece in the slot's font, shown
-        // from the text itself.
-        size_t ansi = 0;
+        // from the text itself; the bytes up to the first to escape are known to need none.
+        size_t plain = 0;
+        while (plain < length && kPlainByte[static_cast<unsigned char>(text[plain])])
+            ++plain;
+        size_t ansi = plain;
         while (ansi < length && static_cast<unsigned char>(text[ansi]) < 0x80)
             ++ansi;
         if (ansi == length) {
             select_slot(fonts[i]);
             status = add_page_font(w, fonts[i].slot) ?:
-                     pdf_write_string_between(w, move, move_length, text, length, " Tj\n", 4);
+                     pdf_write_string_between(w, move, move_length, text, length, plain, " Tj\n", 4);
             move_length = 0;
             continue;
         }
@@ -516,7 +529,7 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
             }
             select_slot(fonts[i]);
             status = add_page_font(w, fonts[i].slot) ?:
-                     pdf_write_string_between(w, "", 0, shown.data(), shown.size(), " Tj\n", 4);
+                     pdf_write_string_between(w, "", 0, shown.data(), shown.size(), 0, " Tj\n", 4);
         }
     }
     moved();

@@ -22,9 +22,10 @@ uint32_t pdf_flush_when_full(pdf_writer *w);
 
 // Appends a number as printf's "%.2f" writes it, followed by `after`.
 uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after);
-// pdf_write_string's string between the bytes `before` and `after`.
+// pdf_write_string's string between the bytes `before` and `after`; the first `unescaped`
+// bytes of the text are known to need no backslash.
 uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t before_length, const char *text,
-                                  size_t length, const char *after, size_t after_length);
+                                  size_t length, size_t unescaped, const char *after, size_t after_length);
 // Room for what pdf_format_points writes.
 constexpr size_t kPointsRoom = 4 * 25 + 16;
 // Writes lengths or coordinates in writer units at `out` as pdf_put_points appends them, at

@@ -410,6 +410,8 @@ TEST_F(PdfWriter, ALineOfTextMovesThenSelectsItsFontThenShowsItsStrings)
         {{"caf\xc3\xa9"}, {serif}, {2160, 17400}, "0.00 -24.00 TD\n(caf\xe9) Tj\n"},
         {{"x", "y"}, {sans, serif}, {2160, 16800}, "0.00 -24.00 TD\n/F0 10.00 Tf\n(x) Tj\n/F1 12.00 Tf\n(y) Tj\n"},
         {{"-1"}, {serif}, {-1, 16799}, "-86.44 -0.04 TD\n(-1) Tj\n"},
+        {{"(caf\xc3\xa9)"}, {serif}, {-1, 16199}, "0.00 -24.00 TD\n(\\(caf\xe9\\)) Tj\n"},
+        {{"x\\y"}, {serif}, {-1, 15599}, "0.00 -24.00 TD\n(x\\\\y) Tj\n"},
     };
     for (const auto &l : lines) {
         SCOPED_TRACE(l.expected);
