@@ -194,8 +194,8 @@ size_t put_fixed2(char *out, double value)
     double off = hundredths - double(rounded);
     if (off > 0.49 || off < -0.49)
         return 0;
-    unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
-                                               : static_cast<unsigned long long>(rounded);
+    unsigned long long magnitude =
+        rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded) : static_cast<unsigned long long>(rounded);
     // printf keeps the sign of a negative value that rounds to zero ("-0.00").
     return put_hundredths(out, magnitude, rounded < 0 || (rounded == 0 && std::signbit(value)));
 }

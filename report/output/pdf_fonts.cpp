@@ -404,7 +404,8 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         pdf_printf(w, "%.2f %.2f %.2f %.2f %.2f %.2f Tm\n", std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
                    pt(w, position.x), pt(w, position.y));
     } else {
-        const int32_t by[] = {t.in_text ? position.x - t.last_x : position.x, t.in_text ? position.y - t.last_y : position.y};
+        const int32_t by[] = {t.in_text ? position.x - t.last_x : position.x,
+                              t.in_text ? position.y - t.last_y : position.y};
         move_length = pdf_format_points(w, by, 2, "TD\n", 3, move);
         if (!move_length)
             pdf_put_points(w, by, 2, "TD\n");
@@ -442,8 +443,8 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
             ++ansi;
         if (ansi == length) {
             select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?:
-                     pdf_write_string_between(w, move, move_length, text, length, plain, " Tj\n", 4);
+            status = add_page_font(w, fonts[i].slot)
+                         ?: pdf_write_string_between(w, move, move_length, text, length, plain, " Tj\n", 4);
             move_length = 0;
             continue;
         }
@@ -528,8 +529,8 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 continue;
             }
             select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?:
-                     pdf_write_string_between(w, "", 0, shown.data(), shown.size(), 0, " Tj\n", 4);
+            status = add_page_font(w, fonts[i].slot)
+                         ?: pdf_write_string_between(w, "", 0, shown.data(), shown.size(), 0, " Tj\n", 4);
         }
     }
     moved();
