@@ -144,25 +144,9 @@ uint32_t pdf_flush_when_full(pdf_writer *w)
 
 namespace {
 
-// Writes a number as printf's "%.2f" writes it at `out`, which has room for 24 bytes; its
-// length, or 0 when printf must write it.
-size_t put_fixed2(char *out, double value)
+// Writes hundredths as "%.2f" writes them at `out`, which has room for 24 bytes; its length.
+size_t put_hundredths(char *out, unsigned long long magnitude, bool minus)
 {
-    // Coordinates are whole writer units times the scale, so their hundredths lie far from a
-    // rounding tie; a value near one goes through printf, whose rounding is the reference.
-    double hundredths = value * 100.0;
-    if (!(hundredths > -1e15 && hundredths < 1e15))
-        return 0;
-    // Rounded half away from zero without a call into the maths library; where adding the
-    // half moves a value that lies just short of a half, the distance below sends it to printf.
-    long long rounded = static_cast<long long>(hundredths < 0 ? hundredths - 0.5 : hundredths + 0.5);
-    double off = hundredths - double(rounded);
-    if (off > 0.49 || off < -0.49)
-        return 0;
-    unsigned long long magnitude = rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded)
-                                               : static_cast<unsigned long long>(rounded);
-    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
-    const bool minus = rounded < 0 || (rounded == 0 && std::signbit(value));
     // Two digits at a time; the whole part has at least one.
     static const char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -170,7 +154,7 @@ size_t put_fixed2(char *out, double value)
         "8081828384858687888990919293949596979899";
     unsigned long long whole = magnitude / 100;
     size_t digits = 1;
-    for (unsigned long long rest = whole / 10; rest; rest /= 10)
+    for (unsigned long long power = 10; whole >= power && digits < 19; power *= 10)
         ++digits;
     const size_t length = (minus ? 1 : 0) + digits + 3;
     char *p = out + length;
@@ -195,6 +179,48 @@ size_t put_fixed2(char *out, double value)
     return length;
 }
 
+// Writes a number as printf's "%.2f" writes it at `out`, which has room for 24 bytes; its
+// length, or 0 when printf must write it.
+size_t put_fixed2(char *out, double value)
+{
+    // Coordinates are whole writer units times the scale, so their hundredths lie far from a
+    // rounding tie; a value near one goes through printf, whose rounding is the reference.
+    double hundredths = value * 100.0;
+    if (!(hundredths > -1e15 && hundredths < 1e15))
+        return 0;
+    // Rounded half away from zero without a call into the maths library; where adding the
+    // half moves a value that lies just short of a half, the distance below sends it to printf.
+    long long rounded = static_cast<long long>(hundredths < 0 ? hundredths - 0.5 : hundredths + 0.5);
+    double off = hundredths - double(rounded);
+    if (off > 0.49 || off < -0.49)
+        return 0;
+    unsigned long long magnitude =
+        rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded) : static_cast<unsigned long long>(rounded);
+    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
+    return put_hundredths(out, magnitude, rounded < 0 || (rounded == 0 && std::signbit(value)));
+}
+
+// Hundredths of a point in a writer unit when they are whole (the units an inch divide 7200, as
+// 1800 do), else 0.
+long long unit_hundredths(const pdf_writer *w)
+{
+    const uint32_t per_inch = w->gs.units_per_inch;
+    return per_inch && 7200 % per_inch == 0 ? 7200 / per_inch : 0;
+}
+
+// Writes writer units in points as "%.2f" writes their product with the scale, at `out` as
+// put_fixed2 does; `hundredths` is unit_hundredths(w).
+size_t put_points(char *out, const pdf_writer *w, int32_t units, long long hundredths)
+{
+    // Whole hundredths: the product with the scale lies within far less than half a hundredth
+    // of them, so printf writes them, and a zero is the product's +0.
+    if (hundredths) {
+        const long long value = hundredths * units;
+        return put_hundredths(out, static_cast<unsigned long long>(value < 0 ? -value : value), value < 0);
+    }
+    return put_fixed2(out, units * w->gs.scale);
+}
+
 } // namespace
 
 uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
@@ -207,26 +233,34 @@ uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after)
     return pdf_write(w, buffer, n);
 }
 
-uint32_t pdf_put_fixed2s(pdf_writer *w, const double *values, int count, const char *tail)
+size_t pdf_format_points(const pdf_writer *w, const int32_t *units, int count, const char *tail, size_t tail_length,
+                         char *out)
+{
+    if (count > 4 || tail_length > 16)
+        return 0;
+    const long long hundredths = unit_hundredths(w);
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t n = put_points(out + at, w, units[i], hundredths);
+        if (!n)
+            return 0;
+        at += n;
+        out[at++] = ' ';
+    }
+    std::memcpy(out + at, tail, tail_length);
+    return at + tail_length;
+}
+
+uint32_t pdf_put_points(pdf_writer *w, const int32_t *units, int count, const char *tail, size_t tail_length)
 {
     // An operator's operands and the operator go to the output in one piece; a value printf
     // must write sends them one by one.
-    char buffer[4 * 25 + 16];
-    const size_t tail_length = std::strlen(tail);
-    size_t at = 0;
-    for (int i = 0; i < count && at != SIZE_MAX; ++i) {
-        const size_t n = count <= 4 ? put_fixed2(buffer + at, values[i]) : 0;
-        at = n ? at + n : SIZE_MAX;
-        if (n)
-            buffer[at++] = ' ';
-    }
-    if (at == SIZE_MAX || tail_length > 16) {
-        for (int i = 0; i < count; ++i)
-            pdf_put_fixed2(w, values[i], ' ');
-        return pdf_puts(w, tail);
-    }
-    std::memcpy(buffer + at, tail, tail_length);
-    return pdf_write(w, buffer, at + tail_length);
+    char buffer[kPointsRoom];
+    if (const size_t n = pdf_format_points(w, units, count, tail, tail_length, buffer))
+        return pdf_write(w, buffer, n);
+    for (int i = 0; i < count; ++i)
+        pdf_put_fixed2(w, units[i] * w->gs.scale, ' ');
+    return pdf_write(w, tail, tail_length);
 }
 
 uint32_t pdf_puts(pdf_writer *w, const char *text)

@@ -452,10 +452,11 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             continue;
         auto &scratch = w->line_scratch;
         std::vector<const char *> &texts = scratch.texts;
-        std::vector<int32_t> &lengths = scratch.lengths;
+        std::vector<size_t> &sizes = scratch.sizes;
         std::vector<ui_font *> &fonts = scratch.fonts;
-        std::vector<uint8_t> &colours = scratch.colours;
-        texts.clear(), lengths.clear(), fonts.clear(), colours.clear();
+        texts.clear(), sizes.clear(), fonts.clear();
+        // The line is drawn in the colour of its first run that shows anything.
+        uint8_t colour = 0;
         int32_t ascent = 0, height = 0;
         for (uint32_t k = 0; k < line.count; ++k) {
             const vg_text_run &r = line.runs[k];
@@ -466,10 +467,11 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
             if (n && r.text && r.text[n - 1] == '\n')
                 --n;
             if (n && r.text) {
+                if (texts.empty())
+                    colour = r.colour;
                 texts.push_back(r.text);
-                lengths.push_back(int32_t(n));
+                sizes.push_back(n);
                 fonts.push_back(font);
-                colours.push_back(r.colour);
             }
             auto &m = scratch.metrics;
             if (m.font != font || m.toolkit != tk) {
@@ -488,6 +490,8 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         // without fail).
         int32_t width = 0;
         if (!texts.empty() && (j == 0x10 || j == 0x20) && !vgot_kept_width(ctx, t, i, &width)) {
+            std::vector<int32_t> &lengths = scratch.lengths;
+            lengths.assign(sizes.begin(), sizes.end());
             ui_extent e{};
             if (uitxmf(tk, texts.data(), lengths.data(), fonts.data(), int32_t(texts.size()), 0, 1, -1, &e) != 0) {
                 vgetk(tk, &status);
@@ -520,20 +524,16 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
         if (!texts.empty()) {
             const graphics_context &u = ctx->util;
             const uint32_t filled = u.colour_values && u.colour_count
-                                        ? pdf_set_fill_color_index(ctx, w, u.colour_values[colours[0] % u.colour_count])
+                                        ? pdf_set_fill_color_index(ctx, w, u.colour_values[colour % u.colour_count])
                                         : pdf_set_fill_color(w, {0, 0, 0});
             if (filled)
                 return kWriteFailed;
             pdf_font_ref *refs = pdf_font_ref_scratch(w, texts.size());
             if (!refs)
                 return 0xDFFF06A5u;
-            std::vector<size_t> &sizes = scratch.sizes;
-            sizes.resize(texts.size());
-            for (size_t k = 0; k < texts.size(); ++k) {
+            for (size_t k = 0; k < texts.size(); ++k)
                 if (vg_status e = registered_font(w, tk, fonts[k], &refs[k]))
                     return e;
-                sizes[k] = size_t(lengths[k]);
-            }
             pdf_point origin{pdf_map_x(w, P.x), pdf_map_y(w, P.y)};
             if (pdf_show_text_runs(w, texts.data(), sizes.data(), refs, int(texts.size()), origin))
                 return kWriteFailed;
@@ -714,12 +714,12 @@ vg_status show_field_line(void *user, const fvt_drawn_line &line)
     pdf_font_ref *refs = pdf_font_ref_scratch(f->w, size_t(line.count));
     if (!refs)
         return 0xDFFF06A5u;
-    std::vector<size_t> sizes(size_t(line.count));
-    for (int32_t k = 0; k < line.count; ++k) {
+    // The sizes in the writer's scratch, as the text drawing keeps its lines' there.
+    std::vector<size_t> &sizes = f->w->line_scratch.sizes;
+    sizes.assign(line.lengths, line.lengths + line.count);
+    for (int32_t k = 0; k < line.count; ++k)
         if (vg_status e = registered_font(f->w, f->tk, line.fonts[k], &refs[k]))
             return e;
-        sizes[size_t(k)] = size_t(line.lengths[k]);
-    }
     const pdf_point origin{pdf_map_x(f->w, line.start.x), pdf_map_y(f->w, line.start.y)};
     return pdf_show_text_runs(f->w, line.texts, sizes.data(), refs, int(line.count), origin) ? kWriteFailed : 0;
 }

@@ -8,6 +8,7 @@
 #include "win_font.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -162,6 +163,15 @@ std::string base_font_name(const pdf_toolkit_font &font, bool &bold, bool &itali
     return name;
 }
 
+// The bytes a string shows as they are in the slot's font: below 0x80, and no parenthesis or
+// backslash.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 0x80; ++c)
+        plain[size_t(c)] = c != '(' && c != ')' && c != '\\';
+    return plain;
+}();
+
 // Letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and
 // their presentation forms).
 bool right_to_left(uint32_t code)
@@ -312,10 +322,11 @@ uint32_t pdf_write_fonts(pdf_writer *w)
 
 uint32_t pdf_write_string(pdf_writer *w, const char *text, size_t length)
 {
-    return pdf_write_string_then(w, text, length, "", 0);
+    return pdf_write_string_between(w, "", 0, text, length, 0, "", 0);
 }
 
-uint32_t pdf_write_string_then(pdf_writer *w, const char *text, size_t length, const char *after, size_t after_length)
+uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t before_length, const char *text,
+                                  size_t length, size_t unescaped, const char *after, size_t after_length)
 {
     if (w->failure)
         return w->failure;
@@ -323,19 +334,24 @@ uint32_t pdf_write_string_then(pdf_writer *w, const char *text, size_t length, c
     // piece.
     std::string &out = w->pending;
     // Most texts hold no byte to escape, whatever their character set: a short one goes in
-    // with its parentheses and what follows it at once.
-    size_t plain = 0;
+    // with what comes before and after it at once.
+    size_t plain = unescaped;
     while (plain < length && text[plain] != '(' && text[plain] != ')' && text[plain] != '\\')
         ++plain;
     char piece[256];
-    if (plain == length && length + after_length + 2 <= sizeof piece) {
-        piece[0] = '(';
-        std::memcpy(piece + 1, text, length);
-        piece[length + 1] = ')';
-        std::memcpy(piece + length + 2, after, after_length);
-        out.append(piece, length + after_length + 2);
+    if (plain == length && before_length + length + after_length + 2 <= sizeof piece) {
+        char *p = piece;
+        std::memcpy(p, before, before_length);
+        p += before_length;
+        *p++ = '(';
+        std::memcpy(p, text, length);
+        p += length;
+        *p++ = ')';
+        std::memcpy(p, after, after_length);
+        out.append(piece, size_t(p - piece) + after_length);
         return pdf_flush_when_full(w);
     }
+    out.append(before, before_length);
     out += '(';
     size_t from = 0;
     if (plain < length)
@@ -379,18 +395,29 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
     w->procedure_sets |= PDF_PROC_TEXT;
     if (!t.in_text)
         pdf_puts(w, "BT\n");
+    // The move to the position waits to go out with the first string shown, when no other
+    // operator comes between them.
+    char move[kPointsRoom];
+    size_t move_length = 0;
     if (t.angle_changed) {
         double a = t.angle * 3.14159 / 180;
         pdf_printf(w, "%.2f %.2f %.2f %.2f %.2f %.2f Tm\n", std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
                    pt(w, position.x), pt(w, position.y));
     } else {
-        int32_t dx = t.in_text ? position.x - t.last_x : position.x;
-        int32_t dy = t.in_text ? position.y - t.last_y : position.y;
-        const double move[] = {pt(w, dx), pt(w, dy)};
-        pdf_put_fixed2s(w, move, 2, "TD\n");
+        const int32_t by[] = {t.in_text ? position.x - t.last_x : position.x,
+                              t.in_text ? position.y - t.last_y : position.y};
+        move_length = pdf_format_points(w, by, 2, "TD\n", 3, move);
+        if (!move_length)
+            pdf_put_points(w, by, 2, "TD\n");
     }
+    const auto moved = [&] {
+        if (move_length)
+            pdf_write(w, move, move_length);
+        move_length = 0;
+    };
     const auto select_slot = [&](const pdf_font_ref &font) {
         if (t.font_slot != int16_t(font.slot) || t.font_size != font.size) {
+            moved();
             pdf_printf(w, "/F%d ", int(font.slot));
             pdf_put_fixed2(w, font.size * w->gs.scale, ' ');
             pdf_puts(w, "Tf\n");
@@ -406,6 +433,22 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         // lacks is drawn by a font of the machine that holds it, in a piece of its own.
         const char *text = texts[i];
         const size_t length = lengths[i];
+        // A text of bytes below 0x80 only (most are) is one piece in the slot's font, shown
+        // from the text itself; the bytes up to the first to escape are known to need none.
+        size_t plain = 0;
+        while (plain < length && kPlainByte[static_cast<unsigned char>(text[plain])])
+            ++plain;
+        size_t ansi = plain;
+        while (ansi < length && static_cast<unsigned char>(text[ansi]) < 0x80)
+            ++ansi;
+        if (ansi == length) {
+            select_slot(fonts[i]);
+            status = add_page_font(w, fonts[i].slot)
+                         ?: pdf_write_string_between(w, move, move_length, text, length, plain, " Tj\n", 4);
+            move_length = 0;
+            continue;
+        }
+        moved();
         std::string &shown = w->shown_text;
         size_t at = 0;
         while (at < length && !status) {
@@ -486,13 +529,11 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
                 continue;
             }
             select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string_then(w, shown.data(), shown.size(), " Tj\n", 4);
-        }
-        if (!length) {
-            select_slot(fonts[i]);
-            status = add_page_font(w, fonts[i].slot) ?: pdf_write_string_then(w, "", 0, " Tj\n", 4);
+            status = add_page_font(w, fonts[i].slot)
+                         ?: pdf_write_string_between(w, "", 0, shown.data(), shown.size(), 0, " Tj\n", 4);
         }
     }
+    moved();
     t.in_text = 1;
     t.last_x = position.x;
     t.last_y = position.y;

@@ -286,11 +286,11 @@ static uint32_t polyline(pdf_writer *w, const pdf_point *p, int count, const cha
     uint32_t status = graphics_operator(w);
     if (status || count <= 0)
         return status;
-    const double start[] = {pt(w, p[0].x), pt(w, p[0].y)};
-    pdf_put_fixed2s(w, start, 2, "m ");
+    const int32_t start[] = {p[0].x, p[0].y};
+    pdf_put_points(w, start, 2, "m ");
     for (int i = 1; i < count; ++i) {
-        const double to[] = {pt(w, p[i].x), pt(w, p[i].y)};
-        pdf_put_fixed2s(w, to, 2, "l ");
+        const int32_t to[] = {p[i].x, p[i].y};
+        pdf_put_points(w, to, 2, "l ");
         if (i % 5 == 0)
             pdf_puts(w, "\n");
     }
@@ -313,8 +313,8 @@ uint32_t pdf_rect_path(pdf_writer *w, const pdf_box *r, int paint, int kind)
     if (status)
         return status;
     if (kind == 1) {
-        const double box[] = {pt(w, r->x), pt(w, r->y - r->height), pt(w, r->width), pt(w, r->height)};
-        pdf_put_fixed2s(w, box, 4, "re ");
+        const int32_t box[] = {r->x, r->y - r->height, r->width, r->height};
+        pdf_put_points(w, box, 4, "re ");
         return pdf_puts(w, open_paint(paint));
     }
     int32_t lw = w->gs.line_width;

@@ -22,10 +22,23 @@ uint32_t pdf_flush_when_full(pdf_writer *w);
 
 // Appends a number as printf's "%.2f" writes it, followed by `after`.
 uint32_t pdf_put_fixed2(pdf_writer *w, double value, char after);
-// pdf_write_string's string followed by `after`.
-uint32_t pdf_write_string_then(pdf_writer *w, const char *text, size_t length, const char *after, size_t after_length);
-// Appends the numbers as pdf_put_fixed2 does, each followed by a blank, then `tail`.
-uint32_t pdf_put_fixed2s(pdf_writer *w, const double *values, int count, const char *tail);
+// pdf_write_string's string between the bytes `before` and `after`; the first `unescaped`
+// bytes of the text are known to need no backslash.
+uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t before_length, const char *text,
+                                  size_t length, size_t unescaped, const char *after, size_t after_length);
+// Room for what pdf_format_points writes.
+constexpr size_t kPointsRoom = 4 * 25 + 16;
+// Writes lengths or coordinates in writer units at `out` as pdf_put_points appends them, at
+// most four and a tail of at most 16 bytes; their length, or 0 when printf must write one.
+size_t pdf_format_points(const pdf_writer *w, const int32_t *units, int count, const char *tail, size_t tail_length,
+                         char *out);
+// Appends lengths or coordinates in writer units as pdf_put_fixed2 writes them in points (times
+// the scale), each followed by a blank, then `tail`.
+uint32_t pdf_put_points(pdf_writer *w, const int32_t *units, int count, const char *tail, size_t tail_length);
+template <size_t N> uint32_t pdf_put_points(pdf_writer *w, const int32_t *units, int count, const char (&tail)[N])
+{
+    return pdf_put_points(w, units, count, tail, N - 1);
+}
 
 // Number of bytes of the character at text[0], for texts of the run's character set.
 size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length);

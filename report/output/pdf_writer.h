@@ -276,10 +276,9 @@ struct pdf_writer {
     // One line's runs as the text drawing gathers them, reused text after text.
     struct {
         std::vector<const char *> texts;
-        std::vector<int32_t> lengths;
         std::vector<size_t> sizes;
+        std::vector<int32_t> lengths;  // the sizes as the toolkit measures them
         std::vector<ui_font *> fonts;
-        std::vector<uint8_t> colours;
         // The ascent and line spacing of the last font a run was drawn in: a realised font
         // keeps its metrics as it keeps its description (above).
         struct {

@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -385,6 +387,45 @@ TEST_F(PdfWriter, StringsEscapeTheirParenthesesAndBackslashesOnly)
     run("qpdf --check " + path);
 }
 
+// Each line of text moves to its start, selects its font when that changed and shows its
+// strings, in that order, a text of the set's characters outside ASCII as the set's bytes.
+TEST_F(PdfWriter, ALineOfTextMovesThenSelectsItsFontThenShowsItsStrings)
+{
+    begin("lines.pdf");
+    page();
+    const pdf_toolkit_font sans_font{"Liberation Sans", 1000, 0, 4}, serif_font{"Liberation Serif", 1200, 0, 4};
+    pdf_font_ref sans{}, serif{};
+    ASSERT_EQ(pdf_register_font(w, &sans_font, &sans), 0u);
+    ASSERT_EQ(pdf_register_font(w, &serif_font, &serif), 0u);
+    const struct {
+        std::vector<const char *> texts;
+        std::vector<pdf_font_ref> fonts;
+        pdf_point at;
+        std::string expected;
+    } lines[] = {
+        {{"first"}, {sans}, {1080, 18975}, "BT\n43.20 759.00 TD\n/F0 10.00 Tf\n(first) Tj\n"},
+        {{"same font"}, {sans}, {1080, 18375}, "0.00 -24.00 TD\n(same font) Tj\n"},
+        {{"a(b)"}, {serif}, {2160, 18375}, "43.20 0.00 TD\n/F1 12.00 Tf\n(a\\(b\\)) Tj\n"},
+        {{""}, {serif}, {2160, 18000}, "0.00 -15.00 TD\n() Tj\n"},
+        {{"caf\xc3\xa9"}, {serif}, {2160, 17400}, "0.00 -24.00 TD\n(caf\xe9) Tj\n"},
+        {{"x", "y"}, {sans, serif}, {2160, 16800}, "0.00 -24.00 TD\n/F0 10.00 Tf\n(x) Tj\n/F1 12.00 Tf\n(y) Tj\n"},
+        {{"-1"}, {serif}, {-1, 16799}, "-86.44 -0.04 TD\n(-1) Tj\n"},
+        {{"(caf\xc3\xa9)"}, {serif}, {-1, 16199}, "0.00 -24.00 TD\n(\\(caf\xe9\\)) Tj\n"},
+        {{"x\\y"}, {serif}, {-1, 15599}, "0.00 -24.00 TD\n(x\\\\y) Tj\n"},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.expected);
+        std::vector<size_t> lengths;
+        for (const char *t : l.texts)
+            lengths.push_back(std::strlen(t));
+        ASSERT_EQ(pdf_show_text_runs(w, l.texts.data(), lengths.data(), l.fonts.data(), int(l.texts.size()), l.at), 0u);
+        EXPECT_EQ(written(), l.expected);
+    }
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    finish();
+    EXPECT_NE(run("pdftotext " + path + " -").find("caf\xc3\xa9"), std::string::npos);
+}
+
 TEST_F(PdfWriter, BevelledRectangleWritesTheFullTopLeftPolygon)
 {
     begin("bevel.pdf");
@@ -631,18 +672,29 @@ TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
         expected += buffer;
         pdf_put_fixed2(w, v, ' ');
     }
-    // An operator's operands written together, one among them printf's to write.
-    const double operands[] = {43.2, -0.0, 1e20, 759.0, 0.005, -2.675, 12.344999999999999, -4000.04};
-    for (int count : {1, 2, 4})
-        for (int at = 0; at + count <= 8; at += count) {
-            for (int i = at; i < at + count; ++i) {
-                char buffer[48];
-                std::snprintf(buffer, sizeof buffer, "%.2f ", operands[i]);
-                expected += buffer;
-            }
-            expected += "TD\n";
-            pdf_put_fixed2s(w, operands + at, count, "TD\n");
+    // An operator's operands in writer units, written together: at units an inch whose
+    // hundredths of a point are whole, at ones whose are not, and at 64 an inch, where an odd
+    // value's product with the scale is a rounding tie that printf must write.
+    const int32_t operands[] = {1080, 0, -1, 2147483647, -2147483647 - 1, 18975, -100001, 7};
+    for (uint32_t units : {1800u, 600u, 72u, 7u, 1000u, 64u}) {
+        pdf_set_units(w, units, 1, kLetter.height);
+        for (int32_t v = -100000; v <= 100000; v += 499) {
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "%.2f l ", v * (72.0 / units));
+            expected += buffer;
+            pdf_put_points(w, &v, 1, "l ");
         }
+        for (int count : {1, 2, 4})
+            for (int at = 0; at + count <= 8; at += count) {
+                for (int i = at; i < at + count; ++i) {
+                    char buffer[48];
+                    std::snprintf(buffer, sizeof buffer, "%.2f ", operands[i] * (72.0 / units));
+                    expected += buffer;
+                }
+                expected += "TD\n";
+                pdf_put_points(w, operands + at, count, "TD\n");
+            }
+    }
     EXPECT_EQ(written(), expected);
     pdf_end_page(w);
     finish();
