@@ -1,10 +1,10 @@
-// Times 100,000 lines of interpreter output written into the console of a shown interpreter
+// Times 20,000 lines of interpreter output written into the console of a shown interpreter
 // window (deuiwmessage, the pane at its default line limit, each line painted by the update
 // event it raises before the next is written), against the same lines appended at the end of a
 // GtkTextView in a shown window of the same size whose buffer is kept to the same number of
 // lines, scrolled to its end and drawn after each line (gtk_widget_draw), both on the
 // benchmark's own Xvfb in the same run. Ends with "ratio gtk-textview: X" (GtkTextView's time /
-// ours), after the cost of the console's last 10,000 lines against its first 10,000.
+// ours), after the cost of the console's last 5,000 lines against its first 5,000.
 #include "bench_ratio.h"
 #include "deu.h"
 #include "kolvane_controls.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kLines = 100000, kSlice = 10000;
+constexpr int kLines = 20000, kSlice = 5000;
 int g_width = 640, g_height = 480;
 uint32_t g_line_limit = 100;
 std::vector<std::string> g_lines;

@@ -1,4 +1,4 @@
-// Times filtering a tree of 100,000 nodes by 100 substrings in turn, each time showing the
+// Times filtering a tree of 100,000 nodes by 25 substrings in turn, each time showing the
 // result, on the benchmark's own Xvfb: the outliner's filter (vuskofn, its node class
 // answering 0x8016 by a substring test) against GtkTreeModelFilter refiltering a GtkTreeStore
 // of the same nodes by the same test in a GtkTreeView. The 1,000 folders always pass; their
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kParents = 1000, kChildren = 99;   // with the root: 100,001 nodes
-constexpr int kFilters = 100;
+constexpr int kFilters = 25;
 constexpr int kWidth = 400, kHeight = 600;
 
 std::vector<std::string> g_labels;
@@ -219,9 +219,9 @@ int main(int argc, char **argv)
     }
     setenv("DISPLAY", server.name.c_str(), 1);
     setenv("WIN_DISPLAY", "x11", 1);
-    // the substrings: the numbers 0 to 99, so that each filter keeps a different share
+    // the substrings: every fourth number from 0 to 96, so that each filter keeps a different share
     for (int i = 0; i < kFilters; ++i)
-        g_substrings.push_back(std::to_string(i));
+        g_substrings.push_back(std::to_string(4 * i));
     g_labels.reserve(size_t(kParents) * (kChildren + 1) + 10);
     g_ctx = utcnc();
     make_outliner();

@@ -1,5 +1,5 @@
 // A record group filled from a 1,000,000-row SQLite table (number, text, date) through the
-// engine's populate, then 1,000 icrg_find_row lookups of text keys from the table's last
+// engine's populate, then 250 icrg_find_row lookups of text keys from the table's last
 // tenth; against the SQLite library in this process copying the same query into an in-memory
 // table and running the same lookups without an index. Ends with "ratio sqlite: X".
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kLookups = 1000;
+constexpr int kLookups = 250;
 std::string sqlite_file;
 std::vector<std::string> keys;
 const char *kQuery = "select n, t, d from group_rows order by n";

@@ -146,7 +146,9 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("matches: %zu in %zu bytes\n", ours, t.size());
-    benchmark::RegisterBenchmark("BM_Grep", BM_Grep, grep)->Unit(benchmark::kMillisecond);
+    // grep's time is a child's, which this process's CPU time, by which the repetitions are
+    // counted, hardly sees: they are counted by the wall clock, the time both sides are compared by.
+    benchmark::RegisterBenchmark("BM_Grep", BM_Grep, grep)->UseRealTime()->Unit(benchmark::kMillisecond);
     RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

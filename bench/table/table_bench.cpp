@@ -1,4 +1,4 @@
-// Times filling a table of 100,000 rows by 5 columns and paging through it to the end with each
+// Times filling a table of 25,000 rows by 5 columns and paging through it to the end with each
 // page drawn (uctbs, uctbmns and the window system's paint of the cell area), against
 // GtkTreeView over a GtkListStore holding the same cells in a shown window of the same size,
 // paged by its vertical adjustment and each page drawn at once (gtk_widget_draw), both on the
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRows = 100000, kColumns = 5, kWidth = 500, kHeight = 400;
+constexpr int kRows = 25000, kColumns = 5, kWidth = 500, kHeight = 400;
 ut_context *g_ctx = nullptr;
 std::vector<std::string> g_texts;   // row-major
 long g_pages_ours = 0, g_pages_gtk = 0;

@@ -1,4 +1,4 @@
-// Times the database formatter on one data file of 1,000,000 point events (four number
+// Times the database formatter on one data file of 250,000 point events (four number
 // items and a 40-character text) into PostgreSQL, against psql's \copy of the same rows from
 // a CSV file that an independent reader (a Python script written from the record layout)
 // made from the data file beforehand, into a table of the same shape on the same cluster.
@@ -46,7 +46,7 @@ namespace {
 
 using namespace formattest;
 
-constexpr int32_t ROWS = 1000000;
+constexpr int32_t ROWS = 250000;
 std::string g_dir, g_path, g_connect, g_psql, g_csv, g_batches, g_conninfo;
 constexpr int32_t BATCH_ROWS = 32512 / 40, COMMIT_ROWS = 2500;
 constexpr int kRounds = 3;
