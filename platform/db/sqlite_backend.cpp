@@ -197,18 +197,21 @@ private:
             }
             return c;
         }
-        switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_INTEGER: c.kind = Cell::integer; c.i = sqlite3_column_int64(stmt_, i); break;
-        case SQLITE_FLOAT: c.kind = Cell::real; c.d = sqlite3_column_double(stmt_, i); break;
+        // The column's value found once for its type and its bytes: each column call finds it
+        // again and takes the connection's lock around the look.
+        sqlite3_value *v = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: c.kind = Cell::integer; c.i = sqlite3_value_int64(v); break;
+        case SQLITE_FLOAT: c.kind = Cell::real; c.d = sqlite3_value_double(v); break;
         case SQLITE_TEXT:
             c.kind = Cell::text;
-            c.p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
-            c.n = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+            c.p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            c.n = static_cast<size_t>(sqlite3_value_bytes(v));
             break;
         case SQLITE_BLOB:
             c.kind = Cell::blob;
-            c.p = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
-            c.n = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+            c.p = static_cast<const char *>(sqlite3_value_blob(v));
+            c.n = static_cast<size_t>(sqlite3_value_bytes(v));
             break;
         default: break;
         }

@@ -8,6 +8,7 @@
 #include "core.h"
 #include "engine.h"
 #include "esv.h"
+#include "numdate.h"
 
 namespace {
 
@@ -33,6 +34,32 @@ int32_t apply(number_op op, const uint8_t *a, size_t an, const uint8_t *b, size_
 int32_t apply(number_op op, const bytes &a, const bytes &b, bytes *out)
 {
     return apply(op, a.data(), a.size(), b.data(), b.size(), out);
+}
+
+// A running sum takes each record's value where the accumulator holds it: the two values with
+// their length bytes in front, as numdate adds them, and the sum straight back. Short money
+// and counts take evnadd_short, anything else evnadd; both give core_number_add's bytes, which
+// takes what is no stored number (no bytes, or more than a value holds) as zero.
+int32_t add_to_sum(bytes &sum, const uint8_t *v, size_t n)
+{
+    constexpr size_t longest = numdate::EVN_VALUE_SIZE - 1;
+    if (sum.empty() || sum.size() > longest || n == 0 || n > longest)
+        return apply(core_number_add, sum.data(), sum.size(), v, n, &sum);
+    // Eight bytes past each value stay readable, as evnadd_short reads.
+    uint8_t a[numdate::EVN_VALUE_SIZE + 8] = {static_cast<uint8_t>(sum.size())};
+    uint8_t b[numdate::EVN_VALUE_SIZE + 8] = {static_cast<uint8_t>(n)};
+    std::memcpy(a + 1, sum.data(), sum.size());
+    std::memcpy(b + 1, v, n);
+    uint8_t r[numdate::EVN_VALUE_SIZE];
+    const numdate::evn_short_value s = numdate::evnadd_short(a, b);
+    if (s.lo) {
+        std::memcpy(r, &s.lo, 8);
+        std::memcpy(r + 8, &s.hi, 8);
+    } else {
+        numdate::evnadd(a, b, r);
+    }
+    sum.assign(r + 1, r + 1 + r[0]);
+    return 0;
 }
 
 bool is_text(int32_t datatype) { return datatype == 1 || datatype == 5 || datatype == 0; }
@@ -119,7 +146,7 @@ int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, c
         a.deviations = from_int(0);
         return 0;
     }
-    if (int32_t e = apply(core_number_add, a.sum.data(), a.sum.size(), v, n, &a.sum))
+    if (int32_t e = add_to_sum(a.sum, v, n))
         return e;
     if (a.op != RGO_VARIANCE && a.op != RGO_STDDEV)
         return 0;

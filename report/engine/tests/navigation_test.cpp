@@ -1135,7 +1135,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, MasterDetail, testing::Values(Kind::sqlite, 
 namespace {
 
 // Summaries of one query broken by a key, against the server's own aggregates as decimal
-// text: values of up to 38 digits, nulls, a group whose values are all null, and 1, 2, 3.
+// text: values of up to 38 digits, nulls, a group whose values are all null, 1, 2, 3, and
+// amounts of cents whose sum carries into a new leading digit or passes a negative (each
+// group's mean and deviation exact, as the server prints them).
 class Summaries : public MasterDetail {};
 
 TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
@@ -1147,7 +1149,9 @@ TEST_P(Summaries, EqualTheServersAggregatesAsDecimalText)
         {"b", "12345678901234567890123456789012345678"}, {"b", "-0.00000000000000000000000000000000000001"},
         {"b", "98765432109876543210987654321098765.43"}, {"b", "null"},
         {"c", "null"}, {"c", "null"},
-        {"d", "7.5"}};
+        {"d", "7.5"},
+        {"e", "99999999.98"}, {"e", "99999999.99"}, {"e", "100000000"},
+        {"f", "-12"}, {"f", "0.5"}, {"f", "13"}};
     for (const auto &[k, v] : rows)
         db.exec("insert into " + t + " values ('" + k + "', " + v + ")");
     db.exec("commit");
