@@ -191,8 +191,9 @@ endfunction()
 #   libraries of QUENDAL_STATIC_REPLACED give way to the static archives of the library names
 #   in QUENDAL_STATIC_OUTSIDE (relocating a dozen shared ones was a quarter of a short run
 #   again); the C library, its maths and threads, and names without an archive stay shared.
-#   The program lands in <main>'s build folder. Call it once every library exists (at the
-#   top folder's end, through cmake_language(DEFER)).
+#   The program lands in <main>'s build folder, beside links to the libraries it loads by
+#   name. Call it once every library exists (at the top folder's end, through
+#   cmake_language(DEFER)).
 function(quendal_static_program name main)
   get_target_property(pending ${main} LINK_LIBRARIES)
   set(seen)
@@ -254,11 +255,21 @@ function(quendal_static_program name main)
   # start: as a position-independent one it set some 41,000 of them and copied each page
   # that holds one, a tenth of a short run.
   target_link_options(${name} PRIVATE -no-pie)
+  get_target_property(folder ${main} BINARY_DIR)
+  # The libraries it loads by name are found through links beside it, so that its run path
+  # names one folder: the loader searches each folder of it, and each folder's hardware
+  # subfolders, for the C library and its maths before it looks where they are (a folder per
+  # library, three in all, cost a short run some seventy file lookups; one costs two dozen).
+  list(REMOVE_DUPLICATES loaded_at_run_time)
   foreach(lib IN LISTS loaded_at_run_time)
     add_dependencies(${name} ${lib})
-    target_link_options(${name} PRIVATE "LINKER:-rpath,$<TARGET_FILE_DIR:${lib}>")
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${lib}> ${folder}/$<TARGET_FILE_NAME:${lib}>
+      VERBATIM)
   endforeach()
-  get_target_property(folder ${main} BINARY_DIR)
+  if(loaded_at_run_time)
+    target_link_options(${name} PRIVATE "LINKER:-rpath,${folder}")
+  endif()
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX
     RUNTIME_OUTPUT_DIRECTORY ${folder})

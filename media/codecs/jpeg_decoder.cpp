@@ -27,6 +27,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// The C library's header of the processor's features spells its boolean as C does.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
 #endif
 
 namespace mmcodec::jpeg {
@@ -388,7 +392,7 @@ bool idct_avx2(int32_t *in, uint8_t *out, size_t stride);
 
 bool have_avx2()
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
+    static const bool yes = CPU_FEATURE_ACTIVE(AVX2);
     return yes;
 }
 
@@ -649,7 +653,7 @@ __attribute__((target("ssse3"))) uint32_t convert_h2_ssse3(const uint8_t *ys, co
 
 bool have_ssse3()
 {
-    static const bool yes = __builtin_cpu_supports("ssse3");
+    static const bool yes = CPU_FEATURE_ACTIVE(SSSE3);
     return yes;
 }
 

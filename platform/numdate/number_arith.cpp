@@ -25,6 +25,10 @@
 #include <cstring>
 #ifdef __SSE2__
 #include <immintrin.h>
+// The C library's header of the processor's features spells its boolean as C does.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
 #endif
 
 namespace numdate {
@@ -1739,11 +1743,14 @@ inline __m256i load_pair(const uint8_t *low, const uint8_t *high)
 #pragma GCC pop_options
 #endif
 
-// The processor's features are read once, by the runtime's start-up, before any call: the
-// test is one load.
+// The processor's features as the C library's start read them (asking the processor again
+// at each program's start costs more than a short run's arithmetic in a virtual machine,
+// where every question traps): the test is one load.
+const bool g_avx2 = CPU_FEATURE_ACTIVE(AVX2);
+
 void mul_full(const uint8_t *a, const uint8_t *b, uint8_t *out)
 {
-    if (__builtin_cpu_supports("avx2"))
+    if (g_avx2)
         return mul_full_avx2(a, b, out);
     mul_full_sse2(a, b, out);
 }
