@@ -46,6 +46,14 @@ protected:
         d.size = size;
         return d;
     }
+    // The PDF printer writing to `path`.
+    ui_surface *pdf_printer(const std::string &path) {
+        ui_printer_attrs job{};
+        job.mask = 0x0002 | 0x4000;  // printer and output file
+        job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+        job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
+        return uiprc(toolkit, &job);
+    }
 };
 
 TEST_F(TextObjects, FontTableSharesReleasesAndReusesEntries) {
@@ -139,11 +147,7 @@ TEST_F(TextObjects, AToolkitFontFindsItsOwnEntryAfterTheTableChanged) {
 TEST_F(TextObjects, TheFontOfATextFollowsEachSurfaceTheContextIsGiven) {
     TemporaryFolder folder("hasquel-surfaces");
     const std::string path = folder.file("surfaces.pdf");
-    ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;
-    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
-    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
-    ui_surface *printer = uiprc(toolkit, &job);
+    ui_surface *printer = pdf_printer(path);
     ASSERT_NE(printer, nullptr);
     ui_pixmap_request pr{};
     pr.mask = 0x1;
@@ -359,11 +363,7 @@ TEST_F(TextObjects, LinesAreSpacedByTheSpacingMode) {
 TEST_F(TextObjects, CentredLinesOnAPdfPage) {
     TemporaryFolder folder("hasquel-text");
     const std::string path = folder.file("text.pdf");
-    ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;  // printer and output file
-    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
-    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
-    ui_surface *printer = uiprc(toolkit, &job);
+    ui_surface *printer = pdf_printer(path);
     ASSERT_NE(printer, nullptr);
     ASSERT_EQ(uisfdb(toolkit, printer), 0);
     ASSERT_EQ(uiprnp(toolkit), 0);
@@ -724,11 +724,7 @@ TEST_F(TextObjects, EditorCommandsAndTheRewrapHook) {
 TEST_F(TextObjects, ZoomedViewDrawsWithDoubledFonts) {
     TemporaryFolder folder("hasquel-zoom");
     const std::string path = folder.file("zoom.pdf");
-    ui_printer_attrs job{};
-    job.mask = 0x0002 | 0x4000;
-    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
-    job.output = ui_string{const_cast<char *>(path.c_str()), int32_t(path.size()), 0};
-    ui_surface *printer = uiprc(toolkit, &job);
+    ui_surface *printer = pdf_printer(path);
     ASSERT_NE(printer, nullptr);
     ASSERT_EQ(uisfdb(toolkit, printer), 0);
     ASSERT_EQ(uiprnp(toolkit), 0);
