@@ -748,17 +748,29 @@ private:
                 if (with[v]) make_view(dictionary_view_name(v), ignored);
             inline_views = false;
         };
+        // Reading the schema's version clears SQLite's message of a refusal: a text given back
+        // refused after that is prepared again, for its caller to read the message.
+        bool message_cleared = false;
+        const auto refused = [&] {
+            if (message_cleared) rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+            return rc;
+        };
         for (size_t tries = 0; rc != SQLITE_OK && tries <= 2 * dictionary_view_count(); ++tries) {
-            // An object of the file that took the name of a view read before is hidden by it.
-            // Reading the schema's version clears the refusal: the text is prepared again.
+            const std::string refusal = sqlite3_errmsg(db_);
+            message_cleared = false;
+            // An object of the file that took the name of a view read before is hidden by it:
+            // once that view is made the text is prepared again. With none made the text would
+            // be refused as it was (SQLite brought its schema up to date before refusing).
             if (!looked && !inline_views && !dictionary_ &&
                 std::find(inlined_.begin(), inlined_.end(), true) != inlined_.end()) {
                 looked = true;
-                make_hiding_views(schema_version());
-                rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
-                continue;
+                message_cleared = true;
+                if (make_hiding_views(schema_version())) {
+                    rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                    continue;
+                }
             }
-            std::string_view missing = sqlite3_errmsg(db_);
+            std::string_view missing = refusal;
             // A temporary object of the session named as a dictionary view made alone (one a new
             // logon would not have made yet) takes the name: the view goes.
             if (taken_from_view(missing)) {
@@ -768,7 +780,7 @@ private:
             constexpr std::string_view no_view = "no such view: ";
             if (missing.substr(0, no_view.size()) == no_view && !dictionary_) {
                 const size_t view = dictionary_index(missing.substr(no_view.size()));
-                if (view == std::string_view::npos || !inlined_[view]) return rc;
+                if (view == std::string_view::npos || !inlined_[view]) return refused();
                 DbError ignored;
                 if (make_view(dictionary_view_name(view), ignored) != 0) return rc;
                 rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
@@ -780,7 +792,7 @@ private:
                 rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
                 continue;
             }
-            if (!no_table) return rc;
+            if (!no_table) return refused();
             missing.remove_prefix(std::strlen("no such table: "));
             const bool of_the_file = missing.find('.') != std::string_view::npos;
             missing.remove_prefix(missing.find_last_of('.') == std::string_view::npos ? 0 : missing.find_last_of('.') + 1);
@@ -799,7 +811,7 @@ private:
                 rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
                 continue;
             }
-            if (!is_dictionary_view(missing) || dictionary_in_place()) return rc;
+            if (!is_dictionary_view(missing) || dictionary_in_place()) return refused();
             DbError ignored;
             if (of_the_file || strncasecmp(missing.data(), "GLOBAL_NAME", missing.size()) == 0 ? make_dictionary(ignored) != 0
                                                                                                 : make_view(missing, ignored) != 0)

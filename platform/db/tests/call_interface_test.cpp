@@ -2112,6 +2112,16 @@ TEST(SqliteOnly, AQueryOfTheDictionaryMakesNoTemporaryObject) {
     // A query that fails for another reason fails as it did.
     EXPECT_NE(s.run("SELECT nothing_here FROM ALL_VIEWS"), 0);
     EXPECT_NE(s.error().find("nothing_here"), std::string::npos) << s.error();
+    // Texts refused whatever the dictionary are refused as a new logon refuses them.
+    Session fresh;
+    ASSERT_EQ(fresh.logon(connect), 0) << fresh.error();
+    for (const char *refused : {"SELECT n FROM no_table_here", "SELECT nothing_here FROM m", "SELECT FROM FROM m",
+                                "DELETE FROM no_table_here"}) {
+        const int code = fresh.run(refused);
+        EXPECT_NE(code, 0) << refused;
+        EXPECT_EQ(s.run(refused), code) << refused;
+        EXPECT_EQ(s.error(), fresh.error()) << refused;
+    }
 }
 
 // A logon that asks for an existing database refuses a SQLite file that is not there and
