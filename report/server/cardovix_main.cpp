@@ -1,9 +1,11 @@
 // The background report server's process entry. Without QUENDAL_HOME the server uses the
 // message and resource files of the home it finds beside its own program; each job's report runs through run
 // control's run path with the report's own run behind its output seam.
+#include <malloc.h>
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "bridge.h"
 #include "langsupport.h"
@@ -44,6 +46,12 @@ bool arguments_refused(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Each job gives its memory back at its end and the next asks for as much again: the
+    // server keeps up to 4 MB of freed heap for it instead of handing the top of the heap back
+    // to the system and touching its pages anew each job. Blocks of a megabyte or more are
+    // mapped and unmapped on their own.
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The product home also holds the printer definitions and the PostScript prologue (%YM25%).
     ls_settle_home();
     if (arguments_refused(argc, argv))
