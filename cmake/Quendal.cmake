@@ -194,10 +194,11 @@ endfunction()
 #   The program lands in <main>'s build folder, beside links to the libraries it loads by
 #   name. Call it once every library exists (at the top folder's end, through
 #   cmake_language(DEFER)).
-#   ORDER names a list (beside <main>'s sources) of the functions a short run calls (scripts/runner-order writes it): lld
-#   places them together at the text's start, so that a run faults in a few neighbouring pages
-#   of code rather than pages scattered over the whole text. lld alone lays the program out
-#   tighter than the default linker; without it the program links as before, unordered.
+#   ORDER names a list, beside <main>'s sources, of the functions a short run calls
+#   (scripts/runner-order writes it): lld places them together at the text's start, so that a
+#   run faults in a few neighbouring pages of code rather than pages scattered over the whole
+#   text. lld alone lays the program out tighter than the default linker; without lld the
+#   program links as before, unordered.
 function(quendal_static_program name main)
   cmake_parse_arguments(PARSE_ARGV 2 static "" "ORDER" "")
   get_target_property(pending ${main} LINK_LIBRARIES)
@@ -275,9 +276,7 @@ function(quendal_static_program name main)
   if(loaded_at_run_time)
     target_link_options(${name} PRIVATE "LINKER:-rpath,${folder}")
   endif()
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=lld QUENDAL_HAVE_LLD)
-  if(QUENDAL_HAVE_LLD)
+  if(QUENDAL_LLD)
     target_link_options(${name} PRIVATE -fuse-ld=lld)
     if(static_ORDER)
       get_target_property(source ${main} SOURCE_DIR)
