@@ -197,8 +197,7 @@ endfunction()
 #   ORDER names a list, beside <main>'s sources, of the functions a short run calls
 #   (scripts/runner-order writes it): lld places them together at the text's start, so that a
 #   run faults in a few neighbouring pages of code rather than pages scattered over the whole
-#   text. lld alone lays the program out tighter than the default linker; without lld the
-#   program links as before, unordered.
+#   text. Without lld, or without a list, the program links with the default linker.
 function(quendal_static_program name main)
   cmake_parse_arguments(PARSE_ARGV 2 static "" "ORDER" "")
   get_target_property(pending ${main} LINK_LIBRARIES)
@@ -276,16 +275,13 @@ function(quendal_static_program name main)
   if(loaded_at_run_time)
     target_link_options(${name} PRIVATE "LINKER:-rpath,${folder}")
   endif()
-  if(QUENDAL_LLD)
-    target_link_options(${name} PRIVATE -fuse-ld=lld)
-    if(static_ORDER)
-      get_target_property(source ${main} SOURCE_DIR)
-      cmake_path(ABSOLUTE_PATH static_ORDER BASE_DIRECTORY ${source})
-      # A name the program no longer has is passed over: a stale list costs only speed.
-      target_link_options(${name} PRIVATE "LINKER:--symbol-ordering-file=${static_ORDER}"
-        "LINKER:--no-warn-symbol-ordering")
-      set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${static_ORDER})
-    endif()
+  if(QUENDAL_LLD AND static_ORDER)
+    get_target_property(source ${main} SOURCE_DIR)
+    cmake_path(ABSOLUTE_PATH static_ORDER BASE_DIRECTORY ${source})
+    # A name the program no longer has is passed over: a stale list costs only speed.
+    target_link_options(${name} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${static_ORDER}"
+      "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${static_ORDER})
   endif()
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX
