@@ -184,7 +184,7 @@ function(quendal_loaded_library user lib)
   set_property(TARGET ${user} APPEND PROPERTY QUENDAL_LOADED_LIBRARIES ${lib})
 endfunction()
 
-# quendal_static_program(<exe> <main>)
+# quendal_static_program(<exe> <main> [ORDER <file>])
 #   A program linked with the objects of every project library its object library <main>
 #   reaches, shared ones included, so that it loads none of them at start: the release
 #   runner, where a short run spent a third of its time in the dynamic loader. The outside
@@ -194,7 +194,12 @@ endfunction()
 #   The program lands in <main>'s build folder, beside links to the libraries it loads by
 #   name. Call it once every library exists (at the top folder's end, through
 #   cmake_language(DEFER)).
+#   ORDER names a list, beside <main>'s sources, of the functions a short run calls
+#   (scripts/runner-order writes it): lld places them together at the text's start, so that a
+#   run faults in a few neighbouring pages of code rather than pages scattered over the whole
+#   text. Without lld, or without a list, the program links with the default linker.
 function(quendal_static_program name main)
+  cmake_parse_arguments(PARSE_ARGV 2 static "" "ORDER" "")
   get_target_property(pending ${main} LINK_LIBRARIES)
   set(seen)
   set(objects $<TARGET_OBJECTS:${main}>)
@@ -269,6 +274,14 @@ function(quendal_static_program name main)
   endforeach()
   if(loaded_at_run_time)
     target_link_options(${name} PRIVATE "LINKER:-rpath,${folder}")
+  endif()
+  if(QUENDAL_LLD AND static_ORDER)
+    get_target_property(source ${main} SOURCE_DIR)
+    cmake_path(ABSOLUTE_PATH static_ORDER BASE_DIRECTORY ${source})
+    # A name the program no longer has is passed over: a stale list costs only speed.
+    target_link_options(${name} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${static_ORDER}"
+      "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${static_ORDER})
   endif()
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX
