@@ -407,27 +407,6 @@ uint32_t lout_snapshot(run_context *rc, const lout_instance *o, lout_instance **
     return 0;
 }
 
-void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b)
-{
-    if (a->empty) {
-        *result = *b;
-        return;
-    }
-    if (b->empty) {
-        *result = *a;
-        return;
-    }
-    *result = fmt_extent{0, a->x0 < b->x0 ? a->x0 : b->x0, a->x1 > b->x1 ? a->x1 : b->x1,
-                         a->y0 < b->y0 ? a->y0 : b->y0, a->y1 > b->y1 ? a->y1 : b->y1};
-}
-
-void extent_merge(fmt_extent *target, const fmt_extent *other)
-{
-    const fmt_extent a = *target;
-    if (!other->empty)
-        extent_union(target, &a, other);
-}
-
 int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d)
 {
     return extent_resize(result, source, 2 * d, 2 * d, 1, 0);
