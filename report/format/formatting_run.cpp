@@ -2873,9 +2873,10 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
         std::free(p.action_values);
     if (p.codes)
         std::free(p.codes);
-    for (char *link : p.links)
-        if (link)
-            std::free(link);
+    if (p.links[0] || p.links[1] || p.links[2] || p.links[3])
+        for (char *link : p.links)
+            if (link)
+                std::free(link);
 }
 
 // The recorder entries and output trees of a page's placed texts (those placed anew passed by),

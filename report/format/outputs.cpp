@@ -37,7 +37,10 @@ void free_record(run_context *rc, lout_instance *o)
 void free_own_texts(run_context *rc, lout_instance *o)
 {
     // Few objects have printer codes or links, and every node of a page is released at its
-    // end: the nulls are passed by here, not handed one by one to the freeing call.
+    // end: the nulls are passed by here, not handed one by one to the freeing call, and a
+    // record with none of them at one test.
+    if (!(o->printer_before || o->printer_after || o->links[0] || o->links[1] || o->links[2] || o->links[3]))
+        return;
     if (o->printer_before)
         fmt_free(rc, o->printer_before);
     if (o->printer_after)
