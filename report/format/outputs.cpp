@@ -34,13 +34,9 @@ void free_record(run_context *rc, lout_instance *o)
     }
 }
 
-void free_own_texts(run_context *rc, lout_instance *o)
+// The nulls among them are passed by here, not handed one by one to the freeing call.
+void free_held_texts(run_context *rc, lout_instance *o)
 {
-    // Few objects have printer codes or links, and every node of a page is released at its
-    // end: the nulls are passed by here, not handed one by one to the freeing call, and a
-    // record with none of them at one test.
-    if (!(o->printer_before || o->printer_after || o->links[0] || o->links[1] || o->links[2] || o->links[3]))
-        return;
     if (o->printer_before)
         fmt_free(rc, o->printer_before);
     if (o->printer_after)
@@ -51,6 +47,14 @@ void free_own_texts(run_context *rc, lout_instance *o)
             fmt_free(rc, link);
             link = nullptr;
         }
+}
+
+// Few objects have printer codes or links, and every node of a page is released at its end:
+// a record with none of them is passed by at one test, taken in place.
+[[gnu::always_inline]] inline void free_own_texts(run_context *rc, lout_instance *o)
+{
+    if (o->printer_before || o->printer_after || o->links[0] || o->links[1] || o->links[2] || o->links[3])
+        free_held_texts(rc, o);
 }
 
 void release_rows(run_context *rc, lout_instance *o)
