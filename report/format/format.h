@@ -974,8 +974,27 @@ void fmt_set_object_name_arg(run_context *rc, const fmt_lobj *object, int32_t in
 // the source shrunk by d on every side; the source shrunk (shrink set) or grown by dx across and
 // dy down split between its sides, the odd unit on the low side when odd_side is set. The last
 // two answer whether the result is non-empty (an empty source gives 0).
-void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b);
-void extent_merge(fmt_extent *target, const fmt_extent *other);
+// The first two are taken in place: a page's output tree merges an extent for every text it
+// holds and again for every node as it is covered.
+inline void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b)
+{
+    if (a->empty) {
+        *result = *b;
+        return;
+    }
+    if (b->empty) {
+        *result = *a;
+        return;
+    }
+    *result = fmt_extent{0, a->x0 < b->x0 ? a->x0 : b->x0, a->x1 > b->x1 ? a->x1 : b->x1,
+                         a->y0 < b->y0 ? a->y0 : b->y0, a->y1 > b->y1 ? a->y1 : b->y1};
+}
+inline void extent_merge(fmt_extent *target, const fmt_extent *other)
+{
+    const fmt_extent a = *target;
+    if (!other->empty)
+        extent_union(target, &a, other);
+}
 int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d);
 int32_t extent_resize(fmt_extent *result, const fmt_extent *source, int32_t dx, int32_t dy, int32_t shrink,
                       int32_t odd_side);
@@ -1010,7 +1029,8 @@ struct lout_instance {
     uint32_t recorded_first;
     // What a panel set reads: the layout object, what its entries hold (the page emitter reads
     // it), the layer it is drawn on; set once added to a set (or when it placed nothing), and
-    // for a repetition row once added.
+    // for a repetition row once added. A kept page's tree gives each text node its first
+    // recorder entry (fmt_placed) as what it holds.
     const void *object;
     void *instance;
     uint16_t layer;

@@ -2624,8 +2624,10 @@ struct output_tree {
     lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
     size_t walked_steps = 0;
 
-    uint32_t add(const pending_text &p, uint32_t index)
+    // The text's node in *out (null for a text with none).
+    uint32_t add(const pending_text &p, uint32_t index, lout_instance **out)
     {
+        *out = nullptr;
         lout_instance *parent = nullptr, **chain = &root;
         size_t step = 0;
         if (walked && walked->size() == p.path.size() && std::equal(p.path.begin(), p.path.end(), walked->begin())) {
@@ -2686,6 +2688,7 @@ struct output_tree {
         }
         const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
         extent_merge(&text->text_extent, &at);
+        *out = text;
         return 0;
     }
 
@@ -2870,9 +2873,10 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
         std::free(p.action_values);
     if (p.codes)
         std::free(p.codes);
-    for (char *link : p.links)
-        if (link)
-            std::free(link);
+    if (p.links[0] || p.links[1] || p.links[2] || p.links[3])
+        for (char *link : p.links)
+            if (link)
+                std::free(link);
 }
 
 // The recorder entries and output trees of a page's placed texts (those placed anew passed by),
@@ -2915,7 +2919,8 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
     for (const pending_text &p : texts) {
         if (p.replaced)
             continue;
-        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i++))) {
+        lout_instance *node = nullptr;
+        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i++), &node)) {
             for (output_tree &tree : trees)
                 lout_release_all(rc, tree.finish());
             return status;
@@ -2934,6 +2939,7 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
             std::memcpy(action_values, p.action_values.data(), p.action_values.size());
         }
         auto link = [&](int32_t k) { return p.links[k].empty() ? nullptr : strdup(p.links[k].c_str()); };
+        CA_DEBUG_CHECK(kept.entries.size() < kept.entries.capacity());
         kept.entries.push_back(fmt_placed{
             .page = number,
             .object = p.object,
@@ -2959,6 +2965,10 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
                                                                : p.width,
             .rise = p.rise,
         });
+        // The node holds its first entry, which the page's reader takes it with: the entries
+        // were made room for at once, so it stays where it is while the page is kept.
+        if (node && !node->instance)
+            node->instance = &kept.entries.back();
     }
     kept.trees[0] = trees[0].finish();
     kept.trees[1] = trees[1].finish();

@@ -34,10 +34,9 @@ void free_record(run_context *rc, lout_instance *o)
     }
 }
 
-void free_own_texts(run_context *rc, lout_instance *o)
+// The nulls among them are passed by here, not handed one by one to the freeing call.
+void free_held_texts(run_context *rc, lout_instance *o)
 {
-    // Few objects have printer codes or links, and every node of a page is released at its
-    // end: the nulls are passed by here, not handed one by one to the freeing call.
     if (o->printer_before)
         fmt_free(rc, o->printer_before);
     if (o->printer_after)
@@ -48,6 +47,14 @@ void free_own_texts(run_context *rc, lout_instance *o)
             fmt_free(rc, link);
             link = nullptr;
         }
+}
+
+// Few objects have printer codes or links, and every node of a page is released at its end:
+// a record with none of them is passed by at one test, taken in place.
+[[gnu::always_inline]] inline void free_own_texts(run_context *rc, lout_instance *o)
+{
+    if (o->printer_before || o->printer_after || o->links[0] || o->links[1] || o->links[2] || o->links[3])
+        free_held_texts(rc, o);
 }
 
 void release_rows(run_context *rc, lout_instance *o)
@@ -405,27 +412,6 @@ uint32_t lout_snapshot(run_context *rc, const lout_instance *o, lout_instance **
         (*copy)->second_chain = o->second_chain;
     }
     return 0;
-}
-
-void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b)
-{
-    if (a->empty) {
-        *result = *b;
-        return;
-    }
-    if (b->empty) {
-        *result = *a;
-        return;
-    }
-    *result = fmt_extent{0, a->x0 < b->x0 ? a->x0 : b->x0, a->x1 > b->x1 ? a->x1 : b->x1,
-                         a->y0 < b->y0 ? a->y0 : b->y0, a->y1 > b->y1 ? a->y1 : b->y1};
-}
-
-void extent_merge(fmt_extent *target, const fmt_extent *other)
-{
-    const fmt_extent a = *target;
-    if (!other->empty)
-        extent_union(target, &a, other);
 }
 
 int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d)

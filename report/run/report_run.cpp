@@ -2130,15 +2130,15 @@ struct Pages {
                     at->next = line;
                     at = line;
                 }
-                const fmt_placed &p = *fmt_placed_at(rc, o->recorded[i]);
+                // A text of the formatter's tree holds its first entry.
+                const fmt_placed &p = i ? *fmt_placed_at(rc, o->recorded[i]) : *static_cast<const fmt_placed *>(o->instance);
                 int32_t columns = 0, lines = 1, column = 0;
                 if (bitmap) {
                     // A byte a cell: the widest line's bytes, found line by line.
                     for (const char *c = p.text;; ++lines) {
-                        const char *end = std::strchr(c, '\n');
-                        const size_t n = end ? size_t(end - c) : std::strlen(c);
-                        columns = std::max(columns, int32_t(n));
-                        if (!end)
+                        const char *end = strchrnul(c, '\n');
+                        columns = std::max(columns, int32_t(end - c));
+                        if (!*end)
                             break;
                         c = end + 1;
                     }

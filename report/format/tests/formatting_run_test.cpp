@@ -1768,6 +1768,9 @@ std::string tree_of(run_context *rc, const lout_instance *o)
         r += "@" + std::to_string(o->x) + "," + std::to_string(o->y);
         for (uint16_t i = 0; i < o->recorded_count; ++i)
             r += std::string("=") + fmt_placed_at(rc, o->recorded[i])->text;
+        // The report run draws a text from the entry its node holds.
+        if (o->recorded_count && o->instance != fmt_placed_at(rc, o->recorded[0]))
+            r += "(its first entry not held)";
         const std::string inner = tree_of(rc, o->body) + tree_of(rc, o->rows[0]);
         if (!inner.empty())
             r += "[" + inner + "]";
@@ -1778,8 +1781,8 @@ std::string tree_of(run_context *rc, const lout_instance *o)
 } // namespace
 
 // Each page's outputs mirror what placed its texts: the region's frame, a row per record of
-// a repeating frame, a text output naming its recorded lines (a late value as filled in), each
-// position taken in its parent's.
+// a repeating frame, a text output naming its recorded lines (a late value as filled in) and
+// holding the first of them, each position taken in its parent's.
 TEST(FormattingRun, PagesKeepOutputTreesOfWhatTheirObjectsPlaced)
 {
     Report r(4);
