@@ -1818,9 +1818,11 @@ TEST(FormattingRun, PackedHeldPagesKeepARowPerRecord)
         std::string rows;
         int32_t row = 0;
         for (const std::string &placed : r.page(page))
-            if (placed.rfind("F_NAME@", 0) == 0)
-                rows += (row ? " row@0," : "row@0,") + std::to_string(row++) + "[F_NAME@0,0=" +
+            if (placed.rfind("F_NAME@", 0) == 0) {
+                rows += (row ? " row@0," : "row@0,") + std::to_string(row) + "[F_NAME@0,0=" +
                         placed.substr(placed.find('=') + 1) + "]";
+                ++row;
+            }
         ASSERT_GT(row, 10) << page;
         const lout_instance *margin = nullptr, *body = nullptr;
         ASSERT_EQ(fmt_page_outputs(r.rc, page, &margin, &body), 0u);
