@@ -56,6 +56,45 @@ static bool plain_ascii_words(const unsigned char *bytes, size_t at, size_t end)
     return true;
 }
 
+// What one look at a whole file tells: its lines (at most, for the arrays' sizes) and whether
+// it is plain ASCII without a NUL (most files are: it spares a look at each text).
+struct file_scan {
+    size_t lines = 1;
+    bool ascii = true;
+};
+
+// Sixteen bytes at a time, each lane counting its line ends: a lane holds 255 before it is
+// added up.
+static file_scan scan_file(std::string_view data)
+{
+    using lanes = signed char __attribute__((vector_size(16)));
+    file_scan scan;
+    const char *bytes = data.data();
+    size_t at = 0;
+    lanes any{}, zeros{};
+    while (at + 16 <= data.size()) {
+        lanes ends{};
+        for (int block = 0; block < 255 && at + 16 <= data.size(); ++block, at += 16) {
+            lanes sixteen;
+            std::memcpy(&sixteen, bytes + at, 16);
+            ends -= sixteen == '\n';
+            any |= sixteen;
+            zeros |= sixteen == 0;
+        }
+        for (int lane = 0; lane < 16; ++lane)
+            scan.lines += static_cast<unsigned char>(ends[lane]);
+    }
+    for (int lane = 0; lane < 16; ++lane)
+        if (any[lane] < 0 || zeros[lane])
+            scan.ascii = false;
+    for (; at < data.size(); ++at) {
+        scan.lines += bytes[at] == '\n';
+        if (bytes[at] == 0 || static_cast<unsigned char>(bytes[at]) >= 0x80)
+            scan.ascii = false;
+    }
+    return scan;
+}
+
 // One line without its end, its text added to `texts`; false when it is not in the format.
 // While `texts.ascii` holds, the line's bytes are known to be ASCII without a NUL.
 static bool read_line(std::string_view line, message_texts &texts)
@@ -148,16 +187,14 @@ size_t read_messages(std::string_view data, message_texts &texts)
     // The texts in the file's order with the line of each, put in number order at the end.
     message_texts read;
     std::vector<size_t> lines;
-    size_t most = 1;
-    for (size_t at = data.find('\n'); at != std::string_view::npos; at = data.find('\n', at + 1))
-        ++most;
+    const file_scan scan = scan_file(data);
+    const size_t most = scan.lines;
     read.numbers.reserve(most);
     read.spans.reserve(most);
     // A text is at most its line, and its NUL stands in the place of the line's end.
     read.bytes.reserve(data.size() + 1);
     lines.reserve(most);
-    // Most files are ASCII throughout: one look at the whole spares one at each text.
-    read.ascii = plain_ascii_words(reinterpret_cast<const unsigned char *>(data.data()), 0, data.size());
+    read.ascii = scan.ascii;
     size_t line_number = 0, bad = 0;
     while (!data.empty()) {
         ++line_number;

@@ -120,26 +120,26 @@ struct Reader {
             return std::strcmp(bd->sdfldsP[a].fdnameP, bd->sdfldsP[b].fdnameP) < 0;
         });
         const int32_t num_points = defdb_column_index(bd, "NUM_POINTS");
-        // Every row has each integer column: their names are put in order once, and each row
-        // takes a copy of them to fill in the same order.
-        rtm_columns<int64_t>::map_type num_names;
+        // Every row has each integer column: their names are put in order once, for all the
+        // rows, and each row holds its values in the same order.
+        std::vector<std::string> num_names;
         std::vector<uint16_t> num_fields;
         for (uint16_t f : by_name)
             if (integer(bd->sdfldsP[f].fdtype)) {
                 // A name given twice holds the later field's value, as a map assigned in turn would.
-                const size_t before = num_names.size();
-                num_names.emplace_hint(num_names.end(), bd->sdfldsP[f].fdnameP, 0);
-                if (num_names.size() > before)
-                    num_fields.push_back(f);
-                else
+                if (!num_names.empty() && num_names.back() == bd->sdfldsP[f].fdnameP)
                     num_fields.back() = f;
+                else {
+                    num_names.emplace_back(bd->sdfldsP[f].fdnameP);
+                    num_fields.push_back(f);
+                }
             }
+        const auto names = std::make_shared<const rtm_columns<int64_t>::row_names>(std::move(num_names));
         int32_t result = 0;
         std::vector<int64_t> nums(bd->sdnflds);
         std::vector<std::string> texts(bd->sdnflds);
         std::vector<uint8_t> is_text(bd->sdnflds);
         for (long i = 0; i < count && !result; ++i) {
-            rtm_columns<int64_t>::map_type num = num_names;
             rtm_columns<std::string>::map_type text;
             std::vector<int32_t> points;
             const void *row = records[i];
@@ -212,9 +212,10 @@ struct Reader {
                 if ((fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID) && is_text[f])
                     text.emplace_hint(text.end(), fd.fdnameP, std::string())->second = std::move(texts[f]);
             }
-            auto value = num.begin();
-            for (uint16_t f : num_fields)
-                (value++)->second = nums[f];
+            std::vector<int64_t> values(num_fields.size());
+            for (size_t at = 0; at < num_fields.size(); ++at)
+                values[at] = nums[num_fields[at]];
+            rtm_columns<int64_t> num(names, std::move(values));
             take(num, text, points);
         }
         return result;

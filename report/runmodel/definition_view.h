@@ -68,12 +68,63 @@ concept rtm_column_name_variable =
 // shared like the map, so that the run's many lookups of a column by name (lookup) take the
 // name's hash and compare one entry instead of walking the tree's nodes. A column added or
 // erased drops the index; a few lookups after it make it again.
+//
+// The rows of one definition table all have the same integer columns: such a row's columns
+// are its values beside the table's names (`row_names`, indexed once for all its rows), and
+// the map is made from them only when the row is walked, compared or given a new column.
 template <typename V> class rtm_columns {
 public:
     using map_type = std::map<std::string, V, std::less<>>;
     using const_iterator = typename map_type::const_iterator;
 
+    // A table's column names, in the map's order, with a hash index of their places.
+    class row_names {
+    public:
+        explicit row_names(std::vector<std::string> names) : names_(std::move(names))
+        {
+            size_t capacity = 4;
+            while (capacity < names_.size() * 2)
+                capacity *= 2;
+            index_.assign(capacity, place{});
+            mask_ = capacity - 1;
+            for (uint32_t i = 0; i < names_.size(); ++i) {
+                const uint32_t h = rtm_column_name::hash_of(names_[i]);
+                size_t at = h & mask_;
+                while (index_[at].plus_one)
+                    at = (at + 1) & mask_;
+                index_[at] = place{i + 1, h};
+            }
+        }
+        size_t size() const { return names_.size(); }
+        const std::string &name(size_t i) const { return names_[i]; }
+        // The name's place, or size() when the table has no such column.
+        size_t find(std::string_view name, uint32_t h) const
+        {
+            for (size_t at = h & mask_;; at = (at + 1) & mask_) {
+                const place &p = index_[at];
+                if (!p.plus_one)
+                    return names_.size();
+                if (p.hash == h && names_[p.plus_one - 1] == name)
+                    return p.plus_one - 1;
+            }
+        }
+
+    private:
+        struct place {
+            uint32_t plus_one = 0;  // 0: an empty place
+            uint32_t hash = 0;
+        };
+        std::vector<std::string> names_;
+        std::vector<place> index_;
+        size_t mask_ = 0;
+    };
+
     rtm_columns() = default;
+    // A row's values, one for each of its table's names.
+    rtm_columns(std::shared_ptr<const row_names> names, std::vector<V> &&values)
+        : map_(std::make_shared<holder>(std::move(names), std::move(values)))
+    {
+    }
     rtm_columns(std::initializer_list<typename map_type::value_type> values)
         : map_(std::make_shared<holder>(map_type(values)))
     {
@@ -85,7 +136,7 @@ public:
         return *this;
     }
 
-    const map_type &get() const { return map_ ? map_->map : none(); }
+    const map_type &get() const { return map_ ? map_->whole() : none(); }
     const_iterator begin() const { return get().begin(); }
     const_iterator end() const { return get().end(); }
     const_iterator find(std::string_view column) const { return get().find(column); }
@@ -101,6 +152,10 @@ public:
         if (!map_)
             return nullptr;
         const std::string_view name = column.text();
+        if (map_->names) {
+            const size_t at = map_->names->find(name, column.hash());
+            return at < map_->values.size() ? &map_->values[at] : nullptr;
+        }
         if (map_->index.empty() && !map_->indexed_on_use()) {
             auto it = map_->map.find(name);
             return it == map_->map.end() ? nullptr : &it->second;
@@ -119,9 +174,14 @@ public:
     {
         // A new value of a column the map holds alone leaves its names, and so its index, as
         // they are.
-        if (map_ && map_.use_count() == 1)
-            if (auto it = map_->map.find(column); it != map_->map.end())
+        if (map_ && map_.use_count() == 1) {
+            if (map_->names) {
+                const size_t at = map_->names->find(column, rtm_column_name::hash_of(column));
+                if (at < map_->values.size())
+                    return map_->values[at];
+            } else if (auto it = map_->map.find(column); it != map_->map.end())
                 return it->second;
+        }
         map_type &m = own();
         auto it = m.find(column);
         return it != m.end() ? it->second : m.emplace(std::string(column), V{}).first->second;
@@ -148,11 +208,28 @@ private:
 
         size_t searches = 0;  // lookups in the map since it last changed
         bool no_index = false;  // a name no text lookup can reach: the map answers
+        // A row's values beside its table's names, until its map is made.
+        std::shared_ptr<const row_names> names;
+        std::vector<V> values;
 
         explicit holder(map_type &&m) : map(std::move(m)) { make_index(); }
+        holder(std::shared_ptr<const row_names> n, std::vector<V> &&v) : names(std::move(n)), values(std::move(v)) {}
         // A copy is made to be changed: it searches its map until it is read more than changed.
-        holder(const holder &other) : map(other.map) {}
+        holder(const holder &other) : map(other.map), names(other.names), values(other.values) {}
         holder &operator=(const holder &) = delete;
+
+        // The map, made from a row's names and values the first time it is asked for.
+        const map_type &whole() const
+        {
+            if (names) {
+                auto *self = const_cast<holder *>(this);
+                for (size_t i = 0; i < values.size(); ++i)
+                    self->map.emplace_hint(self->map.end(), names->name(i), std::move(self->values[i]));
+                self->names.reset();
+                self->values = {};
+            }
+            return map;
+        }
 
         // A map read a few times since it last changed is read on through an index of its own.
         bool indexed_on_use()
@@ -201,10 +278,12 @@ private:
     {
         if (!map_)
             map_ = std::make_shared<holder>(map_type());
-        else if (map_.use_count() > 1)
-            map_ = std::make_shared<holder>(*map_);
-        else
+        else {
+            if (map_.use_count() > 1)
+                map_ = std::make_shared<holder>(*map_);
+            map_->whole();
             map_->changed();
+        }
         return map_->map;
     }
     std::shared_ptr<holder> map_;

@@ -188,6 +188,12 @@ TEST(MessageReader, LineRules)
         {"1, plain\n2, \\xc3\n", 2},
         {"1, \\xc3\\xa9\n2, after\n3, \\xe9\n", 3},
         {", no number\n", 1},
+        // Files longer than one look's sixteen bytes: a byte that is not UTF-8, or a NUL, in
+        // the bytes looked at sixteen at a time and in those after them.
+        {"1, sixteen bytes and more \xff\n2, b\n", 1},
+        {"1, sixteen bytes and more text\n2, b\xff\n", 2},
+        {"1, bytes \xff and more\n2, plain text after it\n", 1},
+        {"1, sixteen bytes, then \xc3\xa9\n", 0},
     };
     for (const Case &c : cases) {
         langsupport::message_texts texts;
@@ -201,6 +207,16 @@ TEST(MessageReader, LineRules)
     EXPECT_EQ(texts.text(1), " lead\\");
     EXPECT_EQ(texts.text(2), "");
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a\0b\n", 7), texts), 1u);
+    EXPECT_EQ(langsupport::read_messages(std::string_view("1, a plain line\n2, a\0b and more text\n", 37), texts), 2u);
+    EXPECT_EQ(langsupport::read_messages(std::string_view("1, a plain line and more text\n2, a\0b\n", 37), texts), 2u);
+    // More lines than a lane counts before it is added up: 300 lines of seventeen bytes.
+    std::string many;
+    for (int i = 1000; i < 1300; ++i)
+        many += std::to_string(i) + ", line text.\n";
+    ASSERT_EQ(langsupport::read_messages(many, texts), 0u);
+    ASSERT_EQ(texts.size(), 300u);
+    EXPECT_EQ(texts.numbers.back(), 1299u);
+    EXPECT_EQ(texts.text(299), "line text.");
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // gets, the map lookups after a change, and copies that share a map until one changes it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "definition_view.h"
 
@@ -85,6 +87,59 @@ TEST(DefinitionView, ObjectBuiltColumnByColumnIsReadLikeOneReadWhole)
     rtm_defobj none;
     EXPECT_EQ(none.n("ITEMID"), 0);
     EXPECT_EQ(none.t("NAME"), nullptr);
+}
+
+// A row read from a definition table: its values beside the table's names, shared by the
+// table's rows, read and changed as a map made whole would be.
+TEST(DefinitionView, RowOfATableIsReadAndChangedLikeItsMap)
+{
+    const rtm_columns<int64_t>::map_type m = many_columns();
+    std::vector<std::string> names;
+    std::vector<int64_t> values;
+    for (const auto &[name, value] : m) {
+        names.push_back(name);
+        values.push_back(value);
+    }
+    const auto table = std::make_shared<const rtm_columns<int64_t>::row_names>(names);
+    rtm_defobj row, other;
+    row.num = rtm_columns<int64_t>(table, std::vector<int64_t>(values));
+    other.num = rtm_columns<int64_t>(table, std::vector<int64_t>(values.size(), 5));
+    for (const auto &[name, value] : m) {
+        EXPECT_EQ(row.n(name.c_str()), value) << name;
+        EXPECT_EQ(other.n(name.c_str()), 5) << name;
+    }
+    for (const char *missing : {"", "I", "ITEMID_", "itemid", "ITEMID_3"})
+        EXPECT_EQ(row.n(missing), 0) << missing;
+    EXPECT_TRUE(row.num == rtm_columns<int64_t>(rtm_columns<int64_t>::map_type(m)));
+    EXPECT_EQ(row.num.size(), m.size());
+
+    // A copy changed, by a column it has, one it has not and one erased, leaves the row as it was.
+    rtm_defobj run = row;
+    run.num["WIDTH"] = 999;
+    EXPECT_EQ(run.n("WIDTH"), 999);
+    EXPECT_EQ(row.n("WIDTH"), m.at("WIDTH"));
+    run.num["NEW_COLUMN"] = 7;
+    run.num.erase("HEIGHT");
+    for (int pass = 0; pass < 8; ++pass) {
+        EXPECT_EQ(run.n("NEW_COLUMN"), 7) << pass;
+        EXPECT_EQ(run.n("HEIGHT"), 0) << pass;
+        EXPECT_EQ(run.n("X"), m.at("X")) << pass;
+    }
+    EXPECT_EQ(row.n("HEIGHT"), m.at("HEIGHT"));
+    EXPECT_EQ(row.n("NEW_COLUMN"), 0);
+
+    // The row held alone takes a new value in place, and a new column after its map is made.
+    row.num["X"] = -1;
+    EXPECT_EQ(row.n("X"), -1);
+    EXPECT_EQ(other.n("X"), 5);
+    row.num["ADDED"] = 3;
+    EXPECT_EQ(row.n("ADDED"), 3);
+    EXPECT_EQ(row.n("X"), -1);
+    rtm_columns<int64_t>::map_type walked(row.num.begin(), row.num.end());
+    rtm_columns<int64_t>::map_type expected = m;
+    expected["X"] = -1;
+    expected["ADDED"] = 3;
+    EXPECT_EQ(walked, expected);
 }
 
 } // namespace
