@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_command.h"
 #include "umbrake.h"
 #include "win.h"
 
@@ -102,6 +103,17 @@ TEST(UserExits, ThreadsSeeTheirOwnMessages)
     for (std::thread &t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// The library carries none of the host's libraries: a program that loads it lends it its own
+// window functions, so no second copy of them is loaded beside the program's.
+TEST(UserExits, TheLibraryNeedsNoLibraryOfTheHost)
+{
+    int status = -1;
+    const std::string dynamic = run_command("readelf -d '" + std::string(UMBRAKE) + "'", &status);
+    ASSERT_EQ(status, 0) << dynamic;
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libwin.so"), std::string::npos) << dynamic;
 }
 
 } // namespace
