@@ -26,10 +26,10 @@ struct library {
     template <typename F> F entry(const char *name) { return reinterpret_cast<F>(dlsym(handle, name)); }
 };
 
-using locate_b = int (*)(const char *, ue_row *, void *, void *);
-using locate_p = const ue_row *(*)(const char *);
-using execute = int16_t (*)(const ue_row *, char **, int *, char *);
-using execute20 = int16_t (*)(const ue_row *, char **, int *, void *, int, int, char *);
+using locate_b = decltype(&ueLocateB);
+using locate_p = decltype(&ueLocateP);
+using execute = decltype(&ueTarvexExecute);
+using execute20 = decltype(&ueTarvexExecute20);
 
 // Calls an exit by name through ueTarvexExecute: its result and the message it handed back.
 int16_t call(library &lib, const char *command, std::string *message, bool buffer = true)
