@@ -18,8 +18,8 @@
 
 #include "core.h"
 #include "numdate.h"
+#include "exit_library.h"
 #include "k25_messages.h"
-#include "umbrake.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -28,8 +28,6 @@
 
 namespace {
 
-// The entries are called through the types an exit library defines them with: a call through
-// any other type is undefined, however alike the arguments look.
 typedef decltype(&ueLocateB) locate_fn;
 typedef decltype(&ueTarvexExecute) execute_fn;
 typedef decltype(&ueTarvexExecute20) execute20_fn;

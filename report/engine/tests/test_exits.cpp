@@ -6,7 +6,7 @@
 #include <string>
 
 #include "precomp.h"
-#include "umbrake.h"
+#include "exit_library.h"
 
 namespace {
 
