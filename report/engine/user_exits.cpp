@@ -18,6 +18,7 @@
 
 #include "core.h"
 #include "numdate.h"
+#include "exit_library.h"
 #include "k25_messages.h"
 
 #include <dlfcn.h>
@@ -27,16 +28,9 @@
 
 namespace {
 
-// A row of an exit table: what ueLocateB fills and the execute entry receives first.
-struct exit_entry {
-    const char *name;
-    void *entry;
-    int32_t kind;
-};
-
-typedef int (*locate_fn)(const char *name, exit_entry *out, void *language, void *charset);
-typedef int (*execute_fn)(exit_entry *entry, char **text, int *length, char *message);
-typedef int (*execute20_fn)(exit_entry *entry, char **text, int *length, char *zero, int a, int b, char *message);
+typedef decltype(&ueLocateB) locate_fn;
+typedef decltype(&ueTarvexExecute) execute_fn;
+typedef decltype(&ueTarvexExecute20) execute20_fn;
 
 constexpr const char *kDateMask = "YYYYMMDDHH24MISS";
 
@@ -104,7 +98,7 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
         if (strcasecmp(e->name, name.c_str()) == 0)
             builtin = e;
 
-    exit_entry found{};
+    ue_row found{};
     void *execute = nullptr;
     std::string &reasons = b->exit_load_failures;
     if (!builtin) {
@@ -126,7 +120,7 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
                 continue;
             }
             auto locate = reinterpret_cast<locate_fn>(dlsym(handle, "ueLocateB"));
-            exit_entry row{};
+            ue_row row{};
             void *run = nullptr;
             if (locate && locate(name.c_str(), &row, nullptr, nullptr) == 1)
                 run = dlsym(handle, execute_name);

@@ -324,6 +324,32 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
     EXPECT_NE(log.find("MSG-00002: kind [Database]"), std::string::npos) << log;
 }
 
+// The default exit library's exits, found with nothing set, called through both entries in
+// every row's pay formula: the run ends well, with every pay on its page.
+TEST(ParameterRuns, TheDefaultLibrarysExitsRunInARealRun)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "  return :salary + nvl(:bonus, 0);",
+                 "  guq.user_exit('UE_MB a pay');\n"
+                 "  guq.user_exit20('UE_OK twenty');\n"
+                 "  return :salary + nvl(:bonus, 0);");
+    std::ofstream(folder + "/exits.rex") << text;
+    int status = -1;
+    const std::string shown =
+        run_command("cd '" + folder + "' && env -u DISPLAY -u KVX25_USEREXIT '" + std::string(BRISOLT) +
+                        "' report=exits.rex userid=scott@demo.db destype=file desformat=PDF desname=exits.pdf "
+                        "paramform=no batch=yes 2>&1",
+                    &status);
+    ASSERT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown, "");
+    const std::string pdf = run_command("pdftotext -layout '" + folder + "/exits.pdf' -");
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("ADAMS1 +3,000\\.00"))) << pdf;
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("LEWIS1 +3,881\\.47 +689\\.77 +4,571\\.24"))) << pdf;
+}
+
 // A formula's SQL runs on the run's own connection: its SELECT INTO, static or through
 // DO_SQL, puts the count of the better paid into the parameter P_COUNT, which the formula adds
 // to every pay.

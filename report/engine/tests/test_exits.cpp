@@ -6,14 +6,9 @@
 #include <string>
 
 #include "precomp.h"
+#include "exit_library.h"
 
 namespace {
-
-struct exit_entry {
-    const char *name;
-    void *entry;
-    int kind;
-};
 
 std::string last_command;
 int ok_exit() { return 0; }
@@ -22,17 +17,17 @@ int ok_exit() { return 0; }
 
 extern "C" {
 
-int ueLocateB(const char *name, exit_entry *out, void *, void *)
+int ueLocateB(const char *name, ue_row *out, void *, void *)
 {
     for (const char *known : {"OK", "FAIL", "ECHO", "COPY"})
         if (std::strcmp(name, known) == 0) {
-            *out = exit_entry{known, reinterpret_cast<void *>(&ok_exit), 2};
+            *out = ue_row{known, reinterpret_cast<void *>(&ok_exit), 2};
             return 1;
         }
     return 0;
 }
 
-int ueTarvexExecute(exit_entry *entry, char **text, int *length, char *message)
+int16_t ueTarvexExecute(const ue_row *entry, char **text, int *length, char *message)
 {
     if (std::strcmp(entry->name, "FAIL") == 0)
         std::strcpy(message, "the exit broke");
@@ -52,7 +47,7 @@ int ueTarvexExecute(exit_entry *entry, char **text, int *length, char *message)
     return 0;
 }
 
-int ueTarvexExecute20(exit_entry *entry, char **text, int *length, char *, int, int, char *message)
+int16_t ueTarvexExecute20(const ue_row *entry, char **text, int *length, void *, int, int, char *message)
 {
     return ueTarvexExecute(entry, text, length, message);
 }

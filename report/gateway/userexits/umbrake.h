@@ -5,21 +5,13 @@
 
 #include <cstdint>
 
+#include "exit_library.h"
+
 extern "C" {
 
-// A row of the exit table; the table ends with a row whose name is null.
-struct ue_row {
-    const char *name;
-    void *entry;
-    int32_t kind;  // calling form
-};
-
-int ueLocateB(const char *name, ue_row *row, void *language, void *charset);
 const ue_row *ueLocateP(const char *name);
-int16_t ueTarvexExecute(const ue_row *row, char **a1, int *a2, char *a3);
 int32_t ueOstrelExecute(const ue_row *row, void *a1, void *a2);
 int32_t ueMerrowExecute(const ue_row *row, void *a1, void *a2, void *a3, void *a4, void *a5, void *a6);
-int16_t ueTarvexExecute20(const ue_row *row, char **a1, int *a2, void *a3, int a4, int a5, char *a6);
 
 int ue_ok(const char *command);
 int ue_err(const char *command);

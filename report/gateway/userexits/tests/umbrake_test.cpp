@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_command.h"
 #include "umbrake.h"
 #include "win.h"
 
@@ -25,10 +26,10 @@ struct library {
     template <typename F> F entry(const char *name) { return reinterpret_cast<F>(dlsym(handle, name)); }
 };
 
-using locate_b = int (*)(const char *, ue_row *, void *, void *);
-using locate_p = const ue_row *(*)(const char *);
-using execute = int16_t (*)(const ue_row *, char **, int *, char *);
-using execute20 = int16_t (*)(const ue_row *, char **, int *, void *, int, int, char *);
+using locate_b = decltype(&ueLocateB);
+using locate_p = decltype(&ueLocateP);
+using execute = decltype(&ueTarvexExecute);
+using execute20 = decltype(&ueTarvexExecute20);
 
 // Calls an exit by name through ueTarvexExecute: its result and the message it handed back.
 int16_t call(library &lib, const char *command, std::string *message, bool buffer = true)
@@ -102,6 +103,17 @@ TEST(UserExits, ThreadsSeeTheirOwnMessages)
     for (std::thread &t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// The library carries none of the host's libraries: a program that loads it lends it its own
+// window functions, so no second copy of them is loaded beside the program's.
+TEST(UserExits, TheLibraryNeedsNoLibraryOfTheHost)
+{
+    int status = -1;
+    const std::string dynamic = run_command("readelf -d '" + std::string(UMBRAKE) + "'", &status);
+    ASSERT_EQ(status, 0) << dynamic;
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libwin.so"), std::string::npos) << dynamic;
 }
 
 } // namespace
