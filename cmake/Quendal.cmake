@@ -7,7 +7,7 @@
 #   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
 #   quendal_loaded_library(<user> <lib>)   (<user> loads the shared library <lib> at run time)
 #   quendal_sanitizer_options()   (sanitized tree: every program gets cmake/sanitizer_options.c)
-#   quendal_library_pch()   (clang: every C++ library reuses one precompiled header of standard headers)
+#   quendal_library_pch()   (every C++ library reuses one precompiled header of standard headers)
 #
 # Message files are found through QUENDAL_MSG_DIR, which tests get pointed at msg/.
 
@@ -309,16 +309,13 @@ function(quendal_sanitizer_options)
   endwhile()
 endfunction()
 
-# Under clang the standard headers most library sources include are parsed once for the whole
-# tree: each of their sources compiled in about half the time in the sanitized build, whose
-# library sources are nearly half of its compile. A library reuses the header only where its
-# own options keep it valid (clang refuses one made at another optimisation level); one with C
-# sources or a header of its own keeps its compile as it is. Called once every folder has made
-# its targets.
+# The standard headers most library sources include are parsed once for the whole tree: a
+# sample of library sources compiled in about half the time in the sanitized build (where they
+# are nearly half of its compile) and a fifth faster optimised. A library reuses the header
+# only where its own options keep it valid (the compilers refuse one made at another
+# optimisation level); one with C sources or a header of its own keeps its compile as it is.
+# Called once every folder has made its targets.
 function(quendal_library_pch)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    return()
-  endif()
   add_library(quendal_library_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/library_pch.cpp)
   target_precompile_headers(quendal_library_pch PRIVATE
     <algorithm> <cstdio> <cstdlib> <cstring> <map> <memory> <string> <vector>)
