@@ -318,6 +318,8 @@ endfunction()
 # are nearly half of its compile) and a fifth faster optimised. A library reuses the header
 # only where its own options keep it valid (the compilers refuse one made at another
 # optimisation level); one with C sources or a header of its own keeps its compile as it is.
+# The compiler cache shares the objects built on it within one build folder only (the header's
+# path in the build folder is part of their command line), as with the test programs' header.
 # Called once every folder has made its targets.
 function(quendal_library_pch)
   add_library(quendal_library_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/library_pch.cpp)
