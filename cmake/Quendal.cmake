@@ -7,6 +7,7 @@
 #   quendal_fuzz_instrumentation_test()   (fuzz build: checks every library and target has coverage)
 #   quendal_loaded_library(<user> <lib>)   (<user> loads the shared library <lib> at run time)
 #   quendal_sanitizer_options()   (sanitized tree: every program gets cmake/sanitizer_options.c)
+#   quendal_library_pch()   (every C++ library reuses one precompiled header of standard headers)
 #
 # Message files are found through QUENDAL_MSG_DIR, which tests get pointed at msg/.
 
@@ -148,6 +149,10 @@ function(quendal_fuzz_instrumentation_test)
     # The sanitizers' settings are built with no sanitizer at all (the runtime reads them
     # before it is set up): two functions that return a text, with nothing to guide a fuzzer.
     if(target STREQUAL "quendal_sanitizer_options")
+      continue()
+    endif()
+    # The object the libraries' precompiled header is made beside holds no code.
+    if(target STREQUAL "quendal_library_pch")
       continue()
     endif()
     if(type STREQUAL "OBJECT_LIBRARY")
@@ -314,6 +319,43 @@ function(quendal_sanitizer_options)
       get_target_property(own ${target} QUENDAL_OWN_SANITIZER_OPTIONS)
       if(type STREQUAL "EXECUTABLE" AND NOT own)
         target_sources(${target} PRIVATE $<TARGET_OBJECTS:quendal_sanitizer_options>)
+      endif()
+    endforeach()
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
+endfunction()
+
+# The standard headers most library sources include are parsed once for the whole tree: a
+# sample of library sources compiled in about half the time in the sanitized build (where they
+# are nearly half of its compile) and a fifth faster optimised. A library reuses the header
+# only where its own options keep it valid (the compilers refuse one made at another
+# optimisation level); one with C sources or a header of its own keeps its compile as it is.
+# The compiler cache shares the objects built on it within one build folder only (the header's
+# path in the build folder is part of their command line), as with the test programs' header.
+# Called once every folder has made its targets.
+function(quendal_library_pch)
+  add_library(quendal_library_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/library_pch.cpp)
+  target_precompile_headers(quendal_library_pch PRIVATE
+    <algorithm> <cstdio> <cstdlib> <cstring> <map> <memory> <string> <vector>)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$" OR
+         target STREQUAL "quendal_library_pch")
+        continue()
+      endif()
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      list(FILTER options INCLUDE REGEX "^-O")
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "[.]c$")
+      if(NOT own AND NOT reused AND NOT options AND NOT sources)
+        target_precompile_headers(${target} REUSE_FROM quendal_library_pch)
       endif()
     endforeach()
     get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int32_t TEXT_CHARSET = 31;
 constexpr int32_t ENTRY_OVERHEAD = 6;
-constexpr int32_t NAME_MAX = 31;
+constexpr int32_t FACILITY_NAME_MAX = 31;
 constexpr int32_t MESSAGE_BUFFER = 256;
 
 struct Facility {
@@ -29,7 +29,7 @@ struct Facility {
     uter_decode_fn decode;
     uter_message_fn message;
     uter_free_fn free;
-    char name[NAME_MAX + 1];
+    char name[FACILITY_NAME_MAX + 1];
     int32_t name_charset;
     void *user;
 };
@@ -279,7 +279,7 @@ int default_format(ut_context *context, const ut_error_record *record, char *buf
     const ErrorStack *s = stack_of(context);
     const Facility *f = s ? find_first(s, record->facility) : nullptr;
     char message[MESSAGE_BUFFER];
-    char fallback[NAME_MAX + 48];
+    char fallback[FACILITY_NAME_MAX + 48];
     ut_tkstring text{};
     if (!f || !f->message || !f->message(context, record, message, MESSAGE_BUFFER, f->user, &text)) {
         std::snprintf(fallback, sizeof fallback, "%.31s-%d: (no message)", f ? f->name : "",
@@ -462,8 +462,8 @@ extern "C" int uterre(ut_context *context, const ut_error_facility *const *descr
         f.free = (d->flags & UTER_DESC_FREE) && d->free ? d->free : default_free;
         f.user = (d->flags & UTER_DESC_USER_DATA) ? d->user : nullptr;
         int32_t n = d->name ? text_length(*d->name) : 0;
-        if (n > NAME_MAX)
-            n = NAME_MAX;
+        if (n > FACILITY_NAME_MAX)
+            n = FACILITY_NAME_MAX;
         if (n)
             std::memcpy(f.name, d->name->text, static_cast<size_t>(n));
         f.name[n] = '\0';
