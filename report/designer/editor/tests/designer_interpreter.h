@@ -26,8 +26,9 @@ namespace designer_interpreter {
 // The words of a window's picture as tesseract reads them, lines joined by blanks.
 inline std::string words_of(const std::string &window, const std::string &png)
 {
-    run_command("import -window " + window + " " + png + " && convert " + png + " -colorspace gray -resize 300% -sharpen 0x1 " + png);
-    return block_words(png);
+    run_command("import -window " + window + " " + png + " && convert " + png +
+                " -colorspace gray -resize 300% -sharpen 0x1 -depth 8 " + reading_copy(png));
+    return block_words(reading_copy(png));
 }
 
 // The words of the PDF, as pdftotext gives them.
@@ -53,7 +54,7 @@ struct Designer {
     void click(const std::string &window, int x, int y) const
     {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1");
+                    " click --delay 0 1");
     }
 
     // A menu of the main window's bar and one of its items, taken once the designer has dealt
@@ -92,12 +93,12 @@ struct Designer {
         std::pair<int, int> at{-1, -1};
         wait_until([&] {
             run_command("import -window " + main + " " + png + " && convert " + png +
-                        " -colorspace gray -resize 300% " + png);
+                        " -colorspace gray -resize 300% -depth 8 " + reading_copy(png));
             // Sparse text finds most words; a tree's rows next to its lines only as a block. The
             // tsv columns: level, page, block, paragraph, line, word, left, top, width, height,
             // confidence, text.
             for (const char *mode : {"11", "6"}) {
-                read = run_command("tesseract " + png + " - --psm " + std::string(mode) + " tsv 2>/dev/null");
+                read = run_command("tesseract " + reading_copy(png) + " - --psm " + std::string(mode) + " tsv 2>/dev/null");
                 std::istringstream rows(read);
                 for (std::string row; std::getline(rows, row);) {
                     std::vector<std::string> cells;
@@ -182,7 +183,7 @@ struct Designer {
 // stderr, the run's PDF and the runner's).
 inline std::string left_in(const TemporaryFolder &dir)
 {
-    return run_command("cd " + dir.str() + " && ls -A | grep -v -e '[.]png$' -e '^said[.]txt$' -e '[.]pdf$' | sort");
+    return run_command("cd " + dir.str() + " && ls -A | grep -v -e '[.]png$' -e '[.]pgm$' -e '^said[.]txt$' -e '[.]pdf$' | sort");
 }
 
 // The runner's own batch run of a report of the folder to a PDF file beside it, read by pdftotext.
