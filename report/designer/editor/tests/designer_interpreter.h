@@ -165,15 +165,22 @@ struct Designer {
     }
     // File > Exit, No to saving the report when that is asked (a run alone changes nothing),
     // and the designer ends with status 0 (no leak reported by the sanitizer's check at exit).
-    // The designer may end before it could answer a ping, so the menu is not followed by one.
+    // The designer may end before it could answer a ping, so the menu is not followed by one;
+    // the question, when there is one, shows before the designer ends.
     void exit_without_saving()
     {
         ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
-        const std::string asked = find_window("^Tarvex$", 5000);
-        if (!asked.empty())
-            click(asked, 200, 88);
         int s = 0;
-        ASSERT_TRUE(wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; })) << "the designer did not end";
+        bool ended = false;
+        std::string asked;
+        ASSERT_TRUE(wait_until([&] {
+            ended = waitpid(pid, &s, WNOHANG) == pid;
+            return ended || !(asked = find_window("^Tarvex$", 0)).empty();
+        })) << "the designer neither asked nor ended";
+        if (!ended) {
+            click(asked, 200, 88);
+            ASSERT_TRUE(wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; })) << "the designer did not end";
+        }
         pid = -1;
         EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0) << slurp(dir.str() + "/said.txt");
     }

@@ -47,8 +47,7 @@ inline long long written_at(const std::string &file)
 
 // Whether a window whose name matches is shown now, as `xdotool search --onlyvisible --name`
 // matches it, asked of the display itself: the waits for a dialog to go ask it every few
-// milliseconds, and a shell and xdotool started for each ask took a core's share of a loaded
-// machine from the programs the test waits on.
+// milliseconds, and a shell and xdotool started for each ask cost more.
 inline bool shown(const std::string &pattern)
 {
     return !find_window(pattern, 0).empty();
