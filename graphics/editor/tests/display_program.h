@@ -91,7 +91,8 @@ struct DisplayProgram {
     // finds its window (none when it has not come within 30 s).
     void launch(const std::string &command) {
         pid = std::stoi(run_command(command));
-        window = find_window(name);
+        window = without_newlines(
+            run_command("timeout 30 xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
     }
     ~DisplayProgram() {
         if (pid <= 0)
