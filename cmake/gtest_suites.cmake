@@ -62,11 +62,16 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# A test's COST is its measured seconds, a test not measured counting one, so that a run with no
-# cost data of its own (a fresh clone has no Testing/Temporary/CTestCostData.txt) starts the long
-# parts first instead of in the order they are declared, where the slowest held a two-core run's
-# tail.
-macro(declare name filter cost)
+# A test's COST is its measured seconds, a test not measured counting the 0.2 s such a test takes
+# on average (costs are counted in tenths of a second), so that a run with no cost data of its own
+# (a fresh clone has no Testing/Temporary/CTestCostData.txt) starts the long parts first instead
+# of in the order they are declared, where the slowest held a two-core run's tail.
+set(unmeasured_tenths 2)
+
+macro(declare name filter tenths)
+  math(EXPR whole "${tenths} / 10")
+  math(EXPR tenth "${tenths} % 10")
+  set(cost "${whole}.${tenth}")
   string(APPEND content
     "add_test([==[${name}]==]${executor} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
@@ -89,9 +94,9 @@ foreach(suite IN LISTS suites)
   foreach(test IN LISTS "tests_${suite}")
     if(DEFINED "seconds_${suite}.${test}")
       math(EXPR suite_seconds "${suite_seconds} + ${seconds_${suite}.${test}}")
-      math(EXPR suite_cost "${suite_cost} + ${seconds_${suite}.${test}}")
+      math(EXPR suite_cost "${suite_cost} + ${seconds_${suite}.${test}} * 10")
     else()
-      math(EXPR suite_cost "${suite_cost} + 1")
+      math(EXPR suite_cost "${suite_cost} + ${unmeasured_tenths}")
     endif()
   endforeach()
   if(count EQUAL 1 OR (count LESS_EQUAL part_size AND suite_seconds LESS_EQUAL part_seconds))
@@ -105,10 +110,10 @@ foreach(suite IN LISTS suites)
   set(in_part_cost 0)
   foreach(test IN LISTS "tests_${suite}")
     set(seconds 0)
-    set(cost 1)
+    set(test_tenths ${unmeasured_tenths})
     if(DEFINED "seconds_${suite}.${test}")
       set(seconds ${seconds_${suite}.${test}})
-      set(cost ${seconds})
+      math(EXPR test_tenths "${seconds} * 10")
     endif()
     math(EXPR with_test "${in_part_seconds} + ${seconds}")
     if(filter AND with_test GREATER part_seconds)
@@ -120,7 +125,7 @@ foreach(suite IN LISTS suites)
     string(APPEND filter "${suite}.${test}")
     math(EXPR in_part "${in_part} + 1")
     math(EXPR in_part_seconds "${in_part_seconds} + ${seconds}")
-    math(EXPR in_part_cost "${in_part_cost} + ${cost}")
+    math(EXPR in_part_cost "${in_part_cost} + ${test_tenths}")
     if(in_part EQUAL part_size)
       end_part()
     endif()
