@@ -339,7 +339,8 @@ endfunction()
 # sample of library sources compiled in about half the time in the sanitized build (where they
 # are nearly half of its compile) and a fifth faster optimised. A library reuses the header
 # only where its own options keep it valid (the compilers refuse one made at another
-# optimisation level); one with C sources or a header of its own keeps its compile as it is.
+# optimisation level, or take its options over their own); one with C sources or a header of its
+# own keeps its compile as it is, and so does a source with options of its own.
 # The compiler cache shares the objects built on it within one build folder only (the header's
 # path in the build folder is part of their command line), as with the test programs' header.
 # Called once every folder has made its targets.
@@ -356,12 +357,25 @@ function(quendal_library_pch)
     endif()
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    # A code-generation option of the library's own (an optimisation level, a -f or -m choice)
+    # is one the header was not made with: g++ takes the header's options in its place, so a
+    # library or a source that chose its code this way is compiled as it was.
     get_target_property(options ${target} COMPILE_OPTIONS)
-    list(FILTER options INCLUDE REGEX "^-O")
+    list(FILTER options INCLUDE REGEX "^-[Ofm]")
     get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "[.]c$")
-    if(NOT own AND NOT reused AND NOT options AND NOT sources)
-      target_precompile_headers(${target} REUSE_FROM quendal_library_pch)
+    set(c_sources ${sources})
+    list(FILTER c_sources INCLUDE REGEX "[.]c$")
+    if(own OR reused OR options OR c_sources)
+      continue()
     endif()
+    target_precompile_headers(${target} REUSE_FROM quendal_library_pch)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+      get_property(source_options SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
+      if(source_options)
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   endforeach()
 endfunction()
