@@ -283,9 +283,12 @@ function(quendal_static_program name main)
   if(QUENDAL_LLD AND static_ORDER)
     get_target_property(source ${main} SOURCE_DIR)
     cmake_path(ABSOLUTE_PATH static_ORDER BASE_DIRECTORY ${source})
-    # A name the program no longer has is passed over: a stale list costs only speed.
+    # A name the program no longer has is passed over: a stale list costs only speed. The
+    # program is written out as a copy writes it, not through a mapping: the page cache keeps a
+    # file written in large writes in large blocks, which its runs then map with fewer faults
+    # (the same bytes: a short run faults some 35 pages fewer and takes about a sixth less time).
     target_link_options(${name} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${static_ORDER}"
-      "LINKER:--no-warn-symbol-ordering")
+      "LINKER:--no-warn-symbol-ordering" "LINKER:--no-mmap-output-file")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${static_ORDER})
   endif()
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
