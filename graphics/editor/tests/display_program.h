@@ -6,8 +6,7 @@
 //   DisplayProgram        one run started from a shell command line (hasquel_edit, hasquel_draw)
 //   slurp, pause          a file's bytes; a sleep
 //   xdotool               the steps run, failing the test when xdotool does
-//   window_named          a visible window's id by its exact title, waited for (found as soon
-//                         as it maps, where `xdotool search --sync` looks only every half second)
+//   window_named          a visible window's id by its exact title, waited for
 //   root_pixel            one pixel of the screen as "R,G,B"
 #pragma once
 
@@ -67,7 +66,8 @@ inline std::string without_newlines(std::string id) {
 }
 
 inline std::string window_named(const std::string &title) {
-    return find_window("^" + title + "$");
+    return without_newlines(run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+                                        "$' 2>/dev/null | head -1"));
 }
 
 inline std::string root_pixel(int x, int y) {

@@ -1,9 +1,7 @@
 // The steps of qdenv's display tests that more than one file takes: the program started with
 // nothing set, its windows read from screenshots (dark pixels, rows of text, a menu bar's
 // entries), its menus chosen by place, its cue cards opened, its new-unit dialog answered, text
-// read with tesseract. A click that ends an xdotool command is given `--delay 0`: xdotool waits
-// out the delay between the clicks of a repeat (100 ms unless told) after a single click's
-// release too, before it ends.
+// read with tesseract.
 #pragma once
 
 #include <algorithm>
@@ -32,14 +30,6 @@ inline std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
-}
-
-// A window of that title shown (an extended regular expression, as xdotool takes it), waited
-// for up to 20 seconds, or empty: found as soon as it maps, where `xdotool search --sync` looks
-// again only every half second.
-inline std::string shown_window(const std::string &title)
-{
-    return find_window(title, 20000);
 }
 
 // A case on a display that the previous case's qdenv has left: the server takes its windows
@@ -197,7 +187,7 @@ inline std::string open_cue_cards(const std::string &navigator, const TemporaryF
     const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
     // the interpreter window opened over it: raised and clicked, the navigator is the active
     // document and shows its own bar
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click --delay 0 1" +
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
                 settled);
     // Help is the bar's last entry: its text ends where the dark pixels of the strip end
     const std::string shot = folder.file("bar.png");
@@ -208,10 +198,11 @@ inline std::string open_cue_cards(const std::string &navigator, const TemporaryF
     if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
         return {};
     const int help_x = left + width - 10;
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click --delay 0 1" + settled);
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1" + settled);
     // Cue Cards, the pull-down's first row, just under the bar
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click --delay 0 1");
-    return shown_window("^Cue Cards$");
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
+    return trimmed(
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
 }
 
 // A cue card's rows inside the frame around it (whose edges are rows three pixels high): the
@@ -290,7 +281,7 @@ inline std::vector<std::pair<int, int>> bar_entries(const dark_map &map, const t
 inline bool choose_in_menu(const std::string &window, const std::string &rest, size_t entry, int entries_before,
                     int separators_before)
 {
-    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click --delay 0 1");
+    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click 1");
     std::vector<std::pair<int, int>> entries;
     int middle_y = 0;
     if (!screen_until(window, [&](const dark_map &map) {
@@ -304,14 +295,14 @@ inline bool choose_in_menu(const std::string &window, const std::string &rest, s
         return false;
     run_command("xdotool mousemove --window " + window + " " +
                 std::to_string((entries[entry].first + entries[entry].second) / 2) + " " + std::to_string(middle_y) +
-                " click --delay 0 1");
+                " click 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     if (menu.empty())
         return false;
     const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;
     run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
-                std::to_string(middle) + ")) click --delay 0 1");
+                std::to_string(middle) + ")) click 1");
     return true;
 }
 
@@ -338,7 +329,8 @@ struct connected_environment {
     {
         if (!choose_in_file_menu(navigator, entries_before, separators_before))
             return {};
-        const std::string window = shown_window(title);
+        const std::string window = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
+                                                       "' 2>/dev/null | head -1"));
         if (!window.empty())
             idle(window);
         return window;
@@ -349,7 +341,7 @@ struct connected_environment {
     static void click(const std::string &window, int x, int y)
     {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click --delay 0 1");
+                    " click 1");
         idle(window);
     }
     // Clicks into a line of text, goes to its end and types over its last `erase` characters.
@@ -369,7 +361,8 @@ struct connected_environment {
 // row of buttons at the bottom) clicked: the editor that then opens on the new unit, or empty.
 inline std::string named_new_unit(const std::string &name)
 {
-    const std::string dialog = shown_window("^New Program Unit$");
+    const std::string dialog = trimmed(run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
     if (dialog.empty())
         return {};
     run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 '" + name + "'");
@@ -398,15 +391,16 @@ inline std::string named_new_unit(const std::string &name)
         }))
         return {};
     run_command("xdotool mousemove --window " + dialog + " " + std::to_string((ok.first + ok.second) / 2) + " " +
-                std::to_string(ok_y) + " click --delay 0 1");
-    return shown_window("Program Unit Editor");
+                std::to_string(ok_y) + " click 1");
+    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor' "
+                               "2>/dev/null | head -1"));
 }
 
 // The middle of the navigator's "Libraries" heading (the session's open libraries), or empty
 // when the outline is not drawn.
 inline std::string libraries_point(const std::string &navigator)
 {
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
     outline_heading outline;
     if (!screen_until(navigator, std::ref(outline)))
         return {};
@@ -426,6 +420,13 @@ inline std::string window_words(const std::string &window, const std::string &sh
         else if (!words.empty() && words.back() != ' ')
             words += ' ';
     return words;
+}
+
+// A window of that title shown (an extended regular expression, as xdotool takes it), or empty.
+inline std::string shown_window(const std::string &title)
+{
+    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
+                               "' 2>/dev/null | head -1"));
 }
 
 // The editor's row of buttons under its menu bar (Compile, Apply, Revert, New, ...): each face's
@@ -489,7 +490,7 @@ inline std::string made_new_library(const std::string &navigator, outline_headin
 inline void saved_library_as(const std::string &dialog, const std::string &name, const std::string &file)
 {
     run_command("xdotool type --window " + dialog + " " + name + " && eval $(xdotool getwindowgeometry --shell " +
-                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click --delay 0 1");
+                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
     run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
 }
 
@@ -517,7 +518,7 @@ inline std::string applied_unit_of_a_new_library(const std::string &navigator, c
     if (buttons.empty())
         return {};
     run_command("xdotool mousemove --window " + editor + " " + std::to_string((buttons[1].first + buttons[1].second) / 2) +
-                " " + std::to_string(y) + " click --delay 0 1");
+                " " + std::to_string(y) + " click 1");
     return wait_until_idle(uint32_t(std::stoul(editor))) ? editor : std::string();
 }
 

@@ -26,9 +26,6 @@
 // The shell step between two of a person's actions: the designer has dealt with the first
 // (a press taken, the focus moved) before the second comes.
 inline const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
-// A click that ends an xdotool command is given `--delay 0`: xdotool waits out the delay between
-// the clicks of a repeat (100 ms unless told) after a single click's release too, before it
-// ends, which the person's click neither needs nor shows.
 
 inline std::string slurp(const std::string &file)
 {
@@ -45,12 +42,9 @@ inline long long written_at(const std::string &file)
     return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
 }
 
-// Whether a window whose name matches is shown now, as `xdotool search --onlyvisible --name`
-// matches it, asked of the display itself: the waits for a dialog to go ask it every few
-// milliseconds, and a shell and xdotool started for each ask cost more.
 inline bool shown(const std::string &pattern)
 {
-    return !find_window(pattern, 0).empty();
+    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
 }
 
 inline bool pull_down_shown()
@@ -77,11 +71,11 @@ inline int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
-// The first shown window whose name matches, once it shows (or "" after `seconds`): found as
-// soon as it maps, where `xdotool search --sync` looks again only every half second.
+// The first shown window whose name matches, once it shows (or "" after `seconds`).
 inline std::string window_named(const std::string &pattern, int seconds = 30)
 {
-    return find_window(pattern, seconds * 1000);
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
+                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
 }
 
 // The designer started in its folder, with the sample database there, as a person starts it: its
@@ -146,7 +140,7 @@ inline bool pull_down_opened(const std::string &main, int bar_x)
 {
     return wait_until([&] {
         if (!pull_down_shown())
-            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click --delay 0 1; " + kIdle);
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1; " + kIdle);
         return wait_until(pull_down_shown, 1);
     });
 }
@@ -160,18 +154,10 @@ inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int
     if (!pull_down_opened(main, bar_x))
         return false;
     run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " + std::to_string(item_y) +
-                " click --delay 0 1");
+                " click 1");
     return wait_until([] { return !pull_down_shown(); }, 10);
 }
 
-
-// The file beside a window's picture that holds the picture made ready for tesseract: a grey
-// map of 8-bit levels, the same pixels the enlarged picture has as a PNG, which ImageMagick
-// takes several times as long to write.
-inline std::string reading_copy(const std::string &png)
-{
-    return png.substr(0, png.rfind('.')) + ".pgm";
-}
 
 // The words tesseract reads in a picture taken as a block of text, its lines joined by blanks.
 inline std::string block_words(const std::string &png)
@@ -197,8 +183,8 @@ inline std::string alert_words(const TemporaryFolder &dir, const std::string &ex
     std::string words;
     wait_until([&] {
         run_command("import -window " + alert + " " + png + " && convert " + png +
-                    " -filter Lanczos -resize 300% -colorspace gray -depth 8 " + reading_copy(png));
-        words = block_words(reading_copy(png));
+                    " -filter Lanczos -resize 300% -colorspace gray " + png);
+        words = block_words(png);
         std::erase(words, ' ');
         return words.find(expected) != std::string::npos;
     }, 20);
@@ -214,7 +200,7 @@ inline std::string file_dialog_through_location(const std::string &main, int ite
     const std::string location = window_named("^Choose Location$", 20);
     if (location.empty())
         return "";
-    run_command("xdotool mousemove --window " + location + " 189 197 click --delay 0 1; " + kIdle);
+    run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
     if (!wait_until([] { return !shown("^Choose Location$"); }))
         return "";
     return window_named(dialog, 20);
@@ -234,7 +220,7 @@ inline bool through_location(const std::string &main, int item, const std::strin
 inline void retype(const std::string &dialog, int x, int y, const std::string &text)
 {
     run_command("xdotool mousemove --window " + dialog + " " + std::to_string(x) + " " + std::to_string(y) +
-                " click --delay 0 1; " + kIdle + "; xdotool key End key --repeat 20 BackSpace type --delay 5 '" + text + "'; " +
+                " click 1; " + kIdle + "; xdotool key End key --repeat 20 BackSpace type --delay 5 '" + text + "'; " +
                 kIdle);
 }
 
