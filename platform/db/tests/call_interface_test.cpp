@@ -2070,6 +2070,50 @@ TEST(SqliteOnly, TheNextJobOnAKeptLogonFindsTheDictionaryAsANewLogonDoes) {
     EXPECT_EQ(s.rows(objects), (Rows{{"MADE_BETWEEN", "SEQUENCE"}, {"ROWS_HERE", "TABLE"}}));
 }
 
+// A file the sqlite3 program made keeps its rollback journal: a query kept between two jobs
+// describes the table as the sqlite3 program made it again between them, and as it stood
+// when nothing changed.
+TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTable) {
+    TemporaryFolder folder{"upi_kept_journalled"};
+    const std::string file = (folder.path() / "journalled.db").string();
+    const auto sqlite3 = [&](const std::string &sql) {
+        int status = 0;
+        run_command("sqlite3 " + file + " \"" + sql + "\"", &status);
+        ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    };
+    sqlite3("CREATE TABLE reshaped (k INTEGER, v TEXT)");
+    Session s;
+    ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
+    using Names = std::vector<std::string>;
+    const auto job = [&] {
+        int c = 0, n = 0;
+        EXPECT_EQ(upiopn(&s.lda, &c, -1), 0);
+        EXPECT_EQ(upiosq(&s.lda, c, "SELECT * FROM reshaped", -1), 0) << s.error();
+        EXPECT_EQ(upisct(&s.lda, c, &n, nullptr), 0) << s.error();
+        Names names;
+        for (int i = 1; i <= n; ++i) {
+            char name[32] = "";
+            int length = sizeof name;
+            EXPECT_EQ(upidsc(&s.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
+            names.emplace_back(name, static_cast<size_t>(length));
+        }
+        EXPECT_EQ(upiexe(&s.lda, c), 0) << s.error();
+        upicls(&s.lda, c);
+        EXPECT_EQ(upicom(&s.lda), 0) << s.error();
+        EXPECT_EQ(upidss(&s.lda), 0) << s.error();
+        return names;
+    };
+    EXPECT_EQ(job(), (Names{"K", "V"}));
+    EXPECT_EQ(job(), (Names{"K", "V"}));
+    sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
+    EXPECT_EQ(job(), (Names{"W", "K", "X"}));
+    EXPECT_EQ(job(), (Names{"W", "K", "X"}));
+    sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
+    EXPECT_EQ(job(), (Names{"W", "K", "X", "Y"}));
+    int status = 0;
+    EXPECT_EQ(run_command("sqlite3 " + file + " 'PRAGMA journal_mode'", &status), "delete\n");
+}
+
 TEST(SqliteOnly, ATableNamedLikeADictionaryViewIsHiddenByIt) {
     TemporaryFolder folder{"upi_dual"};
     const std::string connect = "scott/tiger@" + (folder.path() / "dual.db").string();
