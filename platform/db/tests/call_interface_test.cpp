@@ -874,26 +874,30 @@ TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
 // session has made its table again with other columns in the meantime, the next parse
 // describes and fetches the new columns, outside a transaction and at the start of one, as
 // does the first parse of another text naming the table.
+// The column names a query's describe gives, parsed, described and run on a cursor of its own,
+// which is closed after.
+std::vector<std::string> described_names(Session &s, const char *text) {
+    int c = 0, n = 0;
+    EXPECT_EQ(upiopn(&s.lda, &c, -1), 0);
+    EXPECT_EQ(upiosq(&s.lda, c, text, -1), 0) << s.error();
+    EXPECT_EQ(upisct(&s.lda, c, &n, nullptr), 0) << s.error();
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i) {
+        char name[32] = "";
+        int length = sizeof name;
+        EXPECT_EQ(upidsc(&s.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
+        names.emplace_back(name, static_cast<size_t>(length));
+    }
+    EXPECT_EQ(upiexe(&s.lda, c), 0) << s.error();
+    upicls(&s.lda, c);
+    return names;
+}
+
 TEST_P(DbTest, AQueryParsedAgainAfterAnotherSessionRemadeItsTableHasTheNewColumns) {
     Session a, b;
     ASSERT_EQ(a.logon(connect()), 0) << a.error();
     ASSERT_EQ(b.logon(connect()), 0) << b.error();
-    auto columns = [&](const char *text = "SELECT * FROM reshaped") {
-        int c = 0, n = 0;
-        EXPECT_EQ(upiopn(&a.lda, &c, -1), 0);
-        EXPECT_EQ(upiosq(&a.lda, c, text, -1), 0) << a.error();
-        EXPECT_EQ(upisct(&a.lda, c, &n, nullptr), 0) << a.error();
-        std::vector<std::string> names;
-        for (int i = 1; i <= n; ++i) {
-            char name[32] = "";
-            int length = sizeof name;
-            EXPECT_EQ(upidsc(&a.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
-            names.emplace_back(name, static_cast<size_t>(length));
-        }
-        EXPECT_EQ(upiexe(&a.lda, c), 0) << a.error();
-        upicls(&a.lda, c);
-        return names;
-    };
+    auto columns = [&](const char *text = "SELECT * FROM reshaped") { return described_names(a, text); };
     using Names = std::vector<std::string>;
     b.exec("CREATE TABLE reshaped (k NUMBER(4), v VARCHAR2(10))");
     ASSERT_EQ(upicom(&b.lda), 0) << b.error();
@@ -2086,19 +2090,7 @@ TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveIt
     ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
     using Names = std::vector<std::string>;
     const auto job = [&] {
-        int c = 0, n = 0;
-        EXPECT_EQ(upiopn(&s.lda, &c, -1), 0);
-        EXPECT_EQ(upiosq(&s.lda, c, "SELECT * FROM reshaped", -1), 0) << s.error();
-        EXPECT_EQ(upisct(&s.lda, c, &n, nullptr), 0) << s.error();
-        Names names;
-        for (int i = 1; i <= n; ++i) {
-            char name[32] = "";
-            int length = sizeof name;
-            EXPECT_EQ(upidsc(&s.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
-            names.emplace_back(name, static_cast<size_t>(length));
-        }
-        EXPECT_EQ(upiexe(&s.lda, c), 0) << s.error();
-        upicls(&s.lda, c);
+        const Names names = described_names(s, "SELECT * FROM reshaped");
         EXPECT_EQ(upicom(&s.lda), 0) << s.error();
         EXPECT_EQ(upidss(&s.lda), 0) << s.error();
         return names;
