@@ -336,6 +336,29 @@ public:
         return version;
     }
 
+    // Whether the main schema still has `version`, told outside a transaction without a read
+    // transaction of its own (which costs a lock, its release and three looks at the files). A
+    // file in rollback-journal mode holds the version in its header, which the commit of every
+    // change of the schema writes before it ends: the header's bytes give what a check at that
+    // moment gives, and a commit under way shows the old version or the new one, as a check just
+    // before or just after it would. A file in WAL mode has its newest header in the log, and a
+    // version that differs is checked in a read transaction (schema_version), as is any file
+    // whose header cannot be read.
+    bool header_has_version(int64_t version) {
+        if (version < 0 || !sqlite3_get_autocommit(db_)) return false;
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+            file->pMethods == nullptr)
+            return false;
+        unsigned char header[44];
+        if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return false;
+        // The format's name, then read and write versions 1: the legacy (rollback-journal) format.
+        if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1) return false;
+        const uint32_t cookie = uint32_t(header[40]) << 24 | uint32_t(header[41]) << 16 | uint32_t(header[42]) << 8 |
+                                uint32_t(header[43]);
+        return int64_t(int32_t(cookie)) == version;
+    }
+
     int setup(DbError &err);
 
     Dialect dialect() const override { return Dialect::sqlite; }
@@ -375,7 +398,8 @@ public:
         if (kept != idle_.end()) {
             Kept k = std::move(kept->second);
             idle_.erase(kept);
-            if (sqlite3_column_count(k.stmt) == 0 || k.schema == (schema = schema_version())) {
+            if (sqlite3_column_count(k.stmt) == 0 || header_has_version(k.schema) ||
+                k.schema == (schema = schema_version())) {
                 out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema, std::move(k.described));
                 return 0;
             }

@@ -212,7 +212,11 @@ int32_t defmod_write_text_file(run_context *rc, ut_context *ctx, defhandle *modu
 defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *path, const char *temp_dir,
                                  deftemp_store *keep)
 {
-    if (access(path, F_OK) != 0) {
+    deftext_cache *cache = rc->text_definitions;
+    // A run that keeps its imports looks at the file once: its identity says it is there.
+    file_identity identity;
+    const bool known = cache && identify(path, &identity);
+    if (!known && access(path, F_OK) != 0) {
         err_set_message_arg(rc, 0, path, 1);
         err_report_message(rc, K25_DEFINITION_FILE_IS_MISSING_OR_CANNOT, nullptr);
         err_set_pending(rc, ERR_KIND_REPORT, 1057);
@@ -220,12 +224,9 @@ defhandle *defmod_read_text_file(run_context *rc, ut_context *ctx, const char *p
         rc->pending_flags |= ERR_PENDING_SHOWN;
         return nullptr;
     }
-    deftext_cache *cache = rc->text_definitions;
-    file_identity identity;
     deftext_cache::entry *cached = nullptr;
     if (cache) {
         auto it = cache->files.find(path);
-        const bool known = identify(path, &identity);
         if (known && it != cache->files.end() && it->second.store_kind == DEFDB_TEXT_FILE &&
             it->second.identity == identity && it->second.store->ctx == ctx) {
             cached = &it->second;

@@ -45,8 +45,27 @@ uint32_t database_error(ros_session *session, ca_context *context, int32_t code,
 // The segment manager of the context: long values live in its memory segments.
 inline void *segment_manager(ca_context *context) { return context ? context->rem_context : nullptr; }
 
+// The banner tests of one banner (qm_banner_contains(banner, text) for each text), with the
+// banner converted and cut once for all of them.
+class BannerTests {
+public:
+    BannerTests(ca_context *context, const char *banner);
+    ~BannerTests();
+    BannerTests(const BannerTests &) = delete;
+    BannerTests &operator=(const BannerTests &) = delete;
+    uint32_t contains(const char *text);
+
+private:
+    ca_context *context_;
+    char *upper_;
+};
+
+// The code the logged allocator leaves when a block it is asked to free is not its own.
+inline constexpr uint32_t kFreeFailed = 0x102EC582u;
+
 // Server kind from a banner and the version number the interface gives with it.
 int32_t banner_kind(ca_context *context, const char *banner, int version);
+int32_t banner_kind(BannerTests &banner, int version);
 
 // Terminator length the data cache adds to a value of the type (1 for 1 and 8, else 0).
 uint32_t terminator_length(uint8_t value_type);

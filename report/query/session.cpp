@@ -66,13 +66,52 @@ uint32_t database_error(ros_session *session, ca_context *context, int32_t code,
     return ROS_MSG_DATABASE;
 }
 
+BannerTests::BannerTests(ca_context *context, const char *banner)
+    : context_(context), upper_(static_cast<char *>(caxnlalloc(context, 2 * std::strlen(banner) + 1)))
+{
+    if (!upper_)
+        return;
+    const size_t length = std::strlen(banner);
+    esv_bytes_upper(upper_, banner, length + 1, context->langp, &context->global);
+    size_t searched = length;
+    if (const char *odbc = std::strstr(upper_, "ODBC"))
+        searched = length - static_cast<size_t>(odbc - upper_);
+    upper_[searched] = '\0';
+}
+
+BannerTests::~BannerTests()
+{
+    if (upper_)
+        caxnlfree(context_, upper_);
+}
+
+uint32_t BannerTests::contains(const char *text)
+{
+    const size_t length = std::strlen(text);
+    auto *t = static_cast<char *>(caxnlalloc(context_, 2 * length + 1));
+    uint32_t found = 0;
+    if (upper_ && t) {
+        esv_bytes_upper(t, text, length + 1, context_->langp, &context_->global);
+        found = std::strstr(upper_, t) != nullptr;
+    }
+    if (t)
+        caxnlfree(context_, t);
+    return caxercode(context_) == kFreeFailed ? kFreeFailed : found;
+}
+
 int32_t banner_kind(ca_context *context, const char *banner, int version)
 {
-    if (qm_banner_contains(context, banner, "SQL Server") == 1)
+    BannerTests tests(context, banner);
+    return banner_kind(tests, version);
+}
+
+int32_t banner_kind(BannerTests &banner, int version)
+{
+    if (banner.contains("SQL Server") == 1)
         return ROS_KIND_OTHER;
-    if (qm_banner_contains(context, banner, "Tobrast to DB2 ") == 1)
+    if (banner.contains("Tobrast to DB2 ") == 1)
         return ROS_KIND_DB2;
-    if (qm_banner_contains(context, banner, "Quendal") == 1) {
+    if (banner.contains("Quendal") == 1) {
         uint32_t v = static_cast<uint32_t>(version);
         v = v > 999999u ? v >> 24 : v / 10000u;
         return v == 5 ? ROS_KIND_V5 : v == 6 ? ROS_KIND_V6 : ROS_KIND_NATIVE;
@@ -88,9 +127,6 @@ uint32_t terminator_length(uint8_t value_type)
 }
 
 namespace {
-
-// The code the logged allocator leaves when a block it is asked to free is not its own.
-constexpr uint32_t kFreeFailed = 0x102EC582u;
 
 // Server class of a kind: 0 -> 0, 1 -> 1, 2..5 -> 2, 6 -> 3, 7 -> 4.
 bool class_of(int32_t kind, int32_t *server_class)
@@ -278,33 +314,21 @@ uint32_t rolgxou(ros_session *session, ca_context *context, upi_logon_area *, vo
 
 uint32_t qm_banner_contains(ca_context *context, const char *banner, const char *text)
 {
-    size_t banner_length = std::strlen(banner), text_length = std::strlen(text);
-    auto *b = static_cast<char *>(caxnlalloc(context, 2 * banner_length + 1));
-    auto *t = static_cast<char *>(caxnlalloc(context, 2 * text_length + 1));
     uint32_t found = 0;
-    if (b && t) {
-        esv_bytes_upper(b, banner, banner_length + 1, context->langp, &context->global);
-        esv_bytes_upper(t, text, text_length + 1, context->langp, &context->global);
-        size_t searched = banner_length;
-        if (const char *odbc = std::strstr(b, "ODBC"))
-            searched = banner_length - static_cast<size_t>(odbc - b);
-        b[searched] = '\0';
-        found = std::strstr(b, t) != nullptr;
+    {
+        qm::BannerTests tests(context, banner);
+        found = tests.contains(text);
     }
-    if (b)
-        caxnlfree(context, b);
-    if (t)
-        caxnlfree(context, t);
-    if (caxercode(context) == kFreeFailed)
-        return kFreeFailed;
-    return found;
+    return caxercode(context) == qm::kFreeFailed ? qm::kFreeFailed : found;
 }
 
-uint32_t rosdtget(ros_session *, ca_context *context, upi_logon_area *logon, char *banner,
-                  uint32_t size, ros_server_info *info, int timing, uint32_t *time)
+namespace {
+
+// The banner and version the interface gives (rosdtget's first two steps): the banner into
+// `text` (256 bytes) and at most size - 1 bytes of it into the caller's buffer.
+int read_banner(upi_logon_area *logon, char *text, char *banner, uint32_t size, int timing, uint32_t *time)
 {
     Stopwatch watch(timing != 0);
-    char text[256] = {};
     int version = upivsn(logon, text, 255);
     if (timing && time)
         *time += watch.elapsed();
@@ -313,22 +337,39 @@ uint32_t rosdtget(ros_session *, ca_context *context, upi_logon_area *logon, cha
     }
     if (banner && size > 0)
         banner[size - 1] = '\0';
-    int32_t kind = banner_kind(context, text, version);
-    info->kind = kind;
+    return version;
+}
+
+}  // namespace
+
+uint32_t rosdtget(ros_session *, ca_context *context, upi_logon_area *logon, char *banner,
+                  uint32_t size, ros_server_info *info, int timing, uint32_t *time)
+{
+    char text[256] = {};
+    const int version = read_banner(logon, text, banner, size, timing, time);
+    qm::BannerTests tests(context, text);
+    info->kind = qm::banner_kind(tests, version);
     return 0;
 }
 
 uint32_t rosdtatt(ros_session *session, ca_context *context, upi_logon_area *logon, char *banner,
                   uint32_t size, ros_server_info *info, int timing, uint32_t *time)
 {
+    // rosdtget's steps, with the banner converted once for the kind's tests and the ODBC test.
+    // The banner rosdtget gives into a buffer of 255 is cut at 254 characters: the caller's copy
+    // and the ODBC test have that one.
     char text[256] = {};
-    rosdtget(session, context, logon, text, 255, info, timing, time);
+    const int version = read_banner(logon, text, nullptr, 0, timing, time);
+    qm::BannerTests tests(context, text);
+    info->kind = qm::banner_kind(tests, version);
+    const bool cut = std::strlen(text) > 254;
+    text[254] = '\0';
     if (banner && size > 1)
         std::strncpy(banner, text, size - 1);
     if (banner && size > 0)
         banner[size - 1] = '\0';
     rosdtnam(session, context, info->kind, &info->server_class);
-    info->odbc = qm_banner_contains(context, text, "ODBC") == 1;
+    info->odbc = (cut ? qm_banner_contains(context, text, "ODBC") : tests.contains("ODBC")) == 1;
     info->dialect = dialect_of(info->kind);
     if (info->odbc)
         return rosdbodbc(session, context, logon, &info->case_sensitive, &info->adapter_flag);

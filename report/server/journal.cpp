@@ -91,36 +91,45 @@ constexpr std::chrono::milliseconds kEndSyncDelay(50);
 
 }  // namespace
 
-// The thread that syncs end records (invariant 1a): the descriptors handed to it since its
-// last sync wait here, from the first of them for kEndSyncDelay at most; one sync of the
-// newest covers the records written through all of them before it began (a journal written
-// anew meanwhile was synced whole by its writer). A sync of the journal on the server's own
-// thread takes them away first: it covered them.
+// The thread that syncs end records (invariant 1a): from the first record handed to it since
+// its last sync it waits kEndSyncDelay at most, then one sync of the journal's descriptor
+// covers every record written before it began. A descriptor the server has set aside
+// meanwhile (the journal written anew, removed, or named again) is synced and closed here, as
+// the thread may still be syncing it. A sync of the journal on the server's own thread covers
+// what waits: it takes the journal's descriptor away.
 struct srv_journal_syncer {
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<int> handed;
+    int kept = -1;
+    std::vector<int> retired;
     std::chrono::steady_clock::time_point first_handed;
     bool ending = false;
     std::thread worker;
+
+    bool waiting() const { return kept >= 0 || !retired.empty(); }
 
     void run()
     {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            wake.wait(hold, [this] { return ending || !handed.empty(); });
-            wake.wait_until(hold, first_handed + kEndSyncDelay, [this] { return ending || handed.empty(); });
-            if (handed.empty()) {
+            wake.wait(hold, [this] { return ending || waiting(); });
+            wake.wait_until(hold, first_handed + kEndSyncDelay, [this] { return ending || !waiting(); });
+            if (!waiting()) {
                 if (ending)
                     return;
                 continue;
             }
+            const int fd = kept;
+            kept = -1;
             std::vector<int> taken;
-            taken.swap(handed);
+            taken.swap(retired);
             hold.unlock();
-            fdatasync(taken.back());
-            for (int fd : taken)
-                close(fd);
+            if (fd >= 0)
+                fdatasync(fd);
+            for (int old : taken) {
+                fdatasync(old);
+                close(old);
+            }
             hold.lock();
         }
     }
@@ -137,10 +146,16 @@ void srv_journal_syncer_end(srv_journal_syncer *syncer)
     delete syncer;
 }
 
+srv_journal_file::~srv_journal_file()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
 namespace {
 
-// Hands a descriptor whose records are written to the syncing thread, started on first use;
-// without a thread the records are synced here.
+// The journal's records written so far reach the disk with its next sync: on the syncing
+// thread, started on first use, or here without one.
 void hand_for_sync(server_state *state, int fd)
 {
     if (!state->journal_syncer) {
@@ -155,42 +170,81 @@ void hand_for_sync(server_state *state, int fd)
         bool first = false;
         {
             std::lock_guard<std::mutex> hold(syncer->lock);
-            first = syncer->handed.empty();
+            first = !syncer->waiting();
             if (first)
                 syncer->first_handed = std::chrono::steady_clock::now();
-            syncer->handed.push_back(fd);
+            syncer->kept = fd;
         }
-        // The thread waits for the first descriptor; the later ones wait with it.
+        // The thread waits for the first record; the later ones wait with it.
         if (first)
             syncer->wake.notify_one();
         return;
     }
     fdatasync(fd);
-    close(fd);
 }
 
-// After a sync of the journal on the server's own thread: the records written through the
-// descriptors still waiting for the syncing thread are on disk with it.
+// After a sync of the journal on the server's own thread: the records waiting for the syncing
+// thread are on disk with it.
 void covered(server_state *state)
 {
-    srv_journal_syncer *syncer = state->journal_syncer.get();
-    if (!syncer)
-        return;
-    std::vector<int> taken;
-    {
+    if (srv_journal_syncer *syncer = state->journal_syncer.get()) {
         std::lock_guard<std::mutex> hold(syncer->lock);
-        taken.swap(syncer->handed);
+        syncer->kept = -1;
     }
-    for (int fd : taken)
-        close(fd);
 }
 
-// Appends the text and syncs it to the disk; false when either failed. *size gets the file's
-// length afterwards. A failed write is cut away again (invariant 2); only a cut that fails as
-// well leaves half a record, for the next record to join. With `state` the written text is
-// handed to the syncing thread instead (invariant 1a), and only a failed write is told.
-bool append_synced(const std::string &file, const std::string &text, uint64_t *size, int *error = nullptr,
-                   server_state *state = nullptr)
+// The journal's descriptor is set aside: the next record opens the journal by its name again.
+void set_aside(server_state *state)
+{
+    srv_journal_file &file = state->journal_open;
+    if (file.fd < 0)
+        return;
+    if (srv_journal_syncer *syncer = state->journal_syncer.get()) {
+        std::lock_guard<std::mutex> hold(syncer->lock);
+        if (syncer->kept == file.fd)
+            syncer->kept = -1;
+        if (!syncer->waiting())
+            syncer->first_handed = std::chrono::steady_clock::now();
+        syncer->retired.push_back(file.fd);
+        syncer->wake.notify_one();
+    } else {
+        close(file.fd);
+    }
+    file.fd = -1;
+    file.path.clear();
+    file.folder_device = file.folder_inode = 0;
+}
+
+// The journal open for appending, and its state in *st: the descriptor kept from the last
+// record while it is still the journal's file (the same name, not removed since), else the
+// journal opened by its name (made when missing).
+int journal_descriptor(server_state *state, struct stat *st)
+{
+    srv_journal_file &file = state->journal_open;
+    if (file.fd >= 0 && (file.path != state->journal_file || fstat(file.fd, st) != 0 || st->st_nlink == 0))
+        set_aside(state);
+    if (file.fd >= 0)
+        return file.fd;
+    const int fd = open(state->journal_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, st) != 0) {
+        const int reason = errno;
+        close(fd);
+        errno = reason;
+        return -1;
+    }
+    file.fd = fd;
+    file.path = state->journal_file;
+    return fd;
+}
+
+// Appends the text to the journal and syncs it to the disk; false when either failed. The
+// journal's length afterwards goes to state->journal_size. A failed write is cut away again
+// (invariant 2); only a cut that fails as well leaves half a record, for the next record to
+// join. `later`: the written text is synced by the syncing thread instead (invariant 1a), and
+// only a failed write is told.
+bool append_synced(server_state *state, const std::string &text, int *error = nullptr, bool later = false)
 {
     // The system's reason of the first step that failed, for the caller to name.
     auto failed = [&] {
@@ -198,15 +252,10 @@ bool append_synced(const std::string &file, const std::string &text, uint64_t *s
             *error = errno;
         return false;
     };
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat before{};
+    const int fd = journal_descriptor(state, &before);
     if (fd < 0)
         return failed();
-    struct stat before{};
-    if (fstat(fd, &before) != 0) {
-        failed();
-        close(fd);
-        return false;
-    }
     bool ok = true;
     size_t done = 0;
     while (ok && done < text.size()) {
@@ -220,17 +269,12 @@ bool append_synced(const std::string &file, const std::string &text, uint64_t *s
     }
     if (!ok && done > 0 && ftruncate(fd, before.st_size) == 0)
         done = 0;
-    if (state) {
-        *size = uint64_t(before.st_size) + done;
+    state->journal_size = uint64_t(before.st_size) + done;
+    if (later) {
         hand_for_sync(state, fd);
         return ok;
     }
     if (fdatasync(fd) != 0) {
-        failed();
-        ok = false;
-    }
-    *size = uint64_t(before.st_size) + done;
-    if (close(fd) != 0) {
         failed();
         ok = false;
     }
@@ -261,6 +305,7 @@ bool replace_journal(server_state *state, const std::string &text)
         unlink(fresh.c_str());
         return false;
     }
+    set_aside(state);
     // The new name must be on disk before a job is appended to the new file: a machine that
     // stopped first would otherwise bring back the old journal without that job.
     const size_t slash = journal.rfind('/');
@@ -279,7 +324,7 @@ bool replace_journal(server_state *state, const std::string &text)
 // restarted server needs it. A missing folder is made for this user alone (mode 0700). One that
 // is a link, another user's than this one's or the administrator's, or one that other users may
 // write, is refused: the journal could be swapped or read there. No folder is changed.
-bool guard_folder(const std::string &journal)
+bool guard_folder(const std::string &journal, struct stat *found = nullptr)
 {
     const size_t slash = journal.rfind('/');
     if (slash == std::string::npos)
@@ -293,8 +338,11 @@ bool guard_folder(const std::string &journal)
             lstat(folder.c_str(), &st) != 0)
             return false;
     }
-    if (S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0)
+    if (S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0) {
+        if (found)
+            *found = st;
         return true;
+    }
     errno = EACCES;
     return false;
 }
@@ -308,13 +356,21 @@ bool srv_journal_accept(server_state *state, server_job *job, int *error)
         return true;
     const std::string record = accepted_record(*job);
     // Looked at again for every job: a folder swapped for a link meanwhile takes no record.
-    if (!guard_folder(state->journal_file)) {
+    struct stat folder{};
+    if (!guard_folder(state->journal_file, &folder)) {
         if (error && !*error)
             *error = errno;
         return false;
     }
-    if (!append_synced(state->journal_file, record, &state->journal_size, error))
+    // A folder of the journal's name that is not the one the kept descriptor's journal was
+    // found in has the journal to write.
+    srv_journal_file &file = state->journal_open;
+    if (file.fd >= 0 && (file.folder_device != uint64_t(folder.st_dev) || file.folder_inode != uint64_t(folder.st_ino)))
+        set_aside(state);
+    if (!append_synced(state, record, error))
         return false;
+    file.folder_device = uint64_t(folder.st_dev);
+    file.folder_inode = uint64_t(folder.st_ino);
     covered(state);
     job->journal_bytes = record.size();
     state->journal_live += record.size();
@@ -330,7 +386,7 @@ void srv_journal_done(server_state *state, const server_job &job)
                                : job.result ? "F " + std::to_string(job.id) + " " + std::to_string(job.result) + " " +
                                                   hex(job.result_text) + "\n"
                                             : "D " + std::to_string(job.id) + "\n";
-    append_synced(state->journal_file, record, &state->journal_size, nullptr, state);
+    append_synced(state, record, nullptr, true);
     state->journal_live -= std::min(state->journal_live, job.journal_bytes);
     // Finished jobs' records only grow the file: past its limit, once they are the larger part,
     // the journal is written anew with the queued jobs alone. The job that ends is still in

@@ -164,6 +164,20 @@ struct srv_window_model {
 // Syncs the journal's end records on a thread of its own (journal.cpp); ended with the state.
 struct srv_journal_syncer;
 void srv_journal_syncer_end(srv_journal_syncer *syncer);
+// The journal's descriptor, kept open between its records (journal.cpp), with the name it was
+// opened under and the identity of the folder it was found in (0 when not looked at); closed
+// with the state, after the journal's thread has ended.
+struct srv_journal_file {
+    int fd = -1;
+    std::string path;
+    uint64_t folder_device = 0;
+    uint64_t folder_inode = 0;
+
+    srv_journal_file() = default;
+    srv_journal_file(const srv_journal_file &) = delete;
+    srv_journal_file &operator=(const srv_journal_file &) = delete;
+    ~srv_journal_file();
+};
 struct srv_journal_syncer_ender {
     void operator()(srv_journal_syncer *syncer) const { srv_journal_syncer_end(syncer); }
 };
@@ -194,6 +208,7 @@ struct server_state {
     // Told of each step of writing the journal anew: 1 once the new file is on disk, 2 once it
     // has taken the journal's name. Tests stop the server there, as a kill would.
     std::function<void(int32_t step)> journal_step;
+    srv_journal_file journal_open;
     std::unique_ptr<srv_journal_syncer, srv_journal_syncer_ender> journal_syncer;
     srv_window_model window;
     srv_activity_callbacks kept_activity;

@@ -874,26 +874,30 @@ TEST_P(DbTest, MappedErrorsAreProvokedForReal) {
 // session has made its table again with other columns in the meantime, the next parse
 // describes and fetches the new columns, outside a transaction and at the start of one, as
 // does the first parse of another text naming the table.
+// The column names a query's describe gives, parsed, described and run on a cursor of its own,
+// which is closed after.
+std::vector<std::string> described_names(Session &s, const char *text) {
+    int c = 0, n = 0;
+    EXPECT_EQ(upiopn(&s.lda, &c, -1), 0);
+    EXPECT_EQ(upiosq(&s.lda, c, text, -1), 0) << s.error();
+    EXPECT_EQ(upisct(&s.lda, c, &n, nullptr), 0) << s.error();
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i) {
+        char name[32] = "";
+        int length = sizeof name;
+        EXPECT_EQ(upidsc(&s.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
+        names.emplace_back(name, static_cast<size_t>(length));
+    }
+    EXPECT_EQ(upiexe(&s.lda, c), 0) << s.error();
+    upicls(&s.lda, c);
+    return names;
+}
+
 TEST_P(DbTest, AQueryParsedAgainAfterAnotherSessionRemadeItsTableHasTheNewColumns) {
     Session a, b;
     ASSERT_EQ(a.logon(connect()), 0) << a.error();
     ASSERT_EQ(b.logon(connect()), 0) << b.error();
-    auto columns = [&](const char *text = "SELECT * FROM reshaped") {
-        int c = 0, n = 0;
-        EXPECT_EQ(upiopn(&a.lda, &c, -1), 0);
-        EXPECT_EQ(upiosq(&a.lda, c, text, -1), 0) << a.error();
-        EXPECT_EQ(upisct(&a.lda, c, &n, nullptr), 0) << a.error();
-        std::vector<std::string> names;
-        for (int i = 1; i <= n; ++i) {
-            char name[32] = "";
-            int length = sizeof name;
-            EXPECT_EQ(upidsc(&a.lda, c, i, nullptr, nullptr, name, &length, nullptr, nullptr, nullptr, nullptr), 0);
-            names.emplace_back(name, static_cast<size_t>(length));
-        }
-        EXPECT_EQ(upiexe(&a.lda, c), 0) << a.error();
-        upicls(&a.lda, c);
-        return names;
-    };
+    auto columns = [&](const char *text = "SELECT * FROM reshaped") { return described_names(a, text); };
     using Names = std::vector<std::string>;
     b.exec("CREATE TABLE reshaped (k NUMBER(4), v VARCHAR2(10))");
     ASSERT_EQ(upicom(&b.lda), 0) << b.error();
@@ -2068,6 +2072,38 @@ TEST(SqliteOnly, TheNextJobOnAKeptLogonFindsTheDictionaryAsANewLogonDoes) {
     job_ends();
     EXPECT_EQ(s.one("SELECT dummy FROM dual"), "X");
     EXPECT_EQ(s.rows(objects), (Rows{{"MADE_BETWEEN", "SEQUENCE"}, {"ROWS_HERE", "TABLE"}}));
+}
+
+// A file the sqlite3 program made keeps its rollback journal: a query kept between two jobs
+// describes the table as the sqlite3 program made it again between them, and as it stood
+// when nothing changed.
+TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTable) {
+    TemporaryFolder folder{"upi_kept_journalled"};
+    const std::string file = (folder.path() / "journalled.db").string();
+    const auto sqlite3 = [&](const std::string &sql) {
+        int status = 0;
+        run_command("sqlite3 " + file + " \"" + sql + "\"", &status);
+        ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    };
+    sqlite3("CREATE TABLE reshaped (k INTEGER, v TEXT)");
+    Session s;
+    ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
+    using Names = std::vector<std::string>;
+    const auto job = [&] {
+        const Names names = described_names(s, "SELECT * FROM reshaped");
+        EXPECT_EQ(upicom(&s.lda), 0) << s.error();
+        EXPECT_EQ(upidss(&s.lda), 0) << s.error();
+        return names;
+    };
+    EXPECT_EQ(job(), (Names{"K", "V"}));
+    EXPECT_EQ(job(), (Names{"K", "V"}));
+    sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
+    EXPECT_EQ(job(), (Names{"W", "K", "X"}));
+    EXPECT_EQ(job(), (Names{"W", "K", "X"}));
+    sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
+    EXPECT_EQ(job(), (Names{"W", "K", "X", "Y"}));
+    int status = 0;
+    EXPECT_EQ(run_command("sqlite3 " + file + " 'PRAGMA journal_mode'", &status), "delete\n");
 }
 
 TEST(SqliteOnly, ATableNamedLikeADictionaryViewIsHiddenByIt) {

@@ -893,4 +893,42 @@ TEST_F(Server, AJobRefusedForAFullDiskLeavesNoHalfRecordForTheNextToJoin)
     srv_state_free(&restarted);
 }
 
+// The journal stays open between its records, and the next job's record still goes where a
+// restarted server reads it: into a journal made again when the one open was removed, and into
+// the folder of the journal's name when that folder was made anew.
+TEST_F(Server, AJobAfterTheJournalWasRemovedOrItsFolderMadeAnewIsInTheJournal)
+{
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "journal removed" : "folder made anew");
+        TemporaryFolder folder{"server-journal-again"};
+        const std::string own = folder.file("queue");
+        state.journal_file = own + "/cardovix.queue";
+        ASSERT_EQ(srv_journal_recover(&state), 0);
+        ASSERT_EQ(request({"report=a", "userid=u/p@db"}), SRV_HANDLED);
+        srv_run_events(&state);
+        if (removed) {
+            ASSERT_EQ(std::remove(state.journal_file.c_str()), 0);
+        } else {
+            ASSERT_EQ(rename(own.c_str(), folder.file("before").c_str()), 0);
+            ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+        }
+        ASSERT_EQ(request({"report=b", "userid=u/p@db"}), SRV_HANDLED);
+
+        server_state restarted;
+        srv_state_init(&restarted);
+        restarted.journal_file = state.journal_file;
+        ASSERT_EQ(srv_journal_recover(&restarted), 0);
+        EXPECT_EQ(queued_names(restarted), (std::vector<std::string>{"b"}));
+        srv_state_free(&restarted);
+        // Written anew by the restarted server's recovery, the journal takes b's end.
+        srv_run_events(&state);
+        server_state again;
+        srv_state_init(&again);
+        again.journal_file = state.journal_file;
+        ASSERT_EQ(srv_journal_recover(&again), 0);
+        EXPECT_TRUE(again.queue.empty());
+        srv_state_free(&again);
+    }
+}
+
 }  // namespace
