@@ -146,12 +146,16 @@ void roixpd(ut_context *ctx, roi_store *ps, void *, long page)
 void roibpd(ut_context *ctx)
 {
     Library *lib = library(ctx);
-    if (!lib || !lib->slots[0]) return;
+    if (!lib || !lib->pooled) return;
     routlp("Buffer Pool Table\n");
     routlp("Slot File Pageno Mode Count Ref Addr Type\n");
     routlp((std::string(45, '-') + "\n").c_str());
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
+        if (!s) {
+            tracef("[%2d] %4d  %4ld   %c   %3d %5d %8lX %c\n", i, -1, page_no(-1), 'R', 0, 0, 0ul, 'u');
+            continue;
+        }
         tracef("[%2d] %4d  %4ld   %c   %3d %5d %8lX %c\n", i, s->owner, page_no(pg_addr(s->page)), s->dirty ? 'W' : 'R',
                s->pins, s->hits, (unsigned long)reinterpret_cast<uintptr_t>(s->page), s->page[12]);
     }

@@ -127,7 +127,8 @@ struct ShadowTable {
 struct Library {
     int32_t users;
     int32_t hand;
-    PoolSlot *slots[POOLSLOTS];
+    bool pooled;                       // the context has a buffer pool
+    PoolSlot *slots[POOLSLOTS];        // made as the pool first needs each, null until then
     ShadowTable *shadow;
     uint8_t *scratch;
     int32_t status;

@@ -502,16 +502,16 @@ static int hint_of(int owner, int32_t addr) { return (int)(((uint32_t)addr / PAG
 int find_page(ut_context *ctx, roi_store *ps, int32_t addr)
 {
     Library *lib = library(ctx);
-    if (!lib || !lib->slots[0]) return rosNOTFOUND;
+    if (!lib || !lib->pooled) return rosNOTFOUND;
     int id = file_id(ps->file);
     int h = hint_of(id, addr), g = lib->hint[h];
-    if (g >= 0 && g < POOLSLOTS && lib->slots[g]->owner == id && pg_addr(lib->slots[g]->page) == addr) {
+    if (g >= 0 && g < POOLSLOTS && lib->slots[g] && lib->slots[g]->owner == id && pg_addr(lib->slots[g]->page) == addr) {
         lib->slots[g]->hits++;
         return g;
     }
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
-        if (s->owner == id && pg_addr(s->page) == addr) {
+        if (s && s->owner == id && pg_addr(s->page) == addr) {
             s->hits++;
             lib->hint[h] = (int8_t)i;
             return i;
@@ -520,13 +520,28 @@ int find_page(ut_context *ctx, roi_store *ps, int32_t addr)
     return rosNOTFOUND;
 }
 
+// A slot the pool has not needed before: its memory is first touched when a page comes into it.
+static PoolSlot *made_slot(ut_context *ctx, int i)
+{
+    PoolSlot *s = static_cast<PoolSlot *>(sys_alloc(ctx, sizeof(PoolSlot)));
+    if (!s) return nullptr;
+    std::memset(static_cast<void *>(s), 0, sizeof *s);
+    s->owner = -1;
+    s->noffs = -1;
+    s32(s->page, -1);
+    s->page[12] = 'u';
+    s16(s->page + 10, (int16_t)i);
+    return s;
+}
+
 int choose_slot(ut_context *ctx, roi_store *ps)
 {
     Library *lib = library(ctx);
-    if (!lib || !lib->slots[0]) return rosNOMEM;
+    if (!lib || !lib->pooled) return rosNOMEM;
     int hand = lib->hand;
     int chosen = -1;
-    auto clean = [&](int i) { return !lib->slots[i]->dirty && !lib->slots[i]->pins; };
+    // A slot not yet made is free; every slot is made before one is written back to be reused.
+    auto clean = [&](int i) { return !lib->slots[i] || (!lib->slots[i]->dirty && !lib->slots[i]->pins); };
     if (clean(hand))
         chosen = hand;
     int last = hand;
@@ -558,9 +573,11 @@ int choose_slot(ut_context *ctx, roi_store *ps)
         v->dirty = 0;
         chosen = c;
     }
+    if (!lib->slots[chosen] && !(lib->slots[chosen] = made_slot(ctx, chosen))) return rosNOMEM;
     lib->hand = (lib->hand + 1) % POOLSLOTS;
     if (lib->hand == chosen)
-        for (int i = 0; i < POOLSLOTS; i++) lib->slots[i]->hits = 0;
+        for (int i = 0; i < POOLSLOTS; i++)
+            if (lib->slots[i]) lib->slots[i]->hits = 0;
     PoolSlot *s = lib->slots[chosen];
     s->owner = file_id(ps->file);
     s->noffs = -1;
@@ -688,12 +705,12 @@ void release_slot(ut_context *ctx, uint8_t *page)
 int32_t flush_store(ut_context *ctx, roi_store *ps)
 {
     Library *lib = library(ctx);
-    if (!lib || !lib->slots[0]) return 1;
+    if (!lib || !lib->pooled) return 1;
     int32_t result = 1;
     int id = file_id(ps->file);
     for (int i = 0; i < POOLSLOTS; i++) {
         PoolSlot *s = lib->slots[i];
-        if (s->owner == id && s->dirty && pg_addr(s->page) > 0) {
+        if (s && s->owner == id && s->dirty && pg_addr(s->page) > 0) {
             int32_t r = write_page(ctx, ps, pg_addr(s->page), pg_kind(s->page), s->page, PAGE, s->shadowed);
             s->dirty = 0;
             if (r != 1) result = r;
@@ -705,10 +722,10 @@ int32_t flush_store(ut_context *ctx, roi_store *ps)
 void forget_store(ut_context *ctx, roi_store *ps)
 {
     Library *lib = library(ctx);
-    if (!lib || !lib->slots[0]) return;
+    if (!lib || !lib->pooled) return;
     int id = file_id(ps->file);
     for (int i = 0; i < POOLSLOTS; i++)
-        if (lib->slots[i]->owner == id) release_slot(ctx, lib->slots[i]->page);
+        if (lib->slots[i] && lib->slots[i]->owner == id) release_slot(ctx, lib->slots[i]->page);
 }
 
 static uint64_t shadow_key(int owner, int32_t addr) { return (uint64_t)(uint32_t)owner << 32 | (uint32_t)addr; }

@@ -283,24 +283,11 @@ int32_t roiini(ut_context *ctx, int pool)
         ctx->slot[UT_SLOT_OBJECT_STORE] = lib;
     } else
         lib->users++;
-    if (pool && !lib->slots[0]) {
+    if (pool && !lib->pooled) {
         lib->scratch = static_cast<uint8_t *>(sys_alloc(ctx, PAGE));
         if (!lib->scratch) return rosNOMEM;
         std::memset(lib->scratch, 0, PAGE);
-        for (int i = 0; i < POOLSLOTS; i++) {
-            PoolSlot *s = static_cast<PoolSlot *>(sys_alloc(ctx, sizeof(PoolSlot)));
-            if (!s) {
-                for (int k = 0; k < i; k++) { sys_free(ctx, lib->slots[k]); lib->slots[k] = nullptr; }
-                return rosNOMEM;
-            }
-            std::memset(static_cast<void *>(s), 0, sizeof *s);
-            s->owner = -1;
-            s->noffs = -1;
-            s32(s->page, -1);
-            s->page[12] = 'u';
-            s16(s->page + 10, (int16_t)i);
-            lib->slots[i] = s;
-        }
+        lib->pooled = true;
     }
     return 1;
 }
