@@ -6,6 +6,7 @@
 #include "message_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace langsupport {
@@ -40,199 +42,207 @@ static int hex_value(char c)
     return -1;
 }
 
-// Eight bytes at a time: none has its top bit set and none is zero.
-static bool plain_ascii_words(const unsigned char *bytes, size_t at, size_t end)
-{
-    constexpr uint64_t tops = 0x8080808080808080u, rest = 0x7F7F7F7F7F7F7F7Fu;
-    for (; at + 8 <= end; at += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, bytes + at, 8);
-        if ((eight & tops) != 0 || ((eight + rest) & tops) != tops)
-            return false;
-    }
-    for (; at < end; ++at)
-        if (bytes[at] == 0 || bytes[at] >= 0x80)
-            return false;
-    return true;
-}
+// Past a file's bytes its copy holds line ends, enough for a look of sixteen bytes that starts
+// at the last one.
+constexpr size_t kEndPad = 16;
 
-// What one look at a whole file tells: its lines (at most, for the arrays' sizes) and whether
-// it is plain ASCII without a NUL (most files are: it spares a look at each text).
-struct file_scan {
-    size_t lines = 1;
-    bool ascii = true;
-};
-
-// Sixteen bytes at a time, each lane counting its line ends: a lane holds 255 before it is
-// added up.
-static file_scan scan_file(std::string_view data)
+// The place of the first byte at or after `at` that ends a plain run of a text: a line end, a
+// backslash, a NUL or a byte outside ASCII. Sixteen bytes at a time; the bytes end in kEndPad
+// line ends.
+static size_t plain_run_end(const char *bytes, size_t at)
 {
     using lanes = signed char __attribute__((vector_size(16)));
-    file_scan scan;
-    const char *bytes = data.data();
-    size_t at = 0;
-    lanes any{}, zeros{};
-    while (at + 16 <= data.size()) {
-        lanes ends{};
-        for (int block = 0; block < 255 && at + 16 <= data.size(); ++block, at += 16) {
-            lanes sixteen;
-            std::memcpy(&sixteen, bytes + at, 16);
-            ends -= sixteen == '\n';
-            any |= sixteen;
-            zeros |= sixteen == 0;
-        }
-        for (int lane = 0; lane < 16; ++lane)
-            scan.lines += static_cast<unsigned char>(ends[lane]);
+    for (;; at += 16) {
+        lanes sixteen;
+        std::memcpy(&sixteen, bytes + at, 16);
+        const lanes stops = (sixteen == '\n') | (sixteen == '\\') | (sixteen <= 0);
+        uint64_t low, high;
+        std::memcpy(&low, &stops, 8);
+        std::memcpy(&high, reinterpret_cast<const char *>(&stops) + 8, 8);
+        if (low != 0)
+            return at + size_t(__builtin_ctzll(low)) / 8;
+        if (high != 0)
+            return at + 8 + size_t(__builtin_ctzll(high)) / 8;
     }
-    for (int lane = 0; lane < 16; ++lane)
-        if (any[lane] < 0 || zeros[lane])
-            scan.ascii = false;
-    for (; at < data.size(); ++at) {
-        scan.lines += bytes[at] == '\n';
-        if (bytes[at] == 0 || static_cast<unsigned char>(bytes[at]) >= 0x80)
-            scan.ascii = false;
-    }
-    return scan;
 }
 
-// One line without its end, its text added to `texts`; false when it is not in the format.
-// While `texts.ascii` holds, the line's bytes are known to be ASCII without a NUL.
-static bool read_line(std::string_view line, message_texts &texts)
+// Whether bytes[start, end) is UTF-8 (it holds no NUL).
+static bool utf8_text(const char *text, size_t start, size_t end)
 {
-    size_t i = 0;
-    while (i < line.size() && blank(line[i]))
-        ++i;
-    if (i == line.size() || line[i] == '#')
-        return true;
-    uint64_t number = 0;
-    const size_t digits_start = i;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        number = number * 10 + static_cast<uint64_t>(line[i] - '0');
-        if (number > UINT32_MAX)
-            return false;
-        ++i;
-    }
-    if (i == digits_start)
-        return false;
-    while (i < line.size() && blank(line[i]))
-        ++i;
-    if (i == line.size() || line[i] != ',')
-        return false;
-    ++i;
-    while (i < line.size() && blank(line[i]))
-        ++i;
-    // A refused line's bytes may stay after the texts before it: no span reaches them.
-    std::string &text = texts.bytes;
-    const size_t start = text.size();
-    for (; i < line.size(); ++i) {
-        // A run without escapes is taken whole.
-        const size_t plain = std::min(line.find('\\', i), line.size());
-        if (plain > i) {
-            text.append(line.substr(i, plain - i));
-            i = plain - 1;
-            continue;
-        }
-        if (++i == line.size())
-            return false;
-        switch (line[i]) {
-        case '\\': text += '\\'; break;
-        case 'n': text += '\n'; break;
-        case 't': text += '\t'; break;
-        case 'r': text += '\r'; break;
-        case 'x': {
-            int high = i + 2 < line.size() ? hex_value(line[i + 1]) : -1;
-            int low = high >= 0 ? hex_value(line[i + 2]) : -1;
-            if (low < 0 || (high == 0 && low == 0))
-                return false;
-            text += static_cast<char>(high * 16 + low);
-            if (high >= 8)
-                texts.ascii = false;
-            i += 2;
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    // The text is UTF-8 without a NUL (an escape cannot make one; the line's own bytes can).
-    // A file of ASCII bytes without a NUL needs this only for a text an escape took out of
-    // ASCII.
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    for (size_t at = texts.ascii ? text.size() : start; at < text.size();) {
-        // Eight bytes at a time over plain ASCII, which most texts are throughout.
-        if (at + 8 <= text.size() && plain_ascii_words(bytes, at, at + 8)) {
-            at += 8;
-            continue;
-        }
-        if (bytes[at] == 0)
-            return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    for (size_t at = start; at < end;) {
         if (bytes[at] < 0x80) {
             ++at;
             continue;
         }
         uint32_t value;
-        size_t n = utf8_decode(bytes + at, text.size() - at, &value);
+        const size_t n = utf8_decode(bytes + at, end - at, &value);
         if (n == 0)
             return false;
         at += n;
     }
-    texts.numbers.push_back(static_cast<uint32_t>(number));
-    texts.spans.push_back({start, text.size() - start});
-    text.push_back('\0');
     return true;
+}
+
+// The text of the line whose bytes from `at` follow its comma and blanks, resolved where it
+// stands: an escape is longer than its byte, so the text never overtakes its line, and the NUL
+// after it takes at most the line end's place. Returns the text's end, or npos when the line
+// is not in the format; `at` is left at the line end, and `high` set when the text has a byte
+// outside ASCII.
+static size_t resolve_text(char *bytes, size_t &at, bool &high)
+{
+    const size_t start = at;
+    size_t out = at;
+    for (;;) {
+        const size_t stop = plain_run_end(bytes, at);
+        if (out != at)
+            std::memmove(bytes + out, bytes + at, stop - at);
+        out += stop - at;
+        at = stop;
+        const char c = bytes[at];
+        if (c == '\n')
+            break;
+        if (c == '\0')
+            return std::string_view::npos;
+        if (c != '\\') {
+            high = true;
+            bytes[out++] = bytes[at++];
+            continue;
+        }
+        switch (bytes[at + 1]) {
+        case '\\': bytes[out++] = '\\'; break;
+        case 'n': bytes[out++] = '\n'; break;
+        case 't': bytes[out++] = '\t'; break;
+        case 'r': bytes[out++] = '\r'; break;
+        case 'x': {
+            const int top = hex_value(bytes[at + 2]);
+            const int low = top >= 0 ? hex_value(bytes[at + 3]) : -1;
+            if (low < 0 || (top == 0 && low == 0))
+                return std::string_view::npos;
+            bytes[out++] = static_cast<char>(top * 16 + low);
+            high |= top >= 8;
+            at += 2;
+            break;
+        }
+        default:
+            return std::string_view::npos;
+        }
+        at += 2;
+    }
+    // A CR before the line end is the line end's; an escaped one ("\r") is the text's.
+    if (at > start && bytes[at - 1] == '\r')
+        --out;
+    bytes[out] = '\0';
+    return out;
+}
+
+// Each number above its place, in number order and equal numbers in file order: a stable
+// radix sort, eleven bits of the numbers a pass, as many passes as the largest number needs
+// (a file out of order is most often out of it throughout, in blocks by subject).
+static std::vector<uint64_t> sorted_places(const std::vector<uint32_t> &numbers)
+{
+    std::vector<uint64_t> order(numbers.size()), other(numbers.size());
+    uint32_t largest = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        order[i] = uint64_t(numbers[i]) << 32 | i;
+        largest = std::max(largest, numbers[i]);
+    }
+    constexpr unsigned bits = 11;
+    constexpr uint64_t digit = (1u << bits) - 1;
+    for (unsigned shift = 32; shift < 64 && (uint64_t(largest) << 32 >> shift) != 0; shift += bits) {
+        std::array<uint32_t, digit + 1> starts{};
+        for (uint64_t key : order)
+            ++starts[key >> shift & digit];
+        uint32_t sum = 0;
+        for (uint32_t &start : starts)
+            sum += std::exchange(start, sum);
+        for (uint64_t key : order)
+            other[starts[key >> shift & digit]++] = key;
+        order.swap(other);
+    }
+    return order;
 }
 
 size_t read_messages(std::string_view data, message_texts &texts)
 {
-    // The texts in the file's order with the line of each, put in number order at the end.
+    // The texts are read where they stand in a copy of the file's bytes, in the file's order,
+    // then put in number order.
     message_texts read;
-    std::vector<size_t> lines;
-    const file_scan scan = scan_file(data);
-    const size_t most = scan.lines;
-    read.numbers.reserve(most);
-    read.spans.reserve(most);
-    // A text is at most its line, and its NUL stands in the place of the line's end.
-    read.bytes.reserve(data.size() + 1);
-    lines.reserve(most);
-    read.ascii = scan.ascii;
+    std::string &copy = read.bytes;
+    copy.reserve(data.size() + kEndPad);
+    copy.assign(data);
+    copy.append(kEndPad, '\n');
+    char *bytes = copy.data();
+    const size_t end = data.size();
+    // About one text for every forty bytes; more only grow the arrays.
+    read.numbers.reserve(end / 32 + 1);
+    read.spans.reserve(end / 32 + 1);
+    bool high = false;
     size_t line_number = 0, bad = 0;
-    while (!data.empty()) {
+    for (size_t at = 0; at < end; ++at) {
         ++line_number;
-        size_t end = data.find('\n');
-        std::string_view line = data.substr(0, end);
-        data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!read_line(line, read)) {
+        while (blank(bytes[at]))
+            ++at;
+        const char first = bytes[at];
+        if (first == '#') {
+            at = static_cast<const char *>(std::memchr(bytes + at, '\n', end + 1 - at)) - bytes;
+            continue;
+        }
+        if (first == '\n' || (first == '\r' && bytes[at + 1] == '\n')) {
+            at += first == '\r';
+            continue;
+        }
+        uint64_t number = 0;
+        const size_t digits_start = at;
+        for (unsigned d; (d = unsigned(static_cast<unsigned char>(bytes[at])) - unsigned('0')) < 10 && number <= UINT32_MAX; ++at)
+            number = number * 10 + d;
+        while (blank(bytes[at]))
+            ++at;
+        if (at == digits_start || number > UINT32_MAX || bytes[at] != ',') {
             bad = line_number;
             break;
         }
-        if (lines.size() < read.numbers.size())
-            lines.push_back(line_number);
+        ++at;
+        while (blank(bytes[at]))
+            ++at;
+        const size_t start = at;
+        bool text_high = false;
+        const size_t text_end = resolve_text(bytes, at, text_high);
+        if (text_end == std::string_view::npos || (text_high && !utf8_text(bytes, start, text_end))) {
+            bad = line_number;
+            break;
+        }
+        high |= text_high;
+        read.numbers.push_back(static_cast<uint32_t>(number));
+        read.spans.push_back({start, text_end - start});
     }
+    read.ascii = !high;
     // A file in ascending order, as most are, is in place already and gives no number twice.
     if (std::adjacent_find(read.numbers.begin(), read.numbers.end(), std::greater_equal<uint32_t>()) ==
         read.numbers.end()) {
         texts = std::move(read);
         return bad;
     }
-    // Each text's number above its place in the file: sorted, equal numbers stay in file order.
-    std::vector<uint64_t> order(read.numbers.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint64_t(read.numbers[i]) << 32 | i;
-    std::sort(order.begin(), order.end());
+    // Each text's number above its place in the file, in order: equal numbers stay in file order.
+    std::vector<uint64_t> order = sorted_places(read.numbers);
     auto place = [](uint64_t key) { return size_t(key & 0xFFFFFFFFu); };
-    // A number given again makes its later line bad, when no earlier line is.
+    // A number given again makes its later line bad (every line read is before a bad one); the
+    // lines before the first such line stay.
+    size_t first_again = read.numbers.size();
     for (size_t i = 1; i < order.size(); ++i)
-        if (order[i] >> 32 == order[i - 1] >> 32 && (bad == 0 || lines[place(order[i])] < bad))
-            bad = lines[place(order[i])];
+        if (order[i] >> 32 == order[i - 1] >> 32)
+            first_again = std::min(first_again, place(order[i]));
+    if (first_again < read.numbers.size()) {
+        const size_t text_at = read.spans[first_again].start;
+        bad = 1 + size_t(std::count(data.begin(), data.begin() + ptrdiff_t(text_at), '\n'));
+    }
     // The texts stay where they were read; only their numbers and places are put in order.
     texts.numbers.clear();
     texts.spans.clear();
     texts.numbers.reserve(order.size());
     texts.spans.reserve(order.size());
     for (uint64_t key : order)
-        if (bad == 0 || lines[place(key)] < bad) {
+        if (place(key) < first_again) {
             texts.numbers.push_back(uint32_t(key >> 32));
             texts.spans.push_back(read.spans[place(key)]);
         }
@@ -404,7 +414,7 @@ static int read_file(ls_msgfile *file)
     auto plain_ascii = [](std::string_view text) {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    if (!(ascii_based && (table->ascii || plain_ascii(table->bytes)))) {
+    if (!(ascii_based && table->ascii)) {
         auto converted = std::make_shared<texts_map>();
         converted->numbers.reserve(table->size());
         converted->spans.reserve(table->size());

@@ -12,8 +12,9 @@ namespace langsupport {
 // A file's texts by number, the numbers apart in one ascending array: a lookup searches
 // contiguous words instead of walking a tree's nodes, as every keyword, font and message a
 // program names is looked up here. The texts stand in one string, each ended by a NUL, at
-// the places `spans` gives in the numbers' order (a file's thousand texts are read at every
-// start, and a string of their own each was most of their reading).
+// the places `spans` gives in the numbers' order; a file's texts are resolved where they stood
+// in a copy of its bytes (a file's thousand texts are read at every start, and a string of
+// their own each was most of their reading).
 struct message_texts {
     struct span {
         size_t start, length;
@@ -21,7 +22,7 @@ struct message_texts {
     std::vector<uint32_t> numbers;
     std::vector<span> spans;
     std::string bytes;
-    // Every text is known to be plain ASCII (false: not known either way).
+    // Every text is plain ASCII (false for texts added one by one: not known either way).
     bool ascii = false;
 
     size_t size() const { return numbers.size(); }

@@ -93,7 +93,7 @@ const TableText kTables[] = {
 constexpr int kCatalogueIndex = 27;
 
 struct TypeName {
-    const char *name;
+    std::string_view name;
     uint32_t code;
     uint32_t size;
 };
@@ -110,21 +110,26 @@ struct Built {
     rosStrcD descriptor{};
 };
 
-// The pieces of a text between separators, their blanks trimmed, empty pieces left out. The
-// pieces are views into the text: the descriptors are made from constant texts, and only
-// the column names a descriptor keeps are copied.
-std::vector<std::string_view> split(std::string_view text, char by)
+// Calls `take` with each piece of a text between separators, its blanks trimmed, empty pieces
+// left out. The pieces are views into the text: the descriptors are made from constant texts,
+// and only the column names a descriptor keeps are copied.
+template <typename Take> void for_each_piece(std::string_view text, char by, const Take &take)
 {
-    std::vector<std::string_view> out;
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find(by, at);
         if (end == std::string_view::npos) end = text.size();
         std::string_view part = text.substr(at, end - at);
         size_t a = part.find_first_not_of(' '), b = part.find_last_not_of(' ');
-        if (a != std::string_view::npos) out.push_back(part.substr(a, b - a + 1));
+        if (a != std::string_view::npos) take(part.substr(a, b - a + 1));
         at = end + 1;
     }
+}
+
+std::vector<std::string_view> split(std::string_view text, char by)
+{
+    std::vector<std::string_view> out;
+    for_each_piece(text, by, [&](std::string_view piece) { out.push_back(piece); });
     return out;
 }
 
@@ -144,32 +149,40 @@ std::array<std::string_view, 3> entry_words(std::string_view entry)
     return words;
 }
 
+// The descriptor of a table's column text, in one pass over its entries.
 void build(const TableText &t, Built &b)
 {
-    std::vector<std::array<std::string_view, 3>> cols;
-    for (std::string_view c : split(t.columns, ',')) cols.push_back(entry_words(c));
-    b.names.reserve(cols.size());
-    b.fields.reserve(cols.size());
-    for (auto &c : cols) b.names.emplace_back(c[0]);
+    const std::string_view text = t.columns;
+    // The fields point at the names, so the names have their room first: one an entry at most.
+    const size_t most = size_t(std::count(text.begin(), text.end(), ',')) + 1;
+    b.names.reserve(most);
+    b.fields.reserve(most);
+    std::vector<std::pair<size_t, std::string_view>> lengths;  // a binary's field and length column
     uint32_t offset = 0, widest = 1;
-    for (auto &c : cols) {
+    for_each_piece(text, ',', [&](std::string_view entry) {
+        const std::array<std::string_view, 3> c = entry_words(entry);
         const TypeName *type = nullptr;
         for (const TypeName &k : kTypes)
-            if (c[1] == k.name) type = &k;
+            if (c[1] == k.name) {
+                type = &k;
+                break;
+            }
         uint32_t align = type->code == rosTYPE_ZQNDATE ? 1 : type->size;
         offset = (offset + align - 1) / align * align;
         rosFldD f{};
-        f.fdnameP = b.names[b.fields.size()].c_str();
+        f.fdnameP = b.names.emplace_back(c[0]).c_str();
         f.fdoffs = (int32_t)offset;
         f.fdtype = type->code;
         if (type->code == rosTYPE_ZQNDATE) f.fdmaxl = 7;
-        if (type->code == rosTYPE_BINARYP)
-            for (size_t i = 0; i < cols.size(); ++i)
-                if (cols[i][0] == c[2]) f.fdmaxl = (uint32_t)i;
+        if (type->code == rosTYPE_BINARYP) lengths.emplace_back(b.fields.size(), c[2]);
         b.fields.push_back(f);
         offset += type->size;
         if (align > widest) widest = align;
-    }
+    });
+    // A binary's length column is the last of its name.
+    for (const auto &[field, length] : lengths)
+        for (size_t i = 0; i < b.names.size(); ++i)
+            if (b.names[i] == length) b.fields[field].fdmaxl = (uint32_t)i;
     b.descriptor.sdnameP = t.name;
     b.descriptor.sdnflds = (uint16_t)b.fields.size();
     b.descriptor.sdnbytes = (offset + widest - 1) / widest * widest;
@@ -243,10 +256,10 @@ const rosStrcD *defdb_extended_descriptor(int32_t kind, const rosStrcD *table, i
     std::string text;
     for (uint16_t i = 0; i < table->sdnflds; ++i) {
         const rosFldD &f = table->sdfldsP[i];
-        const char *type = nullptr;
+        std::string_view type = "UB4";
         for (const TypeName &t : kTypes)
             if (t.code == f.fdtype) type = t.name;
-        text += std::string(i ? ", " : "") + f.fdnameP + " " + (type ? type : "UB4");
+        text.append(i ? ", " : "").append(f.fdnameP).append(" ").append(type);
         if (f.fdtype == rosTYPE_BINARYP)
             text += std::string(" ") + table->sdfldsP[f.fdmaxl].fdnameP;
     }

@@ -16,6 +16,7 @@
 //     nothing the module holds is ever dropped silently, and the module stays as it was so
 //     the user can save again.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -23,6 +24,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 #include "core.h"
 #include "db.h"
@@ -222,7 +225,7 @@ defhandle *&handle_at(void *object, size_t offset)
 
 // Whether a column of a kind's table is filled from the object's own fields or by the
 // writer itself (point counts and their long value, the layout's table version).
-bool held_column(int32_t kind, const char *column)
+bool held_column(const std::vector<ColumnMap> &mine, const char *column)
 {
     // Every column of every row read asks here: the first letters are compared first.
     auto same = [column](const char *name) { return name[0] == column[0] && std::strcmp(name, column) == 0; };
@@ -230,11 +233,47 @@ bool held_column(int32_t kind, const char *column)
         if (same(c)) return true;
     for (const ColumnMap &m : kHeader)
         if (same(m.column)) return true;
-    for (const ColumnMap &m : kind_map(kind))
+    for (const ColumnMap &m : mine)
         if (same(m.column) || (m.length_column && same(m.length_column)))
             return true;
     return false;
 }
+
+// A table's fields by the first letter of their names (folded as strcasecmp folds it in the C
+// locale, in one of 64 groups), so that a plan's many lookups each compare the few names of
+// that group: the field defdb_column_index finds, or -1.
+class FieldsByLetter {
+public:
+    explicit FieldsByLetter(const rosStrcD *bd) : bd_(bd), order_(bd->sdnflds)
+    {
+        for (uint16_t i = 0; i < bd->sdnflds; ++i)
+            ++starts_[group(bd->sdfldsP[i].fdnameP) + 1];
+        for (size_t g = 1; g < starts_.size(); ++g)
+            starts_[g] += starts_[g - 1];
+        std::array<uint16_t, kGroups + 1> next = starts_;
+        for (uint16_t i = 0; i < bd->sdnflds; ++i)
+            order_[next[group(bd->sdfldsP[i].fdnameP)]++] = i;
+    }
+    int32_t find(const char *column) const
+    {
+        const unsigned g = group(column);
+        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k)
+            if (strcasecmp(bd_->sdfldsP[order_[k]].fdnameP, column) == 0)
+                return order_[k];
+        return -1;
+    }
+
+private:
+    static constexpr unsigned kGroups = 64;
+    static unsigned group(const char *name)
+    {
+        const auto c = static_cast<unsigned char>(name[0]);
+        return (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) % kGroups;
+    }
+    const rosStrcD *bd_;
+    std::vector<uint16_t> order_;  // field places, by group and then place
+    std::array<uint16_t, kGroups + 1> starts_{};  // where each group's places start in order_
+};
 
 // Which fields of one kind's table go where, looked up once for all the table's rows: the
 // fields the object does not hold, the field of each mapped column and of its length column,
@@ -243,19 +282,26 @@ struct RowPlan {
     std::vector<uint16_t> kept;
     std::vector<int32_t> header, header_length, mine, mine_length;
     int32_t item_id, points, num_points, points_lfid;
-    RowPlan(int32_t kind, const rosStrcD *bd)
-        : item_id(defdb_column_index(bd, "ITEMID")), points(defdb_column_index(bd, "POINTS")),
-          num_points(defdb_column_index(bd, "NUM_POINTS")), points_lfid(defdb_column_index(bd, "POINTSLFID"))
+    RowPlan(int32_t kind, const rosStrcD *bd) : RowPlan(kind, bd, FieldsByLetter(bd)) {}
+    RowPlan(int32_t kind, const rosStrcD *bd, const FieldsByLetter &fields)
+        : item_id(fields.find("ITEMID")), points(fields.find("POINTS")), num_points(fields.find("NUM_POINTS")),
+          points_lfid(fields.find("POINTSLFID"))
     {
+        const std::vector<ColumnMap> &map = kind_map(kind);
+        kept.reserve(bd->sdnflds);
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
-            if (!held_column(kind, bd->sdfldsP[i].fdnameP)) kept.push_back(i);
+            if (!held_column(map, bd->sdfldsP[i].fdnameP)) kept.push_back(i);
+        header.reserve(kHeader.size());
+        header_length.reserve(kHeader.size());
         for (const ColumnMap &m : kHeader) {
-            header.push_back(defdb_column_index(bd, m.column));
-            header_length.push_back(m.length_column ? defdb_column_index(bd, m.length_column) : -1);
+            header.push_back(fields.find(m.column));
+            header_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
         }
-        for (const ColumnMap &m : kind_map(kind)) {
-            mine.push_back(defdb_column_index(bd, m.column));
-            mine_length.push_back(m.length_column ? defdb_column_index(bd, m.length_column) : -1);
+        mine.reserve(map.size());
+        mine_length.reserve(map.size());
+        for (const ColumnMap &m : map) {
+            mine.push_back(fields.find(m.column));
+            mine_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
         }
     }
 };

@@ -59,6 +59,49 @@ template <typename S>
 concept rtm_column_name_variable =
     std::is_same_v<std::remove_cvref_t<S>, const char *> || std::is_same_v<std::remove_cvref_t<S>, char *>;
 
+// A hash index of names (open addressing, at most half full), each entry a reference to its
+// name: a table's column names by place and a map's entries are both found through one. A
+// reference of Ref{} marks an empty entry.
+template <typename Ref> class rtm_name_index {
+public:
+    // Room for `count` names, none held yet.
+    void reset(size_t count)
+    {
+        size_t capacity = 4;
+        while (capacity < count * 2)
+            capacity *= 2;
+        entries_.assign(capacity, entry{});
+        mask_ = capacity - 1;
+    }
+    void add(Ref ref, uint32_t h)
+    {
+        size_t at = h & mask_;
+        while (entries_[at].ref != Ref{})
+            at = (at + 1) & mask_;
+        entries_[at] = entry{ref, h};
+    }
+    // The reference of the name whose hash is `h`, or Ref{} when it is not there; `name_of`
+    // gives a reference's name.
+    template <typename NameOf> Ref find(std::string_view name, uint32_t h, const NameOf &name_of) const
+    {
+        for (size_t at = h & mask_;; at = (at + 1) & mask_) {
+            const entry &e = entries_[at];
+            if (e.ref == Ref{} || (e.hash == h && name_of(e.ref) == name))
+                return e.ref;
+        }
+    }
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+
+private:
+    struct entry {
+        Ref ref{};
+        uint32_t hash = 0;
+    };
+    std::vector<entry> entries_;
+    size_t mask_ = 0;
+};
+
 // An object's stored columns by column name. Copies share one map until a copy changes it
 // (operator[], erase, assignment give the changed copy a map of its own): every run copies the
 // definition a server keeps for its report file, and few objects change in a run. Lookups take
@@ -82,41 +125,22 @@ public:
     public:
         explicit row_names(std::vector<std::string> names) : names_(std::move(names))
         {
-            size_t capacity = 4;
-            while (capacity < names_.size() * 2)
-                capacity *= 2;
-            index_.assign(capacity, place{});
-            mask_ = capacity - 1;
-            for (uint32_t i = 0; i < names_.size(); ++i) {
-                const uint32_t h = rtm_column_name::hash_of(names_[i]);
-                size_t at = h & mask_;
-                while (index_[at].plus_one)
-                    at = (at + 1) & mask_;
-                index_[at] = place{i + 1, h};
-            }
+            index_.reset(names_.size());
+            for (uint32_t i = 0; i < names_.size(); ++i)
+                index_.add(i + 1, rtm_column_name::hash_of(names_[i]));
         }
         size_t size() const { return names_.size(); }
         const std::string &name(size_t i) const { return names_[i]; }
         // The name's place, or size() when the table has no such column.
         size_t find(std::string_view name, uint32_t h) const
         {
-            for (size_t at = h & mask_;; at = (at + 1) & mask_) {
-                const place &p = index_[at];
-                if (!p.plus_one)
-                    return names_.size();
-                if (p.hash == h && names_[p.plus_one - 1] == name)
-                    return p.plus_one - 1;
-            }
+            const uint32_t plus_one = index_.find(name, h, [this](uint32_t p) -> std::string_view { return names_[p - 1]; });
+            return plus_one ? plus_one - 1 : names_.size();
         }
 
     private:
-        struct place {
-            uint32_t plus_one = 0;  // 0: an empty place
-            uint32_t hash = 0;
-        };
         std::vector<std::string> names_;
-        std::vector<place> index_;
-        size_t mask_ = 0;
+        rtm_name_index<uint32_t> index_;  // a name's place plus one
     };
 
     rtm_columns() = default;
@@ -160,14 +184,8 @@ public:
             auto it = map_->map.find(name);
             return it == map_->map.end() ? nullptr : &it->second;
         }
-        const uint32_t h = column.hash();
-        for (size_t at = h & map_->mask;; at = (at + 1) & map_->mask) {
-            const slot &s = map_->index[at];
-            if (!s.entry)
-                return nullptr;
-            if (s.hash == h && s.entry->first == name)
-                return &s.entry->second;
-        }
+        const entry_ref found = map_->index.find(name, column.hash(), [](entry_ref e) -> std::string_view { return e->first; });
+        return found ? &found->second : nullptr;
     }
 
     V &operator[](std::string_view column)
@@ -197,14 +215,10 @@ public:
     }
 
 private:
-    struct slot {
-        const typename map_type::value_type *entry = nullptr;
-        uint32_t hash = 0;
-    };
+    using entry_ref = const typename map_type::value_type *;
     struct holder {
         map_type map;
-        std::vector<slot> index;  // empty: search the map
-        size_t mask = 0;
+        rtm_name_index<entry_ref> index;  // empty: search the map
 
         size_t searches = 0;  // lookups in the map since it last changed
         bool no_index = false;  // a name no text lookup can reach: the map answers
@@ -218,15 +232,15 @@ private:
         holder(const holder &other) : map(other.map), names(other.names), values(other.values) {}
         holder &operator=(const holder &) = delete;
 
-        // The map, made from a row's names and values the first time it is asked for.
-        const map_type &whole() const
+        // The map, made from a row's names and values the first time it is asked for (also
+        // through a const copy: the holder is shared, and its copies live on one thread).
+        const map_type &whole()
         {
             if (names) {
-                auto *self = const_cast<holder *>(this);
                 for (size_t i = 0; i < values.size(); ++i)
-                    self->map.emplace_hint(self->map.end(), names->name(i), std::move(self->values[i]));
-                self->names.reset();
-                self->values = {};
+                    map.emplace_hint(map.end(), names->name(i), std::move(values[i]));
+                names.reset();
+                values = {};
             }
             return map;
         }
@@ -249,22 +263,14 @@ private:
         {
             if (map.empty())
                 return;
-            size_t capacity = 4;
-            while (capacity < map.size() * 2)
-                capacity *= 2;
-            index.assign(capacity, slot{});
-            mask = capacity - 1;
+            index.reset(map.size());
             for (const auto &entry : map) {
                 if (entry.first.find('\0') != std::string::npos) {
                     index.clear();
                     no_index = true;
                     return;
                 }
-                const uint32_t h = rtm_column_name::hash_of(entry.first);
-                size_t at = h & mask;
-                while (index[at].entry)
-                    at = (at + 1) & mask;
-                index[at] = slot{&entry, h};
+                index.add(&entry, rtm_column_name::hash_of(entry.first));
             }
         }
     };

@@ -206,6 +206,20 @@ TEST(MessageReader, LineRules)
     EXPECT_EQ(texts.text(0), "seven  ");
     EXPECT_EQ(texts.text(1), " lead\\");
     EXPECT_EQ(texts.text(2), "");
+    // Texts resolved where they stand: an escape draws the rest of its line back, a CR before
+    // the line end is dropped and an escaped one kept, a comment's bytes are not looked at.
+    ASSERT_EQ(langsupport::read_messages(std::string_view("30, a\\tb\\x41 tail\r\n# \xff\0\n10, \\r\n20, \xc3\xa9\\n", 39),
+                                         texts),
+              0u);
+    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{10, 20, 30}));
+    EXPECT_EQ(texts.text(0), "\r");
+    EXPECT_EQ(texts.text(1), "\xc3\xa9\n");
+    EXPECT_EQ(texts.text(2), "a\tbA tail");
+    EXPECT_FALSE(texts.ascii);
+    EXPECT_STREQ(texts.text(2).data(), "a\tbA tail");
+    EXPECT_EQ(langsupport::read_messages("3, c\n1, \\x41\n2, b\n1, again\n", texts), 4u);
+    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(texts.text(0), "A");
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a\0b\n", 7), texts), 1u);
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a plain line\n2, a\0b and more text\n", 37), texts), 2u);
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a plain line and more text\n2, a\0b\n", 37), texts), 2u);

@@ -324,25 +324,34 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
     EXPECT_NE(log.find("MSG-00002: kind [Database]"), std::string::npos) << log;
 }
 
+// The sample with its pay formula's return replaced by `body`, written as `name`.rex beside a
+// new demo database in `folder` and run to `name`.pdf from there with `prefix` before the
+// runner: what the run said, and its exit status.
+std::string run_with_pay_formula(const std::string &folder, const std::string &name, const std::string &body,
+                                 int *status, const std::string &prefix = "")
+{
+    EXPECT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "  return :salary + nvl(:bonus, 0);", body);
+    std::ofstream(folder + "/" + name + ".rex") << text;
+    return run_command("cd '" + folder + "' && " + prefix + "'" + std::string(BRISOLT) + "' report=" + name +
+                           ".rex userid=scott@demo.db destype=file desformat=PDF desname=" + name +
+                           ".pdf paramform=no batch=yes 2>&1",
+                       status);
+}
+
 // The default exit library's exits, found with nothing set, called through both entries in
 // every row's pay formula: the run ends well, with every pay on its page.
 TEST(ParameterRuns, TheDefaultLibrarysExitsRunInARealRun)
 {
     TemporaryFolder dir;
     const std::string folder = dir.path().string();
-    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
-    std::string text = slurp(kSource + "/samples/demo.rex");
-    replace_once(text, "  return :salary + nvl(:bonus, 0);",
-                 "  guq.user_exit('UE_MB a pay');\n"
-                 "  guq.user_exit20('UE_OK twenty');\n"
-                 "  return :salary + nvl(:bonus, 0);");
-    std::ofstream(folder + "/exits.rex") << text;
     int status = -1;
-    const std::string shown =
-        run_command("cd '" + folder + "' && env -u DISPLAY -u KVX25_USEREXIT '" + std::string(BRISOLT) +
-                        "' report=exits.rex userid=scott@demo.db destype=file desformat=PDF desname=exits.pdf "
-                        "paramform=no batch=yes 2>&1",
-                    &status);
+    const std::string shown = run_with_pay_formula(folder, "exits",
+                                                   "  guq.user_exit('UE_MB a pay');\n"
+                                                   "  guq.user_exit20('UE_OK twenty');\n"
+                                                   "  return :salary + nvl(:bonus, 0);",
+                                                   &status, "env -u DISPLAY -u KVX25_USEREXIT ");
     ASSERT_EQ(status, 0) << shown;
     EXPECT_EQ(shown, "");
     const std::string pdf = run_command("pdftotext -layout '" + folder + "/exits.pdf' -");
@@ -388,15 +397,8 @@ TEST(ParameterRuns, AFormulaThatDoesNotCompileStopsTheRunBeforeItsOutput)
 {
     TemporaryFolder dir;
     const std::string folder = dir.path().string();
-    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
-    std::string text = slurp(kSource + "/samples/demo.rex");
-    replace_once(text, "  return :salary + nvl(:bonus, 0);", "  return :salary +;");
-    std::ofstream(folder + "/broken.rex") << text;
     int status = -1;
-    const std::string shown =
-        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=broken.rex userid=scott@demo.db destype=file "
-                    "desformat=PDF desname=broken.pdf paramform=no batch=yes 2>&1",
-                    &status);
+    const std::string shown = run_with_pay_formula(folder, "broken", "  return :salary +;", &status);
     EXPECT_NE(status, 0) << shown;
     const std::string log = slurp(folder + "/tarvex.log");
     EXPECT_NE(log.find("KVX-0733"), std::string::npos) << log;
