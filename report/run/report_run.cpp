@@ -1828,6 +1828,7 @@ struct Pages {
     // page context and its one font.
     ut_context *toolkit = nullptr;
     fmt_page_context page{};
+    gctx_block_store page_blocks{};  // the page context's memory
     ui_font *font = nullptr;
     // The default printer description the page context measures its texts on: its fonts are
     // realised at the page's 72 units an inch, the units its boxes and the writers' pages
@@ -1880,6 +1881,7 @@ struct Pages {
                 uiprd(toolkit, measuring_printer);
             prt_release_graphics(rc);
         }
+        gctx_store_release(&page_blocks);
     }
 
     // The page context the records live in, over the run's store toolkit. Its application and
@@ -1895,13 +1897,14 @@ struct Pages {
         toolkit = static_cast<ut_context *>(rc->store_context);
         fmt_page_graphics_init(&page, toolkit, rc);
         // Every placed text and drawn copy takes several blocks of the page context and gives
-        // them back as its page goes: they come from the run's memory as the run's graphics
-        // context takes it, not through the toolkit's application allocator, which passes on
-        // to the same memory two calls later.
-        page.graphics.util.allocate = gctx_mem_alloc;
-        page.graphics.util.reallocate = gctx_mem_realloc;
-        page.graphics.util.release = gctx_mem_free;
-        page.graphics.util.user_data = rc;
+        // them back as its page goes, and the next page's take the same sizes again: they come
+        // from a store that keeps the freed blocks for them, not through the toolkit's
+        // application allocator, which passes on to the run's memory two calls later.
+        page_blocks.rc = rc;
+        page.graphics.util.allocate = gctx_store_alloc;
+        page.graphics.util.reallocate = gctx_store_realloc;
+        page.graphics.util.release = gctx_store_free;
+        page.graphics.util.user_data = &page_blocks;
         measuring_printer = uiprc(toolkit, nullptr);
         vg_set_current_surface(&page.graphics, measuring_printer);
         ui_font_request request{};

@@ -596,6 +596,31 @@ void rmem_free(run_context *rc, void *block);
 uint32_t gctx_mem_alloc(void *run, void **result, size_t size);
 uint32_t gctx_mem_realloc(void *run, void **pointer, void *old_block, size_t size);
 void gctx_mem_free(void *run, void *block);
+// The same callbacks over a store of kept blocks (the store is their user data), for a context
+// whose objects are made and dropped by the thousand, in a few sizes: a freed block of up to
+// 512 bytes is kept by its 16-byte size step and handed out again, cleared, to the next
+// request of that step, without a way through the run's memory either time; larger blocks are
+// the run's memory's own. Each block carries its step in the 16 bytes ahead of it. The kept
+// blocks stay with the store, so its memory is as much as the context ever held at once, and
+// go back to the run's memory all together with gctx_store_release, once the context's
+// objects are gone. A checked build's stores keep nothing (gctx_store_keeps): each block is the
+// run's memory's own from request to free, so that the sanitizer sees an object used after
+// its page went and the leak check names the call that made a leaked one.
+extern const bool gctx_store_keeps;
+struct gctx_block_store {
+    static constexpr size_t kStep = 16;
+    static constexpr size_t kSteps = 32;
+    run_context *rc = nullptr;
+    bool keeps = gctx_store_keeps;
+    void *kept[kSteps + 1] = {};  // each step's freed blocks, linked through their first bytes
+    char *room = nullptr;         // the newest piece's part not yet handed out
+    size_t room_left = 0;
+    void *pieces = nullptr;       // the pieces the blocks are cut from, linked the same way
+};
+uint32_t gctx_store_alloc(void *store, void **result, size_t size);
+uint32_t gctx_store_realloc(void *store, void **pointer, void *old_block, size_t size);
+void gctx_store_free(void *store, void *block);
+void gctx_store_release(gctx_block_store *store);
 // An NLS copy of a text in run memory; null when memory fails.
 char *rmem_strdup(run_context *rc, const char *text);
 // Frees a list whose items are run-memory blocks: the items removed from the last to the first

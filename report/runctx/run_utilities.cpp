@@ -6,11 +6,14 @@
 //
 // util_parse_number_text refuses a value that does not fit a signed 32-bit integer (500)
 // instead of letting it wrap: a wrapped copies count or page number would be silently wrong.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 #include "ca_cmdline.h"
 #include "esv.h"
@@ -383,6 +386,132 @@ void gctx_mem_free(void *run, void *block)
 {
     if (block)
         rmem_free(static_cast<run_context *>(run), block);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool gctx_store_keeps = false;
+#else
+const bool gctx_store_keeps = true;
+#endif
+
+namespace {
+
+// A kept block's step stands ahead of it, in a header that keeps the block as aligned as the
+// run's memory's own; step 0 marks a block of the run's memory.
+constexpr size_t kStoreHeader = 16;
+constexpr size_t kStorePiece = 64 * 1024;
+
+size_t &store_step(void *block)
+{
+    return *reinterpret_cast<size_t *>(static_cast<char *>(block) - kStoreHeader);
+}
+
+// A block cut from the newest piece of the store, or one of the run's memory's own past the
+// kept sizes or from a store that keeps none. Apart from the kept blocks' path, so that their
+// hand-out saves no registers.
+[[gnu::noinline]] uint32_t store_cut(gctx_block_store *s, void **result, size_t size, size_t step)
+{
+    if (!s->keeps || step > gctx_block_store::kSteps) {
+        auto *base = static_cast<char *>(rmem_alloc(s->rc, kStoreHeader + size));
+        if (!base)
+            return 0xDFFF06A5u;
+        *result = base + kStoreHeader;
+        store_step(*result) = 0;
+        return 0;
+    }
+    const size_t taken = kStoreHeader + step * gctx_block_store::kStep;
+    if (s->room_left < taken) {
+        // A new piece comes cleared from the run's memory; what was left of the last stays unused.
+        auto *piece = static_cast<char *>(rmem_alloc(s->rc, kStorePiece));
+        if (!piece)
+            return 0xDFFF06A5u;
+        *reinterpret_cast<void **>(piece) = s->pieces;
+        s->pieces = piece;
+        s->room = piece + kStoreHeader;
+        s->room_left = kStorePiece - kStoreHeader;
+    }
+    *result = s->room + kStoreHeader;
+    store_step(*result) = step;
+    s->room += taken;
+    s->room_left -= taken;
+    return 0;
+}
+
+}  // namespace
+
+uint32_t gctx_store_alloc(void *store, void **result, size_t size)
+{
+    auto *s = static_cast<gctx_block_store *>(store);
+    *result = nullptr;
+    const size_t step = size ? (size + gctx_block_store::kStep - 1) / gctx_block_store::kStep : 1;
+    if (step <= gctx_block_store::kSteps)
+        if (void *block = s->kept[step]) {
+            ASAN_UNPOISON_MEMORY_REGION(static_cast<char *>(block) - kStoreHeader,
+                                        kStoreHeader + step * gctx_block_store::kStep);
+            s->kept[step] = *static_cast<void **>(block);
+            std::memset(block, 0, size);
+            *result = block;
+            return 0;
+        }
+    return store_cut(s, result, size, step);
+}
+
+uint32_t gctx_store_realloc(void *store, void **pointer, void *old_block, size_t size)
+{
+    auto *s = static_cast<gctx_block_store *>(store);
+    void *old = old_block ? old_block : *pointer;
+    if (!old)
+        return gctx_store_alloc(store, pointer, size) ? 0xDFFF06A6u : 0;
+    const size_t step = store_step(old);
+    if (step == 0) {
+        auto *grown = static_cast<char *>(rmem_realloc(s->rc, static_cast<char *>(old) - kStoreHeader,
+                                                       kStoreHeader + (size ? size : 1)));
+        if (!grown)
+            return 0xDFFF06A6u;
+        *pointer = grown + kStoreHeader;
+        return 0;
+    }
+    const size_t bytes = step * gctx_block_store::kStep;
+    if (size <= bytes) {
+        *pointer = old;
+        return 0;
+    }
+    void *fresh = nullptr;
+    if (gctx_store_alloc(store, &fresh, size))
+        return 0xDFFF06A6u;
+    std::memcpy(fresh, old, bytes);
+    gctx_store_free(store, old);
+    *pointer = fresh;
+    return 0;
+}
+
+void gctx_store_free(void *store, void *block)
+{
+    if (!block)
+        return;
+    auto *s = static_cast<gctx_block_store *>(store);
+    const size_t step = store_step(block);
+    if (step == 0)
+        return rmem_free(s->rc, static_cast<char *>(block) - kStoreHeader);
+    *static_cast<void **>(block) = s->kept[step];
+    s->kept[step] = block;
+    // A kept block is out of bounds until it is handed out again, its step with it.
+    ASAN_POISON_MEMORY_REGION(static_cast<char *>(block) - kStoreHeader,
+                              kStoreHeader + step * gctx_block_store::kStep);
+}
+
+void gctx_store_release(gctx_block_store *store)
+{
+    for (void *piece = store->pieces; piece;) {
+        ASAN_UNPOISON_MEMORY_REGION(piece, kStorePiece);
+        void *next = *static_cast<void **>(piece);
+        rmem_free(store->rc, piece);
+        piece = next;
+    }
+    store->pieces = nullptr;
+    store->room = nullptr;
+    store->room_left = 0;
+    std::fill(std::begin(store->kept), std::end(store->kept), nullptr);
 }
 
 uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector)

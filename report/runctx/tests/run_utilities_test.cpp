@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,69 @@ TEST(RunMemory, TheRunsBlocksComeClearedAndAnExhaustedRunSaysSo)
         EXPECT_NE(said[0].find(std::to_string(SIZE_MAX / 2) + " bytes"), std::string::npos) << said[0];
         EXPECT_EQ(caxernerrors(ca), 0) << "the failure is reported, not left on the stack";
         EXPECT_EQ(ca->client == 0, own) << "the run's entry gives up its reserve";
+    }
+}
+
+// The store of kept blocks hands a freed block out again to the next request of its size
+// step, cleared, and the other steps' blocks are apart from it; a block grown keeps what it
+// held, whether it stays a kept block, becomes one of the run's memory's own or was one;
+// blocks of 0 bytes and past the kept sizes are served as well, and a release gives every
+// block back (the leak check of the checked build sees none left). A store that keeps
+// nothing, as a checked build's do, serves the same.
+TEST(RunMemory, TheGraphicsStoreHandsAFreedBlockToTheNextOfItsSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_FALSE(gctx_store_keeps);
+#endif
+    for (bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "kept" : "apart");
+        TestRun run;
+        gctx_block_store store{run.rc};
+        store.keeps = keeps;
+        void *first = nullptr, *other = nullptr, *again = nullptr;
+        ASSERT_EQ(gctx_store_alloc(&store, &first, 200), 0u);
+        ASSERT_EQ(gctx_store_alloc(&store, &other, 40), 0u);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+        std::memset(first, 0x3C, 200);
+        std::memset(other, 0x5A, 40);
+        gctx_store_free(&store, first);
+        ASSERT_EQ(gctx_store_alloc(&store, &again, 193), 0u);
+        if (keeps)
+            EXPECT_EQ(again, first) << "the same size step";
+        EXPECT_EQ(std::count(static_cast<unsigned char *>(again), static_cast<unsigned char *>(again) + 193, 0), 193);
+        EXPECT_EQ(std::count(static_cast<unsigned char *>(other), static_cast<unsigned char *>(other) + 40, 0x5A), 40);
+
+        for (size_t to : {size_t(48), size_t(400), size_t(5000), size_t(9000)}) {
+            SCOPED_TRACE(to);
+            void *grown = nullptr;
+            ASSERT_EQ(gctx_store_realloc(&store, &grown, other, to), 0u);
+            ASSERT_NE(grown, nullptr);
+            EXPECT_EQ(std::count(static_cast<unsigned char *>(grown), static_cast<unsigned char *>(grown) + 40, 0x5A),
+                      40);
+            other = grown;
+        }
+        void *empty = nullptr;
+        ASSERT_EQ(gctx_store_realloc(&store, &empty, nullptr, 24), 0u);
+        ASSERT_NE(empty, nullptr);
+        void *nothing = nullptr;
+        ASSERT_EQ(gctx_store_alloc(&store, &nothing, 0), 0u);
+        ASSERT_NE(nothing, nullptr);
+        // More blocks than one piece of the store holds.
+        std::vector<void *> many(1000);
+        for (void *&b : many)
+            ASSERT_EQ(gctx_store_alloc(&store, &b, 100), 0u);
+        EXPECT_EQ(std::set<void *>(many.begin(), many.end()).size(), many.size());
+        for (void *b : many)
+            gctx_store_free(&store, b);
+        for (void *b : {again, other, empty, nothing})
+            gctx_store_free(&store, b);
+        gctx_store_free(&store, nullptr);
+        gctx_store_release(&store);
+        EXPECT_EQ(store.pieces, nullptr);
+        EXPECT_EQ(store.keeps, keeps);
+        EXPECT_EQ(caxernerrors(run.rc->ca), 0);
     }
 }
 
