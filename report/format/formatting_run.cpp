@@ -469,6 +469,13 @@ struct output_tree_tables {
     std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
 };
 
+// A text of a page being read back, already where its recorder entry keeps it (the page's block
+// of texts, or a value's own block), and its length.
+struct kept_text {
+    char *text;
+    size_t size;
+};
+
 // A complete page the run keeps until the output run has drawn it: its recorder entries and
 // output trees, or, for a page held for a value still to come, its placed texts as placed (the
 // first megabyte of them) or packed into bytes (a few megabytes of them in memory, the rest in
@@ -495,6 +502,9 @@ struct kept_page {
     size_t held_size = 0;
     // Packed: the entries that take a value later, by their index, in order.
     std::vector<std::pair<size_t, fmt_placed>> waiting{};
+    // Packed into bytes: the room its texts take in one block, each with its end, into which
+    // they are read back straight from the bytes.
+    size_t text_bytes = 0;
 
     fmt_placed *waiting_entry(size_t index)
     {
@@ -592,8 +602,9 @@ struct fmt_run_data {
     std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
     // A written-out page's texts while it is read in, kept from page to page so that their
-    // strings and lists keep their room.
+    // strings and lists keep their room, and where each text was read to.
     std::vector<pending_text> unpacked;
+    std::vector<kept_text> unpacked_texts;
     output_tree_tables tree_tables[2];  // the margin's and the body's
     size_t body_start = 0;                   // entries of the page before its body's
     fmt_instances instances;
@@ -2624,8 +2635,8 @@ struct output_tree {
     lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
     size_t walked_steps = 0;
 
-    // The text's node in *out (null for a text with none).
-    uint32_t add(const pending_text &p, uint32_t index, lout_instance **out)
+    // The text's node in *out (null for a text with none); `text` is its recorder entry's.
+    uint32_t add(const pending_text &p, std::string_view text_of, uint32_t index, lout_instance **out)
     {
         *out = nullptr;
         lout_instance *parent = nullptr, **chain = &root;
@@ -2679,7 +2690,7 @@ struct output_tree {
         text->recorded[text->recorded_count++] = index;
         // The widest line's characters and the lines, found line by line: most texts are one.
         int32_t columns = 0, lines = 1;
-        for (const char *at = p.text.data(), *end = at + p.text.size();; ++lines) {
+        for (const char *at = text_of.data(), *end = at + text_of.size();; ++lines) {
             const auto *stop = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
             columns = std::max(columns, static_cast<int32_t>((stop ? stop : end) - at));
             if (!stop)
@@ -2730,7 +2741,7 @@ struct output_tree {
 };
 
 uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std::vector<pending_text> &texts,
-                   kept_page &kept);
+                   kept_page &kept, const kept_text *read = nullptr);
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept);
 
 uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
@@ -2880,9 +2891,10 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 }
 
 // The recorder entries and output trees of a page's placed texts (those placed anew passed by),
-// their entries numbered from the page's first.
+// their entries numbered from the page's first. A page read back from its bytes gives its texts
+// as they were read (`read`, one for each text taken), which the entries then keep as they are.
 uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std::vector<pending_text> &texts,
-                   kept_page &kept)
+                   kept_page &kept, const kept_text *read)
 {
     output_tree trees[2] = {{rc, run->tree_tables[0]}, {rc, run->tree_tables[1]}};
     // Room for the page at once: blocks this size grown step by step cost the C library's
@@ -2916,26 +2928,33 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
         return copy;
     };
     size_t i = 0;
+    // Given up at text `from`: the texts from it on that no entry took yet go with the trees.
+    auto give_up = [&](size_t from, char *text, uint32_t status) {
+        if (!kept.owns_text(text))
+            std::free(text);
+        for (size_t k = from + 1; read && k < kept.count; ++k)
+            if (!kept.owns_text(read[k].text))
+                std::free(read[k].text);
+        for (output_tree &tree : trees)
+            lout_release_all(rc, tree.finish());
+        return status;
+    };
     for (const pending_text &p : texts) {
         if (p.replaced)
             continue;
+        char *text = read ? read[i].text : copy_text(p.text);
+        const std::string_view text_of = read ? std::string_view(text, read[i].size) : std::string_view(p.text);
         lout_instance *node = nullptr;
-        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i++), &node)) {
-            for (output_tree &tree : trees)
-                lout_release_all(rc, tree.finish());
-            return status;
-        }
+        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, text_of, static_cast<uint32_t>(kept.first + i), &node))
+            return give_up(i, text, status);
         // Every field named, so that nothing clears the entry before it is written: a cleared
         // block this size is a slow string store, once for every text of every page.
         const bool boxed = p.layout && !p.drawn && !p.angle;
         uint8_t *action_values = nullptr;
         if (!p.action_values.empty()) {
             action_values = static_cast<uint8_t *>(std::malloc(p.action_values.size()));
-            if (!action_values) {
-                for (output_tree &tree : trees)
-                    lout_release_all(rc, tree.finish());
-                return push(rc, FMT_ERR_ALLOC);
-            }
+            if (!action_values)
+                return give_up(i, text, push(rc, FMT_ERR_ALLOC));
             std::memcpy(action_values, p.action_values.data(), p.action_values.size());
         }
         auto link = [&](int32_t k) { return p.links[k].empty() ? nullptr : strdup(p.links[k].c_str()); };
@@ -2945,7 +2964,7 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
             .object = p.object,
             .x = p.x,
             .y = p.y,
-            .text = copy_text(p.text),
+            .text = text,
             .angle = p.angle,
             .centre_x = p.centre_x,
             .centre_y = p.centre_y,
@@ -2969,6 +2988,7 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
         // were made room for at once, so it stays where it is while the page is kept.
         if (node && !node->instance)
             node->instance = &kept.entries.back();
+        ++i;
     }
     kept.trees[0] = trees[0].finish();
     kept.trees[1] = trees[1].finish();
@@ -3072,6 +3092,16 @@ struct page_reader {
         t.assign(at, n);
         at += n;
     }
+    // The text copied to `into` with its end, as its recorder entry keeps it; its length.
+    size_t text(char *into)
+    {
+        const size_t n = std::min<size_t>(number(), static_cast<size_t>(end - at));
+        std::memcpy(into, at, n);
+        into[n] = 0;
+        at += n;
+        return n;
+    }
+    void skip_text() { at += std::min<size_t>(number(), static_cast<size_t>(end - at)); }
 };
 // The places of a written-out text's pointers and serials.
 enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
@@ -3136,10 +3166,11 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
     // The texts written last, so that one of an object that a few texts before had (the same
     // column of the row before) names that text instead of the object.
     const pending_text *recent[kRecentTexts] = {};
-    size_t written = 0;
+    size_t written = 0, text_bytes = 0;
     for (const pending_text &p : run->page) {
         if (p.replaced)
             continue;
+        text_bytes += p.text.size() + 1;
         bool links = !p.action_values.empty();
         size_t link_bytes = p.action_values.size();
         for (const std::string &link : p.links) {
@@ -3208,6 +3239,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
     }
     const size_t used = w.used();
     kept.written = used;
+    kept.text_bytes = text_bytes;
     if (run->packed_in_memory + used <= kPackedInMemory) {
         run->packed_in_memory += used;
         kept.bytes.assign(w.bytes.data(), used);
@@ -3273,6 +3305,16 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     kept.chunks.clear();
     std::vector<pending_text> &texts = run->unpacked;
     texts.resize(kept.count);
+    // The texts go from the bytes straight into the page's block, where its entries keep them;
+    // one that took its value later keeps that value's own block.
+    std::vector<kept_text> &read = run->unpacked_texts;
+    read.resize(kept.count);
+    kept.texts.reset(new (std::nothrow) char[kept.text_bytes ? kept.text_bytes : 1]);
+    if (!kept.texts)
+        return push(rc, FMT_ERR_ALLOC);
+    kept.texts_size = kept.text_bytes;
+    char *next_text = kept.texts.get();
+    size_t next_waiting = 0;
     page_reader r(bytes);
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
@@ -3289,7 +3331,15 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
         p.rise = flags & kRise ? int32_t(r.signed_number()) : 0;
-        r.text(p.text);
+        if (next_waiting < kept.waiting.size() && kept.waiting[next_waiting].first == kept.first + i) {
+            fmt_placed &waiting = kept.waiting[next_waiting++].second;
+            read[i] = {waiting.text, std::strlen(waiting.text)};
+            waiting.text = nullptr;
+            r.skip_text();
+        } else {
+            read[i] = {next_text, r.text(next_text)};
+            next_text += read[i].size + 1;
+        }
         p.angle = 0;
         p.centre_x = p.centre_y = 0;
         if (flags & kTurned) {
@@ -3328,15 +3378,13 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
                 link.clear();
             p.action_values.clear();
         }
-        if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
-            p.text = waiting->text;
     }
     kept.bytes = std::string{};
     kept.packed = false;
     for (auto &[index, entry] : kept.waiting)
         free_placed(entry);
     kept.waiting.clear();
-    return keep_page(rc, run, number, texts, kept);
+    return keep_page(rc, run, number, texts, kept, read.data());
 }
 
 void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
