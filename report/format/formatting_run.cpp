@@ -2697,8 +2697,22 @@ struct output_tree {
                 break;
             at = stop + 1;
         }
-        const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
-        extent_merge(&text->text_extent, &at);
+        // Into the node's extent field by field: an extent made whole on the stack and copied
+        // in at once was read back before its parts were written, a stall for nearly every text.
+        fmt_extent &e = text->text_extent;
+        const int32_t x1 = p.x + std::max(columns, 1) - 1, y1 = p.y + lines - 1;
+        if (e.empty) {
+            e.empty = 0;
+            e.x0 = p.x;
+            e.x1 = x1;
+            e.y0 = p.y;
+            e.y1 = y1;
+        } else {
+            e.x0 = std::min(e.x0, p.x);
+            e.x1 = std::max(e.x1, x1);
+            e.y0 = std::min(e.y0, p.y);
+            e.y1 = std::max(e.y1, y1);
+        }
         *out = text;
         return 0;
     }
@@ -2708,20 +2722,21 @@ struct output_tree {
     static fmt_extent cover(lout_instance *o)
     {
         fmt_extent e = o->text_extent;
-        // Most nodes are a text's, which holds no others: the walks of its chains are passed by.
+        // Most nodes are a text's, which holds no others: the walks of its chains are passed by,
+        // and where its holder walks it, it is covered in place rather than by a call of its own.
         const bool holds = o->body || o->rows[0] || o->rows[1];
         if (holds)
             for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
                 for (lout_instance *c = chain; c; c = c->next) {
-                    const fmt_extent inner = cover(c);
-                    extent_merge(&e, &inner);
+                    if (c->body || c->rows[0] || c->rows[1]) {
+                        const fmt_extent inner = cover(c);
+                        extent_merge(&e, &inner);
+                    } else {
+                        place(c, c->text_extent);
+                        extent_merge(&e, &c->text_extent);
+                    }
                 }
-        if (!e.empty) {
-            o->x = e.x0;
-            o->y = e.y0;
-            o->width = e.x1 - e.x0 + 1;
-            o->height = e.y1 - e.y0 + 1;
-        }
+        place(o, e);
         if (holds)
             for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
                 for (lout_instance *c = chain; c; c = c->next) {
@@ -2729,6 +2744,15 @@ struct output_tree {
                     c->y -= o->y;
                 }
         return e;
+    }
+    [[gnu::always_inline]] static void place(lout_instance *o, const fmt_extent &e)
+    {
+        if (!e.empty) {
+            o->x = e.x0;
+            o->y = e.y0;
+            o->width = e.x1 - e.x0 + 1;
+            o->height = e.y1 - e.y0 + 1;
+        }
     }
     lout_instance *finish()
     {
