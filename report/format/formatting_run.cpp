@@ -502,8 +502,7 @@ struct kept_page {
     size_t held_size = 0;
     // Packed: the entries that take a value later, by their index, in order.
     std::vector<std::pair<size_t, fmt_placed>> waiting{};
-    // Packed into bytes: the room its texts take in one block, each with its end, into which
-    // they are read back straight from the bytes.
+    // Packed into bytes: the room its texts take in one block, each with its end.
     size_t text_bytes = 0;
 
     fmt_placed *waiting_entry(size_t index)
@@ -602,9 +601,11 @@ struct fmt_run_data {
     std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
     // A written-out page's texts while it is read in, kept from page to page so that their
-    // strings and lists keep their room, and where each text was read to.
+    // strings and lists keep their room, where each text was read to, and the room they are
+    // read into.
     std::vector<pending_text> unpacked;
     std::vector<kept_text> unpacked_texts;
+    std::string unpacked_text_bytes;
     output_tree_tables tree_tables[2];  // the margin's and the body's
     size_t body_start = 0;                   // entries of the page before its body's
     fmt_instances instances;
@@ -3329,15 +3330,16 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     kept.chunks.clear();
     std::vector<pending_text> &texts = run->unpacked;
     texts.resize(kept.count);
-    // The texts go from the bytes straight into the page's block, where its entries keep them;
-    // one that took its value later keeps that value's own block.
+    // The texts go from the bytes into the run's room for them, kept from page to page, each
+    // as its entry keeps it (one that took its value later keeps that value's own block), and
+    // from there into the page's block in one piece, made once the bytes are given up so that
+    // it may take their place.
     std::vector<kept_text> &read = run->unpacked_texts;
     read.resize(kept.count);
-    kept.texts.reset(new (std::nothrow) char[kept.text_bytes ? kept.text_bytes : 1]);
-    if (!kept.texts)
-        return push(rc, FMT_ERR_ALLOC);
-    kept.texts_size = kept.text_bytes;
-    char *next_text = kept.texts.get();
+    std::string &room = run->unpacked_text_bytes;
+    if (room.size() < kept.text_bytes)
+        room.resize(kept.text_bytes);
+    char *next_text = room.data();
     size_t next_waiting = 0;
     page_reader r(bytes);
     for (size_t i = 0; i < kept.count; ++i) {
@@ -3408,6 +3410,20 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     for (auto &[index, entry] : kept.waiting)
         free_placed(entry);
     kept.waiting.clear();
+    const size_t used = static_cast<size_t>(next_text - room.data());
+    auto in_room = [&](const char *text) { return text >= room.data() && text < room.data() + used; };
+    kept.texts.reset(new (std::nothrow) char[kept.text_bytes ? kept.text_bytes : 1]);
+    if (!kept.texts) {
+        for (kept_text &t : read)
+            if (!in_room(t.text))
+                std::free(t.text);
+        return push(rc, FMT_ERR_ALLOC);
+    }
+    kept.texts_size = kept.text_bytes;
+    std::memcpy(kept.texts.get(), room.data(), used);
+    for (kept_text &t : read)
+        if (in_room(t.text))
+            t.text = kept.texts.get() + (t.text - room.data());
     return keep_page(rc, run, number, texts, kept, read.data());
 }
 
