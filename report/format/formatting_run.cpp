@@ -2636,7 +2636,8 @@ struct output_tree {
     lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
     size_t walked_steps = 0;
 
-    // The text's node in *out (null for a text with none); `text` is its recorder entry's.
+    // The text's node in *out (null for a text with none); `text_of` is the text its recorder
+    // entry keeps.
     uint32_t add(const pending_text &p, std::string_view text_of, uint32_t index, lout_instance **out)
     {
         *out = nullptr;
