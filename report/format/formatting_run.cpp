@@ -469,6 +469,13 @@ struct output_tree_tables {
     std::vector<std::pair<lout_instance **, lout_instance **>> tails{};
 };
 
+// A text of a page being read back, already where its recorder entry keeps it (the page's block
+// of texts, or a value's own block), and its length.
+struct kept_text {
+    char *text;
+    size_t size;
+};
+
 // A complete page the run keeps until the output run has drawn it: its recorder entries and
 // output trees, or, for a page held for a value still to come, its placed texts as placed (the
 // first megabyte of them) or packed into bytes (a few megabytes of them in memory, the rest in
@@ -495,6 +502,8 @@ struct kept_page {
     size_t held_size = 0;
     // Packed: the entries that take a value later, by their index, in order.
     std::vector<std::pair<size_t, fmt_placed>> waiting{};
+    // Packed into bytes: the room its texts take in one block, each with its end.
+    size_t text_bytes = 0;
 
     fmt_placed *waiting_entry(size_t index)
     {
@@ -592,8 +601,11 @@ struct fmt_run_data {
     std::vector<page_escapes> escapes;
     std::vector<pending_text> page;          // what the page being formatted placed so far
     // A written-out page's texts while it is read in, kept from page to page so that their
-    // strings and lists keep their room.
+    // strings and lists keep their room, where each text was read to, and the room they are
+    // read into.
     std::vector<pending_text> unpacked;
+    std::vector<kept_text> unpacked_texts;
+    std::string unpacked_text_bytes;
     output_tree_tables tree_tables[2];  // the margin's and the body's
     size_t body_start = 0;                   // entries of the page before its body's
     fmt_instances instances;
@@ -2624,8 +2636,9 @@ struct output_tree {
     lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
     size_t walked_steps = 0;
 
-    // The text's node in *out (null for a text with none).
-    uint32_t add(const pending_text &p, uint32_t index, lout_instance **out)
+    // The text's node in *out (null for a text with none); `text_of` is the text its recorder
+    // entry keeps.
+    uint32_t add(const pending_text &p, std::string_view text_of, uint32_t index, lout_instance **out)
     {
         *out = nullptr;
         lout_instance *parent = nullptr, **chain = &root;
@@ -2679,15 +2692,29 @@ struct output_tree {
         text->recorded[text->recorded_count++] = index;
         // The widest line's characters and the lines, found line by line: most texts are one.
         int32_t columns = 0, lines = 1;
-        for (const char *at = p.text.data(), *end = at + p.text.size();; ++lines) {
+        for (const char *at = text_of.data(), *end = at + text_of.size();; ++lines) {
             const auto *stop = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
             columns = std::max(columns, static_cast<int32_t>((stop ? stop : end) - at));
             if (!stop)
                 break;
             at = stop + 1;
         }
-        const fmt_extent at{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
-        extent_merge(&text->text_extent, &at);
+        // Into the node's extent field by field: an extent made whole on the stack and copied
+        // in at once was read back before its parts were written, a stall for nearly every text.
+        fmt_extent &e = text->text_extent;
+        const int32_t x1 = p.x + std::max(columns, 1) - 1, y1 = p.y + lines - 1;
+        if (e.empty) {
+            e.empty = 0;
+            e.x0 = p.x;
+            e.x1 = x1;
+            e.y0 = p.y;
+            e.y1 = y1;
+        } else {
+            e.x0 = std::min(e.x0, p.x);
+            e.x1 = std::max(e.x1, x1);
+            e.y0 = std::min(e.y0, p.y);
+            e.y1 = std::max(e.y1, y1);
+        }
         *out = text;
         return 0;
     }
@@ -2697,20 +2724,21 @@ struct output_tree {
     static fmt_extent cover(lout_instance *o)
     {
         fmt_extent e = o->text_extent;
-        // Most nodes are a text's, which holds no others: the walks of its chains are passed by.
+        // Most nodes are a text's, which holds no others: the walks of its chains are passed by,
+        // and where its holder walks it, it is covered in place rather than by a call of its own.
         const bool holds = o->body || o->rows[0] || o->rows[1];
         if (holds)
             for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
                 for (lout_instance *c = chain; c; c = c->next) {
-                    const fmt_extent inner = cover(c);
-                    extent_merge(&e, &inner);
+                    if (c->body || c->rows[0] || c->rows[1]) {
+                        const fmt_extent inner = cover(c);
+                        extent_merge(&e, &inner);
+                    } else {
+                        place(c, c->text_extent);
+                        extent_merge(&e, &c->text_extent);
+                    }
                 }
-        if (!e.empty) {
-            o->x = e.x0;
-            o->y = e.y0;
-            o->width = e.x1 - e.x0 + 1;
-            o->height = e.y1 - e.y0 + 1;
-        }
+        place(o, e);
         if (holds)
             for (lout_instance *chain : {o->body, o->rows[0], o->rows[1]})
                 for (lout_instance *c = chain; c; c = c->next) {
@@ -2718,6 +2746,15 @@ struct output_tree {
                     c->y -= o->y;
                 }
         return e;
+    }
+    [[gnu::always_inline]] static void place(lout_instance *o, const fmt_extent &e)
+    {
+        if (!e.empty) {
+            o->x = e.x0;
+            o->y = e.y0;
+            o->width = e.x1 - e.x0 + 1;
+            o->height = e.y1 - e.y0 + 1;
+        }
     }
     lout_instance *finish()
     {
@@ -2730,7 +2767,7 @@ struct output_tree {
 };
 
 uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std::vector<pending_text> &texts,
-                   kept_page &kept);
+                   kept_page &kept, const kept_text *read = nullptr);
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept);
 
 uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
@@ -2880,9 +2917,10 @@ void free_placed(fmt_placed &p, const kept_page *page = nullptr)
 }
 
 // The recorder entries and output trees of a page's placed texts (those placed anew passed by),
-// their entries numbered from the page's first.
+// their entries numbered from the page's first. A page read back from its bytes gives its texts
+// as they were read (`read`, one for each text taken), which the entries then keep as they are.
 uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std::vector<pending_text> &texts,
-                   kept_page &kept)
+                   kept_page &kept, const kept_text *read)
 {
     output_tree trees[2] = {{rc, run->tree_tables[0]}, {rc, run->tree_tables[1]}};
     // Room for the page at once: blocks this size grown step by step cost the C library's
@@ -2916,26 +2954,33 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
         return copy;
     };
     size_t i = 0;
+    // Given up at text `from`: the texts from it on that no entry took yet go with the trees.
+    auto give_up = [&](size_t from, char *text, uint32_t status) {
+        if (!kept.owns_text(text))
+            std::free(text);
+        for (size_t k = from + 1; read && k < kept.count; ++k)
+            if (!kept.owns_text(read[k].text))
+                std::free(read[k].text);
+        for (output_tree &tree : trees)
+            lout_release_all(rc, tree.finish());
+        return status;
+    };
     for (const pending_text &p : texts) {
         if (p.replaced)
             continue;
+        char *text = read ? read[i].text : copy_text(p.text);
+        const std::string_view text_of = read ? std::string_view(text, read[i].size) : std::string_view(p.text);
         lout_instance *node = nullptr;
-        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i++), &node)) {
-            for (output_tree &tree : trees)
-                lout_release_all(rc, tree.finish());
-            return status;
-        }
+        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, text_of, static_cast<uint32_t>(kept.first + i), &node))
+            return give_up(i, text, status);
         // Every field named, so that nothing clears the entry before it is written: a cleared
         // block this size is a slow string store, once for every text of every page.
         const bool boxed = p.layout && !p.drawn && !p.angle;
         uint8_t *action_values = nullptr;
         if (!p.action_values.empty()) {
             action_values = static_cast<uint8_t *>(std::malloc(p.action_values.size()));
-            if (!action_values) {
-                for (output_tree &tree : trees)
-                    lout_release_all(rc, tree.finish());
-                return push(rc, FMT_ERR_ALLOC);
-            }
+            if (!action_values)
+                return give_up(i, text, push(rc, FMT_ERR_ALLOC));
             std::memcpy(action_values, p.action_values.data(), p.action_values.size());
         }
         auto link = [&](int32_t k) { return p.links[k].empty() ? nullptr : strdup(p.links[k].c_str()); };
@@ -2945,7 +2990,7 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
             .object = p.object,
             .x = p.x,
             .y = p.y,
-            .text = copy_text(p.text),
+            .text = text,
             .angle = p.angle,
             .centre_x = p.centre_x,
             .centre_y = p.centre_y,
@@ -2969,6 +3014,7 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
         // were made room for at once, so it stays where it is while the page is kept.
         if (node && !node->instance)
             node->instance = &kept.entries.back();
+        ++i;
     }
     kept.trees[0] = trees[0].finish();
     kept.trees[1] = trees[1].finish();
@@ -3072,6 +3118,16 @@ struct page_reader {
         t.assign(at, n);
         at += n;
     }
+    // The text copied to `into` with its end, as its recorder entry keeps it; its length.
+    size_t text(char *into)
+    {
+        const size_t n = std::min<size_t>(number(), static_cast<size_t>(end - at));
+        std::memcpy(into, at, n);
+        into[n] = 0;
+        at += n;
+        return n;
+    }
+    void skip_text() { at += std::min<size_t>(number(), static_cast<size_t>(end - at)); }
 };
 // The places of a written-out text's pointers and serials.
 enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
@@ -3136,10 +3192,11 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
     // The texts written last, so that one of an object that a few texts before had (the same
     // column of the row before) names that text instead of the object.
     const pending_text *recent[kRecentTexts] = {};
-    size_t written = 0;
+    size_t written = 0, text_bytes = 0;
     for (const pending_text &p : run->page) {
         if (p.replaced)
             continue;
+        text_bytes += p.text.size() + 1;
         bool links = !p.action_values.empty();
         size_t link_bytes = p.action_values.size();
         for (const std::string &link : p.links) {
@@ -3208,6 +3265,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
     }
     const size_t used = w.used();
     kept.written = used;
+    kept.text_bytes = text_bytes;
     if (run->packed_in_memory + used <= kPackedInMemory) {
         run->packed_in_memory += used;
         kept.bytes.assign(w.bytes.data(), used);
@@ -3273,6 +3331,17 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     kept.chunks.clear();
     std::vector<pending_text> &texts = run->unpacked;
     texts.resize(kept.count);
+    // The texts go from the bytes into the run's room for them, kept from page to page, each
+    // as its entry keeps it (one that took its value later keeps that value's own block), and
+    // from there into the page's block in one piece, made once the bytes are given up so that
+    // it may take their place.
+    std::vector<kept_text> &read = run->unpacked_texts;
+    read.resize(kept.count);
+    std::string &room = run->unpacked_text_bytes;
+    if (room.size() < kept.text_bytes)
+        room.resize(kept.text_bytes);
+    char *next_text = room.data();
+    size_t next_waiting = 0;
     page_reader r(bytes);
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
@@ -3289,7 +3358,15 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         p.x = int32_t(r.signed_number());
         p.y = int32_t(r.signed_number());
         p.rise = flags & kRise ? int32_t(r.signed_number()) : 0;
-        r.text(p.text);
+        if (next_waiting < kept.waiting.size() && kept.waiting[next_waiting].first == kept.first + i) {
+            fmt_placed &waiting = kept.waiting[next_waiting++].second;
+            read[i] = {waiting.text, std::strlen(waiting.text)};
+            waiting.text = nullptr;
+            r.skip_text();
+        } else {
+            read[i] = {next_text, r.text(next_text)};
+            next_text += read[i].size + 1;
+        }
         p.angle = 0;
         p.centre_x = p.centre_y = 0;
         if (flags & kTurned) {
@@ -3328,15 +3405,27 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
                 link.clear();
             p.action_values.clear();
         }
-        if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
-            p.text = waiting->text;
     }
     kept.bytes = std::string{};
     kept.packed = false;
     for (auto &[index, entry] : kept.waiting)
         free_placed(entry);
     kept.waiting.clear();
-    return keep_page(rc, run, number, texts, kept);
+    const size_t used = static_cast<size_t>(next_text - room.data());
+    auto in_room = [&](const char *text) { return text >= room.data() && text < room.data() + used; };
+    kept.texts.reset(new (std::nothrow) char[kept.text_bytes ? kept.text_bytes : 1]);
+    if (!kept.texts) {
+        for (kept_text &t : read)
+            if (!in_room(t.text))
+                std::free(t.text);
+        return push(rc, FMT_ERR_ALLOC);
+    }
+    kept.texts_size = kept.text_bytes;
+    std::memcpy(kept.texts.get(), room.data(), used);
+    for (kept_text &t : read)
+        if (in_room(t.text))
+            t.text = kept.texts.get() + (t.text - room.data());
+    return keep_page(rc, run, number, texts, kept, read.data());
 }
 
 void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
