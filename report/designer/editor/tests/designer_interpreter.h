@@ -26,8 +26,9 @@ namespace designer_interpreter {
 // The words of a window's picture as tesseract reads them, lines joined by blanks.
 inline std::string words_of(const std::string &window, const std::string &png)
 {
-    run_command("import -window " + window + " " + png + " && convert " + png + " -colorspace gray -resize 300% -sharpen 0x1 " + png);
-    return block_words(png);
+    run_command("import -window " + window + " " + png + " && convert " + png +
+                " -colorspace gray -resize 300% -sharpen 0x1 -depth 8 " + reading_copy(png));
+    return block_words(reading_copy(png));
 }
 
 // The words of the PDF, as pdftotext gives them.
@@ -53,7 +54,7 @@ struct Designer {
     void click(const std::string &window, int x, int y) const
     {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1");
+                    " click --delay 0 1");
     }
 
     // A menu of the main window's bar and one of its items, taken once the designer has dealt
@@ -92,12 +93,12 @@ struct Designer {
         std::pair<int, int> at{-1, -1};
         wait_until([&] {
             run_command("import -window " + main + " " + png + " && convert " + png +
-                        " -colorspace gray -resize 300% " + png);
+                        " -colorspace gray -resize 300% -depth 8 " + reading_copy(png));
             // Sparse text finds most words; a tree's rows next to its lines only as a block. The
             // tsv columns: level, page, block, paragraph, line, word, left, top, width, height,
             // confidence, text.
             for (const char *mode : {"11", "6"}) {
-                read = run_command("tesseract " + png + " - --psm " + std::string(mode) + " tsv 2>/dev/null");
+                read = run_command("tesseract " + reading_copy(png) + " - --psm " + std::string(mode) + " tsv 2>/dev/null");
                 std::istringstream rows(read);
                 for (std::string row; std::getline(rows, row);) {
                     std::vector<std::string> cells;
@@ -158,21 +159,30 @@ struct Designer {
     bool run_ended()
     {
         return wait_until([&] {
-            return run_command("xdotool search --onlyvisible --name 'Runtime Parameter Form' 2>/dev/null").empty() &&
+            return !shown("Runtime Parameter Form") &&
                    pdf_text(dir.str() + "/out.pdf").find("report total") != std::string::npos;
         }, 60);
     }
     // File > Exit, No to saving the report when that is asked (a run alone changes nothing),
     // and the designer ends with status 0 (no leak reported by the sanitizer's check at exit).
-    // The designer may end before it could answer a ping, so the menu is not followed by one.
+    // The designer may end before it could answer a ping, so the menu is not followed by one;
+    // the question, when there is one, shows before the designer ends.
     void exit_without_saving()
     {
         ASSERT_TRUE(choose_from_menu(main, 20, 40, 286));
-        const std::string asked = find_window("^Tarvex$", 5000);
-        if (!asked.empty())
-            click(asked, 200, 88);
         int s = 0;
-        ASSERT_TRUE(wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; })) << "the designer did not end";
+        bool ended = false;
+        std::string asked;
+        ASSERT_TRUE(wait_until([&] {
+            ended = waitpid(pid, &s, WNOHANG) == pid;
+            return ended || !(asked = find_window("^Tarvex$", 0)).empty();
+        })) << "the designer neither asked nor ended";
+        if (!ended) {
+            // No, once the question has been drawn and takes clicks.
+            wait_until_idle(id(asked), 20000);
+            click(asked, 200, 88);
+            ASSERT_TRUE(wait_until([&] { return waitpid(pid, &s, WNOHANG) == pid; })) << "the designer did not end";
+        }
         pid = -1;
         EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0) << slurp(dir.str() + "/said.txt");
     }
@@ -182,7 +192,7 @@ struct Designer {
 // stderr, the run's PDF and the runner's).
 inline std::string left_in(const TemporaryFolder &dir)
 {
-    return run_command("cd " + dir.str() + " && ls -A | grep -v -e '[.]png$' -e '^said[.]txt$' -e '[.]pdf$' | sort");
+    return run_command("cd " + dir.str() + " && ls -A | grep -v -e '[.]png$' -e '[.]pgm$' -e '^said[.]txt$' -e '[.]pdf$' | sort");
 }
 
 // The runner's own batch run of a report of the folder to a PDF file beside it, read by pdftotext.

@@ -183,8 +183,16 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsTitleNamesTheInterpreter)
     ASSERT_TRUE(designer.menu(240, 270, 31));  // Tools > Program Unit Editor...
     const std::string editor = window_named("Program Unit Editor", 20);
     ASSERT_FALSE(editor.empty()) << "no program-unit editor: " << slurp(dir.str() + "/said.txt");
-    const std::string title = run_command("xdotool getwindowname " + editor);
-    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "Quarro Interpreter - Program Unit Editor (F_PAYFORMATTRIGGER)");
+    // The editor shows under its own name first and is given its whole title a moment later:
+    // the title is read until it is the whole one or 20 seconds went by.
+    const std::string expected = "Quarro Interpreter - Program Unit Editor (F_PAYFORMATTRIGGER)";
+    std::string title;
+    wait_until([&] {
+        title = run_command("xdotool getwindowname " + editor);
+        title = title.substr(0, title.find_last_not_of('\n') + 1);
+        return title == expected;
+    }, 20);
+    EXPECT_EQ(title, expected);
     designer.exit_closing_the_editor();
 }
 

@@ -109,19 +109,19 @@ struct Session {
         if (!open)
             return false;
         const std::string dialog = window_named("^Query", 5);
-        run_command("xdotool mousemove --window " + dialog + " 200 200 click 1; " + kIdle +
+        run_command("xdotool mousemove --window " + dialog + " 200 200 click --delay 0 1; " + kIdle +
                     "; xdotool type --delay 5 'select name dname, location from dept'");
-        run_command("xdotool mousemove --window " + dialog + " 270 305 click 1");
+        run_command("xdotool mousemove --window " + dialog + " 270 305 click --delay 0 1");
         return wait_until([] { return !shown("^Query"); }, 15) && idle();
     }
     // The summary-column tool clicked into G_EMP's box; its dialog's OK.
     bool summary_column() const
     {
-        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::summary)) + " click 1 sleep 0.3 " + at(250, 228) + " click 1");
+        run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::summary)) + " click 1 sleep 0.3 " + at(250, 228) + " click --delay 0 1");
         const std::string dialog = window_named("^Summary Column$", 20);
         if (dialog.empty())
             return false;
-        run_command("xdotool mousemove --window " + dialog + " 110 286 click 1");
+        run_command("xdotool mousemove --window " + dialog + " 110 286 click --delay 0 1");
         return wait_until([] { return !shown("^Summary Column$"); }, 15) && idle();
     }
     // The link tool dragged from DEPT_NAME of G_DEPT to EMP_DEPT_ID of G_EMP; the new link's
@@ -138,7 +138,7 @@ struct Session {
         const std::string dialog = window_named("^Data Link$", 20);
         if (dialog.empty())
             return false;
-        run_command("xdotool mousemove --window " + dialog + " 320 222 click 1");
+        run_command("xdotool mousemove --window " + dialog + " 320 222 click --delay 0 1");
         return wait_until([] { return !shown("^Data Link$"); }, 15) && idle();
     }
     // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT; the new
@@ -155,7 +155,7 @@ struct Session {
         const std::string dialog = window_named("^Group$", 20);
         if (dialog.empty())
             return false;
-        run_command("xdotool mousemove --window " + dialog + " 298 172 click 1");
+        run_command("xdotool mousemove --window " + dialog + " 298 172 click --delay 0 1");
         return wait_until([] { return !shown("^Group$"); }, 15) && idle();
     }
 };

@@ -80,7 +80,7 @@ struct Designer {
         const std::string others = window_named("^Tarvex$", 20);
         ASSERT_FALSE(others.empty()) << "Exit did not say the editor would close";
         EXPECT_NE(run_command("xdotool getwindowgeometry " + others).find("400x140"), std::string::npos);
-        run_command("xdotool mousemove --window " + others + " 155 107 click 1");
+        run_command("xdotool mousemove --window " + others + " 155 107 click --delay 0 1");
         ASSERT_TRUE(ended(30)) << (shown("^Tarvex$") ? "Exit asked another question" : "the designer did not end");
         EXPECT_EQ(status, 0) << slurp(dir.str() + "/said.txt");
     }
@@ -92,7 +92,7 @@ struct Designer {
     {
         if (main.empty() || !open_file(report) || !file(172) || layout_shown(dir.str() + "/layout.png").empty())
             return "";
-        run_command("xdotool mousemove --window " + main + " 540 157 click 1");
+        run_command("xdotool mousemove --window " + main + " 540 157 click --delay 0 1");
         if (!wait_until_idle(uint32_t(std::strtoul(main.c_str(), nullptr, 10))) || !menu(240, 290, 31))
             return "";
         const std::string editor = window_named("Program Unit Editor", 20);
@@ -104,7 +104,7 @@ struct Designer {
     // with it.
     bool type_in_trigger(const std::string &editor, const std::string &line, const std::string &before = "")
     {
-        run_command("xdotool mousemove --window " + editor + " 30 97 click 1; " + kIdle + "; xdotool " +
+        run_command("xdotool mousemove --window " + editor + " 30 97 click --delay 0 1; " + kIdle + "; xdotool " +
                     (before.empty() ? std::string() : "key " + before + " ") + "type --delay 5 '" + line + "'");
         return wait_until_idle(uint32_t(std::strtoul(editor.c_str(), nullptr, 10)));
     }
@@ -152,7 +152,7 @@ struct Designer {
         const std::string location = window_named("^Choose Location$", 20);
         if (location.empty())
             return false;
-        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
+        run_command("xdotool mousemove --window " + location + " 189 197 click --delay 0 1");
         if (window_named("^Open$", 20).empty())
             return false;
         run_command("xdotool type '" + file + "' && xdotool key Return");
@@ -167,8 +167,8 @@ struct Designer {
         const std::string location = window_named("^Choose Location$", 20);
         if (location.empty())
             return false;
-        run_command("xdotool mousemove --window " + location + " 189 197 click 1");
-        if (!wait_until([] { return !shown("^Choose Location$"); }) || !wait_until([] { return shown("^Save"); }, 10))
+        run_command("xdotool mousemove --window " + location + " 189 197 click --delay 0 1");
+        if (!wait_until([] { return !shown("^Choose Location$"); }) || window_named("^Save", 10).empty())
             return false;
         run_command("xdotool type '" + file + "' && xdotool key Return");
         return true;
@@ -219,7 +219,7 @@ inline bool choose_layout_columns(const std::string &dialog, const std::string &
             return true;
         for (int row = 0; row < rows; ++row)
             if (now[size_t(row)] != chosen)
-                run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click 1");
+                run_command("xdotool mousemove --window " + dialog + " 193 " + std::to_string(203 + 31 * row) + " click --delay 0 1");
         if (wait_until([&] { return rows_chosen() == wanted; }, 5))
             return true;
     }

@@ -97,7 +97,11 @@ TEST_F(DesignerSourcePane, ADoubleClickedLineStopsTheRunOnceForEachRecord)
     EXPECT_NE(refused.find("DECBR-00001: The breakpoint cannot be"), std::string::npos) << refused;
     designer.click(alert, 200, 125);
     ASSERT_TRUE(wait_until([] { return !shown("^Quarro$"); }, 20)) << "the alert stayed";
-    EXPECT_EQ(designer.shows("Breakpoint 1 is set").find("Breakpoint 1 is set"), std::string::npos);
+    // The refusal set nothing: once the designer has dealt with the double click and the
+    // alert's answer, the window shows no breakpoint set.
+    ASSERT_TRUE(designer.idle());
+    const std::string after = words_of(designer.main, dir.str() + "/main.png");
+    EXPECT_EQ(after.find("Breakpoint 1 is set"), std::string::npos) << after;
 
     designer.focus_console();
     designer.type(".compile function cf_payformula");

@@ -26,6 +26,9 @@
 // The shell step between two of a person's actions: the designer has dealt with the first
 // (a press taken, the focus moved) before the second comes.
 inline const std::string kIdle = std::string("'") + QUENDAL_WAIT_IDLE + "'";
+// A click that ends an xdotool command is given `--delay 0`: xdotool waits out the delay between
+// the clicks of a repeat (100 ms unless told) after a single click's release too, before it
+// ends, which the person's click neither needs nor shows.
 
 inline std::string slurp(const std::string &file)
 {
@@ -42,9 +45,12 @@ inline long long written_at(const std::string &file)
     return stat(file.c_str(), &s) == 0 ? s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec : -1;
 }
 
+// Whether a window whose name matches is shown now, as `xdotool search --onlyvisible --name`
+// matches it, asked of the display itself: the waits for a dialog to go ask it every few
+// milliseconds, and a shell and xdotool started for each ask cost more.
 inline bool shown(const std::string &pattern)
 {
-    return !run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").empty();
+    return !find_window(pattern, 0).empty();
 }
 
 inline bool pull_down_shown()
@@ -71,11 +77,20 @@ inline int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
-// The first shown window whose name matches, once it shows (or "" after `seconds`).
+// The first shown window whose name matches, once it shows (or "" after `seconds`) and the
+// programs on the display have dealt with all that came before (or "" after a minute more, as
+// the shell steps' wait). It is found as soon as it maps, where `xdotool search --sync` looks
+// again only every half second; a window just mapped may not yet hold the focus, its widgets
+// or its title, which its program gives it in the events that follow, and the next step needs
+// them.
 inline std::string window_named(const std::string &pattern, int seconds = 30)
 {
-    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
-                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string window = find_window(pattern, seconds * 1000);
+    if (window.empty() || wait_until_all_idle(60000))
+        return window;
+    std::fprintf(stderr, "window %s (%s) showed, but the display's programs did not answer within 60 s\n",
+                 window.c_str(), pattern.c_str());
+    return "";
 }
 
 // The designer started in its folder, with the sample database there, as a person starts it: its
@@ -140,7 +155,7 @@ inline bool pull_down_opened(const std::string &main, int bar_x)
 {
     return wait_until([&] {
         if (!pull_down_shown())
-            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click 1; " + kIdle);
+            run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click --delay 0 1; " + kIdle);
         return wait_until(pull_down_shown, 1);
     });
 }
@@ -154,10 +169,18 @@ inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int
     if (!pull_down_opened(main, bar_x))
         return false;
     run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " + std::to_string(item_y) +
-                " click 1");
+                " click --delay 0 1");
     return wait_until([] { return !pull_down_shown(); }, 10);
 }
 
+
+// The file beside a window's picture that holds the picture made ready for tesseract: a grey
+// map of 8-bit levels, the same pixels the enlarged picture has as a PNG, which ImageMagick
+// takes several times as long to write.
+inline std::string reading_copy(const std::string &png)
+{
+    return png.substr(0, png.rfind('.')) + ".pgm";
+}
 
 // The words tesseract reads in a picture taken as a block of text, its lines joined by blanks.
 inline std::string block_words(const std::string &png)
@@ -183,8 +206,8 @@ inline std::string alert_words(const TemporaryFolder &dir, const std::string &ex
     std::string words;
     wait_until([&] {
         run_command("import -window " + alert + " " + png + " && convert " + png +
-                    " -filter Lanczos -resize 300% -colorspace gray " + png);
-        words = block_words(png);
+                    " -filter Lanczos -resize 300% -colorspace gray -depth 8 " + reading_copy(png));
+        words = block_words(reading_copy(png));
         std::erase(words, ' ');
         return words.find(expected) != std::string::npos;
     }, 20);
@@ -200,7 +223,7 @@ inline std::string file_dialog_through_location(const std::string &main, int ite
     const std::string location = window_named("^Choose Location$", 20);
     if (location.empty())
         return "";
-    run_command("xdotool mousemove --window " + location + " 189 197 click 1; " + kIdle);
+    run_command("xdotool mousemove --window " + location + " 189 197 click --delay 0 1; " + kIdle);
     if (!wait_until([] { return !shown("^Choose Location$"); }))
         return "";
     return window_named(dialog, 20);
@@ -220,7 +243,7 @@ inline bool through_location(const std::string &main, int item, const std::strin
 inline void retype(const std::string &dialog, int x, int y, const std::string &text)
 {
     run_command("xdotool mousemove --window " + dialog + " " + std::to_string(x) + " " + std::to_string(y) +
-                " click 1; " + kIdle + "; xdotool key End key --repeat 20 BackSpace type --delay 5 '" + text + "'; " +
+                " click --delay 0 1; " + kIdle + "; xdotool key End key --repeat 20 BackSpace type --delay 5 '" + text + "'; " +
                 kIdle);
 }
 
