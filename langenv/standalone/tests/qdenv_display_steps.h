@@ -35,11 +35,12 @@ inline std::string trimmed(std::string text)
     return text;
 }
 
-// A window of that title shown (an extended regular expression, as xdotool takes it), once its
-// program has dealt with its showing and drawn it, waited for up to 20 seconds; or empty. Found
-// as soon as it maps, where `xdotool search --sync` looks again only every half second. The
-// window `answered` (an alert of the same title just answered, which its program has yet to
-// take down) and a window that goes while it is waited for are passed over.
+// A window of that title shown (an extended regular expression, as xdotool takes it), looked
+// for up to 20 seconds, once its program has dealt with its showing and drawn it (waited for as
+// wait_until_idle() does); or empty. Found as soon as it maps, where `xdotool search --sync`
+// looks again only every half second. The window `answered` (an alert of the same title just
+// answered, which its program has yet to take down) and a window that goes while it is waited
+// for are passed over.
 inline std::string shown_window(const std::string &title, const std::string &answered = "")
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -51,7 +52,7 @@ inline std::string shown_window(const std::string &title, const std::string &ans
         const std::string window = find_window(title, int(left));
         if (window.empty())
             return {};
-        if (window != answered && wait_until_idle(uint32_t(std::stoul(window)), int(left)))
+        if (window != answered && wait_until_idle(uint32_t(std::stoul(window))))
             return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -656,7 +656,8 @@ TEST_F(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInThePro
                                    std::to_string((heading.top + heading.bottom) / 2);
     // Navigator: Create, Delete, Duplicate, List, -, Compile Incremental, Compile, Compile All.
     ASSERT_TRUE(choose_in_menu(navigator, on_heading, 1, 6, 1)) << "the Navigator pull-down did not open";
-    const std::string compile = shown_window(" - Compile$");
+    // The window shows while the compile runs, its program answering no pings until it ends.
+    const std::string compile = find_window(" - Compile$", 20000);
     ASSERT_FALSE(compile.empty()) << "the compile window did not open";
     // Close, under the messages, is available once the run has finished: clicked until the
     // window goes.
@@ -707,7 +708,7 @@ TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
     for (int before : {4, 5, 6}) {
         SCOPED_TRACE(before == 4 ? "Compile Incremental" : before == 5 ? "Compile" : "Compile All");
         ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, before, 1)) << "the Navigator pull-down did not open";
-        const std::string compile = shown_window(" - Compile");
+        const std::string compile = find_window(" - Compile", 20000);
         ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
         EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
         EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile\" >/dev/null 2>&1; do "
