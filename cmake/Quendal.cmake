@@ -58,8 +58,11 @@ function(quendal_test)
   # as long as one thread each; none of the suite's own programs uses OpenMP.
   set(executor env "WIN_DISPLAY=headless" "OMP_THREAD_LIMIT=1" ${T_ENV})
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${executor})
-  # One ctest test per test suite, declared when ctest starts from the program's own listing
-  # (cmake/gtest_suites.cmake), so that a suite's tests share one start of the program.
+  # One ctest test per test suite, declared from the program's own listing
+  # (cmake/gtest_suites.cmake), so that a suite's tests share one start of the program. The build
+  # lists each program once it is linked, beside its other jobs; ctest lists again only a program
+  # whose listing is older than the program or the listing's inputs (a tree built one target at
+  # a time), as it listed every program, one after another, before its first test.
   # A program whose tests each take many seconds (a database engine's or a server's whole
   # round) names a smaller part, so that no one ctest test holds a two-core run's tail; a test
   # measured slow (cmake/case_seconds.txt) also ends its part.
@@ -67,25 +70,33 @@ function(quendal_test)
     set(T_PART_SIZE 12)
   endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites")
+  file(GENERATE OUTPUT "${base}_list.cmake" CONTENT
+"set(TEST_EXECUTABLE [==[$<TARGET_FILE:${T_NAME}>]==])
+set(TEST_EXECUTOR [==[${executor}]==])
+set(TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(TEST_LABEL [==[${T_LABEL}]==])
+set(TEST_ENVIRONMENT [==[QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}]==])
+set(TEST_DISCOVERY_TIMEOUT 60)
+set(TEST_PART_SIZE ${T_PART_SIZE})
+set(TEST_CASE_SECONDS [==[${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==])
+set(CTEST_FILE [==[${base}.cmake]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
+")
+  add_custom_command(OUTPUT "${base}.cmake"
+    COMMAND ${CMAKE_COMMAND} -P "${base}_list.cmake"
+    DEPENDS ${T_NAME} "${base}_list.cmake" "${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake"
+      "${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt"
+    COMMENT "Listing the tests of ${T_NAME}"
+    VERBATIM)
+  add_custom_target(${T_NAME}_suites ALL DEPENDS "${base}.cmake")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
   if(NOT EXISTS [==[${base}.cmake]==] OR
      NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${T_NAME}>]==] OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE} OR
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${base}_list.cmake]==] OR
      NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==] OR
      NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==])
-    execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
-      [==[-DTEST_EXECUTABLE=$<TARGET_FILE:${T_NAME}>]==]
-      [==[-DTEST_EXECUTOR=${executor}]==]
-      [==[-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]==]
-      [==[-DTEST_LABEL=${T_LABEL}]==]
-      [==[-DTEST_ENVIRONMENT=QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}]==]
-      [==[-DTEST_DISCOVERY_TIMEOUT=60]==]
-      [==[-DTEST_PART_SIZE=${T_PART_SIZE}]==]
-      [==[-DTEST_CASE_SECONDS=${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==]
-      [==[-DCTEST_FILE=${base}.cmake]==]
-      -P [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==]
-      RESULT_VARIABLE listed)
+    execute_process(COMMAND [==[${CMAKE_COMMAND}]==] -P [==[${base}_list.cmake]==] RESULT_VARIABLE listed)
     if(NOT listed EQUAL 0)
       file(REMOVE [==[${base}.cmake]==])
       add_test([==[${T_NAME}_NOT_LISTED]==] [==[${T_NAME}_NOT_LISTED]==])

@@ -1,12 +1,14 @@
-# Run by ctest before the tests (cmake -P, from the include file quendal_test writes): lists a
-# test program's tests and declares one ctest test per test suite, which runs that suite's
-# tests in one process. A sanitized program takes a tenth of a second or more to start (its
-# libraries' relocations and the sanitizers' own set-up), which, paid once per test, was a
+# Run by the build once a test program is linked, and by ctest for a program whose listing is
+# older than it (cmake -P on the settings file quendal_test writes beside the program's include
+# file): lists a test program's tests and declares one ctest test per test suite, which runs that
+# suite's tests in one process. A sanitized program takes a tenth of a second or more to start
+# (its libraries' relocations and the sanitizers' own set-up), which, paid once per test, was a
 # third of the whole suite's time on two cores.
 #
-# Inputs (-D): TEST_EXECUTABLE, TEST_EXECUTOR (a list), TEST_WORKING_DIR, TEST_LABEL,
-# TEST_ENVIRONMENT, TEST_DISCOVERY_TIMEOUT, TEST_PART_SIZE (optional), TEST_CASE_SECONDS
-# (optional: the file of measured slow tests, cmake/case_seconds.txt), CTEST_FILE (written).
+# Inputs (set by the settings file): TEST_EXECUTABLE, TEST_EXECUTOR (a list), TEST_WORKING_DIR,
+# TEST_LABEL, TEST_ENVIRONMENT, TEST_DISCOVERY_TIMEOUT, TEST_PART_SIZE (optional),
+# TEST_CASE_SECONDS (optional: the file of measured slow tests, cmake/case_seconds.txt),
+# CTEST_FILE (written).
 
 execute_process(
   COMMAND ${TEST_EXECUTOR} "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -79,31 +81,22 @@ macro(declare name filter tenths)
 endmacro()
 
 macro(end_part)
-  declare("${suite}#${part}" "${filter}" ${in_part_cost})
-  math(EXPR part "${part} + 1")
+  list(APPEND part_filters "${filter}")
+  list(APPEND part_costs ${in_part_cost})
   set(filter "")
   set(in_part 0)
   set(in_part_seconds 0)
   set(in_part_cost 0)
 endmacro()
 
+# One walk over a suite's tests adds up its seconds and cost and cuts it into parts; the suite is
+# then declared whole, or part by part.
 foreach(suite IN LISTS suites)
   list(LENGTH "tests_${suite}" count)
   set(suite_seconds 0)
   set(suite_cost 0)
-  foreach(test IN LISTS "tests_${suite}")
-    if(DEFINED "seconds_${suite}.${test}")
-      math(EXPR suite_seconds "${suite_seconds} + ${seconds_${suite}.${test}}")
-      math(EXPR suite_cost "${suite_cost} + ${seconds_${suite}.${test}} * 10")
-    else()
-      math(EXPR suite_cost "${suite_cost} + ${unmeasured_tenths}")
-    endif()
-  endforeach()
-  if(count EQUAL 1 OR (count LESS_EQUAL part_size AND suite_seconds LESS_EQUAL part_seconds))
-    declare("${suite}" "${suite}.*" ${suite_cost})
-    continue()
-  endif()
-  set(part 1)
+  set(part_filters "")
+  set(part_costs "")
   set(filter "")
   set(in_part 0)
   set(in_part_seconds 0)
@@ -115,6 +108,8 @@ foreach(suite IN LISTS suites)
       set(seconds ${seconds_${suite}.${test}})
       math(EXPR test_tenths "${seconds} * 10")
     endif()
+    math(EXPR suite_seconds "${suite_seconds} + ${seconds}")
+    math(EXPR suite_cost "${suite_cost} + ${test_tenths}")
     math(EXPR with_test "${in_part_seconds} + ${seconds}")
     if(filter AND with_test GREATER part_seconds)
       end_part()
@@ -131,7 +126,16 @@ foreach(suite IN LISTS suites)
     endif()
   endforeach()
   if(filter)
-    declare("${suite}#${part}" "${filter}" ${in_part_cost})
+    end_part()
   endif()
+  if(count EQUAL 1 OR (count LESS_EQUAL part_size AND suite_seconds LESS_EQUAL part_seconds))
+    declare("${suite}" "${suite}.*" ${suite_cost})
+    continue()
+  endif()
+  set(part 1)
+  foreach(part_filter part_cost IN ZIP_LISTS part_filters part_costs)
+    declare("${suite}#${part}" "${part_filter}" ${part_cost})
+    math(EXPR part "${part} + 1")
+  endforeach()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

@@ -67,7 +67,7 @@ TEST(ArabicTyping, WordsBeingTypedShowTheirLettersJoinedAsPlaced) {
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     const std::string blank = shot(resources, "blank");
     choose(kToolsX, kTextY);
-    act("mousemove " + std::to_string(kClickX) + " " + std::to_string(kClickY) + " click 1");
+    act("mousemove " + std::to_string(kClickX) + " " + std::to_string(kClickY) + " click --delay 0 1");
     // letters past ASCII on keys of their own, the editor told of the new map
     ASSERT_TRUE(put_characters_on_keyboard(words));
     ASSERT_TRUE(wait_until_all_idle());
@@ -78,9 +78,9 @@ TEST(ArabicTyping, WordsBeingTypedShowTheirLettersJoinedAsPlaced) {
     const std::string typing = shot(resources, "typing");
     // ended by a click elsewhere, then no longer chosen: a click on the empty page with the
     // selection tool
-    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click --delay 0 1");
     choose(kToolsX, kSelectY);
-    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click --delay 0 1");
     const std::string placed = shot(resources, "placed");
     // a band of the page across the click; the placed words stand in a frame
     const std::vector<int> typed = added_pieces(before, typing, 80, kClickY - 12, 580, 28, false);

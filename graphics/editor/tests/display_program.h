@@ -5,8 +5,11 @@
 //
 //   DisplayProgram        one run started from a shell command line (hasquel_edit, hasquel_draw)
 //   slurp, pause          a file's bytes; a sleep
-//   xdotool               the steps run, failing the test when xdotool does
-//   window_named          a visible window's id by its exact title, waited for
+//   xdotool               the steps run, failing the test when xdotool does or does not end
+//                         within 30 s (its `--sync` waits have no end of their own)
+//   window_named          a visible window's id by its exact title, waited for (found as soon
+//                         as it maps, where `xdotool search --sync` looks only every half
+//                         second) until its program has dealt with its showing
 //   root_pixel            one pixel of the screen as "R,G,B"
 #pragma once
 
@@ -38,8 +41,8 @@ inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::millisecond
 
 inline void xdotool(const std::string &steps) {
     int status = 0;
-    run_command("xdotool " + steps, &status);
-    EXPECT_EQ(status, 0) << steps;
+    run_command("timeout 30 xdotool " + steps, &status);
+    EXPECT_EQ(status, 0) << steps << (status == 124 ? ": did not end within 30 s" : "");
 }
 
 // Once every program on the display has dealt with what was sent to it and drawn what that
@@ -65,9 +68,9 @@ inline std::string without_newlines(std::string id) {
     return id;
 }
 
-inline std::string window_named(const std::string &title) {
-    return without_newlines(run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
-                                        "$' 2>/dev/null | head -1"));
+inline std::string window_named(const std::string &title, int timeout_ms = 30000) {
+    const std::string window = find_window("^" + title + "$", timeout_ms);
+    return !window.empty() && wait_until_idle(uint32_t(std::stoul(window)), timeout_ms) ? window : std::string();
 }
 
 inline std::string root_pixel(int x, int y) {
@@ -88,11 +91,13 @@ struct DisplayProgram {
         : folder(folder_name), name(std::move(window_name)) {}
 
     // Starts the command (its output already sent to `out`, and ending in "& echo $!") and
-    // finds its window (none when it has not come within 30 s).
+    // finds its window once the program has dealt with its showing and drawn it: a pixel read
+    // before then is the window's background, not its page (none when it has not come within 30 s).
     void launch(const std::string &command) {
         pid = std::stoi(run_command(command));
-        window = without_newlines(
-            run_command("timeout 30 xdotool search --sync --onlyvisible --name " + name + " 2>/dev/null | head -1"));
+        window = find_window(name);
+        if (!window.empty() && !wait_until_idle(uint32_t(std::stoul(window))))
+            window.clear();
     }
     ~DisplayProgram() {
         if (pid <= 0)

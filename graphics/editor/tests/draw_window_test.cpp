@@ -86,8 +86,8 @@ TEST_F(DrawWindowTest, ConstraintKeyMakesALineHorizontal) {
 TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
     DrawWindow w("polygon");
     ASSERT_FALSE(w.window.empty());
-    w.act(w.at(60, 60) + " click 1 ; " + w.at(160, 60) + " click 1 ; " + w.at(160, 120) +
-          " click 1 ; " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
+    w.act(w.at(60, 60) + " click --delay 0 1 ; " + w.at(160, 60) + " click --delay 0 1 ; " + w.at(160, 120) +
+          " click --delay 0 1 ; " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     const std::string text = w.output();
     EXPECT_NE(text.find("polygon "), std::string::npos) << text;
@@ -132,7 +132,7 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
         inked = w.pixel(x, 58) != white;
     EXPECT_TRUE(inked) << "the typed text is shown in the box";
     EXPECT_EQ(w.output().find("command 19"), std::string::npos) << "nothing is committed while typing";
-    w.xdotool(w.at(500, 400) + " click 1");
+    w.xdotool(w.at(500, 400) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("text: Grüße – שלום\\nzwei\n"), std::string::npos) << w.output();
     // Committed, the text shows its letters on the white fill of its box.
@@ -149,7 +149,7 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
 TEST_F(DrawWindowTest, TypedBlanksKeepTheirWidth) {
     DrawWindow w("text");
     ASSERT_FALSE(w.window.empty());
-    w.xdotool(w.at(50, 50) + " click 1");
+    w.xdotool(w.at(50, 50) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     // Home takes the caret away from the second letter.
     w.xdotool("windowfocus --sync " + w.window + " type --delay 30 'x            x'");
@@ -161,7 +161,7 @@ TEST_F(DrawWindowTest, TypedBlanksKeepTheirWidth) {
     EXPECT_NE(darkest(50, 12), "255") << "the first letter";
     EXPECT_EQ(darkest(66, 20), "255") << "the blanks";
     EXPECT_NE(darkest(95, 30), "255") << "the second letter after the blanks";
-    w.xdotool(w.at(500, 400) + " click 1");
+    w.xdotool(w.at(500, 400) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
 }
 
@@ -177,7 +177,7 @@ TEST_F(DrawWindowTest, TheEditMenuFollowsTheEditAndCopiesItsText) {
                                            " -format '%[fx:int(255*minima.r)]' info: 2>/dev/null"));
     };
     auto open_edit_menu = [&] {
-        w.act("mousemove 20 10 click 1");
+        w.act("mousemove 20 10 click --delay 0 1");
     };
     const std::string undo = "80x12+22+25", copy = "80x12+22+61", duplicate = "80x12+22+133";
     w.act(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " ; " + w.at(250, 120) + " ; mouseup 1");
@@ -196,7 +196,7 @@ TEST_F(DrawWindowTest, TheEditMenuFollowsTheEditAndCopiesItsText) {
     w.xdotool("key Escape");
     w.act("windowfocus --sync " + w.window + " key ctrl+c");
     EXPECT_EQ(run_command("timeout 5 xclip -selection clipboard -o 2>&1"), "Grüße – שלום");
-    w.xdotool(w.at(500, 400) + " click 1");
+    w.xdotool(w.at(500, 400) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("text: Grüße – שלום\n"), std::string::npos) << w.output();
     open_edit_menu();
@@ -212,7 +212,7 @@ TEST_F(DrawWindowTest, ARightToLeftTextGrowsLeftOfTheClick) {
     DrawWindow w("--rtl text");
     ASSERT_FALSE(w.window.empty());
     const std::string white = w.pixel(200, 60);
-    w.xdotool(w.at(300, 50) + " click 1");
+    w.xdotool(w.at(300, 50) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     // The Hebrew letters on keys of their own, as a Hebrew layout has them, and taken by the
     // program before they are typed.
@@ -228,7 +228,7 @@ TEST_F(DrawWindowTest, ARightToLeftTextGrowsLeftOfTheClick) {
         inked_right = w.pixel(x, 58) != white;
     EXPECT_TRUE(inked_left) << "the text stands left of the click";
     EXPECT_FALSE(inked_right);
-    w.xdotool(w.at(500, 400) + " click 1");
+    w.xdotool(w.at(500, 400) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     const std::string text = w.output();
     EXPECT_NE(text.find("text: שלום abc 123 עולם\n"), std::string::npos) << text;

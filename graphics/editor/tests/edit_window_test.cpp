@@ -117,7 +117,7 @@ TEST_F(EditWindowTest, AGridFiveWidePixelsApartIsNotDrawnAndSixIs) {
 
 TEST_F(EditWindowTest, AClickSelectsAndEachRightPressMovesEightyFiveUnits) {
     EditWindow w("");
-    w.xdotool("mousemove " + std::to_string(w.x + 100) + " " + std::to_string(w.y + 90) + " click 1");
+    w.xdotool("mousemove " + std::to_string(w.x + 100) + " " + std::to_string(w.y + 90) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     EXPECT_EQ(w.last_object("rectangle"), "rectangle 3413 3413 13653 8533 selected");
     for (int i = 1; i <= 3; ++i) {
@@ -169,7 +169,7 @@ TEST_F(EditWindowTest, AFarCornerPastOneHundredThousandPixelsScrollsHitsAndPaint
         EXPECT_EQ(w.pixel(w.x + at - left + 100, w.y + at - top), "255,255,255") << "between the rectangles";
     }
     const int at = 16 * 6790 + 64;
-    w.xdotool("mousemove " + std::to_string(w.x + at - left) + " " + std::to_string(w.y + at - top) + " click 1");
+    w.xdotool("mousemove " + std::to_string(w.x + at - left) + " " + std::to_string(w.y + at - top) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     // The middle one, at 6790 pixels (579413 units), is picked.
     EXPECT_NE(w.output().find("rectangle 579413 579413 683 683 selected"), std::string::npos) << w.output();
@@ -180,7 +180,7 @@ TEST_F(EditWindowTest, AFarCornerPastOneHundredThousandPixelsScrollsHitsAndPaint
 // another client put there with xclip comes in as one selected text object.
 TEST_F(EditWindowTest, CopyInOneProcessPastesInAnother) {
     EditWindow source("");
-    source.xdotool("mousemove " + std::to_string(source.x + 100) + " " + std::to_string(source.y + 90) + " click 1");
+    source.xdotool("mousemove " + std::to_string(source.x + 100) + " " + std::to_string(source.y + 90) + " click --delay 0 1");
     ASSERT_TRUE(source.wait_for("command 11")) << source.output();
     const std::string original = source.last_object("rectangle");
     ASSERT_EQ(original, "rectangle 3413 3413 13653 8533 selected");
@@ -258,7 +258,7 @@ struct DialogRun {
     }
     void click(int x, int y) const {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1");
+                    " click --delay 0 1");
         settle();
     }
     void type(const std::string &text) const {
@@ -377,7 +377,7 @@ TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
     ASSERT_TRUE(p.w->wait_for("tool 12 lock 1"));
     // The rectangle tool (slot 6) by one click: one rectangle, then back to selection, where a
     // click on the empty page selects nothing (command 12) instead of making another.
-    p.w->xdotool("mousemove " + p.slot(6) + " click 1");
+    p.w->xdotool("mousemove " + p.slot(6) + " click --delay 0 1");
     ASSERT_TRUE(p.w->wait_for("tool 24 lock 1")) << p.w->output();
     EXPECT_EQ(p.red_pixels(p.px, p.py + 3 + 3 * 23, 22, 22), 0) << "no padlock";
     const std::string empty_place = std::to_string(p.w->x + 500) + " " + std::to_string(p.w->y + 400);
@@ -386,7 +386,7 @@ TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
              " ; mousemove " + std::to_string(p.w->x + 300) + " " + std::to_string(p.w->y + 380) +
              " ; mouseup 1");
     ASSERT_TRUE(p.w->wait_for("command 19")) << p.w->output();
-    p.w->xdotool("mousemove " + empty_place + " click 1");
+    p.w->xdotool("mousemove " + empty_place + " click --delay 0 1");
     ASSERT_TRUE(p.w->wait_for("command 12")) << p.w->output();
     EXPECT_EQ(p.w->output().find("command 19", p.w->output().find("command 19") + 1), std::string::npos);
 
@@ -409,7 +409,7 @@ TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
 TEST_F(EditWindowTest, TheFillPopupAppliesTheCellReleasedOnAndTransparent) {
     PaletteWindow p;
     // The red rectangle selected, then dragged from the fill button onto the green cell (4).
-    p.w->xdotool("mousemove " + std::to_string(p.w->x + 100) + " " + std::to_string(p.w->y + 90) + " click 1");
+    p.w->xdotool("mousemove " + std::to_string(p.w->x + 100) + " " + std::to_string(p.w->y + 90) + " click --delay 0 1");
     ASSERT_TRUE(p.w->wait_for("command 11")) << p.w->output();
     p.w->act("mousemove " + p.attribute(1) + " mousedown 1");
     p.w->act("mousemove " + p.cell(4) + " ; mousemove " + p.cell(4) + " ; mouseup 1");

@@ -51,7 +51,7 @@ struct MenuWindow : display_program::DisplayProgram {
         return o.substr(at + 1, o.find('\n', at + 1) - at - 1);
     }
     void focus() const {
-        run_command("xdotool windowfocus --sync " + window + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+        run_command("timeout 20 xdotool windowfocus --sync " + window + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
                     window + "\" ] && break; sleep 0.01; done");
     }
     // The pull-down opened by its title on the window's bar, then the item's mnemonic key once
@@ -59,7 +59,7 @@ struct MenuWindow : display_program::DisplayProgram {
     // the window holds the focus, and a click in the drawing gives the pane the focus.)
     void menu_keys(int title_x, char item) const {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(title_x) +
-                    " 10 click 1; menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' "
+                    " 10 click --delay 0 1; menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' "
                     "2>/dev/null | head -1); "
                     "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
                     "xdotool key " + std::string(1, item));
@@ -77,7 +77,7 @@ TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
     // Bring to Front, the Arrange menu's first item, greyed while nothing is selected and live
     // once something is: the darkest pixel of its text.
     auto bring_to_front = [&] {
-        w.act("mousemove --window " + w.window + " 100 10 click 1");
+        w.act("mousemove --window " + w.window + " 100 10 click --delay 0 1");
         // The pull-down is a window of its own: the screen is read where it lies.
         int left = 0, top = 0;
         std::sscanf(run_command("xdotool getwindowgeometry --shell " + w.window + " | grep -E '^[XY]=' | tr '\\n' ' '")
@@ -90,7 +90,7 @@ TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
         return darkest;
     };
     EXPECT_GT(bring_to_front(), 90) << "greyed without a selection";
-    w.xdotool("mousemove " + std::to_string(w.x + 100) + " " + std::to_string(w.y + 90) + " click 1");
+    w.xdotool("mousemove " + std::to_string(w.x + 100) + " " + std::to_string(w.y + 90) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     ASSERT_TRUE(w.wait_for("item 28685 ")) << w.output();
     EXPECT_EQ(w.last("item 28685 "), "item 28685 1") << "Bring to Front is live with a selection";
@@ -120,7 +120,7 @@ TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
 
     // Empty paper (a click there selects by an empty marquee): nothing selected, the object
     // items grey.
-    w.xdotool("mousemove " + std::to_string(w.x + 600) + " " + std::to_string(w.y + 420) + " click 1");
+    w.xdotool("mousemove " + std::to_string(w.x + 600) + " " + std::to_string(w.y + 420) + " click --delay 0 1");
     ASSERT_TRUE(w.wait_for("item 28685 0")) << w.output();
     EXPECT_EQ(w.last("rectangle "), "rectangle 3668 3413 13653 8533");
 }
@@ -135,7 +135,7 @@ TEST_F(MenuWindowTest, QuitAsksAndTheEditorEndsCleanly) {
     // The question has the keys; its OK button lies left of the default Cancel.
     const std::string alert = run_command("xdotool getwindowfocus");
     ASSERT_NE(alert.substr(0, alert.find('\n')), w.window) << "the question is shown";
-    run_command("xdotool mousemove --window " + alert.substr(0, alert.find('\n')) + " 164 73 click 1");
+    run_command("xdotool mousemove --window " + alert.substr(0, alert.find('\n')) + " 164 73 click --delay 0 1");
     ASSERT_TRUE(w.wait_for("exit ")) << w.output();
     EXPECT_EQ(w.last("exit "), "exit 0") << w.output();
 }

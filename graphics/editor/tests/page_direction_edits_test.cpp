@@ -62,16 +62,16 @@ TEST(PageDirectionEdits, ATypedTextGrowsFromWhereItWasStartedTheWayThePageRuns) 
         const std::string main = settled_main();
         ASSERT_FALSE(main.empty()) << slurp(run.out);
         if (c.scrolled)
-            act("mousemove " + std::to_string(c.right_to_left ? kStrip + 200 : 500) + " 688 click 1");
+            act("mousemove " + std::to_string(c.right_to_left ? kStrip + 200 : 500) + " 688 click --delay 0 1");
         choose(kToolsX, kTextY);
-        act("mousemove " + std::to_string(kClickX) + " " + std::to_string(kClickY) + " click 1");
+        act("mousemove " + std::to_string(kClickX) + " " + std::to_string(kClickY) + " click --delay 0 1");
         // letters past ASCII on keys of their own, the editor told of the new map
         ASSERT_TRUE(put_characters_on_keyboard(c.text));
         ASSERT_TRUE(wait_until_all_idle());
         const std::string before = shot(resources, "before");
         act("type --delay 30 '" + std::string(c.text) + "'");
         const std::string typing = shot(resources, "typing");
-        act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+        act("mousemove " + std::to_string(kStrip + 400) + " 600 click --delay 0 1");
         const std::string ended = shot(resources, "ended");
         // A band of the page across the click, clear of the grid's horizontal lines and of the
         // vertical ruler, whose marker follows the pointer.

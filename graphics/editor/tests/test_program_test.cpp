@@ -132,11 +132,11 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     // A text typed where the text tool was clicked, ended by a click on empty paper; its frame
     // clear of the grid lines.
     choose(kToolsX, kTextY);
-    act("mousemove " + std::to_string(kStrip + 140) + " 400 click 1 ; type --delay 30 'Hello'");
-    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    act("mousemove " + std::to_string(kStrip + 140) + " 400 click --delay 0 1 ; type --delay 30 'Hello'");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click --delay 0 1");
     // Nothing selected, so that the page shows only what was drawn.
     choose(kToolsX, kSelectY);
-    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click --delay 0 1");
     expect_outlined_and_filled(kRectangle, "drawn");
     expect_outlined_and_filled(kEllipse, "drawn");
     EXPECT_EQ(framed_text(resources, kStrip + 140, 400), "Hello") << "the text shows its letters in its frame";
@@ -149,9 +149,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
     const std::string file = resources.folder.file("drawing");
-    act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 ; type --delay 20 '" +
+    act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click --delay 0 1 ; type --delay 20 '" +
         file + "'");
-    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click --delay 0 1");
     once_idle([&] { return !slurp(file).empty(); });
     const std::string stored = slurp(file);
     EXPECT_FALSE(stored.empty()) << "the drawing was written";
@@ -188,7 +188,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_NE(question.find("400x140"), std::string::npos) << "the extent question shows: " << question;
     int ax = 0, ay = 0;
     origin(question.substr(0, question.find(' ')), &ax, &ay);
-    act("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 107) + " click 1"); // Cancel
+    act("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 107) + " click --delay 0 1"); // Cancel
     EXPECT_NE(run_command("import -window root -crop " + page_box(1, 1, 300, 48) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
           "0,0,255")
         << "the wide image was let go";
@@ -196,7 +196,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     // The image selected and exported through the media library's image export dialog, as
     // TIFF (its first format) and as BMP (its third): ImageMagick reads its pixel size back.
     choose(kToolsX, kSelectY);
-    act("mousemove " + std::to_string(kStrip + 60) + " 60 click 1");
+    act("mousemove " + std::to_string(kStrip + 60) + " 60 click --delay 0 1");
     const struct {
         const char *name;
         int format_row; // 0: the dialog's default format; PNG the eighth, after the library's own
@@ -209,13 +209,13 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         int dx = 0, dy = 0;
         origin(dialog, &dx, &dy);
         if (e.format_row) {
-            act("mousemove " + std::to_string(dx + 240) + " " + std::to_string(dy + 85) + " click 1");
-            act("mousemove " + std::to_string(dx + 180) + " " + std::to_string(dy + e.format_row) + " click 1");
+            act("mousemove " + std::to_string(dx + 240) + " " + std::to_string(dy + 85) + " click --delay 0 1");
+            act("mousemove " + std::to_string(dx + 180) + " " + std::to_string(dy + e.format_row) + " click --delay 0 1");
         }
         const std::string out = resources.folder.file(e.name);
-        act("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click 1 ; type --delay 20 '" +
+        act("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click --delay 0 1 ; type --delay 20 '" +
             out + "'");
-        act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+        act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click --delay 0 1");
         std::string read;
         once_idle([&] {
             read = run_command("identify -format '%m %wx%h' '" + out + "' 2>/dev/null");
@@ -241,9 +241,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     int px = 0, py = 0;
     origin(picture_dialog, &px, &py);
     const std::string picture = resources.folder.file("picture.tif");
-    act("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click 1 ; type --delay 20 '" +
+    act("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click --delay 0 1 ; type --delay 20 '" +
         picture + "'");
-    act("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
+    act("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click --delay 0 1");
     std::string size;
     once_idle([&] {
         size = run_command("identify -format '%w %h' '" + picture + "' 2>/dev/null");
@@ -268,9 +268,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_FALSE(importing.empty());
     int ix = 0, iy = 0;
     origin(importing, &ix, &iy);
-    act("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click 1 ; type --delay 20 '" +
+    act("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click --delay 0 1 ; type --delay 20 '" +
         file + "'");
-    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click --delay 0 1");
     const std::string after = grab(resources, "after.png");
     // The first run's text keeps a few edge pixels as the edit drew them. Every other pixel is
     // the same.
@@ -312,7 +312,7 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     drag(kStrip + 250, 150, kStrip + 350, 230);
     // Nothing selected, so that the page shows only the shapes.
     choose(kToolsX, kSelectY);
-    act("mousemove " + std::to_string(kStrip + 400) + " 500 click 1");
+    act("mousemove " + std::to_string(kStrip + 400) + " 500 click --delay 0 1");
     expect_outlined_and_filled(kRectangle, "drawn");
     const std::string before = grab(resources, "before.png");
 
@@ -320,10 +320,10 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ASSERT_FALSE(exporting.empty());
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
-    act("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click 1"); // Database
+    act("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 142) + " click --delay 0 1"); // Database
     act("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 170) +
-        " click 1 ; type --delay 20 'sales'");
-    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+        " click --delay 0 1 ; type --delay 20 'sales'");
+    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click --delay 0 1");
     std::string stored;
     once_idle([&] {
         stored = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME || ' ' || MODTYPE from "
@@ -342,22 +342,22 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     const std::string media = import_image(gif);
     ASSERT_FALSE(media.empty());
     choose(kToolsX, kSelectY);
-    act("mousemove " + std::to_string(kStrip + 60) + " 60 click 1");
+    act("mousemove " + std::to_string(kStrip + 60) + " 60 click --delay 0 1");
     choose(kFileX, kImageExportY);
     const std::string image_export = window_named("Export Image");
     ASSERT_FALSE(image_export.empty());
     int dx = 0, dy = 0;
     origin(image_export, &dx, &dy);
-    act("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click 1 ; mousemove " +
-        std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click 1"); // the database, Fetch...
+    act("mousemove " + std::to_string(dx + 20) + " " + std::to_string(dy + 52) + " click --delay 0 1 ; mousemove " +
+        std::to_string(dx + 320) + " " + std::to_string(dy + 52) + " click --delay 0 1"); // the database, Fetch...
     const std::string exporting_module = window_named("Export Module");
     ASSERT_FALSE(exporting_module.empty()) << "the module browse for the export";
     int bx = 0, by = 0;
     origin(exporting_module, &bx, &by);
     act("mousemove " + std::to_string(bx + 150) + " " + std::to_string(by + 22) +
-        " click 1 ; type --delay 20 'red'");
-    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1");
-    act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+        " click --delay 0 1 ; type --delay 20 'red'");
+    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click --delay 0 1");
+    act("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click --delay 0 1");
     std::string image_module;
     once_idle([&] {
         image_module = run_command("sqlite3 '" + database + "' \"select OWNER || '.' || MODNAME from TOOL_MODULE "
@@ -377,14 +377,14 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ASSERT_FALSE(importing.empty());
     int ix = 0, iy = 0;
     origin(importing, &ix, &iy);
-    act("mousemove " + std::to_string(ix + 30) + " " + std::to_string(iy + 142) + " click 1");
-    act("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click 1"); // Browse...
+    act("mousemove " + std::to_string(ix + 30) + " " + std::to_string(iy + 142) + " click --delay 0 1");
+    act("mousemove " + std::to_string(ix + 310) + " " + std::to_string(iy + 170) + " click --delay 0 1"); // Browse...
     const std::string browse = window_named("Import Module");
     ASSERT_FALSE(browse.empty()) << "the module browse dialog, titled by its import label";
     origin(browse, &bx, &by);
-    act("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1"); // the entry
-    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1"); // OK
-    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    act("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click --delay 0 1"); // the entry
+    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click --delay 0 1"); // OK
+    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click --delay 0 1");
     const std::string after = grab(resources, "after.png");
     expect_outlined_and_filled(kRectangle, "the stored drawing");
     EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " null: 2>&1"), "0");
@@ -396,14 +396,14 @@ TEST(TestProgram, ExportsToTheDatabaseAndASecondRunImportsItThroughTheModuleBrow
     ASSERT_FALSE(image_import.empty());
     int mx = 0, my = 0;
     origin(image_import, &mx, &my);
-    act("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click 1 ; mousemove " +
-        std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click 1");
+    act("mousemove " + std::to_string(mx + 20) + " " + std::to_string(my + 52) + " click --delay 0 1 ; mousemove " +
+        std::to_string(mx + 320) + " " + std::to_string(my + 52) + " click --delay 0 1");
     const std::string importing_module = window_named("Import Module");
     ASSERT_FALSE(importing_module.empty());
     origin(importing_module, &bx, &by);
-    act("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click 1");
-    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click 1");
-    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    act("mousemove " + std::to_string(bx + 60) + " " + std::to_string(by + 48) + " click --delay 0 1");
+    act("mousemove " + std::to_string(bx + 320) + " " + std::to_string(by + 22) + " click --delay 0 1");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click --delay 0 1");
     EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) +
                           " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,0")
@@ -480,11 +480,11 @@ TEST(TestProgram, ADrawingExportsAsSixteenAndThirtyTwoBitMetafilesThatReadBack) 
         ASSERT_FALSE(importing.empty());
         int ix = 0, iy = 0;
         origin(importing, &ix, &iy);
-        act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 ; mousemove " +
-            std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1");
-        act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
+        act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click --delay 0 1 ; mousemove " +
+            std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click --delay 0 1");
+        act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click --delay 0 1 ; type --delay 20 '" +
             files[bits] + "'");
-        act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+        act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click --delay 0 1");
         once_idle([&] { return darkest(kRectangle.outline) < 60; });
         expect_outlined_and_filled(kRectangle, "imported " + slurp(again.out));
         ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
@@ -513,7 +513,7 @@ TEST(TestProgram, PlainTextFromAnotherProgramPastesAsATextOnThePage) {
         ASSERT_FALSE(main.empty()) << slurp(run.out);
         const std::string corner = page_box(40, 8, 30, 49);
         EXPECT_GT(darkest(corner), 200) << "the page starts empty";
-        act("mousemove " + std::to_string(kStrip + 300) + " 300 click 1 ; key ctrl+v");
+        act("mousemove " + std::to_string(kStrip + 300) + " 300 click --delay 0 1 ; key ctrl+v");
         EXPECT_TRUE(other_windows(main).empty()) << "the paste asked about the drawing limits";
         EXPECT_LT(darkest(corner), 60) << "no text at the page's top left: " << slurp(run.out);
         ASSERT_NO_FATAL_FAILURE(export_metafile(metafile, false));
@@ -564,16 +564,15 @@ TEST(TestProgram, TheLayersDialogStaysOpenAndListsTheLayersAnImportBrings) {
     };
     EXPECT_GT(below_rows(1), 200) << "more than the one layer listed";
     choose(kFileX, kImportY);
-    const std::string importing =
-        without_newlines(run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Import$' | head -1"));
+    const std::string importing = window_named("Import", 10000);
     ASSERT_FALSE(importing.empty()) << "File > Import opened nothing while the layers dialog showed";
     int ix = 0, iy = 0;
     origin(importing, &ix, &iy);
-    act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click 1 ; mousemove " +
-        std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click 1");
-    act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click 1 ; type --delay 20 '" +
+    act("mousemove " + std::to_string(ix + 246) + " " + std::to_string(iy + 49) + " click --delay 0 1 ; mousemove " +
+        std::to_string(ix + 135) + " " + std::to_string(iy + 84) + " click --delay 0 1");
+    act("mousemove " + std::to_string(ix + 120) + " " + std::to_string(iy + 82) + " click --delay 0 1 ; type --delay 20 '" +
         metafile + "'");
-    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    act("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click --delay 0 1");
     // Two layers listed, the imported one on top; the second row (the active layer, selected)
     // shows inverted.
     once_idle([&] { return below_rows(1) < 100; });
@@ -605,7 +604,7 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
         ASSERT_NE(alert.find("400x121"), std::string::npos) << "the error alert shows: " << alert;
         int ax = 0, ay = 0;
         origin(alert.substr(0, alert.find(' ')), &ax, &ay);
-        const std::string click = "mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 88) + " click 1";
+        const std::string click = "mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 88) + " click --delay 0 1";
         // Abort ends the program: nothing is left to wait for but its exit status.
         settle();
         if (button == 241)
@@ -638,7 +637,7 @@ void answer_ok(const std::string &question) {
     int qx = 0, qy = 0;
     origin(question, &qx, &qy);
     settle(); // the question drawn and taking the pointer
-    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click 1");
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 88) + " click --delay 0 1");
 }
 
 // File > Quit asks "vgiaquit" first; OK closes every window and ends the program with 0.
@@ -664,12 +663,12 @@ TEST(TestProgram, QuitAfterTheFillPopupWasUsedEndsCleanly) {
     ProgramRun run(resources, "x11");
     const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
-    act("mousemove 31 283 click 1"); // the fill button beside the palette's fill sample
+    act("mousemove 31 283 click --delay 0 1"); // the fill button beside the palette's fill sample
     const std::string popup = other_window_sized(main, "x");
     ASSERT_FALSE(popup.empty()) << "the fill pop-up shows";
     int px = 0, py = 0;
     origin(popup.substr(0, popup.find(' ')), &px, &py);
-    act("mousemove " + std::to_string(px + 40) + " " + std::to_string(py + 67) + " click 1"); // "Transparent"
+    act("mousemove " + std::to_string(px + 40) + " " + std::to_string(py + 67) + " click --delay 0 1"); // "Transparent"
     choose(kToolsX, kRectangleY);
     drag(kStrip + 100, 150, kStrip + 200, 220);
     EXPECT_LT(darkest(kRectangle.outline), 60) << "the rectangle's outline";
@@ -697,8 +696,8 @@ TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
         int item_y, x, lowest, highest;
     } sizes[] = {{"Small", 195, 319, 8, 18}, {"Large", 159, 419, 28, 40}};
     for (const auto &size : sizes) {
-        act("mousemove " + std::to_string(kFormatX) + " " + std::to_string(kBarY) + " click 1 ; mousemove " +
-            std::to_string(kFormatX + 30) + " " + std::to_string(kSymbolSizeY) + " click 1");
+        act("mousemove " + std::to_string(kFormatX) + " " + std::to_string(kBarY) + " click --delay 0 1 ; mousemove " +
+            std::to_string(kFormatX + 30) + " " + std::to_string(kSymbolSizeY) + " click --delay 0 1");
         // The item's label as tesseract reads it from the open submenu.
         const std::string label = resources.folder.file("label.png");
         run_command("import -window root -crop 80x18+" + std::to_string(kSizeItemX - 16) + "+" +
@@ -706,8 +705,8 @@ TEST(TestProgram, TheSymbolSizeMenuGivesTheSizeItNames) {
                     " -bordercolor white -border 6 -filter Lanczos -resize 300% " + label);
         EXPECT_EQ(without_newlines(run_command("OMP_THREAD_LIMIT=1 tesseract " + label + " - --psm 7 2>/dev/null")),
                   size.label);
-        act("mousemove " + std::to_string(kSizeItemX) + " " + std::to_string(size.item_y) + " click 1");
-        act("mousemove 31 194 click 1 ; mousemove " + std::to_string(size.x) + " 296 click 1"); // the symbol tool
+        act("mousemove " + std::to_string(kSizeItemX) + " " + std::to_string(size.item_y) + " click --delay 0 1");
+        act("mousemove 31 194 click --delay 0 1 ; mousemove " + std::to_string(size.x) + " 296 click --delay 0 1"); // the symbol tool
         const std::string height = run_command("import -window root -crop 80x80+" + std::to_string(size.x - 40) +
                                                "+256 +repage -trim -format '%h' info: 2>/dev/null");
         EXPECT_GE(std::atoi(height.c_str()), size.lowest) << size.label << ": " << height;
@@ -823,32 +822,32 @@ TEST(TestProgram, APaneWhoseActiveLayerWasDeletedAsksForOne) {
     const std::string main = settled_main();
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     drag(kMainVBox.x, kMainVBox.y, kBar, kMainVBox.y);
-    act("mousemove 150 500 click 1");
+    act("mousemove 150 500 click --delay 0 1");
     choose(kViewX, kLayersY);
     const std::string layers = window_named("Layers");
     ASSERT_FALSE(layers.empty()) << slurp(run.out);
     int lx = 0, ly = 0;
     origin(layers, &lx, &ly);
-    const auto press = [&](int x, int y) { act("mousemove " + std::to_string(lx + x) + " " + std::to_string(ly + y) + " click 1"); };
+    const auto press = [&](int x, int y) { act("mousemove " + std::to_string(lx + x) + " " + std::to_string(ly + y) + " click --delay 0 1"); };
     constexpr int kNew = 21, kDelete = 49, kActivate = 77, kRight = 375, kClose = 301, kSecondRow = 30;
     press(kRight, kNew);
     press(100, kSecondRow); // layer0, below the new layer1
     press(kRight, kDelete);
     const pane_corner confirm = alert_sized(main, "400x121");
     ASSERT_GE(confirm.x, 0) << "the deletion is confirmed first";
-    act("mousemove " + std::to_string(confirm.x + 169) + " " + std::to_string(confirm.y + 88) + " click 1"); // OK
+    act("mousemove " + std::to_string(confirm.x + 169) + " " + std::to_string(confirm.y + 88) + " click --delay 0 1"); // OK
     ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
 
-    act("mousemove 500 200 click 1");
+    act("mousemove 500 200 click --delay 0 1");
     const pane_corner told = alert_sized(main, "400x140");
     ASSERT_GE(told.x, 0) << "the right pane tells that it has no active layer: " << other_windows(main);
-    act("mousemove " + std::to_string(told.x + 198) + " " + std::to_string(told.y + 107) + " click 1");
+    act("mousemove " + std::to_string(told.x + 198) + " " + std::to_string(told.y + 107) + " click --delay 0 1");
     ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x140") == std::string::npos; }));
     EXPECT_EQ(window_named("Layers"), layers) << "the layers dialog shows";
     press(kRight, kClose);
     const pane_corner refused = alert_sized(main, "400x121");
     ASSERT_GE(refused.x, 0) << "Close is refused while the pane has no active layer";
-    act("mousemove " + std::to_string(refused.x + 198) + " " + std::to_string(refused.y + 88) + " click 1");
+    act("mousemove " + std::to_string(refused.x + 198) + " " + std::to_string(refused.y + 88) + " click --delay 0 1");
     ASSERT_TRUE(once_idle([&] { return other_windows(main).find("400x121") == std::string::npos; }));
     press(100, 16); // layer1, the only one left
     press(kRight, kActivate);

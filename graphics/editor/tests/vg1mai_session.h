@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display_program.h"
+#include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
@@ -24,7 +25,6 @@
 namespace vg1mai_session {
 
 using display_program::act;
-using display_program::pause;
 using display_program::settle;
 using display_program::slurp;
 using display_program::without_newlines;
@@ -59,6 +59,10 @@ struct ProgramRun {
     ProgramRun(const Resources &r, const std::string &display, const std::string &fail_step = "",
                const std::string &media = MMMW_SHARE, const std::vector<std::string> &settings = {})
         : out(r.folder.file("out.txt")) {
+        // The server takes an ended run's windows down only once it has seen its connection
+        // close: until then a search by title could find the old main window instead of this one's.
+        if (display == "x11")
+            EXPECT_TRUE(wait_until_no_windows()) << "the previous run's windows stayed on the display";
         pid = fork();
         if (pid == 0) {
             for (const std::string &s : settings)
@@ -81,17 +85,14 @@ struct ProgramRun {
             waitpid(pid, nullptr, 0);
         }
     }
-    // The exit status, or -1 when the program did not end in time.
+    // The exit status, or -1 when the program did not end in time; the wait is woken by the
+    // program's end.
     int status(int seconds = 60) {
         int s = 0;
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (waitpid(pid, &s, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-            }
-            pause(100);
-        }
-        return -1;
+        if (!wait_for_process_end(pid, seconds * 1000) || waitpid(pid, &s, 0) != pid)
+            return -1;
+        pid = -1;
+        return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
     }
 };
 
@@ -148,15 +149,14 @@ inline std::string page_box(int width, int height, int x, int y) {
 }
 
 inline void choose(int title_x, int item_y) {
-    act("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 ; mousemove " +
-        std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1");
+    act("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click --delay 0 1 ; mousemove " +
+        std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click --delay 0 1");
 }
 
 // File > Export's dialog, chosen once: empty when it did not show.
 inline std::string export_dialog() {
     choose(kFileX, kExportY);
-    return without_newlines(
-        run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -1"));
+    return window_named("Export", 10000);
 }
 
 // File > Export as a metafile: the format list's button and its second entry (Metafile), the
@@ -166,13 +166,13 @@ inline void export_metafile(const std::string &file, bool thirty_two_bits) {
     ASSERT_FALSE(exporting.empty());
     int ex = 0, ey = 0;
     origin(exporting, &ex, &ey);
-    act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click 1 ; mousemove " +
-        std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click 1");
-    act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click 1 ; type --delay 20 '" +
+    act("mousemove " + std::to_string(ex + 246) + " " + std::to_string(ey + 49) + " click --delay 0 1 ; mousemove " +
+        std::to_string(ex + 135) + " " + std::to_string(ey + 84) + " click --delay 0 1");
+    act("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 82) + " click --delay 0 1 ; type --delay 20 '" +
         file + "'");
     act("mousemove " + std::to_string(ex + (thirty_two_bits ? 136 : 20)) + " " + std::to_string(ey + 111) +
-        " click 1");
-    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+        " click --delay 0 1");
+    act("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click --delay 0 1");
 }
 
 // File > Import Image with the file's name typed into the media library's dialog, then OK: the
@@ -184,9 +184,9 @@ inline std::string import_image(const std::string &file) {
         return media;
     int mx = 0, my = 0;
     origin(media, &mx, &my);
-    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 ; type --delay 20 '" +
+    act("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click --delay 0 1 ; type --delay 20 '" +
         file + "'");
-    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    act("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click --delay 0 1");
     return media;
 }
 
@@ -210,8 +210,8 @@ inline void draw_and_export_both(const std::string files[2], const std::string &
     choose(kToolsX, kRectangleY);
     drag(kStrip + 100, 150, kStrip + 200, 220);
     choose(kToolsX, kTextY);
-    act("mousemove " + std::to_string(kStrip + 100) + " 400 click 1 ; type --delay 30 'Hello'");
-    act("mousemove " + std::to_string(kStrip + 400) + " 600 click 1");
+    act("mousemove " + std::to_string(kStrip + 100) + " 400 click --delay 0 1 ; type --delay 30 'Hello'");
+    act("mousemove " + std::to_string(kStrip + 400) + " 600 click --delay 0 1");
     for (int bits = 0; bits < 2; ++bits) {
         ASSERT_NO_FATAL_FAILURE(export_metafile(files[bits], bits == 1)) << slurp(out);
         once_idle([&] { return !slurp(files[bits]).empty(); });

@@ -51,7 +51,7 @@ struct console_with_output {
         interpreter = trimmed(run_command("xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
         if (interpreter.empty())
             return;
-        run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1");
+        run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click --delay 0 1");
         idle();
         run_command("xdotool type --window " + interpreter + " \"BEGIN TEXT_IO.PUT_LINE('hello world'); END;\" && "
                     "xdotool key --window " + interpreter + " Return");
@@ -68,7 +68,7 @@ struct console_with_output {
     void click(int x, const text_row &row) const
     {
         run_command("xdotool mousemove --window " + interpreter + " " + std::to_string(x) + " " +
-                    std::to_string((row.top + row.bottom) / 2) + " click 1");
+                    std::to_string((row.top + row.bottom) / 2) + " click --delay 0 1");
         idle();
     }
     void keys(const std::string &keys) const

@@ -19,18 +19,16 @@ class LibraryEditsOnADisplay : public QdenvDisplayCase {};
 void yes(const std::string &alert, int buttons = 2)
 {
     run_command("eval $(xdotool getwindowgeometry --shell " + alert + "); xdotool mousemove --window " + alert +
-                (buttons == 2 ? " $((WIDTH / 2 - 33))" : " $((WIDTH / 2 - 87))") + " $((HEIGHT - 32)) click 1");
+                (buttons == 2 ? " $((WIDTH / 2 - 33))" : " $((WIDTH / 2 - 87))") + " $((HEIGHT - 32)) click --delay 0 1");
 }
 
 // The alert titled as the interpreter's questions are, other than the one answered before,
 // once shown and idle, with its words.
 std::string question(const TemporaryFolder &folder, const std::string &shot, std::string *words,
-                     const std::string &answered = "none")
+                     const std::string &answered = "")
 {
-    const std::string alert = trimmed(run_command(
-        "timeout 20 sh -c 'until w=$(xdotool search --onlyvisible --name \"^Quarro$\" 2>/dev/null | grep -vx " +
-        answered + " | head -1) && [ -n \"$w\" ]; do sleep 0.05; done; echo $w'"));
-    if (alert.empty() || !wait_until_idle(uint32_t(std::stoul(alert))))
+    const std::string alert = shown_window("^Quarro$", answered);
+    if (alert.empty())
         return {};
     *words = window_words(alert, folder.file(shot));
     return alert;
@@ -41,7 +39,7 @@ std::string question(const TemporaryFolder &folder, const std::string &shot, std
 // Duplicate, List, -, three compile entries, -, Open Library, Save Library, Save Library As...
 bool library_command(const std::string &navigator, const std::string &on_library, int entries_before)
 {
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     return wait_until_idle(uint32_t(std::stoul(navigator))) &&
            choose_in_menu(navigator, on_library, 1, entries_before, 2);
 }
@@ -56,7 +54,7 @@ bool saved_as(const std::string &navigator, const std::string &on_library, const
     if (dialog.empty() || !wait_until_idle(uint32_t(std::stoul(dialog))))
         return false;
     run_command("xdotool type --window " + dialog + " " + name + " && eval $(xdotool getwindowgeometry --shell " +
-                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click --delay 0 1");
     const std::string file = folder.file(name + ".qrl");
     run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
     return wait_until_idle(uint32_t(std::stoul(navigator))) && !run_command("strings -a '" + file + "'").empty();
@@ -68,7 +66,7 @@ bool saved_as(const std::string &navigator, const std::string &on_library, const
 bool typed_into(const std::string &editor, const std::string &typed)
 {
     run_command("eval $(xdotool getwindowgeometry --shell " + editor + "); xdotool windowraise " + editor +
-                " mousemove --window " + editor + " $((WIDTH / 2)) $((HEIGHT - 60)) click 1");
+                " mousemove --window " + editor + " $((WIDTH / 2)) $((HEIGHT - 60)) click --delay 0 1");
     if (!wait_until_idle(uint32_t(std::stoul(editor))))
         return false;
     run_command("xdotool key --window " + editor + " ctrl+Home && xdotool type --window " + editor + " -- '" + typed +

@@ -1,7 +1,10 @@
 // The steps of qdenv's display tests that more than one file takes: the program started with
 // nothing set, its windows read from screenshots (dark pixels, rows of text, a menu bar's
 // entries), its menus chosen by place, its cue cards opened, its new-unit dialog answered, text
-// read with tesseract.
+// read with tesseract. A click that ends an xdotool command is given `--delay 0`: xdotool waits
+// out the delay between the clicks of a repeat (100 ms unless told) after a single click's
+// release too, before it ends. An xdotool step that waits for the display (`--sync`) runs under
+// `timeout`, as that wait has no end of its own.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +33,29 @@ inline std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
+}
+
+// A window of that title shown (an extended regular expression, as xdotool takes it), looked
+// for up to 20 seconds, once its program has dealt with its showing and drawn it (waited for as
+// wait_until_idle() does); or empty. Found as soon as it maps, where `xdotool search --sync`
+// looks again only every half second. The window `answered` (an alert of the same title just
+// answered, which its program has yet to take down) and a window that goes while it is waited
+// for are passed over.
+inline std::string shown_window(const std::string &title, const std::string &answered = "")
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return {};
+        const std::string window = find_window(title, int(left));
+        if (window.empty())
+            return {};
+        if (window != answered && wait_until_idle(uint32_t(std::stoul(window))))
+            return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // A case on a display that the previous case's qdenv has left: the server takes its windows
@@ -187,7 +213,7 @@ inline std::string open_cue_cards(const std::string &navigator, const TemporaryF
     const std::string settled = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + navigator;
     // the interpreter window opened over it: raised and clicked, the navigator is the active
     // document and shows its own bar
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click 1" +
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 300 click --delay 0 1" +
                 settled);
     // Help is the bar's last entry: its text ends where the dark pixels of the strip end
     const std::string shot = folder.file("bar.png");
@@ -198,11 +224,11 @@ inline std::string open_cue_cards(const std::string &navigator, const TemporaryF
     if (std::sscanf(dark.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
         return {};
     const int help_x = left + width - 10;
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1" + settled);
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click --delay 0 1" +
+                settled);
     // Cue Cards, the pull-down's first row, just under the bar
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
-    return trimmed(
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click --delay 0 1");
+    return shown_window("^Cue Cards$");
 }
 
 // A cue card's rows inside the frame around it (whose edges are rows three pixels high): the
@@ -281,7 +307,7 @@ inline std::vector<std::pair<int, int>> bar_entries(const dark_map &map, const t
 inline bool choose_in_menu(const std::string &window, const std::string &rest, size_t entry, int entries_before,
                     int separators_before)
 {
-    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click 1");
+    run_command("xdotool windowraise " + window + " mousemove --window " + window + " " + rest + " click --delay 0 1");
     std::vector<std::pair<int, int>> entries;
     int middle_y = 0;
     if (!screen_until(window, [&](const dark_map &map) {
@@ -295,14 +321,14 @@ inline bool choose_in_menu(const std::string &window, const std::string &rest, s
         return false;
     run_command("xdotool mousemove --window " + window + " " +
                 std::to_string((entries[entry].first + entries[entry].second) / 2) + " " + std::to_string(middle_y) +
-                " click 1");
+                " click --delay 0 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     if (menu.empty())
         return false;
     const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;
-    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
-                std::to_string(middle) + ")) click 1");
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); timeout 20 xdotool mousemove --sync $((X + 30)) "
+                "$((Y + " + std::to_string(middle) + ")) click --delay 0 1");
     return true;
 }
 
@@ -329,11 +355,7 @@ struct connected_environment {
     {
         if (!choose_in_file_menu(navigator, entries_before, separators_before))
             return {};
-        const std::string window = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
-                                                       "' 2>/dev/null | head -1"));
-        if (!window.empty())
-            idle(window);
-        return window;
+        return shown_window(title);
     }
     // File > Database Triggers (after New Program Unit, -, Connect, Disconnect, Stored Program Units).
     std::string open_trigger_editor() const { return open_from_file_menu(4, 1, "^Quendal Pravik - Database Triggers$"); }
@@ -341,7 +363,7 @@ struct connected_environment {
     static void click(const std::string &window, int x, int y)
     {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1");
+                    " click --delay 0 1");
         idle(window);
     }
     // Clicks into a line of text, goes to its end and types over its last `erase` characters.
@@ -359,13 +381,17 @@ struct connected_environment {
 
 // The new program unit dialog once shown, the name typed into it and OK (the first face of its
 // row of buttons at the bottom) clicked: the editor that then opens on the new unit, or empty.
+// The editor is shown first under its bare name and takes the unit's name into its title once it
+// shows the unit (its status row then says so too).
 inline std::string named_new_unit(const std::string &name)
 {
-    const std::string dialog = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' 2>/dev/null | head -1"));
+    const std::string dialog = shown_window("^New Program Unit$");
     if (dialog.empty())
         return {};
-    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 '" + name + "'");
+    int focused = 0;
+    run_command("timeout 20 xdotool windowfocus --sync " + dialog + " type --delay 20 '" + name + "'", &focused);
+    if (focused != 0)
+        return {};
     std::pair<int, int> ok{-1, -1};
     int ok_y = 0;
     if (!screen_until(dialog, [&](const dark_map &map) {
@@ -391,16 +417,15 @@ inline std::string named_new_unit(const std::string &name)
         }))
         return {};
     run_command("xdotool mousemove --window " + dialog + " " + std::to_string((ok.first + ok.second) / 2) + " " +
-                std::to_string(ok_y) + " click 1");
-    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor' "
-                               "2>/dev/null | head -1"));
+                std::to_string(ok_y) + " click --delay 0 1");
+    return shown_window("Program Unit Editor \\(" + name + "\\)$");
 }
 
 // The middle of the navigator's "Libraries" heading (the session's open libraries), or empty
 // when the outline is not drawn.
 inline std::string libraries_point(const std::string &navigator)
 {
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     outline_heading outline;
     if (!screen_until(navigator, std::ref(outline)))
         return {};
@@ -408,25 +433,21 @@ inline std::string libraries_point(const std::string &navigator)
     return std::to_string((row.left + row.right) / 2) + " " + std::to_string((row.top + row.bottom) / 2);
 }
 
-// The text of a window as tesseract reads it from a screenshot, enlarged, its lines joined.
+// The text of a window as tesseract reads it from a screenshot, enlarged, its lines joined. The
+// enlarged picture goes to tesseract as an 8-bit grey map beside the shot: the same pixels as a
+// PNG of it, without the compression that took most of a reading's time.
 inline std::string window_words(const std::string &window, const std::string &shot)
 {
+    const std::string enlarged = shot + ".pgm";
     run_command("import -window " + window + " " + shot + " && convert " + shot +
-                " -colorspace gray -filter Lanczos -resize 200% " + shot);
+                " -colorspace gray -filter Lanczos -resize 200% -depth 8 " + enlarged);
     std::string words;
-    for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
+    for (char c : run_command("tesseract " + enlarged + " - --psm 6 2>/dev/null"))
         if (c != '\n')
             words += c;
         else if (!words.empty() && words.back() != ' ')
             words += ' ';
     return words;
-}
-
-// A window of that title shown (an extended regular expression, as xdotool takes it), or empty.
-inline std::string shown_window(const std::string &title)
-{
-    return trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" + title +
-                               "' 2>/dev/null | head -1"));
 }
 
 // The editor's row of buttons under its menu bar (Compile, Apply, Revert, New, ...): each face's
@@ -490,7 +511,7 @@ inline std::string made_new_library(const std::string &navigator, outline_headin
 inline void saved_library_as(const std::string &dialog, const std::string &name, const std::string &file)
 {
     run_command("xdotool type --window " + dialog + " " + name + " && eval $(xdotool getwindowgeometry --shell " +
-                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+                dialog + "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click --delay 0 1");
     run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
 }
 
@@ -518,7 +539,7 @@ inline std::string applied_unit_of_a_new_library(const std::string &navigator, c
     if (buttons.empty())
         return {};
     run_command("xdotool mousemove --window " + editor + " " + std::to_string((buttons[1].first + buttons[1].second) / 2) +
-                " " + std::to_string(y) + " click 1");
+                " " + std::to_string(y) + " click --delay 0 1");
     return wait_until_idle(uint32_t(std::stoul(editor))) ? editor : std::string();
 }
 

@@ -92,9 +92,7 @@ TEST_F(StandaloneOnADisplay, StartedWithNothingSetItOpensItsWindowsAndSaysNothin
     bare_environment qdenv(folder, "", said);
     ASSERT_FALSE(qdenv.pid.empty());
     for (const char *window : {"Object Navigator", "Interpreter"})
-        EXPECT_FALSE(trimmed(run_command(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") +
-                                         window + "' 2>/dev/null | head -1"))
-                         .empty())
+        EXPECT_FALSE(find_window(window).empty())
             << window << " did not appear";
     qdenv.end();
     std::ifstream in(said);
@@ -166,7 +164,7 @@ TEST_F(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
     })) << "the start card shows " << start.size() << " rows, " << buttons.size() << " buttons";
     const int start_title = start[0].right - start[0].left;
     run_command("xdotool mousemove --window " + viewer + " " + std::to_string(buttons[0].left + 12) + " " +
-                std::to_string((buttons[0].top + buttons[0].bottom) / 2) + " click 1");
+                std::to_string((buttons[0].top + buttons[0].bottom) / 2) + " click --delay 0 1");
     std::vector<text_row> next;
     ASSERT_TRUE(screen_until(viewer, [&](const dark_map &map) {
         next = card_rows(map);
@@ -195,9 +193,8 @@ TEST_F(StandaloneOnADisplay, WithNothingSetHelpCueCardsShowsTheSuitesCards)
     }
     ASSERT_EQ(icons.size(), 4u) << "the toolbar's icons";
     run_command("xdotool mousemove --window " + viewer + " " + std::to_string((icons[2].first + icons[2].second) / 2) +
-                " " + std::to_string((toolbar.top + toolbar.bottom) / 2) + " click 1");
-    const std::string options = trimmed(
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Options$' 2>/dev/null | head -1"));
+                " " + std::to_string((toolbar.top + toolbar.bottom) / 2) + " click --delay 0 1");
+    const std::string options = shown_window("^Options$");
     ASSERT_FALSE(options.empty()) << "the Options dialog did not appear";
     int ticks = 0;
     EXPECT_TRUE(screen_until(options, [&](const dark_map &map) {
@@ -233,7 +230,7 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     // A click on the empty part of the outline makes the navigator the active document, which
     // shows its menu bar above the outline.
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     outline_heading outline;
     ASSERT_GT(outline.heading_width, 50);
     std::vector<text_row> &rows = outline.rows;
@@ -249,7 +246,7 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
         --box;
     ASSERT_GT(box, 0) << "no expand box left of the heading";
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(box - 1) + " " +
-                std::to_string(middle) + " click 1");
+                std::to_string(middle) + " click --delay 0 1");
 
     // Three rows open between the heading and "Libraries", the units' names right of their
     // own boxes, as wide as ImageMagick draws them, in sorted order and evenly spaced.
@@ -266,7 +263,7 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
         // Each editor takes the active document's menu bar along: the navigator gets it back
         // with a click on the outline's empty part.
         if (i > 0) {
-            run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+            run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
             ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
                 const std::vector<text_row> now = rows_of(map, kOutline);
                 return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
@@ -301,13 +298,14 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
         // A double click on the icon, between the box and the name, opens the unit's editor.
         run_command("xdotool mousemove --window " + navigator + " " + std::to_string((icon_left + icon_right) / 2) +
                     " " + std::to_string((r.top + r.bottom) / 2) + " click --repeat 2 --delay 80 1");
-        const std::string editor = trimmed(run_command(
-            "timeout 20 xdotool search --sync --onlyvisible --name 'Program Unit Editor \\(" + units[i] + "\\)$' 2>/dev/null | head -1"));
+        const std::string editor = shown_window("Program Unit Editor \\(" + units[i] + "\\)$");
         EXPECT_FALSE(editor.empty()) << "no editor on " << units[i];
         // The editor opens over the navigator: moved aside, it leaves the outline to the next
         // click, which the navigator takes while the editor stays open.
+        int moved = 0;
         if (!editor.empty())
-            run_command("xdotool windowmove --sync " + editor + " 700 0 2>/dev/null");
+            run_command("timeout 20 xdotool windowmove --sync " + editor + " 700 0 2>/dev/null", &moved);
+        EXPECT_EQ(moved, 0) << "the editor on " << units[i] << " did not move to 700,0 within 20 s";
         last_editor = editor;
     }
     // The last editor's New button, the fourth of its row (Compile, Apply, Revert, New, ...),
@@ -319,10 +317,8 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
     const std::vector<std::pair<int, int>> buttons = editor_buttons(last_editor, &click_y);
     ASSERT_GE(buttons.size(), 7u) << buttons.size() << " buttons";
     run_command("xdotool mousemove --window " + last_editor + " " + std::to_string((buttons[3].first + buttons[3].second) / 2) +
-                " " + std::to_string(click_y) + " click 1");
-    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
-                                     "2>/dev/null | head -1"))
-                     .empty())
+                " " + std::to_string(click_y) + " click --delay 0 1");
+    EXPECT_FALSE(shown_window("^New Program Unit$").empty())
         << "the editor's New asked for no unit";
     unsetenv("ZQNDERESDIR");
 }
@@ -337,7 +333,9 @@ TEST_F(StandaloneOnADisplay, TheOutlineFollowsTheNavigatorsSize)
     const started_environment qdenv(folder);
     const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    run_command("xdotool windowsize --sync " + navigator + " 500 700 windowraise " + navigator);
+    int sized = 0;
+    run_command("timeout 20 xdotool windowsize --sync " + navigator + " 500 700 windowraise " + navigator, &sized);
+    ASSERT_EQ(sized, 0) << "the navigator did not take 500x700 within 20 s";
     // White is lighter than 95%; the window's own gray is not.
     auto white_share = [](const dark_map &map, int x0, int y0, int x1, int y1) {
         int white = 0, all = 0;
@@ -366,7 +364,7 @@ TEST_F(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
     const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     // Active, the navigator shows its menu bar: a row of small letters at its top.
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     std::vector<text_row> bar;
     ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
         bar = rows_of(map, 0);
@@ -374,14 +372,13 @@ TEST_F(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
     })) << "no menu bar";
     // Help is the bar's last entry: its text ends where the bar's dark pixels end.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(bar[0].right - 8) + " " +
-                std::to_string((bar[0].top + bar[0].bottom) / 2) + " click 1");
+                std::to_string((bar[0].top + bar[0].bottom) / 2) + " click --delay 0 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     ASSERT_FALSE(menu.empty()) << "the Help pull-down did not open";
     // About is the pull-down's last row.
-    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + HEIGHT - 8)) click 1");
-    const std::string about = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^About Quarro$' 2>/dev/null | head -1"));
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); timeout 20 xdotool mousemove --sync $((X + 30)) $((Y + HEIGHT - 8)) click --delay 0 1");
+    const std::string about = shown_window("^About Quarro$");
     ASSERT_FALSE(about.empty()) << "the about box did not appear";
     // Its text: the banner's lines, dark rows below the logos.
     EXPECT_TRUE(screen_until(about, [&](const dark_map &map) { return rows_of(map, 0).size() >= 6; }));
@@ -397,7 +394,7 @@ TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
     const started_environment qdenv(folder);
     const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     std::vector<std::pair<int, int>> entries;
     text_row bar;
     ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
@@ -410,7 +407,7 @@ TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
     })) << entries.size() << " entries on the bar";
     // File, Navigator, Program, Help: the third.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[2].first + entries[2].second) / 2) +
-                " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+                " " + std::to_string((bar.top + bar.bottom) / 2) + " click --delay 0 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     ASSERT_FALSE(menu.empty()) << "the Program pull-down did not open";
@@ -419,10 +416,9 @@ TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
         items = rows_of(map, 0);
         return items.size() >= 5;
     }));
-    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
-                std::to_string((items.back().top + items.back().bottom) / 2) + ")) click 1");
-    const std::string search = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name "
-                                                   "'Find in All Program Units$' 2>/dev/null | head -1"));
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); timeout 20 xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((items.back().top + items.back().bottom) / 2) + ")) click --delay 0 1");
+    const std::string search = shown_window("Find in All Program Units$");
     ASSERT_FALSE(search.empty()) << "the search window did not appear";
     // Its empty Find field shows as a box: a dark vertical edge taller than any letter beside it.
     EXPECT_TRUE(screen_until(search, [&](const dark_map &map) {
@@ -449,7 +445,7 @@ TEST_F(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     const started_environment qdenv(folder);
     const std::string &navigator = qdenv.navigator;
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     const int heading_width = drawn_width("Program Units", true);
     std::vector<text_row> rows;
     std::vector<std::pair<int, int>> entries;
@@ -468,9 +464,9 @@ TEST_F(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
     const text_row bar = rows[0], heading = rows[first];
     // The heading's text selects it; then Navigator, the bar's second entry, and its first row.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((heading.left + heading.right) / 2) + " " +
-                std::to_string((heading.top + heading.bottom) / 2) + " click 1");
+                std::to_string((heading.top + heading.bottom) / 2) + " click --delay 0 1");
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[1].first + entries[1].second) / 2) +
-                " " + std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+                " " + std::to_string((bar.top + bar.bottom) / 2) + " click --delay 0 1");
     const std::string menu = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     ASSERT_FALSE(menu.empty()) << "the Navigator pull-down did not open";
@@ -481,11 +477,9 @@ TEST_F(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
         items = rows_of(map, 0);
         return !items.empty();
     }));
-    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
-                std::to_string((items[0].top + items[0].bottom) / 2) + ")) click 1");
-    EXPECT_FALSE(trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '^New Program Unit$' "
-                                     "2>/dev/null | head -1"))
-                     .empty())
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); timeout 20 xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((items[0].top + items[0].bottom) / 2) + ")) click --delay 0 1");
+    EXPECT_FALSE(shown_window("^New Program Unit$").empty())
         << "the new-unit dialog did not appear";
     unsetenv("ZQNDERESDIR");
 }
@@ -527,11 +521,10 @@ TEST_F(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpen
     ASSERT_FALSE(qdenv.pid.empty());
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    const std::string interpreter = trimmed(run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name 'Interpreter$' 2>/dev/null | head -1"));
+    const std::string interpreter = shown_window("Interpreter$");
     EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + navigator)), "Quendal Pravik - Object Navigator");
     EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + interpreter)), "Quendal Pravik - Interpreter");
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     outline_heading outline;
     std::vector<text_row> &rows = outline.rows;
     const size_t &heading = outline.heading, &libraries = outline.libraries;
@@ -539,10 +532,10 @@ TEST_F(StandaloneOnADisplay, TheWindowsCarryTheMainTitleAndTheToolbarsExpandOpen
     ASSERT_EQ(libraries, heading + 1) << "the heading starts closed";
     const text_row title = rows[heading];
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((title.left + title.right) / 2) + " " +
-                std::to_string((title.top + title.bottom) / 2) + " click 1");
+                std::to_string((title.top + title.bottom) / 2) + " click --delay 0 1");
     const int expand = expand_button(navigator, title);
     ASSERT_GT(expand, 0) << "no column of buttons";
-    run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click 1");
+    run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click --delay 0 1");
     const bool opened = screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries == heading + 4; });
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command("import -window " + navigator + " png:" + keep);
@@ -593,24 +586,19 @@ TEST_F(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
-    // A dialog is taken once qdenv has dealt with its showing: the keyboard focus goes to it only
-    // then, and keys typed before go to the navigator.
-    auto dialog = [](const std::string &title) {
-        const std::string window = trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --name '" +
-                                                       title + "' 2>/dev/null | head -1"));
-        return window.empty() || wait_until_idle(uint32_t(std::stoul(window))) ? window : std::string();
-    };
+    // A dialog is taken once qdenv has dealt with its showing (shown_window): the keyboard focus
+    // goes to it only then, and keys typed before go to the navigator.
     // The name dialogs: the name field right of "Name:", the new name's under it, OK at the top
     // right. The text is typed once the click has put the field in the dialog's focus.
     auto type_at = [](const std::string &window, int x, int y, const std::string &text) {
         run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " click 1 && '" + QUENDAL_WAIT_IDLE + "' " + window + " && xdotool type '" + text + "'");
+                    " click --delay 0 1 && '" + QUENDAL_WAIT_IDLE + "' " + window + " && xdotool type '" + text + "'");
     };
-    auto ok = [](const std::string &window) { run_command("xdotool mousemove --window " + window + " 360 24 click 1"); };
+    auto ok = [](const std::string &window) { run_command("xdotool mousemove --window " + window + " 360 24 click --delay 0 1"); };
 
     // File: New Program Unit, -, four connection entries, -, five file commands, -, Rename...
     ASSERT_TRUE(choose_in_file_menu(navigator, 10, 3)) << "the File pull-down did not open";
-    const std::string rename = dialog("Rename Library$");
+    const std::string rename = shown_window("Rename Library$");
     ASSERT_FALSE(rename.empty()) << "Rename Library did not ask";
     type_at(rename, 195, 180, "dbtools");
     type_at(rename, 195, 212, "newtools");
@@ -619,20 +607,20 @@ TEST_F(StandaloneOnADisplay, TheFileMenuRenamesGrantsAndDeletesADatabaseLibrary)
 
     // ... Library Access, then the access dialog's name field, Add and OK.
     ASSERT_TRUE(choose_in_file_menu(navigator, 12, 3));
-    const std::string which = dialog("Library Access$");
+    const std::string which = shown_window("Library Access$");
     ASSERT_FALSE(which.empty()) << "Library Access did not ask";
     type_at(which, 195, 180, "newtools");
     ok(which);
-    const std::string access = dialog(" - Access to newtools$");
+    const std::string access = shown_window(" - Access to newtools$");
     ASSERT_FALSE(access.empty()) << "the access dialog did not open";
     type_at(access, 195, 180, "scott");
-    run_command("xdotool mousemove --window " + access + " 360 180 click 1");
+    run_command("xdotool mousemove --window " + access + " 360 180 click --delay 0 1");
     ok(access);
     EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
 
     // ... and Delete Library.
     ASSERT_TRUE(choose_in_file_menu(navigator, 11, 3));
-    const std::string remove = dialog("Delete Library$");
+    const std::string remove = shown_window("Delete Library$");
     ASSERT_FALSE(remove.empty()) << "Delete Library did not ask";
     type_at(remove, 195, 180, "newtools");
     ok(remove);
@@ -651,7 +639,7 @@ TEST_F(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInThePro
     ASSERT_FALSE(qdenv.pid.empty());
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     const int heading_width = drawn_width("Program Units", true);
     text_row heading{};
     std::vector<text_row> rows;
@@ -668,13 +656,13 @@ TEST_F(StandaloneOnADisplay, TheNavigatorMenusCompileAllCompilesTheUnitsInThePro
                                    std::to_string((heading.top + heading.bottom) / 2);
     // Navigator: Create, Delete, Duplicate, List, -, Compile Incremental, Compile, Compile All.
     ASSERT_TRUE(choose_in_menu(navigator, on_heading, 1, 6, 1)) << "the Navigator pull-down did not open";
-    const std::string compile = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile$' 2>/dev/null | head -1"));
+    // The window shows while the compile runs, its program answering no pings until it ends.
+    const std::string compile = find_window(" - Compile$", 20000);
     ASSERT_FALSE(compile.empty()) << "the compile window did not open";
     // Close, under the messages, is available once the run has finished: clicked until the
     // window goes.
     EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile$\" >/dev/null 2>&1; do "
-                                    "xdotool mousemove --window " + compile + " 197 314 click 1 2>/dev/null; " +
+                                    "xdotool mousemove --window " + compile + " 197 314 click --delay 0 1 2>/dev/null; " +
                                     QUENDAL_WAIT_IDLE + " " + compile + "; done'; xdotool search --onlyvisible "
                                     "--name ' - Compile$' 2>/dev/null"))
                     .empty())
@@ -695,7 +683,7 @@ TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
     ASSERT_FALSE(qdenv.pid.empty());
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     // The library's row: the row right under the bold "Libraries", indented under it (its own
     // box, its check box and "tools").
     const int libraries_width = drawn_width("Libraries", true), tools_width = drawn_width("tools", false);
@@ -720,12 +708,11 @@ TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
     for (int before : {4, 5, 6}) {
         SCOPED_TRACE(before == 4 ? "Compile Incremental" : before == 5 ? "Compile" : "Compile All");
         ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, before, 1)) << "the Navigator pull-down did not open";
-        const std::string compile = trimmed(run_command(
-            "timeout 20 xdotool search --sync --onlyvisible --name ' - Compile' 2>/dev/null | head -1"));
+        const std::string compile = find_window(" - Compile", 20000);
         ASSERT_FALSE(compile.empty()) << "the library's compile window did not open";
         EXPECT_NE(trimmed(run_command("xdotool getwindowname " + compile)).find("tools"), std::string::npos);
         EXPECT_TRUE(trimmed(run_command("timeout 20 sh -c 'while xdotool search --onlyvisible --name \" - Compile\" >/dev/null 2>&1; do "
-                                        "xdotool mousemove --window " + compile + " 197 314 click 1 2>/dev/null; " +
+                                        "xdotool mousemove --window " + compile + " 197 314 click --delay 0 1 2>/dev/null; " +
                                         QUENDAL_WAIT_IDLE + " " + compile + "; done'; xdotool search --onlyvisible "
                                         "--name ' - Compile' 2>/dev/null"))
                         .empty())
@@ -735,11 +722,10 @@ TEST_F(StandaloneOnADisplay, AnOpenLibrarysNodeCompilesTheLibraryAndClosesIt)
     // whether to save (Yes, No, Cancel across the box's foot): No closes it as it was saved, and
     // its row goes.
     ASSERT_TRUE(choose_in_menu(navigator, on_tools, 1, 1, 0));
-    const std::string question = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --name '^Quarro$' 2>/dev/null | head -1"));
+    const std::string question = shown_window("^Quarro$");
     ASSERT_FALSE(question.empty()) << "closing the changed library asked nothing";
     run_command("eval $(xdotool getwindowgeometry --shell " + question + "); xdotool mousemove --window " + question +
-                " $((WIDTH / 2)) $((HEIGHT - 32)) click 1");
+                " $((WIDTH / 2)) $((HEIGHT - 32)) click --delay 0 1");
     EXPECT_TRUE(screen_until(navigator, [&](const dark_map &map) {
         text_row ignored{};
         return !library_row(map, &ignored);
@@ -759,7 +745,7 @@ TEST_F(StandaloneOnADisplay, TheConsolesLastLineStandsWholeAboveTheWindowsEdge)
     const std::string interpreter = trimmed(run_command(
         "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
     ASSERT_FALSE(interpreter.empty());
-    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1");
+    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click --delay 0 1");
     // Twenty blocks, each a line of input and its prompt: more than the console's height holds.
     for (int i = 0; i < 20; ++i)
         run_command("xdotool type --window " + interpreter + " 'BEGIN NULL; END;' && xdotool key --window " +
@@ -807,7 +793,7 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
         "xdotool search --onlyvisible --name ' - Interpreter$' 2>/dev/null | tail -1"));
     ASSERT_FALSE(interpreter.empty());
     const std::string idle = std::string(" && '") + QUENDAL_WAIT_IDLE + "' " + interpreter;
-    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click 1" + idle);
+    run_command("xdotool windowraise " + interpreter + " mousemove --window " + interpreter + " 300 400 click --delay 0 1" + idle);
     for (const char *said : {"hello world", "the second line here"})
         run_command("xdotool type --window " + interpreter + " \"BEGIN TEXT_IO.PUT_LINE('" + said +
                     "'); END;\" && xdotool key --window " + interpreter + " Return" + idle);
@@ -849,7 +835,7 @@ TEST_F(StandaloneOnADisplay, TextChosenInTheConsoleIsHighlightedWhereItWasChosen
 
     // Shift+Left four times from the end of the second output, then Shift+Up
     run_command("xdotool mousemove --window " + interpreter + " " + std::to_string(rows[3].right + 30) + " " +
-                middle(rows[3]) + " click 1" + idle);
+                middle(rows[3]) + " click --delay 0 1" + idle);
     run_command("xdotool key --window " + interpreter + " shift+Left shift+Left shift+Left shift+Left" + idle);
     chosen = highlighted_pixels(interpreter);
     std::pair<int, int> end = highlight_across(chosen, rows[3]);
@@ -1059,7 +1045,7 @@ std::string pull_down(const std::string &window, const text_row &bar, const std:
                       std::vector<text_row> *items, size_t at_least)
 {
     run_command("xdotool mousemove --window " + window + " " + std::to_string((entry.first + entry.second) / 2) + " " +
-                std::to_string((bar.top + bar.bottom) / 2) + " click 1");
+                std::to_string((bar.top + bar.bottom) / 2) + " click --delay 0 1");
     const std::string menu =
         trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
     if (menu.empty())
@@ -1076,18 +1062,21 @@ std::string pull_down(const std::string &window, const text_row &bar, const std:
 
 void choose(const std::string &menu, const text_row &item)
 {
-    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); xdotool mousemove --sync $((X + 30)) $((Y + " +
-                std::to_string((item.top + item.bottom) / 2) + ")) click 1");
+    run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); timeout 20 xdotool mousemove --sync $((X + 30)) $((Y + " +
+                std::to_string((item.top + item.bottom) / 2) + ")) click --delay 0 1");
 }
 
-// A file dialog by its title: the path typed into its field, then Return.
+// A file dialog by its title: the path typed into its field, then Return. False when the dialog
+// did not show or take the focus.
 bool answer_file_dialog(const std::string &title, const std::string &path)
 {
-    const std::string dialog = trimmed(
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1"));
+    const std::string dialog = shown_window("^" + title + "$");
     if (dialog.empty())
         return false;
-    run_command("xdotool windowfocus --sync " + dialog + " type --delay 20 '" + path + "'");
+    int focused = 0;
+    run_command("timeout 20 xdotool windowfocus --sync " + dialog + " type --delay 20 '" + path + "'", &focused);
+    if (focused != 0)
+        return false;
     run_command("xdotool key --clearmodifiers Return");
     return true;
 }
@@ -1097,7 +1086,7 @@ bool answer_file_dialog(const std::string &title, const std::string &path)
 // or empty.
 std::string new_unit_editor(const std::string &navigator, const std::string &name)
 {
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     text_row bar;
     std::vector<std::pair<int, int>> entries = menu_bar_of(navigator, &bar);
     if (entries.size() != 4u)
@@ -1131,7 +1120,9 @@ TEST_F(StandaloneOnADisplay, TheEditorsFileMenuImportsAFileAndExportsTheSource)
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string editor = new_unit_editor(navigator, "gamma");
     ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
-    run_command("xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor);
+    int moved = 0;
+    run_command("timeout 20 xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor, &moved);
+    ASSERT_EQ(moved, 0) << "the editor did not move to 400,0 within 20 s";
     text_row bar;
     std::vector<text_row> items;
     std::vector<std::pair<int, int>> entries = menu_bar_of(editor, &bar);
@@ -1170,7 +1161,7 @@ enum class chosen_on { navigator, heading, unit, editor, libraries };
 // after a click on the heading's expand box; empty when they are not drawn.
 std::string outline_point(const std::string &navigator, bool open)
 {
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     outline_heading outline;
     std::vector<text_row> &rows = outline.rows;
     const size_t &heading = outline.heading, &libraries = outline.libraries;
@@ -1187,7 +1178,7 @@ std::string outline_point(const std::string &navigator, bool open)
     if (box <= 0)
         return {};
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(box - 1) + " " + std::to_string(middle) +
-                " click 1");
+                " click --delay 0 1");
     if (!screen_until(navigator, [&](const dark_map &map) { return outline(map) && libraries > heading + 1; }))
         return {};
     const text_row unit = rows[heading + 1];
@@ -1283,7 +1274,9 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             on = new_unit_editor(navigator, "gamma");
             ASSERT_FALSE(on.empty()) << "no editor on the new unit";
             EXPECT_EQ(trimmed(run_command("xdotool getwindowname " + on)), "Quendal Pravik - Program Unit Editor (GAMMA)");
-            run_command("xdotool windowmove --sync " + on + " 400 0");
+            int moved = 0;
+            run_command("timeout 20 xdotool windowmove --sync " + on + " 400 0", &moved);
+            ASSERT_EQ(moved, 0) << "the editor did not move to 400,0 within 20 s";
             rest = "200 200";
         }
         const std::string connections = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name + "'";
@@ -1322,7 +1315,7 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             const std::string question = shown_window("^Quarro$");
             ASSERT_FALSE(question.empty()) << "Quit asked nothing";
             run_command("eval $(xdotool getwindowgeometry --shell " + question + "); xdotool mousemove --window " +
-                        question + " $((WIDTH / 2 - 33)) $((HEIGHT - 32)) click 1");
+                        question + " $((WIDTH / 2 - 33)) $((HEIGHT - 32)) click --delay 0 1");
             EXPECT_TRUE(wait_for_process_end(std::stoi(qdenv.pid))) << "Yes left qdenv running";
             break;
         }
@@ -1410,8 +1403,8 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
     const std::string load = shown_window("^Load$");
     ASSERT_FALSE(load.empty()) << "File > Load showed no dialog";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(load))));
-    run_command("xdotool mousemove --window " + load + " 190 20 click 1 && xdotool type --window " + load +
-                " nosuchlibrary && xdotool mousemove --window " + load + " 196 93 click 1");
+    run_command("xdotool mousemove --window " + load + " 190 20 click --delay 0 1 && xdotool type --window " + load +
+                " nosuchlibrary && xdotool mousemove --window " + load + " 196 93 click --delay 0 1");
     const std::string alert = shown_window("^Quarro$");
     ASSERT_FALSE(alert.empty()) << "the failed load showed no alert";
     // The button is the last row of dark pixels right of the icon: its frame.
@@ -1423,7 +1416,7 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
         foot = rows.back();
         return true;
     })) << "the alert shows no button";
-    const std::string shot = folder.file("alert.png"), button = folder.file("button.png");
+    const std::string shot = folder.file("alert.png"), button = folder.file("button.pgm");
     run_command("import -window " + alert + " " + shot);
     auto read = [](const std::string &picture, const std::string &options) {
         return trimmed(run_command("tesseract " + picture + " - " + options + " 2>/dev/null"));
@@ -1431,10 +1424,10 @@ TEST_F(StandaloneOnADisplay, TheErrorAlertsButtonReadsOK)
     // Enlarged, on the alert's grey, which tesseract reads best.
     auto enlarged = [&](const std::string &crop, const std::string &out) {
         run_command("convert " + shot + crop +
-                    " -colorspace gray -filter Lanczos -resize 300% -bordercolor '#c0c0c0' -border 30 " + out);
+                    " -colorspace gray -filter Lanczos -resize 300% -bordercolor '#c0c0c0' -border 30 -depth 8 " + out);
         return out;
     };
-    EXPECT_NE(read(enlarged("", folder.file("whole.png")), "--psm 6").find("nosuchlibrary was not found"),
+    EXPECT_NE(read(enlarged("", folder.file("whole.pgm")), "--psm 6").find("nosuchlibrary was not found"),
               std::string::npos)
         << "the alert does not tell of the file";
     const std::string inside = " -crop " + std::to_string(foot.right - foot.left - 7) + "x" +
@@ -1474,18 +1467,10 @@ TEST_F(StandaloneOnADisplay, HelpHelpShowsTheWindowsTopic)
                                    << run_command("for w in $(xdotool search --onlyvisible --name .); do "
                                                   "xdotool getwindowname $w; done 2>/dev/null");
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(help))));
-        const std::string shot = folder.file("help.png");
-        std::string words;
         ASSERT_TRUE(screen_until(help, [&](const dark_map &map) { return rows_of(map, 0).size() >= 4; }))
             << "the help window shows no text";
-        run_command("import -window " + help + " " + shot + " && convert " + shot +
-                    " -colorspace gray -filter Lanczos -resize 200% " + shot);
         // The lines joined, as the file's paragraphs are.
-        for (char c : run_command("tesseract " + shot + " - --psm 6 2>/dev/null"))
-            if (c != '\n')
-                words += c;
-            else if (!words.empty() && words.back() != ' ')
-                words += ' ';
+        const std::string words = window_words(help, folder.file("help.png"));
         EXPECT_NE(words.find(m.heading), std::string::npos) << words;
         EXPECT_NE(words.find(m.words), std::string::npos) << words;
     }
@@ -1570,7 +1555,7 @@ TEST_F(StandaloneOnADisplay, TextTypedIntoANewUnitIsKeptWhenItsEditorIsClosedFro
     ASSERT_FALSE(dialog.empty()) << "no dialog asked for the name";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
     run_command("xdotool type --window " + dialog + " kept && eval $(xdotool getwindowgeometry --shell " + dialog +
-                "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click 1");
+                "); xdotool mousemove --window " + dialog + " $((WIDTH / 2 - 15)) $((HEIGHT - 28)) click --delay 0 1");
     const std::string file = folder.file("kept.qrl");
     run_command("timeout 20 sh -c 'while [ ! -s \"" + file + "\" ]; do sleep 0.05; done'");
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
@@ -1602,7 +1587,9 @@ TEST_F(StandaloneOnADisplay, TheTriggerEditorClosedFromTheFrameAsksAndStoresWhat
     const std::string words = window_words(alert, folder.file("alert.png"));
     EXPECT_NE(words.find("Apply them?"), std::string::npos) << words;
     // Yes, the first button, is the alert's default.
-    run_command("xdotool windowfocus --sync " + alert + " key Return");
+    int focused = 0;
+    run_command("timeout 20 xdotool windowfocus --sync " + alert + " key Return", &focused);
+    ASSERT_EQ(focused, 0) << "the alert did not take the focus within 20 s";
     qdenv.idle(qdenv.navigator);
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name 'Database Triggers$' 2>/dev/null"), "")
         << "the editor stayed open";
@@ -1649,19 +1636,23 @@ TEST_F(StandaloneOnADisplay, TypingIntoANewUnitShowsModifiedInTheStatusRow)
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     const std::string editor = new_unit_editor(navigator, "gamma");
     ASSERT_FALSE(editor.empty()) << "no editor on the new unit";
-    run_command("xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor);
+    int moved = 0;
+    run_command("timeout 20 xdotool windowmove --sync " + editor + " 400 0 windowraise " + editor, &moved);
+    ASSERT_EQ(moved, 0) << "the editor did not move to 400,0 within 20 s";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
-    const std::string shot = folder.file("row.png");
+    const std::string shot = folder.file("row.png"), enlarged = folder.file("row.pgm");
     const auto status_row = [&] {
         run_command("import -window " + editor + " -gravity southwest -crop 400x20+0+0 +repage " + shot +
-                    " && convert " + shot + " -colorspace gray -filter Lanczos -resize 300% " + shot);
+                    " && convert " + shot + " -colorspace gray -filter Lanczos -resize 300% -depth 8 " + enlarged);
         // tesseract may part a word at its narrow letters: the row's text without spaces
-        std::string text = trimmed(run_command("tesseract " + shot + " - --psm 6 2>/dev/null"));
+        std::string text = trimmed(run_command("tesseract " + enlarged + " - --psm 6 2>/dev/null"));
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
         return text;
     };
     EXPECT_EQ(status_row().rfind("NotModified", 0), 0u) << status_row();
-    run_command("xdotool windowfocus --sync " + editor + " type --delay 30 'abc '");
+    int focused = 0;
+    run_command("timeout 20 xdotool windowfocus --sync " + editor + " type --delay 30 'abc '", &focused);
+    ASSERT_EQ(focused, 0) << "the editor did not take the focus within 20 s";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(editor))));
     const std::string row = status_row();
     EXPECT_EQ(row.rfind("Modified", 0), 0u) << row;
@@ -1683,7 +1674,7 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
     const std::string navigator = started_navigator();
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     ASSERT_EQ(sqlite_until(database, "SELECT upper(MODNAME) FROM TOOL_MODULE", "DBTOOLS"), "DBTOOLS");
-    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click 1");
+    run_command("xdotool windowraise " + navigator + " mousemove --window " + navigator + " 200 400 click --delay 0 1");
     outline_heading outline;
     ASSERT_TRUE(screen_until(navigator, std::ref(outline))) << "the outline is not drawn";
     const int expand = expand_button(navigator, outline.rows[outline.heading]);
@@ -1712,9 +1703,9 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
     for (int next : {1, 2, 1}) {
         const size_t before = rows_of(dark_pixels(navigator), kOutline).size();
         run_command("xdotool mousemove --window " + navigator + " " + std::to_string(x - 4) + " " + std::to_string(y) +
-                    " click 1");
+                    " click --delay 0 1");
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
-        run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click 1");
+        run_command("xdotool mousemove --window " + navigator + " 14 " + std::to_string(expand) + " click --delay 0 1");
         y += next * pitch;
         ASSERT_TRUE(screen_until(navigator, [&](const dark_map &map) {
             return rows_of(map, kOutline).size() > before && (x = text_end(map, y)) > 0;
@@ -1722,7 +1713,7 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
             << "no row opened at " << y;
     }
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(x - 4) + " " + std::to_string(y) +
-                " click 1");
+                " click --delay 0 1");
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
     const std::string library = std::to_string(x - 4) + " " + std::to_string(y);
     // Navigator: Create, Delete, Duplicate, List, -, three compiles, -, five library commands,
@@ -1734,8 +1725,8 @@ TEST_F(StandaloneOnADisplay, AccessRightsOnAStoredLibraryGrantsItToTheNameTyped)
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(access))));
     // The name field right of "Name:", Add beside it, OK at the top right.
     run_command("xdotool mousemove --window " + access + " 195 180 click 1 type 'scott'");
-    run_command("xdotool mousemove --window " + access + " 360 180 click 1");
-    run_command("xdotool mousemove --window " + access + " 360 24 click 1");
+    run_command("xdotool mousemove --window " + access + " 360 180 click --delay 0 1");
+    run_command("xdotool mousemove --window " + access + " 360 24 click --delay 0 1");
     EXPECT_EQ(sqlite_until(database, "SELECT upper(GRANTEE) FROM TOOL_ACCESS", "SCOTT"), "SCOTT");
 }
 
@@ -1758,7 +1749,7 @@ TEST_F(StandaloneOnADisplay, QuitAsksToSaveAChangedLibrary)
     // Yes is the alert's first button, left of the middle; No the second, right of it.
     const auto click = [](const std::string &alert, answer a) {
         run_command("eval $(xdotool getwindowgeometry --shell " + alert + "); xdotool mousemove --window " + alert +
-                    (a == yes ? " $((WIDTH / 2 - 33))" : " $((WIDTH / 2 + 31))") + " $((HEIGHT - 32)) click 1");
+                    (a == yes ? " $((WIDTH / 2 - 33))" : " $((WIDTH / 2 + 31))") + " $((HEIGHT - 32)) click --delay 0 1");
     };
     const auto running = [](const std::string &pid) {
         return trimmed(run_command("kill -0 " + pid + " 2>/dev/null && echo running")) == "running";
@@ -1786,7 +1777,7 @@ TEST_F(StandaloneOnADisplay, QuitAsksToSaveAChangedLibrary)
             EXPECT_TRUE(running(qdenv.pid)) << "No ended qdenv";
             continue;
         }
-        const std::string save = shown_window("^Quarro$");
+        const std::string save = shown_window("^Quarro$", end);
         ASSERT_FALSE(save.empty()) << "nothing asked to save the library";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(save))));
         const std::string words = window_words(save, folder.file("save.png"));
