@@ -60,13 +60,15 @@ uint32_t check_new_name(ca_context *context, const char *name)
         return fail(context, SCAF_ERR_NULL_NAME);
     if (!*name)
         return fail(context, SCAF_ERR_EMPTY_NAME);
-    struct stat st;
-    if (lstat(name, &st) == 0)
-        return fail(context, S_ISDIR(st.st_mode) ? SCAF_ERR_PATH : SCAF_ERR_OPEN);
-    if (errno == ENOTDIR)
-        return fail(context, SCAF_ERR_PATH);
-    if (errno != ENOENT)
-        return fail(context, SCAF_ERR_OPEN);
+    if (!scafzfound(name)) {
+        struct stat st;
+        if (lstat(name, &st) == 0)
+            return fail(context, S_ISDIR(st.st_mode) ? SCAF_ERR_PATH : SCAF_ERR_OPEN);
+        if (errno == ENOTDIR)
+            return fail(context, SCAF_ERR_PATH);
+        if (errno != ENOENT)
+            return fail(context, SCAF_ERR_OPEN);
+    }
     const char *slash = std::strrchr(name, '/');
     const std::string directory = slash ? std::string(name, slash == name ? 1 : size_t(slash - name)) : ".";
     if (access(directory.c_str(), W_OK | X_OK) != 0) {

@@ -173,11 +173,11 @@ bool is_watched(const char *dir, const char *stem)
 
 namespace {
 
-// The process number, asked of the system once: a run names its files and settles its folders
-// with it many times, each asking a system call. A forked child asks again.
 std::atomic<pid_t> g_pid{0};
 
-pid_t own_pid()
+}  // namespace
+
+pid_t scab_own_pid()
 {
     static const bool forks_forget = pthread_atfork(nullptr, nullptr, [] { g_pid.store(0); }) == 0;
     if (!forks_forget)
@@ -190,11 +190,9 @@ pid_t own_pid()
     return pid;
 }
 
-}  // namespace
-
 void scab_leftover_stem(const char *tag, char *out, unsigned size)
 {
-    std::snprintf(out, size, "%s%ld.", tag, static_cast<long>(own_pid()));
+    std::snprintf(out, size, "%s%ld.", tag, static_cast<long>(scab_own_pid()));
 }
 
 void scab_random_letters(char *out, unsigned count)
@@ -244,7 +242,7 @@ int sweep_tags(const char *folder, const char *const *tags, int count)
         long pid = 0;
         for (int i = 0; i < count && !pid; ++i)
             pid = owner_of(name, tags[i]);
-        if (!pid || pid == own_pid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (!pid || pid == scab_own_pid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             return;
         struct stat st{};
         if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid()) {

@@ -80,6 +80,9 @@ char *scafzname(ca_context *context, ca_page_pool *pool, const char *prefix);
 // already held, and scafzname never hands out a held name.
 int scafzreserve(const char *name);
 void scafzunreserve(const char *name);
+// True, once, for the name scafzname has just handed out on this thread with no entry of it
+// on the disk: the new view's open takes that look as its own.
+int scafzfound(const char *name);
 void scafzfill(char *destination, uint16_t divisor, uint16_t value);
 char scafzdigit(uint16_t value);
 ca_open_file *scafoopen(ca_context *context, const char *name, uint32_t mode);

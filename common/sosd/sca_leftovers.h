@@ -3,6 +3,8 @@
 // process's own; a later run's sweep removes those of processes that no longer exist.
 #pragma once
 
+#include <sys/types.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -15,6 +17,9 @@ extern "C" {
 #define SCAB_TAG_PAGE_FILE "quendal-vm."
 #define SCAB_TAG_OUTPUT ".quendal-out."
 
+// The process number, asked of the system once: a run names its files and settles its folders
+// with it many times, each asking a system call. A forked child asks again.
+pid_t scab_own_pid(void);
 // The name start of this process's files of the tag: "<tag><pid>.".
 void scab_leftover_stem(const char *tag, char *out, unsigned size);
 // Puts count letters and digits drawn at random into out, a NUL after them: the part of a

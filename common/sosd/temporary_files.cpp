@@ -7,6 +7,7 @@
 #include "sosd/sca_fview.h"
 #include "sosd/sca_env.h"
 #include "sosd/sca_file.h"
+#include "sosd/sca_leftovers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -72,6 +73,11 @@ std::set<std::string> &reserved_names()
     return names;
 }
 
+// The name scafzname last found free on this thread, no entry of the name at all: the open
+// of its view that follows at once need not look again. A file made under the name since is
+// still refused when the view makes its file, which creates it only if it is new.
+thread_local std::string found_free;
+
 bool is_reserved(const char *name)
 {
     std::lock_guard<std::mutex> lock(reserved_mutex);
@@ -79,6 +85,14 @@ bool is_reserved(const char *name)
 }
 
 }  // namespace
+
+int scafzfound(const char *name)
+{
+    if (!name || found_free.empty() || found_free != name)
+        return 0;
+    found_free.clear();
+    return 1;
+}
 
 int scafzreserve(const char *name)
 {
@@ -137,14 +151,23 @@ char *scafzname(ca_context *context, ca_page_pool *pool, const char *prefix)
     auto *name = static_cast<char *>(context->allocate(context, n + 9));
     if (!name)
         return nullptr;
-    auto pid = static_cast<uint16_t>(getpid() & 0xffff);
+    auto pid = static_cast<uint16_t>(scab_own_pid() & 0xffff);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::memcpy(name, prefix, n);
         scafzfill(name + n, 100, pool->name_counter);
         pool->name_counter = static_cast<uint16_t>((pool->name_counter + 1) % 1000);
         scafzfill(name + n + 3, 10000, pid);
-        if (!scabfexist(context, name) && !is_reserved(name))
+        // No entry of the name (not even a link) is the usual answer and says no file as
+        // well; anything there is asked whether it is a file, as the test of a name is.
+        struct stat st;
+        const bool nothing = lstat(name, &st) != 0 && errno == ENOENT;
+        if ((nothing || !scabfexist(context, name)) && !is_reserved(name)) {
+            if (nothing)
+                found_free = name;
+            else
+                found_free.clear();
             return name;
+        }
     }
     context->free(context, name);
     return nullptr;
