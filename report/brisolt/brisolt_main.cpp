@@ -4,7 +4,6 @@
 // behind its runs not in batch, and the report client services behind its server runs
 // (RUN_REPORT, SERVER=).
 #include <cstdlib>
-#include <malloc.h>
 
 #include "bridge.h"
 #include "langsupport.h"
@@ -17,10 +16,6 @@
 
 int main(int argc, char **argv)
 {
-    // The heap grows a megabyte at a time: a short run's heap reaches some two megabytes, and
-    // the C library's default steps of 128 KB took a system call each, with the top handed
-    // back and asked for again between them. Pages the run never touches cost nothing.
-    mallopt(M_TOP_PAD, 1 << 20);
     ls_settle_home();
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
                                               prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
