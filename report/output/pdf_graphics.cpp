@@ -123,7 +123,16 @@ uint32_t pdf_set_units(pdf_writer *w, uint32_t units_per_inch, int flip, int32_t
 
 int32_t pdf_map_length(const pdf_writer *w, int32_t length)
 {
-    return pdf_scale_units(length, static_cast<int32_t>(w->gs.units_per_inch), 8192);
+    // The drawing's 8192 units an inch are a power of two: below 4096 units an inch the
+    // product stays far under the scaled divide's range, and its quotient rounded half away
+    // from zero is a shift, as that divide rounds it.
+    const uint32_t per_inch = w->gs.units_per_inch;
+    if (per_inch < 4096) {
+        const uint64_t product = uint64_t(length < 0 ? 0u - uint32_t(length) : uint32_t(length)) * per_inch;
+        const int32_t v = static_cast<int32_t>((product + 4096) >> 13);
+        return length < 0 ? -v : v;
+    }
+    return pdf_scale_units(length, static_cast<int32_t>(per_inch), 8192);
 }
 
 int32_t pdf_map_x(const pdf_writer *w, int32_t x)

@@ -2,6 +2,7 @@
 // the operators of the graphics state and the numbering of objects are checked byte by byte.
 #include "pdf_internal.h"
 
+#include "hasquel.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -696,6 +697,28 @@ TEST_F(PdfWriter, NumbersAreWrittenAsPrintfWritesThem)
             }
     }
     EXPECT_EQ(written(), expected);
+    pdf_end_page(w);
+    finish();
+}
+
+// A drawing length maps to writer units as the scaled divide rounds its quotient, half away
+// from zero, at units an inch on both sides of the shift's bound and for the extreme lengths.
+TEST_F(PdfWriter, LengthsMapAsTheScaledDivideRoundsThem)
+{
+    begin("lengths.pdf");
+    page();
+    const int32_t extremes[] = {0, 1, -1, 4095, 4096, -4096, 12288, -12288, 2147483647, -2147483647 - 1};
+    for (uint32_t units : {1u, 72u, 600u, 1800u, 4095u, 4096u, 8192u}) {
+        pdf_set_units(w, units, 1, kLetter.height);
+        std::vector<int32_t> lengths(std::begin(extremes), std::end(extremes));
+        for (int32_t v = -200000; v <= 200000; v += 97)
+            lengths.push_back(v);
+        for (int32_t v : lengths) {
+            int32_t expected = 0;
+            vgunsc(v, int32_t(units), 8192, 0, &expected);
+            ASSERT_EQ(pdf_map_length(w, v), expected) << v << " at " << units << " an inch";
+        }
+    }
     pdf_end_page(w);
     finish();
 }
