@@ -222,41 +222,43 @@ int32_t text_x(ut_context *tk, int32_t column, const std::string &text, const in
     return column == 0 ? rights[0] - text_width(tk, text) : lefts[column];
 }
 
-// The number, name and status texts of one job row, as the job pane shows them. A status
-// text depends only on the job's state and progress: a job in the same ones as `like` shows
-// `like_status`, the text already made for that job.
-void row_texts(server_state *state, int32_t row, std::string texts[3], const server_job *like = nullptr,
-               const std::string *like_status = nullptr)
-{
-    const server_job *job = srv_line_job(state, row);
-    // The row's number as "%d" writes it; every refresh writes each shown row's number again.
-    texts[0] = row == 0 && state->sync_job_running ? "S" : std::to_string(row + (state->sync_job_running ? 0 : 1));
-    texts[1] = job ? job->name : "";
-    if (job && like && job->state == like->state && job->progress == like->progress)
-        texts[2] = *like_status;
-    else
-        texts[2] = job ? srv_status_text(*job) : "";
-}
-
 // What each row the pane's last geometry has room for shows: selection and texts, read into
 // `keys`, whose rows and strings keep the room they had: every change of the jobs and every
-// paint reads them again.
+// paint reads them again. A row's number and status texts are made again only when the number
+// or the job's state and progress they were made from changed; its name is copied each time,
+// as another job may have come to the row.
 void row_keys(server_state *state, std::vector<srv_row_key> &keys)
 {
     srv_status_window *ui = shown(state);
     const int32_t lines = srv_line_count(state);
+    const bool sync = state->sync_job_running;
     size_t shown_rows = 0;
-    // A queue's rows mostly wait alike: each row takes the status text of the row above when
-    // its job's state and progress are the same.
-    const server_job *above = nullptr;
     for (int32_t row = 0, top = ui->first_row; row < lines && top < ui->job_bottom;
          ++row, top += ui->row_height, ++shown_rows) {
         if (keys.size() == shown_rows)
             keys.emplace_back();
         srv_row_key &key = keys[shown_rows];
+        // A queue's rows mostly wait alike: a row whose job's state and progress are those of
+        // the row above takes that row's status text.
+        const srv_row_key *above = shown_rows > 0 ? &keys[shown_rows - 1] : nullptr;
         key.selected = row == state->window.selected;
-        row_texts(state, row, key.texts, above, above ? &keys[shown_rows - 1].texts[2] : nullptr);
-        above = srv_line_job(state, row);
+        const int32_t number = row == 0 && sync ? 0 : row + (sync ? 0 : 1);
+        if (key.number != number) {
+            key.texts[0] = number == 0 ? "S" : std::to_string(number);
+            key.number = number;
+        }
+        const server_job *job = srv_line_job(state, row);
+        key.texts[1] = job ? job->name : "";
+        const int32_t job_state = job ? job->state : srv_row_key::kNoJob;
+        const int32_t progress = job ? job->progress : srv_row_key::kNoJob;
+        if (key.state != job_state || key.progress != progress) {
+            if (above && above->state == job_state && above->progress == progress)
+                key.texts[2] = above->texts[2];
+            else
+                key.texts[2] = job ? srv_status_text(*job) : "";
+            key.state = job_state;
+            key.progress = progress;
+        }
     }
     keys.resize(shown_rows);
 }

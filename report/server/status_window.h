@@ -25,6 +25,11 @@ enum : int32_t {
 struct srv_row_key {
     bool selected = false;
     std::string texts[3];
+    // What the number and status texts were made from: the number shown (0 for "S") and the
+    // job's state and progress (kNoJob for an empty row). A refresh makes a text again only
+    // when these differ.
+    static constexpr int32_t kNoJob = INT32_MIN;
+    int32_t number = -1, state = kNoJob, progress = kNoJob;
     bool operator==(const srv_row_key &other) const
     {
         return selected == other.selected && texts[0] == other.texts[0] && texts[1] == other.texts[1] &&

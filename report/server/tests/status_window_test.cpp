@@ -283,6 +283,7 @@ TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
         {"the synchronous job's progress", [](server_state &s) { s.sync_job.progress = 7; }, 0, 0, 2},
         {"b's name", [](server_state &s) { s.queue[1]->name = "renamed"; }, 2, 2, 1},
         {"b is selected", [](server_state &s) { s.window.selected = 2; }, 2, 2, -1},
+        {"the synchronous job ends", [](server_state &s) { s.sync_job_running = false; }, 0, 2, -1},
     };
     for (const change &c : changes) {
         c.make(state);
@@ -302,6 +303,9 @@ TEST_F(StatusWindowOnScreen, AChangeOfTheJobsRepaintsOnlyTheRowsThatDiffer)
         }
         drain();
         const std::vector<uint32_t> refreshed = window_pixels();
+        // The whole repaint reads its rows anew, not from what the refreshes kept: no row
+        // shows a text from before the change.
+        ui->rows_now.clear();
         uivwad(ui->toolkit, ui->client, nullptr);
         drain();
         EXPECT_EQ(window_pixels(), refreshed) << c.what;
