@@ -6,7 +6,6 @@
 #include "message_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -136,33 +135,6 @@ static size_t resolve_text(char *bytes, size_t &at, bool &high)
     return out;
 }
 
-// Each number above its place, in number order and equal numbers in file order: a stable
-// radix sort, eleven bits of the numbers a pass, as many passes as the largest number needs
-// (a file out of order is most often out of it throughout, in blocks by subject).
-static std::vector<uint64_t> sorted_places(const std::vector<uint32_t> &numbers)
-{
-    std::vector<uint64_t> order(numbers.size()), other(numbers.size());
-    uint32_t largest = 0;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        order[i] = uint64_t(numbers[i]) << 32 | i;
-        largest = std::max(largest, numbers[i]);
-    }
-    constexpr unsigned bits = 11;
-    constexpr uint64_t digit = (1u << bits) - 1;
-    for (unsigned shift = 32; shift < 64 && (uint64_t(largest) << 32 >> shift) != 0; shift += bits) {
-        std::array<uint32_t, digit + 1> starts{};
-        for (uint64_t key : order)
-            ++starts[key >> shift & digit];
-        uint32_t sum = 0;
-        for (uint32_t &start : starts)
-            sum += std::exchange(start, sum);
-        for (uint64_t key : order)
-            other[starts[key >> shift & digit]++] = key;
-        order.swap(other);
-    }
-    return order;
-}
-
 size_t read_messages(std::string_view data, message_texts &texts)
 {
     // The texts are read where they stand in a copy of the file's bytes, in the file's order,
@@ -223,8 +195,11 @@ size_t read_messages(std::string_view data, message_texts &texts)
         texts = std::move(read);
         return bad;
     }
-    // Each text's number above its place in the file, in order: equal numbers stay in file order.
-    std::vector<uint64_t> order = sorted_places(read.numbers);
+    // Each text's number above its place in the file, sorted: equal numbers stay in file order.
+    std::vector<uint64_t> order(read.numbers.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint64_t(read.numbers[i]) << 32 | i;
+    std::sort(order.begin(), order.end());
     auto place = [](uint64_t key) { return size_t(key & 0xFFFFFFFFu); };
     // A number given again makes its later line bad (every line read is before a bad one); the
     // lines before the first such line stay.
