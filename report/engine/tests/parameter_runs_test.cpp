@@ -330,7 +330,12 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
 std::string run_with_pay_formula(const std::string &folder, const std::string &name, const std::string &body,
                                  int *status, const std::string &prefix = "")
 {
-    EXPECT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    // Without its database the run would only fail later and say less.
+    if (std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()) != 0) {
+        ADD_FAILURE() << "scripts/demo-db did not make " << folder << "/demo.db";
+        *status = -1;
+        return "";
+    }
     std::string text = slurp(kSource + "/samples/demo.rex");
     replace_once(text, "  return :salary + nvl(:bonus, 0);", body);
     std::ofstream(folder + "/" + name + ".rex") << text;
