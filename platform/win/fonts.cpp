@@ -151,16 +151,17 @@ std::string folder()
 }
 
 // The program's name as fontconfig takes it (a configuration may match on it). The program's
-// file stays where it is for the process, so it is read once.
+// file stays where it is for the process, so it is read once, and kept while the process ends:
+// the exit handler names the kept answers' file with it.
 const std::string &program_name()
 {
-    static const std::string name = [] {
+    static const std::string *name = [] {
         char exe[4096];
         const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
         const std::string path = length > 0 ? std::string(exe, size_t(length)) : "";
-        return path.substr(path.rfind('/') + 1);
+        return new std::string(path.substr(path.rfind('/') + 1));
     }();
-    return name;
+    return *name;
 }
 
 // Each program keeps its own answers, so that programs run in turn do not undo each other's.

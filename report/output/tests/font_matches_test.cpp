@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -56,14 +57,14 @@ struct FontFolder {
     }
     // Runs the sample report to PDF with the cache folder named; whether the run read the font
     // configuration, and the words of its pages with their boxes.
-    bool run(const std::string &cache, std::string *pages)
+    bool run(const std::string &cache, std::string *pages, const std::string &program = BRISOLT)
     {
         const std::string trace = dir + "/strace.txt", out = dir + "/out.pdf";
         fs::remove(out);
         int status = -1;
         run_command("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 XDG_CACHE_HOME='" + cache + "' FONTCONFIG_FILE='" +
                         config + "' LANG=" + language + " TMPDIR='" + dir + "' strace -f -qq -e trace=open,openat -o '" +
-                        trace + "' '" + std::string(BRISOLT) + "' report='" + kSource +
+                        trace + "' '" + program + "' report='" + kSource +
                         "/samples/demo.rex' userid=scott/tiger@demo.db destype=file desname=out.pdf desformat=PDF"
                         " batch=yes paramform=no >/dev/null 2>&1",
                     &status);
@@ -112,6 +113,35 @@ TEST(FontMatches, WhatCouldChangeAnAnswerMakesTheRunReadTheConfigurationAgain)
         c.change(f, cache);
         EXPECT_EQ(f.run(cache, &pages), c.reads) << c.name;
     }
+}
+
+// The kept answers are written as the program ends, under the program's own name however long
+// it is.
+TEST(FontMatches, AProgramUnderALongNameKeepsItsAnswersUnderThatName)
+{
+    FontFolder f;
+    // The home the build's runner finds at or above its folder, given to the copy as an installed
+    // program's share folder.
+    fs::path above = fs::path(BRISOLT).parent_path();
+    while (above.has_relative_path() && !fs::is_directory(above / "share/quendal/msg"))
+        above = above.parent_path();
+    const std::string build_home = (above / "share/quendal").string();
+    ASSERT_TRUE(fs::is_directory(build_home + "/msg")) << BRISOLT;
+    const std::string name = "brisolt-for-the-accounts-office";
+    fs::create_directories(f.dir + "/home/bin");
+    fs::create_directories(f.dir + "/home/share");
+    fs::create_directory_symlink(build_home, f.dir + "/home/share/quendal");
+    fs::copy_file(BRISOLT, f.dir + "/home/bin/" + name);
+    fs::permissions(f.dir + "/home/bin/" + name, fs::perms::owner_all);
+    const std::string cache = f.dir + "/cache";
+    std::string first, second;
+    EXPECT_TRUE(f.run(cache, &first, f.dir + "/home/bin/" + name));
+    std::vector<std::string> kept;
+    for (const auto &entry : fs::directory_iterator(cache + "/quendal"))
+        kept.push_back(entry.path().filename().string());
+    EXPECT_EQ(kept, std::vector<std::string>{"font-matches-" + name});
+    EXPECT_FALSE(f.run(cache, &second, f.dir + "/home/bin/" + name));
+    EXPECT_EQ(first, second);
 }
 
 // A configuration that gives the report's face another font is seen by the run after the
