@@ -169,7 +169,6 @@ constexpr int index_of(int32_t code)
     return -1;
 }
 
-
 // Calls `take` with each piece of a text between separators, its blanks trimmed, empty pieces
 // left out. The pieces are views into the text.
 template <typename Take> constexpr void for_each_piece(std::string_view text, char by, const Take &take)
@@ -239,7 +238,7 @@ template <typename Put> constexpr uint32_t lay_out(const Entry *entries, size_t 
 constexpr size_t kNewestCount = sizeof kTables / sizeof kTables[0];
 constexpr size_t kOlderCount = sizeof kOlder / sizeof kOlder[0];
 constexpr size_t kDescriptorCount = kNewestCount + kOlderCount;
-constexpr size_t kMostColumns = 64;
+constexpr size_t kMostColumns = 64;  // of one table: a table of more does not compile
 
 // The column entries of built-in descriptor `d`, each handed to `take`. An older version's
 // are the newest version's without its dropped columns, its `sb2` columns signed 16-bit, in
@@ -275,7 +274,7 @@ constexpr size_t field_count()
 }
 constexpr size_t kFieldCount = field_count();
 
-// Every descriptor's entries in turn, with where each descriptor's start.
+// Every descriptor's entries in turn, with where each descriptor's entries start.
 struct Entries {
     Entry entries[kFieldCount]{};
     size_t first[kDescriptorCount + 1]{};
