@@ -151,18 +151,16 @@ std::string folder()
 }
 
 // The program's name as fontconfig takes it (a configuration may match on it). The program's
-// file stays where it is for the process, so it is read once. The name is never destroyed:
-// the answers are kept under it at the process's exit, which may come after the end of a
-// static first read after that exit step was registered.
+// file stays where it is for the process, so it is read once.
 const std::string &program_name()
 {
-    static const std::string *const name = new std::string([] {
+    static const std::string name = [] {
         char exe[4096];
         const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
         const std::string path = length > 0 ? std::string(exe, size_t(length)) : "";
         return path.substr(path.rfind('/') + 1);
-    }());
-    return *name;
+    }();
+    return name;
 }
 
 // Each program keeps its own answers, so that programs run in turn do not undo each other's.

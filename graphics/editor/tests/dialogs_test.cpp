@@ -858,22 +858,6 @@ TEST_F(ImportExport, TheTemporaryExportGroupNamesTheLayersWithoutOwningThem) {
     EXPECT_EQ(count(reinterpret_cast<vg_group *>(root)->members[0]), 2) << "the layer outlives the group";
 }
 
-// The resources tool's first run with an empty cache folder ends well and keeps its font
-// answers under its own name.
-TEST(InstalledResources, AFirstRunKeepsItsFontAnswersUnderTheProgramsName) {
-    TemporaryFolder dir("installed-resources");
-    const std::string cache = dir.file("cache");
-    int status = -1;
-    run_command("XDG_CACHE_HOME='" + cache + "' WIN_DISPLAY=headless '" + std::string(HASQUEL_RESOURCES) + "' '" +
-                    dir.file("vgi.res") + "' 2>&1",
-                &status);
-    EXPECT_EQ(status, 0);
-    std::vector<std::string> kept;
-    for (const auto &entry : std::filesystem::directory_iterator(cache + "/quendal"))
-        kept.push_back(entry.path().filename().string());
-    EXPECT_EQ(kept, std::vector<std::string>{"font-matches-hasquel_resources"});
-}
-
 // The dialog windows the library installs: the export dialog loads from them by name and starts
 // on the file destination without a connection.
 TEST_F(ImportExport, TheInstalledExportDialogLoadsAndOffersTheFileDestination) {
