@@ -9,8 +9,9 @@
 //
 // Row records are laid out here rather than in the object structs: each column takes the
 // next offset aligned to its own size, so a row record is what the store reads and writes
-// and the objects stay free to hold handles. Descriptors are built once, on first use, and
-// never change afterwards.
+// and the objects stay free to hold handles. The built-in descriptors, older versions too, are
+// laid out when the program is compiled; a table with further columns is laid out the first
+// time a run asks for it. None changes afterwards.
 #include <strings.h>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ struct TableText {
 };
 
 // Newest version of every table, in column order.
-const TableText kTables[] = {
+constexpr TableText kTables[] = {
     {"GUQ2_DISPLAY_TAG",
      "ITEMID UB4, CM_TEXT TEXT, CM_FILL TEXT, CM_BORD TEXT, PENWID SB4, ADD_FLAGS UB4, TEXTPAT UB2, TEXTFORE UB2, TEXTBACK UB2, LINEPAT UB2, LINEFORE UB2, LINEBACK UB2, FILLPAT UB2, FILLFORE UB2, FILLBACK UB2, FONTFACE UB2, FONTSIZE UB2, FONTSTYLE UB2, FONTWEIGHT UB2, CHARSET UB2, CHARWIDTH UB2, BASELINE UB2, KERNING UB2, DASHSTYLE UB2, CAPSTYLE UB2, JOINSTYLE UB2"},
     {"TOOL_COMMENT",
@@ -97,23 +98,80 @@ struct TypeName {
     uint32_t code;
     uint32_t size;
 };
-const TypeName kTypes[] = {
+constexpr TypeName kTypes[] = {
     {"UB1", rosTYPE_UB1, 1}, {"UB2", rosTYPE_UB2, 2}, {"UB4", rosTYPE_UB4, 4},
     {"SB2", rosTYPE_SB2, 2}, {"SB4", rosTYPE_SB4, 4}, {"TEXT", rosTYPE_TEXTP, sizeof(void *)},
     {"BINARY", rosTYPE_BINARYP, sizeof(void *)}, {"VARCHAR", rosTYPE_VARCHARP, sizeof(void *)},
     {"BLONG", rosTYPE_LFID, 4}, {"TLONG", rosTYPE_TFID, 4}, {"ZQNDATE", rosTYPE_ZQNDATE, 7},
 };
 
-struct Built {
-    std::vector<std::string> names;  // owns the column names the descriptor points at
-    std::vector<rosFldD> fields;
-    rosStrcD descriptor{};
+// An older version of a table: the newest version's columns without `drop`, with `sb2`
+// columns signed 16-bit, and (when given) the whole column order of `order`.
+struct OlderVersion {
+    int32_t kind;
+    const char *tag;
+    const char *drop;
+    const char *sb2;
+    const char *order;
 };
 
+constexpr OlderVersion kOlder[] = {
+    {DEFK_DISPLAY_TAG, "25", "ADD_FLAGS", "", nullptr},
+    {DEFK_ELEMENT, "11", "RELOPLST", "", nullptr},
+    {DEFK_ELEMENT, "10", "ODATA_TYPE RELOPLST", "", nullptr},
+    {DEFK_GROUP, "sb2", "", "QLF_ARG GLF_ARG RLF_ARG", nullptr},
+    {DEFK_COLUMN, "34b", "", "", "ITEMID NAME TAG DISP_ORDER GROUP_ID SOURCE SOURCE_ID COMPUTE_ID PROD_ORDER RESET_ID "
+     "NULL_VALUE INPUT_MASK OPERATOR DATA_TYPE FILE_TYPE WIDTH FLAGS PRECISION SCALE X Y WD HT DFLT_LBL DFLT_WID "
+     "DFLT_HGT DEREF_ID ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE"},
+    {DEFK_COLUMN, "33", "REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "28", "PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "27", "DFLT_HGT PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "26", "DFLT_HGT ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
+    {DEFK_COLUMN, "25", "DFLT_HGT DEREF_ID ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE",
+     "", "34b"},
+    {DEFK_BOILERPLATE, "32", "BIDI_DIR", "", nullptr},
+    {DEFK_BOILERPLATE, "30", "BIDI_DIR OLE_LFID OLE_LEN", "", nullptr},
+    {DEFK_TEXT_SEGMENT, "3", "SEG_TEXT", "", nullptr},
+    {DEFK_FRAME, "old", "BIDI_DIR", "", nullptr},
+    {DEFK_FIELD, "old", "BIDI_DIR", "", nullptr},
+    {DEFK_BUTTON, "old", "BIDI_DIR", "", nullptr},
+    {DEFK_LAYOUT, "47", "BIDI_DIR", "", nullptr},
+    {DEFK_LAYOUT, "45", "BIDI_DIR NEXTLISTID IDROLESLIST", "", nullptr},
+    {DEFK_LAYOUT, "42", "BIDI_DIR NEXTLISTID IDROLESLIST INTERN_VER INTERN_VER2 APPLSTATE", "", nullptr},
+    {DEFK_DATA_MODEL, "13", "DECURREF_ID", "", nullptr},
+    {DEFK_PARAM_FORM, "25", "PAGE_TOT DFLT_TITLE DFLT_HINT DFLT_STATUS", "", nullptr},
+    {DEFDB_LISTS, "3", "POSITION", "", nullptr},
+    {DEFK_MODULE, "tcs", "", "", "TCS_VER PRODUCT MODTYPE OWNER MODNAME MODID NEXT_ITEMID CREATOR CREATE_DATE "
+     "CREATE_VER MODIFIER MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER"},
+    {DEFK_MODULE, "trial", "PRODUCT MODTYPE OWNER MODNAME MODID NEXT_ITEMID CREATOR CREATE_DATE CREATE_VER MODIFIER "
+     "MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER", "", "tcs"},
+};
+
+// Whether the name is one of the words (one blank apart), read in place.
+constexpr bool listed(const char *words, std::string_view name)
+{
+    for (std::string_view rest = words ? words : ""; !rest.empty();) {
+        const size_t end = std::min(rest.find(' '), rest.size());
+        if (end && rest.substr(0, end) == name) return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+}
+
+// Kinds 1 to 21 sit at index kind - 1, the button at 21 and the strings at 22; side tables
+// 100 to 103 follow them.
+constexpr int index_of(int32_t code)
+{
+    if (code >= 1 && code <= 21) return code - 1;
+    if (code == DEFK_BUTTON) return 21;
+    if (code == DEFK_STRINGS) return 22;
+    if (code >= DEFDB_BODY_LOCATION && code <= DEFDB_LISTS) return 23 + (code - DEFDB_BODY_LOCATION);
+    return -1;
+}
+
 // Calls `take` with each piece of a text between separators, its blanks trimmed, empty pieces
-// left out. The pieces are views into the text: the descriptors are made from constant texts,
-// and only the column names a descriptor keeps are copied.
-template <typename Take> void for_each_piece(std::string_view text, char by, const Take &take)
+// left out. The pieces are views into the text.
+template <typename Take> constexpr void for_each_piece(std::string_view text, char by, const Take &take)
 {
     size_t at = 0;
     while (at <= text.size()) {
@@ -126,88 +184,195 @@ template <typename Take> void for_each_piece(std::string_view text, char by, con
     }
 }
 
-std::vector<std::string_view> split(std::string_view text, char by)
-{
-    std::vector<std::string_view> out;
-    for_each_piece(text, by, [&](std::string_view piece) { out.push_back(piece); });
-    return out;
-}
+// One column entry of a table's text: its name, its type and a binary's length column (a
+// word the entry lacks is empty).
+struct Entry {
+    std::string_view name, type, length;
+};
 
-// The first three words of a column entry (name, type, a binary's length column); a word
-// the entry lacks is empty.
-std::array<std::string_view, 3> entry_words(std::string_view entry)
+constexpr Entry entry_of(std::string_view entry)
 {
-    std::array<std::string_view, 3> words{};
+    std::string_view words[3]{};
     size_t n = 0;
-    for (size_t at = 0; n < words.size() && at < entry.size();) {
+    for (size_t at = 0; n < 3 && at < entry.size();) {
         at = entry.find_first_not_of(' ', at);
         if (at == std::string_view::npos) break;
         size_t end = std::min(entry.find(' ', at), entry.size());
         words[n++] = entry.substr(at, end - at);
         at = end;
     }
-    return words;
+    return {words[0], words[1], words[2]};
 }
 
-// The descriptor of a table's column text, in one pass over its entries.
-void build(const TableText &t, Built &b)
+// The fields of a record holding the entries in order, each handed to `put` with its place
+// (its name left to the caller); the record's size. Each column takes the next offset aligned
+// to its own size, and a binary's length column is the last of its name.
+template <typename Put> constexpr uint32_t lay_out(const Entry *entries, size_t count, const Put &put)
 {
-    const std::string_view text = t.columns;
-    // The fields point at the names, so the names have their room first: one an entry at most.
-    const size_t most = size_t(std::count(text.begin(), text.end(), ',')) + 1;
-    b.names.reserve(most);
-    b.fields.reserve(most);
-    std::vector<std::pair<size_t, std::string_view>> lengths;  // a binary's field and length column
     uint32_t offset = 0, widest = 1;
-    for_each_piece(text, ',', [&](std::string_view entry) {
-        const std::array<std::string_view, 3> c = entry_words(entry);
+    for (size_t i = 0; i < count; ++i) {
         const TypeName *type = nullptr;
         for (const TypeName &k : kTypes)
-            if (c[1] == k.name) {
+            if (entries[i].type == k.name) {
                 type = &k;
                 break;
             }
         uint32_t align = type->code == rosTYPE_ZQNDATE ? 1 : type->size;
         offset = (offset + align - 1) / align * align;
         rosFldD f{};
-        f.fdnameP = b.names.emplace_back(c[0]).c_str();
         f.fdoffs = (int32_t)offset;
         f.fdtype = type->code;
         if (type->code == rosTYPE_ZQNDATE) f.fdmaxl = 7;
-        if (type->code == rosTYPE_BINARYP) lengths.emplace_back(b.fields.size(), c[2]);
-        b.fields.push_back(f);
+        if (type->code == rosTYPE_BINARYP)
+            for (size_t j = 0; j < count; ++j)
+                if (entries[j].name == entries[i].length) f.fdmaxl = (uint32_t)j;
+        put(i, f);
         offset += type->size;
         if (align > widest) widest = align;
-    });
-    // A binary's length column is the last of its name.
-    for (const auto &[field, length] : lengths)
-        for (size_t i = 0; i < b.names.size(); ++i)
-            if (b.names[i] == length) b.fields[field].fdmaxl = (uint32_t)i;
-    b.descriptor.sdnameP = t.name;
-    b.descriptor.sdnflds = (uint16_t)b.fields.size();
-    b.descriptor.sdnbytes = (offset + widest - 1) / widest * widest;
-    b.descriptor.sdfldsP = b.fields.data();
+    }
+    return (offset + widest - 1) / widest * widest;
 }
 
-const std::vector<Built> &tables()
+// The built-in descriptors: every table's newest version (by index_of), then each older
+// version of kOlder in its order.
+constexpr size_t kNewestCount = sizeof kTables / sizeof kTables[0];
+constexpr size_t kOlderCount = sizeof kOlder / sizeof kOlder[0];
+constexpr size_t kDescriptorCount = kNewestCount + kOlderCount;
+constexpr size_t kMostColumns = 64;  // of one table: a table of more does not compile
+
+// The column entries of built-in descriptor `d`, each handed to `take`. An older version's
+// are the newest version's without its dropped columns, its `sb2` columns signed 16-bit, in
+// its order (an order given by tag being the order of that older version of the same kind).
+template <typename Take> constexpr void entries_of(size_t d, const Take &take)
 {
-    static const std::vector<Built> all = [] {
-        std::vector<Built> v(sizeof kTables / sizeof kTables[0]);
-        for (size_t i = 0; i < v.size(); ++i) build(kTables[i], v[i]);
-        return v;
-    }();
+    if (d < kNewestCount) {
+        for_each_piece(kTables[d].columns, ',', [&](std::string_view e) { take(entry_of(e)); });
+        return;
+    }
+    const size_t i = d - kNewestCount;
+    const OlderVersion &v = kOlder[i];
+    Entry columns[kMostColumns]{};
+    size_t count = 0;
+    for_each_piece(kTables[index_of(v.kind)].columns, ',', [&](std::string_view e) { columns[count++] = entry_of(e); });
+    const char *o = v.order;
+    for (size_t k = 0; o && k < i; ++k)
+        if (kOlder[k].kind == v.kind && std::string_view(kOlder[k].tag) == o) o = kOlder[k].order;
+    auto add = [&](std::string_view name) {
+        if (listed(v.drop, name)) return;
+        for (size_t c = 0; c < count; ++c)
+            if (columns[c].name == name) take(listed(v.sb2, name) ? Entry{name, "SB2", {}} : columns[c]);
+    };
+    if (o) for_each_piece(o, ' ', add);
+    else for (size_t c = 0; c < count; ++c) add(columns[c].name);
+}
+
+constexpr size_t field_count()
+{
+    size_t n = 0;
+    for (size_t d = 0; d < kDescriptorCount; ++d) entries_of(d, [&](const Entry &) { ++n; });
+    return n;
+}
+constexpr size_t kFieldCount = field_count();
+
+// Every descriptor's entries in turn, with where each descriptor's entries start.
+struct Entries {
+    Entry entries[kFieldCount]{};
+    size_t first[kDescriptorCount + 1]{};
+    size_t name_bytes = 0;  // the names with a closing zero each
+};
+constexpr Entries all_entries()
+{
+    Entries all{};
+    size_t n = 0;
+    for (size_t d = 0; d < kDescriptorCount; ++d) {
+        all.first[d] = n;
+        entries_of(d, [&](const Entry &e) {
+            all.entries[n++] = e;
+            all.name_bytes += e.name.size() + 1;
+        });
+    }
+    all.first[kDescriptorCount] = n;
     return all;
 }
+constexpr Entries kEntries = all_entries();
 
-// Kinds 1 to 21 sit at index kind - 1, the button at 21 and the strings at 22; side tables
-// 100 to 103 follow them.
-int index_of(int32_t code)
+// The column names, each closed by a zero, and the fields laid out, pointing at them.
+struct Names {
+    char bytes[kEntries.name_bytes]{};
+};
+constexpr Names names()
 {
-    if (code >= 1 && code <= 21) return code - 1;
-    if (code == DEFK_BUTTON) return 21;
-    if (code == DEFK_STRINGS) return 22;
-    if (code >= DEFDB_BODY_LOCATION && code <= DEFDB_LISTS) return 23 + (code - DEFDB_BODY_LOCATION);
-    return -1;
+    Names out{};
+    size_t at = 0;
+    for (const Entry &e : kEntries.entries) {
+        for (char c : e.name) out.bytes[at++] = c;
+        out.bytes[at++] = 0;
+    }
+    return out;
+}
+constexpr Names kNames = names();
+
+struct Fields {
+    rosFldD fields[kFieldCount]{};
+    uint32_t bytes[kDescriptorCount]{};
+};
+constexpr Fields laid_out()
+{
+    Fields out{};
+    size_t name_at = 0;
+    for (size_t d = 0; d < kDescriptorCount; ++d) {
+        const size_t first = kEntries.first[d];
+        out.bytes[d] = lay_out(kEntries.entries + first, kEntries.first[d + 1] - first,
+                               [&](size_t i, const rosFldD &f) { out.fields[first + i] = f; });
+    }
+    for (size_t i = 0; i < kFieldCount; ++i) {
+        out.fields[i].fdnameP = kNames.bytes + name_at;
+        name_at += kEntries.entries[i].name.size() + 1;
+    }
+    return out;
+}
+
+// Laid out when the program is compiled, and held in writable memory all the same: a
+// descriptor hands the store its fields through a pointer that is not const.
+constexpr Fields kLaidOut = laid_out();
+constinit Fields gFields = kLaidOut;
+
+constexpr std::array<rosStrcD, kDescriptorCount> descriptors()
+{
+    std::array<rosStrcD, kDescriptorCount> out{};
+    for (size_t d = 0; d < kDescriptorCount; ++d) {
+        const size_t first = kEntries.first[d];
+        out[d].sdnameP = kTables[d < kNewestCount ? d : (size_t)index_of(kOlder[d - kNewestCount].kind)].name;
+        out[d].sdnflds = (uint16_t)(kEntries.first[d + 1] - first);
+        out[d].sdnbytes = kLaidOut.bytes[d];
+        out[d].sdfldsP = gFields.fields + first;
+    }
+    return out;
+}
+constinit std::array<rosStrcD, kDescriptorCount> gDescriptors = descriptors();
+
+// A descriptor laid out when the program runs (a table with further columns).
+struct Built {
+    std::vector<std::string> names;  // owns the column names the descriptor points at
+    std::vector<rosFldD> fields;
+    rosStrcD descriptor{};
+};
+
+// The descriptor of a table's column text, in one pass over its entries.
+void build(const TableText &t, Built &b)
+{
+    std::vector<Entry> entries;
+    for_each_piece(t.columns, ',', [&](std::string_view e) { entries.push_back(entry_of(e)); });
+    // The fields point at the names, so the names have their room first.
+    b.names.reserve(entries.size());
+    b.fields.resize(entries.size());
+    b.descriptor.sdnbytes = lay_out(entries.data(), entries.size(), [&](size_t i, const rosFldD &f) {
+        b.fields[i] = f;
+        b.fields[i].fdnameP = b.names.emplace_back(entries[i].name).c_str();
+    });
+    b.descriptor.sdnameP = t.name;
+    b.descriptor.sdnflds = (uint16_t)b.fields.size();
+    b.descriptor.sdfldsP = b.fields.data();
 }
 
 }  // namespace
@@ -216,7 +381,7 @@ const rosStrcD *defdb_table_descriptor(int32_t code)
 {
     int i = index_of(code);
     if (i < 0) return nullptr;
-    return &tables()[(size_t)i].descriptor;
+    return &gDescriptors[(size_t)i];
 }
 
 namespace {
@@ -272,107 +437,10 @@ const rosStrcD *defdb_extended_descriptor(int32_t kind, const rosStrcD *table, i
 
 namespace {
 
-// An older version of a table: the newest version's columns without `drop`, with `sb2`
-// columns signed 16-bit, and (when given) the whole column order of `order`.
-struct OlderVersion {
-    int32_t kind;
-    const char *tag;
-    const char *drop;
-    const char *sb2;
-    const char *order;
-};
-
-const OlderVersion kOlder[] = {
-    {DEFK_DISPLAY_TAG, "25", "ADD_FLAGS", "", nullptr},
-    {DEFK_ELEMENT, "11", "RELOPLST", "", nullptr},
-    {DEFK_ELEMENT, "10", "ODATA_TYPE RELOPLST", "", nullptr},
-    {DEFK_GROUP, "sb2", "", "QLF_ARG GLF_ARG RLF_ARG", nullptr},
-    {DEFK_COLUMN, "34b", "", "", "ITEMID NAME TAG DISP_ORDER GROUP_ID SOURCE SOURCE_ID COMPUTE_ID PROD_ORDER RESET_ID "
-     "NULL_VALUE INPUT_MASK OPERATOR DATA_TYPE FILE_TYPE WIDTH FLAGS PRECISION SCALE X Y WD HT DFLT_LBL DFLT_WID "
-     "DFLT_HGT DEREF_ID ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE"},
-    {DEFK_COLUMN, "33", "REFDTYPE", "", "34b"},
-    {DEFK_COLUMN, "28", "PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
-    {DEFK_COLUMN, "27", "DFLT_HGT PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
-    {DEFK_COLUMN, "26", "DFLT_HGT ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE", "", "34b"},
-    {DEFK_COLUMN, "25", "DFLT_HGT DEREF_ID ODATA_TYPE PARA_TYPE PLOV_RTYPE PLOV_SLISTID PLOV_SELECT PLOV_COL REFDTYPE",
-     "", "34b"},
-    {DEFK_BOILERPLATE, "32", "BIDI_DIR", "", nullptr},
-    {DEFK_BOILERPLATE, "30", "BIDI_DIR OLE_LFID OLE_LEN", "", nullptr},
-    {DEFK_TEXT_SEGMENT, "3", "SEG_TEXT", "", nullptr},
-    {DEFK_FRAME, "old", "BIDI_DIR", "", nullptr},
-    {DEFK_FIELD, "old", "BIDI_DIR", "", nullptr},
-    {DEFK_BUTTON, "old", "BIDI_DIR", "", nullptr},
-    {DEFK_LAYOUT, "47", "BIDI_DIR", "", nullptr},
-    {DEFK_LAYOUT, "45", "BIDI_DIR NEXTLISTID IDROLESLIST", "", nullptr},
-    {DEFK_LAYOUT, "42", "BIDI_DIR NEXTLISTID IDROLESLIST INTERN_VER INTERN_VER2 APPLSTATE", "", nullptr},
-    {DEFK_DATA_MODEL, "13", "DECURREF_ID", "", nullptr},
-    {DEFK_PARAM_FORM, "25", "PAGE_TOT DFLT_TITLE DFLT_HINT DFLT_STATUS", "", nullptr},
-    {DEFDB_LISTS, "3", "POSITION", "", nullptr},
-    {DEFK_MODULE, "tcs", "", "", "TCS_VER PRODUCT MODTYPE OWNER MODNAME MODID NEXT_ITEMID CREATOR CREATE_DATE "
-     "CREATE_VER MODIFIER MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER"},
-    {DEFK_MODULE, "trial", "PRODUCT MODTYPE OWNER MODNAME MODID NEXT_ITEMID CREATOR CREATE_DATE CREATE_VER MODIFIER "
-     "MOD_DATE MOD_VER COPYRIGHT REQ_ROLE HFK_VER DE_VER ROS_VER", "", "tcs"},
-};
-
-// Whether the name is one of the words (one blank apart), read in place.
-bool listed(const char *words, std::string_view name)
-{
-    for (std::string_view rest = words ? words : ""; !rest.empty();) {
-        const size_t end = std::min(rest.find(' '), rest.size());
-        if (end && rest.substr(0, end) == name) return true;
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    return false;
-}
-
-// An older table's descriptor, made the first time a definition of that version asks for it:
-// most runs read only the newest tables, and making all of them is a good part of a one-page
-// run's definition load.
-struct Older {
-    std::once_flag made;
-    Built built;
-};
-
-void make_older(size_t i, Older &out)
-{
-    const OlderVersion &v = kOlder[i];
-    const rosStrcD *newest = defdb_table_descriptor(v.kind);
-    // The column entries of the newest version, by name.
-    std::vector<std::pair<std::string_view, std::string_view>> columns;
-    std::string_view text = kTables[0].columns;
-    for (const TableText &t : kTables)
-        if (std::strcmp(t.name, newest->sdnameP) == 0) text = t.columns;
-    for (std::string_view c : split(text, ',')) columns.push_back({entry_words(c)[0], c});
-    std::vector<std::string_view> order;
-    const char *o = v.order;
-    // An order given by tag is the order of that older version of the same kind.
-    for (size_t k = 0; o && k < i; ++k)
-        if (kOlder[k].kind == v.kind && std::strcmp(kOlder[k].tag, o) == 0) o = kOlder[k].order;
-    if (o) order = split(o, ' ');
-    else for (auto &c : columns) order.push_back(c.first);
-    std::string spec;
-    for (std::string_view name : order) {
-        if (listed(v.drop, name)) continue;
-        for (auto &c : columns)
-            if (c.first == name) {
-                if (!spec.empty()) spec += ", ";
-                if (listed(v.sb2, name)) spec.append(name).append(" SB2");
-                else spec.append(c.second);
-            }
-    }
-    // The descriptor keeps the table's name and its own copies of the column names.
-    build(TableText{newest->sdnameP, spec.c_str()}, out.built);
-}
-
 const rosStrcD *older(int32_t kind, const char *tag)
 {
-    constexpr size_t kCount = sizeof kOlder / sizeof kOlder[0];
-    static Older all[kCount];
-    for (size_t i = 0; i < kCount; ++i)
-        if (kOlder[i].kind == kind && std::strcmp(kOlder[i].tag, tag) == 0) {
-            std::call_once(all[i].made, [i] { make_older(i, all[i]); });
-            return &all[i].built.descriptor;
-        }
+    for (size_t i = 0; i < kOlderCount; ++i)
+        if (kOlder[i].kind == kind && std::strcmp(kOlder[i].tag, tag) == 0) return &gDescriptors[kNewestCount + i];
     return nullptr;
 }
 
@@ -413,7 +481,7 @@ const rosStrcD *defdb_module_descriptor(int32_t order)
 
 const rosStrcD *defdb_catalogue_descriptor()
 {
-    return &tables()[kCatalogueIndex].descriptor;
+    return &gDescriptors[kCatalogueIndex];
 }
 
 int32_t defdb_column_index(const rosStrcD *bd, const char *column)

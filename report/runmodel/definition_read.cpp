@@ -320,9 +320,16 @@ int32_t read_rows(Reader &r)
     if (def.layout.panel_origins.empty())
         def.layout.panel_origins.push_back({0, 0});
 
-    // Lists rebuilt from the rows' ids, in item-id order unless an order column says more.
-    auto by = [&](const char *column) {
-        return [&def, column](uint32_t a, uint32_t b) { return def.find(a)->n(column) < def.find(b)->n(column); };
+    // Lists rebuilt from the rows' ids, in item-id order unless an order column says more:
+    // each id's order value is looked up once, and ids of equal values keep their order.
+    std::vector<std::pair<int64_t, uint32_t>> keyed;
+    auto sort_by = [&](std::vector<uint32_t> &ids, const rtm_column_name &column) {
+        keyed.clear();
+        for (uint32_t id : ids)
+            keyed.push_back({def.find(id)->n(column), id});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = keyed[i].second;
     };
     for (auto &[id, o] : def.objects) {
         // Fields and boilerplate of the parameter form (FORMATFLAG bit 0x10) are the form's,
@@ -374,7 +381,7 @@ int32_t read_rows(Reader &r)
     }
     for (auto &[id, o] : def.objects) {
         if (o.kind == DEFK_QUERY) {
-            std::stable_sort(o.parts.begin(), o.parts.end(), by("SEL_ORDER"));
+            sort_by(o.parts, "SEL_ORDER");
             // The query's groups from the top down: each after its parent.
             std::vector<uint32_t> chain;
             for (uint32_t parent = 0;;) {
@@ -393,16 +400,16 @@ int32_t read_rows(Reader &r)
             o.groups = chain;
         }
         if (o.kind == DEFK_GROUP)
-            std::stable_sort(o.parts.begin(), o.parts.end(), by("DISP_ORDER"));
+            sort_by(o.parts, "DISP_ORDER");
         if (o.kind == DEFK_BOILERPLATE)
-            std::stable_sort(o.parts.begin(), o.parts.end(), by("SEG_ORDER"));
+            sort_by(o.parts, "SEG_ORDER");
     }
     for (std::vector<uint32_t> *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics,
                                         &def.buttons, &def.anchors, &def.report_columns})
-        std::stable_sort(list->begin(), list->end(), by("DISP_ORDER"));
+        sort_by(*list, "DISP_ORDER");
     for (const auto *list : {&def.frames, &def.fields, &def.boilerplate, &def.matrices, &def.graphics, &def.buttons})
         def.layout_objects.insert(def.layout_objects.end(), list->begin(), list->end());
-    std::stable_sort(def.layout_objects.begin(), def.layout_objects.end(), by("DISP_ORDER"));
+    sort_by(def.layout_objects, "DISP_ORDER");
     // The matrix table keeps no geometry: a matrix covers its across frame's columns and its
     // down frame's rows.
     for (uint32_t id : def.matrices) {
