@@ -43,19 +43,15 @@ int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, 
 
 namespace {
 
-// The cache's view copied, or the view read and, from a cache's store, kept there with the
-// orderings its runs will share.
+// The cache's view handed on for the model's build to copy, or the view read and, from a
+// cache's store, kept there with the orderings its runs will share.
 template <typename Read>
 int32_t read_kept(deftemp_store *cache, rtm_definition &def, std::shared_ptr<const rtm_definition> *kept_view,
                   Read read)
 {
     if (cache && cache->view) {
-        if (kept_view) {
-            *kept_view = cache->view;
-            def.kept_ordering = cache->view->kept_ordering;
-        } else {
-            def = *cache->view;
-        }
+        *kept_view = cache->view;
+        def.kept_ordering = cache->view->kept_ordering;
         return 0;
     }
     const int32_t r = read();
