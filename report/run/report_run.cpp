@@ -2,7 +2,8 @@
 //   1. the definition view is read back from the record store run control imported the
 //      report's text definition file into, or else from the module run control loaded, as it
 //      stands in memory (rtm_definition_read_module); a server's later job of an unchanged
-//      file copies the view its first job read (rtm_definition_read_kept and _module_kept);
+//      file takes the view its first job read (rtm_definition_read_kept and _module_kept),
+//      copied once by the model's build;
 //   2. the run-time model is built over the run's own logon, so that ONSUCCESS and ONFAILURE
 //      end the transaction the report's queries ran in;
 //   3. the engine's run-time report is made; formula columns and group filters run their
@@ -2897,6 +2898,8 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         return 118;
     }
     rtm_definition def;
+    // A kept view is copied once, by the model's build.
+    std::shared_ptr<const rtm_definition> kept_view;
     // Run control has imported a text definition file into a store already; the store is read
     // again rather than the file imported a second time, or the view an earlier run read from
     // the same cached store is taken. Any other report is the module as loaded (from a binary
@@ -2905,8 +2908,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
     // kept binary file loads is taken.
     if (int32_t e = request->definition_store
                         ? rtm_definition_read_kept(rc, request->definition_context, request->definition_store,
-                                                   request->definition_cache, def)
-                        : rtm_definition_read_module_kept(rc, request->module, request->definition_cache, def))
+                                                   request->definition_cache, def, &kept_view)
+                        : rtm_definition_read_module_kept(rc, request->module, request->definition_cache, def,
+                                                          &kept_view))
         return fail(rc, e);
 
     // The model's queries run on the run's own logon, which the run logs off itself.
@@ -2939,6 +2943,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         const rtm_unit_compiler compiler = qroenv_model_unit_compiler(&units);
         rtm_build_settings settings = queries.build_settings();
         settings.units = &compiler;
+        settings.kept_view = std::move(kept_view);
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         KeptValues kept;

@@ -1639,6 +1639,8 @@ int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &p
                 page = {e.page_wid, e.page_hgt, e.body_wid, e.body_hgt};
                 return rtm_run_poll(b.rc);
             }
+    if (s.kept_view)
+        b.def = *s.kept_view;
     const uint32_t pending = b.rc->pending_flags;
     if (int32_t r = dm_build_group_hierarchy(b.rc, b.def, 1))
         return r;

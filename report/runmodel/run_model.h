@@ -611,6 +611,9 @@ struct rtm_build_settings {
     const nnip_provider *data_source = nullptr;
     uintptr_t data_caller = 0;
     const rtm_unit_compiler *units = nullptr;  // the run's language environment, when it compiles
+    // The kept view the definition is still to be copied from (rtm_definition_read_kept's
+    // `kept_view`): the build copies it, or the ordering kept of it for the run's page.
+    std::shared_ptr<const rtm_definition> kept_view;
 };
 
 int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,

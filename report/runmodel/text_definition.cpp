@@ -43,12 +43,15 @@ int32_t rtm_definition_read_text(run_context *rc, const std::string &text_file, 
 
 namespace {
 
-// The cache's view copied, or the view read and, from a cache's store, kept there with the
-// orderings its runs will share.
-template <typename Read> int32_t read_kept(deftemp_store *cache, rtm_definition &def, Read read)
+// The cache's view handed on for the model's build to copy, or the view read and, from a
+// cache's store, kept there with the orderings its runs will share.
+template <typename Read>
+int32_t read_kept(deftemp_store *cache, rtm_definition &def, std::shared_ptr<const rtm_definition> *kept_view,
+                  Read read)
 {
     if (cache && cache->view) {
-        def = *cache->view;
+        *kept_view = cache->view;
+        def.kept_ordering = cache->view->kept_ordering;
         return 0;
     }
     const int32_t r = read();
@@ -62,13 +65,13 @@ template <typename Read> int32_t read_kept(deftemp_store *cache, rtm_definition 
 }  // namespace
 
 int32_t rtm_definition_read_kept(run_context *rc, ut_context *ctx, ros_store *st, deftemp_store *cache,
-                                 rtm_definition &def)
+                                 rtm_definition &def, std::shared_ptr<const rtm_definition> *kept_view)
 {
-    return read_kept(cache, def, [&] { return rtm_definition_read(rc, ctx, st, nullptr, 0, def); });
+    return read_kept(cache, def, kept_view, [&] { return rtm_definition_read(rc, ctx, st, nullptr, 0, def); });
 }
 
 int32_t rtm_definition_read_module_kept(run_context *rc, defhandle *module, deftemp_store *cache,
-                                        rtm_definition &def)
+                                        rtm_definition &def, std::shared_ptr<const rtm_definition> *kept_view)
 {
-    return read_kept(cache, def, [&] { return rtm_definition_read_module(rc, module, def); });
+    return read_kept(cache, def, kept_view, [&] { return rtm_definition_read_module(rc, module, def); });
 }

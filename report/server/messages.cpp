@@ -1,6 +1,7 @@
 // The server's message texts, read from the report programs' message file, and its log
 // lines.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +75,44 @@ std::string srv_message(int32_t number, const char *arg0, const char *arg1)
     return out.append(piece);
 }
 
+srv_log_descriptor::~srv_log_descriptor()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+namespace {
+
+// The log file open for appending: the descriptor of the last line while the log's name still
+// leads to its file, else the file of that name (made when missing). A log renamed away (a
+// rotation) or removed goes on in a new file of its name, as it did when each line opened it.
+int log_descriptor(server_state *state)
+{
+    srv_log_descriptor &kept = state->log_open;
+    struct stat st;
+    if (kept.fd >= 0 && (kept.path != state->log_file || lstat(state->log_file.c_str(), &st) != 0 ||
+                         uint64_t(st.st_dev) != kept.device || uint64_t(st.st_ino) != kept.inode)) {
+        close(kept.fd);
+        kept.fd = -1;
+    }
+    if (kept.fd >= 0)
+        return kept.fd;
+    const int fd = open(state->log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return -1;
+    }
+    kept.fd = fd;
+    kept.path = state->log_file;
+    kept.device = uint64_t(st.st_dev);
+    kept.inode = uint64_t(st.st_ino);
+    return fd;
+}
+
+}  // namespace
+
 void srv_log_line(server_state *state, const std::string &line)
 {
     state->log.push_back(line);
@@ -82,7 +121,7 @@ void srv_log_line(server_state *state, const std::string &line)
     if (state->log_file.empty())
         return;
     // Written as it happens, so that a server that is killed has logged every job it did.
-    const int fd = open(state->log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = log_descriptor(state);
     if (fd < 0)
         return;
     std::string text = line;
@@ -94,7 +133,6 @@ void srv_log_line(server_state *state, const std::string &line)
             break;
         done += size_t(n);
     }
-    close(fd);
 }
 
 void srv_state_init(server_state *state)

@@ -178,6 +178,19 @@ struct srv_journal_file {
     srv_journal_file &operator=(const srv_journal_file &) = delete;
     ~srv_journal_file();
 };
+// The log file's descriptor, kept open between lines while its name still leads to the file
+// it opened (messages.cpp); closed with the state.
+struct srv_log_descriptor {
+    int fd = -1;
+    std::string path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    srv_log_descriptor() = default;
+    srv_log_descriptor(const srv_log_descriptor &) = delete;
+    srv_log_descriptor &operator=(const srv_log_descriptor &) = delete;
+    ~srv_log_descriptor();
+};
 struct srv_journal_syncer_ender {
     void operator()(srv_journal_syncer *syncer) const { srv_journal_syncer_end(syncer); }
 };
@@ -196,6 +209,7 @@ struct server_state {
     // The file each log line is appended to as it is made (the server's "tarvex.log"); none
     // when empty.
     std::string log_file;
+    srv_log_descriptor log_open;
     // The queue's journal (journal.cpp); none when empty. The last job number given.
     std::string journal_file;
     uint64_t last_job_id = 0;

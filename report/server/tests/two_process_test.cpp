@@ -165,6 +165,44 @@ std::map<int, int> results_of(const std::string &printed)
 // The server killed (SIGKILL) or stopped (SIGTERM) at points a fixed seed picks while a
 // queue of 40 jobs is handed in and worked off: after a restart every job it accepted has
 // its whole output and a line in the log, and every job is accepted or refused.
+// A log rotated by renaming it away: the server's next lines go to a new file of the log's
+// name, and the renamed file keeps what came before.
+TEST(TwoProcesses, ALogRenamedAwayGoesOnInANewFileOfItsName)
+{
+    TemporaryFolder folder("cardovix_test");
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(folder.str().c_str()), 0);
+
+    pid_t server = spawn({program("cardovix_probe")});
+    ASSERT_GT(server, 0);
+    int fd = -1;
+    if (!wait_until([&] { return net_connect("cardovix_probe", &fd) == NET_OK; }, 30)) {
+        kill(server, SIGKILL);
+        FAIL() << "cardovix_probe took no connection";
+    }
+    close(fd);
+    EXPECT_EQ(exit_code(spawn({program("cardovix_client"), "wait", "report=a", "userid=scott/tiger@db"})), 0);
+    ASSERT_EQ(rename(folder.file("tarvex.log").c_str(), folder.file("tarvex.log.1").c_str()), 0);
+    EXPECT_EQ(exit_code(spawn({program("cardovix_client"), "wait", "report=b", "userid=scott/tiger@db"})), 0);
+    EXPECT_EQ(exit_code(spawn({program("cardovix_client"), "nowait", "report=c", "userid=scott/tiger@db",
+                               "exitwhenempty=Yes"})),
+              0);
+    EXPECT_EQ(exit_code(server), 0);
+
+    const std::string before = read_file(folder.file("tarvex.log.1")), after = read_file(folder.file("tarvex.log"));
+    EXPECT_EQ(count(before, "Job a started"), 1) << before;
+    EXPECT_EQ(count(before, "Job a ended"), 1) << before;
+    EXPECT_EQ(count(before, "Job b "), 0) << before;
+    for (const char *job : {"b", "c"}) {
+        EXPECT_EQ(count(after, std::string("Job ") + job + " started"), 1) << after;
+        EXPECT_EQ(count(after, std::string("Job ") + job + " ended"), 1) << after;
+    }
+    EXPECT_EQ(count(after, "Job a "), 0) << after;
+    ASSERT_EQ(chdir(old), 0);
+}
+
 TEST(TwoProcesses, AServerKilledOrStoppedLosesNoAcceptedJob)
 {
     TemporaryFolder folder("cardovix_kill");
