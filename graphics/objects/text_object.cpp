@@ -311,7 +311,9 @@ vg_status apply(vg_context *ctx, vg_object *o, vgot_record *r, bool create) {
     if (m & 0x1) {
         if (create || r->lines) {
             const uint32_t count = (m & 0x8) ? r->line_count : t->line_count;
-            drop_lines(ctx, t);
+            // A text being made has no lines yet.
+            if (!create)
+                drop_lines(ctx, t);
             if (r->lines && merge(acc, take_lines(ctx, t, r, count)))
                 return acc;
         } else {
