@@ -421,9 +421,7 @@ struct output_tree_tables {
                 now = 1;
             }
         }
-        // Taken in place in the tree's step down a path: nearly every call finds no node and
-        // makes the entry for one, and the call cost about as much as that.
-        [[gnu::always_inline]] lout_instance *&operator[](const key &k)
+        lout_instance *&operator[](const key &k)
         {
             if (2 * (count + 1) > entries.size())
                 grow();
