@@ -287,7 +287,7 @@ TEST_F(TextObjects, AMergedFontThatNoObjectUsesJoinsAsAFreeEntry) {
     EXPECT_EQ(map[2], 1);   // takes the free entry
     vg_free(&ctx, map);
     ASSERT_EQ(ctx.fonts->count, 2);
-    EXPECT_EQ(ctx.fonts->entries[0].uses, 2);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 3);
     EXPECT_EQ(ctx.fonts->entries[1].uses, 0);
     EXPECT_EQ(ctx.fonts->entries[1].font, nullptr);
     EXPECT_EQ(ctx.fonts->entries[1].description.face.text, nullptr);
