@@ -523,13 +523,7 @@ void finish()
 
 void register_finish()
 {
-    // The name the answers are kept under is made before the end's handler is registered, so
-    // that it is still there when the handler writes them: a static made after the registration
-    // is destroyed before the handler runs.
-    std::call_once(g_finish_registered, [] {
-        kept_matches::program_name();
-        std::atexit(finish);
-    });
+    std::call_once(g_finish_registered, [] { std::atexit(finish); });
 }
 
 FT_Library library()

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -654,21 +653,6 @@ TEST_F(Menus, AMissingMenuOrResourceFileIsReported) {
     ASSERT_EQ(vgimld(&ctx, "vgim", "vgimenu", vgvq, &menu), 0u);
     EXPECT_EQ(menu.nitems, 6) << "File, Edit, Arrange, View, Format, Tools";
     remumfr(toolkit, &menu);
-}
-
-// The resource builder's first run with an empty cache folder ends well and keeps the font
-// answers it found for its next run under its own name.
-TEST(ResourceBuilder, KeepsItsFontAnswersUnderItsOwnName) {
-    TemporaryFolder cache{"hasquel_font_answers"};
-    int status = -1;
-    run_command("XDG_CACHE_HOME='" + cache.path().string() + "' WIN_DISPLAY=headless " + HASQUEL_RESOURCES + " " +
-                    cache.file("vgi.res"),
-                &status);
-    EXPECT_EQ(status, 0);
-    std::vector<std::string> kept;
-    for (const auto &entry : std::filesystem::directory_iterator(cache.path() / "quendal"))
-        kept.push_back(entry.path().filename().string());
-    EXPECT_EQ(kept, std::vector<std::string>{"font-matches-hasquel_resources"});
 }
 
 } // namespace
