@@ -13,8 +13,10 @@ using namespace hfk;
 namespace {
 
 // Tells the objects that depend on this one how it changed (0 set, 1 move, 2 scale, 3 rotate);
-// the areas they change join the context's changed area.
-vg_status fix_up(vg_context *ctx, vg_object *o, int32_t kind) { return vgudfi(&ctx->util, o, uint8_t(kind)); }
+// the areas they change join the context's changed area. Most objects have no links at all.
+vg_status fix_up(vg_context *ctx, vg_object *o, int32_t kind) {
+    return o->dependencies ? vgudfi(&ctx->util, o, uint8_t(kind)) : 0;
+}
 
 void free_name(vg_context *ctx, vg_object *o) {
     if (!o->name)
@@ -154,7 +156,7 @@ vg_status vgobcf(vg_context *ctx, void *record) {
 vg_status vgobde(vg_context *ctx, vg_object *o) {
     free_name(ctx, o);
     // Its links go with it, so neither side keeps pointing at a freed object.
-    vg_status acc = vgudfn(&ctx->util, o);
+    vg_status acc = o->dependencies ? vgudfn(&ctx->util, o) : 0;
     if (o->application_handle && ctx->destroy_hook && merge(acc, ctx->destroy_hook(ctx, o->application_handle)))
         return acc;
     o->cls = 255;

@@ -4,6 +4,7 @@
 //   vgfnae find or add    vgfngh  by handle or description    vgfndf  release one use
 //   vgfngf toolkit font   vgfnsr  compact with a map           vgfnsf/vgfntf  scaled, changed
 //   vgfnmp merge another drawing's table and remap its objects
+#include <atomic>
 #include <cstring>
 
 #include "kolvane.h"
@@ -70,6 +71,30 @@ vg_status fill(vg_context *ctx, vg_font_entry *e, void *font, const vg_font_desc
     return vgfncfa(ctx, d, &e->description);
 }
 
+// A stamp no table held before: a table freed and another made in its place starts at 0, which
+// no remembered entry names.
+void changed(vg_font_table *t) {
+    static std::atomic<uint32_t> stamps{0};
+    uint32_t stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (stamp == 0)
+        stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    t->changes = stamp;
+}
+
+// The entry a read description was found at, for the next read of the same font.
+void remember(vg_context *ctx, uint16_t index) {
+    vg_font_read &last = ctx->font_read;
+    last.table = nullptr;
+    vg_font_table *t = ctx->fonts;
+    if (!index || !t || !last.font)
+        return;
+    if (!t->changes)
+        changed(t);
+    last.table = t;
+    last.table_changes = t->changes;
+    last.index = index;
+}
+
 } // namespace
 
 void vg_font_request(const vg_font_description *font, ui_font_request *r) {
@@ -130,6 +155,7 @@ vg_status vgfnae(vg_context *ctx, void *font, const vg_font_description *d, uint
         t->entries = static_cast<vg_font_entry *>(p);
         free_slot = t->count++;
     }
+    changed(t);
     if (merge(acc, fill(ctx, &t->entries[free_slot], font, d)))
         return acc;
     *index = uint16_t(free_slot + 1);
@@ -159,9 +185,18 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
     const bool set_known = uiapg(tk, &application) == 0;
     vg_font_read &last = ctx->font_read;
     if (set_known && last.font == font && last.toolkit == tk && last.charset == application.charset) {
+        vg_font_table *t = ctx->fonts;
+        if (t && t == last.table && t->changes == last.table_changes && last.index <= t->count &&
+            t->entries[last.index - 1].uses > 0) {
+            ++t->entries[last.index - 1].uses;
+            *index = last.index;
+            return 0;
+        }
         vg_font_description read = last.description;
         read.face.text = last.face;
-        return vgfnae(ctx, font, &read, index);
+        const vg_status s = vgfnae(ctx, font, &read, index);
+        remember(ctx, *index);
+        return s;
     }
     ui_font_request r{};
     r.mask = 0x4FF;
@@ -185,6 +220,7 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
         last.face[length] = '\0';
         last.description.face.text = nullptr;
     }
+    remember(ctx, *index);
     uifnf(tk, &r);
     return s;
 }
@@ -210,6 +246,7 @@ void vgfndf(vg_context *ctx, uint16_t index) {
     // An entry still used keeps the table.
     if (--e->uses > 0)
         return;
+    changed(ctx->fonts);
     free_face(ctx, &e->description);
     e->font = nullptr;
     for (uint16_t i = 0; i < ctx->fonts->count; ++i)
@@ -229,6 +266,7 @@ void vgfnde(vg_context *ctx) {
     vg_free(ctx, ctx->fonts->entries);
     vg_free(ctx, ctx->fonts);
     ctx->fonts = nullptr;
+    ctx->font_read.table = nullptr;
 }
 
 vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **copy) {
@@ -274,6 +312,7 @@ vg_status vgfnsr(vg_context *ctx, void *, uint16_t **map) {
             t->entries[kept++] = t->entries[i];
     }
     t->count = kept;
+    changed(t);
     *map = m;
     return acc;
 }
@@ -353,6 +392,7 @@ vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *o, uint
         *ctx->fonts = {nullptr, 0};
     }
     vg_font_table *t = ctx->fonts;
+    changed(t);
     // Room for the larger of the two tables once every unmatched entry is appended.
     void *p = nullptr;
     if (merge(acc, vg_alloc(ctx, &p, sizeof(uint16_t) * (size_t(t->count) + other->count))) || !p)

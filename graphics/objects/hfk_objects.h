@@ -72,18 +72,25 @@ typedef struct vg_font_entry {
 typedef struct vg_font_table {
     vg_font_entry *entries;
     uint16_t count;
+    uint32_t changes; // a stamp taken whenever an entry is filled, released or moved (0: none yet)
 } vg_font_table;
 
 // The description last read from a toolkit font for the font table. A listed toolkit font never
 // changes, so the description stands for the next read of the same font while the
 // application's character set, the one its face name comes in, stays the same. The face is
-// kept in place, so a copied context holds a whole one of its own.
+// kept in place, so a copied context holds a whole one of its own. The entry the description
+// was last found at in the font table answers the next read too while that table is the one in
+// use, its entry is still used and no entry of it was filled, released or moved since: a page's
+// texts are mostly in one font, and each took a search of the table.
 typedef struct vg_font_read {
     void *font;
     void *toolkit;
     int32_t charset;
     vg_font_description description;
     char face[96];
+    const vg_font_table *table;
+    uint32_t table_changes;
+    uint16_t index;
 } vg_font_read;
 
 typedef struct vg_reading_direction {

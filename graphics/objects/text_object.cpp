@@ -249,21 +249,21 @@ vg_status copy_text(vg_context *ctx, const char *text, uint32_t length, char **o
 // block, as a page's thousands of texts are each made, drawn and freed once.
 vg_status take_lines(vg_context *ctx, vg_text_object *t, vgot_record *r, uint32_t count) {
     vg_status acc = 0;
-    if (!(r->mask & 0x10000))
-        for (uint32_t i = 0; i < count; ++i)
-            for (uint32_t k = 0; k < r->lines[i].count && r->lines[i].runs; ++k)
-                r->lines[i].runs[k].description = nullptr;
     if (count == 0)
         return 0;
+    const bool described = r->mask & 0x10000;
     size_t runs = 0, texts = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const vgot_attribute_line &al = r->lines[i];
         if (al.count == 0 || !al.runs)
             continue;
         runs += al.count;
-        for (uint32_t k = 0; k < al.count; ++k)
+        for (uint32_t k = 0; k < al.count; ++k) {
+            if (!described)
+                al.runs[k].description = nullptr;
             if (al.runs[k].text)
                 texts += al.runs[k].length;
+        }
     }
     const size_t tables = sizeof(vg_text_line) * count + sizeof(vg_text_run) * runs;
     // A block past what its size is kept in is more than the memory can give.
@@ -311,7 +311,9 @@ vg_status apply(vg_context *ctx, vg_object *o, vgot_record *r, bool create) {
     if (m & 0x1) {
         if (create || r->lines) {
             const uint32_t count = (m & 0x8) ? r->line_count : t->line_count;
-            drop_lines(ctx, t);
+            // A text being made has no lines yet.
+            if (!create)
+                drop_lines(ctx, t);
             if (r->lines && merge(acc, take_lines(ctx, t, r, count)))
                 return acc;
         } else {

@@ -975,7 +975,9 @@ void fmt_set_object_name_arg(run_context *rc, const fmt_lobj *object, int32_t in
 // dy down split between its sides, the odd unit on the low side when odd_side is set. The last
 // two answer whether the result is non-empty (an empty source gives 0).
 // The first two are taken in place: a page's output tree merges an extent for every text it
-// holds and again for every node as it is covered.
+// holds and again for every node as it is covered. The merge writes the target field by field:
+// a whole extent made and copied in at once was read back before its parts were written, a
+// stall for nearly every text.
 inline void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_extent *b)
 {
     if (a->empty) {
@@ -991,9 +993,25 @@ inline void extent_union(fmt_extent *result, const fmt_extent *a, const fmt_exte
 }
 inline void extent_merge(fmt_extent *target, const fmt_extent *other)
 {
-    const fmt_extent a = *target;
-    if (!other->empty)
-        extent_union(target, &a, other);
+    if (other->empty)
+        return;
+    if (target->empty) {
+        target->empty = 0;
+        target->x0 = other->x0;
+        target->x1 = other->x1;
+        target->y0 = other->y0;
+        target->y1 = other->y1;
+        return;
+    }
+    const int32_t x0 = other->x0, x1 = other->x1, y0 = other->y0, y1 = other->y1;
+    if (x0 < target->x0)
+        target->x0 = x0;
+    if (x1 > target->x1)
+        target->x1 = x1;
+    if (y0 < target->y0)
+        target->y0 = y0;
+    if (y1 > target->y1)
+        target->y1 = y1;
 }
 int32_t extent_inset(fmt_extent *result, const fmt_extent *source, int32_t d);
 int32_t extent_resize(fmt_extent *result, const fmt_extent *source, int32_t dx, int32_t dy, int32_t shrink,

@@ -2699,22 +2699,8 @@ struct output_tree {
                 break;
             at = stop + 1;
         }
-        // Into the node's extent field by field: an extent made whole on the stack and copied
-        // in at once was read back before its parts were written, a stall for nearly every text.
-        fmt_extent &e = text->text_extent;
-        const int32_t x1 = p.x + std::max(columns, 1) - 1, y1 = p.y + lines - 1;
-        if (e.empty) {
-            e.empty = 0;
-            e.x0 = p.x;
-            e.x1 = x1;
-            e.y0 = p.y;
-            e.y1 = y1;
-        } else {
-            e.x0 = std::min(e.x0, p.x);
-            e.x1 = std::max(e.x1, x1);
-            e.y0 = std::min(e.y0, p.y);
-            e.y1 = std::max(e.y1, y1);
-        }
+        const fmt_extent placed{0, p.x, p.x + std::max(columns, 1) - 1, p.y, p.y + lines - 1};
+        extent_merge(&text->text_extent, &placed);
         *out = text;
         return 0;
     }

@@ -102,7 +102,7 @@ TEST_F(TextObjects, FontTableSharesReleasesAndReusesEntries) {
 
 // A font named by its toolkit handle alone, asked for text after text, finds the entry of that
 // font whatever became of the entry it found before: given up and taken by another font, or
-// scaled into another size.
+// scaled into another size, moved up by a compaction or gone with the whole table.
 TEST_F(TextObjects, AToolkitFontFindsItsOwnEntryAfterTheTableChanged) {
     ui_font *arial = font("Arial", 1200), *times = font("Times New Roman", 1200);
     ASSERT_TRUE(arial && times);
@@ -139,6 +139,24 @@ TEST_F(TextObjects, AToolkitFontFindsItsOwnEntryAfterTheTableChanged) {
     EXPECT_NE(last, scaled);
     EXPECT_EQ(vgfngf(&ctx, last), arial);
     EXPECT_EQ(vgfnga(&ctx, last)->size, asked.size);
+
+    // Moved up by a compaction, and in a table made anew after the whole table went.
+    vgfndf(&ctx, taken);
+    uint16_t *map = nullptr;
+    ASSERT_EQ(vgfnsr(&ctx, nullptr, &map), 0u);
+    vg_free(&ctx, map);
+    uint16_t moved = 0;
+    ASSERT_EQ(vgfngh(&ctx, arial, &moved, nullptr), 0u);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(vgfngf(&ctx, moved), arial);
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 2);
+    vgfnde(&ctx);
+    ASSERT_EQ(vgfnae(&ctx, times, &dt, &taken), 0u);
+    uint16_t anew = 0;
+    ASSERT_EQ(vgfngh(&ctx, arial, &anew, nullptr), 0u);
+    EXPECT_EQ(anew, 2);
+    EXPECT_EQ(vgfngf(&ctx, anew), arial);
+    EXPECT_EQ(ctx.fonts->entries[1].uses, 1);
 }
 
 // A text's font is the printer's own while the context draws on a printer and the table's own
