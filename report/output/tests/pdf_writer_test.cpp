@@ -723,4 +723,21 @@ TEST_F(PdfWriter, LengthsMapAsTheScaledDivideRoundsThem)
     finish();
 }
 
+TEST_F(PdfWriter, ScaledLengthsRoundAsTheScaledDivideAtEveryDivisor)
+{
+    const int32_t values[] = {0, 1, -1, 2, 3, 4095, 4096, -4097, 65535, 1 << 20, 46341, -46341, 2147483647, -2147483647 - 1};
+    const int32_t divisors[] = {1, 2, -2, 3, 7, 8, 72, 4096, 7200, 8192, -8192, 1 << 20, 1 << 30, -2147483647 - 1, 0};
+    for (int32_t from : divisors)
+        for (int32_t to : {1, -1, 2, 3, 72, 600, 1800, 4096, 8192, 1 << 16, 2147483647, -2147483647 - 1}) {
+            std::vector<int32_t> scaled(std::begin(values), std::end(values));
+            for (int32_t v = -50000; v <= 50000; v += 61)
+                scaled.push_back(v);
+            for (int32_t v : scaled) {
+                int32_t expected = 0;
+                vgunsc(v, to, from, 0, &expected);
+                ASSERT_EQ(pdf_scale_units(v, to, from), expected) << v << " * " << to << " / " << from;
+            }
+        }
+}
+
 } // namespace
