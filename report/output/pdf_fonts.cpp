@@ -202,11 +202,8 @@ bool right_to_left(uint32_t code)
     return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
 }
 
-uint32_t add_page_font(pdf_writer *w, uint16_t slot)
+uint32_t add_new_page_font(pdf_writer *w, uint16_t slot)
 {
-    for (uint16_t s : w->page_fonts.items)
-        if (s == slot)
-            return 0;
     if (w->page_fonts.count() == w->page_fonts.capacity) {
         try {
             w->page_fonts.items.reserve(size_t(w->page_fonts.capacity) + 20);
@@ -217,6 +214,15 @@ uint32_t add_page_font(pdf_writer *w, uint16_t slot)
     }
     w->page_fonts.items.push_back(slot);
     return 0;
+}
+
+// The page's fonts a page uses are a few: looked through where each string is shown.
+inline uint32_t add_page_font(pdf_writer *w, uint16_t slot)
+{
+    for (uint16_t s : w->page_fonts.items)
+        if (s == slot)
+            return 0;
+    return add_new_page_font(w, slot);
 }
 
 double pt(const pdf_writer *w, int32_t v)
