@@ -13,11 +13,11 @@
 // -> destroyed (pdf_writer_destroy).
 #include "pdf_internal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdarg>
 #include <cstdio>
-#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>

@@ -216,7 +216,8 @@ uint32_t add_new_page_font(pdf_writer *w, uint16_t slot)
     return 0;
 }
 
-// The page's fonts a page uses are a few: looked through where each string is shown.
+// A page uses a few fonts: they are looked through in place where each string is shown, and
+// only a font new to the page is added by a call.
 inline uint32_t add_page_font(pdf_writer *w, uint16_t slot)
 {
     for (uint16_t s : w->page_fonts.items)
