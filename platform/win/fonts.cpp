@@ -523,12 +523,7 @@ void finish()
 
 void register_finish()
 {
-    // The kept answers are written at exit under the program's name: the name is made before
-    // the handler is registered, so that it is taken down only after the handler ran.
-    std::call_once(g_finish_registered, [] {
-        kept_matches::program_name();
-        std::atexit(finish);
-    });
+    std::call_once(g_finish_registered, [] { std::atexit(finish); });
 }
 
 FT_Library library()

@@ -1,17 +1,14 @@
 // Asks the window system for the fonts named on its input, one face a line, and answers each
 // with the file it was given, as soon as it is asked: a test can change the machine between
-// two questions. With "prepare" it first prepares the fonts, as a program does at its start.
+// two questions.
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "win_font.h"
 
-int main(int argc, char **argv)
+int main()
 {
-    if (argc > 1 && std::strcmp(argv[1], "prepare") == 0)
-        win_font_prepare();
     std::string face;
     while (std::getline(std::cin, face)) {
         win_logfont request{};

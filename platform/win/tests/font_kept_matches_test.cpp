@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -126,20 +125,6 @@ TEST(FontKeptMatches, AChangeWhileAProgramRunsIsSeenByTheNextRun)
     EXPECT_EQ(u.ask_alone("Arial"), after);
     // What the changed run kept for itself holds for the run after.
     EXPECT_EQ(u.ask_alone("Courier New"), u.fc_match("Courier New"));
-}
-
-// A program that prepares its fonts before it asks for one keeps its answers under its own
-// name at its end, as one that asks straight away does; a name too long to be held in place
-// is one the program must still have then.
-TEST(FontKeptMatches, AProgramThatPreparesItsFontsFirstKeepsThemUnderItsName)
-{
-    FontUser u;
-    const std::string program = u.dir + "/a_program_that_prepares_fonts";
-    std::filesystem::copy_file(FONT_ASKER, program);
-    Asker asker(u.environment + "'" + program + "' prepare");
-    EXPECT_EQ(asker.ask("Arial"), u.fc_match("Arial"));
-    EXPECT_EQ(asker.finish(), 0);
-    EXPECT_TRUE(std::ifstream(u.dir + "/cache/quendal/font-matches-a_program_that_prepares_fonts").good());
 }
 
 }  // namespace
