@@ -13,6 +13,7 @@
 // -> destroyed (pdf_writer_destroy).
 #include "pdf_internal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdarg>
@@ -147,36 +148,39 @@ namespace {
 // Writes hundredths as "%.2f" writes them at `out`, which has room for 24 bytes; its length.
 size_t put_hundredths(char *out, unsigned long long magnitude, bool minus)
 {
-    // Two digits at a time; the whole part has at least one.
+    // Two digits at a time.
     static const char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    unsigned long long whole = magnitude / 100;
-    size_t digits = 1;
-    for (unsigned long long power = 10; whole >= power && digits < 19; power *= 10)
-        ++digits;
-    const size_t length = (minus ? 1 : 0) + digits + 3;
-    char *p = out + length;
-    const unsigned hundredth = unsigned(magnitude % 100);
-    *--p = pairs[2 * hundredth + 1];
-    *--p = pairs[2 * hundredth];
-    *--p = '.';
-    while (whole >= 100) {
-        const unsigned two = unsigned(whole % 100);
-        whole /= 100;
-        *--p = pairs[2 * two + 1];
-        *--p = pairs[2 * two];
-    }
-    if (whole >= 10) {
-        *--p = pairs[2 * whole + 1];
-        *--p = pairs[2 * whole];
-    } else {
-        *--p = char('0' + whole);
-    }
+    char *p = out;
     if (minus)
-        *--p = '-';
-    return length;
+        *p++ = '-';
+    const unsigned long long whole = magnitude / 100;
+    const unsigned hundredth = unsigned(magnitude - whole * 100);
+    // A page's coordinates and lengths have at most four whole digits: written front to back
+    // straight away, the rest by the library.
+    if (whole < 10000) {
+        const unsigned low = unsigned(whole) % 100, high = unsigned(whole) / 100;
+        if (high >= 10) {
+            *p++ = pairs[2 * high];
+            *p++ = pairs[2 * high + 1];
+        } else if (high) {
+            *p++ = char('0' + high);
+        }
+        if (high || low >= 10) {
+            *p++ = pairs[2 * low];
+            *p++ = pairs[2 * low + 1];
+        } else {
+            *p++ = char('0' + low);
+        }
+    } else {
+        p = std::to_chars(p, p + 20, whole).ptr;
+    }
+    *p++ = '.';
+    *p++ = pairs[2 * hundredth];
+    *p++ = pairs[2 * hundredth + 1];
+    return size_t(p - out);
 }
 
 // Writes a number as printf's "%.2f" writes it at `out`, which has room for 24 bytes; its
@@ -200,16 +204,8 @@ size_t put_fixed2(char *out, double value)
     return put_hundredths(out, magnitude, rounded < 0 || (rounded == 0 && std::signbit(value)));
 }
 
-// Hundredths of a point in a writer unit when they are whole (the units an inch divide 7200, as
-// 1800 do), else 0.
-long long unit_hundredths(const pdf_writer *w)
-{
-    const uint32_t per_inch = w->gs.units_per_inch;
-    return per_inch && 7200 % per_inch == 0 ? 7200 / per_inch : 0;
-}
-
 // Writes writer units in points as "%.2f" writes their product with the scale, at `out` as
-// put_fixed2 does; `hundredths` is unit_hundredths(w).
+// put_fixed2 does; `hundredths` is the graphics state's point_hundredths.
 size_t put_points(char *out, const pdf_writer *w, int32_t units, long long hundredths)
 {
     // Whole hundredths: the product with the scale lies within far less than half a hundredth
@@ -238,7 +234,7 @@ size_t pdf_format_points(const pdf_writer *w, const int32_t *units, int count, c
 {
     if (count > 4 || tail_length > 16)
         return 0;
-    const long long hundredths = unit_hundredths(w);
+    const long long hundredths = w->gs.point_hundredths;
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
         const size_t n = put_points(out + at, w, units[i], hundredths);
@@ -337,6 +333,7 @@ uint32_t pdf_writer_create(ca_context *memory, const esv_lang *language, const e
     w->offset_capacity = 512;
     pdf_reset_graphics_state(w);
     w->gs.units_per_inch = 72;
+    w->gs.point_hundredths = 100;
     w->gs.scale = 1.0;
     *out = w;
     return 0;

@@ -528,7 +528,9 @@ vg_status pdf_draw_text(pdf_writer *w, vg_context *ctx, vg_object *o, const vg_r
                                         : pdf_set_fill_color(w, {0, 0, 0});
             if (filled)
                 return kWriteFailed;
-            pdf_font_ref *refs = pdf_font_ref_scratch(w, texts.size());
+            // Most lines are one run: its font needs no room of the writer's.
+            pdf_font_ref single{};
+            pdf_font_ref *refs = texts.size() == 1 ? &single : pdf_font_ref_scratch(w, texts.size());
             if (!refs)
                 return 0xDFFF06A5u;
             for (size_t k = 0; k < texts.size(); ++k)

@@ -172,6 +172,29 @@ constexpr auto kPlainByte = [] {
     return plain;
 }();
 
+// The number of bytes at the text's start that show as they are in the slot's font; eight
+// at a time while none of them is one to stop at.
+size_t plain_bytes(const char *text, size_t length)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // Whether a byte of x is c: one that is becomes zero, and a zero byte is the one whose
+    // high bit the subtraction sets while it was clear.
+    const auto holds = [](uint64_t x, unsigned char c) {
+        const uint64_t y = x ^ (ones * c);
+        return (y - ones) & ~y & highs;
+    };
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t x = 0;
+        std::memcpy(&x, text + at, 8);
+        if ((x & highs) | holds(x, '(') | holds(x, ')') | holds(x, '\\'))
+            break;
+    }
+    while (at < length && kPlainByte[static_cast<unsigned char>(text[at])])
+        ++at;
+    return at;
+}
+
 // Letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and
 // their presentation forms).
 bool right_to_left(uint32_t code)
@@ -179,11 +202,8 @@ bool right_to_left(uint32_t code)
     return (code >= 0x0590 && code <= 0x07FF) || (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
 }
 
-uint32_t add_page_font(pdf_writer *w, uint16_t slot)
+uint32_t add_new_page_font(pdf_writer *w, uint16_t slot)
 {
-    for (uint16_t s : w->page_fonts.items)
-        if (s == slot)
-            return 0;
     if (w->page_fonts.count() == w->page_fonts.capacity) {
         try {
             w->page_fonts.items.reserve(size_t(w->page_fonts.capacity) + 20);
@@ -194,6 +214,16 @@ uint32_t add_page_font(pdf_writer *w, uint16_t slot)
     }
     w->page_fonts.items.push_back(slot);
     return 0;
+}
+
+// A page uses a few fonts: they are looked through in place where each string is shown, and
+// only a font new to the page is added by a call.
+inline uint32_t add_page_font(pdf_writer *w, uint16_t slot)
+{
+    for (uint16_t s : w->page_fonts.items)
+        if (s == slot)
+            return 0;
+    return add_new_page_font(w, slot);
 }
 
 double pt(const pdf_writer *w, int32_t v)
@@ -435,9 +465,7 @@ uint32_t pdf_show_text_runs(pdf_writer *w, const char *const *texts, const size_
         const size_t length = lengths[i];
         // A text of bytes below 0x80 only (most are) is one piece in the slot's font, shown
         // from the text itself; the bytes up to the first to escape are known to need none.
-        size_t plain = 0;
-        while (plain < length && kPlainByte[static_cast<unsigned char>(text[plain])])
-            ++plain;
+        const size_t plain = plain_bytes(text, length);
         size_t ansi = plain;
         while (ansi < length && static_cast<unsigned char>(text[ansi]) < 0x80)
             ++ansi;

@@ -6,6 +6,7 @@
 #include "esv.h"
 #include "hasquel.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,13 +76,32 @@ pdf_rgb light(pdf_rgb c)
     return {l(c.red), l(c.green), l(c.blue)};
 }
 
+// pdf_scale_units, inlined where the divisor is known.
+[[gnu::always_inline]] inline int32_t scale_units(int32_t value, int32_t to_units, int32_t from_units)
+{
+    // Units an inch are mostly powers of two (the drawing's 8192): the divide is then a shift,
+    // (product + half the divisor) >> its power, as the scaled divide rounds it, wherever the
+    // quotient stays well inside its range.
+    const uint64_t divisor = from_units < 0 ? 0u - uint32_t(from_units) : uint32_t(from_units);
+    if (divisor && !(divisor & (divisor - 1))) {
+        const int power = std::countr_zero(divisor);
+        const int64_t product = int64_t(value) * to_units;
+        const uint64_t size = product < 0 ? 0 - uint64_t(product) : uint64_t(product);
+        if ((size >> power) < 0x7FFFFFFFu) {
+            const int32_t q = static_cast<int32_t>((size + (divisor >> 1)) >> power);
+            return (product < 0) != (from_units < 0) ? -q : q;
+        }
+    }
+    int32_t out = 0;
+    vgunsc(value, to_units, from_units, 0, &out);
+    return out;
+}
+
 } // namespace
 
 int32_t pdf_scale_units(int32_t value, int32_t to_units, int32_t from_units)
 {
-    int32_t out = 0;
-    vgunsc(value, to_units, from_units, 0, &out);
-    return out;
+    return scale_units(value, to_units, from_units);
 }
 
 size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length)
@@ -97,12 +117,13 @@ size_t pdf_char_bytes(const pdf_writer *w, const char *text, size_t length)
 
 void pdf_reset_graphics_state(pdf_writer *w)
 {
-    uint32_t units = w->gs.units_per_inch;
+    uint32_t units = w->gs.units_per_inch, hundredths = w->gs.point_hundredths;
     double scale = w->gs.scale;
     uint8_t flip = w->gs.flip, mirror = w->gs.mirror;
     int32_t flip_height = w->gs.flip_height;
     w->gs = pdf_graphics_state{};
     w->gs.units_per_inch = units;
+    w->gs.point_hundredths = hundredths;
     w->gs.scale = scale;
     w->gs.flip = flip;
     w->gs.flip_height = flip_height;
@@ -113,6 +134,7 @@ uint32_t pdf_set_units(pdf_writer *w, uint32_t units_per_inch, int flip, int32_t
 {
     w->procedure_sets |= PDF_PROC_PDF;
     w->gs.units_per_inch = units_per_inch;
+    w->gs.point_hundredths = units_per_inch && 7200 % units_per_inch == 0 ? 7200 / units_per_inch : 0;
     w->gs.scale = 72.0 / units_per_inch;
     if (flip) {
         w->gs.flip = 1;
@@ -123,16 +145,7 @@ uint32_t pdf_set_units(pdf_writer *w, uint32_t units_per_inch, int flip, int32_t
 
 int32_t pdf_map_length(const pdf_writer *w, int32_t length)
 {
-    // The drawing's 8192 units an inch are a power of two: below 4096 units an inch the
-    // product stays far under the scaled divide's range, and its quotient rounded half away
-    // from zero is a shift, as that divide rounds it.
-    const uint32_t per_inch = w->gs.units_per_inch;
-    if (per_inch < 4096) {
-        const uint64_t product = uint64_t(length < 0 ? 0u - uint32_t(length) : uint32_t(length)) * per_inch;
-        const int32_t v = static_cast<int32_t>((product + 4096) >> 13);
-        return length < 0 ? -v : v;
-    }
-    return pdf_scale_units(length, static_cast<int32_t>(per_inch), 8192);
+    return scale_units(length, static_cast<int32_t>(w->gs.units_per_inch), 8192);
 }
 
 int32_t pdf_map_x(const pdf_writer *w, int32_t x)

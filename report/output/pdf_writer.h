@@ -175,6 +175,9 @@ struct pdf_graphics_state {
     uint8_t flip = 0;
     int32_t flip_height = 0;
     uint32_t units_per_inch = 72;
+    // Hundredths of a point in a writer unit when they are whole (the units an inch divide
+    // 7200, as 1800 do), else 0.
+    uint32_t point_hundredths = 100;
     double scale = 1.0;
     uint8_t mirror = 0;  // right-to-left: x mirrored across the page
 };

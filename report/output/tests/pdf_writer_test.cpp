@@ -427,6 +427,37 @@ TEST_F(PdfWriter, ALineOfTextMovesThenSelectsItsFontThenShowsItsStrings)
     EXPECT_NE(run("pdftotext " + path + " -").find("caf\xc3\xa9"), std::string::npos);
 }
 
+// A byte to escape or a character outside ASCII is found wherever it stands in the text,
+// those in the middle of a run of plain bytes as well as the first and last.
+TEST_F(PdfWriter, AShownTextFindsWhatItMustEscapeOrConvertAtEveryPlace)
+{
+    begin("places.pdf");
+    page();
+    const pdf_toolkit_font sans_font{"Liberation Sans", 1000, 0, 4};
+    pdf_font_ref sans{};
+    ASSERT_EQ(pdf_register_font(w, &sans_font, &sans), 0u);
+    const struct {
+        std::string character, shown;
+    } stops[] = {{"", ""}, {"(", "\\("}, {")", "\\)"}, {"\\", "\\\\"}, {"\xc3\xa9", "\xe9"}};
+    for (const auto &stop : stops)
+        for (size_t length = 0; length <= 19; ++length)
+            for (size_t at = 0; at <= length; ++at) {
+                const std::string before(at, 'a'), after(length - at, 'b');
+                const std::string text = before + stop.character + after;
+                const std::string expected = "(" + before + stop.shown + after + ") Tj\n";
+                SCOPED_TRACE(text);
+                ASSERT_EQ(pdf_show_text(w, text.data(), text.size(), sans, {1080, 18975}), 0u);
+                const std::string shown = written();
+                ASSERT_GE(shown.size(), expected.size());
+                EXPECT_EQ(shown.substr(shown.size() - expected.size()), expected);
+                if (stop.character.empty())
+                    break;
+            }
+    ASSERT_EQ(pdf_end_page(w), 0u);
+    finish();
+    run("qpdf --check " + path);
+}
+
 TEST_F(PdfWriter, BevelledRectangleWritesTheFullTopLeftPolygon)
 {
     begin("bevel.pdf");
@@ -721,6 +752,23 @@ TEST_F(PdfWriter, LengthsMapAsTheScaledDivideRoundsThem)
     }
     pdf_end_page(w);
     finish();
+}
+
+TEST_F(PdfWriter, ScaledLengthsRoundAsTheScaledDivideAtEveryDivisor)
+{
+    const int32_t values[] = {0, 1, -1, 2, 3, 4095, 4096, -4097, 65535, 1 << 20, 46341, -46341, 2147483647, -2147483647 - 1};
+    const int32_t divisors[] = {1, 2, -2, 3, 7, 8, 72, 4096, 7200, 8192, -8192, 1 << 20, 1 << 30, -2147483647 - 1, 0};
+    for (int32_t from : divisors)
+        for (int32_t to : {1, -1, 2, 3, 72, 600, 1800, 4096, 8192, 1 << 16, 2147483647, -2147483647 - 1}) {
+            std::vector<int32_t> scaled(std::begin(values), std::end(values));
+            for (int32_t v = -50000; v <= 50000; v += 61)
+                scaled.push_back(v);
+            for (int32_t v : scaled) {
+                int32_t expected = 0;
+                vgunsc(v, to, from, 0, &expected);
+                ASSERT_EQ(pdf_scale_units(v, to, from), expected) << v << " * " << to << " / " << from;
+            }
+        }
 }
 
 } // namespace
