@@ -412,7 +412,8 @@ public:
         // statement is made, and only for a query: when the version is the one the last check
         // brought the connection's schema up to date with, nothing has changed since and the
         // query was made against that version; otherwise the check has brought the schema up
-        // to date and the query is made again. Before any check the schema is brought up to
+        // to date and the query is made again. A file whose header has that version tells so
+        // without the check's read transaction. Before any check the schema is brought up to
         // date first.
         const int64_t before = schema_;
         if (!checked && before < 0) {
@@ -422,7 +423,7 @@ public:
         sqlite3_stmt *stmt = nullptr;
         int rc = prepare_text(rw.sql, &stmt);
         if (rc == SQLITE_OK && stmt != nullptr && !checked && sqlite3_column_count(stmt) > 0) {
-            schema = schema_version();
+            schema = header_has_version(before) ? before : schema_version();
             if (schema >= 0 && schema != before) {
                 sqlite3_finalize(stmt);
                 stmt = nullptr;
@@ -785,13 +786,17 @@ private:
             // An object of the file that took the name of a view read before is hidden by it:
             // once that view is made the text is prepared again. With none made the text would
             // be refused as it was (SQLite brought its schema up to date before refusing).
+            // A file whose header still has the version of the last look has no object that
+            // took a view's name since, as a read of its schema would tell.
             if (!looked && !inline_views && !dictionary_ &&
                 std::find(inlined_.begin(), inlined_.end(), true) != inlined_.end()) {
                 looked = true;
-                message_cleared = true;
-                if (make_hiding_views(schema_version())) {
-                    rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
-                    continue;
+                if (!header_has_version(inlined_schema_)) {
+                    message_cleared = true;
+                    if (make_hiding_views(schema_version())) {
+                        rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                        continue;
+                    }
                 }
             }
             std::string_view missing = refusal;
