@@ -323,16 +323,26 @@ public:
             sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema)", -1, &schema_check_, nullptr) !=
                 SQLITE_OK)
             return -1;
-        if (schema_cookie_ == nullptr &&
-            sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_cookie_, nullptr) != SQLITE_OK)
-            return -1;
-        const bool read = sqlite3_step(schema_check_) == SQLITE_ROW && sqlite3_step(schema_cookie_) == SQLITE_ROW &&
-                          sqlite3_column_type(schema_cookie_, 0) == SQLITE_INTEGER;
-        const int64_t version = read ? sqlite3_column_int64(schema_cookie_, 0) : -1;
-        sqlite3_reset(schema_cookie_);
+        if (!cookie_prepared()) return -1;
+        const int64_t version = sqlite3_step(schema_check_) == SQLITE_ROW ? cookie() : -1;
         sqlite3_reset(schema_check_);
         schema_ = version;
         schema_known_ = in_transaction && version >= 0;
+        return version;
+    }
+
+    bool cookie_prepared() {
+        return schema_cookie_ != nullptr ||
+               sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_cookie_, nullptr) == SQLITE_OK;
+    }
+
+    // The schema's version in the file's header, read in the read transaction that a
+    // statement of the caller's holds open (cookie_prepared first); -1 when it cannot be read.
+    int64_t cookie() {
+        const bool read =
+            sqlite3_step(schema_cookie_) == SQLITE_ROW && sqlite3_column_type(schema_cookie_, 0) == SQLITE_INTEGER;
+        const int64_t version = read ? sqlite3_column_int64(schema_cookie_, 0) : -1;
+        sqlite3_reset(schema_cookie_);
         return version;
     }
 
@@ -1781,13 +1791,19 @@ int SqliteBackend::setup(DbError &err) {
     return 0;
 }
 
-// Whether an object of the database file has the name of a dictionary view.
+// Whether an object of the database file has the name of a dictionary view. Reading the
+// schema table brings the connection's schema up to date: outside a transaction, while the
+// first row holds, the version is read in the same read transaction, as schema_version reads
+// it, so that the session's first query is checked against it.
 bool SqliteBackend::names_a_dictionary_view() {
     sqlite3_stmt *q = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema", -1, &q, nullptr) != SQLITE_OK) return false;
-    bool found = false;
-    while (!found && sqlite3_step(q) == SQLITE_ROW)
+    bool found = false, first = true;
+    while (!found && sqlite3_step(q) == SQLITE_ROW) {
+        if (first && sqlite3_get_autocommit(db_) && cookie_prepared()) schema_ = cookie();
+        first = false;
         found = is_dictionary_view(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+    }
     sqlite3_finalize(q);
     return found;
 }
