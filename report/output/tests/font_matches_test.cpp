@@ -36,7 +36,8 @@ void write_file(const std::string &path, const std::string &text)
 }
 
 // A user's folder: the demo database, a font configuration of its own that takes the
-// machine's and adds a font folder holding one font, and a cache folder.
+// machine's and adds a font folder holding one font (fontconfig's cache of it made, as
+// fc-cache makes it, in a folder the configuration names), and a cache folder.
 struct FontFolder {
     TemporaryFolder top{"font-matches"};
     std::string dir = top.path().string();
@@ -49,6 +50,7 @@ struct FontFolder {
         fs::create_directory(fonts);
         add_font("one.ttf");
         set_configuration("");
+        EXPECT_EQ(std::system(("FONTCONFIG_FILE='" + config + "' fc-cache '" + fonts + "'").c_str()), 0);
     }
     // A copy of the machine's Liberation Sans in the user's font folder.
     void add_font(const std::string &name)
@@ -59,7 +61,8 @@ struct FontFolder {
     {
         write_file(config, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                            "<fontconfig>\n" +
-                               extra + "<dir>" + fonts + "</dir>\n<include ignore_missing=\"yes\">" + dir +
+                               extra + "<cachedir>" + dir + "/font-cache</cachedir>\n<dir>" + fonts +
+                               "</dir>\n<include ignore_missing=\"yes\">" + dir +
                                "/extra.conf</include>\n<include>/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
     }
     // Runs the sample report to PDF with the cache folder named; whether the run read the font
