@@ -516,14 +516,9 @@ void finish()
 #endif
 }
 
-// The program's name, which the kept file is named by, is made before the handler is
-// registered: a static made after it would be destroyed before the handler runs.
 void register_finish()
 {
-    std::call_once(g_finish_registered, [] {
-        kept_matches::program_name();
-        std::atexit(finish);
-    });
+    std::call_once(g_finish_registered, [] { std::atexit(finish); });
 }
 
 FT_Library library()

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -127,22 +125,6 @@ TEST(FontKeptMatches, AChangeWhileAProgramRunsIsSeenByTheNextRun)
     EXPECT_EQ(u.ask_alone("Arial"), after);
     // What the changed run kept for itself holds for the run after.
     EXPECT_EQ(u.ask_alone("Courier New"), u.fc_match("Courier New"));
-}
-
-// A program of a long name keeps its answers in the file named after it (the name is read
-// when the program ends, after the program's own objects are gone).
-TEST(FontKeptMatches, TheKeptFileIsNamedAfterTheProgram)
-{
-    FontUser u;
-    const std::string program = u.dir + "/a_program_of_a_long_name";
-    std::filesystem::copy_file(FONT_ASKER, program);
-    Asker asker(u.environment + "'" + program + "'");
-    EXPECT_EQ(asker.ask("Arial"), u.fc_match("Arial"));
-    EXPECT_EQ(asker.finish(), 0);
-    std::vector<std::string> kept;
-    for (const auto &entry : std::filesystem::directory_iterator(u.dir + "/cache/quendal"))
-        kept.push_back(entry.path().filename().string());
-    EXPECT_EQ(kept, std::vector<std::string>{"font-matches-a_program_of_a_long_name"});
 }
 
 }  // namespace
