@@ -323,16 +323,26 @@ public:
             sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.sqlite_schema)", -1, &schema_check_, nullptr) !=
                 SQLITE_OK)
             return -1;
-        if (schema_cookie_ == nullptr &&
-            sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_cookie_, nullptr) != SQLITE_OK)
-            return -1;
-        const bool read = sqlite3_step(schema_check_) == SQLITE_ROW && sqlite3_step(schema_cookie_) == SQLITE_ROW &&
-                          sqlite3_column_type(schema_cookie_, 0) == SQLITE_INTEGER;
-        const int64_t version = read ? sqlite3_column_int64(schema_cookie_, 0) : -1;
-        sqlite3_reset(schema_cookie_);
+        if (!cookie_prepared()) return -1;
+        const int64_t version = sqlite3_step(schema_check_) == SQLITE_ROW ? cookie() : -1;
         sqlite3_reset(schema_check_);
         schema_ = version;
         schema_known_ = in_transaction && version >= 0;
+        return version;
+    }
+
+    bool cookie_prepared() {
+        return schema_cookie_ != nullptr ||
+               sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schema_cookie_, nullptr) == SQLITE_OK;
+    }
+
+    // The schema's version in the file's header, read in the read transaction that a
+    // statement of the caller's holds open (cookie_prepared first); -1 when it cannot be read.
+    int64_t cookie() {
+        const bool read =
+            sqlite3_step(schema_cookie_) == SQLITE_ROW && sqlite3_column_type(schema_cookie_, 0) == SQLITE_INTEGER;
+        const int64_t version = read ? sqlite3_column_int64(schema_cookie_, 0) : -1;
+        sqlite3_reset(schema_cookie_);
         return version;
     }
 
@@ -412,7 +422,8 @@ public:
         // statement is made, and only for a query: when the version is the one the last check
         // brought the connection's schema up to date with, nothing has changed since and the
         // query was made against that version; otherwise the check has brought the schema up
-        // to date and the query is made again. Before any check the schema is brought up to
+        // to date and the query is made again. A file whose header has that version tells so
+        // without the check's read transaction. Before any check the schema is brought up to
         // date first.
         const int64_t before = schema_;
         if (!checked && before < 0) {
@@ -422,7 +433,7 @@ public:
         sqlite3_stmt *stmt = nullptr;
         int rc = prepare_text(rw.sql, &stmt);
         if (rc == SQLITE_OK && stmt != nullptr && !checked && sqlite3_column_count(stmt) > 0) {
-            schema = schema_version();
+            schema = header_has_version(before) ? before : schema_version();
             if (schema >= 0 && schema != before) {
                 sqlite3_finalize(stmt);
                 stmt = nullptr;
@@ -785,13 +796,17 @@ private:
             // An object of the file that took the name of a view read before is hidden by it:
             // once that view is made the text is prepared again. With none made the text would
             // be refused as it was (SQLite brought its schema up to date before refusing).
+            // A file whose header still has the version of the last look has no object that
+            // took a view's name since, as a read of its schema would tell.
             if (!looked && !inline_views && !dictionary_ &&
                 std::find(inlined_.begin(), inlined_.end(), true) != inlined_.end()) {
                 looked = true;
-                message_cleared = true;
-                if (make_hiding_views(schema_version())) {
-                    rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
-                    continue;
+                if (!header_has_version(inlined_schema_)) {
+                    message_cleared = true;
+                    if (make_hiding_views(schema_version())) {
+                        rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), stmt, nullptr);
+                        continue;
+                    }
                 }
             }
             std::string_view missing = refusal;
@@ -1776,13 +1791,19 @@ int SqliteBackend::setup(DbError &err) {
     return 0;
 }
 
-// Whether an object of the database file has the name of a dictionary view.
+// Whether an object of the database file has the name of a dictionary view. Reading the
+// schema table brings the connection's schema up to date: outside a transaction, while the
+// first row holds, the version is read in the same read transaction, as schema_version reads
+// it, so that the session's first query is checked against it.
 bool SqliteBackend::names_a_dictionary_view() {
     sqlite3_stmt *q = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema", -1, &q, nullptr) != SQLITE_OK) return false;
-    bool found = false;
-    while (!found && sqlite3_step(q) == SQLITE_ROW)
+    bool found = false, first = true;
+    while (!found && sqlite3_step(q) == SQLITE_ROW) {
+        if (first && sqlite3_get_autocommit(db_) && cookie_prepared()) schema_ = cookie();
+        first = false;
         found = is_dictionary_view(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+    }
     sqlite3_finalize(q);
     return found;
 }

@@ -4,9 +4,9 @@
 //
 // Reading fontconfig's configuration costs a short run more than its report. Its answers are
 // kept between processes in the user's cache folder (kept_matches), a file for each program,
-// stamped with every file and folder the configuration read or could read and every font file
-// it answered with, and with what else a match depends on (fontconfig's version, the
-// program's name, the locale, the variables fontconfig reads): a process whose stamps all hold
+// stamped with every file and folder the configuration read or could read and every font and
+// cache folder, and with what else a match depends on (fontconfig's version, the program's
+// name, the locale, the variables fontconfig reads): a process whose stamps all hold
 // takes the answers from there and reads no configuration until it asks something the file
 // does not answer. The configuration may change while a process runs: what it writes back
 // carries only answers made from the configuration its stamps describe (the kept paths are
@@ -123,8 +123,7 @@ struct match_key_hash {
 struct match_result {
     std::string file, family;
     int index;
-    // The font file's stamp when the answer was made, and whether it came from the kept file.
-    std::string stamp;
+    // Whether the answer came from the kept file.
     bool kept = false;
 };
 std::unordered_map<match_key, match_result, match_key_hash> g_matches;
@@ -214,7 +213,9 @@ std::string stamp(const std::string &path)
 
 // The stamps of what the configuration was read from, taken after it was read: its files and
 // folders, the files its includes could name though they were missing, the font folders and
-// the cache folders.
+// the cache folders. That is what fontconfig itself looks at to tell its cache is current: a
+// font added, replaced or removed changes its folder's time, and a font file rewritten in
+// place is not seen by fontconfig's cache either.
 std::vector<std::pair<std::string, std::string>> g_stamps;
 // The stamps the kept file holds (by path, whether or not they held when it was read) and the
 // families it answered.
@@ -382,7 +383,7 @@ bool read()
             g_kept_stamps.insert_or_assign(g_kept_stamps.end(), path, std::string(fields[1]));
         } else if (fields[0] == "match" && count == 7) {
             matches[{std::string(fields[1]), number(fields[2]), fields[3] == "1"}] = {
-                std::string(fields[6]), std::string(fields[5]), number(fields[4]), "", true};
+                std::string(fields[6]), std::string(fields[5]), number(fields[4]), true};
         } else if (fields[0] == "family" && count == 3) {
             families[std::string(fields[1])] = fields[2] == "1";
         } else {
@@ -392,9 +393,6 @@ bool read()
     }
     if (!held)
         return false;
-    for (auto &[key, result] : matches)
-        if (const auto found = g_kept_stamps.find(result.file); found != g_kept_stamps.end())
-            result.stamp = found->second;
     for (const auto &[face, found] : families)
         g_kept_families.push_back(face);
     g_matches = std::move(matches);
@@ -414,7 +412,6 @@ void write()
     if (file.empty() || wanted.empty() || g_stamps.empty() || !g_stamps_hold)
         return;
     std::string text = std::string(kHeader) + "\ncontext " + wanted + "\n";
-    std::vector<std::pair<std::string, std::string>> stamps = g_stamps;
     std::string matches;
     for (const auto &[key, result] : g_matches) {
         if (result.kept && !g_kept_current)
@@ -425,7 +422,6 @@ void write()
         if (std::count(line.begin(), line.end(), '\t') != 6 || line.find('\n') != std::string::npos)
             return;
         matches += line + "\n";
-        stamps.emplace_back(result.file, result.stamp.empty() ? "-" : result.stamp);
     }
     for (const auto &[face, found] : g_families) {
         if (face.find_first_of("\t\n") != std::string::npos)
@@ -434,9 +430,8 @@ void write()
             continue;
         matches += "family\t" + face + (found ? "\t1\n" : "\t0\n");
     }
-    std::sort(stamps.begin(), stamps.end());
-    stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
-    for (const auto &[path, mark] : stamps) {
+    // The configuration's stamps are in the order of their paths, each path once.
+    for (const auto &[path, mark] : g_stamps) {
         if (path.find_first_of("\t\n") != std::string::npos)
             return;
         // Changed since the answers were made: they are not written under the newer stamp.
@@ -608,8 +603,7 @@ bool match_font(const char *face, int weight, bool italic, match_result *out)
     FcPatternGetString(match, FC_FAMILY, 0, &family);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     *out = {file ? reinterpret_cast<const char *>(file) : "", family ? reinterpret_cast<const char *>(family) : "",
-            index, "", false};
-    out->stamp = kept_matches::stamp(out->file);
+            index, false};
     FcPatternDestroy(match);
     g_matches.emplace(key, *out);
     g_matched_anew = true;

@@ -2106,6 +2106,38 @@ TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveIt
     EXPECT_EQ(run_command("sqlite3 " + file + " 'PRAGMA journal_mode'", &status), "delete\n");
 }
 
+// A text not parsed before is described as the table stands now on a file the sqlite3
+// program made and changes between the session's queries (the session's schema is that of its
+// last query until a check brings it up to date); the dictionary's view read before still
+// hides a table the program gives its name.
+TEST(SqliteOnly, ANewQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTableSince) {
+    TemporaryFolder folder{"upi_new_journalled"};
+    const std::string file = (folder.path() / "journalled.db").string();
+    const auto sqlite3 = [&](const std::string &sql) {
+        int status = 0;
+        run_command("sqlite3 " + file + " \"" + sql + "\"", &status);
+        ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    };
+    sqlite3("CREATE TABLE reshaped (k INTEGER, v TEXT)");
+    Session s;
+    ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
+    using Names = std::vector<std::string>;
+    int text = 0;
+    const auto numbered = [&](const std::string &sql) { return sql + " /* " + std::to_string(++text) + " */"; };
+    const auto columns = [&] { return described_names(s, numbered("SELECT * FROM reshaped").c_str()); };
+    const auto listed = [&] { return s.one(numbered("select count(*) from ALL_OBJECTS where OBJECT_NAME = 'RESHAPED'")); };
+    EXPECT_EQ(columns(), (Names{"K", "V"}));
+    sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
+    EXPECT_EQ(columns(), (Names{"W", "K", "X"}));
+    EXPECT_EQ(listed(), "1");
+    EXPECT_EQ(listed(), "1");
+    sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
+    EXPECT_EQ(columns(), (Names{"W", "K", "X", "Y"}));
+    sqlite3("CREATE TABLE all_objects (object_name TEXT)");
+    EXPECT_EQ(listed(), "1");
+    EXPECT_EQ(columns(), (Names{"W", "K", "X", "Y"}));
+}
+
 TEST(SqliteOnly, ATableNamedLikeADictionaryViewIsHiddenByIt) {
     TemporaryFolder folder{"upi_dual"};
     const std::string connect = "scott/tiger@" + (folder.path() / "dual.db").string();

@@ -1,8 +1,8 @@
 // The font answers a run keeps in the user's cache folder: the next run of the same report
 // reads no font configuration and draws the same pages, and any change that could change an
-// answer (a configuration file edited, one made where an include found none, another
-// language, a kept file others may write) makes the run read the configuration again and
-// answer as a run without kept answers does.
+// answer (a configuration file edited, one made where an include found none, a font put into
+// or taken from a font folder, another language, a kept file others may write) makes the run
+// read the configuration again and answer as a run without kept answers does.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -37,22 +37,33 @@ void write_file(const std::string &path, const std::string &text)
 }
 
 // A user's folder: the demo database, a font configuration of its own that takes the
-// machine's, and a cache folder.
+// machine's and adds a font folder holding one font (fontconfig's cache of it made, as
+// fc-cache makes it, in a folder the configuration names), and a cache folder.
 struct FontFolder {
     TemporaryFolder top{"font-matches"};
     std::string dir = top.path().string();
     std::string config = dir + "/fonts.conf";
+    std::string fonts = dir + "/fonts";
     std::string language = "C.UTF-8";
     FontFolder()
     {
         EXPECT_EQ(std::system((kSource + "/scripts/demo-db '" + dir + "/demo.db' >/dev/null").c_str()), 0);
+        fs::create_directory(fonts);
+        add_font("one.ttf");
         set_configuration("");
+        EXPECT_EQ(std::system(("FONTCONFIG_FILE='" + config + "' fc-cache '" + fonts + "'").c_str()), 0);
+    }
+    // A copy of the machine's Liberation Sans in the user's font folder.
+    void add_font(const std::string &name)
+    {
+        fs::copy_file(run_command("fc-match -f '%{file}' 'Liberation Sans'"), fonts + "/" + name);
     }
     void set_configuration(const std::string &extra)
     {
         write_file(config, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                            "<fontconfig>\n" +
-                               extra + "<include ignore_missing=\"yes\">" + dir +
+                               extra + "<cachedir>" + dir + "/font-cache</cachedir>\n<dir>" + fonts +
+                               "</dir>\n<include ignore_missing=\"yes\">" + dir +
                                "/extra.conf</include>\n<include>/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
     }
     // Runs the sample report to PDF with the cache folder named; whether the run read the font
@@ -101,6 +112,9 @@ TEST(FontMatches, WhatCouldChangeAnAnswerMakesTheRunReadTheConfigurationAgain)
          [](FontFolder &f, const std::string &) { f.set_configuration("<!-- edited -->\n"); }, true},
         {"a file where an include found none",
          [](FontFolder &f, const std::string &) { write_file(f.dir + "/extra.conf", "<fontconfig/>\n"); }, true},
+        {"a font put into a font folder", [](FontFolder &f, const std::string &) { f.add_font("two.ttf"); }, true},
+        {"a font taken from a font folder",
+         [](FontFolder &f, const std::string &) { fs::remove(f.fonts + "/one.ttf"); }, true},
         {"another language", [](FontFolder &f, const std::string &) { f.language = "C"; }, true},
         {"a kept file others may write",
          [](FontFolder &, const std::string &cache) { chmod((cache + "/quendal/font-matches-brisolt").c_str(), 0666); }, true},
