@@ -523,12 +523,7 @@ void finish()
 
 void register_finish()
 {
-    std::call_once(g_finish_registered, [] {
-        // finish() names the kept file after the program: the name is made before the handler is
-        // registered, since what is made after a handler is gone by the time it runs.
-        kept_matches::program_name();
-        std::atexit(finish);
-    });
+    std::call_once(g_finish_registered, [] { std::atexit(finish); });
 }
 
 FT_Library library()

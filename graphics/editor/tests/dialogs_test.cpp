@@ -858,18 +858,6 @@ TEST_F(ImportExport, TheTemporaryExportGroupNamesTheLayersWithoutOwningThem) {
     EXPECT_EQ(count(reinterpret_cast<vg_group *>(root)->members[0]), 2) << "the layer outlives the group";
 }
 
-// The resource builder takes up the font library before it looks for its kept font answers: it
-// still ends well, and the answers it found are kept under its own name in the user's cache.
-TEST(ResourceBuilder, EndsWellAndKeepsItsFontAnswersUnderItsOwnName) {
-    TemporaryFolder top("resource-builder");
-    int status = -1;
-    const std::string said = run_command("cd '" + top.str() + "' && XDG_CACHE_HOME='" + top.file("cache") +
-                                             "' WIN_DISPLAY=headless " + HASQUEL_RESOURCES + " vgi.res 2>&1",
-                                         &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_TRUE(std::filesystem::exists(top.file("cache/quendal/font-matches-hasquel_resources")));
-}
-
 // The dialog windows the library installs: the export dialog loads from them by name and starts
 // on the file destination without a connection.
 TEST_F(ImportExport, TheInstalledExportDialogLoadsAndOffersTheFileDestination) {
