@@ -82,20 +82,23 @@ set(TEST_CASE_SECONDS [==[${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==])
 set(CTEST_FILE [==[${base}.cmake]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
 ")
+  # Beside the program, what its listing is made from; the build's job and ctest's check of a
+  # listing older than its inputs read this one list.
+  set(listing_inputs "${base}_list.cmake" "${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake"
+    "${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt")
   add_custom_command(OUTPUT "${base}.cmake"
     COMMAND ${CMAKE_COMMAND} -P "${base}_list.cmake"
-    DEPENDS ${T_NAME} "${base}_list.cmake" "${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake"
-      "${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt"
+    DEPENDS ${T_NAME} ${listing_inputs}
     COMMENT "Listing the tests of ${T_NAME}"
     VERBATIM)
   add_custom_target(${T_NAME}_suites ALL DEPENDS "${base}.cmake")
+  set(stale "NOT EXISTS [==[${base}.cmake]==]")
+  foreach(input IN ITEMS "$<TARGET_FILE:${T_NAME}>" ${listing_inputs})
+    string(APPEND stale " OR\n     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${input}]==]")
+  endforeach()
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
-  if(NOT EXISTS [==[${base}.cmake]==] OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${T_NAME}>]==] OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${base}_list.cmake]==] OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==] OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/case_seconds.txt]==])
+  if(${stale})
     execute_process(COMMAND [==[${CMAKE_COMMAND}]==] -P [==[${base}_list.cmake]==] RESULT_VARIABLE listed)
     if(NOT listed EQUAL 0)
       file(REMOVE [==[${base}.cmake]==])

@@ -574,9 +574,12 @@ TEST_P(SampleReport, EachPagesTotalIsTheDatabasesSumOfThatPagesRowsAndEachRowsSh
         // The margin's line: the labelled page total, then the page number.
         const std::regex total("^\\s*page total\\s+([0-9,]+\\.[0-9]{2})\\s+page\\s+[0-9]+\\s+of\\s+[0-9]+\\s*$");
         int rows = 0;
+        // poppler ends each page's text with a form feed: the document is read once, not once a page.
+        std::istringstream document(run_command("pdftotext -layout '" + pdf + "' -"));
         for (int p = 1; p <= pages; ++p) {
-            const std::string n = std::to_string(p);
-            std::istringstream lines(run_command("pdftotext -f " + n + " -l " + n + " -layout '" + pdf + "' -"));
+            std::string page;
+            std::getline(document, page, '\f');
+            std::istringstream lines(page);
             std::string names, shown;
             std::map<std::string, std::string> shares;
             for (std::string l; std::getline(lines, l);) {
