@@ -3,9 +3,9 @@
 // arrays in those tables, and the detection of which generation of the tables a database
 // holds.
 //
-// Entry points: defdb_table_descriptor, defdb_table_name_order, defdb_catalogue_descriptor, defdb_column_index,
-// defrow_* accessors, defdb_points_to_store, defdb_points_from_store, defdb_has_column,
-// defdb_detect_table_versions.
+// Entry points: defdb_table_descriptor, defdb_table_name_order, defdb_catalogue_descriptor,
+// defdb_column_index, defrow_* accessors, defdb_points_to_store, defdb_points_from_store,
+// defdb_has_column, defdb_detect_table_versions.
 //
 // Row records are laid out here rather than in the object structs: each column takes the
 // next offset aligned to its own size, so a row record is what the store reads and writes
