@@ -3,7 +3,8 @@
 // saving and loading a module through the resource object store.
 //
 // Entry points by file:
-//   definition_tables.cpp  defdb_table_descriptor, defrow_*, defdb_points_*, defdb_detect_table_versions
+//   definition_tables.cpp  defdb_table_descriptor, defdb_table_name_order, defrow_*, defdb_points_*,
+//                          defdb_detect_table_versions
 //   module_store.cpp       defdb_save_module, defdb_load_module, defdb_report_store_error,
 //                          defdb_connect_user
 //   module_links.cpp       defdb_link_module
@@ -36,6 +37,9 @@ enum { DEFDB_DATABASE = 1, DEFDB_BINARY_FILE = 2, DEFDB_TEXT_FILE = 3 };
 // The newest version of the table of a definition kind (1 to 23) or side table (100 to 103);
 // null for any other code.
 const rosStrcD *defdb_table_descriptor(int32_t code);
+// The field places of that table in the order of their names (strcmp; a name given twice
+// keeps its fields' order), one for each of its fields; null where the descriptor is.
+const uint16_t *defdb_table_name_order(int32_t code);
 // The version of a table the loader reads for store table version `v` (the layout's
 // INTERN_VER) and the module's MOD_VER; null when a table is not read at that version.
 const rosStrcD *defdb_version_descriptor(int32_t kind, uint32_t v, uint32_t mod_ver);

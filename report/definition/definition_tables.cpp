@@ -3,9 +3,9 @@
 // arrays in those tables, and the detection of which generation of the tables a database
 // holds.
 //
-// Entry points: defdb_table_descriptor, defdb_catalogue_descriptor, defdb_column_index,
-// defrow_* accessors, defdb_points_to_store, defdb_points_from_store, defdb_has_column,
-// defdb_detect_table_versions.
+// Entry points: defdb_table_descriptor, defdb_table_name_order, defdb_catalogue_descriptor,
+// defdb_column_index, defrow_* accessors, defdb_points_to_store, defdb_points_from_store,
+// defdb_has_column, defdb_detect_table_versions.
 //
 // Row records are laid out here rather than in the object structs: each column takes the
 // next offset aligned to its own size, so a row record is what the store reads and writes
@@ -351,6 +351,29 @@ constexpr std::array<rosStrcD, kDescriptorCount> descriptors()
 }
 constinit std::array<rosStrcD, kDescriptorCount> gDescriptors = descriptors();
 
+// Each newest descriptor's field places in the order of their names, a name given twice in
+// field order: readers that hold a row's columns by name fill them in this order.
+struct NameOrder {
+    uint16_t places[kFieldCount]{};
+};
+constexpr NameOrder name_order()
+{
+    NameOrder out{};
+    for (size_t d = 0; d < kNewestCount; ++d) {
+        const size_t first = kEntries.first[d], count = kEntries.first[d + 1] - first;
+        uint16_t *places = out.places + first;
+        // An insertion sort: stable, and over the few columns of one table.
+        for (size_t i = 0; i < count; ++i) {
+            size_t at = i;
+            for (; at > 0 && kEntries.entries[first + i].name < kEntries.entries[first + places[at - 1]].name; --at)
+                places[at] = places[at - 1];
+            places[at] = (uint16_t)i;
+        }
+    }
+    return out;
+}
+constexpr NameOrder kNameOrder = name_order();
+
 // A descriptor laid out when the program runs (a table with further columns).
 struct Built {
     std::vector<std::string> names;  // owns the column names the descriptor points at
@@ -382,6 +405,13 @@ const rosStrcD *defdb_table_descriptor(int32_t code)
     int i = index_of(code);
     if (i < 0) return nullptr;
     return &gDescriptors[(size_t)i];
+}
+
+const uint16_t *defdb_table_name_order(int32_t code)
+{
+    int i = index_of(code);
+    if (i < 0) return nullptr;
+    return kNameOrder.places + kEntries.first[(size_t)i];
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // the program units under the objects they belong to.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "definition_store.h"
 #include "definition_view.h"
@@ -71,16 +72,18 @@ struct Reader {
         return true;
     }
 
-    // Every row of one table for the module, each handed to `take` as name -> value maps.
+    // Every row of the module's table `code`, each handed to `take` as name -> value maps.
     template <typename Take>
-    int32_t rows(const rosStrcD *bd, Take take)
+    int32_t rows(int32_t code, Take take)
     {
+        const rosStrcD *bd = defdb_table_descriptor(code);
+        const uint16_t *by_name = defdb_table_name_order(code);
         if (memory) {
             std::vector<const void *> records;
             for (const defdb_memory_rows::row &r : memory->rows)
                 if (r.bd == bd)
                     records.push_back(r.record);
-            return convert(bd, records.data(), static_cast<long>(records.size()), take);
+            return convert(bd, by_name, records.data(), static_cast<long>(records.size()), take);
         }
         rosQPred preds[2];
         // A record store made from a definition file holds one module, with no owner column:
@@ -101,30 +104,26 @@ struct Reader {
                 rosmaf(ctx, st, arr, bd);
             return fail(bd->sdnameP);
         }
-        const int32_t result = arr ? convert(bd, const_cast<const void *const *>(arr->recP), arr->count, take) : 0;
+        const int32_t result =
+            arr ? convert(bd, by_name, const_cast<const void *const *>(arr->recP), arr->count, take) : 0;
         if (arr)
             rosmaf(ctx, st, arr, bd);
         return result;
     }
 
-    // Each row handed to `take` as name -> value maps.
+    // Each row handed to `take` as name -> value maps. The fields are taken in the order of
+    // their names (`by_name`, made when the program was compiled), so that each row's maps are
+    // filled in their own order, each column appended at the end.
     template <typename Take>
-    int32_t convert(const rosStrcD *bd, const void *const *records, long count, Take take)
+    int32_t convert(const rosStrcD *bd, const uint16_t *by_name, const void *const *records, long count, Take take)
     {
-        // The table's plan, made once for all its rows: the fields by name, so that each row's
-        // maps are filled in their own order, each column appended at the end.
-        std::vector<uint16_t> by_name(bd->sdnflds);
-        for (uint16_t f = 0; f < bd->sdnflds; ++f)
-            by_name[f] = f;
-        std::stable_sort(by_name.begin(), by_name.end(), [bd](uint16_t a, uint16_t b) {
-            return std::strcmp(bd->sdfldsP[a].fdnameP, bd->sdfldsP[b].fdnameP) < 0;
-        });
+        const std::span<const uint16_t> fields_by_name(by_name, bd->sdnflds);
         const int32_t num_points = defdb_column_index(bd, "NUM_POINTS");
         // Every row has each integer column: their names are put in order once, for all the
         // rows, and each row holds its values in the same order.
         std::vector<std::string> num_names;
         std::vector<uint16_t> num_fields;
-        for (uint16_t f : by_name)
+        for (uint16_t f : fields_by_name)
             if (integer(bd->sdfldsP[f].fdtype)) {
                 // A name given twice holds the later field's value, as a map assigned in turn would.
                 if (!num_names.empty() && num_names.back() == bd->sdfldsP[f].fdnameP)
@@ -207,7 +206,7 @@ struct Reader {
             }
             if (result)
                 break;
-            for (uint16_t f : by_name) {
+            for (uint16_t f : fields_by_name) {
                 const rosFldD &fd = bd->sdfldsP[f];
                 if ((fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID) && is_text[f])
                     text.emplace_hint(text.end(), fd.fdnameP, std::string())->second = std::move(texts[f]);
@@ -245,7 +244,7 @@ int32_t read_rows(Reader &r)
         {DEFK_PROGRAM_UNIT, nullptr},
     };
     for (const KindList &k : kinds) {
-        int32_t result = r.rows(defdb_table_descriptor(k.kind), [&](auto &num, auto &text, auto &points) {
+        int32_t result = r.rows(k.kind, [&](auto &num, auto &text, auto &points) {
             const uint32_t id = static_cast<uint32_t>(num["ITEMID"]);
             rtm_defobj &o = def.add(k.kind, id, text.count("NAME") ? text["NAME"].c_str() : "");
             o.num = std::move(num);
@@ -262,7 +261,7 @@ int32_t read_rows(Reader &r)
         if (result)
             return result;
     }
-    int32_t tags = r.rows(defdb_table_descriptor(DEFK_DISPLAY_TAG), [&](auto &num, auto &text, auto &) {
+    int32_t tags = r.rows(DEFK_DISPLAY_TAG, [&](auto &num, auto &text, auto &) {
         rtm_defobj &t = def.tags[static_cast<uint32_t>(num["ITEMID"])];
         t.kind = DEFK_DISPLAY_TAG;
         t.item_id = static_cast<uint32_t>(num["ITEMID"]);
@@ -275,7 +274,7 @@ int32_t read_rows(Reader &r)
     uint32_t next = def.objects.empty() ? 1 : def.objects.rbegin()->first + 1;
     const uint32_t first_part = next;
     for (int32_t kind : {DEFK_TEXT_SEGMENT, DEFK_COLUMN_MAP}) {
-        int32_t result = r.rows(defdb_table_descriptor(kind), [&](auto &num, auto &text, auto &) {
+        int32_t result = r.rows(kind, [&](auto &num, auto &text, auto &) {
             rtm_defobj &o = def.add(kind, next++);
             o.num = std::move(num);
             o.text = std::move(text);
@@ -283,7 +282,7 @@ int32_t read_rows(Reader &r)
         if (result)
             return result;
     }
-    int32_t result = r.rows(defdb_table_descriptor(DEFK_LAYOUT), [&](auto &num, auto &, auto &) {
+    int32_t result = r.rows(DEFK_LAYOUT, [&](auto &num, auto &, auto &) {
         rtm_layout_view &l = def.layout;
         l.units = static_cast<int32_t>(num["UNITS"]);
         l.page_wid = static_cast<int32_t>(num["PAGE_WID"]);
@@ -304,12 +303,12 @@ int32_t read_rows(Reader &r)
     });
 
     if (!result)
-        result = r.rows(defdb_table_descriptor(DEFK_DATA_MODEL), [&](auto &num, auto &, auto &) {
+        result = r.rows(DEFK_DATA_MODEL, [&](auto &num, auto &, auto &) {
             def.decurref_id = static_cast<uint32_t>(num["DECURREF_ID"]);
         });
     std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> origins;
     if (!result)
-        result = r.rows(defdb_table_descriptor(DEFDB_BODY_LOCATION), [&](auto &num, auto &, auto &) {
+        result = r.rows(DEFDB_BODY_LOCATION, [&](auto &num, auto &, auto &) {
             origins.push_back({num["LOC_ORDER"], {static_cast<int32_t>(num["START_X"]), static_cast<int32_t>(num["START_Y"])}});
         });
     if (result)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -67,6 +68,30 @@ TEST(DefinitionTables, EveryKindAndSideTableHasItsNewestColumns)
     const rosStrcD *unit = defdb_table_descriptor(3);
     EXPECT_EQ(unit->sdfldsP[2].fdtype, 0x9000u);    // QROLFID_EP BLONG
     EXPECT_EQ(unit->sdfldsP[5].fdtype, 0x9800u);    // QROLFID_ST TLONG
+}
+
+// Every table's fields in name order: each field once, the names rising by strcmp, and the
+// fields of a name given twice in their own order.
+TEST(DefinitionTables, EveryTablesFieldsAreListedInNameOrder)
+{
+    std::vector<int32_t> codes;
+    for (int32_t code = 1; code <= 23; ++code) codes.push_back(code);
+    for (int32_t code = DEFDB_BODY_LOCATION; code <= DEFDB_LISTS; ++code) codes.push_back(code);
+    for (int32_t code : codes) {
+        const rosStrcD *bd = defdb_table_descriptor(code);
+        const uint16_t *order = defdb_table_name_order(code);
+        ASSERT_NE(order, nullptr) << code;
+        std::vector<bool> seen(bd->sdnflds);
+        for (uint16_t k = 0; k < bd->sdnflds; ++k) {
+            ASSERT_LT(order[k], bd->sdnflds) << code;
+            EXPECT_FALSE(seen[order[k]]) << code;
+            seen[order[k]] = true;
+            if (k == 0) continue;
+            const int c = std::strcmp(bd->sdfldsP[order[k - 1]].fdnameP, bd->sdfldsP[order[k]].fdnameP);
+            EXPECT_TRUE(c < 0 || (c == 0 && order[k - 1] < order[k])) << bd->sdnameP << " " << bd->sdfldsP[order[k]].fdnameP;
+        }
+    }
+    EXPECT_EQ(defdb_table_name_order(99), nullptr);
 }
 
 TEST(DefinitionTables, RowFieldsAreReachedByColumnName)
