@@ -73,8 +73,7 @@ struct operator_run {
         envp.push_back(nullptr);
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
         if (pid > 0)
-            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
-                                 " 2>/dev/null | head -1");
+            window = find_window("^" + title + "$", 60000);
         // The keyboard goes to the form once the operator clicks into its first item.
         if (!window.empty()) {
             click(click_x, click_y);
@@ -146,8 +145,7 @@ struct operator_run {
     // The window of the engine's question, once it is up and has the keyboard.
     std::string question()
     {
-        const std::string id = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " +
-                                           quoted("^" + alert_title() + "$") + " 2>/dev/null | head -1");
+        const std::string id = find_window("^" + alert_title() + "$", 30000);
         if (!id.empty()) wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; });
         return id;
     }
