@@ -215,6 +215,7 @@ TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
     const std::string keys = find_window("^Keys$", 30000);
     ASSERT_FALSE(keys.empty()) << "the key list";
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == keys; }));
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(keys)))) << "the key list did not settle";
     // Its function column is 30 characters wide: the names are written out past their first
     // letters (ink over more than a hundredth of a band well inside the column).
     const std::string shot = scratch.path("keys.png");
