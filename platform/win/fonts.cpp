@@ -523,12 +523,7 @@ void finish()
 
 void register_finish()
 {
-    // The program's name that finish writes the kept answers under is made first: a static
-    // made after the registration is destroyed before finish runs.
-    std::call_once(g_finish_registered, [] {
-        kept_matches::program_name();
-        std::atexit(finish);
-    });
+    std::call_once(g_finish_registered, [] { std::atexit(finish); });
 }
 
 FT_Library library()

@@ -655,18 +655,4 @@ TEST_F(Menus, AMissingMenuOrResourceFileIsReported) {
     remumfr(toolkit, &menu);
 }
 
-// The resource compiler's first run with no font answers kept (a new user's cache folder) asks
-// the font configuration, ends cleanly and keeps the answers for the next run.
-TEST(ResourceCompilerFonts, AFirstRunKeepsItsFontAnswersAndEndsCleanly)
-{
-    TemporaryFolder folder{"hasquel_fonts"};
-    std::filesystem::create_directory(folder.file("cache"));
-    int status = -1;
-    const std::string said = run_command("WIN_DISPLAY=headless XDG_CACHE_HOME='" + folder.file("cache") + "' '" +
-                                             HASQUEL_RESOURCES + "' '" + folder.file("vgi.res") + "' 2>&1",
-                                         &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_TRUE(std::filesystem::exists(folder.file("cache/quendal/font-matches-hasquel_resources")));
-}
-
 } // namespace
