@@ -212,16 +212,17 @@ TEST(OperatorDisplay, TheDefaultKeyMapWorksWithNoSetting)
     ASSERT_TRUE(run.press("Tab", "Next_item"));
     // The key list comes up as its own window and goes with the map's Exit key.
     forms_shell("xdotool key control+F1");
-    const std::string keys = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Keys$' 2>/dev/null | head -1");
+    const std::string keys = find_window("^Keys$", 30000);
     ASSERT_FALSE(keys.empty()) << "the key list";
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == keys; }));
+    ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(keys)))) << "the key list did not settle";
     // Its function column is 30 characters wide: the names are written out past their first
     // letters (ink over more than a hundredth of a band well inside the column).
     const std::string shot = scratch.path("keys.png");
     forms_shell("import -window " + keys + " " + shot);
     EXPECT_EQ(forms_shell("convert " + shot + " -crop 90x100+60+45 +repage -format '%[fx:mean<0.99]' info:"), "1") << shot;
     forms_shell("xdotool key F9");
-    ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty(); }));
+    ASSERT_TRUE(wait_until_none_named("^Keys$"));
     ASSERT_TRUE(run.press("F9", "Exit"));
     ASSERT_TRUE(run.ended());
     // The first customer was shown and the cursor went on from the first item to the name.
@@ -252,14 +253,14 @@ TEST(OperatorDisplay, TheQueryWhereDialogAsksForTheExtraCondition)
         run.type(":n");
         forms_shell("xdotool key F3");
         const std::string dialog =
-            forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Enter Text$' 2>/dev/null | head -1");
+            find_window("^Enter Text$", 30000);
         ASSERT_FALSE(dialog.empty()) << "the query-where dialog";
         ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == dialog; }));
         run.type(k.condition);
         // F8 accepts the text and the query runs; the refused condition leaves the form in
         // enter-query mode.
         forms_shell("xdotool key F8");
-        ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Enter Text$'").empty(); }));
+        ASSERT_TRUE(wait_until_none_named("^Enter Text$"));
         ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
         ASSERT_TRUE(run.leave(*k.names != 0));
         EXPECT_EQ(run.names_shown(), k.names);
@@ -277,7 +278,7 @@ TEST(OperatorDisplay, TheBlockMenuTakesTheCursorToTheBlockChosen)
     operator_run run(scratch, "scott/tiger@" + db);
     ASSERT_FALSE(run.window.empty());
     ASSERT_TRUE(run.press("F12", "Block_menu"));
-    const std::string list = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Blocklist$' 2>/dev/null | head -1");
+    const std::string list = find_window("^Blocklist$", 30000);
     ASSERT_FALSE(list.empty()) << "the block list";
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == list; }));
     forms_shell("xdotool key Return");

@@ -73,10 +73,11 @@ struct operator_run {
         envp.push_back(nullptr);
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
         if (pid > 0)
-            window = forms_shell("timeout 60 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
-                                 " 2>/dev/null | head -1");
-        // The keyboard goes to the form once the operator clicks into its first item.
+            window = find_window("^" + title + "$", 60000);
+        // The keyboard goes to the form once the operator clicks into its first item, once the
+        // program has dealt with its window's showing (taken as it maps, it may not have yet).
         if (!window.empty()) {
+            EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(window)))) << "the form's window did not settle";
             click(click_x, click_y);
             wait_until([&] { return count("^WINDOW .* ACTIVATE") > 0; });
         }
@@ -143,12 +144,15 @@ struct operator_run {
         return waitpid(pid, &status, WNOHANG) == 0 ? (status = -1, true) : false;
     }
     bool ended() { return wait_until([&] { return !running(); }); }
-    // The window of the engine's question, once it is up and has the keyboard.
+    // The window of the engine's question, once it is up, has the keyboard and has drawn
+    // itself (taken as it maps, it may not have yet).
     std::string question()
     {
-        const std::string id = forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " +
-                                           quoted("^" + alert_title() + "$") + " 2>/dev/null | head -1");
-        if (!id.empty()) wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; });
+        const std::string id = find_window("^" + alert_title() + "$", 30000);
+        if (!id.empty()) {
+            wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == id; });
+            EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(id)))) << "the question did not settle";
+        }
         return id;
     }
     // The names the state log showed for the customers after the query ran (after the first

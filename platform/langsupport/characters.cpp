@@ -356,8 +356,11 @@ extern "C" size_t ls_char_count(const char *text, size_t length, const ls_handle
         return length;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t count = 0;
+    // A byte below 0x80 is a character of its own in every multibyte set, and most of a
+    // text's bytes are: an editor counts from the start of a text of megabytes at each
+    // selection read.
     for (size_t position = 0; position < length; ++count)
-        position += char_length(*set, bytes + position, length - position);
+        position += bytes[position] < 0x80 ? 1 : char_length(*set, bytes + position, length - position);
     return count;
 }
 

@@ -294,6 +294,54 @@ bool window_exists(uint32_t window)
     return exists;
 }
 
+namespace {
+
+// Waits until the X window is hidden, or with `any_notice` until the display tells of any change
+// to it or to the root's children (its title set, another window mapped): true when one came
+// within `timeout_ms`.
+bool watch_window(uint32_t window, int timeout_ms, bool any_notice)
+{
+    xcb_connection_t *connection = connect_display();
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    // Selected before the first look, so that an unmap after it is heard; the root's notices
+    // too, as a window whose parent is taken down is hidden with no notice of its own.
+    const uint32_t own = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
+                   children = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &own);
+    xcb_change_window_attributes(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                                 XCB_CW_EVENT_MASK, &children);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool hidden = false, noticed = false;
+    while (!xcb_connection_has_error(connection)) {
+        xcb_get_window_attributes_reply_t *reply =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        hidden = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (hidden || noticed || left.count() <= 0)
+            break;
+        pollfd p{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&p, 1, int(left.count()));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            noticed = any_notice;
+            std::free(event);
+        }
+    }
+    xcb_disconnect(connection);
+    return hidden || noticed;
+}
+
+}  // namespace
+
+bool wait_until_hidden(uint32_t window, int timeout_ms)
+{
+    return watch_window(window, timeout_ms, false);
+}
+
 bool wait_until_no_windows(int timeout_ms)
 {
     xcb_connection_t *connection = connect_display();
@@ -414,12 +462,30 @@ std::string window_title(xcb_connection_t *connection, xcb_window_t window, xcb_
     return "";
 }
 
-}  // namespace
+// A window's class as a program sets it: the second of WM_CLASS's two strings (the first is the
+// program's name), as `xdotool search --class` matches it; empty when the window went away.
+std::string window_class(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024), nullptr);
+    std::string both;
+    if (reply)
+        both.assign(static_cast<const char *>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    const size_t first_end = both.find('\0');
+    if (first_end == std::string::npos)
+        return "";
+    const size_t second_end = both.find('\0', first_end + 1);
+    return both.substr(first_end + 1, second_end == std::string::npos ? std::string::npos : second_end - first_end - 1);
+}
 
-std::string find_window(const std::string &name_pattern, int timeout_ms)
+enum class matched_by { title, window_class };
+
+// The first shown window whose title or class matches, as find_window() looks for it.
+std::string find_shown(const std::string &pattern_text, matched_by by, int timeout_ms)
 {
     regex_t pattern;
-    if (regcomp(&pattern, name_pattern.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+    if (regcomp(&pattern, pattern_text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
         return "";
     xcb_connection_t *connection = connect_display();
     if (xcb_connection_has_error(connection)) {
@@ -453,8 +519,10 @@ std::string find_window(const std::string &name_pattern, int timeout_ms)
                     if (!viewable)
                         continue;
                     next.push_back(children[i]);
-                    if (regexec(&pattern, window_title(connection, children[i], net_name, utf8).c_str(), 0, nullptr,
-                                0) == 0)
+                    const std::string text = by == matched_by::title
+                                                 ? window_title(connection, children[i], net_name, utf8)
+                                                 : window_class(connection, children[i]);
+                    if (regexec(&pattern, text.c_str(), 0, nullptr, 0) == 0)
                         found = std::to_string(children[i]);
                 }
                 std::free(tree);
@@ -475,4 +543,46 @@ std::string find_window(const std::string &name_pattern, int timeout_ms)
     xcb_disconnect(connection);
     regfree(&pattern);
     return found;
+}
+
+}  // namespace
+
+std::string find_window(const std::string &name_pattern, int timeout_ms)
+{
+    return find_shown(name_pattern, matched_by::title, timeout_ms);
+}
+
+std::string find_window_of_class(const std::string &class_pattern, int timeout_ms)
+{
+    return find_shown(class_pattern, matched_by::window_class, timeout_ms);
+}
+
+namespace {
+
+// Waits until no shown window's title or class matches: looked at again each time the display
+// tells of a change to the one found (hidden, its title set) or to the root's windows.
+bool wait_until_none(const std::string &pattern, matched_by by, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const std::string shown = find_shown(pattern, by, 0);
+        if (shown.empty())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !watch_window(uint32_t(std::stoul(shown)), int(left.count()), true))
+            return false;
+    }
+}
+
+}  // namespace
+
+bool wait_until_none_named(const std::string &name_pattern, int timeout_ms)
+{
+    return wait_until_none(name_pattern, matched_by::title, timeout_ms);
+}
+
+bool wait_until_none_of_class(const std::string &class_pattern, int timeout_ms)
+{
+    return wait_until_none(class_pattern, matched_by::window_class, timeout_ms);
 }

@@ -28,6 +28,10 @@ bool wait_until_idle(uint32_t window, int timeout_ms = 60000);
 bool wait_until_all_idle(int timeout_ms = 60000);
 // Whether the X window still exists on the display.
 bool window_exists(uint32_t window);
+// Waits until the X window is no longer shown (unmapped, or gone with its program's taking it
+// down): woken by the display's notice of it, not by looking again and again. False when the
+// display cannot be reached or the window is still shown after `timeout_ms`.
+bool wait_until_hidden(uint32_t window, int timeout_ms = 20000);
 // Waits until no window of any program is shown on the display: the programs a test started
 // have ended and the server has taken their windows down (which it does once it has seen their
 // connections close, after their processes ended). False when the display cannot be reached or
@@ -46,3 +50,11 @@ bool put_characters_on_keyboard(const std::string &text);
 // Unlike that search it looks again as soon as a window is mapped, and a window that goes away
 // while it looks is only passed over.
 std::string find_window(const std::string &name_pattern, int timeout_ms = 30000);
+// The same by the window's class, as `xdotool search --onlyvisible --class` matches it (a
+// pull-down's "#menu", an alert's "#box"); a `timeout_ms` of 0 looks once.
+std::string find_window_of_class(const std::string &class_pattern, int timeout_ms = 30000);
+// Waits until no window whose title matches (as find_window() matches it) is shown, each one
+// found waited for until it is hidden; false when one is still shown after `timeout_ms`.
+bool wait_until_none_named(const std::string &name_pattern, int timeout_ms = 30000);
+// The same by the window's class.
+bool wait_until_none_of_class(const std::string &class_pattern, int timeout_ms = 10000);

@@ -97,7 +97,7 @@ std::string_view control_view(ui_view *view)
     return win_get_text(view->system);
 }
 
-int32_t char_position(ut_context *context, const std::string &shown, size_t offset)
+int32_t char_position(ut_context *context, std::string_view shown, size_t offset)
 {
     std::string before = without_cr(shown.substr(0, std::min(offset, shown.size())));
     return ctl::char_count(context, before);
@@ -112,7 +112,7 @@ void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t 
 {
     int32_t from = 0, to = 0;
     view->saved_proc(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
-    std::string shown = control_text(view);
+    const std::string_view shown = control_view(view);
     *start = char_position(context, shown, size_t(from));
     *end = char_position(context, shown, size_t(to));
 }
@@ -653,7 +653,7 @@ int drag_event(ut_context *context, ui_view *view, edit_data *data, ui_event *ev
             int count = int(view->saved_proc(view->system, WIN_EM_GETLINECOUNT, 0, 0));
             int line = std::clamp(first + data->mark->line, 0, std::max(count - 1, 0));
             intptr_t at = view->saved_proc(view->system, WIN_EM_LINEINDEX, uintptr_t(line), 0);
-            data->drop_index = char_position(context, control_text(view), size_t(std::max<intptr_t>(at, 0)) +
+            data->drop_index = char_position(context, control_view(view), size_t(std::max<intptr_t>(at, 0)) +
                                                                              size_t(std::max(data->mark->index, 0)));
         } else {
             data->drop_index = ctl::char_count(context, without_cr(control_view(view)));

@@ -54,7 +54,11 @@ inline std::string shown_window(const std::string &title, const std::string &ans
             return {};
         if (window != answered && wait_until_idle(uint32_t(std::stoul(window))))
             return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Looked for again once the display has taken it down.
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (rest <= 0 || !wait_until_hidden(uint32_t(std::stoul(window)), int(rest)))
+            return {};
     }
 }
 

@@ -78,7 +78,7 @@ TEST_P(DesignerAnchorTool, DragAndDoubleClickJoinsOrSaysWhyNot)
             return words.find(c.said) != std::string::npos;
         }, 20)) << words;
         run_command("xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+        ASSERT_TRUE(none_shown("^Tarvex$")) << "Return left the message box up";
         EXPECT_EQ(exited_cleanly(main, pid, dir), "");
         EXPECT_EQ(slurp(report), before);
         return;

@@ -56,17 +56,17 @@ TEST(DesignerBarTitles, AClickOnTheOpenTitleClosesItsPullDownAndOneOnAnotherTitl
     EXPECT_NE(shown_entries(dir).find("NewReport"), std::string::npos) << "File's pull-down is not shown";
 
     click_title(20);
-    EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "a click on File's title left its pull-down open";
+    EXPECT_TRUE(pull_down_gone(10)) << "a click on File's title left its pull-down open";
 
     // File opened again, then Edit's title (52, 10): Edit's pull-down alone, then closed by its title.
     click_title(20);
-    ASSERT_TRUE(wait_until(pull_down_shown, 10)) << "File opened no pull-down the second time";
+    ASSERT_TRUE(pull_down_shown(10)) << "File opened no pull-down the second time";
     click_title(52);
     const std::string edit = shown_entries(dir);
     EXPECT_NE(edit.find("Import"), std::string::npos) << "Edit's title showed " << edit;
     EXPECT_EQ(edit.find("NewReport"), std::string::npos) << "File's pull-down is still shown: " << edit;
     click_title(52);
-    EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "a click on Edit's title left its pull-down open";
+    EXPECT_TRUE(pull_down_gone(10)) << "a click on Edit's title left its pull-down open";
 
     EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     end_designer(pid);

@@ -74,7 +74,7 @@ struct Designer {
     bool query_ok(const std::string &query)
     {
         click(query, 270, 305);
-        return wait_until([] { return !shown("^Query"); }, 15);
+        return none_shown("^Query", 15);
     }
     // File > New Report and Data Model; in the data model a query over emp drawn with the query
     // tool and typed in its dialog, then the formula tool clicked into the query's group: the
@@ -158,10 +158,10 @@ TEST_F(DesignerColumnDialog, TheDialogAndTheEditorItOpensBothTakeWhatIsTyped)
     ASSERT_FALSE(shown("^Tarvex$")) << "the compile asked something";
     // OK at (110, 158) closes the dialog; the editor stays.
     designer.click(column, 110, 158);
-    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+    ASSERT_TRUE(none_shown("^Formula Column$", 15)) << "OK left the column's dialog open";
     ASSERT_TRUE(shown("Program Unit Editor")) << "the editor went with the dialog";
     designer.click(editor, 375, 17);  // Close
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
 
     const std::string saved = dir.str() + "/live.rex";
     ASSERT_TRUE(designer.through_location(110, saved, "^Save")) << "Save As did not finish";
@@ -222,7 +222,7 @@ TEST_F(DesignerColumnDialog, AFormulaKeptAsABareExpressionShowsFromThePanesTop)
     EXPECT_EQ(dark_in(shot, 0, 100, 620, 400), 0) << "the pane has ink below its first line";
 
     designer.click(editor, 375, 17);  // Close
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
@@ -242,9 +242,9 @@ TEST_F(DesignerColumnDialog, TheSaveQuestionAfterARefusalHasItsWords)
     const std::string refusal = find_window("^Tarvex$", 15000);
     ASSERT_FALSE(refusal.empty()) << "OK on a formula without a body was taken";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    ASSERT_TRUE(none_shown("^Tarvex$"));
     designer.click(column, 290, 158);  // Close
-    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+    ASSERT_TRUE(none_shown("^Formula Column$")) << "Close left the dialog open";
     const std::string question = designer.exit_question();
     ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
     const std::string png = dir.str() + "/question.png";
@@ -280,12 +280,12 @@ TEST_F(DesignerColumnDialog, ARefusedNameIsToldWithTheKindOfColumn)
         ASSERT_FALSE(box.empty()) << "OK took the name '" << c.typed << "'";
         EXPECT_TRUE(designer.box_says(box, c.said)) << designer.words;
         run_command("xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }))
+        ASSERT_TRUE(none_shown("^Tarvex$"))
             << "Return left a message box up after '" << c.typed << "'";
         ASSERT_TRUE(shown("^Formula Column$")) << "the refusal closed the dialog";
     }
     designer.click(column, 290, 158);  // Close
-    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+    ASSERT_TRUE(none_shown("^Formula Column$")) << "Close left the dialog open";
 }
 
 // The designer started with a trace of its errors: the question File > Exit asks about the
@@ -299,7 +299,7 @@ TEST_F(DesignerColumnDialog, TheQuestionAtExitIsTracedAsAnAlert)
     const std::string column = designer.new_formula_column();
     ASSERT_FALSE(column.empty()) << "no formula column's dialog in a new report's data model";
     designer.click(column, 290, 158);  // Close
-    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); })) << "Close left the dialog open";
+    ASSERT_TRUE(none_shown("^Formula Column$")) << "Close left the dialog open";
     const std::string question = designer.exit_question();
     ASSERT_FALSE(question.empty()) << "Exit did not ask about the changes";
     designer.click(question, 198, 88);  // No
@@ -331,7 +331,7 @@ TEST_F(DesignerColumnDialog, AQuerysNameTakenAlreadyIsToldAsAQuerys)
     ASSERT_FALSE(box.empty()) << "OK took the first query's name";
     EXPECT_TRUE(designer.box_says(box, "An object of this name exists already (query).")) << designer.words;
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    ASSERT_TRUE(none_shown("^Tarvex$")) << "Return left the message box up";
     EXPECT_TRUE(shown("^Query")) << "the refusal closed the query's dialog";
 }
 
@@ -359,7 +359,7 @@ TEST_F(DesignerColumnDialog, AGroupsNameTakenAlreadyIsToldAsAGroups)
     ASSERT_FALSE(box.empty()) << "OK took the first group's name";
     EXPECT_TRUE(designer.box_says(box, "An object of this name exists already (group).")) << designer.words;
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    ASSERT_TRUE(none_shown("^Tarvex$")) << "Return left the message box up";
     EXPECT_TRUE(shown("^Group$")) << "the refusal closed the group's dialog";
 }
 

@@ -105,7 +105,7 @@ struct DesignerCreatesNewObjects : ::testing::Test {
         run_command("xdotool mousemove --window " + location + " 189 197 click 1");
         ASSERT_FALSE(find_window("^Open$", 20000).empty());
         run_command("xdotool type '" + edited + "' && xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+        ASSERT_TRUE(none_shown("^Open$"));
         ASSERT_TRUE(file(172));
         ASSERT_TRUE(wait_until([&] { return still() && dark_in(png, 410, 282, 580, 300) > 20; })) << "no layout";
     }
@@ -127,7 +127,7 @@ struct DesignerCreatesNewObjects : ::testing::Test {
         for (int i = 0; i < downs; ++i)
             keys += "xdotool key Down; " + kIdle + " " + dialog + "; ";
         run_command(keys + "xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+        ASSERT_TRUE(none_shown("^Insert Object$")) << "Return did not close the dialog";
     }
     // File > Save, then the saved objects as olefile reads them.
     std::string saved()
@@ -209,7 +209,7 @@ TEST_F(DesignerCreatesNewObjects, AServerThatFailsMakesNoObjectAndSaysSo)
         return words.find("could not be made") != std::string::npos;
     })) << words;
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    ASSERT_TRUE(none_shown("^Tarvex$")) << "Return left the message box up";
     ASSERT_TRUE(still());
     EXPECT_EQ(dark_in(png, x1 + 4, y1 + 4, x2 - 4, y2 - 4), 0) << "something was drawn in the rectangle";
 }

@@ -47,7 +47,7 @@ struct DesignerDefaultLayout : ::testing::Test {
         run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle +
                     "; xdotool type --delay 5 '" + select + "'");
         run_command("xdotool mousemove --window " + query + " 270 305 click 1");
-        ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+        ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the query dialog open";
         if (break_group) {
             // The row selected by a click, then pressed again away from that click (which a
             // double click would take for the column's dialog) and dragged: the new group's
@@ -80,7 +80,7 @@ struct DesignerDefaultLayout : ::testing::Test {
         run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
         ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
         run_command("xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+        ASSERT_TRUE(none_shown("Default Layout", 20)) << "the default layout was not made";
         const std::string saved = dir.str() + "/" + name + ".rex";
         ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
         ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_SALARY") != std::string::npos; }))

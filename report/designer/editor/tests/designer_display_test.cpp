@@ -62,7 +62,7 @@ void act(const std::string &steps)
 // does, and the pull-down is closed again with Escape.
 bool pull_down_shown()
 {
-    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+    return !find_window_of_class("^#menu$", 0).empty();
 }
 
 void wait_out_the_start_up(const std::string &main)

@@ -35,7 +35,7 @@ struct DesignerExportStartName : DesignerOnTheSampleReport {
         ASSERT_TRUE(choose_from_menu(main, 54, 90, item_y));
         ASSERT_FALSE(window_named("^Export Query$", 20).empty()) << "Export Text... opened no file dialog";
         run_command("xdotool key Return; " + kIdle);
-        EXPECT_TRUE(wait_until([] { return !shown("^Export Query$"); })) << "the dialog stayed";
+        EXPECT_TRUE(none_shown("^Export Query$")) << "the dialog stayed";
         run_command(kIdle);
         EXPECT_FALSE(shown("^Save As$")) << "the dialog offered a file to be replaced";
         EXPECT_EQ(run_command("cmp " + kept + " " + report + " && echo same"), "same\n")

@@ -53,7 +53,7 @@ TEST(DesignerFailedCreateNew, LeavesNothingToSaveAtExit)
     run_command("xdotool key alt+n; " + kIdle + " " + dialog + "; xdotool key alt+t; " + kIdle + " " + dialog +
                 "; xdotool key Home; " + kIdle + " " + dialog + "; xdotool key Down; " + kIdle + " " + dialog +
                 "; xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+    ASSERT_TRUE(none_shown("^Insert Object$")) << "Return did not close the dialog";
     const std::string box = window_named("^Tarvex$", 20);
     ASSERT_FALSE(box.empty()) << "the failure was not told";
     const std::string box_png = dir.str() + "/box.png";
@@ -64,7 +64,7 @@ TEST(DesignerFailedCreateNew, LeavesNothingToSaveAtExit)
         return words.find("could not be made") != std::string::npos;
     })) << words;
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    ASSERT_TRUE(none_shown("^Tarvex$")) << "Return left the message box up";
 
     EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     EXPECT_EQ(written_at(report), written);

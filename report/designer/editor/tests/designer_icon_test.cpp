@@ -120,7 +120,7 @@ struct DesignerShowsIcons : ::testing::Test {
         run_command("xdotool mousemove --window " + location + " 189 197 click 1");
         ASSERT_FALSE(find_window("^Open$", 20000).empty());
         run_command("xdotool type '" + edited + "' && xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+        ASSERT_TRUE(none_shown("^Open$"));
         ASSERT_TRUE(file(172));
         ASSERT_TRUE(wait_until([&] { return words_in(still(png), "200x30+280+275").find("reporttotal") != std::string::npos; }))
             << words_in(png);
@@ -146,7 +146,7 @@ struct DesignerShowsIcons : ::testing::Test {
             ASSERT_TRUE(wait_until_idle(id));
         }
         run_command("xdotool key Return");
-        ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Return did not close the dialog";
+        ASSERT_TRUE(none_shown("^Insert Object$")) << "Return did not close the dialog";
     }
     // The report's layout shown and the chart inserted into it (as an icon when asked).
     void chart_inserted(bool as_icon)
@@ -199,7 +199,7 @@ struct DesignerShowsIcons : ::testing::Test {
         };
         run_command("xdotool mousemove --window " + main + " " + std::to_string((x1 + x2) / 2) + " " +
                     std::to_string((y1 + y2) / 2) + " click 3");
-        if (!wait_until(pull_down_shown, 10))
+        if (!pull_down_shown(10))
             return "";
         const std::string context = menus();
         run_command("xdotool mousemove --window " + context.substr(0, context.find('\n')) + " 40 29 click 1");
@@ -288,7 +288,7 @@ TEST_F(DesignerShowsIcons, TheConvertDialogSwitchesAnObjectBetweenItsContentAndI
     run_command("xdotool key alt+i");
     ASSERT_TRUE(wait_until([&] { return checked(dialog); }, 10)) << "Alt+I did not check Display As Icon";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Convert$"); })) << "Return did not close the dialog";
+    ASSERT_TRUE(none_shown("^Convert$")) << "Return did not close the dialog";
     std::string label;
     EXPECT_TRUE(icon_shown(&label)) << "the converted object shows no icon's label: " << label;
     EXPECT_EQ(saved(), std::string(kChart) + " 4 8/1,3/4\n");
@@ -302,7 +302,7 @@ TEST_F(DesignerShowsIcons, TheConvertDialogSwitchesAnObjectBetweenItsContentAndI
     run_command("xdotool key alt+i");
     ASSERT_TRUE(wait_until([&] { return !checked(dialog); }, 10)) << "Alt+I did not clear Display As Icon";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Convert$"); })) << "Return did not close the dialog";
+    ASSERT_TRUE(none_shown("^Convert$")) << "Return did not close the dialog";
     EXPECT_TRUE(wait_until([&] { return green_in(still(png), x1, y1, x2, y2) > (x2 - x1 - 4) * (y2 - y1 - 4); }))
         << "the chart's content does not come back";
     EXPECT_EQ(saved(), std::string(kChart) + " 1 8/1,3/4\n");
@@ -350,8 +350,8 @@ TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed
     const auto picture = [&](const std::string &menu, const std::string &to) { return !still(to, menu).empty(); };
     run_command("xdotool mousemove --window " + main + " " + std::to_string((x1 + x2) / 2) + " " +
                 std::to_string((y1 + y2) / 2) + " click 3");
-    ASSERT_TRUE(wait_until(pull_down_shown, 10));
-    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    ASSERT_TRUE(pull_down_shown(10));
+    const std::string menu = shown_pull_down();
     // The pointer on the first entry, which it selects, so that the selection stays as it is.
     run_command("xdotool mousemove --window " + menu + " 40 10");
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(menu))));
@@ -367,25 +367,25 @@ TEST_F(DesignerShowsIcons, APopUpMenuUnderlinesItsMnemonicsOnceTheKeyboardIsUsed
     ASSERT_EQ(changed.size(), 1u) << "the entry changed in more than one row, or in none";
     EXPECT_TRUE(one_run(changed.begin()->second, 4, 14)) << changed.begin()->second.size() << " pixels";
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
 
     // The File menu by the mouse, then by Alt+F.
     ASSERT_TRUE(pull_down_opened(main, 20));
-    std::string file_menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    std::string file_menu = shown_pull_down();
     ASSERT_TRUE(picture(file_menu, mouse));
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(main))));
     run_command("xdotool key alt+f");
-    ASSERT_TRUE(wait_until(pull_down_shown, 10));
-    file_menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    ASSERT_TRUE(pull_down_shown(10));
+    file_menu = shown_pull_down();
     ASSERT_TRUE(picture(file_menu, keys));
     const std::map<int, std::vector<int>> lines = differing(mouse, keys);
     EXPECT_GE(lines.size(), 8u) << "fewer lines than the menu's entries";
     for (const auto &[row, columns] : lines)
         EXPECT_TRUE(one_run(columns, 3, 14)) << "row " << row << ": " << columns.size() << " pixels";
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
     // Saved, so that Exit asks nothing.
     EXPECT_EQ(saved(), std::string(kChart) + " 1 8/1\n");
     exit_cleanly();

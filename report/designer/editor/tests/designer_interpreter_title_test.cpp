@@ -17,7 +17,7 @@ namespace {
 std::string pull_down_words(const std::string &png)
 {
     const std::string menu =
-        run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null | head -1 | tr -d '\\n'");
+        shown_pull_down();
     if (menu.empty())
         return "";
     run_command("import -window " + menu + " " + png + " && convert " + png +
@@ -56,13 +56,13 @@ TEST_F(DesignerInterpreterTitle, TheInterpretersWindowIsListedUnderTheInterprete
     std::string words;
     ASSERT_TRUE(wait_until([&] {
         run_command("xdotool mousemove --window " + main + " 118 10 click 1");
-        if (!wait_until(pull_down_shown, 2))
+        if (!pull_down_shown(2))
             return false;
         words = pull_down_words(dir.str() + "/window-menu.png");
         if (words.find("Interpreter") != std::string::npos)
             return true;
         run_command("xdotool key Escape");
-        wait_until([] { return !pull_down_shown(); }, 2);
+        pull_down_gone(2);
         return false;
     }, 30)) << words;
     EXPECT_NE(words.find("Quarro Interpreter - Interpreter"), std::string::npos) << words;

@@ -129,7 +129,7 @@ TEST_F(DesignerKeepsEdits, TheProgramUnitEditorsHelpShowsItsTopicInTheDesignersH
     const std::string first = help_words(start, dir.str() + "/start.png");
     EXPECT_NE(first.find("Tarvex Designer makes and changes report definitions"), std::string::npos) << first;
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(start))));
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex Designer Help$"); })) << "closing left the help window up";
+    ASSERT_TRUE(none_shown("^Tarvex Designer Help$")) << "closing left the help window up";
     ASSERT_TRUE(designer.open_file(dir.str() + "/edited.rex")) << slurp(dir.str() + "/said.txt");
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
@@ -257,7 +257,7 @@ TEST_F(DesignerKeepsEdits, TheLayoutsMenusStayOnTheBarAfterSaveAs)
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/layout.png").empty()) << "the layout did not draw";
     ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_REPORT_PAY") != std::string::npos; })) << "nothing saved";
-    ASSERT_TRUE(wait_until([] { return !shown("^Save"); }));
+    ASSERT_TRUE(none_shown("^Save"));
     const std::string edit = designer.pull_down_words(54, dir.str() + "/edit.png");
     EXPECT_NE(edit.find("DeselectAll"), std::string::npos) << edit;
     EXPECT_EQ(edit.find("Import..."), std::string::npos) << edit;
@@ -331,7 +331,7 @@ TEST_F(DesignerKeepsEdits, TheLayoutKeepsItsPaletteAndCommandsAfterCascadeAndTil
     ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
-    EXPECT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+    EXPECT_TRUE(none_shown("^Tarvex - Field")) << "Close left the page open";
     // Saved first, so that Exit asks nothing: the designer ends at once, with status 0 (no leak).
     const long long before_save = written_at(edited);
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before_save; }));
@@ -637,14 +637,14 @@ TEST_F(DesignerKeepsEdits, TheDataModelsToolbarButtonsActAsTheirMenuItems)
     ASSERT_FALSE(query.empty()) << "Properties opened no dialog for Q_DEPT";
     run_command("xdotool mousemove --window " + query + " 175 53 click 1; " + kIdle + "; xdotool type 5");
     run_command("xdotool mousemove --window " + query + " 269 304 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the query dialog open";
 
     ASSERT_TRUE(button(2));
     const std::string report = window_named("^Report Properties$", 20);
     ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
     run_command("xdotool mousemove --window " + report + " 270 345 click 1; " + kIdle + "; xdotool type 'Bar Title'");
     run_command("xdotool mousemove --window " + report + " 195 426 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "OK left the dialog open";
+    ASSERT_TRUE(none_shown("^Report Properties$", 15)) << "OK left the dialog open";
     ASSERT_TRUE(save());
     EXPECT_EQ(stored_of(slurp(edited), "GUQ2_QUERY", "Q_DEPT", "MAX_ROWS"), 5);
     EXPECT_NE(slurp(edited).find("TITLE            = <<\"Bar Title\">>"), std::string::npos)
@@ -741,7 +741,7 @@ TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
     ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(page.c_str(), nullptr, 10))));
     // Close at (434, 449) of the page.
     run_command("xdotool mousemove --window " + page + " 434 449 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "Close left the page open";
+    ASSERT_TRUE(none_shown("^Tarvex - Field")) << "Close left the page open";
 
     ASSERT_TRUE(designer.file(155));
     const std::string model = designer.data_model();
@@ -755,7 +755,7 @@ TEST_F(DesignerKeepsEdits, DialogsOnlyCancelledLeaveNothingForExitToAsk)
     ASSERT_FALSE(report.empty()) << "Report Properties opened no dialog";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(report.c_str(), nullptr, 10))));
     run_command("xdotool mousemove --window " + report + " 395 426 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "Cancel left the dialog open";
+    ASSERT_TRUE(none_shown("^Report Properties$", 15)) << "Cancel left the dialog open";
 
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
@@ -776,9 +776,9 @@ std::string window_words(const std::string &window, const std::string &png)
 // blanks.
 std::string menu_words(const std::string &png)
 {
-    if (!wait_until(pull_down_shown, 10))
+    if (!pull_down_shown(10))
         return "";
-    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    const std::string menu = shown_pull_down();
     // A menu mapped on a busy machine may not be painted yet: its picture is taken once it has
     // drawn what it had to, and read again until it shows words.
     if (menu.empty() || !wait_until_all_idle(10000))
@@ -795,11 +795,11 @@ std::string menu_words(const std::string &png)
 // has gone once the command was taken.
 bool menu_item(int y)
 {
-    const std::string menu = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+    const std::string menu = shown_pull_down();
     if (menu.empty())
         return false;
     run_command("xdotool mousemove --window " + menu + " 30 " + std::to_string(y) + " click 1");
-    return wait_until([] { return !pull_down_shown(); }, 10);
+    return pull_down_gone(10);
 }
 
 // The right button on a field of the parameter form, which it selects, shows the form's
@@ -825,7 +825,7 @@ TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
     EXPECT_NE(page.find("SelectAll"), std::string::npos) << page;
     EXPECT_NE(page.find("ReportProperties"), std::string::npos) << page;
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
 
     run_command("xdotool mousemove --window " + form + " 260 46 click 3");
     const std::string field = menu_words(png);
@@ -833,7 +833,7 @@ TEST_F(DesignerKeepsEdits, TheParameterFormsContextMenuActsOnTheForm)
     EXPECT_NE(field.find("SelectAll"), std::string::npos) << field;
     EXPECT_EQ(field.find("ReportProperties"), std::string::npos) << field;
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
 
     run_command("xdotool mousemove --window " + form + " 260 46 click 3");
     ASSERT_FALSE(menu_words(png).empty());
@@ -875,7 +875,7 @@ TEST_F(DesignerKeepsEdits, TheLayoutsContextMenuActsOnTheObjectUnderThePointer)
     EXPECT_NE(page.find("SelectAll"), std::string::npos) << page;
     EXPECT_NE(page.find("ReportProperties"), std::string::npos) << page;
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
 
     run_command("xdotool mousemove --window " + designer.main + " 480 289 click 3");
     const std::string field = menu_words(png);
@@ -888,7 +888,7 @@ TEST_F(DesignerKeepsEdits, TheLayoutsContextMenuActsOnTheObjectUnderThePointer)
     // Escape goes to the dialog once it has the keyboard, which it takes after its window shows.
     ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(dialog.c_str(), nullptr, 10))));
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); }));
+    ASSERT_TRUE(none_shown("^Layout Object Properties$"));
     // Saved, so that Exit asks nothing and the designer ends at once.
     const long long before = written_at(edited);
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
@@ -937,7 +937,7 @@ TEST_F(DesignerKeepsEdits, AFieldsCommonSettingsAreOnTheirOwnTabOfItsPage)
     run_command("xdotool mousemove --window " + page + " 207 174 click 1");
     ASSERT_TRUE(wait_until_idle(page_id));
     run_command("xdotool mousemove --window " + page + " 245 449 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
+    ASSERT_TRUE(none_shown("^Tarvex - Field")) << "OK left the page open";
     const long long before = written_at(edited);
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
     const long flags = stored_of(slurp(edited), "GUQ2_FIELD", "PF_DESNAME", "FORMATFLAG");
@@ -994,7 +994,7 @@ TEST_F(DesignerKeepsEdits, EscapeCancelsTheLayoutObjectPropertiesDialog)
     run_command("xdotool mousemove --window " + dialog + " 27 203 click 1");
     ASSERT_TRUE(wait_until([&] { return box_dark() > unchecked; })) << "the box was not checked";
     run_command("xdotool key Escape");
-    EXPECT_TRUE(wait_until([] { return !shown("^Layout Object Properties$"); })) << "Escape left the dialog open";
+    EXPECT_TRUE(none_shown("^Layout Object Properties$")) << "Escape left the dialog open";
     ASSERT_TRUE(designer.save_as(after));
     ASSERT_TRUE(wait_until([&] { return written_at(after) > 0 && !shown("^Save"); }));
     ASSERT_TRUE(wait_until([&] { return fields_of(slurp(after)).find("F_REPORT_PAY") != std::string::npos; }));
@@ -1017,7 +1017,7 @@ TEST_F(DesignerKeepsEdits, TheLocationDialogTakesTheKeyboardAndEscapeCancelsIt)
     };
     const auto escape_cancels = [&](const std::string &follower) {
         run_command("xdotool key Escape");
-        return wait_until([] { return !shown("^Choose Location$"); }, 15) && wait_until_all_idle() &&
+        return none_shown("^Choose Location$", 15) && wait_until_all_idle() &&
                !shown(follower);
     };
     ASSERT_TRUE(location(48));
@@ -1026,7 +1026,7 @@ TEST_F(DesignerKeepsEdits, TheLocationDialogTakesTheKeyboardAndEscapeCancelsIt)
     run_command("xdotool key Return");
     ASSERT_FALSE(window_named("^Open$", 20).empty()) << "Return in the location dialog was not its OK";
     run_command("xdotool type '" + edited + "' && xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }));
+    ASSERT_TRUE(none_shown("^Open$"));
 
     ASSERT_TRUE(location(110));
     EXPECT_TRUE(escape_cancels("^Save")) << "Escape did not cancel the location dialog of Save As";
@@ -1066,7 +1066,7 @@ TEST_F(DesignerKeepsEdits, TabAndShiftTabWalkTheLocationDialogsItems)
         EXPECT_FALSE(shown("^Open$")) << "the file dialog came up after Database was picked";
         // Its Cancel, at (345, 322) of the list's window.
         run_command("xdotool mousemove --window " + modules + " 345 322 click 1");
-        ASSERT_TRUE(wait_until([] { return !shown("^Database Modules$"); }, 15));
+        ASSERT_TRUE(none_shown("^Database Modules$", 15));
     }
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
@@ -1095,7 +1095,7 @@ TEST_F(DesignerKeepsEdits, HelpAboutShowsTheAboutBoxAndOkClosesIt)
         EXPECT_NE(words.find("SQLite"), std::string::npos) << words;
         // OK at (320, 343) of the box.
         run_command(click ? "xdotool mousemove --window " + about + " 320 343 click 1" : "xdotool key Return");
-        EXPECT_TRUE(wait_until([] { return !shown("^About$"); }, 15)) << "the About box stayed";
+        EXPECT_TRUE(none_shown("^About$", 15)) << "the About box stayed";
     }
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end";
@@ -1191,7 +1191,7 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerOnlyOpenedLeavesNothingForExitToAsk)
     ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     // Close at (375, 17).
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
     EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
 
     ASSERT_TRUE(designer.file(286));
@@ -1214,7 +1214,7 @@ TEST_F(DesignerKeepsEdits, AFormatTriggerTypedAndCompiledIsSavedAtExit)
     run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
     ASSERT_TRUE(wait_until_idle(editor_id));
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
 
     ASSERT_TRUE(designer.file(286));
     const std::string asked = window_named("^Tarvex$", 20);
@@ -1246,7 +1246,7 @@ TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit
         ASSERT_TRUE(designer.type_in_trigger(editor, typed[closed_first ? 0 : 1], closed_first ? "" : "End Return"));
         if (closed_first) {
             run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
-            ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+            ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
             EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
         }
         ASSERT_TRUE(designer.file(286));
@@ -1279,7 +1279,7 @@ TEST_F(DesignerKeepsEdits, ALineTypedInAFormatTriggerAndNotCompiledIsSavedAtExit
     const std::string editor = designer.pay_trigger_editor(edited);
     ASSERT_FALSE(editor.empty()) << "no editor opened on F_PAY's trigger: " << slurp(dir.str() + "/said.txt");
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << (shown("^Tarvex$") ? "Exit asked a question" : "the designer did not end");
     EXPECT_EQ(designer.status, 0) << slurp(dir.str() + "/said.txt");
@@ -1308,7 +1308,7 @@ TEST_F(DesignerKeepsEdits, ALineTypedBeforeAnotherFieldIsChosenInTheEditorIsSave
     })) << "F_BONUS was not chosen: " << run_command("xdotool getwindowname " + editor);
     EXPECT_FALSE(shown("^Quarro$")) << "choosing another field raised an error";
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
 
     ASSERT_TRUE(designer.file(286));
     const std::string asked = window_named("^Tarvex$", 20);
@@ -1338,7 +1338,7 @@ TEST_F(DesignerKeepsEdits, TheEditorClosedFromItsTitleBarKeepsWhatWasTyped)
             ASSERT_TRUE(designer.type_in_trigger(editor, "null; -- typed, closed from the title bar"));
         }
         ASSERT_TRUE(send_delete_window(editor_id));
-        ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "the editor did not close";
+        ASSERT_TRUE(none_shown("Program Unit Editor")) << "the editor did not close";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(designer.main.c_str(), nullptr, 10))));
         EXPECT_FALSE(shown("^Quarro$")) << "closing the editor raised an error";
         ASSERT_TRUE(designer.file(286));
@@ -1475,7 +1475,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 320 222 click 1");
-        return wait_until([] { return !shown("^Data Link$"); }, 15) && wait_until_idle(model_id);
+        return none_shown("^Data Link$", 15) && wait_until_idle(model_id);
     };
     const auto link = [&] {
         run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::link)) + " click 1 " + at(100, 148) + " mousedown 1; " + kIdle + "; xdotool " + at(180, 200) +
@@ -1488,7 +1488,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 110 286 click 1");
-        return wait_until([] { return !shown("^Summary Column$"); }, 15) && wait_until_idle(model_id);
+        return none_shown("^Summary Column$", 15) && wait_until_idle(model_id);
     };
     const auto query = [&] {
         const bool open = wait_until([&] {
@@ -1502,7 +1502,7 @@ TEST_F(DesignerKeepsEdits, EachDataModelCommandIsUndoneAndRedoneAsTheSavedReport
         run_command("xdotool mousemove --window " + dialog + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 "
                     "'select name dname, location from dept'");
         run_command("xdotool mousemove --window " + dialog + " 270 305 click 1");
-        return wait_until([] { return !shown("^Query"); }, 15) && wait_until_idle(model_id);
+        return none_shown("^Query", 15) && wait_until_idle(model_id);
     };
     ASSERT_TRUE(save());
     std::string last = saved_model(edited);
@@ -1611,7 +1611,7 @@ TEST_F(DesignerKeepsEdits, TheEditMenusUndoActsOnTheWindowInFront)
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 298 172 click 1");
-        return wait_until([] { return !shown("^Group$"); }, 15) && wait_until_idle(model_id);
+        return none_shown("^Group$", 15) && wait_until_idle(model_id);
     };
     // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT; the new
     // group's dialog closed when one is made (none is round a group that is already a member
@@ -1680,7 +1680,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     run_command("xdotool mousemove --window " + query + " 200 200 click 1; " + kIdle + "; xdotool type --delay 5 '" +
                 select + "'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the query dialog open";
     // The palette's formula tool, clicked into the group's box below its rows;
     // the dialog's Edit... at (391, 194).
     run_command("xdotool " + at(model_tool_x(), model_tool_y(model_tool::formula)) + " click 1 sleep 0.3 " + at(100, 200) + " click 1");
@@ -1744,7 +1744,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     run_command("xdotool mousemove --window " + editor + " 35 17 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the unknown column was not named";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    ASSERT_TRUE(none_shown("^Tarvex$"));
     ASSERT_TRUE(wait_until([&] { return ink(290, 400) > no_messages + 300; })) << "the compile's error is not shown";
 
     // A click right of the line's end puts the caret there: the bad reference goes, and Return
@@ -1756,9 +1756,9 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     ASSERT_TRUE(wait_until([&] { return ink(290, 400) <= no_messages; })) << "the compiled unit still shows messages";
     // Close at (375, 17), then the column dialog's OK at (110, 158).
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
     run_command("xdotool mousemove --window " + column + " 110 158 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+    ASSERT_TRUE(none_shown("^Formula Column$", 15)) << "OK left the column's dialog open";
 
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png", 1200).empty()) << "the layout did not draw";
@@ -1772,7 +1772,7 @@ TEST_F(DesignerKeepsEdits, AFormulaTypedInTheUnitEditorCompilesOrShowsItsErrorAn
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    ASSERT_TRUE(none_shown("Default Layout", 20)) << "the default layout was not made";
     const std::string saved = dir.str() + "/formula.rex";
     ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
     ASSERT_TRUE(wait_until([&] { return slurp(saved).find("F_CF_1") != std::string::npos; })) << "no layout saved";
@@ -1828,14 +1828,14 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, TheQueryDialogTakesWhatTheDatabaseTakesA
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "the refusal said nothing";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    ASSERT_TRUE(none_shown("^Tarvex$"));
     EXPECT_TRUE(shown("^Query")) << "the refused statement closed the dialog";
     const std::string taken =
         "select d.name dname, coalesce(e.bonus, 0) bonus, e.salary from dept d join emp e on e.dept_id = d.dept_id";
     run_command("xdotool mousemove --window " + query + " 200 200 click 1 key --repeat " +
                 std::to_string(missing.size()) + " BackSpace type --delay 5 '" + taken + "'");
     run_command("xdotool mousemove --window " + query + " 270 305 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the dialog open";
+    ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the dialog open";
     // Save As: the location dialog's File System and OK, then the file's name.
     const std::string saved = dir.str() + "/joined.rex";
     ASSERT_TRUE(designer.save_as(saved)) << "no file dialog";
@@ -1875,7 +1875,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     // The reference names nothing yet: the dialog says that it made the user parameter.
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "nothing said of the new parameter";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the query dialog open";
     // DNAME's row of the query's group G_1 (its first, at (64, 137) to (160, 150)) selected by a
     // click, then pressed again away from that click (which a double click would take for the
     // column's dialog) and dragged above and right of the group: a new group G_2 breaks on it,
@@ -1930,7 +1930,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     EXPECT_GT(dark_in(whole, 10, 140, 120, 156), 20) << "the Function label is gone";
     EXPECT_GT(dark_in(whole, 126, 12, 340, 28), 20) << "the Name field is gone";
     run_command("xdotool mousemove --window " + summary + " 110 286 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Summary Column$"); }, 15)) << "OK left the summary dialog open";
+    ASSERT_TRUE(none_shown("^Summary Column$", 15)) << "OK left the summary dialog open";
     ASSERT_TRUE(designer.file(172));
     ASSERT_FALSE(designer.layout_shown(dir.str() + "/empty.png", 1200).empty()) << "the layout did not draw";
     // The palette's last cell, the default-layout tool, then a drag left of the data model's
@@ -1947,12 +1947,12 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, ANewReportMadeThroughTheWindowsPrintsWha
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "OK with no column chosen said nothing";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); }));
+    ASSERT_TRUE(none_shown("^Tarvex$"));
     ASSERT_TRUE(choose_layout_columns(dialog, columns, 4, true));
     run_command("xdotool mousemove --window " + dialog + " 441 404 click 1");
     ASSERT_FALSE(window_named("^Tarvex$", 15).empty()) << "no question about the area drawn";
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("Default Layout"); }, 20)) << "the default layout was not made";
+    ASSERT_TRUE(none_shown("Default Layout", 20)) << "the default layout was not made";
     ASSERT_TRUE(designer.file(190));
     ASSERT_FALSE(window_named(": Parameter Form", 20).empty()) << "the parameter form did not open";
     const std::string saved = dir.str() + "/joined.rex";
@@ -2051,7 +2051,7 @@ TEST_F(DesignerDialogsKeepWhatIsChosen, AFormatMaskTypedOnAFieldsPageReachesTheP
         return dark_in(png, 202, 166, 218, 182) > 10;  // the dollar at the field's start
     })) << "the typed mask is not shown";
     run_command("xdotool mousemove --window " + page + " 245 449 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); })) << "OK left the page open";
+    ASSERT_TRUE(none_shown("^Tarvex - Field")) << "OK left the page open";
     const std::string saved = saved_by_file_save(designer.main, edited);
     ASSERT_FALSE(saved.empty()) << "File > Save did not write the report";
     ASSERT_NE(saved.find("<<\"" + mask + "\">>"), std::string::npos) << "the mask was not saved";
@@ -2324,7 +2324,7 @@ TEST_F(DesignerConvertsObjects, ConvertToFromAnObjectsMenuChangesItsClassInTheSa
     run_command("xdotool mousemove --window " + dialog + " 170 58 click 1");
     run_command(kIdle);
     run_command("xdotool mousemove --window " + dialog + " 246 159 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Convert$"); })) << "OK did not close the dialog";
+    ASSERT_TRUE(none_shown("^Convert$")) << "OK did not close the dialog";
 
     run_command("xdotool mousemove --window " + designer.main + " " + std::to_string(chart.first) + " " +
                 std::to_string(chart.second) + " click 3");
@@ -2335,7 +2335,7 @@ TEST_F(DesignerConvertsObjects, ConvertToFromAnObjectsMenuChangesItsClassInTheSa
     }, 20);
     EXPECT_NE(menu.find("QuendalGraphObject"), std::string::npos) << menu;
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
     // Saved, so that Exit asks nothing and the designer ends at once.
     const long long before = written_at(edited);
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
@@ -2369,7 +2369,7 @@ TEST_F(DesignerConvertsObjects, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOt
     run_command("xdotool mousemove --window " + dialog + " 170 58 click 1");
     run_command(kIdle);
     run_command("xdotool mousemove --window " + dialog + " 246 159 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Convert$"); })) << "OK did not close the dialog";
+    ASSERT_TRUE(none_shown("^Convert$")) << "OK did not close the dialog";
     EXPECT_EQ(run_command("sqlite3 " + dir.str() + "/.quendal/registry/*.sqlite \"SELECT data FROM registry_values "
                           "WHERE path = 'CLSID\\{" + kChartClass + "}\\TreatAs'\" | tr -d '\\0\\n'"),
               "{" + std::string(kGraphClass) + "}");
@@ -2382,7 +2382,7 @@ TEST_F(DesignerConvertsObjects, ActivateAsFromAnObjectsMenuTreatsItsClassAsTheOt
     }, 20);
     EXPECT_NE(menu.find("QuendalGraphObject"), std::string::npos) << menu;
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
     const long long before = written_at(edited);
     ASSERT_TRUE(designer.file(92) && wait_until([&] { return written_at(edited) != before; }));
     EXPECT_EQ(chart_class_in(dir, "edited.rex"), kChartClass);
@@ -2426,7 +2426,7 @@ TEST_F(DesignerConvertsObjects, TheOleToolInsertsAnObjectFromAFileThatTheSavedRe
     EXPECT_NE(listed.find("QuendalGraph"), std::string::npos) << listed;
     // Cancel at (325, 195) of the dialog.
     run_command("xdotool mousemove --window " + dialog + " 325 195 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "Cancel did not close the dialog";
+    ASSERT_TRUE(none_shown("^Insert Object$")) << "Cancel did not close the dialog";
     ASSERT_FALSE(designer.layout_shown(png).empty());
     EXPECT_EQ(green_in(png, x1, y1, x2, y2), 0) << "Cancel made an object";
 
@@ -2436,7 +2436,7 @@ TEST_F(DesignerConvertsObjects, TheOleToolInsertsAnObjectFromAFileThatTheSavedRe
     run_command("xdotool mousemove --window " + dialog + " 280 139 click 1; " + kIdle + "; xdotool type '" + dir.str() +
                 "/chart.ole'; " + kIdle);
     run_command("xdotool mousemove --window " + dialog + " 247 195 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Insert Object$"); })) << "OK did not close the dialog";
+    ASSERT_TRUE(none_shown("^Insert Object$")) << "OK did not close the dialog";
     EXPECT_TRUE(wait_until([&] {
         designer.layout_shown(png);
         return green_in(png, x1, y1, x2, y2) > (x2 - x1 - 4) * (y2 - y1 - 4);
@@ -2468,7 +2468,7 @@ TEST_F(DesignerConvertsObjects, TheOleToolInsertsAnObjectFromAFileThatTheSavedRe
     }, 20);
     EXPECT_NE(menu.find("ChartObject"), std::string::npos) << menu;
     run_command("xdotool key Escape");
-    ASSERT_TRUE(wait_until([] { return !pull_down_shown(); }, 10));
+    ASSERT_TRUE(pull_down_gone(10));
     ASSERT_TRUE(designer.file(286));
     EXPECT_TRUE(designer.ended(30)) << "the designer did not end: "
                                     << run_command("xdotool search --onlyvisible --name . getwindowname %@");

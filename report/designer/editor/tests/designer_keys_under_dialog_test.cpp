@@ -32,7 +32,7 @@ TEST(DesignerKeysUnderADialog, KeysTheDisplayGivesTheMainWindowReachTheFileDialo
     run_command(kIdle + "; xdotool windowfocus --sync " + main + "; " + kIdle);
     ASSERT_EQ(run_command("xdotool getwindowfocus"), main + "\n");
     run_command("xdotool type '" + report + "' && xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); }, 20)) << "the keys did not reach the file dialog";
+    ASSERT_TRUE(none_shown("^Open$", 20)) << "the keys did not reach the file dialog";
     EXPECT_FALSE(saved_by_file_save(main, report).empty()) << "File > Save wrote no report: none was opened";
     EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     end_designer(pid);

@@ -39,7 +39,7 @@ TEST_P(DesignerLayoutCloseDialogs, TheObjectsDialogClosesWithTheLayout)
     ASSERT_FALSE(dialog.empty()) << "the double click opened no dialog";
     ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(dialog))));
     ASSERT_TRUE(choose_from_menu(main, 20, 40, 67)) << "File > Close was not taken";
-    const bool gone = wait_until([&] { return !shown(c.title); }, 10);
+    const bool gone = none_shown(c.title, 10);
     EXPECT_TRUE(gone) << "the dialog stayed after the layout closed";
     if (!gone) {
         run_command("xdotool mousemove --window " + dialog + " " + std::to_string(c.ok_x) + " " +

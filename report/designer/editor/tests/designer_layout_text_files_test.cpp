@@ -29,7 +29,7 @@ struct DesignerLayoutTextFiles : DesignerOnTheSampleReport {
         if (!choose_from_menu(main, 54, 90, item_y) || window_named(title, 20).empty())
             return false;
         run_command("xdotool key ctrl+a type '" + name + "'; xdotool key Return");
-        return wait_until([&] { return !shown(title); });
+        return none_shown(title);
     }
 };
 

@@ -58,7 +58,7 @@ TEST(DesignerLetters, LettersOfAnyScriptTypedIntoTheTitleReachTheFileAndTheDatab
     run_command("xdotool mousemove --window " + properties + " 270 345 click 1; " + kIdle +
                 "; xdotool type --delay 20 '" + title + "'; " + kIdle);
     run_command("xdotool mousemove --window " + properties + " 195 426 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Report Properties$"); }, 15)) << "OK left the dialog open";
+    ASSERT_TRUE(none_shown("^Report Properties$", 15)) << "OK left the dialog open";
 
     const std::string saved = saved_by_file_save(main, report);
     ASSERT_FALSE(saved.empty()) << "File > Save wrote nothing";

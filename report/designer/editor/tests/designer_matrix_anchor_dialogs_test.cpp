@@ -102,7 +102,7 @@ TEST_F(DesignerMatrixAnchorDialogs, TheMatrixDialogLeavesTheMainWindowAnsweringA
     EXPECT_TRUE(main_window_answers("^Matrix$")) << "the main window did not answer while the matrix dialog was open";
     retype(matrix, 230, 21, "X_SALES");
     click(matrix, 117, 163);
-    ASSERT_TRUE(wait_until([] { return !shown("^Matrix$"); }, 15)) << "OK left the matrix dialog open";
+    ASSERT_TRUE(none_shown("^Matrix$", 15)) << "OK left the matrix dialog open";
     const std::string after = block_of(saved(), "GUQ2_MATRIX");
     ASSERT_FALSE(after.empty()) << "Save wrote no matrix";
     EXPECT_NE(after.find("<<\"X_SALES\">>"), std::string::npos) << after;
@@ -130,7 +130,7 @@ TEST_F(DesignerMatrixAnchorDialogs, TheAnchorDialogLeavesTheMainWindowAnsweringA
     retype(anchor, 320, 128, "25");
     click(anchor, 20, 193);
     click(anchor, 117, 235);
-    ASSERT_TRUE(wait_until([] { return !shown("^Anchor$"); }, 15)) << "OK left the anchor dialog open";
+    ASSERT_TRUE(none_shown("^Anchor$", 15)) << "OK left the anchor dialog open";
     const std::string after = block_of(saved(), "GUQ2_ANCHOR");
     ASSERT_FALSE(after.empty()) << "Save wrote no anchor";
     EXPECT_EQ(field_of(after, "HEAD_PCT"), 25) << after;

@@ -112,7 +112,7 @@ struct Session {
         run_command("xdotool mousemove --window " + dialog + " 200 200 click --delay 0 1; " + kIdle +
                     "; xdotool type --delay 5 'select name dname, location from dept'");
         run_command("xdotool mousemove --window " + dialog + " 270 305 click --delay 0 1");
-        return wait_until([] { return !shown("^Query"); }, 15) && idle();
+        return none_shown("^Query", 15) && idle();
     }
     // The summary-column tool clicked into G_EMP's box; its dialog's OK.
     bool summary_column() const
@@ -122,7 +122,7 @@ struct Session {
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 110 286 click --delay 0 1");
-        return wait_until([] { return !shown("^Summary Column$"); }, 15) && idle();
+        return none_shown("^Summary Column$", 15) && idle();
     }
     // The link tool dragged from DEPT_NAME of G_DEPT to EMP_DEPT_ID of G_EMP; the new link's
     // dialog closed.
@@ -139,7 +139,7 @@ struct Session {
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 320 222 click --delay 0 1");
-        return wait_until([] { return !shown("^Data Link$"); }, 15) && idle();
+        return none_shown("^Data Link$", 15) && idle();
     }
     // The cross-product tool drawn round G_DEPT's box and its connector to Q_DEPT; the new
     // group's dialog closed.
@@ -156,6 +156,6 @@ struct Session {
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 298 172 click --delay 0 1");
-        return wait_until([] { return !shown("^Group$"); }, 15) && idle();
+        return none_shown("^Group$", 15) && idle();
     }
 };

@@ -60,7 +60,7 @@ TEST_F(DesignerModelessDialogs, TheQueryDialogLeavesTheMainWindowAnsweringAndIts
     ASSERT_TRUE(shown("^Query")) << "the dialog went when the main window was used";
     retype(query, 175, 53, "5");
     run_command("xdotool mousemove --window " + query + " 269 304 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the query dialog open";
     const std::string text = saved();
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_EQ(stored_of(text, "GUQ2_QUERY", "Q_DEPT", "MAX_ROWS"), 5);
@@ -81,7 +81,7 @@ TEST_F(DesignerModelessDialogs, TheGroupDialogLeavesTheMainWindowAnsweringAndIts
     ASSERT_TRUE(shown("^Group")) << "the dialog went when the main window was used";
     retype(group, 230, 21, "G_DEPTS");
     run_command("xdotool mousemove --window " + group + " 110 173 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Group"); }, 15)) << "OK left the group dialog open";
+    ASSERT_TRUE(none_shown("^Group", 15)) << "OK left the group dialog open";
     const std::string text = saved();
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_GT(stored_of(text, "GUQ2_GROUP", "G_DEPTS", "ITEMID"), 0) << "the new name was not saved";
@@ -106,7 +106,7 @@ TEST_F(DesignerModelessDialogs, TheDataLinkDialogLeavesTheMainWindowAnsweringAnd
     run_command("xdotool mousemove --window " + link + " 285 170 click 1; " + kIdle +
                 "; xdotool mousemove --window " + link + " 200 202 click 1; " + kIdle);
     run_command("xdotool mousemove --window " + link + " 130 223 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Data Link"); }, 15)) << "OK left the link dialog open";
+    ASSERT_TRUE(none_shown("^Data Link", 15)) << "OK left the link dialog open";
     const std::string text = saved();
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     const size_t at = text.find("DEFINE  GUQ2_LINK"), was = before.find("DEFINE  GUQ2_LINK");
@@ -137,7 +137,7 @@ TEST_F(DesignerModelessDialogs, ALayoutObjectsPropertyPageLeavesTheMainWindowAns
     ASSERT_TRUE(shown("^Tarvex - Field")) << "the page went when the main window was used";
     retype(page, 300, 64, "F_TOTAL_PAY");
     run_command("xdotool mousemove --window " + page + " 245 449 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex - Field"); }, 15)) << "OK left the page open";
+    ASSERT_TRUE(none_shown("^Tarvex - Field", 15)) << "OK left the page open";
     const std::string text = saved();
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_GT(stored_of(text, "GUQ2_FIELD", "F_TOTAL_PAY", "ITEMID"), 0) << "the new name was not saved";
@@ -169,7 +169,7 @@ TEST_F(DesignerModelessDialogs, AColumnRenamedInItsDialogIsShownByItsNewNameInTh
     retype(column, 300, 21, "CF_WAGE");
     retype(column, 300, 83, "10");
     run_command("xdotool mousemove --window " + column + " 110 158 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Formula Column$"); }, 15)) << "OK left the column's dialog open";
+    ASSERT_TRUE(none_shown("^Formula Column$", 15)) << "OK left the column's dialog open";
     ASSERT_TRUE(idle(main));
     ASSERT_TRUE(idle(editor));
 
@@ -186,7 +186,7 @@ TEST_F(DesignerModelessDialogs, AColumnRenamedInItsDialogIsShownByItsNewNameInTh
     EXPECT_NE(block_words(pane).find("salary"), std::string::npos) << "the pane reads " << block_words(pane);
 
     run_command("xdotool mousemove --window " + editor + " 375 17 click 1");  // Close
-    ASSERT_TRUE(wait_until([] { return !shown("Program Unit Editor"); })) << "Close left the editor open";
+    ASSERT_TRUE(none_shown("Program Unit Editor")) << "Close left the editor open";
     const std::string text = saved();
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_GT(stored_of(text, "GUQ2_COLUMN", "CF_WAGE", "ITEMID"), 0) << "the new name was not saved";
@@ -219,9 +219,9 @@ TEST_F(DesignerModelessDialogs, TheQueryBuilderLeavesTheMainWindowAnsweringAndPu
     run_command("xdotool mousemove --window " + builder + " 40 132 click 1; " + kIdle);
     run_command("xdotool mousemove --window " + builder + " 292 353 click 1; " + kIdle);
     run_command("xdotool mousemove --window " + builder + " 407 353 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query Builder$"); }, 15)) << "Close left the builder open";
+    ASSERT_TRUE(none_shown("^Query Builder$", 15)) << "Close left the builder open";
     run_command("xdotool mousemove --window " + query + " 269 304 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query$"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(none_shown("^Query$", 15)) << "OK left the query dialog open";
     const std::string text = saved();
     ASSERT_FALSE(text.empty()) << "Save did not write the report";
     EXPECT_NE(text.find("<<\"select dept_id, name from DEPT\">>"), std::string::npos)

@@ -43,10 +43,10 @@ TEST(DesignerOpenEmptyName, ReturnOnNoNameSaysANameMustBeGivenAndAsksAgain)
 
     // The alert's OK gives the dialog back, and a name typed in it opens the report.
     run_command("xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "the alert stayed";
+    ASSERT_TRUE(none_shown("^Tarvex$")) << "the alert stayed";
     ASSERT_FALSE(window_named("^Open$", 20).empty()) << "the dialog did not come back after the message";
     run_command(kIdle + "; xdotool type '" + report + "' && xdotool key Return");
-    ASSERT_TRUE(wait_until([] { return !shown("^Open$"); })) << "the name typed did not close the dialog";
+    ASSERT_TRUE(none_shown("^Open$")) << "the name typed did not close the dialog";
     EXPECT_FALSE(saved_by_file_save(main, report).empty()) << "File > Save wrote no report: none was opened";
     EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     end_designer(pid);

@@ -48,13 +48,13 @@ struct Designer {
     {
         if (!pull_down_opened(main, bar_x))
             return "";
-        const std::string pull_down = run_command("xdotool search --onlyvisible --class '^#menu$' | head -1 | tr -d '\\n'");
+        const std::string pull_down = shown_pull_down();
         run_command("import -window " + pull_down + " " + png);
         run_command("convert " + png + " -bordercolor white -border 10 -resize 300% -colorspace gray " + png);
         const std::string words = run_command("tesseract " + png + " - --psm 6 -c tessedit_char_whitelist="
                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+. 2>/dev/null | tr -d ' '");
         run_command("xdotool key Escape");
-        wait_until([] { return !pull_down_shown(); }, 10);
+        pull_down_gone(10);
         return words;
     }
 
@@ -168,7 +168,7 @@ struct Designer {
         if (location.empty())
             return false;
         run_command("xdotool mousemove --window " + location + " 189 197 click --delay 0 1");
-        if (!wait_until([] { return !shown("^Choose Location$"); }) || window_named("^Save", 10).empty())
+        if (!none_shown("^Choose Location$") || window_named("^Save", 10).empty())
             return false;
         run_command("xdotool type '" + file + "' && xdotool key Return");
         return true;

@@ -33,14 +33,14 @@ TEST(DesignerPullDown, AClickOutsideAPullDownClosesItAndASecondClickOnItsTitleOp
     ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
     ASSERT_TRUE(pull_down_opened(main, 20)) << "File opened no pull-down";
     run_command("xdotool mousemove --window " + main + " 400 300 click 1; " + kIdle);
-    EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "a click in the window left the pull-down open";
+    EXPECT_TRUE(pull_down_gone(10)) << "a click in the window left the pull-down open";
 
     run_command("xdotool mousemove --window " + main + " 20 10 click 1");
-    ASSERT_TRUE(wait_until(pull_down_shown, 10)) << "File opened no pull-down the second time";
+    ASSERT_TRUE(pull_down_shown(10)) << "File opened no pull-down the second time";
     run_command("xdotool mousemove --window " + main + " 20 10 click 1; " + kIdle);
     EXPECT_LE(pull_downs_shown(), 1) << "a second click on the title opened a second pull-down";
     run_command("xdotool key Escape");
-    EXPECT_TRUE(wait_until([] { return !pull_down_shown(); }, 10)) << "Escape left the pull-down open";
+    EXPECT_TRUE(pull_down_gone(10)) << "Escape left the pull-down open";
     EXPECT_EQ(exited_cleanly(main, pid, dir), "");
     end_designer(pid);
 }

@@ -41,7 +41,7 @@ struct DesignerRunThenExit : DesignerOnTheSampleReport {
         ASSERT_FALSE(previewer.empty()) << "the run showed no previewer";
         ASSERT_TRUE(wait_until_idle(uint32_t(std::strtoul(previewer.c_str(), nullptr, 10))));
         run_command("xdotool mousemove --window " + previewer + " 408 35 click 1");
-        ASSERT_TRUE(wait_until([] { return !shown("Previewer"); }, 20)) << "Close left the previewer open";
+        ASSERT_TRUE(none_shown("Previewer", 20)) << "Close left the previewer open";
     }
 };
 

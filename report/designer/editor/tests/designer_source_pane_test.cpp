@@ -96,7 +96,7 @@ TEST_F(DesignerSourcePane, ADoubleClickedLineStopsTheRunOnceForEachRecord)
     const std::string refused = words_of(alert, dir.str() + "/alert.png");
     EXPECT_NE(refused.find("DECBR-00001: The breakpoint cannot be"), std::string::npos) << refused;
     designer.click(alert, 200, 125);
-    ASSERT_TRUE(wait_until([] { return !shown("^Quarro$"); }, 20)) << "the alert stayed";
+    ASSERT_TRUE(none_shown("^Quarro$", 20)) << "the alert stayed";
     // The refusal set nothing: once the designer has dealt with the double click and the
     // alert's answer, the window shows no breakpoint set.
     ASSERT_TRUE(designer.idle());

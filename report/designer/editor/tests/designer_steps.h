@@ -53,9 +53,29 @@ inline bool shown(const std::string &pattern)
     return !find_window(pattern, 0).empty();
 }
 
-inline bool pull_down_shown()
+// No window of that title shown any more, woken as the display takes each one down, at most
+// `seconds`.
+inline bool none_shown(const std::string &pattern, int seconds = 30)
 {
-    return !run_command("xdotool search --onlyvisible --class '^#menu$' 2>/dev/null").empty();
+    return wait_until_none_named(pattern, seconds * 1000);
+}
+
+// A pull-down shown, found as it maps, looked for up to `seconds` (0 looks once).
+inline bool pull_down_shown(int seconds = 0)
+{
+    return !find_window_of_class("^#menu$", seconds * 1000).empty();
+}
+
+// No pull-down shown any more, woken as each one goes, at most `seconds`.
+inline bool pull_down_gone(int seconds)
+{
+    return wait_until_none_of_class("^#menu$", seconds * 1000);
+}
+
+// The first pull-down shown, or empty.
+inline std::string shown_pull_down()
+{
+    return find_window_of_class("^#menu$", 0);
 }
 
 // Green pixels of the test chart's picture inside a box of a picture of the main window.
@@ -156,7 +176,7 @@ inline bool pull_down_opened(const std::string &main, int bar_x)
     return wait_until([&] {
         if (!pull_down_shown())
             run_command("xdotool mousemove --window " + main + " " + std::to_string(bar_x) + " 10 click --delay 0 1; " + kIdle);
-        return wait_until(pull_down_shown, 1);
+        return pull_down_shown(1);
     });
 }
 
@@ -170,7 +190,7 @@ inline bool choose_from_menu(const std::string &main, int bar_x, int item_x, int
         return false;
     run_command("xdotool mousemove --window " + main + " " + std::to_string(item_x) + " " + std::to_string(item_y) +
                 " click --delay 0 1");
-    return wait_until([] { return !pull_down_shown(); }, 10);
+    return pull_down_gone(10);
 }
 
 
@@ -224,7 +244,7 @@ inline std::string file_dialog_through_location(const std::string &main, int ite
     if (location.empty())
         return "";
     run_command("xdotool mousemove --window " + location + " 189 197 click --delay 0 1; " + kIdle);
-    if (!wait_until([] { return !shown("^Choose Location$"); }))
+    if (!none_shown("^Choose Location$"))
         return "";
     return window_named(dialog, 20);
 }
@@ -236,7 +256,7 @@ inline bool through_location(const std::string &main, int item, const std::strin
     if (file_dialog_through_location(main, item, dialog).empty())
         return false;
     run_command("xdotool type '" + file + "' && xdotool key Return");
-    return wait_until([&] { return !shown(dialog); });
+    return none_shown(dialog);
 }
 
 // A click in a dialog's text field at (x, y), its text taken back and `text` typed.

@@ -44,7 +44,7 @@ struct Session {
             return false;
         run_command("xdotool mousemove --window " + preferences + " 161 20 click 1; " + kIdle +
                     "; xdotool mousemove --window " + preferences + " 535 542 click 1");
-        return wait_until([] { return !shown("^Preferences$"); }, 15) && idle();
+        return none_shown("^Preferences$", 15) && idle();
     }
     // The summary tool clicked into G_EMP's box: a new summary column in it, and whether its
     // dialog opened (closed again by its OK).
@@ -61,7 +61,7 @@ struct Session {
         if (dialog.empty())
             return false;
         run_command("xdotool mousemove --window " + dialog + " 110 286 click 1");
-        wait_until([] { return !shown("^Summary Column$"); }, 15);
+        none_shown("^Summary Column$", 15);
         return true;
     }
 };

@@ -49,7 +49,7 @@ struct DesignerTextFiles : DesignerOnTheSampleReport {
         if (!choose_from_menu(main, 54, 90, 101) || window_named("^Export Query$", 20).empty())
             return false;
         run_command("xdotool key ctrl+a type '" + name + "'; xdotool key Return");
-        return wait_until([] { return !shown("^Export Query$"); });
+        return none_shown("^Export Query$");
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(DesignerTextFiles, ExportTextWritesTheFocusedTextAndNamesAFileThatCannotB
     const std::string said = "0102:Filedemo.db/q.sqlcannotbereadorwritten.";
     EXPECT_NE(alert_words(dir, said).find(said), std::string::npos);
     run_command("xdotool key Return");
-    EXPECT_TRUE(wait_until([] { return !shown("^Tarvex$"); })) << "Return left the message box up";
+    EXPECT_TRUE(none_shown("^Tarvex$")) << "Return left the message box up";
     EXPECT_EQ(slurp(dir.str() + "/demo.db"), database);
 }
 

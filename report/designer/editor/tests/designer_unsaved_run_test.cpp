@@ -174,7 +174,7 @@ TEST_F(DesignerUnsavedRun, ARunTakesAQuerysRowLimitSetInItsDialogAndNotSaved)
     ASSERT_TRUE(wait_until_idle(designer.id(query)));
     retype(query, 175, 53, "1");
     run_command("xdotool mousemove --window " + query + " 269 304 click 1");
-    ASSERT_TRUE(wait_until([] { return !shown("^Query"); }, 15)) << "OK left the query dialog open";
+    ASSERT_TRUE(none_shown("^Query", 15)) << "OK left the query dialog open";
     designer.idle();
 
     const std::string pdf = run(designer);
