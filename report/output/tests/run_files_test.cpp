@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <regex>
 #include <set>
@@ -192,6 +193,41 @@ int pdf_pages(const std::string &pdf)
     return info.empty() ? 0 : std::stoi(info);
 }
 
+// The demo's rows 92 times over: a run of some 200 pages, whose PDF is open for seconds.
+bool grow_to_some_200_pages(const RunFolder &f)
+{
+    return std::system(("sqlite3 '" + f.db + "' \"insert into emp select emp_id + 1000 * k.n, name, job, dept_id,"
+                        " salary, bonus from emp, (with recursive c(n) as (select 1 union all select n + 1 from c"
+                        " where n < 91) select n from c) k\"").c_str()) == 0;
+}
+
+// The names in the folder that start with the tag and the run's process number: its own
+// files of that kind, "<tag><pid>.<unique>".
+std::vector<std::string> own_files(const std::string &folder, const std::string &tag, pid_t pid)
+{
+    const std::string stem = tag + std::to_string(pid) + ".";
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(stem, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Polls every 10 ms, for at most a minute, until the run's folder holds a file of its own of
+// one of the tags; false when the run ended before that (its status is then in *status).
+bool wait_for_own_file(pid_t pid, const std::string &folder, std::initializer_list<std::string> tags, int *status)
+{
+    for (int waited = 0; waited < 6000; ++waited) {
+        for (const std::string &tag : tags)
+            if (!own_files(folder, tag, pid).empty())
+                return true;
+        if (waitpid(pid, status, WNOHANG) == pid)
+            return false;
+        usleep(10000);
+    }
+    return false;
+}
+
 }  // namespace
 
 // A run of some 200 pages stopped at points a fixed seed picks, by SIGTERM, SIGINT, SIGHUP or
@@ -201,10 +237,7 @@ int pdf_pages(const std::string &pdf)
 TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
 {
     RunFolder f;
-    ASSERT_EQ(std::system(("sqlite3 '" + f.db + "' \"insert into emp select emp_id + 1000 * k.n, name, job, dept_id,"
-                           " salary, bonus from emp, (with recursive c(n) as (select 1 union all select n + 1 from c"
-                           " where n < 91) select n from c) k\"").c_str()),
-              0);
+    ASSERT_TRUE(grow_to_some_200_pages(f));
     std::mt19937 random(20261229);
     const int signals[] = {SIGTERM, SIGKILL, SIGINT, SIGHUP, SIGKILL, SIGTERM};
     int whole = 0;
@@ -246,8 +279,10 @@ TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
             EXPECT_NE(slurp(f.dir + "/tarvex.log").find("KVX-0099: The run was cancelled."), std::string::npos);
             for (const auto &entry : fs::directory_iterator(f.tmp))
                 ADD_FAILURE() << "left in the temporary folder: " << entry.path().filename().string();
-            for (const auto &entry : fs::directory_iterator(f.dir))
-                EXPECT_EQ(entry.path().filename().string().rfind(".quendal-out.", 0), std::string::npos);
+            // Its own partial output; one a killed run left before it is the next sweep's, and
+            // a run stopped before its output has not swept the report's folder.
+            for (const std::string &name : own_files(f.dir, ".quendal-out.", pid))
+                ADD_FAILURE() << "left beside the report: " << name;
         }
     }
     // At least one run was stopped before its end.
@@ -263,6 +298,46 @@ TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
         if (name.rfind("demo.db", 0) != 0) {
             EXPECT_TRUE(name == "big.pdf" || name == "tarvex.log" || name == "ros.log") << name;
         }
+    }
+}
+
+// A run killed outright while its PDF is written leaves that partial file; a run then stopped
+// by a catchable signal at its start removes its own files but has not yet swept the report's
+// folder; one stopped the moment its own partial PDF is there has swept the killed run's and
+// removes its own: nothing of the kind is left beside the report.
+TEST(RunFiles, ARunStoppedWithItsPdfOpenLeavesNoPartialFile)
+{
+    RunFolder f;
+    ASSERT_TRUE(grow_to_some_200_pages(f));
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        int status = 0;
+        const pid_t killed = start_run(f);
+        ASSERT_TRUE(wait_for_own_file(killed, f.dir, {".quendal-out."}, &status));
+        kill(killed, SIGKILL);
+        waitpid(killed, &status, 0);
+        ASSERT_FALSE(own_files(f.dir, ".quendal-out.", killed).empty());
+
+        const pid_t early = start_run(f);
+        ASSERT_TRUE(wait_for_own_file(early, f.tmp, {"quendal-def.", "quendal-run.", "quendal-vm."}, &status));
+        kill(early, number);
+        waitpid(early, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number);
+        EXPECT_TRUE(own_files(f.dir, ".quendal-out.", early).empty());
+
+        std::remove((f.dir + "/tarvex.log").c_str());
+        const pid_t writing = start_run(f);
+        ASSERT_TRUE(wait_for_own_file(writing, f.dir, {".quendal-out."}, &status));
+        kill(writing, number);
+        waitpid(writing, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number);
+        EXPECT_NE(slurp(f.dir + "/tarvex.log").find("KVX-0099: The run was cancelled."), std::string::npos);
+        for (const auto &entry : fs::directory_iterator(f.dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.rfind(".quendal-out.", 0), std::string::npos) << name;
+        }
+        EXPECT_FALSE(fs::exists(f.dir + "/big.pdf"));
+        EXPECT_TRUE(fs::is_empty(f.tmp));
     }
 }
 
