@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <tuple>
 #include <string>
 #include <unordered_map>
@@ -117,14 +118,6 @@ bool same_words(run_context *rc, const char *a, const char *b)
     return n == std::strlen(b) && esv_bytes_compare_nocase(a, b, n, rc->ca->langp, &rc->ca->global) == 0;
 }
 
-char *ca_copy(ca_context *ca, const std::string &text)
-{
-    auto *copy = static_cast<char *>(ca->allocate(ca, text.size() + 1));
-    if (copy)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 void free_texts(ca_context *ca, ca_list *list)
 {
     if (!list)
@@ -132,6 +125,28 @@ void free_texts(ca_context *ca, ca_list *list)
     for (int32_t i = 0; i < calpnitems(ca, list); ++i)
         ca->free(ca, reinterpret_cast<void *>(calpitem(ca, list, i)));
     calpdestroy(ca, list);
+}
+
+// The names and value words of a program type's keyword list, in its table's order, and each
+// keyword's words as the list the parser reads (over the texts here, never changed once made).
+struct keyword_texts {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> words;
+    std::vector<std::vector<uintptr_t>> word_items;
+    std::vector<ca_list> allowed;
+};
+
+// A built list's descriptors stand in one block behind the texts they point into, which the
+// block holds for as long as the list lives: a run builds its list once and a server every
+// job, so the names and words are not copied again for each.
+using held_texts = std::shared_ptr<const keyword_texts>;
+constexpr size_t kBlockHead = (sizeof(held_texts) + alignof(ca_option) - 1) / alignof(ca_option) * alignof(ca_option);
+
+void free_descriptor_block(ca_context *ca, ca_option *first)
+{
+    char *block = reinterpret_cast<char *>(first) - kBlockHead;
+    reinterpret_cast<held_texts *>(block)->~held_texts();
+    ca->free(ca, block);
 }
 
 }  // namespace
@@ -142,10 +157,16 @@ void cmdl_free_value_list(ca_context *ca, ca_list *list)
         return;
     for (int32_t i = 0; i < calpnitems(ca, list); ++i) {
         auto *o = reinterpret_cast<ca_option *>(calpitem(ca, list, i));
-        free_texts(ca, o->allowed);
         free_texts(ca, o->values);
-        ca->free(ca, o->name);
-        ca->free(ca, o);
+        if (o->flags & CACL_ADDED) {
+            ca->free(ca, o->name);
+            ca->free(ca, o);
+        }
+    }
+    if (calpnitems(ca, list) > 0) {
+        auto *first = reinterpret_cast<ca_option *>(calpitem(ca, list, 0));
+        if (!(first->flags & CACL_ADDED))
+            free_descriptor_block(ca, first);
     }
     calpdestroy(ca, list);
 }
@@ -168,11 +189,6 @@ void cmdl_clear_parsed_values(ca_context *ca, ca_list *list)
 
 namespace {
 
-// The names and value words of a program type's keyword list, in its table's order.
-struct keyword_texts {
-    std::vector<std::string> names;
-    std::vector<std::vector<std::string>> words;
-};
 
 // The texts of the type's list in the run's language. A background server builds a list for
 // every request it checks and every job it runs, each some hundred and twenty texts, so the
@@ -194,6 +210,14 @@ std::shared_ptr<const keyword_texts> texts_of(run_context *rc, int32_t type, con
                 texts->words.back().push_back(word_text(rc, words[w]));
                 whole = whole && !texts->words.back().back().empty();
             }
+        }
+        texts->word_items.resize(texts->words.size());
+        texts->allowed.resize(texts->words.size());
+        for (size_t i = 0; i < texts->words.size(); ++i) {
+            for (const std::string &word : texts->words[i])
+                texts->word_items[i].push_back(reinterpret_cast<uintptr_t>(word.c_str()));
+            const int32_t n = static_cast<int32_t>(texts->word_items[i].size());
+            texts->allowed[i] = ca_list{n, n, 0, 0, texts->word_items[i].data(), nullptr};
         }
     };
     const esv_lang *lang = rc->ca->langp;
@@ -226,19 +250,23 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
     ca_context *ca = rc->ca;
     int32_t count = 0;
     const int32_t *table = cmdl_keyword_table(type, &count);
-    const std::shared_ptr<const keyword_texts> texts = texts_of(rc, type, table, count);
+    held_texts texts = texts_of(rc, type, table, count);
     ca_list *list = calpcreate(ca, count, nullptr);
     if (!list)
         return nullptr;
+    char *block = static_cast<char *>(ca->allocate(ca, kBlockHead + size_t(count) * sizeof(ca_option)));
+    if (!block) {
+        calpdestroy(ca, list);
+        return nullptr;
+    }
+    new (block) held_texts(texts);
+    auto *options = reinterpret_cast<ca_option *>(block + kBlockHead);
+    std::memset(options, 0, size_t(count) * sizeof(ca_option));
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = table[i];
-        auto *o = static_cast<ca_option *>(ca->allocate(ca, sizeof(ca_option)));
-        if (!o) {
-            cmdl_free_value_list(ca, list);
-            return nullptr;
-        }
-        std::memset(o, 0, sizeof *o);
-        o->name = ca_copy(ca, texts->names[size_t(i)]);
+        ca_option *o = &options[i];
+        // The parser only reads a built descriptor's name and words.
+        o->name = const_cast<char *>(texts->names[size_t(i)].c_str());
         o->flags = 0x0801;
         if (is_whole_number(k)) {
             o->flags = 0x0902;
@@ -248,18 +276,13 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
         } else if (has_several_values(k)) {
             o->flags = 0x0A01;
         }
-        const std::vector<std::string> &words = texts->words[size_t(i)];
-        if (!words.empty()) {
-            o->allowed = calpcreate(ca, int32_t(words.size()), nullptr);
-            for (size_t w = 0; o->allowed && w < words.size(); ++w)
-                if (char *text = ca_copy(ca, words[w]))
-                    calpinsert(ca, o->allowed, -2, reinterpret_cast<uintptr_t>(text));
+        if (!texts->words[size_t(i)].empty()) {
+            o->allowed = const_cast<ca_list *>(&texts->allowed[size_t(i)]);
             o->flags |= 0x0400;
         }
-        if (!o->name || calpinsert(ca, list, -2, reinterpret_cast<uintptr_t>(o)) != 0) {
-            free_texts(ca, o->allowed);
-            ca->free(ca, o->name);
-            ca->free(ca, o);
+        if (calpinsert(ca, list, -2, reinterpret_cast<uintptr_t>(o)) != 0) {
+            if (i == 0)
+                free_descriptor_block(ca, options);
             cmdl_free_value_list(ca, list);
             return nullptr;
         }
