@@ -136,17 +136,28 @@ struct keyword_texts {
     std::vector<ca_list> allowed;
 };
 
-// A built list's descriptors stand in one block behind the texts they point into, which the
-// block holds for as long as the list lives: a run builds its list once and a server every
-// job, so the names and words are not copied again for each.
+// A built list's descriptors stand in one block, in their table's order, behind the texts they
+// point into (held for as long as the list lives) and the table: a run builds its list once
+// and a server every job, so the names and words are not copied again for each, and a
+// keyword's descriptor is found by its place in the table.
 using held_texts = std::shared_ptr<const keyword_texts>;
-constexpr size_t kBlockHead = (sizeof(held_texts) + alignof(ca_option) - 1) / alignof(ca_option) * alignof(ca_option);
+struct block_head {
+    held_texts texts;
+    const int32_t *table;
+    int32_t count;
+};
+constexpr size_t kBlockHead = (sizeof(block_head) + alignof(ca_option) - 1) / alignof(ca_option) * alignof(ca_option);
+
+block_head *head_of(ca_option *first)
+{
+    return reinterpret_cast<block_head *>(reinterpret_cast<char *>(first) - kBlockHead);
+}
 
 void free_descriptor_block(ca_context *ca, ca_option *first)
 {
-    char *block = reinterpret_cast<char *>(first) - kBlockHead;
-    reinterpret_cast<held_texts *>(block)->~held_texts();
-    ca->free(ca, block);
+    block_head *head = head_of(first);
+    head->~block_head();
+    ca->free(ca, head);
 }
 
 }  // namespace
@@ -259,7 +270,7 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
         calpdestroy(ca, list);
         return nullptr;
     }
-    new (block) held_texts(texts);
+    new (block) block_head{texts, table, count};
     auto *options = reinterpret_cast<ca_option *>(block + kBlockHead);
     std::memset(options, 0, size_t(count) * sizeof(ca_option));
     for (int32_t i = 0; i < count; ++i) {
@@ -294,31 +305,21 @@ namespace {
 
 ca_option *descriptor(run_context *rc, int32_t keyword)
 {
-    const std::string name = keyword_name(rc, keyword);
     if (!rc->keywords)
         return nullptr;
     const int32_t items = calpnitems(rc->ca, rc->keywords);
-    // The list holds one descriptor per entry of its program's table, in the table's order
-    // (cmdl_build_keyword_list), so the keyword's place in a table of that length is where
-    // its descriptor stands; the name decides, and the walk below finds any other.
-    static const struct {
-        const int32_t *table;
-        int32_t count;
-    } tables[] = {{kRuntimeTable, static_cast<int32_t>(sizeof kRuntimeTable / sizeof *kRuntimeTable)},
-                  {kDesignTable, static_cast<int32_t>(sizeof kDesignTable / sizeof *kDesignTable)},
-                  {kConvertTable, 13},
-                  {kConvertTable, 9}};
-    for (const auto &t : tables) {
-        if (t.count != items)
-            continue;
-        for (int32_t i = 0; i < t.count; ++i)
-            if (t.table[i] == keyword) {
-                auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
-                if (o && o->name && same_words(rc, o->name, name.c_str()))
-                    return o;
-                break;
-            }
+    if (items == 0)
+        return nullptr;
+    // The run's list is built by cmdl_build_keyword_list: its first descriptor is its block's,
+    // and the parse's additions (the report's own parameters) come after the table's.
+    auto *first = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, 0));
+    if (!(first->flags & CACL_ADDED)) {
+        const block_head *head = head_of(first);
+        for (int32_t i = 0; i < head->count; ++i)
+            if (head->table[i] == keyword)
+                return first + i;
     }
+    const std::string name = keyword_name(rc, keyword);
     for (int32_t i = 0; i < items; ++i) {
         auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
         if (o->name && same_words(rc, o->name, name.c_str()))
