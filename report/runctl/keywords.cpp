@@ -328,13 +328,18 @@ ca_option *descriptor(run_context *rc, int32_t keyword)
     return nullptr;
 }
 
-// The first parsed value of a keyword, or none.
-const char *cmdl_get_value(run_context *rc, int32_t keyword)
+// The first parsed value of a descriptor, or none.
+const char *first_value(run_context *rc, ca_option *o)
 {
-    ca_option *o = descriptor(rc, keyword);
     if (!o || !o->values || calpnitems(rc->ca, o->values) == 0)
         return nullptr;
     return reinterpret_cast<const char *>(calpitem(rc->ca, o->values, 0));
+}
+
+// The first parsed value of a keyword, or none.
+const char *cmdl_get_value(run_context *rc, int32_t keyword)
+{
+    return first_value(rc, descriptor(rc, keyword));
 }
 
 void report_with_name(run_context *rc, int32_t message, int32_t keyword)
@@ -534,8 +539,8 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
     int32_t flag = 0;
     bool ok = cmdl_get_text(rc, 10219, 0, 512, &o->report);
     if (ok) {
-        const char *alternative = cmdl_get_value(rc, 10246);
         ca_option *report = descriptor(rc, 10219), *other = descriptor(rc, 10246);
+        const char *alternative = first_value(rc, other);
         if (alternative && o->report && report != other) {
             std::string both = msg_text(rc, K25_MODULE_10246);
             both += "/";
