@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <tuple>
 #include <string>
 #include <unordered_map>
@@ -117,14 +118,6 @@ bool same_words(run_context *rc, const char *a, const char *b)
     return n == std::strlen(b) && esv_bytes_compare_nocase(a, b, n, rc->ca->langp, &rc->ca->global) == 0;
 }
 
-char *ca_copy(ca_context *ca, const std::string &text)
-{
-    auto *copy = static_cast<char *>(ca->allocate(ca, text.size() + 1));
-    if (copy)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 void free_texts(ca_context *ca, ca_list *list)
 {
     if (!list)
@@ -132,6 +125,39 @@ void free_texts(ca_context *ca, ca_list *list)
     for (int32_t i = 0; i < calpnitems(ca, list); ++i)
         ca->free(ca, reinterpret_cast<void *>(calpitem(ca, list, i)));
     calpdestroy(ca, list);
+}
+
+// The names and value words of a program type's keyword list, in its table's order, and each
+// keyword's words as the list the parser reads (over the texts here, never changed once made).
+struct keyword_texts {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> words;
+    std::vector<std::vector<uintptr_t>> word_items;
+    std::vector<ca_list> allowed;
+};
+
+// A built list's descriptors stand in one block, in their table's order, behind the texts they
+// point into (held for as long as the list lives) and the table: a run builds its list once
+// and a server every job, so the names and words are not copied again for each, and a
+// keyword's descriptor is found by its place in the table.
+using held_texts = std::shared_ptr<const keyword_texts>;
+struct block_head {
+    held_texts texts;
+    const int32_t *table;
+    int32_t count;
+};
+constexpr size_t kBlockHead = (sizeof(block_head) + alignof(ca_option) - 1) / alignof(ca_option) * alignof(ca_option);
+
+block_head *head_of(ca_option *first)
+{
+    return reinterpret_cast<block_head *>(reinterpret_cast<char *>(first) - kBlockHead);
+}
+
+void free_descriptor_block(ca_context *ca, ca_option *first)
+{
+    block_head *head = head_of(first);
+    head->~block_head();
+    ca->free(ca, head);
 }
 
 }  // namespace
@@ -142,10 +168,16 @@ void cmdl_free_value_list(ca_context *ca, ca_list *list)
         return;
     for (int32_t i = 0; i < calpnitems(ca, list); ++i) {
         auto *o = reinterpret_cast<ca_option *>(calpitem(ca, list, i));
-        free_texts(ca, o->allowed);
         free_texts(ca, o->values);
-        ca->free(ca, o->name);
-        ca->free(ca, o);
+        if (o->flags & CACL_ADDED) {
+            ca->free(ca, o->name);
+            ca->free(ca, o);
+        }
+    }
+    if (calpnitems(ca, list) > 0) {
+        auto *first = reinterpret_cast<ca_option *>(calpitem(ca, list, 0));
+        if (!(first->flags & CACL_ADDED))
+            free_descriptor_block(ca, first);
     }
     calpdestroy(ca, list);
 }
@@ -168,11 +200,6 @@ void cmdl_clear_parsed_values(ca_context *ca, ca_list *list)
 
 namespace {
 
-// The names and value words of a program type's keyword list, in its table's order.
-struct keyword_texts {
-    std::vector<std::string> names;
-    std::vector<std::vector<std::string>> words;
-};
 
 // The texts of the type's list in the run's language. A background server builds a list for
 // every request it checks and every job it runs, each some hundred and twenty texts, so the
@@ -194,6 +221,14 @@ std::shared_ptr<const keyword_texts> texts_of(run_context *rc, int32_t type, con
                 texts->words.back().push_back(word_text(rc, words[w]));
                 whole = whole && !texts->words.back().back().empty();
             }
+        }
+        texts->word_items.resize(texts->words.size());
+        texts->allowed.resize(texts->words.size());
+        for (size_t i = 0; i < texts->words.size(); ++i) {
+            for (const std::string &word : texts->words[i])
+                texts->word_items[i].push_back(reinterpret_cast<uintptr_t>(word.c_str()));
+            const int32_t n = static_cast<int32_t>(texts->word_items[i].size());
+            texts->allowed[i] = ca_list{n, n, 0, 0, texts->word_items[i].data(), nullptr};
         }
     };
     const esv_lang *lang = rc->ca->langp;
@@ -226,19 +261,23 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
     ca_context *ca = rc->ca;
     int32_t count = 0;
     const int32_t *table = cmdl_keyword_table(type, &count);
-    const std::shared_ptr<const keyword_texts> texts = texts_of(rc, type, table, count);
+    held_texts texts = texts_of(rc, type, table, count);
     ca_list *list = calpcreate(ca, count, nullptr);
     if (!list)
         return nullptr;
+    char *block = static_cast<char *>(ca->allocate(ca, kBlockHead + size_t(count) * sizeof(ca_option)));
+    if (!block) {
+        calpdestroy(ca, list);
+        return nullptr;
+    }
+    new (block) block_head{texts, table, count};
+    auto *options = reinterpret_cast<ca_option *>(block + kBlockHead);
+    std::memset(options, 0, size_t(count) * sizeof(ca_option));
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = table[i];
-        auto *o = static_cast<ca_option *>(ca->allocate(ca, sizeof(ca_option)));
-        if (!o) {
-            cmdl_free_value_list(ca, list);
-            return nullptr;
-        }
-        std::memset(o, 0, sizeof *o);
-        o->name = ca_copy(ca, texts->names[size_t(i)]);
+        ca_option *o = &options[i];
+        // The parser only reads a built descriptor's name and words.
+        o->name = const_cast<char *>(texts->names[size_t(i)].c_str());
         o->flags = 0x0801;
         if (is_whole_number(k)) {
             o->flags = 0x0902;
@@ -248,18 +287,13 @@ ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type)
         } else if (has_several_values(k)) {
             o->flags = 0x0A01;
         }
-        const std::vector<std::string> &words = texts->words[size_t(i)];
-        if (!words.empty()) {
-            o->allowed = calpcreate(ca, int32_t(words.size()), nullptr);
-            for (size_t w = 0; o->allowed && w < words.size(); ++w)
-                if (char *text = ca_copy(ca, words[w]))
-                    calpinsert(ca, o->allowed, -2, reinterpret_cast<uintptr_t>(text));
+        if (!texts->words[size_t(i)].empty()) {
+            o->allowed = const_cast<ca_list *>(&texts->allowed[size_t(i)]);
             o->flags |= 0x0400;
         }
-        if (!o->name || calpinsert(ca, list, -2, reinterpret_cast<uintptr_t>(o)) != 0) {
-            free_texts(ca, o->allowed);
-            ca->free(ca, o->name);
-            ca->free(ca, o);
+        if (calpinsert(ca, list, -2, reinterpret_cast<uintptr_t>(o)) != 0) {
+            if (i == 0)
+                free_descriptor_block(ca, options);
             cmdl_free_value_list(ca, list);
             return nullptr;
         }
@@ -271,31 +305,21 @@ namespace {
 
 ca_option *descriptor(run_context *rc, int32_t keyword)
 {
-    const std::string name = keyword_name(rc, keyword);
     if (!rc->keywords)
         return nullptr;
     const int32_t items = calpnitems(rc->ca, rc->keywords);
-    // The list holds one descriptor per entry of its program's table, in the table's order
-    // (cmdl_build_keyword_list), so the keyword's place in a table of that length is where
-    // its descriptor stands; the name decides, and the walk below finds any other.
-    static const struct {
-        const int32_t *table;
-        int32_t count;
-    } tables[] = {{kRuntimeTable, static_cast<int32_t>(sizeof kRuntimeTable / sizeof *kRuntimeTable)},
-                  {kDesignTable, static_cast<int32_t>(sizeof kDesignTable / sizeof *kDesignTable)},
-                  {kConvertTable, 13},
-                  {kConvertTable, 9}};
-    for (const auto &t : tables) {
-        if (t.count != items)
-            continue;
-        for (int32_t i = 0; i < t.count; ++i)
-            if (t.table[i] == keyword) {
-                auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
-                if (o && o->name && same_words(rc, o->name, name.c_str()))
-                    return o;
-                break;
-            }
+    if (items == 0)
+        return nullptr;
+    // The run's list is built by cmdl_build_keyword_list: its first descriptor is its block's,
+    // and the parse's additions (the report's own parameters) come after the table's.
+    auto *first = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, 0));
+    if (!(first->flags & CACL_ADDED)) {
+        const block_head *head = head_of(first);
+        for (int32_t i = 0; i < head->count; ++i)
+            if (head->table[i] == keyword)
+                return first + i;
     }
+    const std::string name = keyword_name(rc, keyword);
     for (int32_t i = 0; i < items; ++i) {
         auto *o = reinterpret_cast<ca_option *>(calpitem(rc->ca, rc->keywords, i));
         if (o->name && same_words(rc, o->name, name.c_str()))
@@ -304,13 +328,18 @@ ca_option *descriptor(run_context *rc, int32_t keyword)
     return nullptr;
 }
 
-// The first parsed value of a keyword, or none.
-const char *cmdl_get_value(run_context *rc, int32_t keyword)
+// The first parsed value of a descriptor, or none.
+const char *first_value(run_context *rc, ca_option *o)
 {
-    ca_option *o = descriptor(rc, keyword);
     if (!o || !o->values || calpnitems(rc->ca, o->values) == 0)
         return nullptr;
     return reinterpret_cast<const char *>(calpitem(rc->ca, o->values, 0));
+}
+
+// The first parsed value of a keyword, or none.
+const char *cmdl_get_value(run_context *rc, int32_t keyword)
+{
+    return first_value(rc, descriptor(rc, keyword));
 }
 
 void report_with_name(run_context *rc, int32_t message, int32_t keyword)
@@ -510,8 +539,8 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
     int32_t flag = 0;
     bool ok = cmdl_get_text(rc, 10219, 0, 512, &o->report);
     if (ok) {
-        const char *alternative = cmdl_get_value(rc, 10246);
         ca_option *report = descriptor(rc, 10219), *other = descriptor(rc, 10246);
+        const char *alternative = first_value(rc, other);
         if (alternative && o->report && report != other) {
             std::string both = msg_text(rc, K25_MODULE_10246);
             both += "/";

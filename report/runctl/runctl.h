@@ -134,6 +134,7 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line);
 // allowed value words in the run's language), none without memory; freed with
 // cmdl_free_value_list. A parse attaches values to it and adds descriptors for keywords it
 // lacks: cmdl_clear_parsed_values gives it back as it was built, for the next parse.
+// A built descriptor's name and allowed words are the process's kept texts: read only.
 ca_list *cmdl_build_keyword_list(run_context *rc, int32_t type);
 void cmdl_free_value_list(ca_context *ca, ca_list *list);
 void cmdl_clear_parsed_values(ca_context *ca, ca_list *list);
