@@ -2614,7 +2614,6 @@ struct output_tree {
             if (uint32_t status = lout_create_in(rc, &room, object, kind, &node))
                 return status;
             node->parent = parent;
-            node->text_extent.empty = 1;
             lout_instance **end = tails[step].first == chain ? tails[step].second : chain;
             while (*end)
                 end = &(*end)->next;
