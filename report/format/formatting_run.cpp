@@ -2605,7 +2605,7 @@ struct output_tree {
                                           const fmt_lobj *object, uint16_t kind, uint64_t serial, lout_instance **out)
     {
         const key k{parent, object, kind, serial};
-        if (step < last.size() && last[step].first == k && last[step].second) {
+        if (last[step].first == k && last[step].second) {
             *out = last[step].second;
             return 0;
         }
@@ -2614,17 +2614,12 @@ struct output_tree {
             if (uint32_t status = lout_create_in(rc, &room, object, kind, &node))
                 return status;
             node->parent = parent;
-            node->text_extent.empty = 1;
-            lout_instance **end = step < tails.size() && tails[step].first == chain ? tails[step].second : chain;
+            lout_instance **end = tails[step].first == chain ? tails[step].second : chain;
             while (*end)
                 end = &(*end)->next;
             *end = node;
-            if (tails.size() <= step)
-                tails.resize(step + 1);
             tails[step] = {chain, &node->next};
         }
-        if (last.size() <= step)
-            last.resize(step + 1);
         last[step] = {k, node};
         *out = node;
         return 0;
@@ -2641,6 +2636,12 @@ struct output_tree {
     uint32_t add(const pending_text &p, std::string_view text_of, uint32_t index, lout_instance **out)
     {
         *out = nullptr;
+        // Room for every step of the path at once (a repeating frame takes two, the text one):
+        // a step not taken yet holds no node and no chain, so it matches nothing.
+        if (const size_t steps = 2 * p.path.size() + 1; last.size() < steps) {
+            last.resize(steps);
+            tails.resize(steps);
+        }
         lout_instance *parent = nullptr, **chain = &root;
         size_t step = 0;
         if (walked && walked->size() == p.path.size() && std::equal(p.path.begin(), p.path.end(), walked->begin())) {
