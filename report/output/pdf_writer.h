@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ca_context.h"
@@ -204,15 +205,15 @@ struct pdf_loaded_image {
 struct pdf_unicode_fonts;
 
 // Output waiting for the file: room is made at its end and written in place, so what goes
-// in is copied once.
+// in is copied once. Room grown is not cleared: only what is written is ever touched.
 class pdf_pending_output {
 public:
     // Room for `length` bytes more at the end, to be written at once.
     char *room(size_t length)
     {
-        if (bytes_.size() - used_ < length)
-            bytes_.resize(std::max(used_ + length, 2 * bytes_.size()));
-        char *at = bytes_.data() + used_;
+        if (capacity_ - used_ < length)
+            grow(used_ + length);
+        char *at = bytes_.get() + used_;
         used_ += length;
         return at;
     }
@@ -222,14 +223,23 @@ public:
             std::memcpy(room(length), bytes, length);
     }
     void push_back(char c) { *room(1) = c; }
-    const char *data() const { return bytes_.data(); }
+    const char *data() const { return bytes_.get(); }
     size_t size() const { return used_; }
     bool empty() const { return !used_; }
     void clear() { used_ = 0; }
 
 private:
-    std::vector<char> bytes_;  // its size is the room made so far
-    size_t used_ = 0;
+    void grow(size_t needed)
+    {
+        const size_t capacity = std::max(needed, 2 * capacity_);
+        std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_)
+            std::memcpy(bytes.get(), bytes_.get(), used_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> bytes_;
+    size_t capacity_ = 0, used_ = 0;
 };
 
 struct pdf_writer {
