@@ -231,21 +231,19 @@ const vg_font_description *vgfnga(vg_context *ctx, uint16_t index) {
 }
 
 void *vgfngf(vg_context *ctx, uint16_t index) {
-    // The font kept was made for a printer, the surface it names: that surface is a printer
-    // still, and the entry is the one it was made for while the table's stamp stays.
-    const vg_printer_font &kept = ctx->printer_font;
-    const vg_font_table *t = ctx->fonts;
-    if (t && t->changes && kept.table == t && kept.table_changes == t->changes && kept.index == index &&
-        kept.surface == ctx->current_surface && kept.toolkit == ctx->util.toolkit)
-        return kept.font;
     const vg_font_entry *e = entry(ctx, index);
     if (!e)
         return nullptr;
     if (!ctx->current_surface || vg_current_surface_type(ctx) != 2)
         return e->font;
+    vg_printer_font &kept = ctx->printer_font;
+    const vg_font_table *t = ctx->fonts;
+    if (kept.table == t && t->changes && kept.table_changes == t->changes && kept.index == index &&
+        kept.surface == ctx->current_surface && kept.toolkit == ctx->util.toolkit)
+        return kept.font;
     void *font = uifnre(ctx->util.toolkit, static_cast<ui_font *>(e->font), static_cast<ui_surface *>(ctx->current_surface));
     if (font)
-        ctx->printer_font = {t, t->changes, index, ctx->current_surface, ctx->util.toolkit, font};
+        kept = {t, t->changes, index, ctx->current_surface, ctx->util.toolkit, font};
     return font;
 }
 
