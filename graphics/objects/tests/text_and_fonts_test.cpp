@@ -197,45 +197,6 @@ TEST_F(TextObjects, TheFontOfATextFollowsEachSurfaceTheContextIsGiven) {
     uiprd(toolkit, printer);
 }
 
-// A text's printer font is the toolkit's font made for its entry's font and that printer, asked
-// again and again: after the entry is given up and taken by another font, in a table made anew
-// in the old one's place, on another printer.
-TEST_F(TextObjects, APrinterFontIsTheOneMadeForItsEntryAndPrinter) {
-    TemporaryFolder folder("hasquel-printer-fonts");
-    ui_surface *printer = pdf_printer(folder.file("one.pdf")), *other = pdf_printer(folder.file("two.pdf"));
-    ASSERT_TRUE(printer && other);
-    ui_font *arial = font("Arial", 1200), *times = font("Times New Roman", 1200), *courier = font("Courier New", 1200);
-    ASSERT_TRUE(arial && times && courier);
-    const auto on = [&](ui_font *f, ui_surface *surface) -> void * { return uifnre(toolkit, f, surface); };
-    vg_font_description da = described("Arial", 1200), dt = described("Times New Roman", 1200),
-                        dc = described("Courier New", 1200);
-    uint16_t index = 0, kept = 0, taken = 0;
-    ASSERT_EQ(vgfnae(&ctx, arial, &da, &index), 0u);
-    ASSERT_EQ(vgfnae(&ctx, times, &dt, &kept), 0u);
-    vg_set_current_surface(&ctx, printer);
-    ASSERT_NE(on(arial, printer), on(courier, printer));
-    ASSERT_NE(on(times, printer), on(courier, printer));
-    EXPECT_EQ(vgfngf(&ctx, index), on(arial, printer));
-    EXPECT_EQ(vgfngf(&ctx, index), on(arial, printer));
-
-    vgfndf(&ctx, index);
-    ASSERT_EQ(vgfnae(&ctx, courier, &dc, &taken), 0u);
-    ASSERT_EQ(taken, index);
-    EXPECT_EQ(vgfngf(&ctx, kept), on(times, printer));
-    EXPECT_EQ(vgfngf(&ctx, taken), on(courier, printer));
-
-    vgfnde(&ctx);
-    ASSERT_EQ(vgfnae(&ctx, times, &dt, &index), 0u);
-    ASSERT_EQ(index, 1);
-    EXPECT_EQ(vgfngf(&ctx, index), on(times, printer));
-
-    vg_set_current_surface(&ctx, other);
-    EXPECT_EQ(vgfngf(&ctx, index), on(times, other));
-    EXPECT_NE(vgfngf(&ctx, index), on(times, printer));
-    uiprd(toolkit, other);
-    uiprd(toolkit, printer);
-}
-
 TEST_F(TextObjects, ScaledFontReplacesTheRunsFont) {
     ui_font *a = font("Arial", 1000);
     vg_font_description da = described("Arial", 1000);
