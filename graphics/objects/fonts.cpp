@@ -234,17 +234,9 @@ void *vgfngf(vg_context *ctx, uint16_t index) {
     const vg_font_entry *e = entry(ctx, index);
     if (!e)
         return nullptr;
-    if (!ctx->current_surface || vg_current_surface_type(ctx) != 2)
-        return e->font;
-    vg_printer_font &kept = ctx->printer_font;
-    const vg_font_table *t = ctx->fonts;
-    if (kept.table == t && t->changes && kept.table_changes == t->changes && kept.index == index &&
-        kept.surface == ctx->current_surface && kept.toolkit == ctx->util.toolkit)
-        return kept.font;
-    void *font = uifnre(ctx->util.toolkit, static_cast<ui_font *>(e->font), static_cast<ui_surface *>(ctx->current_surface));
-    if (font)
-        kept = {t, t->changes, index, ctx->current_surface, ctx->util.toolkit, font};
-    return font;
+    if (ctx->current_surface && vg_current_surface_type(ctx) == 2)
+        return uifnre(ctx->util.toolkit, static_cast<ui_font *>(e->font), static_cast<ui_surface *>(ctx->current_surface));
+    return e->font;
 }
 
 void vgfndf(vg_context *ctx, uint16_t index) {

@@ -93,18 +93,6 @@ typedef struct vg_font_read {
     uint16_t index;
 } vg_font_read;
 
-// The toolkit's font for a table entry on a printer surface, as last asked: it answers again
-// while the table, its entries, the surface and the toolkit stay, for a page's texts are
-// mostly in one font and each asked the toolkit twice.
-typedef struct vg_printer_font {
-    const vg_font_table *table;
-    uint32_t table_changes;
-    uint16_t index;
-    void *surface;
-    void *toolkit;
-    void *font;
-} vg_printer_font;
-
 typedef struct vg_reading_direction {
     int32_t layout;        // 1 left to right, 2 right to left (mirrored)
     int32_t view_width;
@@ -231,7 +219,6 @@ struct vg_context {
     uint8_t class_count; // classes in util.classes
     vg_font_table *fonts;
     vg_font_read font_read;
-    vg_printer_font printer_font;
     struct vg_palette *palette;
     const char *const *symbol_names;
     uint8_t symbol_count;
