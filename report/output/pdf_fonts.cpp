@@ -362,15 +362,14 @@ uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t befo
         return w->failure;
     // Straight into the pending output: the bytes up to each character to escape go in one
     // piece.
-    std::string &out = w->pending;
-    // Most texts hold no byte to escape, whatever their character set: a short one goes in
-    // with what comes before and after it at once.
+    pdf_pending_output &out = w->pending;
+    // Most texts hold no byte to escape, whatever their character set: one of them goes in
+    // with what comes before and after it in one piece of room.
     size_t plain = unescaped;
     while (plain < length && text[plain] != '(' && text[plain] != ')' && text[plain] != '\\')
         ++plain;
-    char piece[256];
-    if (plain == length && before_length + length + after_length + 2 <= sizeof piece) {
-        char *p = piece;
+    if (plain == length) {
+        char *p = out.room(before_length + length + after_length + 2);
         std::memcpy(p, before, before_length);
         p += before_length;
         *p++ = '(';
@@ -378,23 +377,21 @@ uint32_t pdf_write_string_between(pdf_writer *w, const char *before, size_t befo
         p += length;
         *p++ = ')';
         std::memcpy(p, after, after_length);
-        out.append(piece, size_t(p - piece) + after_length);
         return pdf_flush_when_full(w);
     }
     out.append(before, before_length);
-    out += '(';
+    out.push_back('(');
     size_t from = 0;
-    if (plain < length)
-        pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
-            char c = text[at];
-            if (bytes == 1 && (c == '(' || c == ')' || c == '\\')) {
-                out.append(text + from, at - from);
-                out += '\\';
-                from = at;
-            }
-        });
+    pdf_scan_chars(w, text, length, [&](size_t at, size_t bytes) {
+        char c = text[at];
+        if (bytes == 1 && (c == '(' || c == ')' || c == '\\')) {
+            out.append(text + from, at - from);
+            out.push_back('\\');
+            from = at;
+        }
+    });
     out.append(text + from, length - from);
-    out += ')';
+    out.push_back(')');
     out.append(after, after_length);
     return pdf_flush_when_full(w);
 }

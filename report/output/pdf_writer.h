@@ -13,8 +13,11 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ca_context.h"
@@ -201,6 +204,44 @@ struct pdf_loaded_image {
 
 struct pdf_unicode_fonts;
 
+// Output waiting for the file: room is made at its end and written in place, so what goes
+// in is copied once. Room grown is not cleared: only what is written is ever touched.
+class pdf_pending_output {
+public:
+    // Room for `length` bytes more at the end, to be written at once.
+    char *room(size_t length)
+    {
+        if (capacity_ - used_ < length)
+            grow(used_ + length);
+        char *at = bytes_.get() + used_;
+        used_ += length;
+        return at;
+    }
+    void append(const char *bytes, size_t length)
+    {
+        if (length)
+            std::memcpy(room(length), bytes, length);
+    }
+    void push_back(char c) { *room(1) = c; }
+    const char *data() const { return bytes_.get(); }
+    size_t size() const { return used_; }
+    bool empty() const { return !used_; }
+    void clear() { used_ = 0; }
+
+private:
+    void grow(size_t needed)
+    {
+        const size_t capacity = std::max(needed, 2 * capacity_);
+        std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_)
+            std::memcpy(bytes.get(), bytes_.get(), used_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> bytes_;
+    size_t capacity_ = 0, used_ = 0;
+};
+
 struct pdf_writer {
     ca_context *memory = nullptr;
     const esv_lang *language = nullptr;
@@ -248,7 +289,7 @@ struct pdf_writer {
     uint32_t final_size = 0;
     // The output goes through this buffer to the common area's file; the file's size is
     // the bytes handed to the file plus those still waiting here.
-    std::string pending;
+    pdf_pending_output pending;
     uint32_t written = 0;
     uint32_t failure = 0;  // first failed file operation; the writer stays failed
     std::vector<std::unique_ptr<pdf_loaded_image>> loaded_images;

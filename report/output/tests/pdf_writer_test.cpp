@@ -75,7 +75,7 @@ protected:
     // What the operations wrote since the page began or the last call.
     std::string written()
     {
-        std::string s = w->pending.substr(mark);
+        std::string s(w->pending.data() + mark, w->pending.size() - mark);
         mark = w->pending.size();
         return s;
     }
