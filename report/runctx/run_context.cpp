@@ -284,6 +284,16 @@ void run_context_destroy(run_context *rc)
     if (rc->release_logons)
         rc->release_logons(rc);
     trc_close(rc);
+    if (run_current() == rc)
+        run_set_current(nullptr);
+    ca_context *ca = rc->ca;
+    // The process's exit takes back the run's lists, texts and the context itself at once;
+    // freeing them block by block would only touch each block to give it back. The common
+    // area still closes its streams.
+    if (run_memory_left_to_exit(rc)) {
+        caxdestroy(ca);
+        return;
+    }
     trc_settings_free(rc);
     run_param_free_lists(rc);
     path_free_search_paths(rc);
@@ -302,9 +312,6 @@ void run_context_destroy(run_context *rc)
     // The modules in it belong to their opener; only the list is the run's.
     if (rc->database_modules)
         calpdestroy(rc->ca, rc->database_modules);
-    if (run_current() == rc)
-        run_set_current(nullptr);
-    ca_context *ca = rc->ca;
     ca->free(ca, rc);
     release_reserve(ca);
     caxdestroy(ca);

@@ -574,7 +574,8 @@ inline bool run_memory_left_to_exit(const run_context *rc)
 // the run's, with its trace settings (tracing off); the message facility is opened and the
 // run made current. Null on failure.
 run_context *run_context_create(int32_t program_type);
-// Closes the trace and frees what the run context holds, then the context.
+// Closes the trace and frees what the run context holds, then the context; a run that ends
+// the process (run_memory_left_to_exit) closes the common area's streams and leaves the rest.
 void run_context_destroy(run_context *rc);
 
 // ---- Run memory (run control) --------------------------------------------------------
