@@ -439,10 +439,10 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
                 // A number the writer stored narrower than its field: widened without going
                 // through the general conversion, as most stored numbers are.
                 if (len < int_size(st)) return rosBADTYPE;
-                double d;
+                double as_float;
                 int64_t v;
                 bool is_float;
-                read_num(st, src, d, v, is_float);
+                read_num(st, src, as_float, v, is_float);
                 write_int(t, p, v);
             } else {
                 uint8_t tmp[8] = {};
