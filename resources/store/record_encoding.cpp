@@ -56,6 +56,18 @@ bool read_num(uint32_t t, const uint8_t *p, double &d, int64_t &i, bool &is_floa
     }
 }
 
+// Writes an integer into a field of an integer type; false for any other type.
+bool write_int(uint32_t t, uint8_t *p, int64_t i)
+{
+    switch (t & 0xF800) {
+    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: p[0] = (uint8_t)i; return true;
+    case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2: su16(p, (uint16_t)i); return true;
+    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_LFID: case rosTYPE_TFID:
+        s32(p, (int32_t)(uint32_t)i); return true;
+    default: return false;
+    }
+}
+
 bool write_num(uint32_t t, uint8_t *p, double d, int64_t i, bool is_float)
 {
     if (is_float && (t & 0xF800) != rosTYPE_FLOAT && (t & 0xF800) != rosTYPE_DOUBLE) {
@@ -63,13 +75,9 @@ bool write_num(uint32_t t, uint8_t *p, double d, int64_t i, bool is_float)
         i = (int64_t)std::trunc(d);
     }
     switch (t & 0xF800) {
-    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: p[0] = (uint8_t)i; return true;
-    case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2: su16(p, (uint16_t)i); return true;
-    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_LFID: case rosTYPE_TFID:
-        s32(p, (int32_t)(uint32_t)i); return true;
     case rosTYPE_FLOAT: { float f = is_float ? (float)d : (float)i; std::memcpy(p, &f, 4); return true; }
     case rosTYPE_DOUBLE: { double v = is_float ? d : (double)i; std::memcpy(p, &v, 8); return true; }
-    default: return false;
+    default: return write_int(t, p, i);
     }
 }
 
@@ -327,10 +335,11 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
     int n = bd->sdnflds, k = key_fields(bd);
     bool group = false;
     // Which fields are packed, worked out once per record (wide descriptors ask each time).
+    // Only fields past the key can be, and most descriptors key every field.
     bool pk[256];
-    for (int i = 0; i < n && i < 256; i++) group |= (pk[i] = packed(bd, i, k));
-    for (int i = 256; i < n; i++) group |= packed(bd, i, k);
-    auto is_packed = [&](int i) { return i < 256 ? pk[i] : packed(bd, i, k); };
+    for (int i = k; i < n && i < 256; i++) group |= (pk[i] = packed(bd, i, k));
+    for (int i = std::max(k, 256); i < n; i++) group |= packed(bd, i, k);
+    auto is_packed = [&](int i) { return i >= k && (i < 256 ? pk[i] : packed(bd, i, k)); };
     int d = body[1];
     int hdr = 2 + 2 * (d + 1);
     // Every body is read from its entry, whose length word (end offset + 2) the page's check
@@ -425,7 +434,16 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
         default: {
             int sz = rorsizemap[type_index(t)];
             if (st == t) {
-                if (len >= sz) std::memcpy(p, src, sz);
+                if (len >= sz) copy_field(p, src, sz);
+            } else if (st <= rosTYPE_SB4 && t <= rosTYPE_SB4) {
+                // A number the writer stored narrower than its field: widened without going
+                // through the general conversion, as most stored numbers are.
+                if (len < int_size(st)) return rosBADTYPE;
+                double as_float;
+                int64_t v;
+                bool is_float;
+                read_num(st, src, as_float, v, is_float);
+                write_int(t, p, v);
             } else {
                 uint8_t tmp[8] = {};
                 std::memcpy(tmp, src, std::min(len, 8));
