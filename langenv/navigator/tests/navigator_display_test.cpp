@@ -277,9 +277,9 @@ TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitO
     // Each click comes once the program has taken the move before it.
     const std::string idle = std::string(" && '") + QUENDAL_WAIT_IDLE + "' >/dev/null && ";
     std::thread person([&shown_at, &done, where, idle] {
-        shown_at = run_command("xdotool mousemove --sync " + where + idle + "xdotool click 3; "
-                               "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | "
-                               "head -1); eval $(xdotool getwindowgeometry --shell $menu); echo -n $X $Y; "
+        run_command("xdotool mousemove --sync " + where + idle + "xdotool click 3");
+        const std::string menu = find_window_of_class("^#menu$", 20000);
+        shown_at = run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); echo -n $X $Y; "
                                "xdotool mousemove --sync $((X + 30)) $((Y + 27))" + idle + "xdotool click 1");
         done = true;
     });
