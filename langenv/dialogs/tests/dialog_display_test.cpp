@@ -16,6 +16,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -75,8 +76,8 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     ui_window *w = deucnopen(p.ui, nullptr);
     ASSERT_NE(w, nullptr);
     p.pump();
-    const std::string id = run_command("timeout 10 xdotool search --sync --name '^Connect$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("^Connect$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"^Connect$\" in 10 s";
     p.settle();
     const std::string database = "pg:host=127.0.0.1 port=" + port;
     p.click_and_type(id, 200, 22, "xdotool type --delay 20 dlgshow");
@@ -155,8 +156,7 @@ TEST(DialogsOnADisplay, EachDialogShowsItsRasterOverAStoppedRun)
         ASSERT_NE(w, nullptr) << d.title;
         p.pump();
         // Titles the UI context sets carry the product's name as well.
-        const std::string id = run_command("timeout 10 xdotool search --sync --onlyvisible --name '" +
-                                           std::string(d.title) + "$' | head -1 | tr -d '\\n'");
+        const std::string id = find_window(std::string(d.title) + "$", 10000);
         ASSERT_FALSE(id.empty()) << d.title;
         p.settle();
         const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");

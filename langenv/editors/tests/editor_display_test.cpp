@@ -18,6 +18,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -55,9 +56,8 @@ TEST(EditorOnADisplay, TypedTextCompilesAndTheScreenShowsTheWindow)
     uiwnf(p.t, &title);
     EXPECT_NE(name.find("Program Unit Editor (HELLO)"), std::string::npos) << name;
     p.pump();
-    const std::string id = run_command(
-        "timeout 10 xdotool search --sync --name 'Program Unit Editor' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Program Unit Editor", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Program Unit Editor\" in 10 s";
     p.settle();
     ui_view *pane = p.pane(w);
     // The person clicks into the source pane; the caret is then put after the first line's
@@ -126,9 +126,8 @@ TEST(EditorOnADisplay, TheUnitDialogStoresATypedNameAndTheScreenShowsIt)
     ASSERT_NE(w, nullptr) << std::hex << caxercode(p.c);
     p.last = w;
     p.pump();
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name '^Program Unit' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("^Program Unit", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"^Program Unit\" in 10 s";
     p.settle();
     ui_view *name = p.V(1);
     // Focus selects the field's text; the caret then goes after it, where the typing goes.
@@ -217,9 +216,8 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     ui_window *w = deutgopen(p.ui, &open);
     ASSERT_NE(w, nullptr) << std::hex << caxercode(p.c);
     p.last = w;
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name ' - Database Triggers$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window(" - Database Triggers$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \" - Database Triggers$\" in 10 s";
     p.settle();
     ui_view *body = p.V(23);
     // The body is the trigger's block as the dictionary gives it, closed by its ";": the person
@@ -312,9 +310,8 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     deusw_request none{};
     ui_window *stored = deuswopen(p.ui, &none);
     ASSERT_NE(stored, nullptr) << std::hex << caxercode(p.c);
-    const std::string stored_id =
-        run_command("timeout 10 xdotool search --sync --name ' - Stored Program Units' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(stored_id.empty());
+    const std::string stored_id = find_window(" - Stored Program Units", 10000);
+    ASSERT_FALSE(stored_id.empty()) << "no window titled \" - Stored Program Units\" in 10 s";
     p.last = stored;
     p.settle();
     EXPECT_EQ(p.items(p.V(9)), (std::vector<std::string>{"(none)"}));  // SQLite keeps no stored units

@@ -27,6 +27,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 #include "../../model/tests/model_fixture.h"
 
@@ -200,9 +201,8 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     ASSERT_EQ(test_display().error, "");
     navigator_program p;
     ASSERT_NE(p.outliner, nullptr);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Object Navigator$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
     p.settle();
     vusk_node *units = p.units();
     ASSERT_NE(units, nullptr);
@@ -259,9 +259,8 @@ TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitO
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     navigator_program p;
     ASSERT_NE(p.outliner, nullptr);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Object Navigator$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
     p.settle();
     p.open(p.units());
     vusk_node *alpha = p.child(p.units(), "ALPHA");
@@ -278,9 +277,9 @@ TEST(NavigatorOnADisplay, AUnitsContextMenuShowsAtThePointAndItsCopyPutsTheUnitO
     // Each click comes once the program has taken the move before it.
     const std::string idle = std::string(" && '") + QUENDAL_WAIT_IDLE + "' >/dev/null && ";
     std::thread person([&shown_at, &done, where, idle] {
-        shown_at = run_command("xdotool mousemove --sync " + where + idle + "xdotool click 3; "
-                               "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | "
-                               "head -1); eval $(xdotool getwindowgeometry --shell $menu); echo -n $X $Y; "
+        run_command("xdotool mousemove --sync " + where + idle + "xdotool click 3");
+        const std::string menu = find_window_of_class("^#menu$", 20000);
+        shown_at = run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); echo -n $X $Y; "
                                "xdotool mousemove --sync $((X + 30)) $((Y + 27))" + idle + "xdotool click 1");
         done = true;
     });
@@ -307,9 +306,8 @@ TEST(NavigatorOnADisplay, TheDatabaseObjectsShowAnOwnersTablesWithTheirTriggersA
     navigator_program p;
     ASSERT_NE(p.outliner, nullptr);
     ASSERT_EQ(deucxinterpret(p.ui, (".connect db \"navi/secret@sqlite:" + file + "\"\n").c_str()), 0u);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Object Navigator$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
     // Opens the entry of that label below `parent`, as its expand box does.
     auto open = [&](vusk_node *parent, int32_t index) {
         vusk_node *n = vuskngn(p.ctx, p.outliner, parent, 0);
@@ -380,9 +378,8 @@ TEST(NavigatorOnADisplay, CopiedUnitsGoOnTheXClipboardAndPasteInAnotherProcess)
     ASSERT_NE(p.outliner, nullptr);
     for (const char *line : {"PROCEDURE KILO IS BEGIN NULL; END;\n", "PROCEDURE BRAVO IS BEGIN NULL; END;\n"})
         ASSERT_EQ(deucxinterpret(p.ui, line), 0u);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Object Navigator$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
     p.settle();
     vusk_node *units = p.units();
     ASSERT_NE(units, nullptr);
@@ -461,9 +458,8 @@ TEST(NavigatorOnADisplay, AStoppedFramesValueEditedInPlaceIsAssignedInTheRun)
                              ".break procedure INNER line 4\n", ".break procedure INNER line 5\n"})
         ASSERT_EQ(deucxinterpret(p.ui, line), 0u) << line;
     deucxinterpret(p.ui, "BEGIN INNER; END;\n");
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Object Navigator$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
     p.settle();
     p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
     vusk_node *stack = p.child(vuskgr(p.ctx, p.outliner), "Stack");
@@ -552,9 +548,8 @@ TEST(NavigatorOnADisplay, LibrariesDroppedOnALibraryAreAttachedBeforeItAndOnItse
                                  ".attach library d filesystem end namespace \"holder\"\n",
                                  ".attach library e filesystem end namespace \"holder\"\n"})
             EXPECT_EQ(deucxinterpret(p.ui, line), 0u) << line;
-        const std::string id =
-            run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-        ASSERT_FALSE(id.empty());
+        const std::string id = find_window("Object Navigator$", 10000);
+        ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
         p.settle();
         p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
         vusk_node *attached = p.child(vuskgr(p.ctx, p.outliner), "Attached Libraries");
@@ -630,9 +625,8 @@ TEST_P(NavigatorDragOnADisplay, UnitsDroppedOnTheStoredUnitsAreStoredAndStoredUn
     navigator_program p;
     ASSERT_NE(p.outliner, nullptr);
     ASSERT_EQ(deucxinterpret(p.ui, (".connect db \"" + connect() + "\"\n").c_str()), 0u);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Object Navigator$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Object Navigator$\" in 10 s";
     p.settle();
     p.person("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id);
     vusk_node *root = vuskgr(p.ctx, p.outliner), *units = p.units();

@@ -326,8 +326,7 @@ inline bool choose_in_menu(const std::string &window, const std::string &rest, s
     run_command("xdotool mousemove --window " + window + " " +
                 std::to_string((entries[entry].first + entries[entry].second) / 2) + " " + std::to_string(middle_y) +
                 " click --delay 0 1");
-    const std::string menu = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    const std::string menu = find_window_of_class("^#menu$", 20000);
     if (menu.empty())
         return false;
     const int middle = 2 + 18 * entries_before + 8 * separators_before + 9;

@@ -373,8 +373,7 @@ TEST_F(StandaloneOnADisplay, HelpAboutShowsTheAboutBox)
     // Help is the bar's last entry: its text ends where the bar's dark pixels end.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(bar[0].right - 8) + " " +
                 std::to_string((bar[0].top + bar[0].bottom) / 2) + " click --delay 0 1");
-    const std::string menu = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    const std::string menu = find_window_of_class("^#menu$", 20000);
     ASSERT_FALSE(menu.empty()) << "the Help pull-down did not open";
     // About is the pull-down's last row.
     run_command("eval $(xdotool getwindowgeometry --shell " + menu + "); timeout 20 xdotool mousemove --sync $((X + 30)) $((Y + HEIGHT - 8)) click --delay 0 1");
@@ -408,8 +407,7 @@ TEST_F(StandaloneOnADisplay, ProgramSearchAllOpensTheSearchWindow)
     // File, Navigator, Program, Help: the third.
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[2].first + entries[2].second) / 2) +
                 " " + std::to_string((bar.top + bar.bottom) / 2) + " click --delay 0 1");
-    const std::string menu = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    const std::string menu = find_window_of_class("^#menu$", 20000);
     ASSERT_FALSE(menu.empty()) << "the Program pull-down did not open";
     std::vector<text_row> items;
     ASSERT_TRUE(screen_until(menu, [&](const dark_map &map) {
@@ -467,8 +465,7 @@ TEST_F(StandaloneOnADisplay, NavigatorCreateOnTheProgramUnitsAsksForANewUnit)
                 std::to_string((heading.top + heading.bottom) / 2) + " click --delay 0 1");
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string((entries[1].first + entries[1].second) / 2) +
                 " " + std::to_string((bar.top + bar.bottom) / 2) + " click --delay 0 1");
-    const std::string menu = trimmed(run_command(
-        "timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    const std::string menu = find_window_of_class("^#menu$", 20000);
     ASSERT_FALSE(menu.empty()) << "the Navigator pull-down did not open";
     // Create is the pull-down's first row; Delete under it is grayed (a heading cannot be
     // deleted), too light to count as a row.
@@ -1046,8 +1043,7 @@ std::string pull_down(const std::string &window, const text_row &bar, const std:
 {
     run_command("xdotool mousemove --window " + window + " " + std::to_string((entry.first + entry.second) / 2) + " " +
                 std::to_string((bar.top + bar.bottom) / 2) + " click --delay 0 1");
-    const std::string menu =
-        trimmed(run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1"));
+    const std::string menu = find_window_of_class("^#menu$", 20000);
     if (menu.empty())
         return menu;
     screen_until(menu, [&](const dark_map &map) {

@@ -15,6 +15,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 #include "ui_host.h"
 
@@ -94,9 +95,8 @@ TEST(ConsoleOnADisplay, TypedCommandsRunAtReturnAndTheScreenShowsThePane)
     ASSERT_NE(p.pane, nullptr);
     ASSERT_EQ(uiwnsh(p.ctx, p.window), 0);
     ASSERT_EQ(deuipclear(p.ctx, p.pane), 0u);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name '^quarroconsole$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("^quarroconsole$", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"^quarroconsole$\" in 10 s";
     ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     // The person clicks into the console and types while the program runs its events.
     auto person = [&](const std::string &commands) {

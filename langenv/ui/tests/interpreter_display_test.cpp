@@ -19,6 +19,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 #include "ui_host.h"
 
@@ -138,9 +139,8 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     show.unit = deppufind(p.host.model->session, "SUM_TO", 0xFFFFFFFFu);
     ASSERT_NE(show.unit, nullptr);
     ASSERT_EQ(deuiwset(p.t, p.window, &show), 0u);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Interpreter", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Interpreter\" in 10 s";
     ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
     // The developer double-clicks line 6 (xdotool): single clicks down the pane find where it
@@ -234,8 +234,7 @@ TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
         const std::string keys = r.keys;
         // The keys come once the question's loop has shown it and dealt with its first events.
         std::thread person([keys] {
-            const std::string question =
-                run_command("timeout 10 xdotool search --sync --name '^Quarro$' | head -1 | tr -d '\\n'");
+            const std::string question = find_window("^Quarro$", 10000);
             if (!question.empty())
                 wait_until_idle(uint32_t(std::stoul(question)));
             run_command("xdotool key " + keys);
@@ -259,9 +258,8 @@ TEST(InterpreterWindowOnADisplay, TheViewMenusNavigatorOpensTheOutlineBetweenThe
     ASSERT_EQ(test_display().error, "");
     debugger_program p;
     ASSERT_NE(p.window, nullptr);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Interpreter", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Interpreter\" in 10 s";
     ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     auto navigator_checked = [&] {
         ui_menu_item_record m{};
@@ -327,9 +325,8 @@ TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceChec
     ASSERT_EQ(test_display().error, "");
     debugger_program p;
     ASSERT_NE(p.window, nullptr);
-    const std::string id =
-        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    const std::string id = find_window("Interpreter", 10000);
+    ASSERT_FALSE(id.empty()) << "no window titled \"Interpreter\" in 10 s";
     ASSERT_TRUE(settle_loop([&] { p.pump(); }));
     deuiw_request r{};
     r.mask = 0x2 | 0x8;

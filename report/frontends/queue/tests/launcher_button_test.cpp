@@ -15,16 +15,22 @@ namespace {
 
 std::string in_quotes(const std::string &text) { return "'" + text + "'"; }
 
+// The first shown window whose whole title is `name`, taken once its program has dealt with
+// showing it; empty, and said, when none came in `seconds`.
 std::string window_named(const std::string &name, int seconds = 30)
 {
-    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + name +
-                       "$' 2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string window = find_window("^" + name + "$", seconds * 1000);
+    if (window.empty())
+        ADD_FAILURE() << "no window titled \"" << name << "\" was shown in " << seconds << " s";
+    else if (!wait_until_idle(uint32_t(std::stoul(window))))
+        ADD_FAILURE() << "the program of the window \"" << name << "\" did not answer its pings";
+    return window;
 }
 
 // A click at (x, y) of the window, once the program has dealt with it.
 void click_in(const std::string &window, int x, int y)
 {
-    run_command("eval $(xdotool getwindowgeometry --shell " + window + "); xdotool mousemove --sync $((X + " +
+    run_command("eval $(xdotool getwindowgeometry --shell " + window + "); xdotool mousemove $((X + " +
                 std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click 1; '" + QUENDAL_WAIT_IDLE + "' " +
                 window);
 }
@@ -41,7 +47,6 @@ TEST(QueueLauncherButton, StartsTheLaunchersDialogWithNothingSet)
                         in_quotes(home.file("log")) + " 2>&1 & echo $!");
         const std::string box = window_named("Choose a Queue");
         ASSERT_NE(box, "") << run_command("cat " + in_quotes(home.file("log")));
-        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(box))));
         click_in(box, 124, 101);  // Not Now
         const std::string main = window_named("Queue Manager - <No queue>");
         ASSERT_NE(main, "");

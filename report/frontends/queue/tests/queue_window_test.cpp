@@ -18,7 +18,9 @@
 #include "run_command.h"
 #include "scripted_server.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "win_locale.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -30,6 +32,35 @@ std::string settle()
 }
 
 using namespace scripted;
+
+// The lines of a file another program writes, read when asked.
+size_t line_count(const std::string &path)
+{
+    std::ifstream in(path);
+    return size_t(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+// The window of a dialog by its title, and its place on the screen.
+struct placed_window {
+    std::string id;
+    int x = 0, y = 0;
+};
+// The first shown window whose whole title is `title`, taken once its program has dealt with
+// showing it; an empty id when none came in `seconds`.
+placed_window shown_window(const std::string &title, int seconds = 20)
+{
+    placed_window w;
+    w.id = find_window("^" + title + "$", seconds * 1000);
+    if (w.id.empty()) {
+        ADD_FAILURE() << "no window titled \"" << title << "\" was shown in " << seconds << " s";
+        return w;
+    }
+    if (!wait_until_idle(uint32_t(std::stoul(w.id))))
+        ADD_FAILURE() << "the program of the window \"" << title << "\" did not answer its pings";
+    const std::string g = run_command("xdotool getwindowgeometry --shell " + w.id + " | grep -E '^(X|Y)='");
+    sscanf(g.c_str(), "X=%d\nY=%d", &w.x, &w.y);
+    return w;
+}
 
 TEST(QueueCommandLine, TakesTheQueueAndUserAndThePasswordOnlyFromAPrivateFile)
 {
@@ -174,22 +205,18 @@ protected:
     // Waits for the main window on queue q1 and takes its place.
     void locate()
     {
-        const std::string geometry = run_command(
-            "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Queue Manager - q1$' 2>/dev/null | head -1); "
-            "xdotool windowactivate --sync $id 2>/dev/null; "
-            "xdotool getwindowgeometry --shell $id | grep -E '^(X|Y)='");
-        for (size_t at = 0, end; (end = geometry.find('\n', at)) != std::string::npos; at = end + 1) {
-            const std::string line = geometry.substr(at, end - at);
-            if (line.rfind("X=", 0) == 0)
-                window_x = line.substr(2);
-            if (line.rfind("Y=", 0) == 0)
-                window_y = line.substr(2);
-        }
-        ASSERT_FALSE(window_x.empty()) << run_command("cat '" + dir.file("out.txt") + "'");
+        const placed_window main = shown_window("Queue Manager - q1", 30);
+        ASSERT_NE(main.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
+        run_command("timeout 20 xdotool windowactivate --sync " + main.id + " 2>/dev/null");
+        window_x = std::to_string(main.x);
+        window_y = std::to_string(main.y);
     }
+    // The server takes the pointer's move and the press in the order sent, so the move is not
+    // waited for: xdotool's --sync waits for a motion, which a move to where the pointer already
+    // is never makes (a second click on the same place waited 15 s).
     void click(int x, int y, const std::string &modifier = "")
     {
-        const std::string at = "xdotool mousemove --sync $((" + window_x + " + " + std::to_string(x) + ")) $((" +
+        const std::string at = "xdotool mousemove $((" + window_x + " + " + std::to_string(x) + ")) $((" +
                                window_y + " + " + std::to_string(y) + ")) ";
         if (modifier.empty())
             run_command(at + "click 1; " + settle());
@@ -202,10 +229,11 @@ protected:
         click(200, kBarHeight + kHeaderHeight + row * kRowHeight + kRowHeight / 2, modifier);
     }
     void click_button(int index) { click(kButtonsLeft + index * kButtonStep + 40, kMenuHeight + 17); }
+    // The server's log once it holds `lines` lines besides its listings (five seconds at most).
     std::vector<std::string> wait_log(size_t lines)
     {
-        for (int i = 0; i < 50 && log().size() < lines; ++i)
-            usleep(100000);
+        if (!wait_until([&] { return log().size() >= lines; }, 5))
+            ADD_FAILURE() << "the server's log did not reach " << lines << " lines in 5 s";
         return log();
     }
 };
@@ -278,10 +306,9 @@ TEST_F(QueueWindow, AUserWithoutAPasswordFileIsAskedForThePassword)
                               "' 2>&1 & echo $!)");
     while (!program_pid.empty() && program_pid.back() == '\n')
         program_pid.pop_back();
-    const std::string box = run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name '^Administrator Login$' 2>/dev/null | head -1");
-    ASSERT_NE(box, "") << run_command("cat '" + dir.file("out.txt") + "'");
-    run_command("xdotool windowactivate --sync " + box + " 2>/dev/null; " + settle() + "; xdotool type secret; "
+    const placed_window box = shown_window("Administrator Login", 30);
+    ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
+    run_command("timeout 20 xdotool windowactivate --sync " + box.id + " 2>/dev/null; " + settle() + "; xdotool type secret; "
                 "" + settle() + "; xdotool key Return");
     locate();
     EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("login admin"), std::string::npos);
@@ -299,13 +326,12 @@ TEST_F(QueueWindow, RemovingAsksUntilTheUserSaysNotToAskAgain)
     win_profile_write_int("cravelt", "Preferences", "Warn on Remove Current Job", 1);
     start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
     auto answer = [&](bool uncheck, const char *button_x) {
-        const std::string id = run_command(
-            "timeout 30 xdotool search --sync --onlyvisible --name '^Remove Jobs$' 2>/dev/null | head -1 | tr -d '\\n'");
-        ASSERT_NE(id, "");
-        std::string steps = "eval $(xdotool getwindowgeometry --shell " + id + "); " + settle() + "; ";
+        const placed_window box = shown_window("Remove Jobs", 30);
+        ASSERT_NE(box.id, "");
+        std::string steps = "eval $(xdotool getwindowgeometry --shell " + box.id + "); " + settle() + "; ";
         if (uncheck)
-            steps += "xdotool mousemove --sync $((X + 20)) $((Y + 51)) click 1; " + settle() + "; ";
-        run_command(steps + "xdotool mousemove --sync $((X + " + button_x + ")) $((Y + 85)) click 1; " + settle());
+            steps += "xdotool mousemove $((X + 20)) $((Y + 51)) click 1; " + settle() + "; ";
+        run_command(steps + "xdotool mousemove $((X + " + button_x + ")) $((Y + 85)) click 1; " + settle());
     };
     clear_log();
     click_row(0);
@@ -329,15 +355,13 @@ TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
     chmod(bin.file("tembrow").c_str(), 0755);
     start(EMBROSK, "/q q1", bin.str());
     click_button(kLauncher);
-    for (int i = 0; i < 50 && run_command("cat '" + args + "' 2>/dev/null").empty(); ++i)
-        usleep(100000);
+    EXPECT_TRUE(wait_until([&] { return line_count(args) >= 2; }, 5)) << "the launcher did not write its two arguments in 5 s";
     EXPECT_EQ(run_command("cat '" + args + "'"), "showui\nserver=\"q1\"\n");
 
     // New Window: another embrosk on the same queue
     click_button(kNewWindow);
     const std::string count = "xdotool search --onlyvisible --name '^Queue Manager - q1$' 2>/dev/null | wc -l";
-    for (int i = 0; i < 100 && run_command(count) != "2\n"; ++i)
-        usleep(100000);
+    EXPECT_TRUE(wait_until([&] { return run_command(count) == "2\n"; }, 10, 20)) << "no second window in 10 s";
     EXPECT_EQ(run_command(count), "2\n");
     // the one the program started, by its id
     const std::string other = run_command("for p in $(pgrep -P " + program_pid +
@@ -345,25 +369,9 @@ TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
     EXPECT_NE(other.find("/q \"q1\""), std::string::npos) << other;
 }
 
-// The window of a dialog by its title, and its place on the screen.
-struct placed_window {
-    std::string id;
-    int x = 0, y = 0;
-};
-placed_window find_window(const std::string &title)
-{
-    placed_window w;
-    w.id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                       "$' 2>/dev/null | head -1 | tr -d '\\n'");
-    if (w.id.empty())
-        return w;
-    const std::string g = run_command("xdotool getwindowgeometry --shell " + w.id + " | grep -E '^(X|Y)='");
-    sscanf(g.c_str(), "X=%d\nY=%d", &w.x, &w.y);
-    return w;
-}
 void click_in(const placed_window &w, int x, int y, int clicks = 1)
 {
-    run_command("xdotool mousemove --sync " + std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click --repeat " +
+    run_command("xdotool mousemove " + std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click --repeat " +
                 std::to_string(clicks) + " 1; " + settle());
 }
 
@@ -383,7 +391,7 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     // Jobs, Reschedule... (after Refresh, Job Details, a separator, Remove and Requeue)
     click(8 + 64 + 10, 11);
     click(4 + 64 + 20, kMenuHeight + 2 + 4 * 18 + 8 + 9);
-    const placed_window schedule = find_window("Schedule");
+    const placed_window schedule = shown_window("Schedule");
     ASSERT_NE(schedule.id, "") << "the schedule dialog";
     click_in(schedule, 22, 119);          // Repeat every
     click_in(schedule, 270, 183);         // OK
@@ -394,7 +402,7 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     click_row(0);
     click(200, kBarHeight + kHeaderHeight + kRowHeight / 2);
     run_command("xdotool click --repeat 2 1; " + settle());
-    const placed_window details = find_window("Scheduled Job Details");
+    const placed_window details = shown_window("Scheduled Job Details");
     ASSERT_NE(details.id, "");
     run_command("xdotool key Return; " + settle());
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Scheduled Job Details$' 2>/dev/null"), "");
@@ -402,7 +410,7 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     // Server, Server Status...: the administrator's dialog, closed with Cancel
     click(8 + 3 * 64 + 10, 11);
     click(4 + 3 * 64 + 20, kMenuHeight + 2 + 3 * 18 + 8 + 9);
-    const placed_window status = find_window("Server Status");
+    const placed_window status = shown_window("Server Status");
     ASSERT_NE(status.id, "") << "the server status dialog";
     run_command("import -window root /tmp/q2/status.png");
     run_command("xdotool key Escape; " + settle());
@@ -412,18 +420,15 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     // queue at start-up are kept, and written when File, Exit ends the program
     click(18, 11);
     click(30, kMenuHeight + 2 + 2 * 18 + 8 + 9);
-    const placed_window sheet = find_window("Queue Manager Preferences");
+    const placed_window sheet = shown_window("Queue Manager Preferences");
     ASSERT_NE(sheet.id, "");
-    const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
     const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace; " + settle() + "; ";
     click_in(sheet, 265, 122);
     run_command(clear + "xdotool type 0; " + settle());
     click_in(sheet, 310, 369);
-    for (int i = 0; i < 30 && run_command(box).empty(); ++i)
-        usleep(100000);
-    EXPECT_NE(run_command(box), "") << "the range message";
+    EXPECT_NE(find_window_of_class("^#box$", 3000), "") << "the range message, looked for 3 s";
     run_command("xdotool key Return; " + settle());
-    EXPECT_NE(find_window("Queue Manager Preferences").id, "") << "the sheet stays open";
+    EXPECT_NE(shown_window("Queue Manager Preferences").id, "") << "the sheet stays open";
     click_in(sheet, 265, 122);
     run_command(clear + "xdotool type 30; " + settle());
     click_in(sheet, 34, 67);
@@ -446,7 +451,7 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
         program_pid = run_command("('" + std::string(CRAVELT) + "' > '" + dir.file("out.txt") + "' 2>&1 & echo $!)");
         while (!program_pid.empty() && program_pid.back() == '\n')
             program_pid.pop_back();
-        return find_window("Choose a Queue");
+        return shown_window("Choose a Queue");
     };
     placed_window box = run();
     ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
@@ -459,7 +464,7 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
     ASSERT_NE(box.id, "");
     click_in(box, 22, 59);     // the check box, cleared
     click_in(box, 124, 101);   // Not Now
-    EXPECT_NE(find_window("Queue Manager - <No queue>").id, "");
+    EXPECT_NE(shown_window("Queue Manager - <No queue>").id, "");
     click(18, 11);
     click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
     ended();
@@ -477,19 +482,14 @@ TEST_F(QueueWindow, ARightClickAndF1InADialogAskForTheHelpOfTheControl)
                               dir.file("out.txt") + "' 2>&1 & echo $!)");
     while (!program_pid.empty() && program_pid.back() == '\n')
         program_pid.pop_back();
-    const placed_window box = find_window("Choose a Queue");
+    const placed_window box = shown_window("Choose a Queue");
     ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
-    run_command("xdotool mousemove --sync " + std::to_string(box.x + 22) + " " + std::to_string(box.y + 59) +
+    run_command("xdotool mousemove " + std::to_string(box.x + 22) + " " + std::to_string(box.y + 59) +
                 " click 3; " + settle());
     auto lines = [&](size_t count) {
-        std::string text;
-        for (int i = 0; i < 50; ++i) {
-            text = run_command("cat '" + help_log + "' 2>/dev/null");
-            if (size_t(std::count(text.begin(), text.end(), '\n')) >= count)
-                break;
-            usleep(100000);
-        }
-        return text;
+        if (!wait_until([&] { return line_count(help_log) >= count; }, 5))
+            ADD_FAILURE() << "the help log did not reach " << count << " lines in 5 s";
+        return run_command("cat '" + help_log + "' 2>/dev/null");
     };
     const std::string after_click = lines(1);
     EXPECT_NE(after_click.find("command 10 window 1052 topic 66588 file "), std::string::npos) << after_click;
