@@ -2074,18 +2074,27 @@ TEST(SqliteOnly, TheNextJobOnAKeptLogonFindsTheDictionaryAsANewLogonDoes) {
     EXPECT_EQ(s.rows(objects), (Rows{{"MADE_BETWEEN", "SEQUENCE"}, {"ROWS_HERE", "TABLE"}}));
 }
 
+// A database file the sqlite3 program makes and changes (it keeps a rollback journal), with
+// one table the tests reshape.
+struct JournalledFile {
+    TemporaryFolder folder{"upi_journalled"};
+    std::string file = (folder.path() / "journalled.db").string();
+    JournalledFile() { sqlite3("CREATE TABLE reshaped (k INTEGER, v TEXT)"); }
+    void sqlite3(const std::string &sql)
+    {
+        int status = 0;
+        run_command("sqlite3 " + file + " \"" + sql + "\"", &status);
+        ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
+    }
+};
+
 // A file the sqlite3 program made keeps its rollback journal: a query kept between two jobs
 // describes the table as the sqlite3 program made it again between them, and as it stood
 // when nothing changed.
 TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTable) {
-    TemporaryFolder folder{"upi_kept_journalled"};
-    const std::string file = (folder.path() / "journalled.db").string();
-    const auto sqlite3 = [&](const std::string &sql) {
-        int status = 0;
-        run_command("sqlite3 " + file + " \"" + sql + "\"", &status);
-        ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
-    };
-    sqlite3("CREATE TABLE reshaped (k INTEGER, v TEXT)");
+    JournalledFile f;
+    const std::string &file = f.file;
+    const auto sqlite3 = [&](const std::string &sql) { f.sqlite3(sql); };
     Session s;
     ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
     using Names = std::vector<std::string>;
@@ -2111,14 +2120,9 @@ TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveIt
 // last query until a check brings it up to date); the dictionary's view read before still
 // hides a table the program gives its name.
 TEST(SqliteOnly, ANewQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTableSince) {
-    TemporaryFolder folder{"upi_new_journalled"};
-    const std::string file = (folder.path() / "journalled.db").string();
-    const auto sqlite3 = [&](const std::string &sql) {
-        int status = 0;
-        run_command("sqlite3 " + file + " \"" + sql + "\"", &status);
-        ASSERT_EQ(status, 0) << "sqlite3 shell missing? (scripts/setup installs it)";
-    };
-    sqlite3("CREATE TABLE reshaped (k INTEGER, v TEXT)");
+    JournalledFile f;
+    const std::string &file = f.file;
+    const auto sqlite3 = [&](const std::string &sql) { f.sqlite3(sql); };
     Session s;
     ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
     using Names = std::vector<std::string>;
