@@ -2093,10 +2093,8 @@ struct JournalledFile {
 // when nothing changed.
 TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTable) {
     JournalledFile f;
-    const std::string &file = f.file;
-    const auto sqlite3 = [&](const std::string &sql) { f.sqlite3(sql); };
     Session s;
-    ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
+    ASSERT_EQ(s.logon("scott/tiger@" + f.file), 0) << s.error();
     using Names = std::vector<std::string>;
     const auto job = [&] {
         const Names names = described_names(s, "SELECT * FROM reshaped");
@@ -2106,13 +2104,13 @@ TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveIt
     };
     EXPECT_EQ(job(), (Names{"K", "V"}));
     EXPECT_EQ(job(), (Names{"K", "V"}));
-    sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
+    f.sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
     EXPECT_EQ(job(), (Names{"W", "K", "X"}));
     EXPECT_EQ(job(), (Names{"W", "K", "X"}));
-    sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
+    f.sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
     EXPECT_EQ(job(), (Names{"W", "K", "X", "Y"}));
     int status = 0;
-    EXPECT_EQ(run_command("sqlite3 " + file + " 'PRAGMA journal_mode'", &status), "delete\n");
+    EXPECT_EQ(run_command("sqlite3 " + f.file + " 'PRAGMA journal_mode'", &status), "delete\n");
 }
 
 // A text not parsed before is described as the table stands now on a file the sqlite3
@@ -2121,23 +2119,21 @@ TEST(SqliteOnly, AKeptQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveIt
 // hides a table the program gives its name.
 TEST(SqliteOnly, ANewQueryOnAJournalledFileHasTheColumnsTheSqlite3ProgramGaveItsTableSince) {
     JournalledFile f;
-    const std::string &file = f.file;
-    const auto sqlite3 = [&](const std::string &sql) { f.sqlite3(sql); };
     Session s;
-    ASSERT_EQ(s.logon("scott/tiger@" + file), 0) << s.error();
+    ASSERT_EQ(s.logon("scott/tiger@" + f.file), 0) << s.error();
     using Names = std::vector<std::string>;
     int text = 0;
     const auto numbered = [&](const std::string &sql) { return sql + " /* " + std::to_string(++text) + " */"; };
     const auto columns = [&] { return described_names(s, numbered("SELECT * FROM reshaped").c_str()); };
     const auto listed = [&] { return s.one(numbered("select count(*) from ALL_OBJECTS where OBJECT_NAME = 'RESHAPED'")); };
     EXPECT_EQ(columns(), (Names{"K", "V"}));
-    sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
+    f.sqlite3("DROP TABLE reshaped; CREATE TABLE reshaped (w TEXT, k INTEGER, x INTEGER)");
     EXPECT_EQ(columns(), (Names{"W", "K", "X"}));
     EXPECT_EQ(listed(), "1");
     EXPECT_EQ(listed(), "1");
-    sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
+    f.sqlite3("ALTER TABLE reshaped ADD COLUMN y TEXT");
     EXPECT_EQ(columns(), (Names{"W", "K", "X", "Y"}));
-    sqlite3("CREATE TABLE all_objects (object_name TEXT)");
+    f.sqlite3("CREATE TABLE all_objects (object_name TEXT)");
     EXPECT_EQ(listed(), "1");
     EXPECT_EQ(columns(), (Names{"W", "K", "X", "Y"}));
 }
