@@ -223,22 +223,6 @@ defhandle *&handle_at(void *object, size_t offset)
     return *reinterpret_cast<defhandle **>(static_cast<uint8_t *>(object) + offset);
 }
 
-// Whether a column of a kind's table is filled from the object's own fields or by the
-// writer itself (point counts and their long value, the layout's table version).
-bool held_column(const std::vector<ColumnMap> &mine, const char *column)
-{
-    // Every column of every row read asks here: the first letters are compared first.
-    auto same = [column](const char *name) { return name[0] == column[0] && std::strcmp(name, column) == 0; };
-    for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"})
-        if (same(c)) return true;
-    for (const ColumnMap &m : kHeader)
-        if (same(m.column)) return true;
-    for (const ColumnMap &m : mine)
-        if (same(m.column) || (m.length_column && same(m.length_column)))
-            return true;
-    return false;
-}
-
 // A table's fields by the first letter of their names (folded as strcasecmp folds it in the C
 // locale, in one of 64 groups), so that a plan's many lookups each compare the few names of
 // that group: the field defdb_column_index finds, or -1.
@@ -261,6 +245,14 @@ public:
             if (strcasecmp(bd_->sdfldsP[order_[k]].fdnameP, column) == 0)
                 return order_[k];
         return -1;
+    }
+    // Each field named exactly `column` (compared as written, not folded), handed to `take`.
+    template <typename Take> void each_named(const char *column, const Take &take) const
+    {
+        const unsigned g = group(column);
+        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k)
+            if (std::strcmp(bd_->sdfldsP[order_[k]].fdnameP, column) == 0)
+                take(order_[k]);
     }
 
 private:
@@ -288,9 +280,20 @@ struct RowPlan {
           points_lfid(fields.find("POINTSLFID"))
     {
         const std::vector<ColumnMap> &map = kind_map(kind);
+        // The columns filled from the object's own fields or by the writer itself (point counts
+        // and their long value, the layout's table version) are marked through their names'
+        // groups; the object keeps the rest.
+        std::vector<uint8_t> held(bd->sdnflds);
+        auto hold = [&](const char *column) { fields.each_named(column, [&](uint16_t i) { held[i] = 1; }); };
+        for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"}) hold(c);
+        for (const ColumnMap &m : kHeader) hold(m.column);
+        for (const ColumnMap &m : map) {
+            hold(m.column);
+            if (m.length_column) hold(m.length_column);
+        }
         kept.reserve(bd->sdnflds);
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
-            if (!held_column(map, bd->sdfldsP[i].fdnameP)) kept.push_back(i);
+            if (!held[i]) kept.push_back(i);
         header.reserve(kHeader.size());
         header_length.reserve(kHeader.size());
         for (const ColumnMap &m : kHeader) {
