@@ -21,9 +21,11 @@
 //     once it passes the memory limit, is never synced, and holds its record pages in
 //     processor order.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <initializer_list>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -45,22 +47,38 @@ static void rev4(const uint8_t *s, uint8_t *d) { uint8_t t[4] = {s[3], s[2], s[1
 static void rev2(const uint8_t *s, uint8_t *d) { uint8_t t[2] = {s[1], s[0]}; std::memcpy(d, t, 2); }
 static void rev8(const uint8_t *s, uint8_t *d) { uint8_t t[8]; for (int i = 0; i < 8; i++) t[i] = s[7 - i]; std::memcpy(d, t, 8); }
 
+// How a field's value is turned around, by its type's index (the type code's top five bits):
+// the bytes of its word (2, 4, 8), none for bytes kept as they are (0), or -1 for a type this
+// conversion does not know. Looked up once a field: each page read turns every field around.
+constexpr int kKeep = 0, kUnknown = -1;
+constexpr std::array<int8_t, 32> kTurnBytes = [] {
+    std::array<int8_t, 32> bytes{};
+    bytes.fill(kUnknown);
+    auto set = [&](std::initializer_list<uint32_t> types, int8_t n) {
+        for (uint32_t t : types) bytes[t >> 11] = n;
+    };
+    set({rosTYPE_BOOL1, rosTYPE_UB1, rosTYPE_SB1, rosTYPE_TEXTCHAR, rosTYPE_TEXTARR, rosTYPE_TEXTP, rosTYPE_BINARYP,
+         rosTYPE_DATEP, rosTYPE_LTEXTP, rosTYPE_LBINARYP, rosTYPE_OBJECT, rosTYPE_OBJARRP, rosTYPE_ZQNDATE},
+        kKeep);
+    set({rosTYPE_VARCHARP, rosTYPE_VARCBIN, rosTYPE_BOOL2, rosTYPE_UB2, rosTYPE_SB2}, 2);
+    set({rosTYPE_BOOL4, rosTYPE_UB4, rosTYPE_SB4, rosTYPE_FLOAT, rosTYPE_LFID, rosTYPE_TFID, rosTYPE_OBJID}, 4);
+    set({rosTYPE_DOUBLE}, 8);
+    return bytes;
+}();
+
 // Converts one field whose bytes the caller has already copied to d.
 static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 {
-    switch (type) {
-    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: case rosTYPE_TEXTARR:
-    case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_DATEP: case rosTYPE_LTEXTP: case rosTYPE_LBINARYP:
-    case rosTYPE_OBJECT: case rosTYPE_OBJARRP: case rosTYPE_ZQNDATE:
+    switch (kTurnBytes[(type >> 11) & 31]) {
+    case kKeep:
         return;
-    case rosTYPE_VARCHARP: case rosTYPE_VARCBIN: case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2:
+    case 2:
         if (len >= 2) { d[0] = s[1]; d[1] = s[0]; }
         return;
-    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_FLOAT: case rosTYPE_LFID:
-    case rosTYPE_TFID: case rosTYPE_OBJID:
-        if (len >= 4) { d[0] = s[3]; d[1] = s[2]; d[2] = s[1]; d[3] = s[0]; }
+    case 4:
+        if (len >= 4) rev4(s, d);
         return;
-    case rosTYPE_DOUBLE:
+    case 8:
         if (len >= 8) rev8(s, d);
         return;
     default:
