@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <strings.h>
@@ -272,6 +273,8 @@ private:
 // and those of the item id and of a boilerplate's points (-1 where the table has none).
 struct RowPlan {
     std::vector<uint16_t> kept;
+    std::vector<std::string_view> kept_names;  // the kept fields' names, the descriptor's own
+    size_t kept_bytes = 1;  // a row's stored-columns text without its texts' characters
     std::vector<int32_t> header, header_length, mine, mine_length;
     int32_t item_id, points, num_points, points_lfid;
     RowPlan(int32_t kind, const rosStrcD *bd) : RowPlan(kind, bd, FieldsByLetter(bd)) {}
@@ -293,7 +296,12 @@ struct RowPlan {
         }
         kept.reserve(bd->sdnflds);
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
-            if (!held[i]) kept.push_back(i);
+            if (!held[i]) {
+                kept.push_back(i);
+                kept_names.emplace_back(bd->sdfldsP[i].fdnameP);
+                // A name, its closing zero, its kind and an integer's four bytes.
+                kept_bytes += kept_names.back().size() + 6;
+            }
         header.reserve(kHeader.size());
         header_length.reserve(kHeader.size());
         for (const ColumnMap &m : kHeader) {
@@ -325,19 +333,23 @@ const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
 std::string stored_columns_text(const RowPlan &plan, const rosStrcD *bd, const void *row)
 {
     std::string kept;
-    for (uint16_t i : plan.kept) {
+    kept.reserve(plan.kept_bytes);
+    for (size_t k = 0; k < plan.kept.size(); ++k) {
+        const uint16_t i = plan.kept[k];
         const rosFldD &f = bd->sdfldsP[i];
+        // The name with its closing zero.
+        const std::string_view name(plan.kept_names[k].data(), plan.kept_names[k].size() + 1);
         switch (f.fdtype) {
         case rosTYPE_UB1: case rosTYPE_UB2: case rosTYPE_UB4: case rosTYPE_SB2: case rosTYPE_SB4: case rosTYPE_LFID: {
             uint32_t v = defrow_get_at(bd, row, i);
-            kept.append(f.fdnameP).push_back('\0');
+            kept.append(name);
             kept.push_back('i');
             kept.append(reinterpret_cast<const char *>(&v), 4);
             break;
         }
         case rosTYPE_TEXTP: {
             auto *text = static_cast<const char *>(defrow_get_pointer_at(bd, row, i));
-            kept.append(f.fdnameP).push_back('\0');
+            kept.append(name);
             kept.push_back(text ? 't' : 'n');
             if (text) kept.append(text).push_back('\0');
             break;
