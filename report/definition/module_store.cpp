@@ -239,30 +239,34 @@ public:
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
             order_[next[group(bd->sdfldsP[i].fdnameP)]++] = i;
     }
-    int32_t find(const char *column) const
+    int32_t find(const char *column) const { return find(column, nullptr); }
+    // The same, with each field named exactly `column` (compared as written, not folded)
+    // marked in `held`.
+    int32_t find(const char *column, std::vector<uint8_t> *held) const
     {
         const unsigned g = group(column);
-        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k)
-            if (strcasecmp(bd_->sdfldsP[order_[k]].fdnameP, column) == 0)
-                return order_[k];
-        return -1;
-    }
-    // Each field named exactly `column` (compared as written, not folded), handed to `take`.
-    template <typename Take> void each_named(const char *column, const Take &take) const
-    {
-        const unsigned g = group(column);
-        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k)
-            if (std::strcmp(bd_->sdfldsP[order_[k]].fdnameP, column) == 0)
-                take(order_[k]);
+        int32_t first = -1;
+        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k) {
+            const char *name = bd_->sdfldsP[order_[k]].fdnameP;
+            // The first two letters are compared before the whole names.
+            if (fold(name[0]) != fold(column[0]) || (name[0] && fold(name[1]) != fold(column[1])) ||
+                strcasecmp(name, column) != 0)
+                continue;
+            if (first < 0) first = order_[k];
+            if (!held) return first;
+            if (std::strcmp(name, column) == 0) (*held)[order_[k]] = 1;
+        }
+        return first;
     }
 
 private:
     static constexpr unsigned kGroups = 64;
-    static unsigned group(const char *name)
+    static unsigned char fold(char c)
     {
-        const auto c = static_cast<unsigned char>(name[0]);
-        return (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) % kGroups;
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
     }
+    static unsigned group(const char *name) { return fold(name[0]) % kGroups; }
     const rosStrcD *bd_;
     std::vector<uint16_t> order_;  // field places, by group and then place
     std::array<uint16_t, kGroups + 1> starts_{};  // where each group's places start in order_
@@ -284,17 +288,24 @@ struct RowPlan {
     {
         const std::vector<ColumnMap> &map = kind_map(kind);
         // The columns filled from the object's own fields or by the writer itself (point counts
-        // and their long value, the layout's table version) are marked through their names'
-        // groups; the object keeps the rest.
+        // and their long value, the layout's table version) are marked as their names are
+        // looked up; the object keeps the rest.
         std::vector<uint8_t> held(bd->sdnflds);
-        auto hold = [&](const char *column) { fields.each_named(column, [&](uint16_t i) { held[i] = 1; }); };
-        for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"}) hold(c);
-        for (const ColumnMap &m : kHeader) hold(m.column);
+        for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"}) fields.find(c, &held);
+        header.reserve(kHeader.size());
+        header_length.reserve(kHeader.size());
+        for (const ColumnMap &m : kHeader) {
+            header.push_back(fields.find(m.column, &held));
+            header_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
+        }
+        mine.reserve(map.size());
+        mine_length.reserve(map.size());
         for (const ColumnMap &m : map) {
-            hold(m.column);
-            if (m.length_column) hold(m.length_column);
+            mine.push_back(fields.find(m.column, &held));
+            mine_length.push_back(m.length_column ? fields.find(m.length_column, &held) : -1);
         }
         kept.reserve(bd->sdnflds);
+        kept_names.reserve(bd->sdnflds);
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
             if (!held[i]) {
                 kept.push_back(i);
@@ -302,18 +313,6 @@ struct RowPlan {
                 // A name, its closing zero, its kind and an integer's four bytes.
                 kept_bytes += kept_names.back().size() + 6;
             }
-        header.reserve(kHeader.size());
-        header_length.reserve(kHeader.size());
-        for (const ColumnMap &m : kHeader) {
-            header.push_back(fields.find(m.column));
-            header_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
-        }
-        mine.reserve(map.size());
-        mine_length.reserve(map.size());
-        for (const ColumnMap &m : map) {
-            mine.push_back(fields.find(m.column));
-            mine_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
-        }
     }
 };
 
