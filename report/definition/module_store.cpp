@@ -278,6 +278,7 @@ private:
 struct RowPlan {
     std::vector<uint16_t> kept;
     std::vector<std::string_view> kept_names;  // the kept fields' names, the descriptor's own
+    std::vector<uint8_t> kept_first;  // whether a kept field is the first its name finds
     size_t kept_bytes = 1;  // a row's stored-columns text without its texts' characters
     std::vector<int32_t> header, header_length, mine, mine_length;
     int32_t item_id, points, num_points, points_lfid;
@@ -306,10 +307,12 @@ struct RowPlan {
         }
         kept.reserve(bd->sdnflds);
         kept_names.reserve(bd->sdnflds);
+        kept_first.reserve(bd->sdnflds);
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
             if (!held[i]) {
                 kept.push_back(i);
                 kept_names.emplace_back(bd->sdfldsP[i].fdnameP);
+                kept_first.push_back(fields.find(bd->sdfldsP[i].fdnameP) == i);
                 // A name, its closing zero, its kind and an integer's four bytes.
                 kept_bytes += kept_names.back().size() + 6;
             }
@@ -467,22 +470,28 @@ struct Writer {
 
     // The columns kept from the object's stored row, as they were read. A long-value id
     // means nothing in another store, so a save into a new one leaves it out.
-    bool restore_columns(const char *kept, const rosStrcD *bd, void *row)
+    bool restore_columns(const char *kept, const rosStrcD *bd, void *row, const RowPlan &plan)
     {
         bool ok = true;
         // The rows of one table keep the same columns in the same order as a rule: each
-        // name is looked up only where it differs from the one the last row had there.
+        // name is looked up only where it differs from the one the last row had there. A
+        // row read through the descriptor it is written with keeps the plan's own columns.
         if (kept_bd != bd) {
             kept_bd = bd;
             kept_at.clear();
         }
         for (size_t n = 0; *kept; ++n) {
-            const char *column = kept;
-            kept += std::strlen(kept) + 1;
+            const std::string_view column(kept);
+            kept += column.size() + 1;
             char how = *kept++;
-            if (n == kept_at.size()) kept_at.emplace_back();
-            if (kept_at[n].first != column) kept_at[n] = {column, defdb_column_index(bd, column)};
-            int32_t at = kept_at[n].second;
+            int32_t at;
+            if (n < plan.kept.size() && plan.kept_first[n] && plan.kept_names[n] == column)
+                at = plan.kept[n];
+            else {
+                if (n >= kept_at.size()) kept_at.resize(n + 1);
+                if (kept_at[n].first != column) kept_at[n] = {std::string(column), defdb_column_index(bd, column.data())};
+                at = kept_at[n].second;
+            }
             if (how == 'i') {
                 uint32_t v;
                 std::memcpy(&v, kept, 4);
@@ -575,7 +584,8 @@ struct Writer {
             }
         };
         auto *header = reinterpret_cast<defobj_header *>(o);
-        if (header->stored_columns) ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row);
+        if (header->stored_columns)
+            ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row, plan);
         size_t n = 0;
         for (const ColumnMap &m : kHeader) {
             one(m, plan.header[n], plan.header_length[n]);
