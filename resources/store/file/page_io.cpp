@@ -90,25 +90,27 @@ static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 // Converts one internal record body of len bytes; the directory words are read in
 // processor order (on input after conversion, on output from the source). Field j is
 // converted as soon as word j + 1, its end, is known.
-static void convert_record(const uint8_t *s, uint8_t *d, int len, bool in)
+template <bool In> static void convert_record(const uint8_t *s, uint8_t *d, int len)
 {
     std::memcpy(d, s, len);
     if (len < 2) return;
-    int n = s[1];
-    int hdr = 4 + 2 * n;
+    const int n = s[1];
+    const int hdr = 4 + 2 * n;
     if (hdr > len) return;
-    uint16_t prev = 0;
-    for (int j = 0; j <= n; j++) {
+    // Directory word j turned around into d, as the processor reads it.
+    auto word = [&](int j) {
         uint16_t raw;
         std::memcpy(&raw, s + 2 + 2 * j, 2);
-        uint16_t swapped = __builtin_bswap16(raw);
+        const uint16_t swapped = __builtin_bswap16(raw);
         std::memcpy(d + 2 + 2 * j, &swapped, 2);
-        uint16_t v = in ? swapped : raw;
-        if (j > 0) {
-            int a = prev & 0x7FF, b = v & 0x7FF;
-            if (a < hdr || b < a || b > len) return;
-            convert_field(prev & 0xF800, s + a, d + a, b - a);
-        }
+        return In ? swapped : raw;
+    };
+    uint16_t prev = word(0);
+    for (int j = 1; j <= n; j++) {
+        const uint16_t v = word(j);
+        const int a = prev & 0x7FF, b = v & 0x7FF;
+        if (a < hdr || b < a || b > len) return;
+        convert_field(prev & 0xF800, s + a, d + a, b - a);
         prev = v;
     }
 }
@@ -129,8 +131,10 @@ static void convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, b
         rev2(s + 16 + off + 4, d + 16 + off + 4);
         int len = in ? g16(d + 16 + off + 4) : g16(s + 16 + off + 4);
         if (len < 2 || off + 4 + len > used) return;
-        if (kind == 'r')
-            convert_record(s + 16 + off + 6, d + 16 + off + 6, len - 2, in);
+        if (kind == 'r' && in)
+            convert_record<true>(s + 16 + off + 6, d + 16 + off + 6, len - 2);
+        else if (kind == 'r')
+            convert_record<false>(s + 16 + off + 6, d + 16 + off + 6, len - 2);
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
         int size = (4 + len + 3) & ~3;
