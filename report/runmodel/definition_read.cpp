@@ -40,14 +40,18 @@ struct TableColumns {
     TableColumns(const rosStrcD *bd, const uint16_t *by_name) : roles(bd->sdnflds, NONE)
     {
         std::vector<std::string_view> num_names;
+        num_names.reserve(bd->sdnflds);
+        num_fields.reserve(bd->sdnflds);
+        text_fields.reserve(bd->sdnflds);
         for (uint16_t f : std::span<const uint16_t>(by_name, bd->sdnflds)) {
             const rosFldD &fd = bd->sdfldsP[f];
             if (integer(fd.fdtype)) {
+                const std::string_view name(fd.fdnameP);
                 // A name given twice holds the later field's value, as a map assigned in turn would.
-                if (!num_names.empty() && num_names.back() == fd.fdnameP)
+                if (!num_names.empty() && num_names.back() == name)
                     num_fields.back() = f;
                 else {
-                    num_names.emplace_back(fd.fdnameP);
+                    num_names.push_back(name);
                     num_fields.push_back(f);
                 }
             } else if (fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID)
