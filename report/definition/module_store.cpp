@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <strings.h>
@@ -223,22 +224,6 @@ defhandle *&handle_at(void *object, size_t offset)
     return *reinterpret_cast<defhandle **>(static_cast<uint8_t *>(object) + offset);
 }
 
-// Whether a column of a kind's table is filled from the object's own fields or by the
-// writer itself (point counts and their long value, the layout's table version).
-bool held_column(const std::vector<ColumnMap> &mine, const char *column)
-{
-    // Every column of every row read asks here: the first letters are compared first.
-    auto same = [column](const char *name) { return name[0] == column[0] && std::strcmp(name, column) == 0; };
-    for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"})
-        if (same(c)) return true;
-    for (const ColumnMap &m : kHeader)
-        if (same(m.column)) return true;
-    for (const ColumnMap &m : mine)
-        if (same(m.column) || (m.length_column && same(m.length_column)))
-            return true;
-    return false;
-}
-
 // A table's fields by the first letter of their names (folded as strcasecmp folds it in the C
 // locale, in one of 64 groups), so that a plan's many lookups each compare the few names of
 // that group: the field defdb_column_index finds, or -1.
@@ -254,22 +239,34 @@ public:
         for (uint16_t i = 0; i < bd->sdnflds; ++i)
             order_[next[group(bd->sdfldsP[i].fdnameP)]++] = i;
     }
-    int32_t find(const char *column) const
+    int32_t find(const char *column) const { return find(column, nullptr); }
+    // The same, with each field named exactly `column` (compared as written, not folded)
+    // marked in `held`.
+    int32_t find(const char *column, std::vector<uint8_t> *held) const
     {
         const unsigned g = group(column);
-        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k)
-            if (strcasecmp(bd_->sdfldsP[order_[k]].fdnameP, column) == 0)
-                return order_[k];
-        return -1;
+        int32_t first = -1;
+        for (uint16_t k = starts_[g]; k < starts_[g + 1]; ++k) {
+            const char *name = bd_->sdfldsP[order_[k]].fdnameP;
+            // The first two letters are compared before the whole names.
+            if (fold(name[0]) != fold(column[0]) || (name[0] && fold(name[1]) != fold(column[1])) ||
+                strcasecmp(name, column) != 0)
+                continue;
+            if (first < 0) first = order_[k];
+            if (!held) return first;
+            if (std::strcmp(name, column) == 0) (*held)[order_[k]] = 1;
+        }
+        return first;
     }
 
 private:
     static constexpr unsigned kGroups = 64;
-    static unsigned group(const char *name)
+    static unsigned char fold(char c)
     {
-        const auto c = static_cast<unsigned char>(name[0]);
-        return (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) % kGroups;
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
     }
+    static unsigned group(const char *name) { return fold(name[0]) % kGroups; }
     const rosStrcD *bd_;
     std::vector<uint16_t> order_;  // field places, by group and then place
     std::array<uint16_t, kGroups + 1> starts_{};  // where each group's places start in order_
@@ -280,6 +277,9 @@ private:
 // and those of the item id and of a boilerplate's points (-1 where the table has none).
 struct RowPlan {
     std::vector<uint16_t> kept;
+    std::vector<std::string_view> kept_names;  // the kept fields' names, the descriptor's own
+    std::vector<uint8_t> kept_first;  // whether a kept field is the first its name finds
+    size_t kept_bytes = 1;  // a row's stored-columns text without its texts' characters
     std::vector<int32_t> header, header_length, mine, mine_length;
     int32_t item_id, points, num_points, points_lfid;
     RowPlan(int32_t kind, const rosStrcD *bd) : RowPlan(kind, bd, FieldsByLetter(bd)) {}
@@ -288,21 +288,34 @@ struct RowPlan {
           points_lfid(fields.find("POINTSLFID"))
     {
         const std::vector<ColumnMap> &map = kind_map(kind);
-        kept.reserve(bd->sdnflds);
-        for (uint16_t i = 0; i < bd->sdnflds; ++i)
-            if (!held_column(map, bd->sdfldsP[i].fdnameP)) kept.push_back(i);
+        // The columns filled from the object's own fields or by the writer itself (point counts
+        // and their long value, the layout's table version) are marked as their names are
+        // looked up; the object keeps the rest.
+        std::vector<uint8_t> held(bd->sdnflds);
+        for (const char *c : {"NUM_POINTS", "POINTSLFID", "INTERN_VER", "INTERN_VER2"}) fields.find(c, &held);
         header.reserve(kHeader.size());
         header_length.reserve(kHeader.size());
         for (const ColumnMap &m : kHeader) {
-            header.push_back(fields.find(m.column));
+            header.push_back(fields.find(m.column, &held));
             header_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
         }
         mine.reserve(map.size());
         mine_length.reserve(map.size());
         for (const ColumnMap &m : map) {
-            mine.push_back(fields.find(m.column));
-            mine_length.push_back(m.length_column ? fields.find(m.length_column) : -1);
+            mine.push_back(fields.find(m.column, &held));
+            mine_length.push_back(m.length_column ? fields.find(m.length_column, &held) : -1);
         }
+        kept.reserve(bd->sdnflds);
+        kept_names.reserve(bd->sdnflds);
+        kept_first.reserve(bd->sdnflds);
+        for (uint16_t i = 0; i < bd->sdnflds; ++i)
+            if (!held[i]) {
+                kept.push_back(i);
+                kept_names.emplace_back(bd->sdfldsP[i].fdnameP);
+                kept_first.push_back(fields.find(bd->sdfldsP[i].fdnameP) == i);
+                // A name, its closing zero, its kind and an integer's four bytes.
+                kept_bytes += kept_names.back().size() + 6;
+            }
     }
 };
 
@@ -322,19 +335,23 @@ const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
 std::string stored_columns_text(const RowPlan &plan, const rosStrcD *bd, const void *row)
 {
     std::string kept;
-    for (uint16_t i : plan.kept) {
+    kept.reserve(plan.kept_bytes);
+    for (size_t k = 0; k < plan.kept.size(); ++k) {
+        const uint16_t i = plan.kept[k];
         const rosFldD &f = bd->sdfldsP[i];
+        // The name with its closing zero.
+        const std::string_view name(plan.kept_names[k].data(), plan.kept_names[k].size() + 1);
         switch (f.fdtype) {
         case rosTYPE_UB1: case rosTYPE_UB2: case rosTYPE_UB4: case rosTYPE_SB2: case rosTYPE_SB4: case rosTYPE_LFID: {
             uint32_t v = defrow_get_at(bd, row, i);
-            kept.append(f.fdnameP).push_back('\0');
+            kept.append(name);
             kept.push_back('i');
             kept.append(reinterpret_cast<const char *>(&v), 4);
             break;
         }
         case rosTYPE_TEXTP: {
             auto *text = static_cast<const char *>(defrow_get_pointer_at(bd, row, i));
-            kept.append(f.fdnameP).push_back('\0');
+            kept.append(name);
             kept.push_back(text ? 't' : 'n');
             if (text) kept.append(text).push_back('\0');
             break;
@@ -453,22 +470,28 @@ struct Writer {
 
     // The columns kept from the object's stored row, as they were read. A long-value id
     // means nothing in another store, so a save into a new one leaves it out.
-    bool restore_columns(const char *kept, const rosStrcD *bd, void *row)
+    bool restore_columns(const char *kept, const rosStrcD *bd, void *row, const RowPlan &plan)
     {
         bool ok = true;
         // The rows of one table keep the same columns in the same order as a rule: each
-        // name is looked up only where it differs from the one the last row had there.
+        // name is looked up only where it differs from the one the last row had there. A
+        // row read through the descriptor it is written with keeps the plan's own columns.
         if (kept_bd != bd) {
             kept_bd = bd;
             kept_at.clear();
         }
         for (size_t n = 0; *kept; ++n) {
-            const char *column = kept;
-            kept += std::strlen(kept) + 1;
+            const std::string_view column(kept);
+            kept += column.size() + 1;
             char how = *kept++;
-            if (n == kept_at.size()) kept_at.emplace_back();
-            if (kept_at[n].first != column) kept_at[n] = {column, defdb_column_index(bd, column)};
-            int32_t at = kept_at[n].second;
+            int32_t at;
+            if (n < plan.kept.size() && plan.kept_first[n] && plan.kept_names[n] == column)
+                at = plan.kept[n];
+            else {
+                if (n >= kept_at.size()) kept_at.resize(n + 1);
+                if (kept_at[n].first != column) kept_at[n] = {std::string(column), defdb_column_index(bd, column.data())};
+                at = kept_at[n].second;
+            }
             if (how == 'i') {
                 uint32_t v;
                 std::memcpy(&v, kept, 4);
@@ -561,7 +584,8 @@ struct Writer {
             }
         };
         auto *header = reinterpret_cast<defobj_header *>(o);
-        if (header->stored_columns) ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row);
+        if (header->stored_columns)
+            ok = restore_columns(static_cast<const char *>(header->stored_columns->mapped), bd, row, plan);
         size_t n = 0;
         for (const ColumnMap &m : kHeader) {
             one(m, plan.header[n], plan.header_length[n]);

@@ -6,7 +6,11 @@
 // the program units under the objects they belong to.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <string_view>
 
 #include "definition_store.h"
 #include "definition_view.h"
@@ -17,6 +21,69 @@ namespace {
 bool integer(uint32_t type)
 {
     return type == rosTYPE_SB2 || type == rosTYPE_SB4 || type == rosTYPE_UB1 || type == rosTYPE_UB2 || type == rosTYPE_UB4;
+}
+
+// How the view takes a table's columns, worked out once for each table the process reads:
+// the integer columns' names in the order of their names (`by_name`, made when the program was
+// compiled), shared by every row's values and pointing at the descriptor's own names, which
+// stand for the process; the text columns in the same order, so that each row's map is
+// filled in its own order, each column appended at the end; and the columns the run reads
+// apart from the maps.
+struct TableColumns {
+    enum Role : uint8_t { NONE, POINTS_VALUE, CODE, POINTS_BLOCK };
+    std::shared_ptr<const rtm_columns<int64_t>::row_names> names;
+    std::vector<uint16_t> num_fields;   // the field of each of names
+    std::vector<uint16_t> text_fields;  // text and long text fields
+    std::vector<Role> roles;            // by field
+    int32_t num_points = -1;            // the point block's length column
+
+    TableColumns(const rosStrcD *bd, const uint16_t *by_name) : roles(bd->sdnflds, NONE)
+    {
+        std::vector<std::string_view> num_names;
+        num_names.reserve(bd->sdnflds);
+        num_fields.reserve(bd->sdnflds);
+        text_fields.reserve(bd->sdnflds);
+        for (uint16_t f : std::span<const uint16_t>(by_name, bd->sdnflds)) {
+            const rosFldD &fd = bd->sdfldsP[f];
+            if (integer(fd.fdtype)) {
+                const std::string_view name(fd.fdnameP);
+                // A name given twice holds the later field's value, as a map assigned in turn would.
+                if (!num_names.empty() && num_names.back() == name)
+                    num_fields.back() = f;
+                else {
+                    num_names.push_back(name);
+                    num_fields.push_back(f);
+                }
+            } else if (fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID)
+                text_fields.push_back(f);
+        }
+        names = std::make_shared<const rtm_columns<int64_t>::row_names>(std::move(num_names));
+        for (uint16_t f = 0; f < bd->sdnflds; ++f) {
+            const rosFldD &fd = bd->sdfldsP[f];
+            if (fd.fdtype == rosTYPE_LFID && !std::strcmp(fd.fdnameP, "POINTSLFID"))
+                roles[f] = POINTS_VALUE;
+            else if (fd.fdtype == rosTYPE_LFID && (!std::strcmp(fd.fdnameP, "QROLFID_EP") ||
+                                                   !std::strcmp(fd.fdnameP, "GRAPH_LFID") ||
+                                                   !std::strcmp(fd.fdnameP, "OLE_LFID")))
+                roles[f] = CODE;
+            else if (fd.fdtype == rosTYPE_BINARYP && !std::strcmp(fd.fdnameP, "POINTS"))
+                roles[f] = POINTS_BLOCK;
+        }
+        num_points = defdb_column_index(bd, "NUM_POINTS");
+    }
+};
+
+// The built-in table descriptors stand for the process, and so do their columns as the view
+// takes them.
+const TableColumns &table_columns(const rosStrcD *bd, const uint16_t *by_name)
+{
+    static std::mutex lock;
+    static std::map<const rosStrcD *, std::unique_ptr<const TableColumns>> tables;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<const TableColumns> &table = tables[bd];
+    if (!table)
+        table = std::make_unique<const TableColumns>(bd, by_name);
+    return *table;
 }
 
 struct Reader {
@@ -111,29 +178,12 @@ struct Reader {
         return result;
     }
 
-    // Each row handed to `take` as name -> value maps. The fields are taken in the order of
-    // their names (`by_name`, made when the program was compiled), so that each row's maps are
-    // filled in their own order, each column appended at the end.
+    // Each row handed to `take` as name -> value maps, the columns taken as the table's
+    // columns (table_columns) lay them out.
     template <typename Take>
     int32_t convert(const rosStrcD *bd, const uint16_t *by_name, const void *const *records, long count, Take take)
     {
-        const std::span<const uint16_t> fields_by_name(by_name, bd->sdnflds);
-        const int32_t num_points = defdb_column_index(bd, "NUM_POINTS");
-        // Every row has each integer column: their names are put in order once, for all the
-        // rows, and each row holds its values in the same order.
-        std::vector<std::string> num_names;
-        std::vector<uint16_t> num_fields;
-        for (uint16_t f : fields_by_name)
-            if (integer(bd->sdfldsP[f].fdtype)) {
-                // A name given twice holds the later field's value, as a map assigned in turn would.
-                if (!num_names.empty() && num_names.back() == bd->sdfldsP[f].fdnameP)
-                    num_fields.back() = f;
-                else {
-                    num_names.emplace_back(bd->sdfldsP[f].fdnameP);
-                    num_fields.push_back(f);
-                }
-            }
-        const auto names = std::make_shared<const rtm_columns<int64_t>::row_names>(std::move(num_names));
+        const TableColumns &columns = table_columns(bd, by_name);
         int32_t result = 0;
         std::vector<int64_t> nums(bd->sdnflds);
         std::vector<std::string> texts(bd->sdnflds);
@@ -162,7 +212,7 @@ struct Reader {
                 }
                 case rosTYPE_LFID:
                     // A boilerplate of many points keeps them in a long value, not in its row.
-                    if (!std::strcmp(fd.fdnameP, "POINTSLFID")) {
+                    if (columns.roles[f] == TableColumns::POINTS_VALUE) {
                         const uint32_t id = defrow_get_at(bd, row, f);
                         std::vector<uint8_t> bytes;
                         if (id && !long_binary(id, bytes))
@@ -173,8 +223,7 @@ struct Reader {
                     }
                     // A program unit's stored code, a boilerplate's image and its embedded
                     // object; other long binaries are not the run's. A row has one of them.
-                    if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID") ||
-                        !std::strcmp(fd.fdnameP, "OLE_LFID")) {
+                    if (columns.roles[f] == TableColumns::CODE) {
                         const uint32_t id = defrow_get_at(bd, row, f);
                         if (id) {
                             code.clear();
@@ -185,9 +234,9 @@ struct Reader {
                     break;
                 case rosTYPE_BINARYP:
                     // The row's point block: its length column holds the bytes the words fill.
-                    if (!std::strcmp(fd.fdnameP, "POINTS"))
+                    if (columns.roles[f] == TableColumns::POINTS_BLOCK)
                         if (auto *p = static_cast<const uint8_t *>(defrow_get_pointer_at(bd, row, f)))
-                            points = defdb_points_from_store(p, defrow_get_at(bd, row, num_points));
+                            points = defdb_points_from_store(p, defrow_get_at(bd, row, columns.num_points));
                     break;
                 case rosTYPE_SB2:
                     nums[f] = static_cast<int16_t>(defrow_get_at(bd, row, f));
@@ -206,15 +255,13 @@ struct Reader {
             }
             if (result)
                 break;
-            for (uint16_t f : fields_by_name) {
-                const rosFldD &fd = bd->sdfldsP[f];
-                if ((fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID) && is_text[f])
-                    text.emplace_hint(text.end(), fd.fdnameP, std::string())->second = std::move(texts[f]);
-            }
-            std::vector<int64_t> values(num_fields.size());
-            for (size_t at = 0; at < num_fields.size(); ++at)
-                values[at] = nums[num_fields[at]];
-            rtm_columns<int64_t> num(names, std::move(values));
+            for (uint16_t f : columns.text_fields)
+                if (is_text[f])
+                    text.emplace_hint(text.end(), bd->sdfldsP[f].fdnameP, std::string())->second = std::move(texts[f]);
+            std::vector<int64_t> values(columns.num_fields.size());
+            for (size_t at = 0; at < columns.num_fields.size(); ++at)
+                values[at] = nums[columns.num_fields[at]];
+            rtm_columns<int64_t> num(columns.names, std::move(values));
             take(num, text, points);
         }
         return result;

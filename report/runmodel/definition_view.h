@@ -120,26 +120,27 @@ public:
     using map_type = std::map<std::string, V, std::less<>>;
     using const_iterator = typename map_type::const_iterator;
 
-    // A table's column names, in the map's order, with a hash index of their places.
+    // A table's column names, in the map's order, with a hash index of their places. The
+    // names are the caller's (a table descriptor's), which outlive every row of the table.
     class row_names {
     public:
-        explicit row_names(std::vector<std::string> names) : names_(std::move(names))
+        explicit row_names(std::vector<std::string_view> names) : names_(std::move(names))
         {
             index_.reset(names_.size());
             for (uint32_t i = 0; i < names_.size(); ++i)
                 index_.add(i + 1, rtm_column_name::hash_of(names_[i]));
         }
         size_t size() const { return names_.size(); }
-        const std::string &name(size_t i) const { return names_[i]; }
+        std::string_view name(size_t i) const { return names_[i]; }
         // The name's place, or size() when the table has no such column.
         size_t find(std::string_view name, uint32_t h) const
         {
-            const uint32_t plus_one = index_.find(name, h, [this](uint32_t p) -> std::string_view { return names_[p - 1]; });
+            const uint32_t plus_one = index_.find(name, h, [this](uint32_t p) { return names_[p - 1]; });
             return plus_one ? plus_one - 1 : names_.size();
         }
 
     private:
-        std::vector<std::string> names_;
+        std::vector<std::string_view> names_;
         rtm_name_index<uint32_t> index_;  // a name's place plus one
     };
 
@@ -238,7 +239,7 @@ private:
         {
             if (names) {
                 for (size_t i = 0; i < values.size(); ++i)
-                    map.emplace_hint(map.end(), names->name(i), std::move(values[i]));
+                    map.emplace_hint(map.end(), std::string(names->name(i)), std::move(values[i]));
                 names.reset();
                 values = {};
             }

@@ -94,7 +94,7 @@ TEST(DefinitionView, ObjectBuiltColumnByColumnIsReadLikeOneReadWhole)
 TEST(DefinitionView, RowOfATableIsReadAndChangedLikeItsMap)
 {
     const rtm_columns<int64_t>::map_type m = many_columns();
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     std::vector<int64_t> values;
     for (const auto &[name, value] : m) {
         names.push_back(name);

@@ -21,9 +21,11 @@
 //     once it passes the memory limit, is never synced, and holds its record pages in
 //     processor order.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <initializer_list>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -45,22 +47,38 @@ static void rev4(const uint8_t *s, uint8_t *d) { uint8_t t[4] = {s[3], s[2], s[1
 static void rev2(const uint8_t *s, uint8_t *d) { uint8_t t[2] = {s[1], s[0]}; std::memcpy(d, t, 2); }
 static void rev8(const uint8_t *s, uint8_t *d) { uint8_t t[8]; for (int i = 0; i < 8; i++) t[i] = s[7 - i]; std::memcpy(d, t, 8); }
 
+// How a field's value is turned around, by its type's index (the type code's top five bits):
+// the bytes of its word (2, 4, 8), none for bytes kept as they are (0), or -1 for a type this
+// conversion does not know. Looked up once a field: each page read turns every field around.
+constexpr int kKeep = 0, kUnknown = -1;
+constexpr std::array<int8_t, 32> kTurnBytes = [] {
+    std::array<int8_t, 32> bytes{};
+    bytes.fill(kUnknown);
+    auto set = [&](std::initializer_list<uint32_t> types, int8_t n) {
+        for (uint32_t t : types) bytes[t >> 11] = n;
+    };
+    set({rosTYPE_BOOL1, rosTYPE_UB1, rosTYPE_SB1, rosTYPE_TEXTCHAR, rosTYPE_TEXTARR, rosTYPE_TEXTP, rosTYPE_BINARYP,
+         rosTYPE_DATEP, rosTYPE_LTEXTP, rosTYPE_LBINARYP, rosTYPE_OBJECT, rosTYPE_OBJARRP, rosTYPE_ZQNDATE},
+        kKeep);
+    set({rosTYPE_VARCHARP, rosTYPE_VARCBIN, rosTYPE_BOOL2, rosTYPE_UB2, rosTYPE_SB2}, 2);
+    set({rosTYPE_BOOL4, rosTYPE_UB4, rosTYPE_SB4, rosTYPE_FLOAT, rosTYPE_LFID, rosTYPE_TFID, rosTYPE_OBJID}, 4);
+    set({rosTYPE_DOUBLE}, 8);
+    return bytes;
+}();
+
 // Converts one field whose bytes the caller has already copied to d.
 static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 {
-    switch (type) {
-    case rosTYPE_BOOL1: case rosTYPE_UB1: case rosTYPE_SB1: case rosTYPE_TEXTCHAR: case rosTYPE_TEXTARR:
-    case rosTYPE_TEXTP: case rosTYPE_BINARYP: case rosTYPE_DATEP: case rosTYPE_LTEXTP: case rosTYPE_LBINARYP:
-    case rosTYPE_OBJECT: case rosTYPE_OBJARRP: case rosTYPE_ZQNDATE:
+    switch (kTurnBytes[(type >> 11) & 31]) {
+    case kKeep:
         return;
-    case rosTYPE_VARCHARP: case rosTYPE_VARCBIN: case rosTYPE_BOOL2: case rosTYPE_UB2: case rosTYPE_SB2:
+    case 2:
         if (len >= 2) { d[0] = s[1]; d[1] = s[0]; }
         return;
-    case rosTYPE_BOOL4: case rosTYPE_UB4: case rosTYPE_SB4: case rosTYPE_FLOAT: case rosTYPE_LFID:
-    case rosTYPE_TFID: case rosTYPE_OBJID:
-        if (len >= 4) { d[0] = s[3]; d[1] = s[2]; d[2] = s[1]; d[3] = s[0]; }
+    case 4:
+        if (len >= 4) rev4(s, d);
         return;
-    case rosTYPE_DOUBLE:
+    case 8:
         if (len >= 8) rev8(s, d);
         return;
     default:
@@ -72,25 +90,27 @@ static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 // Converts one internal record body of len bytes; the directory words are read in
 // processor order (on input after conversion, on output from the source). Field j is
 // converted as soon as word j + 1, its end, is known.
-static void convert_record(const uint8_t *s, uint8_t *d, int len, bool in)
+template <bool In> static void convert_record(const uint8_t *s, uint8_t *d, int len)
 {
     std::memcpy(d, s, len);
     if (len < 2) return;
-    int n = s[1];
-    int hdr = 4 + 2 * n;
+    const int n = s[1];
+    const int hdr = 4 + 2 * n;
     if (hdr > len) return;
-    uint16_t prev = 0;
-    for (int j = 0; j <= n; j++) {
+    // Directory word j turned around into d, as the processor reads it.
+    auto word = [&](int j) {
         uint16_t raw;
         std::memcpy(&raw, s + 2 + 2 * j, 2);
-        uint16_t swapped = __builtin_bswap16(raw);
+        const uint16_t swapped = __builtin_bswap16(raw);
         std::memcpy(d + 2 + 2 * j, &swapped, 2);
-        uint16_t v = in ? swapped : raw;
-        if (j > 0) {
-            int a = prev & 0x7FF, b = v & 0x7FF;
-            if (a < hdr || b < a || b > len) return;
-            convert_field(prev & 0xF800, s + a, d + a, b - a);
-        }
+        return In ? swapped : raw;
+    };
+    uint16_t prev = word(0);
+    for (int j = 1; j <= n; j++) {
+        const uint16_t v = word(j);
+        const int a = prev & 0x7FF, b = v & 0x7FF;
+        if (a < hdr || b < a || b > len) return;
+        convert_field(prev & 0xF800, s + a, d + a, b - a);
         prev = v;
     }
 }
@@ -111,8 +131,10 @@ static void convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, b
         rev2(s + 16 + off + 4, d + 16 + off + 4);
         int len = in ? g16(d + 16 + off + 4) : g16(s + 16 + off + 4);
         if (len < 2 || off + 4 + len > used) return;
-        if (kind == 'r')
-            convert_record(s + 16 + off + 6, d + 16 + off + 6, len - 2, in);
+        if (kind == 'r' && in)
+            convert_record<true>(s + 16 + off + 6, d + 16 + off + 6, len - 2);
+        else if (kind == 'r')
+            convert_record<false>(s + 16 + off + 6, d + 16 + off + 6, len - 2);
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
         int size = (4 + len + 3) & ~3;
