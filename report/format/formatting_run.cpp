@@ -421,7 +421,9 @@ struct output_tree_tables {
                 now = 1;
             }
         }
-        lout_instance *&operator[](const key &k)
+        // Taken in place where a node is found: nearly every probe is the first of its key, an
+        // empty slot at once, and the call cost about as much as the probe.
+        [[gnu::always_inline]] lout_instance *&operator[](const key &k)
         {
             if (2 * (count + 1) > entries.size())
                 grow();
