@@ -2915,12 +2915,11 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
     // Room for the page at once: blocks this size grown step by step cost the C library's
     // slow path at every step, for every page.
     kept.entries.reserve(kept.entries.size() + kept.count);
-    // A text's node and, mostly shared with its neighbours, those of its frame and record.
-    size_t in_margin = 0;
-    for (const pending_text &p : texts)
-        in_margin += p.in_margin && !p.replaced;
-    trees[0].made.reserve(2 * in_margin);
-    trees[1].made.reserve(2 * (kept.count - in_margin));
+    // A text's node and, mostly shared with its neighbours, those of its frame and record;
+    // room for all of the page's in each region's table, which a page's start empties without
+    // touching its entries, rather than a walk of the texts to count the margin's.
+    for (output_tree &tree : trees)
+        tree.made.reserve(2 * kept.count);
     // The page's texts go into one block, its first time here.
     char *next_text = nullptr;
     if (!kept.texts) {
