@@ -349,6 +349,10 @@ struct pending_text {
     int32_t width = 0;
     std::vector<fmt_placed_code> codes{};
     frame_path_list path;
+    // Read back from a written-out page with the frames of the text before it (one placed anew
+    // passed by), which it then does not hold: the texts of a record share their frames, and
+    // each copied and compared again was a good part of reading a page back.
+    bool same_path = false;
     const fmt_lobj *layout = nullptr;
     bool drawn = false;
     bool in_margin = false;  // a margin's value filled in at the page's end, after the body's texts
@@ -421,7 +425,9 @@ struct output_tree_tables {
                 now = 1;
             }
         }
-        lout_instance *&operator[](const key &k)
+        // Taken in place where a node is found: nearly every probe is the first of its key, an
+        // empty slot at once, and the call cost about as much as the probe.
+        [[gnu::always_inline]] lout_instance *&operator[](const key &k)
         {
             if (2 * (count + 1) > entries.size())
                 grow();
@@ -2631,26 +2637,29 @@ struct output_tree {
     lout_instance *walked_parent = nullptr, **walked_chain = nullptr;
     size_t walked_steps = 0;
 
-    // The text's node in *out (null for a text with none); `text_of` is the text its recorder
-    // entry keeps.
-    uint32_t add(const pending_text &p, std::string_view text_of, uint32_t index, lout_instance **out)
+    // The text's node in *out (null for a text with none); `path` holds its frames (its own or
+    // those it shares), `text_of` is the text its recorder entry keeps.
+    uint32_t add(const pending_text &p, const frame_path_list &path, std::string_view text_of, uint32_t index,
+                 lout_instance **out)
     {
         *out = nullptr;
         // Room for every step of the path at once (a repeating frame takes two, the text one):
         // a step not taken yet holds no node and no chain, so it matches nothing.
-        if (const size_t steps = 2 * p.path.size() + 1; last.size() < steps) {
+        if (const size_t steps = 2 * path.size() + 1; last.size() < steps) {
             last.resize(steps);
             tails.resize(steps);
         }
         lout_instance *parent = nullptr, **chain = &root;
         size_t step = 0;
-        if (walked && walked->size() == p.path.size() && std::equal(p.path.begin(), p.path.end(), walked->begin())) {
+        // The texts that share a path come here with the very one: compared only when they do not.
+        if (walked == &path ||
+            (walked && walked->size() == path.size() && std::equal(path.begin(), path.end(), walked->begin()))) {
             parent = walked_parent;
             chain = walked_chain;
             step = walked_steps;
         } else {
             walked = nullptr;
-            for (const auto &[frame, serial] : p.path) {
+            for (const auto &[frame, serial] : path) {
                 lout_instance *node = nullptr;
                 if (uint32_t status = child(step++, parent, chain, frame, frame->kind, 0, &node))
                     return status;
@@ -2664,7 +2673,7 @@ struct output_tree {
             walked_chain = chain;
             walked_steps = step;
         }
-        walked = &p.path;
+        walked = &path;
         lout_instance *text = nullptr;
         if (!p.layout)
             return 0;
@@ -2913,12 +2922,11 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
     // Room for the page at once: blocks this size grown step by step cost the C library's
     // slow path at every step, for every page.
     kept.entries.reserve(kept.entries.size() + kept.count);
-    // A text's node and, mostly shared with its neighbours, those of its frame and record.
-    size_t in_margin = 0;
-    for (const pending_text &p : texts)
-        in_margin += p.in_margin && !p.replaced;
-    trees[0].made.reserve(2 * in_margin);
-    trees[1].made.reserve(2 * (kept.count - in_margin));
+    // A text's node and, mostly shared with its neighbours, those of its frame and record;
+    // room for all of the page's in each region's table, which a page's start empties without
+    // touching its entries, rather than a walk of the texts to count the margin's.
+    for (output_tree &tree : trees)
+        tree.made.reserve(2 * kept.count);
     // The page's texts go into one block, its first time here.
     char *next_text = nullptr;
     if (!kept.texts) {
@@ -2952,13 +2960,18 @@ uint32_t keep_page(run_context *rc, fmt_run_data *run, int32_t number, const std
             lout_release_all(rc, tree.finish());
         return status;
     };
+    const frame_path_list *path = nullptr;  // the frames of the texts that share them
     for (const pending_text &p : texts) {
         if (p.replaced)
             continue;
+        if (!p.same_path)
+            path = &p.path;
+        CA_DEBUG_CHECK(path);
         char *text = read ? read[i].text : copy_text(p.text);
         const std::string_view text_of = read ? std::string_view(text, read[i].size) : std::string_view(p.text);
         lout_instance *node = nullptr;
-        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, text_of, static_cast<uint32_t>(kept.first + i), &node))
+        if (uint32_t status =
+                trees[p.in_margin ? 0 : 1].add(p, *path, text_of, static_cast<uint32_t>(kept.first + i), &node))
             return give_up(i, text, status);
         // Every field named, so that nothing clears the entry before it is written: a cleared
         // block this size is a slow string store, once for every text of every page.
@@ -3330,6 +3343,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     char *next_text = room.data();
     size_t next_waiting = 0;
     page_reader r(bytes);
+    const frame_path_list *path_held = nullptr;  // the frames of the texts that share them
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
         p.output = 0;
@@ -3368,11 +3382,11 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
             c.column = int32_t(r.signed_number());
             c.number = uint16_t(r.number());
         }
-        if (flags & kSamePath) {
-            p.path = texts[i - 1].path;
-        } else {
+        p.same_path = flags & kSamePath;
+        if (!p.same_path) {
             p.path.resize(static_cast<size_t>(r.number()));
-            const frame_path_list *before = i ? &texts[i - 1].path : nullptr;
+            const frame_path_list *before = path_held;
+            path_held = &p.path;
             for (size_t level = 0; level < p.path.size(); ++level) {
                 const bool beside = before && level < before->size();
                 auto &[frame, serial] = p.path.begin()[level];
