@@ -9,7 +9,7 @@ namespace {
 
 struct kept_colour {
     ut_context *toolkit = nullptr;
-    ui_palette *map = nullptr;
+    void *colour_map = nullptr;  // the context's, null for the window system's palette
     int32_t colour = 0;
     uint64_t stamp = 0;
     bool found = false;
@@ -19,14 +19,15 @@ struct kept_colour {
 thread_local kept_colour g_kept;
 
 // Out of line, so that finding the kept colour again takes no frame for the look-up.
-[[gnu::noinline]] void look_up(kept_colour &k, ut_context *tk, ui_palette *map, int32_t toolkit_colour, uint64_t stamp)
+[[gnu::noinline]] void look_up(kept_colour &k, ut_context *tk, void *colour_map, int32_t toolkit_colour, uint64_t stamp)
 {
+    ui_palette *map = colour_map ? static_cast<ui_palette *>(colour_map) : uiwsdp(tk);
     ui_colour c{};
     c.mask = UICLA_RGB;
     k.found = map && uicofi(tk, map, toolkit_colour, &c) == 0;
     k.rgb = {c.red, c.green, c.blue};
     k.toolkit = tk;
-    k.map = map;
+    k.colour_map = colour_map;
     k.colour = toolkit_colour;
     k.stamp = stamp;
 }
@@ -38,12 +39,13 @@ bool out_toolkit_rgb(vg_context *ctx, int32_t toolkit_colour, out_rgb *out)
     auto *tk = static_cast<ut_context *>(ctx->util.toolkit);
     if (!tk)
         return false;
-    ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
-                                                               : uiwsdp(tk);
+    // The window system's palette is made and freed with the toolkit's graphics, each of which
+    // takes a new stamp: a kept colour of no map of the context's stays good while the stamp does.
+    void *colour_map = ctx->palette ? ctx->palette->colour_map : nullptr;
     kept_colour &k = g_kept;
     const uint64_t stamp = uicpzChangeStamp();
-    if (k.stamp != stamp || k.toolkit != tk || k.map != map || k.colour != toolkit_colour)
-        look_up(k, tk, map, toolkit_colour, stamp);
+    if (k.stamp != stamp || k.toolkit != tk || k.colour_map != colour_map || k.colour != toolkit_colour)
+        look_up(k, tk, colour_map, toolkit_colour, stamp);
     *out = k.rgb;
     return k.found;
 }
