@@ -162,36 +162,15 @@ vg_status vgfnae(vg_context *ctx, void *font, const vg_font_description *d, uint
     return acc;
 }
 
-vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_description *d) {
-    *index = 0;
+namespace {
+
+// A font vgfngh has no entry of its own for: an entry of the description last read from it, or
+// of what the toolkit says of it now. Out of line, so that an entry found again takes no frame
+// for the reading.
+[[gnu::noinline]] vg_status read_font(vg_context *ctx, void *font, uint16_t *index, bool set_known, int32_t charset) {
     ut_context *tk = ctx->util.toolkit;
-    if (d) {
-        if (!font) {
-            ui_font_request r;
-            vg_font_request(d, &r);
-            font = uifnmlk(tk, &r, nullptr);
-            if (!font)
-                font = uifnlk(tk, &r);
-            if (!font)
-                font = uiwsgf(tk);
-        }
-        return vgfnae(ctx, font, d, index);
-    }
-    if (!font)
-        return 0;
-    ui_application_attrs application;
-    application.mask = 0x40;
-    application.charset = 0;
-    const bool set_known = uiapg(tk, &application) == 0;
     vg_font_read &last = ctx->font_read;
-    if (set_known && last.font == font && last.toolkit == tk && last.charset == application.charset) {
-        vg_font_table *t = ctx->fonts;
-        if (t && t == last.table && t->changes == last.table_changes && last.index <= t->count &&
-            t->entries[last.index - 1].uses > 0) {
-            ++t->entries[last.index - 1].uses;
-            *index = last.index;
-            return 0;
-        }
+    if (set_known && last.font == font && last.toolkit == tk && last.charset == charset) {
         vg_font_description read = last.description;
         read.face.text = last.face;
         const vg_status s = vgfnae(ctx, font, &read, index);
@@ -211,10 +190,10 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
     last.font = nullptr;
     const int32_t length = face_length(read.face);
     if (set_known && read.face.text && length >= 0 && size_t(length) < sizeof last.face &&
-        read.face.charset == uint32_t(application.charset)) {
+        read.face.charset == uint32_t(charset)) {
         last.font = font;
         last.toolkit = tk;
-        last.charset = application.charset;
+        last.charset = charset;
         last.description = read;
         std::memcpy(last.face, read.face.text, size_t(length));
         last.face[length] = '\0';
@@ -223,6 +202,47 @@ vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_des
     remember(ctx, *index);
     uifnf(tk, &r);
     return s;
+}
+
+// An entry of a description, for the font given or, without one, the font the toolkit finds
+// for it (else the window system's).
+[[gnu::noinline]] vg_status add_described(vg_context *ctx, void *font, uint16_t *index, const vg_font_description *d) {
+    ut_context *tk = ctx->util.toolkit;
+    if (!font) {
+        ui_font_request r;
+        vg_font_request(d, &r);
+        font = uifnmlk(tk, &r, nullptr);
+        if (!font)
+            font = uifnlk(tk, &r);
+        if (!font)
+            font = uiwsgf(tk);
+    }
+    return vgfnae(ctx, font, d, index);
+}
+
+} // namespace
+
+vg_status vgfngh(vg_context *ctx, void *font, uint16_t *index, const vg_font_description *d) {
+    *index = 0;
+    ut_context *tk = ctx->util.toolkit;
+    if (d)
+        return add_described(ctx, font, index, d);
+    if (!font)
+        return 0;
+    ui_application_attrs application;
+    application.mask = 0x40;
+    application.charset = 0;
+    const bool set_known = uiapg(tk, &application) == 0;
+    const vg_font_read &last = ctx->font_read;
+    vg_font_table *t = ctx->fonts;
+    if (set_known && last.font == font && last.toolkit == tk && last.charset == application.charset && t &&
+        t == last.table && t->changes == last.table_changes && last.index <= t->count &&
+        t->entries[last.index - 1].uses > 0) {
+        ++t->entries[last.index - 1].uses;
+        *index = last.index;
+        return 0;
+    }
+    return read_font(ctx, font, index, set_known, application.charset);
 }
 
 const vg_font_description *vgfnga(vg_context *ctx, uint16_t index) {

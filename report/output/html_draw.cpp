@@ -5,6 +5,7 @@
 
 #include "field_text.h"
 #include "graphics_classes.h"
+#include "toolkit_colours.h"
 
 #include "kolvane.h"
 #include "ui_image.h"
@@ -38,14 +39,8 @@ html_object *new_object(html_writer *w, const vg_rect &bounds, const html_links 
 html_colour colour_of(vg_context *ctx, uint8_t index)
 {
     const graphics_context &u = ctx->util;
-    if (!u.colour_values || !u.colour_count || !u.toolkit)
-        return {};
-    auto *tk = static_cast<ut_context *>(u.toolkit);
-    ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
-                                                               : uiwsdp(tk);
-    ui_colour c{};
-    c.mask = UICLA_RGB;
-    if (!map || uicofi(tk, map, u.colour_values[index % u.colour_count], &c) != 0)
+    out_rgb c;
+    if (!u.colour_values || !u.colour_count || !out_toolkit_rgb(ctx, u.colour_values[index % u.colour_count], &c))
         return {};
     return {c.red, c.green, c.blue, true};
 }

@@ -10,6 +10,7 @@
 #include "field_text.h"
 #include "graphics_classes.h"
 #include "icon_pictures.h"
+#include "toolkit_colours.h"
 
 #include "kolvane.h"
 #include "ui_image.h"
@@ -34,14 +35,8 @@ bool is_class(vg_context *ctx, const vg_object *o, int portable)
 // A toolkit colour through the context's colour map; black when the toolkit cannot tell it.
 pdf_rgb toolkit_rgb(vg_context *ctx, int32_t toolkit_colour)
 {
-    const graphics_context &u = ctx->util;
-    if (!u.toolkit)
-        return {0, 0, 0};
-    ui_palette *map = ctx->palette && ctx->palette->colour_map ? static_cast<ui_palette *>(ctx->palette->colour_map)
-                                                               : uiwsdp(static_cast<ut_context *>(u.toolkit));
-    ui_colour c{};
-    c.mask = UICLA_RGB;
-    if (!map || uicofi(static_cast<ut_context *>(u.toolkit), map, toolkit_colour, &c) != 0)
+    out_rgb c;
+    if (!out_toolkit_rgb(ctx, toolkit_colour, &c))
         return {0, 0, 0};
     return {c.red, c.green, c.blue};
 }

@@ -57,7 +57,8 @@ void write_component(char *out, size_t size, uint16_t c)
         std::snprintf(out, size, "%.4f ", c * (1.0 / 65535));
 }
 
-uint32_t write_colour(pdf_writer *w, pdf_rgb c, const char *grey_op, const char *rgb_op)
+// Out of line, so that the setters' usual case, the colour already set, takes no frame of its own.
+[[gnu::noinline]] uint32_t write_colour(pdf_writer *w, pdf_rgb c, const char *grey_op, const char *rgb_op)
 {
     char a[24], b[24], d[24];
     write_component(a, sizeof a, c.red);

@@ -562,32 +562,11 @@ int uiaps(ut_context *context, const ui_application_attrs *attrs)
     return apply_attributes(context, app, attrs, false);
 }
 
-int uiapg(ut_context *context, ui_application_attrs *attrs)
+// The fields uiapg hands over in the client's memory: the arguments, the name, the second text
+// and the language. Out of line, so that asking for plain fields takes no frame for them.
+[[gnu::noinline]] static int export_attributes(ut_context *context, const ui_application *app, ui_application_attrs *attrs)
 {
-    ui_application *app = gui::application(context);
-    if (!app || !attrs)
-        return 17;
-    uint32_t mask = attrs->mask;
-    if (mask & 0x1)
-        attrs->client_data = app->client_data;
-    if (mask & 0x8)
-        attrs->unused8[0] = attrs->unused8[1] = 0;
-    if (mask & 0x10)
-        attrs->unused10[0] = attrs->unused10[1] = 0;
-    if (mask & 0x20) {
-        attrs->alloc_user = app->alloc_user;
-        attrs->alloc = app->alloc;
-        attrs->realloc = app->realloc;
-        attrs->free = app->free;
-    }
-    if (mask & 0x40)
-        attrs->charset = app->charset;
-    if (mask & 0x2000)
-        attrs->reading_order = app->reading_order;
-    if (mask & 0x4000)
-        attrs->window_word = app->window_word;
-    if ((mask & 0x10000) && attrs->sub && (attrs->sub->mask & 0x1))
-        attrs->sub->instance = app->instance;
+    const uint32_t mask = attrs->mask;
     if (mask & 0x2) {
         attrs->argc = 0;
         attrs->argv = static_cast<char **>(uiapcal(context, sizeof(char *) * size_t(app->argc + 1)));
@@ -621,6 +600,37 @@ int uiapg(ut_context *context, ui_application_attrs *attrs)
         if (attrs->language_buffer)
             core_copy_text(attrs->language_buffer, 511, app->language_name);
     }
+    return 0;
+}
+
+int uiapg(ut_context *context, ui_application_attrs *attrs)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !attrs)
+        return 17;
+    uint32_t mask = attrs->mask;
+    if (mask & 0x1)
+        attrs->client_data = app->client_data;
+    if (mask & 0x8)
+        attrs->unused8[0] = attrs->unused8[1] = 0;
+    if (mask & 0x10)
+        attrs->unused10[0] = attrs->unused10[1] = 0;
+    if (mask & 0x20) {
+        attrs->alloc_user = app->alloc_user;
+        attrs->alloc = app->alloc;
+        attrs->realloc = app->realloc;
+        attrs->free = app->free;
+    }
+    if (mask & 0x40)
+        attrs->charset = app->charset;
+    if (mask & 0x2000)
+        attrs->reading_order = app->reading_order;
+    if (mask & 0x4000)
+        attrs->window_word = app->window_word;
+    if ((mask & 0x10000) && attrs->sub && (attrs->sub->mask & 0x1))
+        attrs->sub->instance = app->instance;
+    if (mask & (0x2 | 0x4 | 0x1000 | 0x8000))
+        return export_attributes(context, app, attrs);
     return 0;
 }
 

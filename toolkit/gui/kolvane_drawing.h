@@ -335,6 +335,9 @@ int uicore(ut_context *context, ui_palette *palette, int32_t index);
 int uicofi(ut_context *context, ui_palette *palette, int32_t index, ui_colour *colour);
 int uicofx(ut_context *context, ui_palette *palette, int32_t n, ui_colour *colour);
 void uicof(ut_context *context, void *value);
+// A number every change of any palette's colours, and every palette made or freed, replaces:
+// what a caller read from a palette is still so while the number is the one it read with.
+uint64_t uicpzChangeStamp(void);
 int uicpzBuild(ut_context *context, ui_palette *palette);
 uint32_t uicpzColorRef(ut_context *context, ui_palette *palette, int32_t index);
 int uicpzIndexRange(ut_context *context, ui_palette *palette, int32_t *first, int32_t *second);

@@ -7,7 +7,8 @@
 //
 // Entry points: uicpc, uicoad, uicoch, uicore, uicpzBuild, uicpzSelectPalette,
 // uicpzRestorePalette, uicpzPaletteHandle, uicpzColorTable, uicpzRealizeForWindow,
-// uicpzRealizeAll.
+// uicpzRealizeAll, uicpzChangeStamp.
+#include <atomic>
 #include <climits>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,13 @@
 namespace {
 
 constexpr int32_t FREE = INT32_MAX;
+
+// Taken anew by every change of any palette's colours and by every palette made or freed (a new
+// palette may take a freed one's address), so that a colour looked up once is good while the
+// stamp is the same.
+std::atomic<uint64_t> change_stamp{1};
+
+void changed() { change_stamp.fetch_add(1, std::memory_order_relaxed); }
 
 int bucket(uint16_t r, uint16_t g, uint16_t b) { return (r + g + b) & 255; }
 
@@ -65,6 +73,7 @@ win_dc *drop_built(ut_context *context, ui_palette *p)
 // once and selected and realised there again.
 int rebuild(ut_context *context, ui_palette *p)
 {
+    changed();
     win_dc *dc = drop_built(context, p);
     if (!dc)
         return 0;
@@ -108,6 +117,7 @@ ui_palette *uicpc(ut_context *context, const ui_palette_request *request)
     if (!p)
         return nullptr;
     std::memset(p, 0, sizeof *p);
+    changed();
     p->owner = context;
     p->free_head = -1;
     for (int32_t &h : p->hash)
@@ -177,6 +187,7 @@ int uicpd(ut_context *context, ui_palette *palette)
     drop_built(context, palette);
     gui::release(context, palette->entries);
     gui::release(context, palette);
+    changed();
     return 0;
 }
 
@@ -213,8 +224,10 @@ int uicoad(ut_context *context, ui_palette *p, const ui_colour *colour, int32_t 
         for (int32_t i = p->hash[bucket(r, g, b)]; i != -1; i = p->entries[i].next) {
             ui_palette_entry &e = p->entries[i];
             if (e.kind == 1 && e.tag == tag && e.red == r && e.green == g && e.blue == b) {
-                if ((colour->mask & 0x4) && extra < e.extra)
+                if ((colour->mask & 0x4) && extra < e.extra) {
                     e.extra = extra;
+                    changed();
+                }
                 if (index)
                     *index = i;
                 return 0;
@@ -300,6 +313,8 @@ int uicofx(ut_context *context, ui_palette *p, int32_t n, ui_colour *colour)
 }
 
 void uicof(ut_context *, void *) {}
+
+uint64_t uicpzChangeStamp(void) { return change_stamp.load(std::memory_order_relaxed); }
 
 int uicpzBuild(ut_context *, ui_palette *p)
 {

@@ -393,6 +393,117 @@ TEST_F(PdfDraw, EachTextIsShownInItsOwnFontWhateverCameBefore)
         EXPECT_NE(text.find(word), std::string::npos) << text;
 }
 
+TEST_F(PdfDraw, ATextTakesItsColourAsThePaletteHasItWhenDrawn)
+{
+    // A text drawn, then its colour changed in the palette (a writable entry edited, or the
+    // palette freed and another made in its place), then the text drawn again: the second
+    // showing is in the new colour, the first in the old.
+    ui_surface *printer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(measuring_printer(&printer));
+    ui_font_request request{};
+    request.mask = UIFNR_SURFACE | UIFNR_FACE | UIFNR_SIZE;
+    request.surface = printer;
+    request.face = {const_cast<char *>("Arial"), -1, 0};
+    request.size = 1200;
+    ui_font *f = uifnlk(toolkit, &request);
+    ASSERT_NE(f, nullptr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "shown", f, nullptr, 1, &lines, &count), 0u);
+    auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+    r.header.mask = 0x10 | 0x80;
+    r.header.edge_pattern = 255;
+    r.header.fill_pattern = 255;
+    r.mask = 0x1 | 0x8 | 0x2 | 0x20;
+    r.lines = lines;
+    r.line_count = count;
+    r.colour = -1;
+    r.anchor = {kInch, kInch};
+    r.valign = 8;
+    vg_object *text = make(&r);
+    ASSERT_NE(text, nullptr);
+    made.push_back(text);
+    for (uint32_t k = 0; k < count; ++k) {
+        vg_free(&ctx, lines[k].runs[0].text);
+        vg_free(&ctx, lines[k].runs);
+    }
+    vg_free(&ctx, lines);
+
+    // A palette of one writable colour, which every colour index of the context names.
+    auto palette_of = [&](uint16_t red, uint16_t green, uint16_t blue, int32_t *index) {
+        ui_palette *p = uicpc(toolkit, nullptr);
+        ui_colour c{};
+        c.mask = UICLA_KIND | UICLA_RGB;
+        c.kind = 3;
+        c.red = red, c.green = green, c.blue = blue;
+        EXPECT_EQ(uicoad(toolkit, p, &c, index), 0);
+        return p;
+    };
+    const struct {
+        const char *change;
+        bool remade;
+    } cases[] = {{"entry edited", false}, {"palette made again", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        int32_t index = -1;
+        ui_palette *map = palette_of(0xFFFF, 0, 0, &index);
+        int32_t values[4] = {index, index, index, index};
+        ctx.util.colour_values = values;
+        vg_palette own{map, background};
+        ctx.palette = &own;
+        pdf_writer *writer = nullptr;
+        ASSERT_EQ(pdf_writer_create(memory, nullptr, nullptr, &writer), 0u);
+        const std::string pdf = folder.file(std::string(c.remade ? "remade" : "edited") + ".pdf");
+        ASSERT_EQ(pdf_writer_set_name(writer, pdf.c_str()), 0u);
+        pdf_box page{0, 0, 612, 792};
+        const vg_view_transform t{72, 8192, 72, 8192, 0, 0, 0};
+        const vg_rect area{0, 0, 612 * 8192 / 72, 792 * 8192 / 72};
+        for (int showing = 0; showing < 2; ++showing) {
+            ASSERT_EQ(pdf_begin_page(writer, &page, &page), 0u);
+            pdf_set_units(writer, 1800, 1, page.height);
+            EXPECT_EQ(pdf_draw_object(writer, &ctx, text, &area, &t), 0u);
+            ASSERT_EQ(pdf_end_page(writer), 0u);
+            if (showing == 1)
+                break;
+            if (c.remade) {
+                uicpd(toolkit, map);
+                map = palette_of(0, 0, 0xFFFF, &index);
+                own.colour_map = map;
+                std::fill(std::begin(values), std::end(values), index);
+            } else {
+                ui_colour blue{};
+                blue.mask = UICLA_RGB | UICLA_INDEX;
+                blue.index = index;
+                blue.blue = 0xFFFF;
+                ASSERT_EQ(uicoch(toolkit, map, &blue), 0);
+            }
+        }
+        ASSERT_EQ(pdf_finish_document(writer), 0u);
+        pdf_writer_destroy(writer);
+        ctx.palette = &palette;
+        ctx.util.colour_values = colours;
+        uicpd(toolkit, map);
+
+        // The fill colour each showing of the word is in, page by page.
+        std::ifstream in(pdf, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::regex op("([0-9. ]+) rg\n|\\((\\w+)\\) Tj");
+        std::vector<std::string> fills;
+        std::string fill;
+        for (auto m = std::sregex_iterator(bytes.begin(), bytes.end(), op); m != std::sregex_iterator(); ++m) {
+            if ((*m)[1].matched)
+                fill = (*m)[1];
+            else
+                fills.push_back(fill);
+        }
+        EXPECT_EQ(fills, (std::vector<std::string>{"1 0 0", "0 0 1"})) << bytes;
+    }
+    ASSERT_EQ(uisfde(toolkit), 0);
+    ASSERT_EQ(uiprqj(toolkit, printer), 0);
+    uiprd(toolkit, printer);
+    vg_set_current_surface(&ctx, nullptr);
+}
+
 TEST_F(PdfDraw, HtmlCellsFromTextsAndRules)
 {
     ui_font_request request{};

@@ -2,6 +2,7 @@
 // realised to, windows realising their palette when asked and when the system's colours
 // change, palettes rebuilt where they are selected, and the platform palette lent out. The
 // screen is read back from its PNG through ImageMagick.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,50 @@ TEST_F(PaletteDisplay, DocumentsBehindTheActiveOneRealiseAndEveryTopLevelWindowH
     EXPECT_EQ(uicpd(context, statics), 0);
     EXPECT_EQ(uicpd(context, plum_colours), 0);
     EXPECT_EQ(uicpd(context, teal_colours), 0);
+}
+
+TEST_F(PaletteDisplay, EveryChangeOfAColourTakesANewChangeStamp)
+{
+    // What changes a colour a drawing may have kept, or frees or makes a palette whose address
+    // a kept colour may name, replaces the stamp; reading colours leaves it.
+    const int32_t writable = add(10, 20, 30, 3);
+    ui_colour lower{};
+    lower.mask = UICLA_RGB | UICLA_EXTRA;
+    lower.extra = 7;
+    const struct {
+        const char *step;
+        std::function<void()> run;
+        bool changes;
+    } steps[] = {
+        {"a new colour", [&] { add(1, 2, 3); }, true},
+        {"a shared colour's extra value lowered", [&] { EXPECT_EQ(uicoad(context, palette, &lower, nullptr), 0); }, true},
+        {"a writable colour edited",
+         [&] {
+             ui_colour c{};
+             c.mask = UICLA_RGB | UICLA_INDEX;
+             c.index = writable;
+             c.red = 65535;
+             EXPECT_EQ(uicoch(context, palette, &c), 0);
+         },
+         true},
+        {"a colour removed", [&] { EXPECT_EQ(uicore(context, palette, writable), 0); }, true},
+        {"a palette made and freed",
+         [&] { EXPECT_EQ(uicpd(context, uicpc(context, nullptr)), 0); }, true},
+        {"colours read",
+         [&] {
+             ui_colour c{};
+             c.mask = UICLA_RGB;
+             EXPECT_EQ(uicofi(context, palette, ochre, &c), 0);
+             EXPECT_EQ(uicpzColorRef(context, palette, ochre), 0x020107C8u);
+         },
+         false},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        const uint64_t before = uicpzChangeStamp();
+        s.run();
+        EXPECT_EQ(uicpzChangeStamp() != before, s.changes);
+    }
 }
 
 }  // namespace
