@@ -80,15 +80,19 @@ uint64_t with_room(uint64_t length)
     return (length + kRoom - 1) / kRoom * kRoom;
 }
 
-std::string hex(const std::string &text)
+// The text's hexadecimal word appended to *line after a blank.
+void put_hex(std::string *line, const std::string &text)
 {
     static const char digits[] = "0123456789abcdef";
-    std::string out = "x";  // an empty text is still one word
+    size_t at = line->size();
+    line->resize(at + 2 + 2 * text.size());
+    char *out = line->data();
+    out[at++] = ' ';
+    out[at++] = 'x';  // an empty text is still one word
     for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
+        out[at++] = digits[c >> 4];
+        out[at++] = digits[c & 15];
     }
-    return out;
 }
 
 bool unhex(const std::string &word, std::string *out)
@@ -108,10 +112,19 @@ bool unhex(const std::string &word, std::string *out)
 
 std::string accepted_record(const server_job &job)
 {
-    std::string line = "A " + std::to_string(job.id) + " " + hex(job.name) + " " + hex(job.userid);
+    size_t length = 24 + 2 * (job.name.size() + job.userid.size());
     for (const std::string &arg : job.args)
-        line += " " + hex(arg);
-    return line + "\n";
+        length += 2 + 2 * arg.size();
+    std::string line;
+    line.reserve(length);
+    line += "A ";
+    line += std::to_string(job.id);
+    put_hex(&line, job.name);
+    put_hex(&line, job.userid);
+    for (const std::string &arg : job.args)
+        put_hex(&line, arg);
+    line += '\n';
+    return line;
 }
 
 // How long an end record waits for a sync that covers it anyway (invariant 1a).
@@ -458,10 +471,12 @@ void srv_journal_done(server_state *state, const server_job &job)
     if (state->journal_file.empty() || !job.id)
         return;
     // A job still waiting when it leaves the queue was removed by the user before it ran.
-    const std::string record = job.state == SRV_JOB_WAITING ? "R " + std::to_string(job.id) + "\n"
-                               : job.result ? "F " + std::to_string(job.id) + " " + std::to_string(job.result) + " " +
-                                                  hex(job.result_text) + "\n"
-                                            : "D " + std::to_string(job.id) + "\n";
+    std::string record = (job.state == SRV_JOB_WAITING ? "R " : job.result ? "F " : "D ") + std::to_string(job.id);
+    if (job.state != SRV_JOB_WAITING && job.result) {
+        record += " " + std::to_string(job.result);
+        put_hex(&record, job.result_text);
+    }
+    record += '\n';
     append_synced(state, record, nullptr, true);
     state->journal_live -= std::min(state->journal_live, job.journal_bytes);
     // Finished jobs' records only grow the file: past its limit, once they are the larger part,
