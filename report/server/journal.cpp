@@ -112,7 +112,7 @@ bool unhex(const std::string &word, std::string *out)
 
 std::string accepted_record(const server_job &job)
 {
-    size_t length = 24 + 2 * (job.name.size() + job.userid.size());
+    size_t length = 27 + 2 * (job.name.size() + job.userid.size());
     for (const std::string &arg : job.args)
         length += 2 + 2 * arg.size();
     std::string line;
@@ -377,15 +377,17 @@ bool replace_journal(server_state *state, const std::string &text)
     const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    // The new journal comes with its room, synced with it.
+    // The new journal comes with its room, synced with it; on a disk without space for all of
+    // it the text is enough, and the next record makes room or is refused.
     std::string whole = text;
     whole.resize(with_room(text.size()), '\0');
-    bool ok = true;
-    for (size_t done = 0; ok && done < whole.size();) {
+    size_t done = 0;
+    for (bool more = true; more && done < whole.size();) {
         const ssize_t n = write(fd, whole.data() + done, whole.size() - done);
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
+        more = n > 0;
+        done += more ? size_t(n) : 0;
     }
+    bool ok = done >= text.size();
     ok = fdatasync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     if (ok && state->journal_step)

@@ -919,6 +919,42 @@ TEST_F(Server, AJobRefusedForAFullDiskLeavesNoHalfRecordForTheNextToJoin)
     srv_state_free(&restarted);
 }
 
+// A server started again on a disk without space for the room written ahead of the journal's
+// records still queues the jobs the journal holds and takes a new one that fits.
+TEST_F(Server, ARestartWithoutSpaceForTheJournalsRoomKeepsItsJobs)
+{
+    TemporaryFolder folder{"server-journal-no-room"};
+    state.journal_file = folder.file("cardovix.queue");
+    ASSERT_EQ(request({"report=a", "userid=u/p@db"}), SRV_HANDLED);
+    ASSERT_EQ(request({"report=b", "userid=u/p@db"}), SRV_HANDLED);
+    struct rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = kept;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    server_state restarted;
+    srv_state_init(&restarted);
+    restarted.journal_file = state.journal_file;
+    const int32_t recovered = srv_journal_recover(&restarted);
+    answers.clear();
+    std::vector<const char *> argv{"report=c", "userid=u/p@db"};
+    const int32_t taken = srv_run_request(&restarted, 2, argv.data(), false);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &kept), 0);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(recovered, 0);
+    EXPECT_EQ(queued_names(restarted), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(taken, SRV_HANDLED);
+    srv_state_free(&restarted);
+
+    server_state again;
+    srv_state_init(&again);
+    again.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&again), 0);
+    EXPECT_EQ(queued_names(again), (std::vector<std::string>{"a", "b", "c"}));
+    srv_state_free(&again);
+}
+
 // The journal stays open between its records, and the next job's record still goes where a
 // restarted server reads it: into a journal made again when the one open was removed, and into
 // the folder of the journal's name when that folder was made anew.
