@@ -8,7 +8,11 @@
 // left the queue without failing, "F id N text" for one whose run failed with message N,
 // that message's line in hexadecimal, and "R id" for one taken out of the queue while it
 // waited: neither a failed job nor one that never ran is recorded as done. It is made with mode 0600 in a folder of mode 0700, since a job's connect
-// string is in it.
+// string is in it. Behind the records the file holds room written ahead, zero bytes in whole
+// blocks (kRoom at a time), which the next records overwrite: the records end at the last line
+// end before the first zero byte. A record written into that room changes neither the file's
+// length nor its blocks, so its sync writes the record alone, not the file's size with it as
+// an appended record's would.
 //
 // Invariants:
 //  1. An accepted job's record is synced before its caller hears it was accepted: after a
@@ -23,8 +27,14 @@
 //     the jobs whose end had not reached the disk, at most those that ended within that
 //     while; a job whose end record was synced never runs again. The state's end waits for
 //     the thread's last sync.
-//  2. An append that fails leaves the file as long as it was, so that no later record is
-//     glued to half a record and lost with it.
+//  2. A record that fails to be written leaves the records' end where it was: the next record
+//     is written over what of it was, so that no later record is glued to half a record and
+//     lost with it, and what is left of it has no line end and is not read. Room that could not
+//     all be written is cut away again, leaving the file as long as it was.
+//  2a. Between the records' end and the first zero byte after it there is no line end; a sync
+//     of a record in the room writes its own bytes only (the room was written, and synced with
+//     the record that made it), and a record torn by a machine stop (a later part of it on disk
+//     and an earlier one not) has zero bytes before its line end and is not read.
 //  3. The journal is written anew (by a recovery, and whenever finished jobs make the larger
 //     part of a journal past its limit) only as a whole: the new text goes into
 //     "NAME.new", is synced, renamed over the journal and the folder synced, before anything
@@ -44,23 +54,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "server.h"
 
 namespace {
 
-std::string hex(const std::string &text)
+// How much room is written ahead of the records at a time: one sync in this many bytes of
+// records also writes the file's new size.
+constexpr uint64_t kRoom = 64 * 1024;
+
+// The records of a journal's text: up to the first zero byte, the room after them.
+std::string_view records_of(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+// The length of the file's text with room written ahead of it to the next whole kRoom.
+uint64_t with_room(uint64_t length)
+{
+    return (length + kRoom - 1) / kRoom * kRoom;
+}
+
+// The text's hexadecimal word appended to *line after a blank.
+void put_hex(std::string *line, const std::string &text)
 {
     static const char digits[] = "0123456789abcdef";
-    std::string out = "x";  // an empty text is still one word
+    size_t at = line->size();
+    line->resize(at + 2 + 2 * text.size());
+    char *out = line->data();
+    out[at++] = ' ';
+    out[at++] = 'x';  // an empty text is still one word
     for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
+        out[at++] = digits[c >> 4];
+        out[at++] = digits[c & 15];
     }
-    return out;
 }
 
 bool unhex(const std::string &word, std::string *out)
@@ -80,10 +112,19 @@ bool unhex(const std::string &word, std::string *out)
 
 std::string accepted_record(const server_job &job)
 {
-    std::string line = "A " + std::to_string(job.id) + " " + hex(job.name) + " " + hex(job.userid);
+    size_t length = 27 + 2 * (job.name.size() + job.userid.size());
     for (const std::string &arg : job.args)
-        line += " " + hex(arg);
-    return line + "\n";
+        length += 2 + 2 * arg.size();
+    std::string line;
+    line.reserve(length);
+    line += "A ";
+    line += std::to_string(job.id);
+    put_hex(&line, job.name);
+    put_hex(&line, job.userid);
+    for (const std::string &arg : job.args)
+        put_hex(&line, arg);
+    line += '\n';
+    return line;
 }
 
 // How long an end record waits for a sync that covers it anyway (invariant 1a).
@@ -212,23 +253,53 @@ void set_aside(server_state *state)
     }
     file.fd = -1;
     file.path.clear();
+    file.end = 0;
     file.folder_device = file.folder_inode = 0;
 }
 
-// The journal open for appending, and its state in *st: the descriptor kept from the last
-// record while it is still the journal's file (the same name, not removed since), else the
-// journal opened by its name (made when missing).
-int journal_descriptor(server_state *state, struct stat *st)
+// Where the records of the open journal end: after the last line end before the first zero
+// byte (invariant 2a). Read only when the journal is opened by its name.
+bool find_records_end(int fd, uint64_t length, uint64_t *end)
+{
+    std::string text(length, '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = pread(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    text.resize(done);
+    const size_t line_end = records_of(text).rfind('\n');
+    *end = line_end == std::string_view::npos ? 0 : line_end + 1;
+    return true;
+}
+
+// The journal's link count and length (*st) as its descriptor gives them. Its times are not
+// asked for: a file whose times were looked at gets a time of its own at its next write, which
+// then has to reach the disk with the record's sync, where an unseen file's time stays as it
+// was for writes that follow each other closely.
+bool look_at(int fd, struct statx *st)
+{
+    return statx(fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, st) == 0;
+}
+
+// The journal open for writing, and its state in *st: the descriptor kept from the last record
+// while it is still the journal's file (the same name, not removed since), else the journal
+// opened by its name (made when missing).
+int journal_descriptor(server_state *state, struct statx *st)
 {
     srv_journal_file &file = state->journal_open;
-    if (file.fd >= 0 && (file.path != state->journal_file || fstat(file.fd, st) != 0 || st->st_nlink == 0))
+    if (file.fd >= 0 && (file.path != state->journal_file || !look_at(file.fd, st) || st->stx_nlink == 0))
         set_aside(state);
     if (file.fd >= 0)
         return file.fd;
-    const int fd = open(state->journal_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(state->journal_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    if (fstat(fd, st) != 0) {
+    if (!look_at(fd, st) || !find_records_end(fd, st->stx_size, &file.end)) {
         const int reason = errno;
         close(fd);
         errno = reason;
@@ -239,11 +310,12 @@ int journal_descriptor(server_state *state, struct stat *st)
     return fd;
 }
 
-// Appends the text to the journal and syncs it to the disk; false when either failed. The
-// journal's length afterwards goes to state->journal_size. A failed write is cut away again
-// (invariant 2); only a cut that fails as well leaves half a record, for the next record to
-// join. `later`: the written text is synced by the syncing thread instead (invariant 1a), and
-// only a failed write is told.
+// Writes the text at the end of the journal's records and syncs it to the disk; false when
+// either failed. The text goes into the room written ahead; a text the room cannot hold goes
+// there with new room behind it (invariant 2a). The records' length afterwards goes to
+// state->journal_size. A failed write leaves the records' end where it was and room it added
+// cut away again (invariant 2). `later`: the written text is synced by the syncing thread
+// instead (invariant 1a), and only a failed write is told.
 bool append_synced(server_state *state, const std::string &text, int *error = nullptr, bool later = false)
 {
     // The system's reason of the first step that failed, for the caller to name.
@@ -252,24 +324,38 @@ bool append_synced(server_state *state, const std::string &text, int *error = nu
             *error = errno;
         return false;
     };
-    struct stat before{};
+    struct statx before{};
     const int fd = journal_descriptor(state, &before);
     if (fd < 0)
         return failed();
+    srv_journal_file &file = state->journal_open;
+    const uint64_t at = file.end, length = before.stx_size;
+    std::string grown;
+    const std::string *out = &text;
+    if (at + text.size() > length) {
+        grown = text;
+        grown.resize(with_room(at + text.size()) - at, '\0');
+        out = &grown;
+    }
     bool ok = true;
     size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    while (ok && done < out->size()) {
+        const ssize_t n = pwrite(fd, out->data() + done, out->size() - done, off_t(at + done));
         ok = n > 0;
         if (n == 0)
             errno = ENOSPC;
-        if (!ok)
-            failed();
         done += ok ? size_t(n) : 0;
     }
-    if (!ok && done > 0 && ftruncate(fd, before.st_size) == 0)
-        done = 0;
-    state->journal_size = uint64_t(before.st_size) + done;
+    // A record that is all there is written, whether or not all the room behind it is.
+    if (done >= text.size()) {
+        ok = true;
+        file.end = at + text.size();
+    } else {
+        failed();
+        if (at + done > length && ftruncate(fd, off_t(length)) != 0)
+            failed();
+    }
+    state->journal_size = file.end;
     if (later) {
         hand_for_sync(state, fd);
         return ok;
@@ -291,12 +377,17 @@ bool replace_journal(server_state *state, const std::string &text)
     const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
+    // The new journal comes with its room, synced with it; on a disk without space for all of
+    // it the text is enough, and the next record makes room or is refused.
+    std::string whole = text;
+    whole.resize(with_room(text.size()), '\0');
+    size_t done = 0;
+    for (bool more = true; more && done < whole.size();) {
+        const ssize_t n = write(fd, whole.data() + done, whole.size() - done);
+        more = n > 0;
+        done += more ? size_t(n) : 0;
     }
+    bool ok = done >= text.size();
     ok = fdatasync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     if (ok && state->journal_step)
@@ -382,10 +473,12 @@ void srv_journal_done(server_state *state, const server_job &job)
     if (state->journal_file.empty() || !job.id)
         return;
     // A job still waiting when it leaves the queue was removed by the user before it ran.
-    const std::string record = job.state == SRV_JOB_WAITING ? "R " + std::to_string(job.id) + "\n"
-                               : job.result ? "F " + std::to_string(job.id) + " " + std::to_string(job.result) + " " +
-                                                  hex(job.result_text) + "\n"
-                                            : "D " + std::to_string(job.id) + "\n";
+    std::string record = (job.state == SRV_JOB_WAITING ? "R " : job.result ? "F " : "D ") + std::to_string(job.id);
+    if (job.state != SRV_JOB_WAITING && job.result) {
+        record += " " + std::to_string(job.result);
+        put_hex(&record, job.result_text);
+    }
+    record += '\n';
     append_synced(state, record, nullptr, true);
     state->journal_live -= std::min(state->journal_live, job.journal_bytes);
     // Finished jobs' records only grow the file: past its limit, once they are the larger part,
@@ -408,11 +501,18 @@ int32_t srv_journal_recover(server_state *state)
         return 0;
     if (!guard_folder(state->journal_file))
         return SRV_MSG_OS_ERROR;
-    std::ifstream in(state->journal_file, std::ios::binary);
+    std::string whole;
+    {
+        std::ifstream file(state->journal_file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // The records, not the room written ahead behind them (invariant 2a).
+    std::istringstream in{std::string(records_of(whole))};
     std::map<uint64_t, server_job> open_jobs;
     for (std::string line; std::getline(in, line);) {
-        // A last line without its line end was cut by a kill in the middle of its write: it
-        // was never acknowledged, and what is left of it may read as another record.
+        // A last line without its line end was cut by a kill in the middle of its write, or is
+        // what is left of a record whose write failed: it was never acknowledged, and what is
+        // left of it may read as another record.
         if (in.eof())
             break;
         std::istringstream words(line);
@@ -439,7 +539,6 @@ int32_t srv_journal_recover(server_state *state)
         if (whole && !line.empty())
             open_jobs[id] = std::move(job);
     }
-    in.close();
     // The journal again, holding only the jobs still to run.
     std::string text;
     for (auto &[id, job] : open_jobs) {

@@ -165,11 +165,13 @@ struct srv_window_model {
 struct srv_journal_syncer;
 void srv_journal_syncer_end(srv_journal_syncer *syncer);
 // The journal's descriptor, kept open between its records (journal.cpp), with the name it was
-// opened under and the identity of the folder it was found in (0 when not looked at); closed
-// with the state, after the journal's thread has ended.
+// opened under, where its records end (the next one goes there) and the identity of the folder
+// it was found in (0 when not looked at); closed with the state, after the journal's thread
+// has ended.
 struct srv_journal_file {
     int fd = -1;
     std::string path;
+    uint64_t end = 0;
     uint64_t folder_device = 0;
     uint64_t folder_inode = 0;
 
@@ -213,8 +215,8 @@ struct server_state {
     // The queue's journal (journal.cpp); none when empty. The last job number given.
     std::string journal_file;
     uint64_t last_job_id = 0;
-    // The journal's length after the server's last write, the part of it that records jobs
-    // still queued, and the length past which it is written anew without the finished jobs
+    // The length of the journal's records after the server's last write (the room written
+    // ahead behind them not counted), the part of it that records jobs still queued, and the length past which it is written anew without the finished jobs
     // once those make the larger part.
     uint64_t journal_size = 0;
     uint64_t journal_live = 0;

@@ -580,6 +580,75 @@ TEST(ServerProgram, AJobsEndIsSyncedBesideTheNextJobNotBeforeIt)
 
 namespace {
 
+// A text as the journal writes it: "x", then two lower-case hexadecimal digits a byte.
+std::string in_journal_hex(const std::string &text)
+{
+    std::string word = "x";
+    char digits[3];
+    for (unsigned char c : text) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        word += digits;
+    }
+    return word;
+}
+
+}  // namespace
+
+// A server started again over a journal whose records have room written ahead behind them
+// runs the jobs recorded before the room and none behind it: a record after a part of the room
+// the disk lost was written after that part, so its sync had not ended and it was never
+// acknowledged. The restarted server takes the jobs it is handed next as well.
+TEST(ServerProgram, ARestartOverTheJournalsRoomRunsTheJobsBeforeItAndNoneBehindIt)
+{
+    TemporaryFolder folder("cardovix_room");
+    const std::string db = folder.file("demo.db"), demo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    auto accepted = [&](int id, const std::string &pdf) {
+        std::string line = "A " + std::to_string(id) + " " + in_journal_hex("demo") + " " + in_journal_hex("scott@" + db);
+        for (const std::string &arg : {std::string("destype=file"), std::string("desformat=PDF"), "report=" + demo,
+                                       "userid=scott@" + db, "desname=" + folder.file(pdf)})
+            line += " " + in_journal_hex(arg);
+        return line + "\n";
+    };
+    ASSERT_EQ(mkdir(folder.file("cardovix.journal").c_str(), 0700), 0);
+    const std::string journal = folder.file("cardovix.journal/cardovix.queue");
+    {
+        std::ofstream out(journal, std::ios::binary);
+        out << accepted(1, "one.pdf") << std::string(511, '\0') << '\n' << accepted(2, "two.pdf") << std::string(4096, '\0');
+    }
+    ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+    setenv("QUENDAL_NET_DIR", folder.file("sockets").c_str(), 1);
+    setenv("CARDOVIX_SERVER", "cardovix", 1);
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(folder.str().c_str()), 0);
+    const pid_t server = spawn({program("cardovix")});
+    ASSERT_GT(server, 0);
+    int fd = -1;
+    if (!wait_until([&] { return net_connect("cardovix", &fd) == NET_OK; }, 60)) {
+        kill(server, SIGKILL);
+        FAIL() << "cardovix took no connection";
+    }
+    close(fd);
+    EXPECT_EQ(exit_code(spawn({program("cardovix_client"), "nowait", "destype=file", "desformat=PDF", "report=" + demo,
+                               "userid=scott@" + db, "desname=" + folder.file("last.pdf"), "exitwhenempty=Yes"})),
+              0);
+    EXPECT_EQ(exit_code(server), 0);
+    EXPECT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_NET_DIR");
+    unsetenv("CARDOVIX_SERVER");
+
+    EXPECT_NE(pdf_text(folder.file("one.pdf")).find("ACCOUNTING"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("two.pdf")));
+    EXPECT_NE(pdf_text(folder.file("last.pdf")).find("ACCOUNTING"), std::string::npos);
+    const std::string log = read_file(folder.file("tarvex.log"));
+    EXPECT_EQ(count(log, "Job demo ended"), 2) << log;
+}
+
+namespace {
+
 // Two rounds of eight runs, each ended by `signal_number` at a random moment of its first
 // second or four while a client hands them in; a last request starts the server again. Every
 // run the client was told was accepted ends with its whole PDF.

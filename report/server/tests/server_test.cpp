@@ -727,6 +727,20 @@ uint64_t file_size(const std::string &name)
     return stat(name.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
+// The journal's text, its records and the room written ahead behind them.
+std::string journal_text(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The length of the journal's records: its text up to the room's first zero byte.
+uint64_t records_length(const std::string &name)
+{
+    const std::string text = journal_text(name);
+    return std::min(text.size(), text.find('\0'));
+}
+
 // Job after job through a long-running server: the journal, whose finished jobs are written
 // away once they make most of it, never grows far past its limit, and a restart still finds
 // exactly the jobs that wait, with their arguments.
@@ -744,16 +758,19 @@ TEST_F(Server, TheJournalStaysBoundedOverManyJobsAndKeepsTheWaitingOnes)
     // Three jobs always wait behind the one that runs.
     for (int i = 0; i < 3; ++i)
         submit();
-    uint64_t largest = 0;
+    uint64_t largest = 0, largest_file = 0;
     for (int i = 0; i < 400; ++i) {
         submit();
         srv_ws_callback(&state, SRV_EVENT_TIMER);
-        largest = std::max(largest, file_size(state.journal_file));
+        largest = std::max(largest, records_length(state.journal_file));
+        largest_file = std::max(largest_file, file_size(state.journal_file));
     }
     ASSERT_EQ(runner.runs.size(), 400u);
     // Without writing it anew the journal would hold some 400 accepted and 400 end records.
     EXPECT_LT(largest, state.journal_limit + 512);
-    EXPECT_EQ(state.journal_size, file_size(state.journal_file));
+    // Behind them the room written ahead, 64 KiB at most.
+    EXPECT_LE(largest_file, state.journal_limit + 512 + 65536);
+    EXPECT_EQ(state.journal_size, records_length(state.journal_file));
 
     server_state restarted;
     srv_state_init(&restarted);
@@ -834,13 +851,13 @@ TEST_F(Server, ARecordCutByAKillIsNotReadFromTheJournal)
     state.journal_file = folder.file("cardovix.queue");
     for (const char *report : {"a", "b", "c"})
         ASSERT_EQ(request({std::string("report=") + report, "userid=u/p@db", "desname=/tmp/x.pdf"}), SRV_HANDLED);
-    std::string whole;
-    {
-        std::ifstream in(state.journal_file, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string written = journal_text(state.journal_file);
+    // The records, without the room written ahead behind them.
+    const std::string whole = written.substr(0, written.find('\0'));
+    ASSERT_GT(written.size(), whole.size());
     const size_t third = whole.find("A 3 ");
     ASSERT_NE(third, std::string::npos);
+    const std::string room(4096, '\0');
     const struct {
         const char *what;
         std::string text;
@@ -848,8 +865,16 @@ TEST_F(Server, ARecordCutByAKillIsNotReadFromTheJournal)
     } cases[] = {
         // "D 1" is what is left of the end record of job 12.
         {"a cut end record", whole + "D 1", {"a", "b", "c"}},
+        {"a cut end record in the room", whole + "D 1" + room, {"a", "b", "c"}},
         // Job c's record cut after its user id: a job without its arguments.
         {"a cut accepted record", whole.substr(0, whole.find(" ", whole.find(" ", third + 4) + 1)), {"a", "b"}},
+        // A machine stopped between a record's write and its sync: its first sector never
+        // reached the disk and its later ones did. It was not yet acknowledged, nor was a record
+        // written after it; neither is read, even where the room's zero bytes end at a line end.
+        {"a torn accepted record", whole.substr(0, third) + std::string(64, '\0') + whole.substr(third + 64) + room,
+         {"a", "b"}},
+        {"a record behind a part of the room the disk lost",
+         whole.substr(0, third) + std::string(511, '\0') + "\n" + whole.substr(third) + room, {"a", "b"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -879,7 +904,8 @@ TEST_F(Server, AJobRefusedForAFullDiskLeavesNoHalfRecordForTheNextToJoin)
     struct rlimit small = kept;
     small.rlim_cur = file_size(state.journal_file) + 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int32_t refused = request({"report=b", "userid=u/p@db", "P_LONG=" + std::string(200, 'v')});
+    // A record longer than the room written ahead behind the journal's records.
+    const int32_t refused = request({"report=b", "userid=u/p@db", "P_LONG=" + std::string(40000, 'v')});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &kept), 0);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(refused, SRV_FAILED);
@@ -891,6 +917,42 @@ TEST_F(Server, AJobRefusedForAFullDiskLeavesNoHalfRecordForTheNextToJoin)
     ASSERT_EQ(srv_journal_recover(&restarted), 0);
     EXPECT_EQ(queued_names(restarted), (std::vector<std::string>{"a", "c"}));
     srv_state_free(&restarted);
+}
+
+// A server started again on a disk without space for the room written ahead of the journal's
+// records still queues the jobs the journal holds and takes a new one that fits.
+TEST_F(Server, ARestartWithoutSpaceForTheJournalsRoomKeepsItsJobs)
+{
+    TemporaryFolder folder{"server-journal-no-room"};
+    state.journal_file = folder.file("cardovix.queue");
+    ASSERT_EQ(request({"report=a", "userid=u/p@db"}), SRV_HANDLED);
+    ASSERT_EQ(request({"report=b", "userid=u/p@db"}), SRV_HANDLED);
+    struct rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = kept;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    server_state restarted;
+    srv_state_init(&restarted);
+    restarted.journal_file = state.journal_file;
+    const int32_t recovered = srv_journal_recover(&restarted);
+    answers.clear();
+    std::vector<const char *> argv{"report=c", "userid=u/p@db"};
+    const int32_t taken = srv_run_request(&restarted, 2, argv.data(), false);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &kept), 0);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(recovered, 0);
+    EXPECT_EQ(queued_names(restarted), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(taken, SRV_HANDLED);
+    srv_state_free(&restarted);
+
+    server_state again;
+    srv_state_init(&again);
+    again.journal_file = state.journal_file;
+    ASSERT_EQ(srv_journal_recover(&again), 0);
+    EXPECT_EQ(queued_names(again), (std::vector<std::string>{"a", "b", "c"}));
+    srv_state_free(&again);
 }
 
 // The journal stays open between its records, and the next job's record still goes where a

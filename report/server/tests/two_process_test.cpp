@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -321,10 +322,12 @@ TEST(TwoProcesses, EightClientsOfAHundredRequestsAllRunInFlatMemory)
     pid_t end = spawn({program("cardovix_client"), "nowait", "report=end", "userid=u0/p@db", "exitwhenempty=Yes"});
     EXPECT_EQ(exit_code_within(end, 60000), 0);
     EXPECT_EQ(exit_code_within(server, 60000), 0);
-    // The journal of 1600 finished jobs: written anew whenever they made most of it.
+    // The journal of 1600 finished jobs: written anew whenever they made most of it. Its
+    // records end where the room written ahead behind them begins, at the first zero byte.
     struct stat journal{}, journal_folder{};
     ASSERT_EQ(stat(folder.file("cardovix.journal/cardovix.queue").c_str(), &journal), 0);
-    EXPECT_LT(journal.st_size, SRV_JOURNAL_LIMIT);
+    const std::string journal_text = read_file(folder.file("cardovix.journal/cardovix.queue"));
+    EXPECT_LT(std::min(journal_text.size(), journal_text.find('\0')), size_t(SRV_JOURNAL_LIMIT));
     // It holds the jobs' connect strings: only the server's user may read it or enter its folder.
     EXPECT_EQ(journal.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(folder.file("cardovix.journal").c_str(), &journal_folder), 0);
