@@ -134,7 +134,7 @@ vg_status vgfnae(vg_context *ctx, void *font, const vg_font_description *d, uint
         if (merge(acc, vg_alloc(ctx, &t, sizeof(vg_font_table))) || !t)
             return acc;
         ctx->fonts = static_cast<vg_font_table *>(t);
-        *ctx->fonts = {nullptr, 0};
+        *ctx->fonts = {};
     }
     vg_font_table *t = ctx->fonts;
     int32_t free_slot = -1;
@@ -296,7 +296,7 @@ vg_status vgfncp(vg_context *ctx, const vg_font_table *table, vg_font_table **co
     if (merge(acc, vg_alloc(ctx, &t, sizeof(vg_font_table))) || !t)
         return acc;
     auto *c = static_cast<vg_font_table *>(t);
-    *c = {nullptr, 0};
+    *c = {};
     *copy = c;
     if (!table || table->count == 0)
         return acc;
@@ -409,7 +409,7 @@ vg_status vgfnmp(vg_context *ctx, const vg_font_table *other, vg_object *o, uint
         if (merge(acc, vg_alloc(ctx, &t, sizeof(vg_font_table))) || !t)
             return acc;
         ctx->fonts = static_cast<vg_font_table *>(t);
-        *ctx->fonts = {nullptr, 0};
+        *ctx->fonts = {};
     }
     vg_font_table *t = ctx->fonts;
     changed(t);

@@ -242,7 +242,7 @@ uint32_t vgitmlt(vg_context *ctx, const vgit_location *location, const uint8_t *
     // The tree's runs name the fonts by their places in the module's own table: it is read into
     // a table of its own, stands in for the context's while the tree is built, and is merged
     // into the context's afterwards, the runs renumbered.
-    vg_font_table fonts{nullptr, 0};
+    vg_font_table fonts{};
     if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_FONTS))
         vgehfk(&status, vgitlf(ctx, location, owner, modid, itemid, &fonts));
     if (!vg_is_fatal(status) && (flags & VGIT_CONTENT_IMAGES))

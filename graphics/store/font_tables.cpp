@@ -109,7 +109,7 @@ void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts)
         if (fonts->entries[i].description.mask & 0x2)
             vg_free(ctx, fonts->entries[i].description.face.text);
     vg_free(ctx, fonts->entries);
-    *fonts = {nullptr, 0};
+    *fonts = {};
 }
 
 uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
@@ -200,7 +200,7 @@ uint32_t vgittf(vg_context *ctx, vgit_font_row **out, const uint8_t *owner, int3
 uint32_t vgitlf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid, vg_font_table *fonts)
 {
-    *fonts = {nullptr, 0};
+    *fonts = {};
     ut_context *tk = ctx->util.toolkit;
     if (vgittfd(tk, location, location->store, vgitfotb, vgitidx) < 1)
         return failed;
@@ -248,7 +248,7 @@ uint32_t vgitpf(vg_context *ctx, const vgit_font_row *rows, uint16_t count, vg_o
     vg_status status = vg_alloc(ctx, &block, size_t(count) * sizeof(vg_font_entry));
     if (!block)
         return status ? status : vg_status(VG_POOL_NO_MEMORY);
-    vg_font_table stored{static_cast<vg_font_entry *>(block), count};
+    vg_font_table stored{static_cast<vg_font_entry *>(block), count, 0};
     for (uint16_t i = 0; i < count; ++i)
         vgehfk(&status, fill_entry(ctx, rows[i], &stored.entries[i], true));
     uint16_t *map = nullptr;

@@ -446,7 +446,7 @@ vg_status vgcipf(vg_context *ctx, const uint8_t *image, uint32_t length, uint32_
     if (!p)
         return status;
     auto *list = static_cast<vg_font_table *>(p);
-    *list = {nullptr, 0};
+    *list = {};
     if (count) {
         void *e = nullptr;
         vgehfk(&status, vg_alloc(ctx, &e, sizeof(vg_font_entry) * count));
