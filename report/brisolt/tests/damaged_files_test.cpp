@@ -3,7 +3,10 @@
 // is made. The files are inputs that once made the runner read past its memory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "run_command.h"
@@ -41,6 +44,87 @@ TEST(DamagedFiles, ADefinitionThatCannotBeReadIsRefusedNamingTheFile)
         EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
         EXPECT_NE(said.find("damaged.rdf: " + std::string(c.place)), std::string::npos) << said;
         EXPECT_NE(said.find("KVX-0110: Report or file damaged.rdf could not be opened."), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+    }
+}
+
+// The body of the store's own record, in a page file's image, whose class is `cls` and whose
+// first field is the text `first`: its offset in the image, 0 when there is none. Pages of
+// records follow the header page, the records themselves in leaves (child address -1); each
+// entry is a child address, a length counting itself and the body (both big-endian), then the
+// body: class, directory count, directory words (each a type and an offset from the body's
+// start), fields.
+size_t record_body(const std::string &image, int cls, const std::string &first)
+{
+    auto u16 = [&](size_t at) { return size_t(uint8_t(image[at])) << 8 | uint8_t(image[at + 1]); };
+    for (size_t page = 4096; page + 4096 <= image.size(); page += 4096) {
+        if (image[page + 12] != 'r' || u16(page + 4) != 0xFFFF)
+            continue;
+        for (size_t off = 0, used = u16(page + 8); off + 6 <= used;) {
+            const size_t entry = page + 16 + off, length = u16(entry + 4), body = entry + 6;
+            const size_t field = body + (u16(body + 2) & 0x7FF);
+            if (uint8_t(image[body]) == cls &&
+                image.compare(field, first.size() + 1, first.c_str(), first.size() + 1) == 0)
+                return body;
+            off += (4 + length + 3) & ~size_t(3);
+        }
+    }
+    return 0;
+}
+
+// A run-only file whose record of the store's own kind does not frame its fields (a directory
+// past its body, a field past its end, a class the file never handed out) or stands in a leaf
+// naming a child is refused as a file the module cannot be read from, and nothing is made: a
+// table whose description is damaged must not go missing without a word, leaving the report
+// to run on without its fields or its texts. The file as made runs.
+TEST(DamagedFiles, ARunOnlyFileWhoseRecordsDoNotFrameTheirFieldsIsRefused)
+{
+    TemporaryFolder dir("brisolt-unframed");
+    int status = -1;
+    const std::string made =
+        run_command("cd " + dir.str() + " && sqlite3 demo.db < " + QUENDAL_SOURCE_DIR + "/samples/demo.sql && " +
+                        DUNMARR + " stype=ReportFile source=" + QUENDAL_SOURCE_DIR +
+                        "/samples/demo.rex dtype=RunOnly dest=demo.rep batch=yes 2>&1",
+                    &status);
+    ASSERT_EQ(status, 0) << made;
+    std::ifstream in(dir.file("demo.rep"), std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), {}};
+    // The descriptions of the tables are records of class 1, each first holding its table's name.
+    const size_t fields = record_body(image, 1, "GUQ2_FIELD"), strings = record_body(image, 1, "ROSSTRINGS"),
+                 reserved = record_body(image, 1, "ROSZM2RESV");
+    ASSERT_NE(fields, 0u);
+    ASSERT_NE(strings, 0u);
+    ASSERT_NE(reserved, 0u);
+    auto run = [&](const std::string &file) {
+        std::filesystem::remove(dir.file("out.pdf"));
+        return run_command(
+            "cd " + dir.str() + " && env -i PATH=/usr/bin:/bin " + std::string(BRISOLT) + " report=" + file +
+                " userid=scott/tiger@demo.db destype=file desname=out.pdf desformat=PDF paramform=no batch=yes 2>&1",
+            &status);
+    };
+    const std::string sound = run("demo.rep");
+    ASSERT_EQ(status, 0) << sound;
+    ASSERT_TRUE(std::filesystem::exists(dir.file("out.pdf")));
+    const struct {
+        const char *what;
+        size_t at;
+        char byte;
+    } cases[] = {
+        {"a directory count past the body", fields + 1, char(251)},
+        {"a first field that starts past the body", fields + 3, char(0xF1)},
+        {"a class the file never handed out", strings, char(254)},
+        {"a record of a leaf that names a child page", reserved - 6, char(0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = image;
+        damaged[c.at] = c.byte;
+        std::ofstream(dir.file("damaged.rep"), std::ios::binary) << damaged;
+        const std::string said = run("damaged.rep");
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+        EXPECT_NE(said.find("KVX-1059: The module cannot be read from its file."), std::string::npos) << said;
+        EXPECT_NE(said.find("KVX-0110: Report or file damaged.rep could not be opened."), std::string::npos) << said;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
     }
 }

@@ -217,7 +217,8 @@ struct roi_store {
 namespace ros {
 
 // Conversion between file images and processor-order pages.
-void convert_in(char kind, const uint8_t *file, uint8_t *mem, int n);
+// False when a record of an 'r' page does not frame its fields.
+bool convert_in(char kind, const uint8_t *file, uint8_t *mem, int n);
 void convert_out(char kind, const uint8_t *mem, uint8_t *file, int n);
 uint32_t packed_version(const char *tag_from_dot);
 

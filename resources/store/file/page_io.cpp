@@ -89,14 +89,16 @@ static void convert_field(uint32_t type, const uint8_t *s, uint8_t *d, int len)
 
 // Converts one internal record body of len bytes; the directory words are read in
 // processor order (on input after conversion, on output from the source). Field j is
-// converted as soon as word j + 1, its end, is known.
-template <bool In> static void convert_record(const uint8_t *s, uint8_t *d, int len)
+// converted as soon as word j + 1, its end, is known. Whether the body frames its fields as
+// the record layer writes them: a directory that fits it, and offsets that start past the
+// directory, never go back and end where the body ends.
+template <bool In> static bool convert_record(const uint8_t *s, uint8_t *d, int len)
 {
     std::memcpy(d, s, len);
-    if (len < 2) return;
+    if (len < 2) return false;
     const int n = s[1];
     const int hdr = 4 + 2 * n;
-    if (hdr > len) return;
+    if (hdr > len) return false;
     // Directory word j turned around into d, as the processor reads it.
     auto word = [&](int j) {
         uint16_t raw;
@@ -109,10 +111,11 @@ template <bool In> static void convert_record(const uint8_t *s, uint8_t *d, int 
     for (int j = 1; j <= n; j++) {
         const uint16_t v = word(j);
         const int a = prev & 0x7FF, b = v & 0x7FF;
-        if (a < hdr || b < a || b > len) return;
+        if (a < hdr || b < a || b > len) return false;
         convert_field(prev & 0xF800, s + a, d + a, b - a);
         prev = v;
     }
+    return prev == len;
 }
 
 static void convert_page_header(const uint8_t *s, uint8_t *d)
@@ -123,24 +126,27 @@ static void convert_page_header(const uint8_t *s, uint8_t *d)
     d[12] = s[12];
 }
 
-static void convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, bool in)
+// Whether every record of an 'r' page frames its fields (convert_record).
+static bool convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, bool in)
 {
     int off = 0;
+    bool framed = true;
     while (off + 6 <= used) {
         rev4(s + 16 + off, d + 16 + off);
         rev2(s + 16 + off + 4, d + 16 + off + 4);
         int len = in ? g16(d + 16 + off + 4) : g16(s + 16 + off + 4);
-        if (len < 2 || off + 4 + len > used) return;
+        if (len < 2 || off + 4 + len > used) return false;
         if (kind == 'r' && in)
-            convert_record<true>(s + 16 + off + 6, d + 16 + off + 6, len - 2);
+            framed = convert_record<true>(s + 16 + off + 6, d + 16 + off + 6, len - 2) && framed;
         else if (kind == 'r')
-            convert_record<false>(s + 16 + off + 6, d + 16 + off + 6, len - 2);
+            framed = convert_record<false>(s + 16 + off + 6, d + 16 + off + 6, len - 2) && framed;
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
         int size = (4 + len + 3) & ~3;
         std::memset(d + 16 + off + 4 + len, 0, size - 4 - len);
         off += size;
     }
+    return framed;
 }
 
 static void convert_header(const uint8_t *s, uint8_t *d)
@@ -151,30 +157,29 @@ static void convert_header(const uint8_t *s, uint8_t *d)
     rev2(s + 36, d + 36);
 }
 
-void convert_in(char kind, const uint8_t *file, uint8_t *mem, int n)
+bool convert_in(char kind, const uint8_t *file, uint8_t *mem, int n)
 {
     switch (kind) {
     case 'c':
         convert_header(file, mem);
-        return;
+        return true;
     case 'R': case 'r': case 'f': {
         convert_page_header(file, mem);
-        if (kind == 'f') return;
+        if (kind == 'f') return true;
         int used = g16(mem + 8);
         if (used < 0 || used > FREESPACE) used = 0;
-        convert_entries(kind, file, mem, std::min(used, n - 16), true);
-        return;
+        return convert_entries(kind, file, mem, std::min(used, n - 16), true);
     }
     case 'l':
         convert_page_header(file, mem);
         std::memcpy(mem + 16, file + 16, n - 16);
-        return;
+        return true;
     case 'a':
         rev4(file, mem);
-        return;
+        return true;
     default:
         std::memcpy(mem, file, n);
-        return;
+        return true;
     }
 }
 
@@ -612,13 +617,21 @@ int choose_slot(ut_context *ctx, roi_store *ps)
 }
 
 // Checks that a page image read from the file can be walked: its own address, a kind that
-// fits the reader, used bytes within the entry area and entries that end at the used bytes.
-static bool page_sane(const uint8_t *pg, int32_t addr, char kind)
+// fits the reader, used bytes within the entry area and entries that end at the used bytes,
+// children that are pages (in a leaf, none: every entry's child is -1); on a page of the
+// store's own records, classes the file has handed out, when `classes` (the header's next
+// class number) is given and the class byte can hold it. A store open for writing gives none:
+// a repack copies the records before the number. Their framing is checked as they are
+// converted (convert_record).
+static bool page_sane(const uint8_t *pg, int32_t addr, char kind, int32_t classes)
 {
     if (pg_addr(pg) != addr) return false;
     if (kind == 'l') return pg_kind(pg) == 'l';
     if (kind != 'r' && kind != 'R') return true;
     if (pg_kind(pg) != kind) return false;
+    auto names_page = [](int32_t child) { return child > 0 && child % PAGE == 0; };
+    const bool leaf = pg_child(pg) == -1;
+    if (!leaf && !names_page(pg_child(pg))) return false;
     int used = pg_used(pg);
     if (used < 0 || used > FREESPACE) return false;
     int off = 0;
@@ -626,6 +639,10 @@ static bool page_sane(const uint8_t *pg, int32_t addr, char kind)
         if (off + 6 > used) return false;
         int len = entry_len(pg + 16 + off);
         if (len < 2 || len > 2012) return false;
+        const int32_t child = entry_child(pg + 16 + off);
+        if (leaf ? child != -1 : !names_page(child)) return false;
+        const uint8_t cls = pg[16 + off + 6];
+        if (kind == 'r' && classes > 0 && classes <= 256 && (cls == 0 || cls >= classes)) return false;
         off += entry_size(pg + 16 + off);
     }
     return off == used;
@@ -640,7 +657,8 @@ uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind)
     s = choose_slot(ctx, ps);
     if (s < 0) return nullptr;
     PoolSlot *slot = lib->slots[s];
-    if (read_page(ctx, ps, addr, kind, slot->page, PAGE) != 1 || !page_sane(slot->page, addr, kind)) {
+    const int32_t classes = ps->mode == 1 ? g32(ps->header + HDR_NEXTCLASS) : 0;
+    if (read_page(ctx, ps, addr, kind, slot->page, PAGE) != 1 || !page_sane(slot->page, addr, kind, classes)) {
         s32(slot->page, -1);
         slot->owner = -1;
         return nullptr;
@@ -808,8 +826,8 @@ int32_t read_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, uint8
         uint8_t h[16];
         std::memcpy(h, buf, 16);
         convert_page_header(h, buf);
-    } else if (!direct)
-        convert_in(kind, tmp, buf, n);
+    } else if (!direct && !convert_in(kind, tmp, buf, n))
+        return rosINCONSIST;
     return 1;
 }
 
