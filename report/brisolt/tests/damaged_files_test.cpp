@@ -109,20 +109,26 @@ TEST(DamagedFiles, ARunOnlyFileWhoseRecordsDoNotFrameTheirFieldsIsRefused)
         const char *what;
         size_t at;
         char byte;
+        size_t kept = std::string::npos;
     } cases[] = {
         {"a directory count past the body", fields + 1, char(251)},
         {"a first field that starts past the body", fields + 3, char(0xF1)},
         {"a class the file never handed out", strings, char(254)},
         {"a record of a leaf that names a child page", reserved - 6, char(0)},
+        // The root page's kind byte, and the file cut after its header: the file is at fault,
+        // not the machine's memory.
+        {"a root page of another kind", 4096 + 12, 'Q'},
+        {"a file that ends after its header", 0, image[0], 4096},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string damaged = image;
+        std::string damaged = image.substr(0, c.kept);
         damaged[c.at] = c.byte;
         std::ofstream(dir.file("damaged.rep"), std::ios::binary) << damaged;
         const std::string said = run("damaged.rep");
         EXPECT_EQ(status, 1) << said;
         EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+        EXPECT_EQ(said.find("out of memory"), std::string::npos) << said;
         EXPECT_NE(said.find("KVX-1059: The module cannot be read from its file."), std::string::npos) << said;
         EXPECT_NE(said.find("KVX-0110: Report or file damaged.rep could not be opened."), std::string::npos) << said;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));

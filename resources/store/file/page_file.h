@@ -224,7 +224,9 @@ uint32_t packed_version(const char *tag_from_dot);
 
 // Buffer pool and page input and output.
 int find_page(ut_context *ctx, roi_store *ps, int32_t addr);
-uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind);
+// Null when the page cannot be had; `why`, when given, then holds the store code that says why
+// (a read error, a page that is not what its place says, no slot for it).
+uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, int32_t *why = nullptr);
 int choose_slot(ut_context *ctx, roi_store *ps);
 uint8_t *new_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);
 uint8_t *get_raw_page(ut_context *ctx, roi_store *ps, int32_t addr, char mode);

@@ -648,19 +648,27 @@ static bool page_sane(const uint8_t *pg, int32_t addr, char kind, int32_t classe
     return off == used;
 }
 
-uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind)
+uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, int32_t *why)
 {
+    int32_t unused;
+    if (!why) why = &unused;
     Library *lib = library(ctx);
     int s = find_page(ctx, ps, addr);
     if (s >= 0) return lib->slots[s]->page;
-    if (addr <= 0 || addr % PAGE) return nullptr;
+    if (addr <= 0 || addr % PAGE) return *why = rosINCONSIST, nullptr;
     s = choose_slot(ctx, ps);
-    if (s < 0) return nullptr;
+    if (s < 0) return *why = s, nullptr;
     PoolSlot *slot = lib->slots[s];
     const int32_t classes = ps->mode == 1 ? g32(ps->header + HDR_NEXTCLASS) : 0;
-    if (read_page(ctx, ps, addr, kind, slot->page, PAGE) != 1 || !page_sane(slot->page, addr, kind, classes)) {
+    int32_t r = read_page(ctx, ps, addr, kind, slot->page, PAGE);
+    // The file layer answers a read it cannot finish as it answers a write; for a page
+    // being read that is the file's fault, not the disk's room.
+    if (r == rosNOSPACE) r = rosREAD;
+    if (r == 1 && !page_sane(slot->page, addr, kind, classes)) r = rosINCONSIST;
+    if (r != 1) {
         s32(slot->page, -1);
         slot->owner = -1;
+        *why = r;
         return nullptr;
     }
     // The image read carries the slot number the page had when it was written; the pool

@@ -138,8 +138,9 @@ roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *
     ps->level = 0;
     ps->path_page[0] = PAGE;
     ps->path_off[0] = -1;
-    ps->root = get_page(ctx, ps, PAGE, ps->kind);
-    if (!ps->root) return fail(rosNOMEM);
+    int32_t why = rosNOMEM;
+    ps->root = get_page(ctx, ps, PAGE, ps->kind, &why);
+    if (!ps->root) return fail(why);
     if (roifst(ctx, ps) != 1) {
         release_slot(ctx, ps->root);
         return fail(rosINCONSIST);

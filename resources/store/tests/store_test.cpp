@@ -542,7 +542,7 @@ TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
     std::vector<Case> cases = {
         {"empty", {}, rosREAD},
         {"half a header", std::vector<char>(good.begin(), good.begin() + 300), rosREAD},
-        {"header only", std::vector<char>(good.begin(), good.begin() + 4096), rosNOMEM},
+        {"header only", std::vector<char>(good.begin(), good.begin() + 4096), rosREAD},
         {"text file", std::vector<char>(600, 'a'), rosBYTEORDER},
     };
     std::vector<char> png = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
@@ -550,7 +550,7 @@ TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
     cases.push_back({"image", png, rosBYTEORDER});
     std::vector<char> badroot = good;
     badroot[4096 + 12] = 'Q';
-    cases.push_back({"root of another kind", badroot, rosNOMEM});
+    cases.push_back({"root of another kind", badroot, rosINCONSIST});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         spit(f, c.bytes);
