@@ -126,9 +126,12 @@ struct match_result {
     // Whether the answer came from the kept file.
     bool kept = false;
 };
-std::unordered_map<match_key, match_result, match_key_hash> g_matches;
+using match_table = std::unordered_map<match_key, match_result, match_key_hash>;
+// The tables of the font set-up are never destroyed (here and below): the exit's handler still
+// reads them, and the exit takes their memory back without walking them.
+match_table &g_matches = *new match_table;
 // Whether a family of each name asked for is installed.
-std::map<std::string, bool> g_families;
+std::map<std::string, bool> &g_families = *new std::map<std::string, bool>;
 std::mutex g_families_lock;
 // Set when fontconfig answered a match the kept file lacked; the file is written at the end.
 std::atomic<bool> g_matched_anew{false};
@@ -216,16 +219,16 @@ std::string stamp(const std::string &path)
 // the cache folders. That is what fontconfig itself looks at to tell its cache is current: a
 // font added, replaced or removed changes its folder's time, and a font file rewritten in
 // place is not seen by fontconfig's cache either.
-std::vector<std::pair<std::string, std::string>> g_stamps;
+std::vector<std::pair<std::string, std::string>> &g_stamps = *new std::vector<std::pair<std::string, std::string>>;
 // The stamps the kept file holds (by path, whether or not they held when it was read) and the
 // families it answered.
-std::map<std::string, std::string> g_kept_stamps;
-std::vector<std::string> g_kept_families;
+std::map<std::string, std::string> &g_kept_stamps = *new std::map<std::string, std::string>;
+std::vector<std::string> &g_kept_families = *new std::vector<std::string>;
 // Whether the kept file's stamps held when its answers were taken.
 bool g_kept_held = false;
 // Taken just before the configuration was read: the stamps of the paths the kept file names,
 // and the clock the system stamps a file's changes with.
-std::map<std::string, std::string> g_before;
+std::map<std::string, std::string> &g_before = *new std::map<std::string, std::string>;
 struct timespec g_read_from {};
 // Set once the configuration is read: whether the stamps after it show what it was read from,
 // and whether the kept answers came from that same configuration.
@@ -358,8 +361,8 @@ bool read()
     std::string_view line;
     if (!next_line(line) || line != kHeader || !next_line(line) || line != "context " + wanted)
         return false;
-    decltype(g_matches) matches;
-    decltype(g_families) families;
+    match_table matches;
+    std::map<std::string, bool> families;
     bool held = true;
     while (next_line(line)) {
         // Up to eight fields are told apart: a line of more is no line of the file.
