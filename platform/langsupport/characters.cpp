@@ -457,9 +457,24 @@ static const CaseTable *case_table(ls_env *env, const CharsetInfo &set)
             }
             made->ctype = env->ctype;
             made->count = set.kind == SetKind::Utf8 ? 0x80 : 0x100;
+            // A single-byte set's characters are read from its data here, as other_case
+            // reads them, without finding the data again for each.
+            const SingleByteSet *bytes = single_byte_set(set);
             for (uint32_t code = 0; code < made->count; ++code) {
-                made->upper[code] = other_case(env, set, code, true);
-                made->lower[code] = other_case(env, set, code, false);
+                if (!bytes) {
+                    made->upper[code] = other_case(env, set, code, true);
+                    made->lower[code] = other_case(env, set, code, false);
+                    continue;
+                }
+                made->upper[code] = made->lower[code] = code;
+                const uint32_t value = bytes->unicode[code];
+                if (value == kNoCode)
+                    continue;
+                const wint_t c = static_cast<wint_t>(value);
+                if (const uint32_t u = bytes->byte_of_value(static_cast<uint32_t>(towupper_l(c, env->ctype))); u != kNoCode)
+                    made->upper[code] = u;
+                if (const uint32_t l = bytes->byte_of_value(static_cast<uint32_t>(towlower_l(c, env->ctype))); l != kNoCode)
+                    made->lower[code] = l;
             }
             tables[index].store(made, std::memory_order_release);
             table = made;
@@ -468,16 +483,36 @@ static const CaseTable *case_table(ls_env *env, const CharsetInfo &set)
     return table->ctype == env->ctype ? table : nullptr;
 }
 
+// A code's other case in a set, for an environment set up.
+static uint32_t change_case(ls_env *env, const CharsetInfo &set, uint32_t code, bool upper)
+{
+    if (code < 0x100)
+        if (const CaseTable *table = case_table(env, set); table && code < table->count)
+            return upper ? table->upper[code] : table->lower[code];
+    return other_case(env, set, code, upper);
+}
+
 static uint32_t change_case(uint32_t code, const ls_handle *handle, ls_env *env, bool upper)
 {
     env = valid_env(env);
     const CharsetInfo *set = env ? handle_set(handle) : nullptr;
     if (!set)
         return code;
-    if (code < 0x100)
-        if (const CaseTable *table = case_table(env, *set); table && code < table->count)
-            return upper ? table->upper[code] : table->lower[code];
-    return other_case(env, *set, code, upper);
+    return change_case(env, *set, code, upper);
+}
+
+bool byte_character(ls_env *env, const CharsetInfo &set, unsigned char byte, uint32_t *cls, uint32_t *upper,
+                    uint32_t *lower)
+{
+    if (char_shape_length(set, &byte, 1) != 1)
+        return false;
+    const uint32_t value = code_to_unicode(set, byte);
+    if (set.kind != SetKind::Utf8 && value == kNoCode)
+        return false;
+    *cls = value == kNoCode ? 0 : unicode_class(env, value);
+    *upper = change_case(env, set, byte, true);
+    *lower = change_case(env, set, byte, false);
+    return true;
 }
 
 } // namespace langsupport

@@ -225,6 +225,7 @@ extern "C" int ls_env_init(ls_env *memory, const char *setting)
         return 1;
     }
     try {
+        env->set_handles.reserve(kCharsetCount);
         for (const CharsetInfo &set : charsets()) {
             ls_handle h = own;
             h.charset = static_cast<uint16_t>(set.id);

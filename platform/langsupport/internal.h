@@ -106,6 +106,12 @@ inline bool is_single_byte(const CharsetInfo &set) { return set.kind == SetKind:
 // The single-byte data of a set, or null for a multibyte set or when iconv cannot build it.
 const SingleByteSet *single_byte_set(const CharsetInfo &set);
 
+// A byte as the common area's tables hold it, for an environment set up: false when the byte
+// alone is no character of the set, else the class and both cases of the character it is
+// (what ls_char_class, ls_to_upper and ls_to_lower answer for the code ls_decode_char gives).
+bool byte_character(ls_env *env, const CharsetInfo &set, unsigned char byte, uint32_t *cls, uint32_t *upper,
+                    uint32_t *lower);
+
 // An iconv descriptor from one set to another (owned by the environment), or null.
 iconv_t converter(ls_env *env, const CharsetInfo &to, const CharsetInfo &from);
 
