@@ -193,13 +193,14 @@ std::string context()
 // A file or folder as the kept answers saw it: device, inode, size, type and modification
 // time, or "-" when there is none.
 // A start reads every stamp the kept file holds, so the six numbers are written without the
-// formatted printing's parse of a pattern.
-std::string stamp(const std::string &path)
+// formatted printing's parse of a pattern, into the caller's room (a start compares each with
+// the kept file's and keeps none).
+using stamp_room = char[160];
+std::string_view stamp(const std::string &path, stamp_room &text)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return "-";
-    char text[160];
     char *at = text, *const end = text + sizeof text;
     auto put = [&](auto value, int base) {
         at = std::to_chars(at, end, value, base).ptr;
@@ -211,7 +212,13 @@ std::string stamp(const std::string &path)
     put(unsigned(st.st_mode), 8);
     put((long long)st.st_mtim.tv_sec, 10);
     put(long(st.st_mtim.tv_nsec), 10);
-    return std::string(text, size_t(at - text - 1));
+    return std::string_view(text, size_t(at - text - 1));
+}
+
+std::string stamp(const std::string &path)
+{
+    stamp_room text;
+    return std::string(stamp(path, text));
 }
 
 // The stamps of what the configuration was read from, taken after it was read: its files and
@@ -379,11 +386,12 @@ bool read()
         }
         if (fields[0] == "stamp" && count == 3) {
             // Every path is kept, held or not: the configuration read later is compared with them.
-            const std::string path(fields[2]);
-            if (held && stamp(path) != fields[1])
+            std::string path(fields[2]);
+            stamp_room now;
+            if (held && stamp(path, now) != fields[1])
                 held = false;
             // The file holds its stamps in the order of their paths: each goes in at the end.
-            g_kept_stamps.insert_or_assign(g_kept_stamps.end(), path, std::string(fields[1]));
+            g_kept_stamps.insert_or_assign(g_kept_stamps.end(), std::move(path), std::string(fields[1]));
         } else if (fields[0] == "match" && count == 7) {
             matches[{std::string(fields[1]), number(fields[2]), fields[3] == "1"}] = {
                 std::string(fields[6]), std::string(fields[5]), number(fields[4]), true};
@@ -438,7 +446,8 @@ void write()
         if (path.find_first_of("\t\n") != std::string::npos)
             return;
         // Changed since the answers were made: they are not written under the newer stamp.
-        if (stamp(path) != mark)
+        stamp_room now;
+        if (stamp(path, now) != mark)
             return;
         text += "stamp\t" + mark + "\t" + path + "\n";
     }
