@@ -118,9 +118,14 @@ size_t char_length(const CharsetInfo &set, const unsigned char *text, size_t len
     return n ? n : 1;
 }
 
-// The single-byte sets built so far, by set id; entries are never changed or removed.
+// The single-byte sets built so far, by set id; entries are never changed or removed, and
+// never destroyed: the sets stay in use until the process is gone.
 static std::mutex g_single_byte_lock;
-static std::map<int, std::unique_ptr<SingleByteSet>> g_single_byte;
+static std::map<int, std::unique_ptr<SingleByteSet>> &single_byte_sets()
+{
+    static auto *sets = new std::map<int, std::unique_ptr<SingleByteSet>>;
+    return *sets;
+}
 
 // Asks iconv for the character of every byte, one byte at a time.
 static const SingleByteSet *build_single_byte_set(const CharsetInfo &set, iconv_t cd)
@@ -141,7 +146,7 @@ static const SingleByteSet *build_single_byte_set(const CharsetInfo &set, iconv_
         data->byte_of.emplace(value, static_cast<uint8_t>(b));
     }
     const SingleByteSet *result = data.get();
-    g_single_byte.emplace(set.id, std::move(data));
+    single_byte_sets().emplace(set.id, std::move(data));
     return result;
 }
 
@@ -152,20 +157,19 @@ static const SingleByteSet *build_unicode_prefix_set(const CharsetInfo &set, int
 {
     auto data = std::make_unique<SingleByteSet>();
     data->unicode.fill(kNoCode);
-    for (int b = 0; b < bytes; ++b) {
+    for (int b = 0; b < bytes; ++b)
         data->unicode[b] = static_cast<uint32_t>(b);
-        data->byte_of.emplace(static_cast<uint32_t>(b), static_cast<uint8_t>(b));
-    }
+    data->same = static_cast<uint32_t>(bytes);
     const SingleByteSet *result = data.get();
-    g_single_byte.emplace(set.id, std::move(data));
+    single_byte_sets().emplace(set.id, std::move(data));
     return result;
 }
 
 static const SingleByteSet *made_single_byte_set(const CharsetInfo &set)
 {
     std::lock_guard<std::mutex> hold(g_single_byte_lock);
-    auto found = g_single_byte.find(set.id);
-    if (found != g_single_byte.end())
+    auto found = single_byte_sets().find(set.id);
+    if (found != single_byte_sets().end())
         return found->second.get();
     const std::string_view name = set.iconv_name;
     if (name == "ASCII" || name == "ISO-8859-1") {
@@ -192,11 +196,10 @@ const SingleByteSet *single_byte_set(const CharsetInfo &set)
 {
     if (!is_single_byte(set))
         return nullptr;
-    const std::vector<CharsetInfo> &all = charsets();
-    const auto index = static_cast<size_t>(&set - all.data());
-    if (index >= all.size())
+    const auto index = static_cast<size_t>(&set - charsets().data());
+    if (index >= kCharsetCount)
         return made_single_byte_set(set);
-    static std::vector<std::atomic<const SingleByteSet *>> tables(all.size());
+    static std::atomic<const SingleByteSet *> tables[kCharsetCount];
     const SingleByteSet *table = tables[index].load(std::memory_order_acquire);
     if (!table && (table = made_single_byte_set(set)))
         tables[index].store(table, std::memory_order_release);
@@ -290,8 +293,7 @@ uint32_t unicode_to_code(const CharsetInfo &set, uint32_t value)
     const SingleByteSet *data = single_byte_set(set);
     if (!data)
         return kNoCode;
-    auto found = data->byte_of.find(value);
-    return found == data->byte_of.end() ? kNoCode : found->second;
+    return data->byte_of_value(value);
 }
 
 // The set and Unicode value of a code, or false when any of them is missing.
@@ -432,12 +434,11 @@ static const CaseTable *case_table(ls_env *env, const CharsetInfo &set)
 {
     if (!is_single_byte(set) && set.kind != SetKind::Utf8)
         return nullptr;
-    const std::vector<CharsetInfo> &all = charsets();
-    const auto index = static_cast<size_t>(&set - all.data());
-    if (index >= all.size())
+    const auto index = static_cast<size_t>(&set - charsets().data());
+    if (index >= kCharsetCount)
         return nullptr;
     // Read without the lock once made; made and kept under it for the process.
-    static std::vector<std::atomic<const CaseTable *>> tables(all.size());
+    static std::atomic<const CaseTable *> tables[kCharsetCount];
     static std::vector<std::unique_ptr<CaseTable>> kept;
     const CaseTable *table = tables[index].load(std::memory_order_acquire);
     if (!table) {
@@ -456,9 +457,24 @@ static const CaseTable *case_table(ls_env *env, const CharsetInfo &set)
             }
             made->ctype = env->ctype;
             made->count = set.kind == SetKind::Utf8 ? 0x80 : 0x100;
+            // A single-byte set's characters are read from its data here, as other_case
+            // reads them, without finding the data again for each.
+            const SingleByteSet *bytes = single_byte_set(set);
             for (uint32_t code = 0; code < made->count; ++code) {
-                made->upper[code] = other_case(env, set, code, true);
-                made->lower[code] = other_case(env, set, code, false);
+                if (!bytes) {
+                    made->upper[code] = other_case(env, set, code, true);
+                    made->lower[code] = other_case(env, set, code, false);
+                    continue;
+                }
+                made->upper[code] = made->lower[code] = code;
+                const uint32_t value = bytes->unicode[code];
+                if (value == kNoCode)
+                    continue;
+                const wint_t c = static_cast<wint_t>(value);
+                if (const uint32_t u = bytes->byte_of_value(static_cast<uint32_t>(towupper_l(c, env->ctype))); u != kNoCode)
+                    made->upper[code] = u;
+                if (const uint32_t l = bytes->byte_of_value(static_cast<uint32_t>(towlower_l(c, env->ctype))); l != kNoCode)
+                    made->lower[code] = l;
             }
             tables[index].store(made, std::memory_order_release);
             table = made;
@@ -467,16 +483,36 @@ static const CaseTable *case_table(ls_env *env, const CharsetInfo &set)
     return table->ctype == env->ctype ? table : nullptr;
 }
 
+// A code's other case in a set, for an environment set up.
+static uint32_t change_case(ls_env *env, const CharsetInfo &set, uint32_t code, bool upper)
+{
+    if (code < 0x100)
+        if (const CaseTable *table = case_table(env, set); table && code < table->count)
+            return upper ? table->upper[code] : table->lower[code];
+    return other_case(env, set, code, upper);
+}
+
 static uint32_t change_case(uint32_t code, const ls_handle *handle, ls_env *env, bool upper)
 {
     env = valid_env(env);
     const CharsetInfo *set = env ? handle_set(handle) : nullptr;
     if (!set)
         return code;
-    if (code < 0x100)
-        if (const CaseTable *table = case_table(env, *set); table && code < table->count)
-            return upper ? table->upper[code] : table->lower[code];
-    return other_case(env, *set, code, upper);
+    return change_case(env, *set, code, upper);
+}
+
+bool byte_character(ls_env *env, const CharsetInfo &set, unsigned char byte, uint32_t *cls, uint32_t *upper,
+                    uint32_t *lower)
+{
+    if (char_shape_length(set, &byte, 1) != 1)
+        return false;
+    const uint32_t value = code_to_unicode(set, byte);
+    if (set.kind != SetKind::Utf8 && value == kNoCode)
+        return false;
+    *cls = value == kNoCode ? 0 : unicode_class(env, value);
+    *upper = change_case(env, set, byte, true);
+    *lower = change_case(env, set, byte, false);
+    return true;
 }
 
 } // namespace langsupport

@@ -116,8 +116,8 @@ extern "C" int ls_convert_in_place(char *text, size_t length, const ls_handle *d
     unsigned char map[256];
     for (int b = 0; b < 256; ++b) {
         uint32_t value = from_data->unicode[b];
-        auto found = value == kNoCode ? to_data->byte_of.end() : to_data->byte_of.find(value);
-        map[b] = found == to_data->byte_of.end() ? question : found->second;
+        const uint32_t byte = value == kNoCode ? kNoCode : to_data->byte_of_value(value);
+        map[b] = byte == kNoCode ? question : static_cast<uint8_t>(byte);
     }
     for (size_t i = 0; i < length; ++i)
         text[i] = static_cast<char>(map[static_cast<unsigned char>(text[i])]);

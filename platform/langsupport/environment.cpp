@@ -4,68 +4,82 @@
 #include "internal.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
 
 namespace langsupport {
 
+namespace {
+
 // The single-byte sets, the two Japanese sets and UTF-8 that the system names, with the
 // runtime's ids. US7ASCII (1) is the default; WE8ISO8859P1 (31) marks plain text; 830 is
 // EUC-JP, 832 Shift JIS; 870 and 871 are the UTF-8 sets.
-const std::vector<CharsetInfo> &charsets()
+constexpr CharsetInfo kCharsets[] = {
+    {"US7ASCII", 1, "ASCII", SetKind::Ascii},
+    {"WE8DEC", 2, "DEC-MCS", SetKind::Ascii},
+    {"US8PC437", 4, "IBM437", SetKind::Ascii},
+    {"WE8EBCDIC37", 5, "IBM037", SetKind::Ebcdic},
+    {"WE8EBCDIC500", 6, "IBM500", SetKind::Ebcdic},
+    {"WE8EBCDIC285", 8, "IBM285", SetKind::Ebcdic},
+    {"WE8PC850", 10, "IBM850", SetKind::Ascii},
+    {"WE8ISO8859P1", 31, "ISO-8859-1", SetKind::Ascii},
+    {"EE8ISO8859P2", 32, "ISO-8859-2", SetKind::Ascii},
+    {"SE8ISO8859P3", 33, "ISO-8859-3", SetKind::Ascii},
+    {"NEE8ISO8859P4", 34, "ISO-8859-4", SetKind::Ascii},
+    {"CL8ISO8859P5", 35, "ISO-8859-5", SetKind::Ascii},
+    {"AR8ISO8859P6", 36, "ISO-8859-6", SetKind::Ascii},
+    {"EL8ISO8859P7", 37, "ISO-8859-7", SetKind::Ascii},
+    {"IW8ISO8859P8", 38, "ISO-8859-8", SetKind::Ascii},
+    {"WE8ISO8859P9", 39, "ISO-8859-9", SetKind::Ascii},
+    {"NE8ISO8859P10", 40, "ISO-8859-10", SetKind::Ascii},
+    {"TH8TISASCII", 41, "TIS-620", SetKind::Ascii},
+    {"EE8PC852", 150, "IBM852", SetKind::Ascii},
+    {"RU8PC866", 152, "IBM866", SetKind::Ascii},
+    {"RU8PC855", 155, "IBM855", SetKind::Ascii},
+    {"TR8PC857", 156, "IBM857", SetKind::Ascii},
+    {"WE8PC860", 160, "IBM860", SetKind::Ascii},
+    {"IS8PC861", 161, "IBM861", SetKind::Ascii},
+    {"EE8MSWIN1250", 170, "CP1250", SetKind::Ascii},
+    {"CL8MSWIN1251", 171, "CP1251", SetKind::Ascii},
+    {"EL8MSWIN1253", 174, "CP1253", SetKind::Ascii},
+    {"TR8MSWIN1254", 177, "CP1254", SetKind::Ascii},
+    {"WE8MSWIN1252", 178, "CP1252", SetKind::Ascii},
+    {"BLT8MSWIN1257", 179, "CP1257", SetKind::Ascii},
+    {"N8PC865", 190, "IBM865", SetKind::Ascii},
+    {"CL8KOI8R", 196, "KOI8-R", SetKind::Ascii},
+    {"BLT8PC775", 197, "IBM775", SetKind::Ascii},
+    {"WE8ROMAN8", 261, "HP-ROMAN8", SetKind::Ascii},
+    {"WE8MACROMAN8", 351, "MACINTOSH", SetKind::Ascii},
+    {"TR8ISO8859P9", 370, "ISO-8859-9", SetKind::Ascii},
+    {"EL8PC737", 382, "CP737", SetKind::Ascii},
+    {"CDN8PC863", 390, "IBM863", SetKind::Ascii},
+    {"AR8MSWIN1256", 560, "CP1256", SetKind::Ascii},
+    {"JA16EUC", 830, "EUC-JP", SetKind::EucJp},
+    {"JA16SJIS", 832, "SHIFT_JIS", SetKind::ShiftJis},
+    {"AL24UTFFSS", 870, "UTF-8", SetKind::Utf8},
+    {"UTF8", 871, "UTF-8", SetKind::Utf8},
+};
+static_assert(std::size(kCharsets) == kCharsetCount);
+
+constexpr Language kLanguages[] = {
+    {"AMERICAN", "US", 0},
+    {"ENGLISH", "GB", 1},
+};
+
+constexpr Territory kTerritories[] = {{"AMERICA"}, {"UNITED KINGDOM"}};
+
+} // namespace
+
+std::span<const CharsetInfo> charsets()
 {
-    static const std::vector<CharsetInfo> table = {
-        {"US7ASCII", 1, "ASCII", SetKind::Ascii},
-        {"WE8DEC", 2, "DEC-MCS", SetKind::Ascii},
-        {"US8PC437", 4, "IBM437", SetKind::Ascii},
-        {"WE8EBCDIC37", 5, "IBM037", SetKind::Ebcdic},
-        {"WE8EBCDIC500", 6, "IBM500", SetKind::Ebcdic},
-        {"WE8EBCDIC285", 8, "IBM285", SetKind::Ebcdic},
-        {"WE8PC850", 10, "IBM850", SetKind::Ascii},
-        {"WE8ISO8859P1", 31, "ISO-8859-1", SetKind::Ascii},
-        {"EE8ISO8859P2", 32, "ISO-8859-2", SetKind::Ascii},
-        {"SE8ISO8859P3", 33, "ISO-8859-3", SetKind::Ascii},
-        {"NEE8ISO8859P4", 34, "ISO-8859-4", SetKind::Ascii},
-        {"CL8ISO8859P5", 35, "ISO-8859-5", SetKind::Ascii},
-        {"AR8ISO8859P6", 36, "ISO-8859-6", SetKind::Ascii},
-        {"EL8ISO8859P7", 37, "ISO-8859-7", SetKind::Ascii},
-        {"IW8ISO8859P8", 38, "ISO-8859-8", SetKind::Ascii},
-        {"WE8ISO8859P9", 39, "ISO-8859-9", SetKind::Ascii},
-        {"NE8ISO8859P10", 40, "ISO-8859-10", SetKind::Ascii},
-        {"TH8TISASCII", 41, "TIS-620", SetKind::Ascii},
-        {"EE8PC852", 150, "IBM852", SetKind::Ascii},
-        {"RU8PC866", 152, "IBM866", SetKind::Ascii},
-        {"RU8PC855", 155, "IBM855", SetKind::Ascii},
-        {"TR8PC857", 156, "IBM857", SetKind::Ascii},
-        {"WE8PC860", 160, "IBM860", SetKind::Ascii},
-        {"IS8PC861", 161, "IBM861", SetKind::Ascii},
-        {"EE8MSWIN1250", 170, "CP1250", SetKind::Ascii},
-        {"CL8MSWIN1251", 171, "CP1251", SetKind::Ascii},
-        {"EL8MSWIN1253", 174, "CP1253", SetKind::Ascii},
-        {"TR8MSWIN1254", 177, "CP1254", SetKind::Ascii},
-        {"WE8MSWIN1252", 178, "CP1252", SetKind::Ascii},
-        {"BLT8MSWIN1257", 179, "CP1257", SetKind::Ascii},
-        {"N8PC865", 190, "IBM865", SetKind::Ascii},
-        {"CL8KOI8R", 196, "KOI8-R", SetKind::Ascii},
-        {"BLT8PC775", 197, "IBM775", SetKind::Ascii},
-        {"WE8ROMAN8", 261, "HP-ROMAN8", SetKind::Ascii},
-        {"WE8MACROMAN8", 351, "MACINTOSH", SetKind::Ascii},
-        {"TR8ISO8859P9", 370, "ISO-8859-9", SetKind::Ascii},
-        {"EL8PC737", 382, "CP737", SetKind::Ascii},
-        {"CDN8PC863", 390, "IBM863", SetKind::Ascii},
-        {"AR8MSWIN1256", 560, "CP1256", SetKind::Ascii},
-        {"JA16EUC", 830, "EUC-JP", SetKind::EucJp},
-        {"JA16SJIS", 832, "SHIFT_JIS", SetKind::ShiftJis},
-        {"AL24UTFFSS", 870, "UTF-8", SetKind::Utf8},
-        {"UTF8", 871, "UTF-8", SetKind::Utf8},
-    };
-    return table;
+    return kCharsets;
 }
 
 const CharsetInfo *charset_by_id(int id)
 {
-    for (const CharsetInfo &set : charsets())
+    for (const CharsetInfo &set : kCharsets)
         if (set.id == id)
             return &set;
     return nullptr;
@@ -97,19 +111,14 @@ const CharsetInfo *charset_by_name(std::string_view name)
     return nullptr;
 }
 
-const std::vector<Language> &languages()
+std::span<const Language> languages()
 {
-    static const std::vector<Language> table = {
-        {"AMERICAN", "US", 0},
-        {"ENGLISH", "GB", 1},
-    };
-    return table;
+    return kLanguages;
 }
 
-const std::vector<Territory> &territories()
+std::span<const Territory> territories()
 {
-    static const std::vector<Territory> table = {{"AMERICA"}, {"UNITED KINGDOM"}};
-    return table;
+    return kTerritories;
 }
 
 ls_env *valid_env(ls_env *env)
@@ -119,8 +128,8 @@ ls_env *valid_env(ls_env *env)
 
 const CharsetInfo *handle_set(const ls_handle *handle)
 {
-    if (!handle || handle->magic != kHandleMagic || handle->language >= languages().size()
-        || handle->territory >= territories().size())
+    if (!handle || handle->magic != kHandleMagic || handle->language >= std::size(kLanguages)
+        || handle->territory >= std::size(kTerritories))
         return nullptr;
     return charset_by_id(handle->charset);
 }
@@ -216,6 +225,7 @@ extern "C" int ls_env_init(ls_env *memory, const char *setting)
         return 1;
     }
     try {
+        env->set_handles.reserve(kCharsetCount);
         for (const CharsetInfo &set : charsets()) {
             ls_handle h = own;
             h.charset = static_cast<uint16_t>(set.id);
@@ -404,7 +414,7 @@ extern "C" const ls_handle *ls_handle_of_charset(int id, ls_env *env)
 {
     if (!valid_env(env))
         return nullptr;
-    const std::vector<CharsetInfo> &table = charsets();
+    const std::span<const CharsetInfo> table = charsets();
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i].id == id)
             return &env->set_handles[i];

@@ -3,6 +3,7 @@
 // class and case tables of their character set, built once per set in the process;
 // cursors, codes, classes and case go through the library's scans and characters.
 #include "esv.h"
+#include "internal.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,14 +32,14 @@ unsigned char *make_block(const ls_handle *handle, ls_env *env)
         return nullptr;
     auto *cls = reinterpret_cast<uint16_t *>(block + class_offset);
     const bool single = ls_is_single_byte(handle, env);
+    // The set is found once for all its bytes.
+    ls_env *const live = langsupport::valid_env(env);
+    const langsupport::CharsetInfo *set = live ? langsupport::handle_set(handle) : nullptr;
     for (uint32_t v = 0; v < 256; ++v) {
         block[upper_offset + v] = block[lower_offset + v] = static_cast<unsigned char>(v);
-        uint32_t code = 0;
-        unsigned char one = static_cast<unsigned char>(v);
-        bool whole = ls_decode_char(&code, reinterpret_cast<const char *>(&one), 1, handle, env) == 1;
-        if (whole) {
-            cls[v] = static_cast<uint16_t>(ls_char_class(code, handle, env));
-            uint32_t u = ls_to_upper(code, handle, env), l = ls_to_lower(code, handle, env);
+        uint32_t bits = 0, u = 0, l = 0;
+        if (set && langsupport::byte_character(live, *set, static_cast<unsigned char>(v), &bits, &u, &l)) {
+            cls[v] = static_cast<uint16_t>(bits);
             if (u < 256)
                 block[upper_offset + v] = static_cast<unsigned char>(u);
             if (l < 256)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,8 +35,10 @@ struct CharsetInfo {
     SetKind kind;
 };
 
-// Every set the runtime has; ids are the runtime's numbers.
-const std::vector<CharsetInfo> &charsets();
+// Every set the runtime has; ids are the runtime's numbers. The tables stand in the program's
+// constant data: each character a program decodes, classes or cases looks its set up here.
+constexpr size_t kCharsetCount = 43;
+std::span<const CharsetInfo> charsets();
 const CharsetInfo *charset_by_id(int id);
 const CharsetInfo *charset_by_name(std::string_view name);
 
@@ -47,16 +50,28 @@ struct Language {
 struct Territory {
     const char *name;
 };
-const std::vector<Language> &languages();
-const std::vector<Territory> &territories();
+std::span<const Language> languages();
+std::span<const Territory> territories();
 
 constexpr uint32_t kNoCode = 0xFFFFFFFF; // a byte or code that is no character
 
 // What one single-byte set holds: the Unicode character of each byte (kNoCode where the
-// byte is undefined) and the byte of each character the set has.
+// byte is undefined) and the byte of each character the set has. A set whose bytes below
+// `same` are the characters of their values (ASCII, ISO 8859-1) and has no others keeps
+// no map of them.
 struct SingleByteSet {
     std::array<uint32_t, 256> unicode{};
     std::unordered_map<uint32_t, uint8_t> byte_of;
+    uint32_t same = 0;
+
+    // The byte of a character, or kNoCode where the set lacks it.
+    uint32_t byte_of_value(uint32_t value) const
+    {
+        if (same != 0)
+            return value < same ? value : kNoCode;
+        const auto found = byte_of.find(value);
+        return found == byte_of.end() ? kNoCode : found->second;
+    }
 };
 
 struct IconvCloser {
@@ -90,6 +105,12 @@ inline bool is_single_byte(const CharsetInfo &set) { return set.kind == SetKind:
 
 // The single-byte data of a set, or null for a multibyte set or when iconv cannot build it.
 const SingleByteSet *single_byte_set(const CharsetInfo &set);
+
+// A byte as the common area's tables hold it, for an environment set up: false when the byte
+// alone is no character of the set, else the class and both cases of the character it is
+// (what ls_char_class, ls_to_upper and ls_to_lower answer for the code ls_decode_char gives).
+bool byte_character(ls_env *env, const CharsetInfo &set, unsigned char byte, uint32_t *cls, uint32_t *upper,
+                    uint32_t *lower);
 
 // An iconv descriptor from one set to another (owned by the environment), or null.
 iconv_t converter(ls_env *env, const CharsetInfo &to, const CharsetInfo &from);

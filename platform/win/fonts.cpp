@@ -126,9 +126,12 @@ struct match_result {
     // Whether the answer came from the kept file.
     bool kept = false;
 };
-std::unordered_map<match_key, match_result, match_key_hash> g_matches;
+using match_table = std::unordered_map<match_key, match_result, match_key_hash>;
+// The tables of the font set-up are never destroyed (here and below): the exit's handler still
+// reads them, and the exit takes their memory back without walking them.
+match_table &g_matches = *new match_table;
 // Whether a family of each name asked for is installed.
-std::map<std::string, bool> g_families;
+std::map<std::string, bool> &g_families = *new std::map<std::string, bool>;
 std::mutex g_families_lock;
 // Set when fontconfig answered a match the kept file lacked; the file is written at the end.
 std::atomic<bool> g_matched_anew{false};
@@ -190,13 +193,14 @@ std::string context()
 // A file or folder as the kept answers saw it: device, inode, size, type and modification
 // time, or "-" when there is none.
 // A start reads every stamp the kept file holds, so the six numbers are written without the
-// formatted printing's parse of a pattern.
-std::string stamp(const std::string &path)
+// formatted printing's parse of a pattern, into the caller's room (a start compares each with
+// the kept file's and keeps none).
+using stamp_room = char[160];
+std::string_view stamp(const std::string &path, stamp_room &text)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return "-";
-    char text[160];
     char *at = text, *const end = text + sizeof text;
     auto put = [&](auto value, int base) {
         at = std::to_chars(at, end, value, base).ptr;
@@ -208,7 +212,13 @@ std::string stamp(const std::string &path)
     put(unsigned(st.st_mode), 8);
     put((long long)st.st_mtim.tv_sec, 10);
     put(long(st.st_mtim.tv_nsec), 10);
-    return std::string(text, size_t(at - text - 1));
+    return std::string_view(text, size_t(at - text - 1));
+}
+
+std::string stamp(const std::string &path)
+{
+    stamp_room text;
+    return std::string(stamp(path, text));
 }
 
 // The stamps of what the configuration was read from, taken after it was read: its files and
@@ -216,16 +226,16 @@ std::string stamp(const std::string &path)
 // the cache folders. That is what fontconfig itself looks at to tell its cache is current: a
 // font added, replaced or removed changes its folder's time, and a font file rewritten in
 // place is not seen by fontconfig's cache either.
-std::vector<std::pair<std::string, std::string>> g_stamps;
+std::vector<std::pair<std::string, std::string>> &g_stamps = *new std::vector<std::pair<std::string, std::string>>;
 // The stamps the kept file holds (by path, whether or not they held when it was read) and the
 // families it answered.
-std::map<std::string, std::string> g_kept_stamps;
-std::vector<std::string> g_kept_families;
+std::map<std::string, std::string> &g_kept_stamps = *new std::map<std::string, std::string>;
+std::vector<std::string> &g_kept_families = *new std::vector<std::string>;
 // Whether the kept file's stamps held when its answers were taken.
 bool g_kept_held = false;
 // Taken just before the configuration was read: the stamps of the paths the kept file names,
 // and the clock the system stamps a file's changes with.
-std::map<std::string, std::string> g_before;
+std::map<std::string, std::string> &g_before = *new std::map<std::string, std::string>;
 struct timespec g_read_from {};
 // Set once the configuration is read: whether the stamps after it show what it was read from,
 // and whether the kept answers came from that same configuration.
@@ -358,8 +368,8 @@ bool read()
     std::string_view line;
     if (!next_line(line) || line != kHeader || !next_line(line) || line != "context " + wanted)
         return false;
-    decltype(g_matches) matches;
-    decltype(g_families) families;
+    match_table matches;
+    std::map<std::string, bool> families;
     bool held = true;
     while (next_line(line)) {
         // Up to eight fields are told apart: a line of more is no line of the file.
@@ -376,11 +386,12 @@ bool read()
         }
         if (fields[0] == "stamp" && count == 3) {
             // Every path is kept, held or not: the configuration read later is compared with them.
-            const std::string path(fields[2]);
-            if (held && stamp(path) != fields[1])
+            std::string path(fields[2]);
+            stamp_room now;
+            if (held && stamp(path, now) != fields[1])
                 held = false;
             // The file holds its stamps in the order of their paths: each goes in at the end.
-            g_kept_stamps.insert_or_assign(g_kept_stamps.end(), path, std::string(fields[1]));
+            g_kept_stamps.insert_or_assign(g_kept_stamps.end(), std::move(path), std::string(fields[1]));
         } else if (fields[0] == "match" && count == 7) {
             matches[{std::string(fields[1]), number(fields[2]), fields[3] == "1"}] = {
                 std::string(fields[6]), std::string(fields[5]), number(fields[4]), true};
@@ -435,7 +446,8 @@ void write()
         if (path.find_first_of("\t\n") != std::string::npos)
             return;
         // Changed since the answers were made: they are not written under the newer stamp.
-        if (stamp(path) != mark)
+        stamp_room now;
+        if (stamp(path, now) != mark)
             return;
         text += "stamp\t" + mark + "\t" + path + "\n";
     }

@@ -1,5 +1,6 @@
 // Characters and scans on UTF-8 multi-byte text and on single-byte text: lengths, codes,
 // case, classes, scans and pattern search, and what bad arguments get.
+#include "esv.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +347,40 @@ TEST(Characters, BadArgumentsGetTheFailureAnswers)
     EXPECT_EQ(ls_decode_char(&code, "a", 0, h, e.env), 0u);
     EXPECT_EQ(ls_encode_char('a', nullptr, 5, h, e.env), 0u);
     EXPECT_EQ(ls_char_count(nullptr, 3, h, e.env), 0u);
+}
+
+// The common area's tables of a set hold, for every byte that is a character of its own, the
+// class and cases the library answers for it, and for every other byte its own value as both
+// cases (a multibyte set's lead bytes hold their trailing-byte counts instead of a class).
+TEST(Characters, TheCommonAreasTablesAgreeWithTheLibraryForEveryByteOfEverySet)
+{
+    for (int id = 0; id < 1000; ++id) {
+        esv_global global;
+        ASSERT_EQ(esv_global_init(&global, "AMERICAN_AMERICA.US7ASCII", 0, 0), 0);
+        if (const ls_handle *h = ls_handle_of_charset(id, global.env)) {
+            esv_lang lang;
+            ASSERT_TRUE(esv_lang_set(&lang, static_cast<uint32_t>(id), 79, 0, &global)) << id;
+            const unsigned char *block = global.blocks[lang.block_index];
+            const auto *classes = reinterpret_cast<const uint16_t *>(block + lang.class_ref);
+            const bool single = ls_is_single_byte(h, global.env) != 0;
+            for (unsigned v = 0; v < 256; ++v) {
+                const char one = static_cast<char>(v);
+                uint32_t code = 0, upper = v, lower = v;
+                if (ls_decode_char(&code, &one, 1, h, global.env) == 1) {
+                    EXPECT_EQ(classes[v], ls_char_class(code, h, global.env)) << id << " byte " << v;
+                    if (const uint32_t u = ls_to_upper(code, h, global.env); u < 256)
+                        upper = u;
+                    if (const uint32_t l = ls_to_lower(code, h, global.env); l < 256)
+                        lower = l;
+                } else if (single) {
+                    EXPECT_EQ(classes[v], 0) << id << " byte " << v;
+                }
+                EXPECT_EQ(block[lang.upper_ref + v], upper) << id << " byte " << v;
+                EXPECT_EQ(block[lang.lower_ref + v], lower) << id << " byte " << v;
+            }
+        }
+        esv_global_end(&global);
+    }
 }
 
 } // namespace
