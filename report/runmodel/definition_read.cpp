@@ -26,20 +26,27 @@ bool integer(uint32_t type)
 // How the view takes a table's columns, worked out once for each table the process reads:
 // the integer columns' names in the order of their names (`by_name`, made when the program was
 // compiled), shared by every row's values and pointing at the descriptor's own names, which
-// stand for the process; the text columns in the same order, so that each row's map is
-// filled in its own order, each column appended at the end; and the columns the run reads
-// apart from the maps.
+// stand for the process, with where a row holds each; the text columns in the same order, so
+// that each row's map is filled in its own order, each column appended at the end; and the
+// columns the run reads apart from the maps.
 struct TableColumns {
     enum Role : uint8_t { NONE, POINTS_VALUE, CODE, POINTS_BLOCK };
+    // Where a row holds an integer column's value, and its type.
+    struct NumPlace {
+        int32_t offset;
+        uint32_t type;
+    };
     std::shared_ptr<const rtm_columns<int64_t>::row_names> names;
-    std::vector<uint16_t> num_fields;   // the field of each of names
+    std::vector<NumPlace> num_places;   // where each of names is held
     std::vector<uint16_t> text_fields;  // text and long text fields
+    std::vector<uint16_t> other_fields; // the fields read apart from the integers, in field order
     std::vector<Role> roles;            // by field
     int32_t num_points = -1;            // the point block's length column
 
     TableColumns(const rosStrcD *bd, const uint16_t *by_name) : roles(bd->sdnflds, NONE)
     {
         std::vector<std::string_view> num_names;
+        std::vector<uint16_t> num_fields;  // the field of each name
         num_names.reserve(bd->sdnflds);
         num_fields.reserve(bd->sdnflds);
         text_fields.reserve(bd->sdnflds);
@@ -68,10 +75,45 @@ struct TableColumns {
                 roles[f] = CODE;
             else if (fd.fdtype == rosTYPE_BINARYP && !std::strcmp(fd.fdnameP, "POINTS"))
                 roles[f] = POINTS_BLOCK;
+            if (fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID || roles[f] != NONE)
+                other_fields.push_back(f);
         }
+        num_places.reserve(num_fields.size());
+        for (uint16_t f : num_fields)
+            num_places.push_back({bd->sdfldsP[f].fdoffs, bd->sdfldsP[f].fdtype});
         num_points = defdb_column_index(bd, "NUM_POINTS");
     }
 };
+
+// An integer column's value in a row, widened by its type as the store keeps it.
+int64_t integer_at(const uint8_t *row, TableColumns::NumPlace place)
+{
+    const uint8_t *p = row + place.offset;
+    switch (place.type) {
+    case rosTYPE_UB1:
+        return p[0];
+    case rosTYPE_UB2: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case rosTYPE_SB2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case rosTYPE_SB4: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+}
 
 // The built-in table descriptors stand for the process, and so do their columns as the view
 // takes them.
@@ -185,14 +227,13 @@ struct Reader {
     {
         const TableColumns &columns = table_columns(bd, by_name);
         int32_t result = 0;
-        std::vector<int64_t> nums(bd->sdnflds);
         std::vector<std::string> texts(bd->sdnflds);
         std::vector<uint8_t> is_text(bd->sdnflds);
         for (long i = 0; i < count && !result; ++i) {
             rtm_columns<std::string>::map_type text;
             std::vector<int32_t> points;
             const void *row = records[i];
-            for (uint16_t f = 0; f < bd->sdnflds; ++f) {
+            for (uint16_t f : columns.other_fields) {
                 const rosFldD &fd = bd->sdfldsP[f];
                 is_text[f] = 0;
                 switch (fd.fdtype) {
@@ -238,17 +279,6 @@ struct Reader {
                         if (auto *p = static_cast<const uint8_t *>(defrow_get_pointer_at(bd, row, f)))
                             points = defdb_points_from_store(p, defrow_get_at(bd, row, columns.num_points));
                     break;
-                case rosTYPE_SB2:
-                    nums[f] = static_cast<int16_t>(defrow_get_at(bd, row, f));
-                    break;
-                case rosTYPE_SB4:
-                    nums[f] = static_cast<int32_t>(defrow_get_at(bd, row, f));
-                    break;
-                case rosTYPE_UB1:
-                case rosTYPE_UB2:
-                case rosTYPE_UB4:
-                    nums[f] = defrow_get_at(bd, row, f);
-                    break;
                 default:
                     break;
                 }
@@ -258,9 +288,9 @@ struct Reader {
             for (uint16_t f : columns.text_fields)
                 if (is_text[f])
                     text.emplace_hint(text.end(), bd->sdfldsP[f].fdnameP, std::string())->second = std::move(texts[f]);
-            std::vector<int64_t> values(columns.num_fields.size());
-            for (size_t at = 0; at < columns.num_fields.size(); ++at)
-                values[at] = nums[columns.num_fields[at]];
+            std::vector<int64_t> values(columns.num_places.size());
+            for (size_t at = 0; at < columns.num_places.size(); ++at)
+                values[at] = integer_at(static_cast<const uint8_t *>(row), columns.num_places[at]);
             rtm_columns<int64_t> num(columns.names, std::move(values));
             take(num, text, points);
         }

@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -86,7 +87,7 @@ public:
     {
         for (size_t at = h & mask_;; at = (at + 1) & mask_) {
             const entry &e = entries_[at];
-            if (e.ref == Ref{} || (e.hash == h && name_of(e.ref) == name))
+            if (e.ref == Ref{} || (e.hash == h && same(name_of(e.ref), name)))
                 return e.ref;
         }
     }
@@ -94,6 +95,36 @@ public:
     void clear() { entries_.clear(); }
 
 private:
+    // Whether two names are the same bytes, compared here word by word: a lookup's one
+    // compare of a name a few letters long costs less than a call to the library's compare
+    // and the registers the call makes the lookup keep.
+    static bool same(std::string_view a, std::string_view b)
+    {
+        const size_t n = a.size();
+        if (n != b.size())
+            return false;
+        const char *p = a.data(), *q = b.data();
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8)
+                if (word<uint64_t>(p + i) != word<uint64_t>(q + i))
+                    return false;
+            // The last word ends at the name's end, over bytes the loop may have compared.
+            return word<uint64_t>(p + n - 8) == word<uint64_t>(q + n - 8);
+        }
+        if (n >= 4)
+            return word<uint32_t>(p) == word<uint32_t>(q) && word<uint32_t>(p + n - 4) == word<uint32_t>(q + n - 4);
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != q[i])
+                return false;
+        return true;
+    }
+    template <typename W> static W word(const char *at)
+    {
+        W w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    }
+
     struct entry {
         Ref ref{};
         uint32_t hash = 0;
@@ -181,12 +212,7 @@ public:
             const size_t at = map_->names->find(name, column.hash());
             return at < map_->values.size() ? &map_->values[at] : nullptr;
         }
-        if (map_->index.empty() && !map_->indexed_on_use()) {
-            auto it = map_->map.find(name);
-            return it == map_->map.end() ? nullptr : &it->second;
-        }
-        const entry_ref found = map_->index.find(name, column.hash(), [](entry_ref e) -> std::string_view { return e->first; });
-        return found ? &found->second : nullptr;
+        return lookup_in_map(column);
     }
 
     V &operator[](std::string_view column)
@@ -217,6 +243,20 @@ public:
 
 private:
     using entry_ref = const typename map_type::value_type *;
+
+    // A map's lookup, kept apart from a row's: a row's reads its table's names and needs no
+    // room of its own, a map's may make the map's index first.
+    [[gnu::noinline]] const V *lookup_in_map(const rtm_column_name &column) const
+    {
+        const std::string_view name = column.text();
+        if (map_->index.empty() && !map_->indexed_on_use()) {
+            auto it = map_->map.find(name);
+            return it == map_->map.end() ? nullptr : &it->second;
+        }
+        const entry_ref found = map_->index.find(name, column.hash(), [](entry_ref e) -> std::string_view { return e->first; });
+        return found ? &found->second : nullptr;
+    }
+
     struct holder {
         map_type map;
         rtm_name_index<entry_ref> index;  // empty: search the map

@@ -142,4 +142,41 @@ TEST(DefinitionView, RowOfATableIsReadAndChangedLikeItsMap)
     EXPECT_EQ(walked, expected);
 }
 
+// Names of one length whose hashes are the same: a lookup comes to the held name's entry and
+// must tell the names apart by their bytes, at every length the compare takes in its own way
+// (under a word, one word, words with a last one over the one before, two whole words).
+TEST(DefinitionView, ANameOfTheSameHashAndLengthIsNotTakenForAnother)
+{
+    const struct {
+        const char *held, *other;
+    } pairs[] = {{"2X4KOH", "XBLVJ6"},
+                 {"3207SHZS", "LSI9NPM8"},
+                 {"3ZZKJA4WH", "E5XNAM5WD"},
+                 {"LS9_720LIFOWX", "WO66HN6QRCS_U"},
+                 {"DNW38H12H5FXOLRI", "V8AH8SV86Z2JEA1Q"}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair.held);
+        ASSERT_EQ(rtm_column_name::hash_of(pair.held), rtm_column_name::hash_of(pair.other));
+        rtm_columns<int64_t>::map_type m = many_columns();
+        m.emplace(pair.held, 41);
+        std::vector<std::string_view> names;
+        std::vector<int64_t> values;
+        for (const auto &[name, value] : m) {
+            names.push_back(name);
+            values.push_back(value);
+        }
+        rtm_defobj row, whole;
+        row.num = rtm_columns<int64_t>(std::make_shared<const rtm_columns<int64_t>::row_names>(names),
+                                       std::move(values));
+        whole.num = rtm_columns<int64_t>::map_type(m);
+        // The held name as the run would hold it: its bytes somewhere else.
+        const std::string held = pair.held;
+        for (const rtm_defobj *o : {&row, &whole}) {
+            EXPECT_EQ(o->n(held.c_str()), 41);
+            EXPECT_EQ(o->n(pair.other), 0);
+            EXPECT_EQ(o->num.lookup(rtm_column_name(pair.other)), nullptr);
+        }
+    }
+}
+
 } // namespace
