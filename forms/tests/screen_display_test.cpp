@@ -27,6 +27,7 @@
 #include "media_items.h"
 #include "process_end.h"
 #include "wait_until.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 #include "icvbaf.h"
 #include "rem.h"
@@ -39,20 +40,18 @@ extern char **environ;
 
 namespace {
 
+// The shown window of that name, looked for a minute: a sanitized runtime started while the
+// other tests load the machine can take long to show its first window.
 std::string window_named(const std::string &name)
 {
-    // A sanitized runtime started while the other tests load the machine can take long to
-    // show its first window.
-    for (int tries = 0; tries < 600; ++tries) {
-        const std::string id = forms_shell("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
-        if (!id.empty()) return id;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
+    return find_window("^" + name + "$", 60000);
 }
 
 // The shell step that returns once the program that made the window has dealt with every key
-// and click sent to it before, and with what they made it draw.
+// and click sent to it before, and with what they made it draw. The clicks' pointer moves are not
+// waited for: the server takes a move and the press after it in the order sent, and xdotool's
+// --sync with --window waits for a motion away from where the pointer was, which a move to the
+// place it already is never makes (15 s lost each time).
 std::string idle(const std::string &window)
 {
     return std::string(QUENDAL_WAIT_IDLE) + " " + window;
@@ -511,7 +510,7 @@ TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string typed = window_named("Typed");
     ASSERT_FALSE(typed.empty());
-    forms_shell(idle(typed) + "; xdotool mousemove --sync --window " + typed + " 40 20 click 1; " + idle(typed) +
+    forms_shell(idle(typed) + "; xdotool mousemove --window " + typed + " 40 20 click 1; " + idle(typed) +
                 "; xdotool type --delay 80 abcxy; " + idle(typed) + "; xdotool click 1; " + idle(typed));
     std::string text;
     wait_until([&] {
@@ -567,7 +566,7 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string clicked = window_named("Clicked");
     ASSERT_FALSE(clicked.empty());
-    forms_shell(idle(clicked) + "; xdotool mousemove --sync --window " + clicked + " 160 24 click 1; " +
+    forms_shell(idle(clicked) + "; xdotool mousemove --window " + clicked + " 160 24 click 1; " +
                 idle(clicked));
     std::string text;
     wait_until([&] {
@@ -632,7 +631,7 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     ASSERT_FALSE(logon.empty());
     ASSERT_TRUE(wait_for_focus(logon));
     // Tab runs the ring user name, password, database, OK, Cancel and back to the user name.
-    forms_shell("xdotool mousemove --sync --window " + logon + " 150 15 click 1; " + idle(logon) +
+    forms_shell("xdotool mousemove --window " + logon + " 150 15 click 1; " + idle(logon) +
                 "; xdotool key --delay 80 Tab Tab Tab Tab Tab; " + idle(logon) + "; "
                 "xdotool type --delay 40 screen_logon; xdotool key Tab; xdotool type --delay 40 TiGer9x; "
                 "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
@@ -806,7 +805,7 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     ASSERT_FALSE(orders.empty());
     // Each step is sent once the form has dealt with the one before.
     const std::string key = "; xdotool key --delay 150 ", type = "; xdotool type --delay 80 ",
-                      click = "; xdotool mousemove --sync --window " + orders + " ", then = "; " + idle(orders);
+                      click = "; xdotool mousemove --window " + orders + " ", then = "; " + idle(orders);
     forms_shell(idle(orders) + click + "40 20 click 1" + then + key + "F2" + then + key + "F11" + then + type +
                 "Abb%" + then + key + "F3" + then + key + "F4" + then + key + "F11 F11 F11" + then + key +
                 "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace" + then + type +
@@ -902,8 +901,8 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     const std::string clicked = window_named("Canvas click");
     ASSERT_FALSE(clicked.empty());
     // (350, 150) lies on the content canvas alone, (150, 80) on both stacked canvases.
-    forms_shell(idle(clicked) + "; xdotool mousemove --sync --window " + clicked + " 350 150 click 1; " + idle(clicked) + "; "
-                "xdotool mousemove --sync --window " + clicked + " 150 80 click 1");
+    forms_shell(idle(clicked) + "; xdotool mousemove --window " + clicked + " 350 150 click 1; " + idle(clicked) + "; "
+                "xdotool mousemove --window " + clicked + " 150 80 click 1");
     std::string clicks;
     wait_until([&] {
         clicks = forms_shell("grep '^clicked' " + told);
@@ -911,8 +910,8 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     }, 60, 200);
     EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
     // Pressed on the content canvas and released over the stacked one above it: no click.
-    forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; " + idle(clicked) + "; "
-                "xdotool mousemove --sync --window " + clicked + " 150 80; " + idle(clicked) + "; xdotool mouseup 1; " + idle(clicked));
+    forms_shell("xdotool mousemove --window " + clicked + " 350 150 mousedown 1; " + idle(clicked) + "; "
+                "xdotool mousemove --window " + clicked + " 150 80; " + idle(clicked) + "; xdotool mouseup 1; " + idle(clicked));
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked\nclicked") << forms_shell("cat " + told);
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
 }
@@ -957,7 +956,7 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     const std::string window = window_named("Item click");
     ASSERT_FALSE(window.empty());
     // (60, 72) lies on CODE, (250, 72) on NAME.
-    forms_shell(idle(window) + "; xdotool mousemove --sync --window " + window + " 60 72 click 1");
+    forms_shell(idle(window) + "; xdotool mousemove --window " + window + " 60 72 click 1");
     std::string clicks;
     wait_until([&] {
         clicks = forms_shell("grep '^clicked' " + told);
@@ -967,7 +966,7 @@ TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
     // The pointer is still over CODE: a move to where it is would wait for motion that never
     // comes.
     forms_shell("xdotool mousedown 1; " + idle(window) + "; "
-                "xdotool mousemove --sync --window " + window + " 250 72; " + idle(window) + "; xdotool mouseup 1; " + idle(window));
+                "xdotool mousemove --window " + window + " 250 72; " + idle(window) + "; xdotool mouseup 1; " + idle(window));
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked") << forms_shell("cat " + told);
     // A click on the other item is one again.
     forms_shell("xdotool click 1");
@@ -1010,7 +1009,7 @@ TEST(ScreenDisplay, ANumberWithTwoDecimalCharactersShowsMessage409OnTheStatusLin
     const std::string orders = window_named("Orders");
     ASSERT_FALSE(orders.empty());
     // The first order's amount clicked, its text replaced by the typing, then Next_item.
-    forms_shell(idle(orders) + "; xdotool mousemove --sync --window " + orders + " 340 71 click 1; " + idle(orders) + "; "
+    forms_shell(idle(orders) + "; xdotool mousemove --window " + orders + " 340 71 click 1; " + idle(orders) + "; "
                 "xdotool key --delay 100 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
                 "BackSpace BackSpace BackSpace; " + idle(orders) + "; xdotool type --delay 80 12..5; " + idle(orders) + "; "
                 "xdotool key F11");
@@ -1094,12 +1093,12 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
     const std::string beside = pixel(200, 132), called_canvas = pixel(60, 40);
     EXPECT_EQ(beside, pixel(390, 290)) << "nothing of the caller's canvas while the called form runs";
     EXPECT_NE(beside, called_canvas);
-    forms_shell("xdotool mousemove --sync --window " + window + " 30 20 click 1; " + idle(window) + "; xdotool key F9");
+    forms_shell("xdotool mousemove --window " + window + " 30 20 click 1; " + idle(window) + "; xdotool key F9");
     ASSERT_EQ(window_named("Caller"), window) << "the caller's title is back" << forms_shell("cat '" + scratch.folder + "/errors.txt'");
     settle();
     EXPECT_NE(pixel(200, 132), beside) << "the caller's canvas covers the window again";
     EXPECT_EQ(pixel(200, 132), pixel(390, 290));
-    forms_shell("xdotool mousemove --sync --window " + window + " 200 132 click 1; " + idle(window) + "; xdotool key F9");
+    forms_shell("xdotool mousemove --window " + window + " 200 132 click 1; " + idle(window) + "; xdotool key F9");
     // Exit ends the run; one still running a minute later is ended here.
     wait_for_process_end(pid, 60000);
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
@@ -1143,7 +1142,7 @@ TEST(ScreenDisplay, TheCursorsStackedCanvasComesUpWhenTheCursorGoesThere)
     };
     settle();
     EXPECT_EQ(pixel(20, 60), pixel(100, 60)) << "the stacked canvas waits while the cursor is elsewhere";
-    forms_shell("xdotool mousemove --sync --window " + window + " 300 212 click 1; " + idle(window) + "; xdotool key F11");
+    forms_shell("xdotool mousemove --window " + window + " 300 212 click 1; " + idle(window) + "; xdotool key F11");
     for (int tries = 0; tries < 30; ++tries) {
         settle();
         if (pixel(20, 60) != pixel(100, 60)) break;

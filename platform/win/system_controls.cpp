@@ -51,6 +51,17 @@ struct control_state {
     int left_margin = 1, right_margin = 1;
     bool modified = false;
     win_word_break_proc word_break = nullptr;
+    // the line starts last worked out (line_starts), and the text, width, style, font and
+    // word-break procedure they were worked out for: a selection set or a line asked for in a
+    // text of megabytes does not lay the whole text out again
+    struct kept_lines {
+        bool kept = false;
+        uint32_t text_version = 0, style = 0;
+        int width = 0;
+        win_font *font = nullptr;
+        win_word_break_proc word_break = nullptr;
+        std::vector<size_t> starts;
+    } lines;
     // combo boxes: the list open, the selection field's height, the height the owner gave the
     // box for its field and open list, the edit child
     bool dropped = false, extended_ui = false, reshaping = false;
@@ -966,15 +977,22 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
 // width less its margins. A wrapped line ends after the last space that fits (a space that
 // does not fit stays at the line's end), or, with a word-break procedure, after the last
 // character that it calls a delimiter; without either, after the last character that fits.
-std::vector<size_t> line_starts(win_window *window, control_state *state, const std::string &text)
+// They are kept until the text or what the wrapping depends on changes.
+const std::vector<size_t> &line_starts(win_window *window, control_state *state)
 {
-    std::vector<size_t> starts{0};
-    uint32_t style = win_get_style(window);
+    const uint32_t style = win_get_style(window);
     int width = 0;
     win_get_rect(window, nullptr, nullptr, &width, nullptr);
+    win_font *font = font_of(state);
+    control_state::kept_lines &kept = state->lines;
+    const uint32_t version = win_get_text_version(window);
+    if (kept.kept && kept.text_version == version && kept.style == style && kept.width == width &&
+        kept.font == font && kept.word_break == state->word_break)
+        return kept.starts;
+    const std::string_view text = win_get_text(window);
+    std::vector<size_t> starts{0};
     const int64_t room = int64_t(width - 4) * 65536;
     bool wraps = (style & WIN_ES_MULTILINE) && !(style & WIN_ES_AUTOHSCROLL) && room > 0;
-    win_font *font = font_of(state);
     size_t start = 0;
     for (;;) {
         size_t hard = text.find("\r\n", start);
@@ -1014,7 +1032,9 @@ std::vector<size_t> line_starts(win_window *window, control_state *state, const 
         starts.push_back(hard + 2);
         start = hard + 2;
     }
-    return starts;
+    // kept once whole: a word-break procedure that asks the control again meanwhile gets them anew
+    kept = {true, version, style, width, font, state->word_break, std::move(starts)};
+    return kept.starts;
 }
 
 size_t line_of(const std::vector<size_t> &starts, size_t offset)
@@ -1052,7 +1072,7 @@ std::pair<size_t, size_t> edit_range(const control_state *state, size_t length)
 bool drawn_in_lines(win_window *window, control_state *state, uint32_t style)
 {
     return (style & WIN_ES_MULTILINE) &&
-           ((style & WIN_ES_AUTOVSCROLL) || line_starts(window, state, win_get_text(window)).size() > 1);
+           ((style & WIN_ES_AUTOVSCROLL) || line_starts(window, state).size() > 1);
 }
 
 // The order in which a line's characters are shown: shown[v] is the one drawn v-th from the
@@ -1231,7 +1251,7 @@ int one_line_left(control_state *state, uint32_t style, int width, int span)
 void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
 {
     std::string text = win_get_text(window);
-    std::vector<size_t> starts = line_starts(window, state, text);
+    const std::vector<size_t> &starts = line_starts(window, state);
     const bool wide = win_is_wide(window) != 0;
     const uint32_t style = win_get_style(window);
     win_font *font = font_of(state);
@@ -1355,7 +1375,7 @@ std::pair<size_t, size_t> caret_line(win_window *window, control_state *state, u
 {
     if (!(style & WIN_ES_MULTILINE))
         return {0, text.size()};
-    const std::vector<size_t> starts = line_starts(window, state, text);
+    const std::vector<size_t> &starts = line_starts(window, state);
     const size_t line = line_of(starts, caret);
     return {starts[line], line_end(text, starts, line)};
 }
@@ -1367,7 +1387,7 @@ std::pair<size_t, size_t> caret_line(win_window *window, control_state *state, u
 caret_place across_lines(win_window *window, control_state *state, uint32_t style, const std::string &text,
                          size_t from, bool right)
 {
-    const std::vector<size_t> starts = line_starts(window, state, text);
+    const std::vector<size_t> &starts = line_starts(window, state);
     const size_t line = line_of(starts, from);
     const bool rtl = (win_get_ex_style(window) & WIN_EXSTYLE_RTLREADING) != 0;
     const bool onwards = right != rtl;
@@ -1394,7 +1414,7 @@ caret_place edit_caret_at(win_window *window, control_state *state, uint32_t sty
     const int x = int(int16_t(lparam & 0xFFFF));
     const bool wide = win_is_wide(window) != 0, masked = style & WIN_ES_PASSWORD;
     if (drawn_in_lines(window, state, style)) {
-        std::vector<size_t> starts = line_starts(window, state, text);
+        const std::vector<size_t> &starts = line_starts(window, state);
         const int y = int(int16_t((lparam >> 16) & 0xFFFF));
         const int row = std::max(1, item_height(state));
         const long shown = y < 2 ? 0 : long((y - 2) / row);
@@ -1429,7 +1449,7 @@ void place_caret(win_window *window, control_state *state)
     if (drawn_in_lines(window, state, style)) {
         // where paint_lines draws the caret's line
         x = line_left(window, style, text_width(font, line.codes)) + before;
-        top = 2 + (int(line_of(line_starts(window, state, text), caret)) - state->top) * row;
+        top = 2 + (int(line_of(line_starts(window, state), caret)) - state->top) * row;
     } else {
         // where paint_edit puts the text, kept inside a border
         x = std::min(one_line_left(state, style, width, text_width(font, line.codes)) + before,
@@ -1609,14 +1629,14 @@ intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, i
                 break;
             }
             std::string text = win_get_text(window);
-            std::vector<size_t> starts = line_starts(window, state, text);
+            const std::vector<size_t> &starts = line_starts(window, state);
             const size_t line = line_of(starts, caret);
             caret = home ? starts[line] : line_end(text, starts, line);
             break;
         }
         case 0x26: case 0x28: {                                     // up, down
             std::string text = win_get_text(window);
-            std::vector<size_t> starts = line_starts(window, state, text);
+            const std::vector<size_t> &starts = line_starts(window, state);
             size_t line = line_of(starts, caret), column = caret - starts[line];
             if ((wparam == 0x26 && line == 0) || (wparam == 0x28 && line + 1 >= starts.size()))
                 return 0;
@@ -1661,7 +1681,7 @@ intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, i
         win_invalidate(window);
         return 0;
     case WIN_EM_SCROLLCARET: {
-        std::vector<size_t> starts = line_starts(window, state, win_get_text(window));
+        const std::vector<size_t> &starts = line_starts(window, state);
         int line = int(line_of(starts, std::min(state->selection_end, length)));
         int rows = visible_lines(window, state);
         if (line < state->top)
@@ -1672,7 +1692,7 @@ intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, i
         return 1;
     }
     case WIN_EM_LINESCROLL: {
-        int lines = int(line_starts(window, state, win_get_text(window)).size());
+        int lines = int(line_starts(window, state).size());
         state->top = std::clamp(state->top + int(lparam), 0, lines - 1);
         win_invalidate(window);
         return 1;
@@ -1680,24 +1700,24 @@ intptr_t edit_messages(win_window *window, uint32_t message, uintptr_t wparam, i
     case WIN_EM_GETFIRSTVISIBLELINE:
         return state->top;
     case WIN_EM_GETLINECOUNT:
-        return intptr_t(line_starts(window, state, win_get_text(window)).size());
+        return intptr_t(line_starts(window, state).size());
     case WIN_EM_LINEINDEX: {
-        std::vector<size_t> starts = line_starts(window, state, win_get_text(window));
+        const std::vector<size_t> &starts = line_starts(window, state);
         size_t line = intptr_t(wparam) < 0 ? line_of(starts, std::min(state->selection_end, length)) : size_t(wparam);
         return line < starts.size() ? intptr_t(starts[line]) : -1;
     }
     case WIN_EM_LINEFROMCHAR:
-        return intptr_t(line_of(line_starts(window, state, win_get_text(window)),
+        return intptr_t(line_of(line_starts(window, state),
                                 intptr_t(wparam) < 0 ? std::min(state->selection_end, length) : std::min(size_t(wparam), length)));
     case WIN_EM_LINELENGTH: {
         std::string text = win_get_text(window);
-        std::vector<size_t> starts = line_starts(window, state, text);
+        const std::vector<size_t> &starts = line_starts(window, state);
         size_t line = line_of(starts, std::min(size_t(wparam), length));
         return intptr_t(line_end(text, starts, line) - starts[line]);
     }
     case WIN_EM_GETLINE: {
         std::string text = win_get_text(window);
-        std::vector<size_t> starts = line_starts(window, state, text);
+        const std::vector<size_t> &starts = line_starts(window, state);
         if (wparam >= starts.size() || !lparam)
             return 0;
         auto *buffer = reinterpret_cast<char *>(lparam);

@@ -267,6 +267,9 @@ int win_is_enabled(win_window *window);
 // Title text (copied); the text is the window's until the next set.
 void win_set_text(win_window *window, const char *text);
 const char *win_get_text(win_window *window);
+// A count that steps at every set of the window's text: what a reader worked out from the text
+// is still the text's while the count is the same.
+uint32_t win_get_text_version(win_window *window);
 
 // Named properties: a set replaces; 0, or 1 for no window or a null name.
 int win_set_prop(win_window *window, const char *name, void *value);

@@ -66,6 +66,7 @@ struct win_window {
     std::vector<win_window *> children;  // bottom first
     std::map<std::string, void *> properties;
     std::string text;
+    uint32_t text_version = 0;          // stepped at every set of the text
     uint32_t style;
     uint32_t ex_style = 0;
     int x, y, width, height;
@@ -1132,6 +1133,7 @@ void win_set_text(win_window *window, const char *text)
     if (!live(window))
         return;
     window->text = text ? text : "";
+    ++window->text_version;
     if (window->display)
         display()->set_title(window->display, window->text.c_str());
     // A child shows its text in its client area (a control's label or contents): the text set
@@ -1143,6 +1145,11 @@ void win_set_text(win_window *window, const char *text)
 const char *win_get_text(win_window *window)
 {
     return live(window) ? window->text.c_str() : "";
+}
+
+uint32_t win_get_text_version(win_window *window)
+{
+    return live(window) ? window->text_version : 0;
 }
 
 int win_set_prop(win_window *window, const char *name, void *value)

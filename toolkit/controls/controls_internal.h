@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "gui_internal.h"
 #include "win_controls.h"
@@ -192,7 +193,7 @@ inline void unpack_character(uint32_t character, char (&bytes)[5])
 
 // Characters of the session character set in a text; the byte offset of a character position
 // (-1 and positions past the end: the end); the character position of a byte offset.
-int32_t char_count(ut_context *context, const std::string &text);
+int32_t char_count(ut_context *context, std::string_view text);
 size_t byte_of(ut_context *context, const std::string &text, int32_t position);
 int32_t char_of(ut_context *context, const std::string &text, size_t offset);
 // A paste within a maximum length in characters (0: none), over the selection start..end of the

@@ -97,10 +97,17 @@ std::string_view control_view(ui_view *view)
     return win_get_text(view->system);
 }
 
+// The characters before a byte offset of the control's text as callers count them, a line
+// break (CR LF) one: each CR, a character of its own in every set, is taken off the count of
+// the text read in place, not copied without them first.
 int32_t char_position(ut_context *context, std::string_view shown, size_t offset)
 {
-    std::string before = without_cr(shown.substr(0, std::min(offset, shown.size())));
-    return ctl::char_count(context, before);
+    const std::string_view before = shown.substr(0, std::min(offset, shown.size()));
+    int32_t returns = 0;
+    for (const char *at = before.data(), *end = at + before.size();
+         (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr; ++at)
+        ++returns;
+    return ctl::char_count(context, before) - returns;
 }
 
 void select_chars(ut_context *context, ui_view *view, int32_t start, int32_t end)
@@ -114,7 +121,10 @@ void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t 
     view->saved_proc(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
     const std::string_view shown = control_view(view);
     *start = char_position(context, shown, size_t(from));
-    *end = char_position(context, shown, size_t(to));
+    // the end counted on from the start, the text before it not read twice
+    const size_t first = std::min(size_t(from), shown.size());
+    *end = to >= from ? *start + char_position(context, shown.substr(first), size_t(to - from))
+                      : char_position(context, shown, size_t(to));
 }
 
 // ---- Scroll bars ------------------------------------------------------------------------
@@ -656,7 +666,7 @@ int drag_event(ut_context *context, ui_view *view, edit_data *data, ui_event *ev
             data->drop_index = char_position(context, control_view(view), size_t(std::max<intptr_t>(at, 0)) +
                                                                              size_t(std::max(data->mark->index, 0)));
         } else {
-            data->drop_index = ctl::char_count(context, without_cr(control_view(view)));
+            data->drop_index = char_position(context, control_view(view), std::string_view::npos);
         }
         if (dragged == view && data->drop_index < end)
             uiddzSetDraggedRange(context, view, end, end + (end - start));
@@ -720,7 +730,7 @@ intptr_t command(ui_view *view, win_window *, uint32_t message, uintptr_t wparam
     tell_vertical(view->context, view, data, false);
     tell_horizontal(view->context, view, data, false);
     if (!(data->flags & TE_TOOLKIT_CHANGE)) {
-        data->length = ctl::char_count(view->context, without_cr(control_view(view)));
+        data->length = char_position(view->context, control_view(view), std::string_view::npos);
         ctl::queue_view_event(view->context, view, UIEV_TEDIT_CHANGED, 0);
     }
     return 0;
@@ -733,7 +743,7 @@ bool room_for_one(ut_context *context, ui_view *view, edit_data *data)
         return true;
     int32_t start = 0, end = 0;
     read_selection(context, view, &start, &end);
-    return ctl::char_count(context, without_cr(control_view(view))) - (end - start) + 1 <= data->maximum;
+    return char_position(context, control_view(view), std::string_view::npos) - (end - start) + 1 <= data->maximum;
 }
 
 int key_event(ut_context *context, ui_view *view, edit_data *data, ui_event *event)
@@ -1115,7 +1125,7 @@ int uitere(ut_context *context, ui_view *view, int32_t start, int32_t end, const
     if (!view || !text)
         return 17;
     auto *data = static_cast<edit_data *>(view->instance);
-    int32_t length = ctl::char_count(context, without_cr(control_view(view)));
+    int32_t length = char_position(context, control_view(view), std::string_view::npos);
     if (start < 0 || end < start || end > length)
         return 17;
     std::string insert = text->length < 0 ? std::string(text->text ? text->text : "")

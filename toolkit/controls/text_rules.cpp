@@ -21,7 +21,7 @@ const ls_handle *session_set(ut_context *context)
 
 }  // namespace
 
-int32_t char_count(ut_context *context, const std::string &text)
+int32_t char_count(ut_context *context, std::string_view text)
 {
     const ls_handle *handle = session_set(context);
     if (!handle)

@@ -270,10 +270,11 @@ TEST(InterpreterWindowOnADisplay, TheViewMenusNavigatorOpensTheOutlineBetweenThe
     std::atomic<bool> done{false};
     std::thread person([&] {
         run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
-                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+v; "
-                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
-                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
-                    "xdotool key n");
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+v");
+        const std::string menu = find_window_of_class("^#menu$", 20000);
+        EXPECT_NE(menu, "") << "no pull-down in 20 s after alt+v";
+        run_command("for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" + menu +
+                    "\" ] && break; sleep 0.01; done; xdotool key n");
         done = true;
     });
     while (!done) {

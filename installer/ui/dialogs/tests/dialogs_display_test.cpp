@@ -239,7 +239,7 @@ protected:
                             at = rect;
                 }
                 if (which)
-                    run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(at.x + at.width / 2) +
+                    run_command("xdotool mousemove --window " + id + " " + std::to_string(at.x + at.width / 2) +
                                 " " + std::to_string(at.y + at.height / 2) + " click 1");
             }
             if (!then.empty())
@@ -333,10 +333,10 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
                         ok = rect;
                 }
             }
-            run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(edit.x + 5) + " " +
+            run_command("xdotool mousemove --window " + id + " " + std::to_string(edit.x + 5) + " " +
                         std::to_string(edit.y + edit.height / 2) + " click 1");
             run_command("xdotool type --delay 40 'Ada Lovelace'");
-            run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(ok.x + ok.width / 2) + " " +
+            run_command("xdotool mousemove --window " + id + " " + std::to_string(ok.x + ok.width / 2) + " " +
                         std::to_string(ok.y + ok.height / 2) + " click 1");
         });
         EXPECT_EQ(dialog.DoModal(), kOK);
@@ -362,7 +362,7 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
                         if (item == which)
                             at = rect;
                 }
-                run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(at.x + 5) + " " +
+                run_command("xdotool mousemove --window " + id + " " + std::to_string(at.x + 5) + " " +
                             std::to_string(at.y + at.height / 2) + " click 1");
             };
             click(1010);
@@ -434,9 +434,9 @@ TEST_F(OnADisplay, EveryOtherDialogShowsItsRaster)
                         ok = rect;
             }
             tools = {21, 0, 80, 14};
-            run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(tools.x + 8) + " " +
+            run_command("xdotool mousemove --window " + id + " " + std::to_string(tools.x + 8) + " " +
                         std::to_string(tools.y + 7) + " click 1");
-            run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(ok.x + ok.width / 2) + " " +
+            run_command("xdotool mousemove --window " + id + " " + std::to_string(ok.x + ok.width / 2) + " " +
                         std::to_string(ok.y + ok.height / 2) + " click 1");
         });
         EXPECT_EQ(dialog.DoModal(), kOK);
@@ -564,7 +564,10 @@ void pump_until(const std::atomic<bool> &done)
 }
 
 // Once the program has dealt with everything the display sent the window so far; false when
-// the window has gone meanwhile.
+// the window has gone meanwhile. The clicks' pointer moves before it are not waited for: the
+// server takes a move and the press after it in the order sent, and xdotool's --sync with
+// --window waits for a motion away from where the pointer was, which a move to the place it
+// already is never makes (15 s lost each time).
 bool settled(const std::string &id)
 {
     return !id.empty() && wait_until_idle(uint32_t(std::stoul(id)));
@@ -601,18 +604,18 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
     std::thread person([&] {
         std::string id = window_of("Installing");
         run_command("import -window " + id + " png:" + shot_of("progress"));
-        run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
+        run_command("xdotool mousemove --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
                     " " + std::to_string(cancel.y + cancel.height / 2) + " click 1");
         // the question, whose default answer is No: first Return, which leaves the run going,
         // then a click on Yes (where the question's template puts it in the dialog font)
         std::string question = window_of("Confirmation");
-        run_command("xdotool mousemove --sync --window " + question + " 20 12 click 1 key Return");
+        run_command("xdotool mousemove --window " + question + " 20 12 click 1 key Return");
         settled(id);
         no_after_return = calls;
-        run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
+        run_command("xdotool mousemove --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
                     " " + std::to_string(cancel.y + cancel.height / 2) + " click 1");
         question = window_of("Confirmation");
-        run_command("xdotool mousemove --sync --window " + question + " 216 74 click 1");
+        run_command("xdotool mousemove --window " + question + " 216 74 click 1");
         for (int i = 0; i < 500 && calls == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         done = true;
@@ -739,11 +742,11 @@ TEST_F(OnADisplay, TheDirectoryBrowserKeepsTheOpeningDialogsButtons)
             at = shape.find("HEIGHT=");
             if (at != std::string::npos)
                 height = std::atoi(shape.c_str() + at + 7);
-            run_command("xdotool mousemove --sync --window " + id + " 20 20 click 1 key Escape");
+            run_command("xdotool mousemove --window " + id + " 20 20 click 1 key Escape");
             escape_ended = !settled(id) || ended;
             // OK and Back, 80 wide, 10 apart, centred 12 above the bottom
             int back_left = (width - 170) / 2 + 90, row = height - 24 - 12;
-            run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(back_left + 40) + " " +
+            run_command("xdotool mousemove --window " + id + " " + std::to_string(back_left + 40) + " " +
                         std::to_string(row + 12) + " click 1");
         });
         EXPECT_EQ(browser.DoModal(), kCancel) << "Back chooses nothing";
@@ -756,7 +759,7 @@ TEST_F(OnADisplay, TheDirectoryBrowserKeepsTheOpeningDialogsButtons)
                            initial.c_str(), 0, 0);
         std::thread person([&] {
             std::string id = window_of("Browse on a display");
-            run_command("xdotool mousemove --sync --window " + id + " 20 20 click 1");
+            run_command("xdotool mousemove --window " + id + " 20 20 click 1");
             run_command("xdotool type --delay 40 'Tools'");
             run_command("xdotool key Return");
         });

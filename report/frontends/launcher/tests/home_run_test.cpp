@@ -8,6 +8,8 @@
 
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -40,21 +42,19 @@ TEST(LauncherHome, OneClickOnRunWritesTheReportWithNothingSet)
     const std::string log = folder.file("out.txt");
     const std::string command = empty + quoted(TEMBROW) + " /Report=" + report + " -userid:scott/tiger@" + db +
                                 " callmode=local showui destype=file desname=" + pdf + " desformat=PDF batch=yes";
-    const std::string person =
-        "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | head -1); "
-        "eval $(xdotool getwindowgeometry --shell $id); "
-        "xdotool mousemove --sync $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1";
-    run_command("(" + command + " > " + quoted(log) + " 2>&1 &) ; " + person);
+    run_command("(" + command + " > " + quoted(log) + " 2>&1 &)");
+    const std::string dialog = find_window("^Run Report$");
+    ASSERT_NE(dialog, "") << "no Run Report dialog in 30 s" << run_command("cat " + quoted(log));
+    // Run, with no wait for the pointer's move: the server takes the move and the press in the
+    // order sent (a --sync move to where the pointer already is waits for a motion never made).
+    run_command("eval $(xdotool getwindowgeometry --shell " + dialog +
+                "); xdotool mousemove $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1");
     // The submission message (or the refusal) in its box, answered as the person would.
-    const std::string box =
-        run_command("timeout 30 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1");
+    const std::string box = find_window_of_class("^#box$");
     const std::string said = box.empty() ? std::string() : run_command("xdotool getwindowname " + box);
-    for (int i = 0; i < 300 && access(pdf.c_str(), R_OK) != 0; ++i)
-        usleep(100000);
+    EXPECT_TRUE(wait_until([&] { return access(pdf.c_str(), R_OK) == 0; }, 30)) << "no PDF in 30 s";
     run_command("xdotool windowfocus --sync " + box + " 2>/dev/null; xdotool key Return");
-    for (int i = 0; i < 100 && !run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").empty();
-         ++i)
-        usleep(100000);
+    EXPECT_TRUE(wait_until_none_named("^Run Report$", 10000)) << "the dialog closed after its run, waited for 10 s";
     const std::string shown = run_command("pdftotext " + quoted(pdf) + " - 2>&1", &status);
     ASSERT_EQ(status, 0) << said << shown << run_command("cat " + quoted(log));
     EXPECT_EQ(shown, expected);

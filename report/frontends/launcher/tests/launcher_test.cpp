@@ -13,7 +13,9 @@
 #include "registry.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "win_locale.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -74,6 +76,31 @@ TEST(LauncherLanguage, OtherEnglishLocalesAndLocalesWithoutACodeTakeUS)
     EXPECT_EQ(LauncherLanguageCode(0x0809), "GB");
     EXPECT_EQ(LauncherLanguageCode(0x0c04), "") << "Chinese, sub-language 3: no code, so US is loaded";
     EXPECT_EQ(LauncherLanguageCode(0x0c01), "AR") << "Arabic of any sub-language";
+}
+
+// Whether the file is there with something in it.
+bool has_bytes(const std::string &path)
+{
+    struct stat about {};
+    return stat(path.c_str(), &about) == 0 && about.st_size > 0;
+}
+
+// A click at (x, y) from the place in X and Y. The server takes the pointer's move and the press
+// in the order sent, so the move need not be waited for (xdotool's --sync waits for a motion,
+// which a move to where the pointer already is never makes: a second click on the same place
+// waited out its 15 s).
+std::string click_at_place(int x, int y, int button = 1)
+{
+    return "xdotool mousemove $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click " +
+           std::to_string(button);
+}
+
+// The message box shown (looked for `timeout_ms`) answered with Return as a person would.
+void answer_message(int timeout_ms)
+{
+    const std::string box = find_window_of_class("^#box$", timeout_ms);
+    EXPECT_NE(box, "") << "no message box in " << timeout_ms / 1000 << " s";
+    run_command("xdotool windowfocus --sync " + box + " 2>/dev/null; xdotool key Return");
 }
 
 // A product home in this test's registry with the real runner in its bin folder.
@@ -167,8 +194,7 @@ TEST(LauncherRun, TheProgramRunsTheReportLocallyToAPdf)
                                                " desformat=PDF batch=yes 2>&1",
                                            &status);
     EXPECT_EQ(status, 0) << output;
-    for (int i = 0; i < 300 && access(pdf.c_str(), R_OK) != 0; ++i)
-        usleep(100000);
+    EXPECT_TRUE(wait_until([&] { return access(pdf.c_str(), R_OK) == 0; }, 30)) << "no PDF in 30 s";
     const std::string check = run_command("qpdf --check '" + pdf + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << output << check;
     const std::string pages = run_command("pdftotext '" + pdf + "' -");
@@ -195,22 +221,15 @@ TEST(LauncherWindow, AClickOnRunRunsTheReportFromTheDialog)
     int status = -1;
     std::string command = std::string("'") + TEMBROW + "' /Report=" + report + " -userid:scott@" + home.db +
                           " showui callmode=local destype=file desname=" + pdf + " desformat=PDF batch=yes";
-    const std::string person =
-        "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | head -1); "
-        "eval $(xdotool getwindowgeometry --shell $id); "
-        "import -window $id '" + home.folder.file("dialog.png") + "'; "
-        "xdotool mousemove --sync $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1";
-    const std::string output = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 &) ; " +
-                                               person + "; for i in $(seq 300); do [ -s '" + pdf +
-                                               "' ] && break; sleep 0.1; done",
-                                           &status);
+    run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 &)");
+    const std::string id = find_window("^Run Report$");
+    ASSERT_NE(id, "") << "no Run Report dialog in 30 s" << run_command("cat '" + home.folder.file("out.txt") + "'");
+    const std::string output = run_command("eval $(xdotool getwindowgeometry --shell " + id + "); import -window " + id +
+                                           " '" + home.folder.file("dialog.png") + "'; " + click_at_place(360, 25));
+    EXPECT_TRUE(wait_until([&] { return has_bytes(pdf); }, 30)) << "no PDF in 30 s";
     // the submission message, answered as the person would, before the dialog closes
-    run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
-                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key Return");
-    for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
-        usleep(100000);
-    EXPECT_TRUE(run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").empty())
-        << "the dialog closed after its run";
+    answer_message(20000);
+    EXPECT_TRUE(wait_until_none_named("^Run Report$", 10000)) << "the dialog closed after its run, waited for 10 s";
     const std::string pages = run_command("pdftotext '" + pdf + "' -");
     const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
     ASSERT_FALSE(rows.empty());
@@ -230,22 +249,17 @@ std::string settled(const std::string &window = "$id")
     return std::string("'") + QUENDAL_WAIT_IDLE + "' " + window + "; ";
 }
 
-// The window of that title found and made active, its place in X and Y.
+// The window of that title, found now (looked for 30 s), made active, its place in X and Y.
 std::string place_of(const std::string &name)
 {
-    return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
-           "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
+    return "id=" + find_window("^" + name + "$") + "; xdotool windowactivate --sync $id 2>/dev/null; "
            "eval $(xdotool getwindowgeometry --shell $id); " +
            settled();
 }
 
-// The server takes the pointer's move and the press in the order sent, so the move need not be
-// waited for (xdotool's --sync waits for a motion, which a move to where the pointer already is
-// never makes: a second click on the same place waited out its 15 s).
 std::string click(int x, int y, int button = 1)
 {
-    return "xdotool mousemove $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) + ")) click " +
-           std::to_string(button) + "; " + settled();
+    return click_at_place(x, y, button) + "; " + settled();
 }
 
 std::string keys(const std::string &names)
@@ -263,10 +277,7 @@ std::string typed(const std::string &text)
 std::string open_frame()
 {
     run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
-    std::string frame = run_command(
-        "timeout 30 xdotool search --sync --onlyvisible --name '^Report Control Properties - ' 2>/dev/null | head -1");
-    while (!frame.empty() && frame.back() == '\n')
-        frame.pop_back();
+    const std::string frame = find_window("^Report Control Properties - ");
     if (!frame.empty())
         run_command(settled(frame));
     return frame;
@@ -299,18 +310,14 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     const std::string pick = click(300, 44 + 46 + 12);
     run_command(general + pick + keys("Down Return") + pick + keys("Up Return") + pick + keys("Up Return") +
                 click(820 - 96 + 44, 420 - 38 + 13));
-    std::string box =
-        run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1");
-    while (!box.empty() && box.back() == '\n')
-        box.pop_back();
-    EXPECT_NE(box, "") << "message 4559 for a local file without a name";
+    const std::string box = find_window_of_class("^#box$", 20000);
+    EXPECT_NE(box, "") << "message 4559 for a local file without a name, looked for 20 s";
     // its OK button, under the text in the middle
-    run_command("eval $(xdotool getwindowgeometry --shell " + box + "); xdotool mousemove --sync $((X + WIDTH / 2)) "
+    run_command("eval $(xdotool getwindowgeometry --shell " + box + "); xdotool mousemove $((X + WIDTH / 2)) "
                 "$((Y + HEIGHT - 28)) click 1; " + settled(""));
     run_command(general + pick + keys("Down Return") + click(820 - 288 + 44, 420 - 38 + 13));
-    for (int i = 0; i < 50 && run_command("xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null").size(); ++i)
-        usleep(100000);
-    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null"), "") << "OK closed the frame";
+    EXPECT_TRUE(wait_until_none_named("^Report Control Properties - General$", 5000))
+        << "OK closed the frame, waited for 5 s";
     char first[16] = {}, last[16] = {};
     win_profile_get_string("ivelmont", "Recent Remote Names", "Server1", "", first, sizeof first);
     win_profile_get_string("ivelmont", "Recent Remote Names", "Server10", "", last, sizeof last);
@@ -318,12 +325,10 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     EXPECT_STREQ(last, "s2") << "ten names kept, the oldest dropped";
 
     // Run: the report goes to the file's name the page brought back
-    run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13) + "for i in $(seq 300); do [ -s '" + pdf +
-                "' ] && break; sleep 0.1; done");
-    run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
-                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key Return");
-    for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
-        usleep(100000);
+    run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13));
+    EXPECT_TRUE(wait_until([&] { return has_bytes(pdf); }, 30)) << "no PDF in 30 s";
+    answer_message(20000);
+    EXPECT_TRUE(wait_until_none_named("^Run Report$", 10000)) << "the dialog closed after its run, waited for 10 s";
     const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
     const std::string pages = run_command("pdftotext '" + pdf + "' -");
     ASSERT_FALSE(rows.empty());
@@ -351,7 +356,6 @@ TEST(PropertyFrameBrowse, TheOutputFileComesFromTheFileDialogAndEachControlHasIt
                                   home.folder.file("out.txt") + "' 2>&1 & echo $!)");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
-    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null";
     ASSERT_NE(open_frame(), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     // help: a right click on the report name, F1 in it, a right click on its browse button;
     // then the Server Options page's frequency field, and back to General
@@ -365,20 +369,17 @@ TEST(PropertyFrameBrowse, TheOutputFileComesFromTheFileDialogAndEachControlHasIt
                     "command 10 window 1774 topic 42734 file K25XUS32.HLP\n");
     // "..." beside the output name: the dialog, its field holding the name shown, typed over
     run_command(place_of("Report Control Properties - General") + click(20, 410) + click(186 + 248 + 12, 44 + 78 + 12));
-    const std::string dialog = "timeout 20 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -1";
-    ASSERT_NE(run_command(dialog), "") << "the file dialog";
+    ASSERT_NE(find_window("^Open$", 20000), "") << "the file dialog, looked for 20 s";
     run_command("xdotool type --delay 20 '" + chosen + "'; xdotool key Return; " + settled(""));
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null"), "") << "the dialog closed";
     // OK, then Run
     run_command(place_of("Report Control Properties - General") + click(820 - 288 + 44, 420 - 38 + 13));
-    for (int i = 0; i < 50 && !run_command(frame).empty(); ++i)
-        usleep(100000);
-    run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13) + "for i in $(seq 300); do [ -s '" + chosen +
-                "' ] && break; sleep 0.1; done");
-    run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
-                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key Return");
-    for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
-        usleep(100000);
+    EXPECT_TRUE(wait_until_none_named("^Report Control Properties - General$", 5000))
+        << "OK closed the frame, waited for 5 s";
+    run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13));
+    EXPECT_TRUE(wait_until([&] { return has_bytes(chosen); }, 30)) << "no PDF in 30 s";
+    answer_message(20000);
+    EXPECT_TRUE(wait_until_none_named("^Run Report$", 10000)) << "the dialog closed after its run, waited for 10 s";
     const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
     const std::string pages = run_command("pdftotext '" + chosen + "' -");
     ASSERT_FALSE(rows.empty());
@@ -403,16 +404,12 @@ TEST(PropertyFrame, TheOtherPagesRefuseAFrequencyThatIsNoNumberAndKeepTheParamet
     std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
-    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - ' 2>/dev/null";
     ASSERT_NE(open_frame(), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     const std::string at = place_of("Report Control Properties - .*") + click(20, 410);
     const std::string clear = keys("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     // Server Options (the last tab): the frequency field, "abc", Apply
     run_command(at + click(632, 21) + click(400, 136) + clear + typed("abc") + click(820 - 96 + 44, 420 - 38 + 13));
-    const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
-    for (int i = 0; i < 50 && run_command(box).empty(); ++i)
-        usleep(100000);
-    EXPECT_NE(run_command(box), "") << "the number was refused";
+    EXPECT_NE(find_window_of_class("^#box$", 5000), "") << "the number was refused, its message looked for 5 s";
     run_command("xdotool key Return; " + settled(""));
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Report Control Properties - ' getwindowname "
                           "2>/dev/null"),
@@ -420,9 +417,7 @@ TEST(PropertyFrame, TheOtherPagesRefuseAFrequencyThatIsNoNumberAndKeepTheParamet
     run_command(at + click(400, 136) + clear + typed("30"));
     // Parameters Options: the box of user-defined parameters, then OK
     run_command(at + click(302, 21) + click(400, 88) + typed("p_dept=10") + click(820 - 288 + 44, 420 - 38 + 13));
-    for (int i = 0; i < 50 && !run_command(frame).empty(); ++i)
-        usleep(100000);
-    EXPECT_EQ(run_command(frame), "") << "OK closed the frame";
+    EXPECT_TRUE(wait_until_none_named("^Report Control Properties - ", 5000)) << "OK closed the frame, waited for 5 s";
     char first[32] = {};
     win_profile_get_string("ivelmont", "Recent User-Defined Parameters", "UserParameters1", "", first, sizeof first);
     EXPECT_STREQ(first, "p_dept=10");
@@ -449,9 +444,7 @@ TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
     const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
     const std::string title = "xdotool search --onlyvisible --name '^Report Control Properties - ' getwindowname";
     auto refused = [&]() {
-        for (int i = 0; i < 50 && run_command(box).empty(); ++i)
-            usleep(100000);
-        const bool shown = !run_command(box).empty();
+        const bool shown = !find_window_of_class("^#box$", 5000).empty();
         run_command("xdotool key Return; " + settled(""));
         return shown;
     };
@@ -497,29 +490,27 @@ TEST(DialogFaces, EachDialogsLabelsAreDrawnOverItsFace)
     for (const auto &d : dialogs) {
         SCOPED_TRACE(d.title);
         if (d.click_x)
-            run_command("id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | "
-                        "head -1); eval $(xdotool getwindowgeometry --shell $id); xdotool mousemove --sync $((X + " +
-                        std::to_string(d.click_x) + ")) $((Y + " + std::to_string(d.click_y) + ")) click 1");
-        std::string id = run_command(std::string("timeout 30 xdotool search --sync --onlyvisible --name '^") +
-                                     d.title + "$' 2>/dev/null | head -1");
-        while (!id.empty() && id.back() == '\n')
-            id.pop_back();
+            run_command("eval $(xdotool getwindowgeometry --shell " + find_window("^Run Report$") + "); " +
+                        click_at_place(d.click_x, d.click_y));
+        const std::string id = find_window(std::string("^") + d.title + "$");
         ASSERT_FALSE(id.empty()) << run_command("cat '" + folder.file("out.txt") + "'");
-        // Read again until the strip is drawn: labels come after the window is mapped.
+        // Read once the program has drawn what it was sent, again until the strip is drawn:
+        // labels come after the window is mapped.
         int white = 0, dark = 0;
         const std::string shot = folder.file("dialog.png");
-        for (int i = 0; i < 100; ++i) {
-            run_command("import -window " + id + " '" + shot + "' 2>/dev/null");
-            white = dark = 0;
-            for (const auto &[at, rgb] : read_png(shot, d.strip)) {
-                white += rgb == 0xFFFFFF;
-                const int sum = int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
-                dark += sum < 3 * 64;
-            }
-            if (white == 0 && dark > 50)
-                break;
-            usleep(100000);
-        }
+        wait_until_idle(uint32_t(std::stoul(id)));
+        wait_until(
+            [&] {
+                run_command("import -window " + id + " '" + shot + "' 2>/dev/null");
+                white = dark = 0;
+                for (const auto &[at, rgb] : read_png(shot, d.strip)) {
+                    white += rgb == 0xFFFFFF;
+                    const int sum = int(rgb >> 16) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
+                    dark += sum < 3 * 64;
+                }
+                return white == 0 && dark > 50;
+            },
+            10, 20);
         EXPECT_GT(dark, 50) << "the labels' text is drawn";
         EXPECT_EQ(white, 0) << "white left behind the labels, not the dialog's face";
         if (!d.chosen)

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "run_command.h"
+#include "process_end.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
@@ -20,43 +21,10 @@ namespace {
 
 std::string quoted(const std::string &text) { return "'" + text + "'"; }
 
-// The window of that title once it shows, or "".
-std::string window(const std::string &title)
-{
-    std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name " + quoted(title) +
-                                 " 2>/dev/null | head -1");
-    while (!id.empty() && id.back() == '\n')
-        id.pop_back();
-    return id;
-}
-
 // Whether the window has gone within 20 seconds.
 bool gone(const std::string &id)
 {
-    for (int i = 0; i < 400; ++i) {
-        if (!window_exists(uint32_t(std::stoul(id))))
-            return true;
-        usleep(50000);
-    }
-    return false;
-}
-
-// Whether the process (not this one's child) has ended within 20 seconds: gone, or a zombie
-// nobody has reaped yet.
-bool ended(pid_t pid)
-{
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    for (int i = 0; i < 400; ++i) {
-        std::ifstream in(stat);
-        std::string line;
-        if (!std::getline(in, line))
-            return true;
-        const size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z')
-            return true;
-        usleep(50000);
-    }
-    return false;
+    return wait_until([&] { return !window_exists(uint32_t(std::stoul(id))); }, 20);
 }
 
 // A folder and file named with letters of two, three and four bytes in UTF-8 and blanks, which
@@ -100,11 +68,11 @@ TEST(LauncherLetters, ReportAndOutputNamesTypedOnTheGeneralPageRunTheReport)
         pid_t pid;
         ~ender() { kill(pid, SIGKILL); }
     } end_at_exit{launcher};
-    const std::string dialog = window("^Run Report$");
+    const std::string dialog = find_window("^Run Report$");
     ASSERT_FALSE(dialog.empty()) << run_command("cat " + quoted(log));
     const std::string idle = quoted(QUENDAL_WAIT_IDLE) + " " + dialog;
     run_command(idle + "; xdotool mousemove --window " + dialog + " 360 60 click 1");
-    const std::string pages = window("^Report Control Properties");
+    const std::string pages = find_window("^Report Control Properties");
     ASSERT_FALSE(pages.empty()) << "Set Options opened no property pages";
     const std::string on_pages = quoted(QUENDAL_WAIT_IDLE) + " " + pages;
     run_command(on_pages + "; xdotool mousemove --window " + pages + " 300 70 click 1; " + on_pages +
@@ -116,20 +84,20 @@ TEST(LauncherLetters, ReportAndOutputNamesTypedOnTheGeneralPageRunTheReport)
     // The run writes the PDF under the typed name; it is whole once pdftotext reads it as the
     // batch run's.
     std::string shown;
-    for (int i = 0; i < 300 && shown != expected; ++i) {
-        if (i > 0)
-            usleep(100000);
-        shown = run_command("pdftotext " + quoted(pdf) + " - 2>/dev/null");
-    }
+    wait_until(
+        [&] {
+            shown = run_command("pdftotext " + quoted(pdf) + " - 2>/dev/null");
+            return shown == expected;
+        },
+        30, 20);
     EXPECT_EQ(shown, expected) << run_command("ls -R " + quoted(folder.str())) << run_command("cat " + quoted(log));
     EXPECT_EQ(run_command("qpdf --check " + quoted(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
     // The submission's message box, answered as a person would; the dialog then closes itself.
-    const std::string box =
-        run_command("timeout 30 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1");
-    ASSERT_FALSE(box.empty()) << "no message after the run";
+    const std::string box = find_window_of_class("^#box$");
+    ASSERT_FALSE(box.empty()) << "no message after the run, looked for 30 s";
     run_command("xdotool windowfocus --sync " + box + " 2>/dev/null; xdotool key Return");
     EXPECT_TRUE(gone(dialog)) << "the dialog did not close";
-    EXPECT_TRUE(ended(launcher)) << "the launcher did not end";
+    EXPECT_TRUE(wait_for_process_end(launcher)) << "the launcher did not end in 20 s";
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 #include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
 
 std::string in_quotes(const std::string &text) { return "'" + text + "'"; }
-std::string first_line(const std::string &text) { return text.substr(0, text.find('\n')); }
 std::string settled(const std::string &window) { return in_quotes(QUENDAL_WAIT_IDLE) + " " + window + "; "; }
 
 // The small report server of the tests, in a process group of its own with its engines (the
@@ -83,15 +83,15 @@ TEST(LauncherDefaults, OneClickReachesTheServerTheDialogStartsWithWhenANamesFile
                                              " -userid:scott/tiger@" + db + " showui destype=LocalFile desname=" +
                                              pdf + " desformat=PDF > " + in_quotes(home.file("log")) +
                                              " 2>&1 & echo $!");
-    const std::string dialog = first_line(
-        run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | head -1"));
-    ASSERT_NE(dialog, "") << run_command("cat " + in_quotes(home.file("log")));
+    const std::string dialog = find_window("^Run Report$");
+    ASSERT_NE(dialog, "") << "no Run Report dialog in 30 s" << run_command("cat " + in_quotes(home.file("log")));
+    // Run, with no wait for the pointer's move: the server takes the move and the press in the
+    // order sent (a --sync move to where the pointer already is waits for a motion never made).
     run_command(settled(dialog) + "eval $(xdotool getwindowgeometry --shell " + dialog +
-                "); xdotool mousemove --sync $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1");
+                "); xdotool mousemove $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1");
     // The submission message, answered.
-    const std::string box =
-        first_line(run_command("timeout 30 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1"));
-    ASSERT_NE(box, "");
+    const std::string box = find_window_of_class("^#box$");
+    ASSERT_NE(box, "") << "no submission message in 30 s";
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Run Report Error$' 2>/dev/null"), "");
     run_command("xdotool windowfocus --sync " + box + " 2>/dev/null; xdotool key Return");
     // The dialog closes after its Run; the program ends once the run has fetched its output.

@@ -8,14 +8,12 @@
 #include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
 
 std::string in_quotes(const std::string &text) { return "'" + text + "'"; }
-
-// The first line of a command's output: a window's id.
-std::string first_line(const std::string &text) { return text.substr(0, text.find('\n')); }
 
 // Waits until the program of the window has dealt with all sent to it, drawing included.
 std::string settled(const std::string &window) { return in_quotes(QUENDAL_WAIT_IDLE) + " " + window + "; "; }
@@ -42,9 +40,8 @@ TEST(LauncherNewcomer, TheDialogIsTheOnlyWindowAndRunSaysWhatToNameWhenNoServerI
     newcomer person;
     const std::string pid = run_command(person.environment(true) + in_quotes(TEMBROW) + " " + person.line +
                                         " showui > " + in_quotes(person.folder.file("log")) + " 2>&1 & echo $!");
-    const std::string dialog = first_line(
-        run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | head -1"));
-    ASSERT_NE(dialog, "") << run_command("cat " + in_quotes(person.folder.file("log")));
+    const std::string dialog = find_window("^Run Report$");
+    ASSERT_NE(dialog, "") << "no Run Report dialog in 30 s" << run_command("cat " + in_quotes(person.folder.file("log")));
     // No frame of the toolkit's stands beside the dialog: the screen's corner, where it stood,
     // shows the bare root.
     EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^ui23MDIroot_W32$' 2>/dev/null"), "");
@@ -53,12 +50,13 @@ TEST(LauncherNewcomer, TheDialogIsTheOnlyWindowAndRunSaysWhatToNameWhenNoServerI
     EXPECT_EQ(run_command("convert " + in_quotes(corner) + " -crop 400x400+0+0 -format '%[fx:maxima]' info:"), "0")
         << "the screen's corner is all black";
 
-    // One click on Run, with the server and the call mode the dialog starts with.
+    // One click on Run, with the server and the call mode the dialog starts with; the pointer's
+    // move is not waited for: the server takes the move and the press in the order sent (a
+    // --sync move to where the pointer already is waits for a motion never made).
     run_command("eval $(xdotool getwindowgeometry --shell " + dialog +
-                "); xdotool mousemove --sync $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1");
-    const std::string box = first_line(
-        run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Run Report Error$' 2>/dev/null | head -1"));
-    ASSERT_NE(box, "");
+                "); xdotool mousemove $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1");
+    const std::string box = find_window("^Run Report Error$");
+    ASSERT_NE(box, "") << "no Run Report Error box in 30 s";
     const std::string shot = person.folder.file("box.png"), large = person.folder.file("box-large.png");
     run_command(settled(box) + "import -window " + box + " " + in_quotes(shot) + " && convert " + in_quotes(shot) +
                 " -filter Lanczos -resize 300% " + in_quotes(large));

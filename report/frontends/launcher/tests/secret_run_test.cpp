@@ -16,6 +16,7 @@
 #include "process_end.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -87,9 +88,8 @@ TEST(LauncherSecret, KilledLauncherAndRunnerLeaveNoFileWithThePassword)
         ASSERT_GT(runner, 0) << run_command("cat " + in_quotes(person.folder.file("log")));
         if (m.shown) {
             // The previewer comes once the runner has read its user id and logged on with it.
-            const std::string previewer =
-                run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' 2>/dev/null");
-            ASSERT_NE(previewer, "") << run_command("cat " + in_quotes(person.folder.file("log")));
+            const std::string previewer = find_window("^Previewer$", 60000);
+            ASSERT_NE(previewer, "") << "no Previewer in 60 s" << run_command("cat " + in_quotes(person.folder.file("log")));
             // The runner keeps the file open, and none of the programs it may start gets it: its
             // descriptor closes on their start (O_CLOEXEC, 02000000 in the system's octal flags).
             const std::string flags = run_command("sed -n 's/^flags:[[:space:]]*//p' /proc/" +
