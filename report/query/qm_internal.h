@@ -31,6 +31,8 @@ inline void add_time(ros_description *d, int slot, const Stopwatch &watch)
 
 // A zero-filled block from the context's allocator; 0x102A0010 is pushed when it fails.
 void *allocate(ca_context *context, size_t size);
+// The same block uncleared, for a caller that writes each byte before it reads it.
+void *allocate_uncleared(ca_context *context, size_t size);
 // A copy of a text (length bytes, or up to its NUL when length is negative) from the
 // context's allocator; null with 0x102A0010 pushed when it fails.
 char *copy_text(ca_context *context, const char *text, long length = -1);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "ca_alloc_filled.h"
 #include "datacache/cadc.h"
 #include "db.h"
 #include "precomp.h"
@@ -27,6 +28,14 @@ namespace qm {
 void *allocate(ca_context *context, size_t size)
 {
     void *block = context->allocate(context, size ? size : 1);
+    if (!block)
+        caxer0push(context, RO_ERR_NOMEM);
+    return block;
+}
+
+void *allocate_uncleared(ca_context *context, size_t size)
+{
+    void *block = caxnmalloc_filled(context, size ? size : 1);
     if (!block)
         caxer0push(context, RO_ERR_NOMEM);
     return block;

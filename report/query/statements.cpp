@@ -440,10 +440,13 @@ uint32_t make_fetch_arrays(ros_statement *st)
         ros_column *c = d->columns[i];
         free_fetch_arrays(context, st->memory, c);
         uint64_t stride = qm_array_stride(c, d, o);
-        c->fetch_array = static_cast<unsigned char *>(allocate(context, static_cast<size_t>(stride * array)));
-        c->returned_lengths = static_cast<uint16_t *>(allocate(context, array * 2u));
-        c->return_codes = static_cast<uint16_t *>(allocate(context, array * 2u));
-        c->fetch_indicators = static_cast<int16_t *>(allocate(context, array * 2u));
+        // Sized for the fetch buffer's rows, of which a short query fills a few: the fetch writes
+        // each row's value, length, code and indicator, and only fetched rows are read, so the
+        // arrays are not cleared first.
+        c->fetch_array = static_cast<unsigned char *>(allocate_uncleared(context, static_cast<size_t>(stride * array)));
+        c->returned_lengths = static_cast<uint16_t *>(allocate_uncleared(context, array * 2u));
+        c->return_codes = static_cast<uint16_t *>(allocate_uncleared(context, array * 2u));
+        c->fetch_indicators = static_cast<int16_t *>(allocate_uncleared(context, array * 2u));
         if (!c->fetch_array || !c->returned_lengths || !c->return_codes || !c->fetch_indicators)
             return RO_ERR_NOMEM;
     }

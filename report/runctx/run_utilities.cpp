@@ -15,6 +15,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include "ca_alloc_filled.h"
 #include "ca_cmdline.h"
 #include "esv.h"
 #include "run_context.h"
@@ -421,8 +422,10 @@ size_t &store_step(void *block)
     }
     const size_t taken = kStoreHeader + step * gctx_block_store::kStep;
     if (s->room_left < taken) {
-        // A new piece comes cleared from the run's memory; what was left of the last stays unused.
-        auto *piece = static_cast<char *>(rmem_alloc(s->rc, kStorePiece));
+        // A new piece comes uncleared from the run's memory, each block cleared as it is cut: a
+        // run of one page takes a few blocks of its last piece, and clearing all of it touched
+        // pages nothing used. What was left of the last piece stays unused.
+        auto *piece = static_cast<char *>(caxnmalloc_filled(s->rc->ca, kStorePiece));
         if (!piece)
             return 0xDFFF06A5u;
         *reinterpret_cast<void **>(piece) = s->pieces;
@@ -431,6 +434,7 @@ size_t &store_step(void *block)
         s->room_left = kStorePiece - kStoreHeader;
     }
     *result = s->room + kStoreHeader;
+    std::memset(*result, 0, step * gctx_block_store::kStep);
     store_step(*result) = step;
     s->room += taken;
     s->room_left -= taken;

@@ -437,9 +437,9 @@ TEST(RunMemory, TheRunsBlocksComeClearedAndAnExhaustedRunSaysSo)
     }
 }
 
-// The store of kept blocks hands a freed block out again to the next request of its size
-// step, cleared, and the other steps' blocks are apart from it; a block grown keeps what it
-// held, whether it stays a kept block, becomes one of the run's memory's own or was one;
+// The store of kept blocks hands out its blocks cleared, a freed block again to the next
+// request of its size step, and the other steps' blocks are apart from it; a block grown
+// keeps what it held, whether it stays a kept block, becomes one of the run's memory's own or was one;
 // blocks of 0 bytes and past the kept sizes are served as well, and a release gives every
 // block back (the leak check of the checked build sees none left). A store that keeps
 // nothing, as a checked build's do, serves the same.
@@ -459,6 +459,9 @@ TEST(RunMemory, TheGraphicsStoreHandsAFreedBlockToTheNextOfItsSize)
         ASSERT_NE(first, nullptr);
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+        EXPECT_EQ(std::count(static_cast<unsigned char *>(first), static_cast<unsigned char *>(first) + 200, 0), 200)
+            << "a block cut anew is cleared";
+        EXPECT_EQ(std::count(static_cast<unsigned char *>(other), static_cast<unsigned char *>(other) + 40, 0), 40);
         std::memset(first, 0x3C, 200);
         std::memset(other, 0x5A, 40);
         gctx_store_free(&store, first);
