@@ -46,20 +46,21 @@ struct TableColumns {
     TableColumns(const rosStrcD *bd, const uint16_t *by_name) : roles(bd->sdnflds, NONE)
     {
         std::vector<std::string_view> num_names;
-        std::vector<uint16_t> num_fields;  // the field of each name
         num_names.reserve(bd->sdnflds);
-        num_fields.reserve(bd->sdnflds);
+        num_places.reserve(bd->sdnflds);
         text_fields.reserve(bd->sdnflds);
+        other_fields.reserve(bd->sdnflds);
         for (uint16_t f : std::span<const uint16_t>(by_name, bd->sdnflds)) {
             const rosFldD &fd = bd->sdfldsP[f];
             if (integer(fd.fdtype)) {
                 const std::string_view name(fd.fdnameP);
+                const NumPlace place{fd.fdoffs, fd.fdtype};
                 // A name given twice holds the later field's value, as a map assigned in turn would.
                 if (!num_names.empty() && num_names.back() == name)
-                    num_fields.back() = f;
+                    num_places.back() = place;
                 else {
                     num_names.push_back(name);
-                    num_fields.push_back(f);
+                    num_places.push_back(place);
                 }
             } else if (fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID)
                 text_fields.push_back(f);
@@ -78,9 +79,6 @@ struct TableColumns {
             if (fd.fdtype == rosTYPE_TEXTP || fd.fdtype == rosTYPE_TFID || roles[f] != NONE)
                 other_fields.push_back(f);
         }
-        num_places.reserve(num_fields.size());
-        for (uint16_t f : num_fields)
-            num_places.push_back({bd->sdfldsP[f].fdoffs, bd->sdfldsP[f].fdtype});
         num_points = defdb_column_index(bd, "NUM_POINTS");
     }
 };
@@ -323,7 +321,8 @@ int32_t read_rows(Reader &r)
     for (const KindList &k : kinds) {
         int32_t result = r.rows(k.kind, [&](auto &num, auto &text, auto &points) {
             const uint32_t id = static_cast<uint32_t>(num["ITEMID"]);
-            rtm_defobj &o = def.add(k.kind, id, text.count("NAME") ? text["NAME"].c_str() : "");
+            const auto name = text.find("NAME");
+            rtm_defobj &o = def.add(k.kind, id, name != text.end() ? name->second.c_str() : "");
             o.num = std::move(num);
             o.text = std::move(text);
             o.points = std::move(points);
