@@ -42,18 +42,16 @@ ca_property_list *cauplcreate(ca_context *context, int32_t size, caup_hash_fn ha
     list->hash = hash ? hash : caupzhash;
     list->references = 1;
     list->bucket_count = buckets;
+    // A bucket's list is made when a name first falls into it: most lists hold a few names, and
+    // making every bucket's list at once was most of a list's cost. A list is not made while an
+    // error is pending, as when its buckets were all made here.
     list->buckets = static_cast<ca_list **>(context->allocate(context, sizeof(ca_list *) * static_cast<size_t>(buckets)));
-    for (int32_t i = 0; list->buckets && i < buckets; i++) {
-        list->buckets[i] = calpcreate(context, 10, nullptr);
-        if (caxercode(context) || !list->buckets[i]) {
-            for (int32_t k = 0; k <= i; k++)
-                if (list->buckets[k])
-                    calpdestroy(context, list->buckets[k]);
-            context->free(context, list->buckets);
-            list->buckets = nullptr;
-            break;
-        }
+    if (list->buckets && caxercode(context)) {
+        context->free(context, list->buckets);
+        list->buckets = nullptr;
     }
+    for (int32_t i = 0; list->buckets && i < buckets; i++)
+        list->buckets[i] = nullptr;
     if (!list->buckets) {
         context->free(context, list);
         return nullptr;
@@ -121,6 +119,10 @@ uint32_t put(ca_context *context, ca_property_list *list, caup_entry *e)
         context->free(context, e);
         return CAUP_ERR_HASH;
     }
+    if (!list->buckets[b] && !(list->buckets[b] = calpcreate(context, 10, nullptr))) {
+        context->free(context, e);
+        return caxercode(context);
+    }
     uint32_t r = calpinsert(context, list->buckets[b], 0, reinterpret_cast<uintptr_t>(e));
     if (r) {
         context->free(context, e);
@@ -182,7 +184,7 @@ caup_free_fn caupegfreefun(ca_context *context, caup_entry *entry)
 
 int32_t caupzentry(ca_context *, ca_list *bucket, const char *name)
 {
-    for (int32_t i = 0; i < bucket->count; i++)
+    for (int32_t i = 0; bucket && i < bucket->count; i++)
         if (std::strcmp(reinterpret_cast<caup_entry *>(bucket->items[i])->name, name) == 0)
             return i;
     return -1;
@@ -250,7 +252,7 @@ uint32_t cauplsremove(ca_context *context, ca_property_list *list, const char *n
 void caupliterate(ca_context *context, ca_property_list *list, caup_iterate_fn callback, uintptr_t user)
 {
     for (int32_t b = 0; callback && b < list->bucket_count; b++)
-        for (int32_t i = 0; i < list->buckets[b]->count; i++) {
+        for (int32_t i = 0; list->buckets[b] && i < list->buckets[b]->count; i++) {
             auto *e = reinterpret_cast<caup_entry *>(list->buckets[b]->items[i]);
             callback(context, e->name, value_of(e), user);
         }
@@ -261,6 +263,8 @@ uint32_t caupldestroy(ca_context *context, ca_property_list *list)
     if (--list->references > 0)
         return 0;
     for (int32_t b = 0; b < list->bucket_count; b++) {
+        if (!list->buckets[b])
+            continue;
         for (int32_t i = 0; i < list->buckets[b]->count; i++)
             caupedestroy(context, reinterpret_cast<caup_entry *>(list->buckets[b]->items[i]));
         calpdestroy(context, list->buckets[b]);
@@ -276,7 +280,7 @@ int cauplequal(ca_context *context, ca_property_list *a, ca_property_list *b, ca
         return 0;
     int result = 1;
     for (int32_t k = 0; k < a->bucket_count && result == 1; k++)
-        for (int32_t i = 0; i < a->buckets[k]->count && result == 1; i++) {
+        for (int32_t i = 0; a->buckets[k] && i < a->buckets[k]->count && result == 1; i++) {
             auto *e = reinterpret_cast<caup_entry *>(a->buckets[k]->items[i]);
             caup_entry *other = caupzsearch(context, b, e->name);
             result = other ? static_cast<uint8_t>(compare(context, e->name, value_of(e), value_of(other), user)) : 0;

@@ -204,6 +204,15 @@ uint32_t suspended(ca_context *c, uintptr_t key, uint32_t, uintptr_t argument, u
     return depxccontinue(e);
 }
 
+// The command table, built at its first use: most sessions (every report run) never read a
+// command line, and the table's descriptors are the larger part of making an interpreter.
+ca_list *command_table(ca_context *c, dei_instance *in)
+{
+    if (!in->table)
+        in->table = deictcreate(c, in->session);
+    return in->table;
+}
+
 } // namespace
 
 dei_instance *deiincreate(ca_context *c, deiin_request *r)
@@ -244,7 +253,6 @@ dei_instance *deiincreate(ca_context *c, deiin_request *r)
     if ((m & 0x100000) && r->logging)
         in->flags |= LOGGING;
     if (!(in->observers = calpcreate(c, 0, nullptr)) || !(in->shown = calpcreate(c, 0, nullptr)) ||
-        (!in->table && !(in->table = deictcreate(c, r->session))) ||
         !(in->select = decsedcreate(c, r->session)) ||
         (!in->statement && !(in->statement = decpldcreate(c, r->session)))) {
         deiindestroy(c, in);
@@ -282,8 +290,11 @@ uint32_t deiinget(ca_context *c, dei_instance *in, deiin_request *r)
         r->client = in->client;
     if (m & 0x4)
         r->continuation = in->continuation;
-    if (m & 0x8)
+    if (m & 0x8) {
+        if (!command_table(c, in))
+            return caxercode(c);
         r->table = in->table;
+    }
     if (m & 0x10)
         r->statement = in->statement;
     if (m & 0x20)
@@ -332,6 +343,9 @@ uint32_t deiinget(ca_context *c, dei_instance *in, deiin_request *r)
 uint32_t deiinset(ca_context *c, dei_instance *in, deiin_request *r)
 {
     const uint32_t m = r->mask;
+    // The table is the one of the session the instance was made for, as though built then.
+    if ((m & 0x1) && r->session != in->session && !(m & 0x8) && !command_table(c, in))
+        return caxercode(c);
     if (m & 0x1)
         in->session = r->session;
     if (m & 0x2)
@@ -429,7 +443,12 @@ uint32_t deiinparse(ca_context *c, dei_instance *in, const char *text, int32_t f
     if (!word)
         return 1;
     if (dotted) {
-        in->chosen = deictfind(c, in->session, in->table, word);
+        ca_list *table = command_table(c, in);
+        if (!table) {
+            dep_free(c, word);
+            return 1;
+        }
+        in->chosen = deictfind(c, in->session, table, word);
         if (!in->chosen) {
             caxer1push(c, NOT_A_COMMAND, word);
             dep_free(c, word);
@@ -459,8 +478,11 @@ uint32_t deiinabbrev(ca_context *c, dep_session *session, dei_instance *in)
 {
     if (in->abbreviated)
         return 0;
+    ca_list *table = command_table(c, in);
+    if (!table)
+        return caxercode(c);
     in->abbreviated = true;
-    return deictabbrev(c, session, in->table);
+    return deictabbrev(c, session, table);
 }
 
 uint32_t deiinfinterpret(ca_context *c, dei_instance *in, const char *file)
@@ -621,7 +643,8 @@ std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
         ++end;
     if (end == start)
         return text;
-    const dei_descriptor *d = deictfind(c, in->session, in->table, text.substr(start, end - start).c_str());
+    ca_list *table = command_table(c, in);
+    const dei_descriptor *d = table ? deictfind(c, in->session, table, text.substr(start, end - start).c_str()) : nullptr;
     if (!d || d->word != CONNECT_WORD)
         return text;
     std::string out = text.substr(0, end);

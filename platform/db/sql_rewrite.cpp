@@ -157,14 +157,18 @@ public:
 
 private:
     std::string_view text(int i) const { return s_.substr(t_[i].start, t_[i].length); }
-    bool is(int i, const char *word) const {
+    // Whether token i is the keyword or mark `word` (written in capitals), in any case. The
+    // rules ask this hundreds of times a statement: a literal's length is known where it is
+    // written, and the words are ASCII, as SQL's keywords are.
+    bool is(int i, std::string_view word) const {
         if (i < 0 || i >= static_cast<int>(t_.size())) return false;
-        if (t_[i].kind != Tok::word && t_[i].kind != Tok::punct) return false;
-        std::string_view w = text(i);
-        size_t n = std::char_traits<char>::length(word);
-        if (w.size() != n) return false;
-        for (size_t k = 0; k < n; ++k)
-            if (std::toupper(static_cast<unsigned char>(w[k])) != word[k]) return false;
+        const Token &tk = t_[i];
+        if (static_cast<size_t>(tk.length) != word.size() || (tk.kind != Tok::word && tk.kind != Tok::punct)) return false;
+        const char *w = s_.data() + tk.start;
+        for (size_t k = 0; k < word.size(); ++k) {
+            const char ch = w[k];
+            if ((ch >= 'a' && ch <= 'z' ? ch - ('a' - 'A') : ch) != word[k]) return false;
+        }
         return true;
     }
     int next(int i) const {
