@@ -260,7 +260,9 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
             caxerrestorestack(ca);
         return 0;
     };
-    if (path_init_search_paths(rc) != 0)
+    // A server's job searches along the lists its logon built.
+    const bool set_up = parent && (sharing & RUN_SHARE_SETUP);
+    if ((set_up ? path_borrow_search_paths(rc, parent) : path_init_search_paths(rc)) != 0)
         return fail();
     // Only a run without the bitmap runtime hears of the user's interrupts; every program
     // of this system runs with it.
@@ -294,7 +296,6 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     }
     // A server's job runs in the folder its logon checked: a probe file made and removed for
     // every job would be most of its start.
-    const bool set_up = parent && (sharing & RUN_SHARE_SETUP);
     if (set_up && parent->checked_temp_directory) {
         rc->checked_temp_directory = rmem_strdup(rc, parent->checked_temp_directory);
         if (!rc->checked_temp_directory)

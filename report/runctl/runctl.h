@@ -73,7 +73,8 @@ enum : uint32_t {
     RUN_SHARE_ALL = 255,
 };
 // RUN_SHARE_SETUP: one more run on the parent's process-wide set-up, as a background server's
-// job is one more report of the server's own run: the temporary folder the parent checked and,
+// job is one more report of the server's own run: the temporary folder the parent checked, its
+// search-path lists (unless building them showed a message) and,
 // with RUN_SHARE_CONNECTION, the parent's completed session set-up (its product-profile page
 // limit) are taken as they stand instead of being probed and read again.
 

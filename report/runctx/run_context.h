@@ -383,6 +383,8 @@ struct run_context {
     trc_settings *trace;     // made by trc_settings_create; null until then
     run_timing timing;
     ca_list **search_paths;  // PATH_ROWS lists, or null
+    uint8_t search_paths_borrowed;   // the lists are the parent run's (path_borrow_search_paths)
+    uint8_t config_message_shown;    // a configuration variable's value was refused with a message
     ca_list *param_lists;
     defhandle *current_module;
     // How a module is named (the trace header's): the definition model sets it when it makes a
@@ -756,6 +758,9 @@ uint32_t qm_session_create_for_run(ca_context *context, void *second, run_contex
 
 // ---- Search paths --------------------------------------------------------------------
 uint32_t path_init_search_paths(run_context *rc);
+// The parent's lists, when it built them without a message: the process's environment they
+// are read from is the same for the parent and every run it starts.
+uint32_t path_borrow_search_paths(run_context *rc, const run_context *parent);
 void path_free_search_paths(run_context *rc);
 ca_list *path_build_search_list(run_context *rc, const char *first, const char *second,
                                 const char *extra, const char *fallback, char **expanded);

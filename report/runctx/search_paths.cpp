@@ -41,6 +41,7 @@ std::string trimmed(const std::string &s)
 
 void show_now(run_context *rc, int32_t number, const char *argument)
 {
+    rc->config_message_shown = 1;
     errfr_frame f{};
     f.index = -1;
     errfr_set_code(rc, &f, number);
@@ -330,8 +331,22 @@ uint32_t path_init_search_paths(run_context *rc)
     return 0;
 }
 
+uint32_t path_borrow_search_paths(run_context *rc, const run_context *parent)
+{
+    if (!parent->search_paths || parent->config_message_shown)
+        return path_init_search_paths(rc);
+    path_free_search_paths(rc);
+    rc->search_paths = parent->search_paths;
+    rc->search_paths_borrowed = 1;
+    return 0;
+}
+
 void path_free_search_paths(run_context *rc)
 {
+    if (rc->search_paths_borrowed) {
+        rc->search_paths = nullptr;
+        rc->search_paths_borrowed = 0;
+    }
     if (!rc->search_paths)
         return;
     for (int row = 0; row < PATH_ROWS; ++row)

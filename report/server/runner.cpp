@@ -2,7 +2,8 @@
 // holding the database connection; each job runs in a new run context of type 7 that shares
 // that connection and its record-store toolkit (whose application the logon keeps started),
 // its options parsed from the job's arguments, and what the logon set up once for its jobs:
-// the checked temporary folder and the session set-up (the product profile's page limit).
+// the search-path lists, the checked temporary folder and the session set-up (the product
+// profile's page limit).
 // The running report's activity callbacks are the server's (its pump is the report's cancel
 // check, so the status window's cancel reaches it between rows; its progress is the job's
 // status); a synchronous job's run keeps its own behind them (srv_chain_pump,

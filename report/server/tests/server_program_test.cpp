@@ -472,6 +472,55 @@ TEST(ServerProgram, AnOleSettingChangedBetweenJobsHoldsForTheNextJob)
         EXPECT_NE(pdf_text(folder.file("j" + std::to_string(n) + ".pdf")).find("ACCOUNTING"), std::string::npos);
 }
 
+// Every job finds a report named without its folder along the search path, and every job whose
+// search path has a variable too long to read hears of it in its own lines of the log, as the
+// logon did before it.
+TEST(ServerProgram, EveryJobSearchesItsPathAndHearsOfAVariableTooLong)
+{
+    TemporaryFolder reports("cardovix_search_path");
+    const std::string made = run_command("'" + std::string(DUNMARR) + "' batch=yes stype=reportfile dtype=runonly source='" +
+                                         QUENDAL_SOURCE_DIR + "/samples/demo.rex' dest='" + reports.file("demo.rep") + "'");
+    ASSERT_TRUE(std::ifstream(reports.file("demo.rep")).good()) << made;
+    const std::string db = reports.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string too_long = "KVX-0252: Value of the configuration variable QUENDAL_PATH is too long";
+    for (const bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "QUENDAL_PATH too long" : "QUENDAL_PATH unset");
+        setenv("TARVEX25_PATH", reports.str().c_str(), 1);
+        if (unreadable)
+            setenv("QUENDAL_PATH", std::string(5000, 'x').c_str(), 1);
+        Server server;
+        unsetenv("TARVEX25_PATH");
+        unsetenv("QUENDAL_PATH");
+        ASSERT_GT(server.pid, 0);
+        constexpr int kJobs = 3;
+        for (int n = 0; n < kJobs; ++n) {
+            std::vector<std::string> args{"report=demo", "userid=scott@" + db,
+                                          "desname=" + server.folder.file("j" + std::to_string(n) + ".pdf")};
+            if (n == kJobs - 1)
+                args.push_back("exitwhenempty=Yes");
+            EXPECT_EQ(exit_code(server.request(args)), 0);
+        }
+        EXPECT_EQ(exit_code(server.pid), 0);
+        const std::string log = read_file(server.folder.file("tarvex.log"));
+        EXPECT_EQ(log.find(too_long) != std::string::npos, unreadable) << log;
+        size_t at = 0;
+        for (int n = 0; n < kJobs; ++n) {
+            const size_t start = log.find("Job demo started", at), end = log.find("Job demo ended", start);
+            ASSERT_NE(end, std::string::npos) << log;
+            const std::string lines = log.substr(start, end - start);
+            EXPECT_EQ(lines.find(too_long) != std::string::npos, unreadable) << log;
+            EXPECT_EQ(lines.find("KVX-1057"), std::string::npos) << log;
+            EXPECT_NE(pdf_text(server.folder.file("j" + std::to_string(n) + ".pdf")).find("ACCOUNTING"),
+                      std::string::npos)
+                << log;
+            at = end;
+        }
+    }
+}
+
 TEST(ServerProgram, ARequestWithABadValueIsAnswered159AndNeverRuns)
 {
     Server server;
