@@ -219,10 +219,16 @@ uint32_t adopt_unit(run_context *rc, defhandle *module, dep_progunit *unit)
 void detach_object(run_context *rc, dep_progunit *unit)
 {
     qro_bridge *b = rc->bridge;
-    defhandle *object = object_of(rc, unit);
-    defhandle *module = module_of(rc, unit);
-    if (!object || !b->object_units.erase(unit))
+    // Most units that go were never an object's (the session's end forgets them all first):
+    // the set answers that before the unit's properties and every namespace are searched.
+    auto live = b->object_units.find(unit);
+    if (live == b->object_units.end())
         return;
+    defhandle *object = object_of(rc, unit);
+    if (!object)
+        return;
+    b->object_units.erase(live);
+    defhandle *module = module_of(rc, unit);
     auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
     if (u->text)
         defmem_free(rc, u->text);
