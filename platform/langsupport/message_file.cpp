@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -135,10 +134,41 @@ static size_t resolve_text(char *bytes, size_t &at, bool &high)
     return out;
 }
 
+void message_texts::make_slots(size_t count)
+{
+    size_t length = 64;
+    while (length < 2 * count)
+        length *= 2;
+    slots_ = std::vector<uint32_t>(length);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        size_t at = slot_of(numbers[i]);
+        while (slots_[at] != 0)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = uint32_t(i + 1);
+    }
+}
+
+void message_texts::reserve(size_t count)
+{
+    numbers.reserve(count);
+    spans.reserve(count);
+    if (2 * count > slots_.size())
+        make_slots(count);
+}
+
+size_t message_texts::find(uint32_t number) const
+{
+    if (slots_.empty())
+        return npos;
+    for (size_t at = slot_of(number); slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
+        if (numbers[slots_[at] - 1] == number)
+            return slots_[at] - 1;
+    return npos;
+}
+
 size_t read_messages(std::string_view data, message_texts &texts)
 {
-    // The texts are read where they stand in a copy of the file's bytes, in the file's order,
-    // then put in number order.
+    // The texts are read where they stand in a copy of the file's bytes, in the file's order.
     message_texts read;
     std::string &copy = read.bytes;
     copy.reserve(data.size() + kEndPad);
@@ -147,8 +177,7 @@ size_t read_messages(std::string_view data, message_texts &texts)
     char *bytes = copy.data();
     const size_t end = data.size();
     // About one text for every forty bytes; more only grow the arrays.
-    read.numbers.reserve(end / 32 + 1);
-    read.spans.reserve(end / 32 + 1);
+    read.reserve(end / 32 + 1);
     bool high = false;
     size_t line_number = 0, bad = 0;
     for (size_t at = 0; at < end; ++at) {
@@ -184,45 +213,15 @@ size_t read_messages(std::string_view data, message_texts &texts)
             bad = line_number;
             break;
         }
+        // A number given again makes its later line bad.
+        if (!read.add_span(static_cast<uint32_t>(number), {start, text_end - start})) {
+            bad = line_number;
+            break;
+        }
         high |= text_high;
-        read.numbers.push_back(static_cast<uint32_t>(number));
-        read.spans.push_back({start, text_end - start});
     }
     read.ascii = !high;
-    // A file in ascending order, as most are, is in place already and gives no number twice.
-    if (std::adjacent_find(read.numbers.begin(), read.numbers.end(), std::greater_equal<uint32_t>()) ==
-        read.numbers.end()) {
-        texts = std::move(read);
-        return bad;
-    }
-    // Each text's number above its place in the file, sorted: equal numbers stay in file order.
-    std::vector<uint64_t> order(read.numbers.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint64_t(read.numbers[i]) << 32 | i;
-    std::sort(order.begin(), order.end());
-    auto place = [](uint64_t key) { return size_t(key & 0xFFFFFFFFu); };
-    // A number given again makes its later line bad (every line read is before a bad one); the
-    // lines before the first such line stay.
-    size_t first_again = read.numbers.size();
-    for (size_t i = 1; i < order.size(); ++i)
-        if (order[i] >> 32 == order[i - 1] >> 32)
-            first_again = std::min(first_again, place(order[i]));
-    if (first_again < read.numbers.size()) {
-        const size_t text_at = read.spans[first_again].start;
-        bad = 1 + size_t(std::count(data.begin(), data.begin() + ptrdiff_t(text_at), '\n'));
-    }
-    // The texts stay where they were read; only their numbers and places are put in order.
-    texts.numbers.clear();
-    texts.spans.clear();
-    texts.numbers.reserve(order.size());
-    texts.spans.reserve(order.size());
-    for (uint64_t key : order)
-        if (place(key) < first_again) {
-            texts.numbers.push_back(uint32_t(key >> 32));
-            texts.spans.push_back(read.spans[place(key)]);
-        }
-    texts.bytes = std::move(read.bytes);
-    texts.ascii = read.ascii;
+    texts = std::move(read);
     return bad;
 }
 
@@ -391,8 +390,7 @@ static int read_file(ls_msgfile *file)
     };
     if (!(ascii_based && table->ascii)) {
         auto converted = std::make_shared<texts_map>();
-        converted->numbers.reserve(table->size());
-        converted->spans.reserve(table->size());
+        converted->reserve(table->size());
         for (size_t i = 0; i < table->size(); ++i) {
             const std::string_view text = table->text(i);
             if (text.empty() || (ascii_based && plain_ascii(text))) {
@@ -457,11 +455,10 @@ extern "C" const char *ls_msg_text(const ls_msgfile *file, uint32_t number, size
 {
     if (!file || file->error != LS_MSG_OK || !file->loaded)
         return nullptr;
-    const std::vector<uint32_t> &numbers = file->texts->numbers;
-    const auto found = std::lower_bound(numbers.begin(), numbers.end(), number);
-    if (found == numbers.end() || *found != number)
+    const size_t found = file->texts->find(number);
+    if (found == message_texts::npos)
         return nullptr;
-    const std::string_view text = file->texts->text(size_t(found - numbers.begin()));
+    const std::string_view text = file->texts->text(found);
     if (length)
         *length = text.size();
     return text.data();

@@ -200,26 +200,31 @@ TEST(MessageReader, LineRules)
         EXPECT_EQ(langsupport::read_messages(c.text, texts), c.bad_line) << c.text;
     }
     langsupport::message_texts texts;
+    auto text_of = [&texts](uint32_t number) {
+        const size_t i = texts.find(number);
+        return i == langsupport::message_texts::npos ? std::string_view("(no text)") : texts.text(i);
+    };
     ASSERT_EQ(langsupport::read_messages("8, \\x20lead\\\\\n7 ,\tseven  \r\n9,\n", texts), 0u);
-    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{7, 8, 9}));
+    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{8, 7, 9}));
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts.text(0), "seven  ");
-    EXPECT_EQ(texts.text(1), " lead\\");
-    EXPECT_EQ(texts.text(2), "");
+    EXPECT_EQ(text_of(7), "seven  ");
+    EXPECT_EQ(text_of(8), " lead\\");
+    EXPECT_EQ(text_of(9), "");
+    EXPECT_EQ(text_of(10), "(no text)");
     // Texts resolved where they stand: an escape draws the rest of its line back, a CR before
     // the line end is dropped and an escaped one kept, a comment's bytes are not looked at.
     ASSERT_EQ(langsupport::read_messages(std::string_view("30, a\\tb\\x41 tail\r\n# \xff\0\n10, \\r\n20, \xc3\xa9\\n", 39),
                                          texts),
               0u);
-    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{10, 20, 30}));
-    EXPECT_EQ(texts.text(0), "\r");
-    EXPECT_EQ(texts.text(1), "\xc3\xa9\n");
-    EXPECT_EQ(texts.text(2), "a\tbA tail");
+    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{30, 10, 20}));
+    EXPECT_EQ(text_of(10), "\r");
+    EXPECT_EQ(text_of(20), "\xc3\xa9\n");
+    EXPECT_EQ(text_of(30), "a\tbA tail");
     EXPECT_FALSE(texts.ascii);
-    EXPECT_STREQ(texts.text(2).data(), "a\tbA tail");
+    EXPECT_STREQ(text_of(30).data(), "a\tbA tail");
     EXPECT_EQ(langsupport::read_messages("3, c\n1, \\x41\n2, b\n1, again\n", texts), 4u);
-    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(texts.text(0), "A");
+    EXPECT_EQ(texts.numbers, (std::vector<uint32_t>{3, 1, 2}));
+    EXPECT_EQ(text_of(1), "A");
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a\0b\n", 7), texts), 1u);
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a plain line\n2, a\0b and more text\n", 37), texts), 2u);
     EXPECT_EQ(langsupport::read_messages(std::string_view("1, a plain line and more text\n2, a\0b\n", 37), texts), 2u);
@@ -231,6 +236,16 @@ TEST(MessageReader, LineRules)
     ASSERT_EQ(texts.size(), 300u);
     EXPECT_EQ(texts.numbers.back(), 1299u);
     EXPECT_EQ(texts.text(299), "line text.");
+    // Numbers that share their index's slots, given out of order and again far apart: each
+    // finds its own text, and the first number given again makes its line the bad one.
+    std::string scattered;
+    for (uint32_t i = 0; i < 2000; ++i)
+        scattered += std::to_string((i * 7919u) % 2000u * 65536u) + ", text " + std::to_string(i) + "\n";
+    ASSERT_EQ(langsupport::read_messages(scattered + "0, again\n131072, again\n", texts), 2001u);
+    ASSERT_EQ(texts.size(), 2000u);
+    for (uint32_t i = 0; i < 2000; ++i)
+        EXPECT_EQ(text_of((i * 7919u) % 2000u * 65536u), "text " + std::to_string(i));
+    EXPECT_EQ(text_of(65535), "(no text)");
 }
 
 } // namespace

@@ -216,6 +216,44 @@ TEST(Brisolt, StartUpFailuresExitOne)
                        sockets + ": the folder is missing, not this user's or open to others.\n");
 }
 
+// A message file not in its format is refused at start as a missing one is, whichever line is
+// bad: a number given again far from its first line, a line without its comma, a NUL or a byte
+// that is not UTF-8 in a text, an escape the format lacks.
+TEST(Brisolt, ADamagedMessageFileIsRefusedAtStart)
+{
+    Runner r;
+    const std::string installed = std::string(QUENDAL_TEST_HOME) + "/msg";
+    const std::string run = "report=" + r.report + " userid=scott/tiger@" + r.db +
+                            " destype=file desname=out.pdf desformat=PDF batch=yes paramform=no P_DEPT=10";
+    const std::string text = read_file(installed + "/ym25/k25.msg");
+    ASSERT_NE(text.find("\n59, "), std::string::npos);
+    auto messages_of = [&](const std::string &name, const std::string &bytes) {
+        const std::string dir = r.dir.file(name);
+        std::filesystem::copy(installed, dir, std::filesystem::copy_options::recursive);
+        std::ofstream(dir + "/ym25/k25.msg", std::ios::binary | std::ios::trunc) << bytes;
+        return dir;
+    };
+    int status = -1;
+    std::string err;
+    r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + messages_of("as-installed", text));
+    EXPECT_EQ(status, 0) << err;
+    const std::string damaged[] = {
+        text + "59, Given again.\n",
+        text + "7777 No comma.\n",
+        text + std::string("7777, a\0b\n", 10),
+        text + "7777, not UTF-8 \xff.\n",
+        text + "7777, an escape \\q.\n",
+    };
+    for (size_t i = 0; i < std::size(damaged); ++i) {
+        const std::string dir = messages_of("damaged" + std::to_string(i), damaged[i]);
+        r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + dir);
+        EXPECT_EQ(status, 1) << i;
+        EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem. The message file " + dir +
+                           "/ym25/k25.msg cannot be read.\n")
+            << i;
+    }
+}
+
 TEST(Brisolt, AnUnopenableLogFallsBackToStandardError)
 {
     Runner r;
