@@ -76,6 +76,10 @@ int32_t msg_init(run_context *rc)
         ls_msg_close(g_facility.file);
     g_facility.file = ls_msg_open("ym25", "k25", handle, env, &status, &size);
     g_facility.error = g_facility.file ? ls_msg_load(g_facility.file) : (status ? status : 1);
+    // A file of no bytes holds none of the program's texts: every message and keyword would
+    // read empty, and a failure would be shown with no words at all.
+    if (g_facility.error == 0 && size == 0)
+        g_facility.error = LS_MSG_BAD_FILE;
     if (g_facility.error == 0 && !g_facility.buffer) {
         g_facility.buffer = static_cast<char *>(std::malloc(kBufferSize));
         if (!g_facility.buffer)

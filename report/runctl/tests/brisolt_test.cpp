@@ -216,8 +216,8 @@ TEST(Brisolt, StartUpFailuresExitOne)
                        sockets + ": the folder is missing, not this user's or open to others.\n");
 }
 
-// A message file not in its format is refused at start as a missing one is, whichever line is
-// bad: a number given again far from its first line, a line without its comma, a NUL or a byte
+// A message file not in its format is refused at start as a missing one is: an empty file, or
+// whichever line is bad: a number given again far from its first line, a line without its comma, a NUL or a byte
 // that is not UTF-8 in a text, an escape the format lacks.
 TEST(Brisolt, ADamagedMessageFileIsRefusedAtStart)
 {
@@ -238,6 +238,7 @@ TEST(Brisolt, ADamagedMessageFileIsRefusedAtStart)
     r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + messages_of("as-installed", text));
     EXPECT_EQ(status, 0) << err;
     const std::string damaged[] = {
+        "",
         text + "59, Given again.\n",
         text + "7777 No comma.\n",
         text + std::string("7777, a\0b\n", 10),
