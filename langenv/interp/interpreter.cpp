@@ -644,7 +644,11 @@ std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
     if (end == start)
         return text;
     ca_list *table = command_table(c, in);
-    const dei_descriptor *d = table ? deictfind(c, in->session, table, text.substr(start, end - start).c_str()) : nullptr;
+    // Without its table the command cannot be told from a connect: none of what follows its
+    // word is shown.
+    if (!table)
+        return text.substr(0, end);
+    const dei_descriptor *d = deictfind(c, in->session, table, text.substr(start, end - start).c_str());
     if (!d || d->word != CONNECT_WORD)
         return text;
     std::string out = text.substr(0, end);
