@@ -136,10 +136,9 @@ static bool convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, b
         rev2(s + 16 + off + 4, d + 16 + off + 4);
         int len = in ? g16(d + 16 + off + 4) : g16(s + 16 + off + 4);
         if (len < 2 || off + 4 + len > used) return false;
-        if (kind == 'r' && in)
-            framed = convert_record<true>(s + 16 + off + 6, d + 16 + off + 6, len - 2) && framed;
-        else if (kind == 'r')
-            framed = convert_record<false>(s + 16 + off + 6, d + 16 + off + 6, len - 2) && framed;
+        if (kind == 'r')
+            framed = (in ? convert_record<true>(s + 16 + off + 6, d + 16 + off + 6, len - 2)
+                         : convert_record<false>(s + 16 + off + 6, d + 16 + off + 6, len - 2)) && framed;
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
         int size = (4 + len + 3) & ~3;
@@ -239,7 +238,7 @@ static int32_t pread_all(int fd, int64_t off, void *buf, size_t n)
     while (done < n) {
         ssize_t r = ::pread(fd, static_cast<uint8_t *>(buf) + done, n - done, off + done);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return rosNOSPACE;
+        if (r <= 0) return rosREAD;
         done += r;
     }
     return 1;
@@ -410,12 +409,12 @@ File *file_open(const char *path, bool compound, void *storage, bool write, Memo
 
 int32_t file_read(File *f, int64_t off, void *buf, size_t n)
 {
-    if (off < 0) return rosNOSPACE;
-    if (f->stm) return cf_stream_read(f->stm, off, buf, n) == (long)n ? 1 : rosNOSPACE;
+    if (off < 0) return rosREAD;
+    if (f->stm) return cf_stream_read(f->stm, off, buf, n) == (long)n ? 1 : rosREAD;
     if (MemoryImage *m = f->mem.get()) {
         if (m->fd >= 0) return pread_all(m->fd, off, buf, n);
         // As a file read past its end: a short read.
-        if (off + (int64_t)n > m->size) return rosNOSPACE;
+        if (off + (int64_t)n > m->size) return rosREAD;
         std::memcpy(buf, m->bytes.data() + off, n);
         return 1;
     }
@@ -661,9 +660,6 @@ uint8_t *get_page(ut_context *ctx, roi_store *ps, int32_t addr, char kind, int32
     PoolSlot *slot = lib->slots[s];
     const int32_t classes = ps->mode == 1 ? g32(ps->header + HDR_NEXTCLASS) : 0;
     int32_t r = read_page(ctx, ps, addr, kind, slot->page, PAGE);
-    // The file layer answers a read it cannot finish as it answers a write; for a page
-    // being read that is the file's fault, not the disk's room.
-    if (r == rosNOSPACE) r = rosREAD;
     if (r == 1 && !page_sane(slot->page, addr, kind, classes)) r = rosINCONSIST;
     if (r != 1) {
         s32(slot->page, -1);
