@@ -272,8 +272,11 @@ intptr_t common_message(win_window *window, control_state *state, uint32_t messa
         delete static_cast<control_state *>(win_remove_prop(window, kState));
         return 0;
     case WIN_SETFONT:
-        if (state)
+        // A font given anew may stand where a freed one stood: the line starts go with either.
+        if (state) {
             state->font = reinterpret_cast<win_font *>(wparam);
+            state->lines.kept = false;
+        }
         if (lparam)
             win_invalidate(window);
         return 0;
