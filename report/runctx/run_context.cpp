@@ -284,13 +284,13 @@ void run_context_destroy(run_context *rc)
     if (rc->release_logons)
         rc->release_logons(rc);
     trc_close(rc);
-    if (run_current() == rc)
-        run_set_current(nullptr);
     ca_context *ca = rc->ca;
     // The process's exit takes back the run's lists, texts and the context itself at once;
     // freeing them block by block would only touch each block to give it back. The common
     // area still closes its streams.
     if (run_memory_left_to_exit(rc)) {
+        if (run_current() == rc)
+            run_set_current(nullptr);
         caxdestroy(ca);
         return;
     }
@@ -312,6 +312,8 @@ void run_context_destroy(run_context *rc)
     // The modules in it belong to their opener; only the list is the run's.
     if (rc->database_modules)
         calpdestroy(rc->ca, rc->database_modules);
+    if (run_current() == rc)
+        run_set_current(nullptr);
     ca->free(ca, rc);
     release_reserve(ca);
     caxdestroy(ca);
