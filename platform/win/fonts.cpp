@@ -127,8 +127,8 @@ struct match_result {
     bool kept = false;
 };
 using match_table = std::unordered_map<match_key, match_result, match_key_hash>;
-// The tables of the font set-up are never destroyed (here and below): the exit's handler still
-// reads them, and the exit takes their memory back without walking them.
+// The tables of the font set-up are never destroyed (here and below): the exit takes their
+// memory back without walking every kept stamp and answer to free it.
 match_table &g_matches = *new match_table;
 // Whether a family of each name asked for is installed.
 std::map<std::string, bool> &g_families = *new std::map<std::string, bool>;

@@ -163,9 +163,6 @@ std::map<int, int> results_of(const std::string &printed)
     return out;
 }
 
-// The server killed (SIGKILL) or stopped (SIGTERM) at points a fixed seed picks while a
-// queue of 40 jobs is handed in and worked off: after a restart every job it accepted has
-// its whole output and a line in the log, and every job is accepted or refused.
 // A log rotated by renaming it away: the server's next lines go to a new file of the log's
 // name, and the renamed file keeps what came before.
 TEST(TwoProcesses, ALogRenamedAwayGoesOnInANewFileOfItsName)
@@ -204,6 +201,9 @@ TEST(TwoProcesses, ALogRenamedAwayGoesOnInANewFileOfItsName)
     ASSERT_EQ(chdir(old), 0);
 }
 
+// The server killed (SIGKILL) or stopped (SIGTERM) at points a fixed seed picks while a
+// queue of 40 jobs is handed in and worked off: after a restart every job it accepted has
+// its whole output and a line in the log, and every job is accepted or refused.
 TEST(TwoProcesses, AServerKilledOrStoppedLosesNoAcceptedJob)
 {
     TemporaryFolder folder("cardovix_kill");
