@@ -56,8 +56,13 @@ uint32_t inside_until_end(uint32_t state, const char *b, uint32_t pos, uint32_t 
     case 12: end = '\n'; break;
     default: return pos;
     }
-    const void *found = pos < length ? std::memchr(b + pos, end, length - pos) : nullptr;
-    return found ? static_cast<uint32_t>(static_cast<const char *>(found) - b) : length;
+    if (pos >= length)
+        return pos;
+    const void *found = std::memchr(b + pos, end, length - pos);
+    uint32_t until = found ? static_cast<uint32_t>(static_cast<const char *>(found) - b) : length;
+    // A NUL inside the construct leaves it unterminated, as the byte-by-byte walk finds it.
+    const void *nul = std::memchr(b + pos, 0, until - pos);
+    return nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - b) : until;
 }
 
 }  // namespace
