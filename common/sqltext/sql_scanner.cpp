@@ -41,6 +41,30 @@ bool is_alnum(ca_context *c, unsigned char b)
     return is_alpha(c, b) || is_digit(c, b);
 }
 
+// The first byte from `pos` that could end the construct the state is inside (the text's
+// end at the latest), `pos` itself in any other state.
+uint32_t inside_until_end(uint32_t state, const char *b, uint32_t pos, uint32_t length)
+{
+    char end;
+    switch (state) {
+    case 6: end = '\''; break;
+    case 7: end = '"'; break;
+    case 8: end = '>'; break;
+    case 9:
+    case 10: end = '*'; break;
+    case 11:
+    case 12: end = '\n'; break;
+    default: return pos;
+    }
+    if (pos >= length)
+        return pos;
+    const void *found = std::memchr(b + pos, end, length - pos);
+    uint32_t until = found ? static_cast<uint32_t>(static_cast<const char *>(found) - b) : length;
+    // A NUL inside the construct leaves it unterminated, as the byte-by-byte walk finds it.
+    const void *nul = std::memchr(b + pos, 0, until - pos);
+    return nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - b) : until;
+}
+
 }  // namespace
 
 uint32_t cakpikw(ca_context *context, const char *lowered, uint32_t start, uint32_t length)
@@ -485,6 +509,11 @@ ca_token_stream *cakpxcreate(ca_context *context, const char *text, uint32_t wei
     }
     s->state = state;
     while (pos <= length) {
+        // Inside a string, quoted name, label or comment of a single-byte text only a byte
+        // that can end it changes the state, and the bytes before it add nothing to the
+        // token begun: the walk passes over them at once.
+        if (single && start >= 0 && code != 0)
+            pos = inside_until_end(state, buffer, pos, length);
         state = cakpdelta(context, state, buffer, pos, length, &code, single ? nullptr : &cursor, single, 0, extra);
         s->state = state;
         uint32_t token_length = 0, resume = 0;
