@@ -376,10 +376,23 @@ void run_report_no_display(run_context *rc, const char *why)
     char text[512];
     int32_t size = sizeof text;
     err_format_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr, 1, text, &size);
+    // The text reads in the run's set: its closing stop is taken off, and the reason put in
+    // its place, in that set too.
     std::string line = text;
-    while (!line.empty() && (line.back() == '.' || line.back() == ' '))
-        line.pop_back();
-    line += std::string(": ") + why + ".";
+    const std::string stop = msg_platform_text(rc, "."), blank = msg_platform_text(rc, " ");
+    const auto ends_with = [&line](const std::string &tail) {
+        return !tail.empty() && line.size() >= tail.size() &&
+               line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::string *tail : {&stop, &blank})
+            if (ends_with(*tail)) {
+                line.resize(line.size() - tail->size());
+                cut = true;
+            }
+    }
+    line += msg_platform_text(rc, (std::string(": ") + why + ".").c_str());
     err_emit_message(rc, line.c_str());
 }
 
