@@ -263,13 +263,17 @@ int32_t run_report(run_context *rc)
         if (said && !(rc->pending_flags & ERR_PENDING_SHOWN))
             err_report_pending(rc);
         const bool missing = said && rc->pending_kind == ERR_KIND_REPORT && rc->pending_code == 1057;
+        const bool unopened = said && rc->pending_kind == ERR_KIND_REPORT && rc->pending_code == 110;
         rc->pending_flags = 0;
         rc->pending_kind = 0;
         rc->pending_code = 0;
         // A missing file ends the run with its own message's number, so that a host that
-        // reports a result nobody reported (the background server, the engine) finds it said.
+        // reports a result nobody reported (the background server, the engine) finds it said;
+        // a file the store would not open was named by the open.
         if (missing)
             return 1057;
+        if (unopened)
+            return 110;
         err_set_message_arg(rc, 0, o->report, 1);
         err_report_message(rc, K25_REPORT_OR_FILE_COULD_NOT_BE, nullptr);
         return 110;
