@@ -25,6 +25,7 @@
 #include "ict.h"
 #include "ifkzqn.h"
 #include "media_items.h"
+#include "postgres_hba.h"
 #include "process_end.h"
 #include "wait_until.h"
 #include "window_manager.h"
@@ -595,6 +596,24 @@ std::string psql(const std::string &server, const std::string &sql)
     return forms_shell("psql '" + server + "' -Atqc \"" + sql + "\" 2>&1");
 }
 
+// A role that logs on with a password the server checks (the cluster trusts its own user
+// only): a member of a group whose password lines head the server's pg_hba.conf. The name is
+// this run's own, so that a copy of these tests run from another build tree on the same server
+// neither drops this one's role nor counts its sessions.
+std::string password_role(const std::string &server, const std::string &stem, const std::string &password)
+{
+    const std::string role = stem + "_" + std::to_string(::getpid());
+    psql(server, "CREATE ROLE screen_password_logins NOLOGIN");
+    put_postgres_hba_lines(psql(server, "SHOW hba_file"), "host all +screen_password_logins 127.0.0.1/32 "
+                                                          "scram-sha-256\nlocal all +screen_password_logins "
+                                                          "scram-sha-256\n");
+    psql(server, "DROP ROLE IF EXISTS " + role);
+    EXPECT_EQ(psql(server, "CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "' IN ROLE screen_password_logins"),
+              "");
+    EXPECT_EQ(psql(server, "SELECT pg_reload_conf()"), "t");
+    return role;
+}
+
 // The logon dialog on the display, filled by the keyboard: a first logon whose password the
 // server refuses brings it up; once Tab has gone round the dialog, the user name, Tab, a
 // mixed-case password, Tab, the database and Return log on to PostgreSQL, whose server checks
@@ -604,14 +623,8 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     ASSERT_EQ(test_display().error, "");
     const char *server = std::getenv("QUENDAL_PG");
     if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
-    // A user whose password the server checks (the cluster trusts its own user only).
-    psql(server, "DROP ROLE IF EXISTS screen_logon");
-    ASSERT_EQ(psql(server, "CREATE ROLE screen_logon LOGIN PASSWORD 'TiGer9x'"), "");
-    const std::string hba = psql(server, "SHOW hba_file");
-    ASSERT_EQ(forms_shell("grep -q screen_logon '" + hba + "' || sed -i '1i host all screen_logon 127.0.0.1/32 "
-                          "scram-sha-256\\nlocal all screen_logon scram-sha-256' '" + hba + "'; echo ok"),
-              "ok");
-    ASSERT_EQ(psql(server, "SELECT pg_reload_conf()"), "t");
+    const std::string role = password_role(server, "screen_logon", "TiGer9x");
+    ASSERT_FALSE(testing::Test::HasFailure());
     // The database as the call interface names it: the server's connection without its user.
     std::string database = std::string("pg:") + server;
     const size_t user = database.find("user=");
@@ -623,7 +636,7 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     desc.canvases = {{"MAIN", 0x2, 300, 200, 1}};
     const std::string module = module_writer().form(desc).write(scratch.path("logon.fmx"));
     std::string program = AMBERVIK_PATH;
-    const std::string userid = "USERID=screen_logon/wrong@" + database;
+    const std::string userid = "USERID=" + role + "/wrong@" + database;
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
@@ -633,16 +646,16 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     // Tab runs the ring user name, password, database, OK, Cancel and back to the user name.
     forms_shell("xdotool mousemove --window " + logon + " 150 15 click 1; " + idle(logon) +
                 "; xdotool key --delay 80 Tab Tab Tab Tab Tab; " + idle(logon) + "; "
-                "xdotool type --delay 40 screen_logon; xdotool key Tab; xdotool type --delay 40 TiGer9x; "
+                "xdotool type --delay 40 " + role + "; xdotool key Tab; xdotool type --delay 40 TiGer9x; "
                 "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
     std::string sessions;
     for (int tries = 0; tries < 300 && sessions != "1"; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_logon'");
+        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + role + "'");
     }
     EXPECT_EQ(sessions, "1");
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
-    psql(server, "DROP ROLE IF EXISTS screen_logon");
+    psql(server, "DROP ROLE IF EXISTS " + role);
 }
 
 // The command-line dialog on the display when no module is named: the module typed into its
@@ -653,8 +666,8 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
     ASSERT_EQ(test_display().error, "");
     const char *server = std::getenv("QUENDAL_PG");
     if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
-    psql(server, "DROP ROLE IF EXISTS screen_options");
-    ASSERT_EQ(psql(server, "CREATE ROLE screen_options LOGIN PASSWORD 'Opt10ns'"), "");
+    const std::string role = password_role(server, "screen_options", "Opt10ns");
+    ASSERT_FALSE(testing::Test::HasFailure());
     std::string database = std::string("pg:") + server;
     const size_t user = database.find("user=");
     if (user != std::string::npos) database.erase(user, database.find(' ', user) - user + 1);
@@ -671,17 +684,17 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
     ASSERT_FALSE(dialog.empty());
     ASSERT_TRUE(wait_for_focus(dialog));
     forms_shell("xdotool type --delay 20 '" + module + "'; xdotool key --delay 80 Tab Tab; "
-                "xdotool type --delay 40 screen_options; xdotool key Tab; xdotool type --delay 40 Opt10ns; "
+                "xdotool type --delay 40 " + role + "; xdotool key Tab; xdotool type --delay 40 Opt10ns; "
                 "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
     EXPECT_FALSE(window_named("Orders").empty());
     std::string sessions;
     for (int tries = 0; tries < 300 && sessions != "1"; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_options'");
+        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + role + "'");
     }
     EXPECT_EQ(sessions, "1");
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
-    psql(server, "DROP ROLE IF EXISTS screen_options");
+    psql(server, "DROP ROLE IF EXISTS " + role);
 }
 
 }  // namespace

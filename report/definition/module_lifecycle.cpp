@@ -133,8 +133,15 @@ defhandle *open_binary(run_context *rc, defhandle *descriptor, const char *name,
     if (!st) {
         // This store reports a missing file with a status of its own, so absence is asked
         // of the file system as well.
-        if (status == -211 || status == -221 || access(path.c_str(), F_OK) != 0) report(rc, 1057, path.c_str());
-        else defdb_report_store_error(rc, store_ctx(rc), nullptr, 1059, status, nullptr);
+        if (status == -211 || status == -221 || access(path.c_str(), F_OK) != 0) {
+            report(rc, 1057, path.c_str());
+        } else {
+            // A file there that the store will not open (its header or root page damaged, its
+            // pages cut short) was never read: the open says so, naming the file as given, with
+            // the store's account below. The module's own reading error (1059) is the loader's.
+            err_set_message_arg(rc, 0, name && *name ? name : path.c_str(), 1);
+            defdb_report_store_error(rc, store_ctx(rc), nullptr, 110, status, nullptr);
+        }
         return nullptr;
     }
     defdb_load_context lc;

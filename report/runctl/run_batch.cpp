@@ -263,13 +263,17 @@ int32_t run_report(run_context *rc)
         if (said && !(rc->pending_flags & ERR_PENDING_SHOWN))
             err_report_pending(rc);
         const bool missing = said && rc->pending_kind == ERR_KIND_REPORT && rc->pending_code == 1057;
+        const bool unopened = said && rc->pending_kind == ERR_KIND_REPORT && rc->pending_code == 110;
         rc->pending_flags = 0;
         rc->pending_kind = 0;
         rc->pending_code = 0;
         // A missing file ends the run with its own message's number, so that a host that
-        // reports a result nobody reported (the background server, the engine) finds it said.
+        // reports a result nobody reported (the background server, the engine) finds it said;
+        // a file the store would not open was named by the open.
         if (missing)
             return 1057;
+        if (unopened)
+            return 110;
         err_set_message_arg(rc, 0, o->report, 1);
         err_report_message(rc, K25_REPORT_OR_FILE_COULD_NOT_BE, nullptr);
         return 110;
@@ -376,10 +380,23 @@ void run_report_no_display(run_context *rc, const char *why)
     char text[512];
     int32_t size = sizeof text;
     err_format_message(rc, K25_WINDOW_SYSTEM_CANNOT_BE_STARTED, nullptr, 1, text, &size);
+    // The text reads in the run's set: its closing stop is taken off, and the reason put in
+    // its place, in that set too.
     std::string line = text;
-    while (!line.empty() && (line.back() == '.' || line.back() == ' '))
-        line.pop_back();
-    line += std::string(": ") + why + ".";
+    const std::string stop = msg_platform_text(rc, "."), blank = msg_platform_text(rc, " ");
+    const auto ends_with = [&line](const std::string &tail) {
+        return !tail.empty() && line.size() >= tail.size() &&
+               line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::string *tail : {&stop, &blank})
+            if (ends_with(*tail)) {
+                line.resize(line.size() - tail->size());
+                cut = true;
+            }
+    }
+    line += msg_platform_text(rc, (std::string(": ") + why + ".").c_str());
     err_emit_message(rc, line.c_str());
 }
 

@@ -237,6 +237,24 @@ void err_format_message(run_context *rc, int32_t number, const char *append, int
             free_slot(rc, args, i);
 }
 
+std::string msg_platform_text(run_context *rc, const char *text)
+{
+    const std::string plain = text ? text : "";
+    ls_env *env = rc->ca->global.env;
+    const ls_handle *run_set = rc->ca->langp ? &rc->ca->langp->handle : nullptr;
+    // The platform's texts are read as the message files are written, in UTF-8.
+    const ls_handle *utf8 = ls_handle_of_charset(871, env);
+    const int ratio = run_set && utf8 ? ls_conversion_ratio(run_set, utf8, env) : 0;
+    if (plain.empty() || ratio == 0)
+        return plain;
+    std::string converted(plain.size() * static_cast<size_t>(ratio), '\0');
+    const size_t n = ls_convert(converted.data(), run_set, converted.size(), plain.data(), utf8, plain.size(), env);
+    if (n == 0)
+        return plain;
+    converted.resize(n);
+    return converted;
+}
+
 void err_emit_message(run_context *rc, const char *text)
 {
     ca_context *ca = rc->ca;

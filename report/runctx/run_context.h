@@ -644,6 +644,9 @@ void err_set_message_arg_num(run_context *rc, int32_t slot, int32_t number);
 void err_format_message(run_context *rc, int32_t number, const char *append, int32_t prefix,
                         char *output, int32_t *size);
 void err_emit_message(run_context *rc, const char *text);
+// A text the platform gives (a system call's or the window system's reason) in the run's
+// character set, as the message texts it is added to are read into that set.
+std::string msg_platform_text(run_context *rc, const char *text);
 void err_report_message(run_context *rc, int32_t number, const char *append);
 int32_t err_report_630_with_two_numbers(run_context *rc, int32_t low, int32_t high);
 void run_set_current(run_context *rc);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -206,6 +207,28 @@ TEST(ProgramTexts, AProgramInAnInstallPrefixReadsThePrefixsMessageFiles)
     EXPECT_NE(output.find("Option '-nothing' is not one of the prefix's"), std::string::npos) << output;
     EXPECT_NE(output.find("The prefix's usage of " + (prefix.path() / "bin/zorquin").string()), std::string::npos)
         << output;
+}
+
+// A run whose language setting names a set not built on ASCII reads its messages in that set:
+// the window system's reason added to the runner's message is converted as its text is, so that
+// the whole text after the message's code reads back through iconv.
+TEST(ProgramTexts, AConvertedMessageHoldsTheWindowSystemsReasonInItsSet)
+{
+    TemporaryFolder folder("converted-message");
+    int status = 0;
+    run_command("cd '" + folder.path().string() +
+                    "' && timeout 60 env -i PATH=/usr/bin:/bin NLS_LANG=AMERICAN_AMERICA.WE8EBCDIC37 '" + BRISOLT +
+                    "' batch=no >said 2>&1",
+                &status);
+    EXPECT_EQ(status, 1);
+    std::ifstream in(folder.file("said"), std::ios::binary);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string code = "KVX-3000: ";
+    ASSERT_EQ(said.rfind(code, 0), 0u) << said;
+    ASSERT_EQ(said.back(), '\n') << said;
+    std::ofstream(folder.file("text"), std::ios::binary) << said.substr(code.size(), said.size() - code.size() - 1);
+    EXPECT_EQ(run_command("iconv -f IBM037 -t UTF-8 '" + folder.file("text") + "' 2>&1"),
+              "The window system cannot be started: DISPLAY is not set.");
 }
 
 }  // namespace

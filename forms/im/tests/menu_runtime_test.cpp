@@ -547,7 +547,7 @@ TEST_F(MenuTest, PullDownBarReachesTheToolkit)
 
 class ApplicationList : public MenuTest, public testing::WithParamInterface<std::string> {
 protected:
-    std::string file, pg;
+    std::string file, pg, schema;
     std::string shell(const std::string &sql)
     {
         if (GetParam() == "sqlite") return forms_shell("sqlite3 " + file + " \"" + sql + "\"");
@@ -560,7 +560,13 @@ protected:
         if (GetParam() == "postgres") {
             const char *server = std::getenv("QUENDAL_PG");
             if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            // The tables lie in a schema of this run's own: the test server may be shared with
+            // a copy of the suite from another build tree, whose tables of these names are its own.
+            schema = "menu_objects_" + std::to_string(getpid());
             pg = server;
+            shell("drop schema if exists " + schema + " cascade");
+            shell("create schema " + schema);
+            pg += " options='-c search_path=" + schema + "'";
         }
         shell("drop view if exists BVN45_ENABLED_ROLES");
         shell("drop table if exists BVN45_ROLES");
@@ -583,6 +589,8 @@ protected:
     void TearDown() override
     {
         precomp_logoff();
+        if (!schema.empty())
+            shell("drop schema " + schema + " cascade");
         MenuTest::TearDown();
     }
     std::vector<std::string> labels() const

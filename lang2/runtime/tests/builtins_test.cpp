@@ -1062,6 +1062,9 @@ TEST_F(PrivilegeChecks, StatementsNameTheColumnsAndPrepareInRealDatabases)
         PQclear(r);
         return out;
     };
+    // The schema lives in a transaction that is rolled back: the test server may be shared with a
+    // copy of the suite from another build tree, whose schema of the same name waits for this one.
+    ASSERT_EQ(exec("begin"), "ok");
     ASSERT_EQ(exec("drop schema if exists u cascade"), "ok");
     ASSERT_EQ(exec("create schema u"), "ok");
     ASSERT_EQ(exec("create table u.t (rowlabel integer, a integer, b integer, c integer)"), "ok");
@@ -1077,7 +1080,7 @@ TEST_F(PrivilegeChecks, StatementsNameTheColumnsAndPrepareInRealDatabases)
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    exec("drop schema u cascade");
+    exec("rollback");
 }
 
 TEST_F(PrivilegeChecks, AnswersOwnersAndShapes)
@@ -1342,12 +1345,15 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         }
         upi_logon_area lda{};
         ASSERT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, 0), 0) << kind;
+        // The table is this run's own: the test server may be shared with a copy of the suite
+        // from another build tree.
+        const std::string rows = "psu_rows_" + std::to_string(getpid());
         int c = 0;
-        for (const char *sql : {"drop table if exists psu_rows", "create table psu_rows (n integer)",
-                                "insert into psu_rows values (1)", "insert into psu_rows values (2)",
-                                "insert into psu_rows values (3)", "commit"}) {
+        for (const std::string &sql : {"drop table if exists " + rows, "create table " + rows + " (n integer)",
+                                       "insert into " + rows + " values (1)", "insert into " + rows + " values (2)",
+                                       "insert into " + rows + " values (3)", std::string("commit")}) {
             upiopn(&lda, &c, 0);
-            upiosq(&lda, c, sql, -1);
+            upiosq(&lda, c, sql.c_str(), -1);
             upiexe(&lda, c);
             upicls(&lda, c);
         }
@@ -1362,7 +1368,7 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         std::string error;
         pl_library_unit *unit = mcasm::assemble(
             &ectx,
-            ".cursor c 1 1 'select n from psu_rows where n > :1 order by n'\n.int four 4\n.int lo 1\n"
+            ".cursor c 1 1 'select n from " + rows + " where n > :1 order by n'\n.int four 4\n.int lo 1\n"
             "main:\nENTER 256, 0\nINSTC3 FP[100], =c, FP[180], FP[184]\nBINDC FP[100], 0, 3, =lo\n"
             "EXECC FP[100], 0\nDEFNC FP[100], 0, 3, FP[40], =four\n"
             "loop:\nFTCHC FP[100], @done\nMOVA FP[40], FP[4]\nICAL 0, 0, 1, 1\nBRNCH @loop\n"
@@ -1389,16 +1395,16 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         statement.bind_count = statement.define_count = 2;
         statement.binds = binds;
         statement.defines = defines;
-        const char select[] = "select n + :1, n * :2 from psu_rows where n = 3";
-        ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, select, sizeof select - 1), 0);
+        const std::string select = "select n + :1, n * :2 from " + rows + " where n = 3";
+        ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, select.c_str(), select.size()), 0);
         EXPECT_EQ(psuexe(&ectx, 0, logon_handle, cursor, &statement, 2), 0) << kind;
         EXPECT_EQ(psufcn(&ectx, 0, logon_handle, cursor, 1, &statement, 2), 0) << kind;
         EXPECT_EQ(got[0] * 100 + got[1], 1024) << kind;
         // Binds go from the last position down: of two positions that both fail, the second
         // (no such placeholder) answers, though the first alone fails otherwise.
         {
-            const char one_bind[] = "select n from psu_rows where n = :1";
-            ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_bind, sizeof one_bind - 1), 0);
+            const std::string one_bind = "select n from " + rows + " where n = :1";
+            ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_bind.c_str(), one_bind.size()), 0);
             const pmc_host_column bad_binds[2] = {{9999, reinterpret_cast<uint8_t *>(&first), 4, &no_null, nullptr},
                                                   {3, reinterpret_cast<uint8_t *>(&second), 4, &no_null, nullptr}};
             pmc_host_cursor wrong{};
@@ -1413,8 +1419,8 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         // cursor is handed over; the new cursor has no statement without the hand-over.
         uint32_t moved_to = 0;
         ASSERT_EQ(psuopn(&ectx, 0, logon_handle, &moved_to), 0);
-        const char one_row[] = "select n from psu_rows where n = 2";
-        ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_row, sizeof one_row - 1), 0);
+        const std::string one_row = "select n from " + rows + " where n = 2";
+        ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_row.c_str(), one_row.size()), 0);
         pmc_host_cursor moved{};
         moved.cursor = moved_to;
         moved.previous_cursor = cursor;
@@ -1443,8 +1449,8 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
                          &scale, &nulls, 1, 0),
                   UPI_NOT_SUPPORTED);
         EXPECT_EQ(psucls(&ectx, 0, logon_handle, moved_to, nullptr, nullptr), 0);
-        const char drop[] = "drop table psu_rows";
-        EXPECT_EQ(psuosq(&ectx, 0, logon_handle, cursor, drop, sizeof drop - 1), 0);
+        const std::string drop = "drop table " + rows;
+        EXPECT_EQ(psuosq(&ectx, 0, logon_handle, cursor, drop.c_str(), drop.size()), 0);
         pmc_host_cursor record{};
         record.cursor = cursor;
         EXPECT_EQ(psuexf(&ectx, 0, logon_handle, &record), 0);

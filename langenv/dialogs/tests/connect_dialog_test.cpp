@@ -152,23 +152,31 @@ TEST_F(ConnectDialog, PostgresSessionOfARoleWithAPassword)
     ASSERT_NE(at, std::string::npos);
     const std::string port = conninfo.substr(at + 5, conninfo.find(' ', at) - at - 5);
     const std::string psql = "psql -X -At '" + conninfo + "' -c ";
-    run_command(psql + "\"DROP DATABASE IF EXISTS dlgrole\" 2>&1");
-    run_command(psql + "\"DROP ROLE IF EXISTS dlgrole\" 2>&1");
-    run_command(psql + "\"CREATE ROLE dlgrole LOGIN PASSWORD 'Pw0rdDlg'\" 2>&1");
-    run_command(psql + "\"CREATE DATABASE dlgrole OWNER dlgrole\" 2>&1");
+    // The role and its database are this run's own: the test server may be shared with a copy
+    // of the suite from another build tree.
+    const std::string role = "dlgrole_" + std::to_string(getpid());
+    const auto drop = [&] {
+        run_command(psql + "\"DROP DATABASE IF EXISTS " + role + " WITH (FORCE)\" 2>&1");
+        run_command(psql + "\"DROP ROLE IF EXISTS " + role + "\" 2>&1");
+    };
+    drop();
+    run_command(psql + "\"CREATE ROLE " + role + " LOGIN PASSWORD 'Pw0rdDlg'\" 2>&1");
+    run_command(psql + "\"CREATE DATABASE " + role + " OWNER " + role + "\" 2>&1");
     const std::string database = "pg:host=127.0.0.1 port=" + port;
     ASSERT_LE(database.size(), 31u);
-    fill("dlgrole", "Pw0rdDlg", database);
+    fill(role, "Pw0rdDlg", database);
     press(dialog, V_OK);
     EXPECT_TRUE(reported.empty()) << error_texts;
     EXPECT_EQ(text(dialog, V_DATABASE), database);
     EXPECT_EQ(text(dialog, V_PASSWORD), "");
-    const std::string sessions = run_command(psql + "\"select usename from pg_stat_activity where usename = 'dlgrole'\"");
-    EXPECT_NE(sessions.find("dlgrole"), std::string::npos) << sessions;
+    const std::string sessions =
+        run_command(psql + "\"select usename from pg_stat_activity where usename = '" + role + "'\"");
+    EXPECT_NE(sessions.find(role), std::string::npos) << sessions;
     const std::string processes = run_command("ps -ef");
     EXPECT_EQ(processes.find("Pw0rdDlg"), std::string::npos);
     EXPECT_EQ(output.find("Pw0rdDlg"), std::string::npos);
     EXPECT_EQ(deucndisconnect(ui, 0), 0u);
+    drop();
 }
 
 }  // namespace

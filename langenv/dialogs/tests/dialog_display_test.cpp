@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "dialog_host.h"
 #include "run_command.h"
@@ -68,10 +69,16 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     ASSERT_NE(at, std::string::npos);
     const std::string port = conninfo.substr(at + 5, conninfo.find(' ', at) - at - 5);
     const std::string psql = "psql -X -At '" + conninfo + "' -c ";
-    run_command(psql + "\"DROP DATABASE IF EXISTS dlgshow\" 2>&1");
-    run_command(psql + "\"DROP ROLE IF EXISTS dlgshow\" 2>&1");
-    run_command(psql + "\"CREATE ROLE dlgshow LOGIN PASSWORD 'Sh0wPwd9'\" 2>&1");
-    run_command(psql + "\"CREATE DATABASE dlgshow OWNER dlgshow\" 2>&1");
+    // The role and its database are this run's own: the test server may be shared with a copy
+    // of the suite from another build tree.
+    const std::string role = "dlgshow_" + std::to_string(getpid());
+    const auto drop = [&] {
+        run_command(psql + "\"DROP DATABASE IF EXISTS " + role + " WITH (FORCE)\" 2>&1");
+        run_command(psql + "\"DROP ROLE IF EXISTS " + role + "\" 2>&1");
+    };
+    drop();
+    run_command(psql + "\"CREATE ROLE " + role + " LOGIN PASSWORD 'Sh0wPwd9'\" 2>&1");
+    run_command(psql + "\"CREATE DATABASE " + role + " OWNER " + role + "\" 2>&1");
 
     ui_window *w = deucnopen(p.ui, nullptr);
     ASSERT_NE(w, nullptr);
@@ -80,12 +87,12 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     ASSERT_FALSE(id.empty()) << "no window titled \"^Connect$\" in 10 s";
     p.settle();
     const std::string database = "pg:host=127.0.0.1 port=" + port;
-    p.click_and_type(id, 200, 22, "xdotool type --delay 20 dlgshow");
+    p.click_and_type(id, 200, 22, "xdotool type --delay 20 " + role);
     // The password comes from standard input: no process's arguments hold it.
     p.click_and_type(id, 200, 54, "printf Sh0wPwd9 | xdotool type --delay 20 --file -");
     p.click_and_type(id, 200, 86, "xdotool type --delay 20 '" + database + "'");
     ASSERT_TRUE(p.until([&] { return p.text(w, 5) == database; })) << p.text(w, 5);
-    EXPECT_EQ(p.text(w, 1), "dlgshow");
+    EXPECT_EQ(p.text(w, 1), role);
     EXPECT_EQ(p.text(w, 3), "Sh0wPwd9");
 
     TemporaryFolder folder("connectshot");
@@ -104,14 +111,16 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     p.click_and_type(id, 136, 132, "");
     ASSERT_TRUE(p.until([&] { return !p.shown(w); })) << p.error_texts;
     EXPECT_TRUE(p.reported.empty()) << p.error_texts;
-    const std::string sessions = run_command(psql + "\"select usename from pg_stat_activity where usename = 'dlgshow'\"");
-    EXPECT_NE(sessions.find("dlgshow"), std::string::npos) << sessions;
+    const std::string sessions =
+        run_command(psql + "\"select usename from pg_stat_activity where usename = '" + role + "'\"");
+    EXPECT_NE(sessions.find(role), std::string::npos) << sessions;
     EXPECT_EQ(run_command("ps -ef").find("Sh0wPwd9"), std::string::npos);
     EXPECT_EQ(p.output.find("Sh0wPwd9"), std::string::npos);
     EXPECT_EQ(p.text(w, 3), "");
-    EXPECT_EQ(p.text(w, 1), "dlgshow");
+    EXPECT_EQ(p.text(w, 1), role);
     EXPECT_EQ(p.text(w, 5), database);
     EXPECT_EQ(deucndisconnect(p.ui, 0), 0u);
+    drop();
 }
 
 // Every other dialog over a run stopped at line 12: each window on the screen is exactly its

@@ -74,9 +74,10 @@ size_t record_body(const std::string &image, int cls, const std::string &first)
 
 // A run-only file whose record of the store's own kind does not frame its fields (a directory
 // past its body, a field past its end, a class the file never handed out) or stands in a leaf
-// naming a child is refused as a file the module cannot be read from, and nothing is made: a
-// table whose description is damaged must not go missing without a word, leaving the report
-// to run on without its fields or its texts. The file as made runs.
+// naming a child, or whose root page or length is damaged, is refused as a file that could not
+// be opened, and nothing is made: a table whose description is damaged must not go missing
+// without a word, leaving the report to run on without its fields or its texts. The file as
+// made runs.
 TEST(DamagedFiles, ARunOnlyFileWhoseRecordsDoNotFrameTheirFieldsIsRefused)
 {
     TemporaryFolder dir("brisolt-unframed");
@@ -129,8 +130,12 @@ TEST(DamagedFiles, ARunOnlyFileWhoseRecordsDoNotFrameTheirFieldsIsRefused)
         EXPECT_EQ(status, 1) << said;
         EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
         EXPECT_EQ(said.find("out of memory"), std::string::npos) << said;
-        EXPECT_NE(said.find("KVX-1059: The module cannot be read from its file."), std::string::npos) << said;
-        EXPECT_NE(said.find("KVX-0110: Report or file damaged.rep could not be opened."), std::string::npos) << said;
+        // The store's open reads its own records, so it refuses the file before any module is
+        // read from it: the file is named once, as one that could not be opened.
+        EXPECT_EQ(said.find("KVX-1059"), std::string::npos) << said;
+        const std::string unopened = "KVX-0110: Report or file damaged.rep could not be opened.";
+        EXPECT_NE(said.find(unopened), std::string::npos) << said;
+        EXPECT_EQ(said.find(unopened, said.find(unopened) + 1), std::string::npos) << said;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
     }
 }

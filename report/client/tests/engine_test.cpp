@@ -280,6 +280,13 @@ std::string psql(const std::string &sql, bool rows = false)
     return out;
 }
 
+// A database user's name for this run: the test server may be shared with a copy of the suite
+// from another build tree, whose users are its own.
+std::string run_user(const std::string &stem)
+{
+    return stem + "_" + std::to_string(getpid());
+}
+
 // A user whose department is named after the database session that reads it.
 void make_session_user(const std::string &user)
 {
@@ -307,20 +314,24 @@ TEST(Engines, FourEnginesRunFortyQueuedReportsOnPostgreSql)
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
     upilof(&lda);
-    // The demo tables in a schema of their own user, loaded by psql from the demo's SQL.
-    psql("DROP SCHEMA IF EXISTS mospren_demo CASCADE");
-    psql("DROP ROLE IF EXISTS mospren_demo");
-    psql("CREATE ROLE mospren_demo LOGIN");
-    psql("CREATE SCHEMA AUTHORIZATION mospren_demo");
+    // The demo tables in a schema of their own user (this run's own, so that a copy of the suite
+    // from another build tree on the same server keeps its own), loaded by psql from the demo's SQL.
+    const std::string user = run_user("mospren_demo");
+    psql("DROP SCHEMA IF EXISTS " + user + " CASCADE");
+    psql("DROP ROLE IF EXISTS " + user);
+    psql("CREATE ROLE " + user + " LOGIN");
+    psql("CREATE SCHEMA AUTHORIZATION " + user);
     int status = -1;
-    const std::string load = run_command("PGOPTIONS='-c search_path=mospren_demo' psql -X -q -v ON_ERROR_STOP=1 \"" +
+    const std::string load = run_command("PGOPTIONS='-c search_path=" + user + "' psql -X -q -v ON_ERROR_STOP=1 \"" +
                                              std::string(test_postgres()) + "\" -f '" + QUENDAL_SOURCE_DIR +
                                              "/samples/demo.sql' 2>&1",
                                          &status);
     ASSERT_EQ(status, 0) << load;
-    psql("GRANT SELECT ON ALL TABLES IN SCHEMA mospren_demo TO mospren_demo");
-    run_forty_jobs("\"mospren_demo@pg:" + std::string(test_postgres()) + "\"",
-                   psql("SELECT name FROM mospren_demo.dept ORDER BY dept_id", true));
+    psql("GRANT SELECT ON ALL TABLES IN SCHEMA " + user + " TO " + user);
+    run_forty_jobs("\"" + user + "@pg:" + std::string(test_postgres()) + "\"",
+                   psql("SELECT name FROM " + user + ".dept ORDER BY dept_id", true));
+    psql("DROP SCHEMA " + user + " CASCADE");
+    psql("DROP ROLE " + user);
 }
 
 TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
@@ -330,15 +341,16 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
     upilof(&lda);
-    make_session_user("mospren_a");
-    make_session_user("mospren_b");
+    const std::string user_a = run_user("mospren_a"), user_b = run_user("mospren_b");
+    make_session_user(user_a);
+    make_session_user(user_b);
     engines_run run;
     ASSERT_TRUE(run.start(1));
-    const std::string a = "\"mospren_a@pg:" + std::string(test_postgres()) + "\"";
-    const std::string b = "\"mospren_b@pg:" + std::string(test_postgres()) + "\"";
+    const std::string a = "\"" + user_a + "@pg:" + std::string(test_postgres()) + "\"";
+    const std::string b = "\"" + user_b + "@pg:" + std::string(test_postgres()) + "\"";
     const int32_t jobs[] = {run.submit(run.line(a)), run.submit(run.line(a)), run.submit(run.line(b))};
     std::string marks[3];
-    const std::string names = psql("SELECT name FROM mospren_a.emp", true);
+    const std::string names = psql("SELECT name FROM " + user_a + ".emp", true);
     for (int i = 0; i < 3; ++i) {
         std::string text;
         ASSERT_EQ(run.wait(jobs[i], &text), 4) << text;
@@ -351,6 +363,10 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
     EXPECT_EQ(marks[0], marks[1]);
     EXPECT_NE(marks[1], marks[2]);
     EXPECT_EQ(run.stop(), 0);
+    for (const std::string &user : {user_a, user_b}) {
+        psql("DROP SCHEMA " + user + " CASCADE");
+        psql("DROP ROLE " + user);
+    }
 }
 
 // Client processes that queue runs together; connections past the server's slots wait.

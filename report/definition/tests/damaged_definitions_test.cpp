@@ -131,9 +131,9 @@ TEST(DamagedDefinitions, AreRefusedNamingTheFileOrLoadWholeNeverHalf)
                 err_report_pending(run.rc);
                 said += run.messages().empty() ? "" : run.messages().back();
             }
-            // A file the store cannot open or import at all is refused by message 1059 (110 in
-            // older callers), after which the runner and the converter name the report with
-            // message 110; whatever the loader refuses names the file and the place. A text cut
+            // A file the store cannot open is refused by message 110 naming it, one it cannot
+            // import by message 1059, after which the runner and the converter name the report
+            // with message 110; whatever the loader refuses names the file and the place. A text cut
             // between two of its sections is read whole but holds no module row: the loader
             // says only message 1070, and its callers name the report with message 110.
             bool no_module_row = !run.messages().empty();

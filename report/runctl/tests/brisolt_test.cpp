@@ -186,31 +186,38 @@ TEST(Brisolt, StartUpFailuresExitOne)
     EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem. The message file " + r.dir.file("none") +
                        "/ym25/k25.msg cannot be read.\n");
     // The language environment's resource file, then the graphics system's, each found along
-    // its product's search variable (by default the product home's resources).
+    // its product's search variable (by default the product home's resources). The home named
+    // holds the messages and no resources; every run finds its messages in its home, as the
+    // user's does.
     const std::string installed = std::string(QUENDAL_TEST_HOME) + "/resources";
+    const std::string home = r.dir.file("home");
+    std::filesystem::create_directories(home);
+    std::filesystem::copy(std::string(QUENDAL_TEST_HOME) + "/msg", home + "/msg",
+                          std::filesystem::copy_options::recursive);
+    const std::string unset = "env -u QUENDAL_MSG_DIR -u QUENDAL_HOME -u QDL_de -u QDL_HFK2 -u ZQNDERESDIR ";
     struct Missing {
         std::string environment, library;
     } missing[] = {
-        {"QUENDAL_HOME=" + r.dir.str(), "DE"},
-        {"QUENDAL_HOME=" + r.dir.str() + " QDL_de=" + r.dir.str() + " QDL_HFK2=" + installed, "DE"},
+        {"QUENDAL_HOME=" + home, "DE"},
+        {"QUENDAL_HOME=" + home + " QDL_de=" + r.dir.str() + " QDL_HFK2=" + installed, "DE"},
         {"QDL_de=" + installed + " QDL_HFK2=" + r.dir.str(), "HFK"},
         {"ZQNDERESDIR=" + installed + " QDL_HFK2=" + r.dir.str(), "HFK"},
     };
     for (const Missing &m : missing) {
-        r.run(run, &status, &err, "env -u QDL_de -u QDL_HFK2 " + m.environment);
+        r.run(run, &status, &err, unset + m.environment);
         EXPECT_EQ(status, 1) << m.environment;
         EXPECT_NE(err.find("KVX-0059: Resources of " + m.library + " could not be found."), std::string::npos)
             << m.environment << ": " << err;
     }
-    r.run(run, &status, &err, "env -u QDL_de -u QDL_HFK2 QDL_de=" + installed + " QDL_HFK2=" + installed);
+    r.run(run, &status, &err, unset + "QDL_de=" + installed + " QDL_HFK2=" + installed);
     EXPECT_EQ(err.find("KVX-0059"), std::string::npos) << err;
-    r.run("zqn_ym20_3tng " + run, &status, &err);
+    r.run("zqn_ym20_3tng " + run, &status, &err, unset);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("engine worker"), std::string::npos) << err;
     const std::string sockets = r.dir.file("sockets");
     ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
     ASSERT_EQ(chmod(sockets.c_str(), 0755), 0);
-    r.run(run, &status, &err, "QUENDAL_NET_DIR=" + sockets);
+    r.run(run, &status, &err, unset + "QUENDAL_NET_DIR=" + sockets);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "brisolt_probe: cannot listen for calls of the suite's programs under the name brisolt_probe in " +
                        sockets + ": the folder is missing, not this user's or open to others.\n");

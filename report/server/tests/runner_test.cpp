@@ -39,15 +39,17 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     const char *pg = test_postgres();
     ASSERT_NE(pg, nullptr);
     TemporaryFolder folder("cardovix_runner");
-    // A user whose employees are a hundred thousand generated rows.
+    // A user whose employees are a hundred thousand generated rows, named for this run, so that
+    // a copy of the suite from another build tree on the same server keeps its own.
+    const std::string owner = "cardovix_long_" + std::to_string(getpid());
     const std::string setup = folder.file("setup.sql");
-    std::ofstream(setup) << "DROP SCHEMA IF EXISTS cardovix_long CASCADE; DROP ROLE IF EXISTS cardovix_long;\n"
-                            "CREATE ROLE cardovix_long LOGIN; CREATE SCHEMA AUTHORIZATION cardovix_long;\n"
-                            "CREATE VIEW cardovix_long.dept AS SELECT 10 AS dept_id, 'LONG'::varchar(14) AS name;\n"
-                            "CREATE VIEW cardovix_long.emp AS SELECT 10 AS dept_id, 'CLERK'::varchar(9) AS job,\n"
-                            "  ('E' || n)::varchar(10) AS name, 1000.00::numeric(8, 2) AS salary,\n"
-                            "  null::numeric(8, 2) AS bonus FROM generate_series(1, 100000) n;\n"
-                            "GRANT SELECT ON ALL TABLES IN SCHEMA cardovix_long TO cardovix_long;\n";
+    std::ofstream(setup) << "DROP SCHEMA IF EXISTS " << owner << " CASCADE; DROP ROLE IF EXISTS " << owner << ";\n"
+                         << "CREATE ROLE " << owner << " LOGIN; CREATE SCHEMA AUTHORIZATION " << owner << ";\n"
+                         << "CREATE VIEW " << owner << ".dept AS SELECT 10 AS dept_id, 'LONG'::varchar(14) AS name;\n"
+                         << "CREATE VIEW " << owner << ".emp AS SELECT 10 AS dept_id, 'CLERK'::varchar(9) AS job,\n"
+                         << "  ('E' || n)::varchar(10) AS name, 1000.00::numeric(8, 2) AS salary,\n"
+                         << "  null::numeric(8, 2) AS bonus FROM generate_series(1, 100000) n;\n"
+                         << "GRANT SELECT ON ALL TABLES IN SCHEMA " << owner << " TO " << owner << ";\n";
     const std::string psql = std::string("psql -X -q -t -A -v ON_ERROR_STOP=1 \"") + pg + "\" ";
     int status = -1;
     const std::string out = run_command(psql + "-f '" + setup + "' 2>&1", &status);
@@ -74,7 +76,7 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     const std::string pdf = folder.file("long.pdf");
     const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
     const char *args[] = {report.c_str(), nullptr, "destype=file", "desformat=PDF", nullptr};
-    const std::string user = std::string("userid=cardovix_long@pg:") + pg;
+    const std::string user = "userid=" + owner + "@pg:" + pg;
     const std::string desname = "desname=" + pdf;
     args[1] = user.c_str();
     args[4] = desname.c_str();
@@ -89,7 +91,7 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     EXPECT_EQ(state.cancel_request, 0);
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
     srv_state_free(&state);
-    run_command(psql + "-c 'DROP SCHEMA cardovix_long CASCADE' -c 'DROP ROLE cardovix_long'");
+    run_command(psql + "-c 'DROP SCHEMA " + owner + " CASCADE' -c 'DROP ROLE " + owner + "'");
 }
 
 // A PDF's bytes without its two creation dates, which name the second it was written, and its

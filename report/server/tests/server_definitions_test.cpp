@@ -360,9 +360,8 @@ TEST(ServerDefinitions, AReportThatCannotBeOpenedIsSaidOnceWithItsName)
         {"nosuch.rdf", {"KVX-1057: The definition file nosuch.rdf is missing or cannot be read."}},
         {"nosuch.rex", {"KVX-1057: The definition file nosuch.rex is missing or cannot be read."}},
         {"folder",
-         {"KVX-1059: The module cannot be read from its file. KVX-1070: Object store error. - Object store: file "
-          "error.",
-          "KVX-0110: Report or file folder could not be opened."}},
+         {"KVX-0110: Report or file folder could not be opened.",
+          "KVX-1070: Object store error. - Object store: file error."}},
         {"folder.rex",
          {"KVX-1059: The module cannot be read from its file. KVX-1070: Object store error.",
           "\"folder.rex\": Error: The script holds no statement.",

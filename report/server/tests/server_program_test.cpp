@@ -248,14 +248,18 @@ TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
     upilof(&lda);
-    make_user("cardovix_a");
-    make_user("cardovix_b");
+    // The users are this run's own, so that a copy of the suite from another build tree on the
+    // same server keeps its users' sessions and schemas apart.
+    const std::string suffix = std::to_string(getpid());
+    const std::string user_a = "cardovix_a_" + suffix, user_b = "cardovix_b_" + suffix;
+    make_user(user_a);
+    make_user(user_b);
 
     Server server;
     ASSERT_GT(server.pid, 0);
     const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
     // The jobs run one after the other in the order they are handed in.
-    const char *jobs[][2] = {{"a1", "cardovix_a"}, {"a2", "cardovix_a"}, {"b", "cardovix_b"}};
+    const std::string jobs[][2] = {{"a1", user_a}, {"a2", user_a}, {"b", user_b}};
     for (const auto &job : jobs) {
         std::vector<std::string> args{report, std::string("userid=") + job[1] + "@pg:" + test_postgres(),
                                       "desname=" + server.folder.file(job[0]) + ".pdf", "onsuccess=commit"};
@@ -283,10 +287,10 @@ TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
     EXPECT_EQ(marks[2].substr(marks[2].find('S')), "S1");
     EXPECT_EQ(log.find("KVX-"), std::string::npos) << log;
 
-    psql("DROP SCHEMA cardovix_a CASCADE");
-    psql("DROP SCHEMA cardovix_b CASCADE");
-    psql("DROP ROLE cardovix_a");
-    psql("DROP ROLE cardovix_b");
+    psql("DROP SCHEMA " + user_a + " CASCADE");
+    psql("DROP SCHEMA " + user_b + " CASCADE");
+    psql("DROP ROLE " + user_a);
+    psql("DROP ROLE " + user_b);
 }
 
 }  // namespace

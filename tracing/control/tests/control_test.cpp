@@ -360,42 +360,49 @@ TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
     // Notices (a grant given before, on a cluster kept from an earlier run) stay out of the output.
     const std::string quiet = "PGOPTIONS='-c client_min_messages=warning' ";
     const std::string admin_db = quiet + "psql -qtAX -v ON_ERROR_STOP=1 '" + conninfo + "' ";
+    // The database and roles are this run's own: a second copy of the suite on the same server
+    // would otherwise count, and get requests for, this one's sessions.
+    const std::string suffix = std::to_string(getpid()), agent = "tracectl_agent_" + suffix,
+                      tracer = "tracesrv_" + suffix;
+    const std::vector<std::string> others = {"tr_a_" + suffix, "tr_b_" + suffix, "tr_c_" + suffix};
     const std::string agent_db = quiet + "psql -qtAX -v ON_ERROR_STOP=1 '" + server + " user=" + keyword("user") +
-                                 " dbname=tracectl_agent' ";
+                                 " dbname=" + agent + "' ";
     int status = 0;
-    run_command(admin_db + "-c 'DROP DATABASE IF EXISTS tracectl_agent' 2>&1", &status);
-    ASSERT_EQ(run_command(admin_db + "-c 'CREATE DATABASE tracectl_agent' 2>&1"), "");
-    run_command(admin_db + "-c \"DO \\$\\$ BEGIN "
-                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tracesrv') THEN CREATE ROLE tracesrv LOGIN; END IF; "
-                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tr_a') THEN CREATE ROLE tr_a LOGIN; END IF; "
-                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tr_b') THEN CREATE ROLE tr_b LOGIN; END IF; "
-                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tr_c') THEN CREATE ROLE tr_c LOGIN; END IF; "
-                "END \\$\\$\" 2>&1");
+    const std::string roles = tracer + ", " + others[0] + ", " + others[1] + ", " + others[2];
+    const auto drop = [&] {
+        run_command(admin_db + "-c 'DROP DATABASE IF EXISTS " + agent + " WITH (FORCE)' -c 'DROP ROLE IF EXISTS " +
+                        roles + "' 2>&1",
+                    &status);
+    };
+    drop();
+    ASSERT_EQ(run_command(admin_db + "-c 'CREATE DATABASE " + agent + "' 2>&1"), "");
+    for (const std::string &role : {tracer, others[0], others[1], others[2]})
+        ASSERT_EQ(run_command(admin_db + "-c 'CREATE ROLE " + role + " LOGIN' 2>&1"), "");
     ASSERT_EQ(run_command(agent_db + "-f " + std::string(TRACE_AGENT_SQL) + " 2>&1"), "");
-    ASSERT_EQ(run_command(agent_db + "-c 'GRANT USAGE ON SCHEMA dbms_quendal_trace_agent TO tracesrv; "
-                                     "GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_quendal_trace_agent TO tracesrv; "
-                                     "GRANT pg_read_all_stats TO tracesrv' 2>&1"),
+    ASSERT_EQ(run_command(agent_db + "-c 'GRANT USAGE ON SCHEMA dbms_quendal_trace_agent TO " + tracer +
+                                     "; GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_quendal_trace_agent TO " +
+                                     tracer + "; GRANT pg_read_all_stats TO " + tracer + "' 2>&1"),
               "");
     // Three sessions of other roles, and one of the trace server's own.
-    for (const char *role : {"tr_a", "tr_b", "tr_c", "tracesrv"})
-        run_command("psql -qtAX '" + server + " user=" + role +
-                    " dbname=tracectl_agent' -c 'SELECT pg_sleep(20)' >/dev/null 2>&1 &");
+    for (const std::string &role : {others[0], others[1], others[2], tracer})
+        run_command("psql -qtAX '" + server + " user=" + role + " dbname=" + agent +
+                    "' -c 'SELECT pg_sleep(20)' >/dev/null 2>&1 &");
     std::string seen;
     for (int i = 0; i < 100 && seen != "4\n"; ++i) {
         usleep(100000);
-        seen = run_command(agent_db + "-c \"SELECT count(*) FROM pg_stat_activity WHERE datname = 'tracectl_agent' "
-                                      "AND query LIKE 'SELECT pg_sleep%'\"");
+        seen = run_command(agent_db + "-c \"SELECT count(*) FROM pg_stat_activity WHERE datname = '" + agent +
+                                      "' AND query LIKE 'SELECT pg_sleep%'\"");
     }
     ASSERT_EQ(seen, "4\n");
 
     const std::string secret = home_.file("trace.pw");
     std::ofstream(secret) << "unused-here\n";
     chmod(secret.c_str(), 0600);
-    setenv("VUR_TRACE_USER", "tracesrv", 1);
+    setenv("VUR_TRACE_USER", tracer.c_str(), 1);
     setenv("VUR_TRACE_PASSWORD_FILE", secret.c_str(), 1);
     epccdf_regid database = {};
     database.kind = 1;
-    std::snprintf(database.regid, sizeof database.regid, "pg:%s dbname=tracectl_agent", server.c_str());
+    std::snprintf(database.regid, sizeof database.regid, "pg:%s dbname=%s", server.c_str(), agent.c_str());
     epcscstate state = {};
     std::strcpy(reinterpret_cast<char *>(state.record + COL_CDF), "/data/o'brien.cdf");
     std::strcpy(state.server_fdf, "/data/server.fdf");
@@ -407,12 +414,11 @@ TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
     EXPECT_EQ(run_command(agent_db + "-c \"SELECT a.usename, r.tracing, r.collection, r.facility_file, r.requested_by "
                                      "FROM dbms_quendal_trace_agent.requests r JOIN pg_stat_activity a ON a.pid = r.sid "
                                      "AND r.serial = extract(epoch FROM a.backend_start)::integer ORDER BY 1\""),
-              "tr_a|t|/data/o'brien|/data/server.fdf|tracesrv\n"
-              "tr_b|t|/data/o'brien|/data/server.fdf|tracesrv\n"
-              "tr_c|t|/data/o'brien|/data/server.fdf|tracesrv\n");
+              others[0] + "|t|/data/o'brien|/data/server.fdf|" + tracer + "\n" + others[1] +
+                  "|t|/data/o'brien|/data/server.fdf|" + tracer + "\n" + others[2] +
+                  "|t|/data/o'brien|/data/server.fdf|" + tracer + "\n");
     EXPECT_EQ(run_command(agent_db + "-c 'SELECT count(*) FROM dbms_quendal_trace_agent.requests'"), "3\n");
-    run_command(agent_db + "-c \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                           "'tracectl_agent' AND pid <> pg_backend_pid()\" >/dev/null 2>&1");
+    drop();
 }
 
 // A control program outside the traced process schedules, activates and cancels a collection
