@@ -504,6 +504,9 @@ int32_t rem_file_opens(ut_context *ctx, const rem_file_request *q)
     rem_store_record s{};
     s.store = open_requested(ctx, q, &s.write_mode);
     if (!s.store || !resource_header(ctx, s)) return 0;
+    // The directory's length is asked as remfop's read of it asks it, so that a file without
+    // one leaves the error it leaves there; its entries are not read.
+    if (rorlen(ctx, s.store, static_cast<int32_t>(s.fields[1])) < 0) remep(ctx, REM_STORE_FAILED);
     // As a file remfop opened and remfcl let go: opened, whatever its close says.
     rorcls(ctx, s.store);
     return 1;
