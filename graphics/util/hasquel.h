@@ -526,6 +526,9 @@ enum {
 int32_t svgfnd(void *scratch, const char *product, const char *digits, int32_t kind, const char *file,
                void *language, int32_t unused1, int32_t unused2, char *path, int32_t size);
 vg_status vgprfo(graphics_context *ctx, const char *file, rem_resource_file **out, vg_version_function version);
+// What vgprfo would answer for the file, 0 or VG_NO_RESOURCE_FILE, with nothing left open: a
+// look for the file reads its header alone.
+vg_status vg_resource_file_opens(graphics_context *ctx, const char *file, vg_version_function version);
 // A string resource, from an open resource file that has it or else from the named file (opened
 // and closed here); the text is the resource manager's, freed with remcfr.
 vg_status vgusgr(graphics_context *ctx, const char *file, const char *name, vg_version_function version,

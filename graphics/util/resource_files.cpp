@@ -4,6 +4,7 @@
 //
 //   svgfnd            the product file search
 //   vgprfo            finds and opens a resource file
+//   vg_resource_file_opens   whether vgprfo would open it, its directory left unread
 //   vgusgr, vgusgrs   one or several string resources
 //   vgprto            opens an object-store file
 #include <cstring>
@@ -75,8 +76,10 @@ int32_t svgfnd(void *, const char *product, const char *digits, int32_t kind, co
     return n > 0 ? n : 0;
 }
 
-vg_status vgprfo(graphics_context *ctx, const char *file, rem_resource_file **out, vg_version_function version) {
-    *out = nullptr;
+namespace {
+
+// The library's resource file `file` found by its product and version; false when none is.
+bool find_resource_file(graphics_context *ctx, const char *file, vg_version_function version, char (&path)[path_size]) {
     const char *product = nullptr;
     char digits[8] = "";
     if (version) {
@@ -85,12 +88,27 @@ vg_status vgprfo(graphics_context *ctx, const char *file, rem_resource_file **ou
         const int32_t numbers[2] = {major, minor};
         vguspr(ctx, digits, sizeof digits, "%d%d", nullptr, 0, numbers, 2);
     }
+    return svgfnd(nullptr, product, digits, 1, file, nullptr, 0, 0, path, path_size) != 0;
+}
+
+} // namespace
+
+vg_status vgprfo(graphics_context *ctx, const char *file, rem_resource_file **out, vg_version_function version) {
+    *out = nullptr;
     char path[path_size];
-    if (svgfnd(nullptr, product, digits, 1, file, nullptr, 0, 0, path, path_size) == 0)
+    if (!find_resource_file(ctx, file, version, path))
         return VG_NO_RESOURCE_FILE;
     const rem_file_request request{3, path, 0, nullptr, nullptr, 0};
     *out = remfop(ctx->toolkit, &request);
     return *out ? 0u : static_cast<vg_status>(VG_NO_RESOURCE_FILE);
+}
+
+vg_status vg_resource_file_opens(graphics_context *ctx, const char *file, vg_version_function version) {
+    char path[path_size];
+    if (!find_resource_file(ctx, file, version, path))
+        return VG_NO_RESOURCE_FILE;
+    const rem_file_request request{3, path, 0, nullptr, nullptr, 0};
+    return rem_file_opens(ctx->toolkit, &request) ? 0u : static_cast<vg_status>(VG_NO_RESOURCE_FILE);
 }
 
 vg_status vgusgr(graphics_context *ctx, const char *file, const char *name, vg_version_function version,

@@ -579,6 +579,9 @@ inline int32_t tre_kind_in(runtime_session *s, const library_unit *u, uint32_t n
 
 int32_t trekin(runtime_session *, uint32_t node);
 uint32_t tregnn(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
+// The node an attribute names, 0 when the node is 0 or its kind lacks the attribute: tregnn
+// of the attribute's slot, with the node's unit and kind found once for the look and the read.
+uint32_t tre_node_of_attribute(runtime_session *, uint32_t node, int32_t attribute);
 const char *tregnt(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
 uintptr_t tregnl(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);
 uint32_t tregnu(runtime_session *, uint32_t node, int32_t slot, int32_t id = 0);

@@ -79,6 +79,23 @@ uint32_t tregnn(runtime_session *s, uint32_t node, int32_t slot, int32_t)
     return get32(s, tre_unit_of(s, node)->tree[TREE_REFS], v - TREE_NODE_REF);
 }
 
+uint32_t tre_node_of_attribute(runtime_session *s, uint32_t node, int32_t attribute)
+{
+    if (!node)
+        return 0;
+    library_unit *u = tre_unit_of(s, node);
+    const pta_slot_entry e = pta_slot(tre_kind_in(s, u, node), pta_slot_of(attribute));
+    if (e.attribute != attribute || e.position == 0)
+        return 0;
+    const uint32_t base = get16(s, u->tree[TREE_BASES], node & 0xFFFF);
+    const uint32_t v = get16(s, u->tree[TREE_VALUES], base + e.position - 1u);
+    if (v == 0)
+        return 0;
+    if (v < TREE_NODE_REF)
+        return (node & 0xFFFF0000u) | v;
+    return get32(s, u->tree[TREE_REFS], v - TREE_NODE_REF);
+}
+
 const char *tregnt(runtime_session *s, uint32_t node, int32_t slot, int32_t)
 {
     if (!node)
@@ -245,11 +262,13 @@ const char *tresym(runtime_session *s, uint32_t n)
     if (!n)
         return "";
     uint32_t steps = 0;
-    while (trekin(s, n) == 113) {
+    // Each node's kind is read once: the semantic pass names thousands of symbols at a start.
+    int32_t kind = trekin(s, n);
+    while (kind == 113) {
         step_guard(s, steps);
         n = tregnn(s, n, 5);
+        kind = trekin(s, n);
     }
-    int32_t kind = trekin(s, n);
     if (kind == 65 || kind == 121 || kind == 200) {
         n = tregnn(s, n, 8);
         kind = trekin(s, n);

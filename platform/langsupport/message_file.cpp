@@ -15,7 +15,6 @@
 #include <mutex>
 #include <new>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <tuple>
@@ -166,16 +165,13 @@ size_t message_texts::find(uint32_t number) const
     return npos;
 }
 
-size_t read_messages(std::string_view data, message_texts &texts)
+// read_messages over a file's `end` bytes held in `copy`, kEndPad line ends after them: the
+// texts are read where they stand, in the file's order.
+static size_t read_held_messages(std::string &&copy, size_t end, message_texts &texts)
 {
-    // The texts are read where they stand in a copy of the file's bytes, in the file's order.
     message_texts read;
-    std::string &copy = read.bytes;
-    copy.reserve(data.size() + kEndPad);
-    copy.assign(data);
-    copy.append(kEndPad, '\n');
-    char *bytes = copy.data();
-    const size_t end = data.size();
+    read.bytes = std::move(copy);
+    char *bytes = read.bytes.data();
     // About one text for every forty bytes; more only grow the arrays.
     read.reserve(end / 32 + 1);
     bool high = false;
@@ -223,6 +219,15 @@ size_t read_messages(std::string_view data, message_texts &texts)
     read.ascii = !high;
     texts = std::move(read);
     return bad;
+}
+
+size_t read_messages(std::string_view data, message_texts &texts)
+{
+    std::string copy;
+    copy.reserve(data.size() + kEndPad);
+    copy.assign(data);
+    copy.append(kEndPad, '\n');
+    return read_held_messages(std::move(copy), data.size(), texts);
 }
 
 // Product and facility names become parts of a path, so they are plain names only.
@@ -329,54 +334,57 @@ extern "C" ls_msgfile *ls_msg_open(const char *product, const char *facility, co
     return ls_msg_open_at(dir, product, facility, handle, env, status, size);
 }
 
-// A message file's bytes, whole, as a mapping of the file: read through the system's own
-// copy of it, with no buffer of the program's to fill and then let go.
-class mapped_file {
-  public:
-    explicit mapped_file(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    mapped_file(const mapped_file &) = delete;
-    mapped_file &operator=(const mapped_file &) = delete;
-    ~mapped_file()
-    {
-        if (bytes_ != MAP_FAILED)
-            ::munmap(bytes_, size_);
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    // LS_MSG_OK with `data` holding the file's bytes, or why they cannot be had.
-    int map(std::string_view *data)
-    {
-        struct stat info;
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0)
-            return LS_MSG_NOT_FOUND;
-        if (info.st_size < 0 || info.st_size > kLargestFile)
-            return LS_MSG_BAD_FILE;
-        size_ = static_cast<size_t>(info.st_size);
-        if (size_ == 0) {
-            *data = {};
-            return LS_MSG_OK;
+// A message file's bytes, whole, read straight into the string its texts are then resolved in
+// (kEndPad line ends after them, as the reader wants), not mapped and copied from the mapping.
+// LS_MSG_OK with `*size` the bytes read, or why they cannot be had.
+static int read_whole(const std::string &path, std::string *bytes, size_t *size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return LS_MSG_NOT_FOUND;
+    struct stat info;
+    int status = LS_MSG_OK;
+    if (::fstat(fd, &info) != 0)
+        status = LS_MSG_NOT_FOUND;
+    else if (info.st_size < 0 || info.st_size > kLargestFile)
+        status = LS_MSG_BAD_FILE;
+    size_t got = 0;
+    if (status == LS_MSG_OK) {
+        const size_t wanted = static_cast<size_t>(info.st_size);
+        try {
+            bytes->resize(wanted + kEndPad);
+        } catch (const std::bad_alloc &) {
+            status = LS_MSG_NO_MEMORY;
         }
-        bytes_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (bytes_ == MAP_FAILED)
-            return errno == ENOMEM ? LS_MSG_NO_MEMORY : LS_MSG_NOT_FOUND;
-        *data = std::string_view(static_cast<const char *>(bytes_), size_);
-        return LS_MSG_OK;
+        // A file cut short while it is read is read as far as it goes.
+        while (status == LS_MSG_OK && got < wanted) {
+            const ssize_t n = ::read(fd, bytes->data() + got, wanted - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                status = LS_MSG_NOT_FOUND;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
     }
-
-  private:
-    int fd_;
-    void *bytes_ = MAP_FAILED;
-    size_t size_ = 0;
-};
+    ::close(fd);
+    if (status != LS_MSG_OK)
+        return status;
+    bytes->resize(got);
+    bytes->append(kEndPad, '\n');
+    *size = got;
+    return LS_MSG_OK;
+}
 
 static int read_file(ls_msgfile *file)
 {
-    mapped_file in(file->path);
-    std::string_view data;
-    if (const int status = in.map(&data); status != LS_MSG_OK)
+    std::string bytes;
+    size_t size = 0;
+    if (const int status = read_whole(file->path, &bytes, &size); status != LS_MSG_OK)
         return status;
     auto table = std::make_shared<texts_map>();
-    if (read_messages(data, *table) != 0)
+    if (read_held_messages(std::move(bytes), size, *table) != 0)
         return LS_MSG_BAD_FILE;
     const ls_handle *utf8 = ls_handle_of_charset(871, file->env);
     const int ratio = ls_conversion_ratio(&file->handle, utf8, file->env);

@@ -177,17 +177,15 @@ int32_t run_check_resource_files(run_context *rc)
     if (!missing) {
         // The graphics system's resource file, opened the way the graphics system opens it:
         // by its name and the library's product and version, through the resource manager of
-        // the run's toolkit, which is started for the look and let go after it.
+        // the run's toolkit, which is started for the look and let go after it. Only whether it
+        // opens is asked: its directory of a few hundred resources is not read for that.
         auto *toolkit = static_cast<ut_context *>(rc->store_context);
         rem_startup start{};
         bool opened = false;
         if (toolkit && remsu(toolkit, &start) == 0) {
             graphics_context graphics{};
             graphics.toolkit = toolkit;
-            rem_resource_file *file = nullptr;
-            opened = vgprfo(&graphics, "vgi", &file, vgvq) == 0;
-            if (file)
-                remfcl(toolkit, file);
+            opened = vg_resource_file_opens(&graphics, "vgi", vgvq) == 0;
             remsd(toolkit);
         }
         if (!opened)

@@ -1,8 +1,8 @@
 // Resource files: object-store files of type "RESFILE" holding a header, a directory of named
 // and typed resources (101 hash buckets) and a name table of node-tree member names.
 //
-// Entry points: remfop, remfcr, remfco, remfca, remfcl, remfrn, remfsd, remfgd (remfcpy is in
-// file_copy.cpp); for the other files of the library rem_dir_find / rem_dir_insert /
+// Entry points: remfop (and rem_file_opens, its answer alone), remfcr, remfco, remfca, remfcl,
+// remfrn, remfsd, remfgd (remfcpy is in file_copy.cpp); for the other files of the library rem_dir_find / rem_dir_insert /
 // rem_dir_remove, rem_name_number, rem_name_text, rem_path_copy and rem_file_reopen.
 //
 // Invariants:
@@ -468,21 +468,55 @@ const char *rem_name_text(rem_resource_file *f, int32_t number)
     return b->slots[number % 128];
 }
 
-rem_resource_file *remfop(ut_context *ctx, const rem_file_request *q)
+namespace {
+
+// The store of a request's file opened as remfop opens it; null, with the error given, when
+// the request names none or the store cannot be opened.
+roi_store *open_requested(ut_context *ctx, const rem_file_request *q, int32_t *write_mode)
 {
     if (!rem_get(ctx)) return nullptr;
     if (!q || !(q->mask & 0x01) || !q->path) {
         remep(ctx, REM_MISSING_FIELD);
         return nullptr;
     }
-    rem_store_record s{};
-    s.write_mode = (q->mask & 0x02) ? q->write_mode : 0;
+    *write_mode = (q->mask & 0x02) ? q->write_mode : 0;
     const char *sharing = !(q->mask & 0x10) ? "d" : q->shared ? "s" : "n";
-    s.store = open_store(ctx, q->path, s.write_mode, sharing);
-    if (!s.store) {
-        remep(ctx, REM_STORE_FAILED);
-        return nullptr;
-    }
+    roi_store *store = open_store(ctx, q->path, *write_mode, sharing);
+    if (!store) remep(ctx, REM_STORE_FAILED);
+    return store;
+}
+
+// Whether the open store holds a resource file's header (read into `s`); when it does not, the
+// store is closed, with the error given for a header that is there but not a resource file's.
+bool resource_header(ut_context *ctx, rem_store_record &s)
+{
+    int32_t loaded = load_header(ctx, s);
+    if (loaded == 0 && std::memcmp(s.tag, "RESFILE", 8) == 0) return true;
+    rorcls(ctx, s.store);
+    if (loaded == 0) remep(ctx, REM_NOT_RESOURCE_FILE);
+    return false;
+}
+
+}  // namespace
+
+int32_t rem_file_opens(ut_context *ctx, const rem_file_request *q)
+{
+    rem_store_record s{};
+    s.store = open_requested(ctx, q, &s.write_mode);
+    if (!s.store || !resource_header(ctx, s)) return 0;
+    // The directory's length is asked as remfop's read of it asks it, so that a file without
+    // one leaves the error it leaves there; its entries are not read.
+    if (rorlen(ctx, s.store, static_cast<int32_t>(s.fields[1])) < 0) remep(ctx, REM_STORE_FAILED);
+    // As a file remfop opened and remfcl let go: opened, whatever its close says.
+    rorcls(ctx, s.store);
+    return 1;
+}
+
+rem_resource_file *remfop(ut_context *ctx, const rem_file_request *q)
+{
+    rem_store_record s{};
+    s.store = open_requested(ctx, q, &s.write_mode);
+    if (!s.store) return nullptr;
     s.write_class = s.read_class = 4;
     // Texts are read in the process's language when the file has a table for it.
     char language[8];
@@ -491,12 +525,7 @@ rem_resource_file *remfop(ut_context *ctx, const rem_file_request *q)
         std::snprintf(table, sizeof table, "ROSSTRINGS_%s", language);
         if (int32_t id = rorssf(ctx, s.store, table)) s.read_class = static_cast<uint8_t>(id);
     }
-    int32_t loaded = load_header(ctx, s);
-    if (loaded != 0 || std::memcmp(s.tag, "RESFILE", 8) != 0) {
-        rorcls(ctx, s.store);
-        if (loaded == 0) remep(ctx, REM_NOT_RESOURCE_FILE);
-        return nullptr;
-    }
+    if (!resource_header(ctx, s)) return nullptr;
     s.path = rem_path_copy(ctx, q->path);
     rem_resource_file *f = s.path ? new_file(ctx) : nullptr;
     if (!f) {

@@ -374,8 +374,8 @@ static bool has_attribute(runtime_session *s, uint32_t node, int32_t attribute, 
 
 uint32_t tre_node_at(runtime_session *s, uint32_t node, int32_t attribute)
 {
-    int32_t slot;
-    return has_attribute(s, node, attribute, &slot) ? tregnn(s, node, slot, attribute) : 0;
+    // The semantic pass reads thousands of attributes of STANDARD alone at every start.
+    return tre_node_of_attribute(s, node, attribute);
 }
 
 std::vector<uint32_t> tre_list_at(runtime_session *s, uint32_t node, int32_t attribute)
@@ -386,13 +386,16 @@ std::vector<uint32_t> tre_list_at(runtime_session *s, uint32_t node, int32_t att
         return out;
     // A unit has at most 0x10000 nodes, so a longer list of them is a damaged image's cycle
     // (trees read from unit images are walked too, by the debugger's views).
+    // The cells are counted first, so that the list is copied into room made once.
+    const auto *first = reinterpret_cast<const lis_cell *>(tregnl(s, node, slot, attribute));
     size_t cells = 0;
-    for (auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, node, slot, attribute)); cell; cell = cell->next) {
+    for (const lis_cell *cell = first; cell; cell = cell->next)
         if (++cells > 0x10000)
             pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+    out.reserve(cells);
+    for (const lis_cell *cell = first; cell; cell = cell->next)
         if (cell->element)
             out.push_back(static_cast<uint32_t>(cell->element));
-    }
     return out;
 }
 

@@ -137,6 +137,50 @@ TEST(MessageFile, AFileChangedSinceItWasReadIsReadAgain)
     rmdir(folder);
 }
 
+// A file is read whole from disk, to its last byte: a last line with no line end (its text
+// ending where the file does, escape included), and a file of many pages.
+TEST(MessageFile, AFileIsReadToItsLastByte)
+{
+    char folder[] = "/tmp/langsupport_msg.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string product = std::string(folder) + "/ZQTEST";
+    ASSERT_EQ(mkdir(product.c_str(), 0700), 0);
+    std::string many;
+    for (int n = 1; n <= 4000; ++n)
+        many += std::to_string(n) + ", Text number " + std::to_string(n) + " of a file of many pages\n";
+    struct Case {
+        const char *facility;
+        std::string text;
+        uint32_t number;
+        const char *last;
+    } cases[] = {
+        {"noend", "1, First\n2, Last line", 2, "Last line"},
+        {"escend", "1, First\n2, Tab at the end\\t", 2, "Tab at the end\t"},
+        {"crend", "7, Ends in CR\r", 7, "Ends in CR"},
+        {"many", many, 4000, "Text number 4000 of a file of many pages"},
+    };
+    MessageDir dir(folder);
+    Env e("AMERICAN_AMERICA.UTF8");
+    const ls_handle *h = ls_env_default_handle(e.env);
+    for (const Case &c : cases) {
+        const std::string path = product + "/" + c.facility + ".msg";
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::fclose(f);
+        size_t size = 0;
+        ls_msgfile *file = ls_msg_open("ZQTEST", c.facility, h, e.env, nullptr, &size);
+        ASSERT_NE(file, nullptr) << c.facility;
+        EXPECT_EQ(size, c.text.size()) << c.facility;
+        EXPECT_EQ(ls_msg_load(file), LS_MSG_OK) << c.facility;
+        EXPECT_STREQ(ls_msg_text(file, c.number, nullptr), c.last) << c.facility;
+        ls_msg_close(file);
+        std::remove(path.c_str());
+    }
+    rmdir(product.c_str());
+    rmdir(folder);
+}
+
 TEST(MessageFile, BadArgumentsAreRefused)
 {
     MessageDir dir(kFixtures);

@@ -195,6 +195,13 @@ TEST(Brisolt, StartUpFailuresExitOne)
     std::filesystem::copy(std::string(QUENDAL_TEST_HOME) + "/msg", home + "/msg",
                           std::filesystem::copy_options::recursive);
     const std::string unset = "env -u QUENDAL_MSG_DIR -u QUENDAL_HOME -u QDL_de -u QDL_HFK2 -u ZQNDERESDIR ";
+    // A file of the graphics system's name that is not its resource file counts as none: a
+    // text, and an object store of another kind (a report's), which opens but has no header.
+    const std::string text_folder = r.dir.file("hfk-text"), store_folder = r.dir.file("hfk-store");
+    ASSERT_EQ(mkdir(text_folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(store_folder.c_str(), 0700), 0);
+    std::ofstream(text_folder + "/vgi.res") << "not a resource file\n";
+    std::filesystem::copy_file(std::string(QUENDAL_TEST_HOME) + "/guqdoclb.rdf", store_folder + "/vgi.res");
     struct Missing {
         std::string environment, library;
     } missing[] = {
@@ -202,6 +209,8 @@ TEST(Brisolt, StartUpFailuresExitOne)
         {"QUENDAL_HOME=" + home + " QDL_de=" + r.dir.str() + " QDL_HFK2=" + installed, "DE"},
         {"QDL_de=" + installed + " QDL_HFK2=" + r.dir.str(), "HFK"},
         {"ZQNDERESDIR=" + installed + " QDL_HFK2=" + r.dir.str(), "HFK"},
+        {"QDL_de=" + installed + " QDL_HFK2=" + text_folder, "HFK"},
+        {"QDL_de=" + installed + " QDL_HFK2=" + store_folder, "HFK"},
     };
     for (const Missing &m : missing) {
         r.run(run, &status, &err, unset + m.environment);

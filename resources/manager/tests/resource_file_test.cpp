@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "rem_file.h"
 #include "rem_fixture.h"
 #include "rem_internal.h"
 #include "ros.h"
@@ -258,6 +259,53 @@ std::string shown_box()
     const char *title = nullptr;
     const char *text = win_message_box_text(0, &title);
     return std::string(title) + ": " + text;
+}
+
+// The look that reads a file's header alone answers as an open would, and gives the same
+// errors: a committed resource file, an empty new one, a store of another kind, a text file,
+// no file and no path.
+TEST_F(ResourceFileTest, WhetherAFileOpensIsAnsweredAsOpenAnswersIt)
+{
+    rem_resource_file *full = create("full.res");
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(remrcr(ctx, full, "ab", "menu"), 0);
+    ASSERT_EQ(remfco(ctx, full), 0);
+    ASSERT_EQ(remfcl(ctx, full), 0);
+    rem_resource_file *empty = create("empty.res");
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(remfco(ctx, empty), 0);
+    ASSERT_EQ(remfcl(ctx, empty), 0);
+    ASSERT_EQ(rorcre(ctx, "plain.st", "qRES", nullptr, 0, 0, 0, 0, 0, nullptr), 1);
+    std::ofstream("text.res") << "not a store\n";
+    struct Case {
+        uint32_t mask;
+        const char *path;
+        int32_t opens;
+    } cases[] = {
+        {0x03, "full.res", 1}, {0x03, "empty.res", 1}, {0x13, "full.res", 1}, {0x03, "plain.st", 0},
+        {0x03, "text.res", 0}, {0x03, "missing.res", 0}, {0x00, "full.res", 0}, {0x03, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        const rem_file_request q{c.mask, c.path, 0, nullptr, nullptr, 0};
+        const int32_t before_open = uterde(ctx);
+        rem_resource_file *f = remfop(ctx, &q);
+        const int32_t open_errors = uterde(ctx) - before_open, open_error = open_errors > 0 ? top_error() : 0;
+        EXPECT_EQ(f != nullptr, c.opens == 1) << (c.path ? c.path : "no path");
+        if (f)
+            EXPECT_EQ(remfcl(ctx, f), 0);
+        const int32_t before_look = uterde(ctx);
+        EXPECT_EQ(rem_file_opens(ctx, &q), c.opens) << (c.path ? c.path : "no path");
+        EXPECT_EQ(uterde(ctx) - before_look, open_errors) << (c.path ? c.path : "no path");
+        if (open_errors > 0)
+            EXPECT_EQ(top_error(), open_error) << (c.path ? c.path : "no path");
+    }
+    // The look leaves the file as it was: it opens, for writing too, with its resource.
+    rem_file_request q{0x03, "full.res", 1, nullptr, nullptr, 0};
+    EXPECT_EQ(rem_file_opens(ctx, &q), 1);
+    rem_resource_file *again = remfop(ctx, &q);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(rem_dir_find(again, "ab", "menu"), nullptr);
+    EXPECT_EQ(remfcl(ctx, again), 0);
 }
 
 TEST_F(ResourceFileTest, CopyMovesTheFileToTheCopy)
