@@ -301,8 +301,13 @@ function(quendal_static_program name main)
     # program is written out as a copy writes it, not through a mapping: the page cache keeps a
     # file written in large writes in large blocks, which its runs then map with fewer faults
     # (the same bytes: a short run faults some 35 pages fewer and takes about a sixth less time).
+    # Each segment also starts on a 2 MB boundary of both the file and the address space, so that
+    # the system maps a huge block of the page cache (as the large writes leave it) with one
+    # entry: the text a run calls and the read-only data then fault in whole, some 60 faults
+    # fewer a one-page run, for 3.5 MB of padding in the file.
     target_link_options(${name} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${static_ORDER}"
-      "LINKER:--no-warn-symbol-ordering" "LINKER:--no-mmap-output-file")
+      "LINKER:--no-warn-symbol-ordering" "LINKER:--no-mmap-output-file" "LINKER:-z,max-page-size=0x200000"
+      "LINKER:-z,separate-loadable-segments")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${static_ORDER})
   endif()
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
