@@ -53,6 +53,19 @@ uint32_t cadcksrc(cadc_file *cache, const cadckey *key, int16_t *position, uint3
     uint16_t level = get16(node + N_LEVEL), columns = get16(node + N_COLUMNS);
     int lo = 0, hi = n - 1, mid = 0;
     int16_t r = 0;
+    // A query's rows arrive ordered by its break columns, so a stored key nearly always
+    // belongs at or after the node's last entry: that one is tried first, and the search
+    // halves only what lies before it.
+    if (n > 0) {
+        if (uint32_t rc = cadckcmp(cache, key, level, columns, entry_key(node, static_cast<uint32_t>(n - 1)), &r))
+            return rc;
+        if (r >= 0) {
+            *position = static_cast<int16_t>(r == 0 ? n - 1 : -(n + 1));
+            return 0;
+        }
+        hi = n - 2;
+        mid = n - 1;
+    }
     while (lo <= hi) {
         mid = (lo + hi) / 2;
         uint32_t rc = cadckcmp(cache, key, level, columns, entry_key(node, static_cast<uint32_t>(mid)), &r);

@@ -68,30 +68,32 @@ uint32_t move_long(cadc_file *cache, cadc_column *col, uint32_t position, uint32
 // Writes the header, links, level words and column parts of the current record at p.
 uint32_t write_record(cadc_file *cache, cadc_thread *t, uint32_t p)
 {
-    unsigned char head[16];
+    // The header and the links go out in one move where they fit the buffer on the stack.
+    unsigned char head[16 + 512];
+    const bool together = 16 + links_size(t) <= sizeof head;
     encode_header(t->header, head);
-    uint32_t rc = write_data(cache, p, head, 16);
-    if (rc)
+    uint32_t rc = 0;
+    if (!together && (rc = write_data(cache, p, head, 16)))
         return rc;
     uint32_t q = p + 16;
     if (links_size(t)) {
-        unsigned char buffer[512];
-        unsigned char *links = links_size(t) <= sizeof buffer
-                                   ? buffer
-                                   : static_cast<unsigned char *>(allocate(cache, links_size(t)));
+        unsigned char *links = together ? head + 16 : static_cast<unsigned char *>(allocate(cache, links_size(t)));
         if (!links)
             return fail(cache, CADC_ERR_MEMORY);
         for (uint16_t i = 0; i < t->link_slot_count; ++i)
             put32(links + 4 * i, t->links[i]);
         for (uint16_t i = 0; i < t->index_count; ++i)
             put16(links + 4u * t->link_slot_count + 2 * i, t->level_words[i]);
-        rc = write_data(cache, q, links, links_size(t));
-        if (links != buffer)
+        if (!together) {
+            rc = write_data(cache, q, links, links_size(t));
             cache->context->free(cache->context, links);
-        if (rc)
-            return rc;
+            if (rc)
+                return rc;
+        }
         q += links_size(t);
     }
+    if (together && (rc = write_data(cache, p, head, 16 + links_size(t))))
+        return rc;
     if (t->fixed_size) {
         unsigned char *r = cache->record_buffer, *w = r;
         for (uint16_t i = 0; i < t->column_count; ++i) {
@@ -188,27 +190,28 @@ uint32_t cadcdstr(cadc_file *cache, cadc_thread *t)
 
 uint32_t cadcdrd(cadc_file *cache, cadc_thread *t, uint32_t p)
 {
-    unsigned char head[16];
-    uint32_t rc = read_data(cache, p, head, 16);
+    // The header and the links lie together at the record's start: one move takes both
+    // where they fit the buffer on the stack.
+    unsigned char head[16 + 512];
+    const bool together = 16 + links_size(t) <= sizeof head;
+    uint32_t rc = read_data(cache, p, head, together ? 16 + links_size(t) : 16);
     if (rc)
         return rc;
     decode_header(head, &t->header);
     uint32_t q = p + 16;
     if (links_size(t)) {
-        unsigned char buffer[512];
-        unsigned char *links = links_size(t) <= sizeof buffer
-                                   ? buffer
-                                   : static_cast<unsigned char *>(allocate(cache, links_size(t)));
+        unsigned char *links = together ? head + 16 : static_cast<unsigned char *>(allocate(cache, links_size(t)));
         if (!links)
             return fail(cache, CADC_ERR_MEMORY);
-        rc = read_data(cache, q, links, links_size(t));
+        if (!together)
+            rc = read_data(cache, q, links, links_size(t));
         if (!rc) {
             for (uint16_t i = 0; i < t->link_slot_count; ++i)
                 t->links[i] = get32(links + 4 * i);
             for (uint16_t i = 0; i < t->index_count; ++i)
                 t->level_words[i] = get16(links + 4u * t->link_slot_count + 2 * i);
         }
-        if (links != buffer)
+        if (!together)
             cache->context->free(cache->context, links);
         if (rc)
             return rc;

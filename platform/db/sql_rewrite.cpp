@@ -38,7 +38,10 @@
 //   ROWNUM < N, <= N     a top-level condition of a query: 1 = 1, and LIMIT N - 1 (N) at the end
 //   INSTR(a, b)          PostgreSQL strpos(a, b)
 //   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
-//                        descending one, so nulls sort as on the server; NULLS as written stays
+//                        descending one, so nulls sort as on the server; NULLS as written stays;
+//                        a query of one table ordered by positions alone is also given without
+//                        them (without_null_order), for the backend to take where the columns
+//                        are declared NOT NULL
 #include "sql_rewrite.h"
 
 #include <algorithm>
@@ -147,10 +150,16 @@ public:
         if (d_ == Dialect::sqlite) mark_null_order();
         if (d_ == Dialect::postgres) group_set_operations();
         select_row_address();
+        if (d_ == Dialect::sqlite) find_unneeded_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
         if (r_.row_address) {
             r_.without_address = r_.sql;
             r_.without_address.erase(address_at_, std::char_traits<char>::length(instead_[address_from_]) - 4);
+        }
+        if (!placed_.empty() && placed_at_.size() == placed_.size()) {
+            r_.without_null_order = r_.sql;
+            for (size_t n = placed_at_.size(); n-- > 0;)
+                r_.without_null_order.erase(placed_at_[n], std::char_traits<char>::length(null_order_[placed_[n]]));
         }
         return std::move(r_);
     }
@@ -526,6 +535,55 @@ private:
         }
     }
 
+    // The null placements of the top-level ORDER BY that the text can be offered without (for
+    // a query whose result columns the database can tell are never null): "SELECT list FROM
+    // table [[AS] alias] [WHERE ...] ORDER BY n [ASC|DESC], ...", with no parenthesis in its
+    // select list (no subquery, no function) and nothing that could make a null of a declared
+    // column (a join, a compound, a common table expression). Anything else is not offered.
+    void find_unneeded_null_order() {
+        if (r_.kind != StatementKind::query || r_.for_update || r_.row_address || !is(first(), "SELECT")) return;
+        int from = -1, order = -1, depth = 0;
+        for (int i = first(); i < size(); i = next(i)) {
+            if (is(i, "(")) {
+                if (from < 0) return;  // in the select list
+                ++depth;
+            } else if (is(i, ")")) {
+                --depth;
+            } else if (depth == 0) {
+                for (std::string_view w : {"JOIN", "UNION", "INTERSECT", "EXCEPT", "MINUS", "WITH", "FOR"})
+                    if (is(i, w)) return;
+                if (from < 0 && is(i, "FROM")) from = i;
+                if (is(i, "ORDER") && is(next(i), "BY")) order = i;
+            }
+        }
+        if (from < 0 || order < 0 || t_[next(from)].kind != Tok::word) return;
+        int after = next(next(from));
+        if (is(after, "AS")) after = next(after);
+        if (after < size() && t_[after].kind == Tok::word && !is(after, "WHERE") && !is(after, "ORDER") &&
+            !is(after, "GROUP"))
+            after = next(after);
+        if (!(after >= size() || is(after, "WHERE") || is(after, "ORDER") || is(after, ";"))) return;
+        // Every term a position that got a placement, up to the end of the statement.
+        std::vector<int> placed;
+        std::vector<int> columns;
+        for (int k = next(next(order)); k < size() && !is(k, ";"); k = next(k)) {
+            if (t_[k].kind != Tok::number) return;
+            const int position = std::atoi(std::string(text(k)).c_str());
+            int last = k;
+            if (is(next(k), "ASC") || is(next(k), "DESC")) last = next(k);
+            if (last >= static_cast<int>(null_order_.size()) || null_order_[last] == nullptr || position < 1) return;
+            placed.push_back(last);
+            columns.push_back(position);
+            k = next(last);
+            if (k >= size() || is(k, ";")) break;
+            if (!is(k, ",")) return;
+        }
+        if (placed.empty()) return;
+        placed_ = std::move(placed);
+        r_.null_order_columns = std::move(columns);
+        r_.null_order_table = std::string(text(next(from)));
+    }
+
     // Copies tokens [from, to) into out with the rules applied, each followed by what
     // mark_null_order put after it.
     void emit_range(int from, int to, std::string &out, bool top) {
@@ -537,7 +595,11 @@ private:
         for (int i = from; i < to;) {
             const int last = emit_token(i, to, out, top, ddl_types);
             for (int k = i; k <= last && k < static_cast<int>(null_order_.size()); ++k)
-                if (null_order_[k] != nullptr) out += null_order_[k];
+                if (null_order_[k] != nullptr) {
+                    if (top && placed_at_.size() < placed_.size() && placed_[placed_at_.size()] == k)
+                        placed_at_.push_back(out.size());
+                    out += null_order_[k];
+                }
             if (top && row_limit_ >= 0 && i <= closing_token && closing_token <= last)
                 out += " LIMIT " + std::to_string(row_limit_);
             i = last + 1;
@@ -992,6 +1054,8 @@ private:
     Dialect d_;
     std::vector<Token> t_;
     std::vector<const char *> null_order_;  // text to put after a token, by token index
+    std::vector<int> placed_;               // tokens whose null placement may go (find_unneeded_null_order)
+    std::vector<size_t> placed_at_;         // where in the text each of them went
     std::vector<const char *> instead_;     // text to put in a token's place, by token index
     std::deque<std::string> grouped_;       // the texts group_set_operations puts in instead_
     Rewritten r_;

@@ -47,6 +47,13 @@ struct Rewritten {
     // the interface keeps to itself (upi_fetched_rowid) for a statement that names the row.
     bool row_address = false;
     std::string without_address;          // row_address: the text as it is without the address
+    // SQLite: a query of one table ordered by select-list positions only, each of whose terms
+    // got the server's null placement: the text without those placements, and the positions
+    // (from 1). Where every such column is one the table declares NOT NULL there is no null
+    // to place, and the placement costs SQLite's sorter its fast comparisons.
+    std::string without_null_order;
+    std::vector<int> null_order_columns;
+    std::string null_order_table;         // the one table the query reads, as written
     bool nowait = false;                  // NOWAIT given (FOR UPDATE or LOCK TABLE)
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers

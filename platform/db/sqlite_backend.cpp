@@ -455,8 +455,48 @@ public:
             err.position = 0;
             return err.code;
         }
+        if (!rw.without_null_order.empty() && never_null(stmt, rw)) {
+            sqlite3_stmt *plain = nullptr;
+            if (prepare_text(rw.without_null_order, &plain) == SQLITE_OK && plain != nullptr) {
+                sqlite3_finalize(stmt);
+                stmt = plain;
+            } else {
+                sqlite3_finalize(plain);
+            }
+        }
         out = std::make_unique<SqliteStatement>(*this, stmt, rw, sqlite3_column_count(stmt) > 0 ? schema : -1);
         return 0;
+    }
+
+    // Whether each ordering column of a query the rewriter offered without its null placements
+    // (Rewritten::without_null_order) is a column that its table, the one the query names,
+    // declares NOT NULL: then no row has a null there to place. A view of the name, or a
+    // temporary object hiding the table, is never taken for it.
+    bool never_null(sqlite3_stmt *stmt, const Rewritten &rw) {
+        const int count = sqlite3_column_count(stmt);
+        for (int position : rw.null_order_columns) {
+            if (position < 1 || position > count) return false;
+            const char *database = sqlite3_column_database_name(stmt, position - 1);
+            const char *table = sqlite3_column_table_name(stmt, position - 1);
+            const char *column = sqlite3_column_origin_name(stmt, position - 1);
+            if (!database || !table || !column || sqlite3_stricmp(table, rw.null_order_table.c_str()) != 0 ||
+                sqlite3_stricmp(database, "main") != 0)
+                return false;
+            int not_null = 0;
+            if (sqlite3_table_column_metadata(db_, database, table, column, nullptr, nullptr, &not_null, nullptr,
+                                              nullptr) != SQLITE_OK ||
+                !not_null)
+                return false;
+        }
+        sqlite3_stmt *hiding = nullptr;
+        bool hidden = true;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM temp.sqlite_schema WHERE name = ?1 COLLATE NOCASE", -1, &hiding,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(hiding, 1, rw.null_order_table.c_str(), -1, SQLITE_TRANSIENT);
+            hidden = sqlite3_step(hiding) == SQLITE_ROW;
+        }
+        sqlite3_finalize(hiding);
+        return !hidden;
     }
 
     // The server kind's "CREATE OR REPLACE TRIGGER name timing event ON [owner.]table

@@ -30,13 +30,6 @@ void put32(bytes &out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> (8 * k)));
 }
 
-void put_bytes(bytes &out, const bytes &v)
-{
-    put32(out, static_cast<uint32_t>(v.size()));
-    put32(out, static_cast<uint32_t>(v.size()));
-    out.insert(out.end(), v.begin(), v.end());
-}
-
 // Reads the packed words in order, refusing anything past the end.
 struct reader {
     const uint8_t *p;
@@ -269,27 +262,38 @@ int32_t rgacc_pack(const rge_accumulator &a, bytes *out)
             return e;
         kept = &value;
     }
-    out->clear();
-    put32(*out, 0);
-    out->push_back(null);
+    // The layout: total length, null flag, part count, count, then each part as its width,
+    // its length and its bytes (the work part's two values padded to one width).
     const uint16_t parts = has_work_part(a.op) ? 2 : 1;
-    out->push_back(static_cast<uint8_t>(parts));
-    out->push_back(static_cast<uint8_t>(parts >> 8));
-    put32(*out, static_cast<uint32_t>(a.count));
-    put_bytes(*out, *kept);
+    const size_t width = parts == 2 ? std::max(a.deviations.size(), a.sum.size()) : 0;
+    const size_t total = 4 + 1 + 2 + 4 + 8 + kept->size() + (parts == 2 ? 4 + 4 + width + 4 + width : 0);
+    out->resize(total);
+    uint8_t *w = out->data();
+    auto word = [&w](size_t v) {
+        for (int k = 0; k < 4; ++k)
+            *w++ = static_cast<uint8_t>(v >> (8 * k));
+    };
+    auto part = [&w](const bytes &v, size_t room) {
+        if (!v.empty())
+            std::memcpy(w, v.data(), v.size());
+        std::memset(w + v.size(), 0, room - v.size());
+        w += room;
+    };
+    word(total);
+    *w++ = null;
+    *w++ = static_cast<uint8_t>(parts);
+    *w++ = static_cast<uint8_t>(parts >> 8);
+    word(static_cast<uint32_t>(a.count));
+    word(kept->size());
+    word(kept->size());
+    part(*kept, kept->size());
     if (parts == 2) {
-        const uint32_t width = static_cast<uint32_t>(std::max(a.deviations.size(), a.sum.size()));
-        put32(*out, width);
-        put32(*out, static_cast<uint32_t>(a.deviations.size()));
-        out->insert(out->end(), a.deviations.begin(), a.deviations.end());
-        out->resize(out->size() + width - a.deviations.size());
-        put32(*out, static_cast<uint32_t>(a.sum.size()));
-        out->insert(out->end(), a.sum.begin(), a.sum.end());
-        out->resize(out->size() + width - a.sum.size());
+        word(width);
+        word(a.deviations.size());
+        part(a.deviations, width);
+        word(a.sum.size());
+        part(a.sum, width);
     }
-    const auto total = static_cast<uint32_t>(out->size());
-    for (int k = 0; k < 4; ++k)
-        (*out)[k] = static_cast<uint8_t>(total >> (8 * k));
     return 0;
 }
 

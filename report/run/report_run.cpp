@@ -319,8 +319,15 @@ public:
             return nullptr;
         if (at >= tail_start_)
             return tail_.data() + (at - tail_start_);
+        // The formatter reads records one after the other, so most reads fall in the block
+        // read last, which stays where block() put it until block() is asked again.
+        if (last_block_ != ~size_t{0} && at >= starts_[last_block_] &&
+            (last_block_ + 1 == starts_.size() || at < starts_[last_block_ + 1]))
+            return last_bytes_ + (at - starts_[last_block_]);
         const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
-        return block(k) + (at - starts_[k]);
+        last_bytes_ = block(k);
+        last_block_ = k;
+        return last_bytes_ + (at - starts_[k]);
     }
     // The fields the values name by their place, those of the report being kept.
     void name_fields(rge_report *report) { report_ = report; }
@@ -450,6 +457,8 @@ private:
     std::vector<std::vector<uint8_t>> memory_;   // blocks the file could not take
     std::vector<Resident> resident_;
     uint64_t clock_ = 0;
+    size_t last_block_ = ~size_t{0};  // the block at() found last, and its bytes
+    const uint8_t *last_bytes_ = nullptr;
 };
 
 struct Node;

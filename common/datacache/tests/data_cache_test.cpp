@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -551,96 +552,138 @@ TEST_F(DataCache, FullDeviceFailsTheStoreAndTheCacheStaysFailed)
 // Rows of a generated table stored under (k1 ascending, k2 descending) and walked group by
 // group give the same (k1, k2, count) sequence as SQLite's GROUP BY ... ORDER BY with
 // nulls above every value.
+// Rows arriving in no order, in their key order (as a query ordered by its break columns
+// delivers them, each key at or after a node's last entry) and against it: the group walk is
+// SQLite's GROUP BY ... ORDER BY each time.
 TEST_F(DataCache, GroupWalkMatchesSqlite)
 {
-    sqlite3 *db;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(k1 TEXT, k2 INTEGER, v TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
-    Column k1("K1", CADC_CHAR, 12), k2("K2", CADC_INTEGER, 4), v("V", CADC_CHAR, 40);
-    cadc_column *cols[] = {&k1.binding, &k2.binding, &v.binding};
-    cadcbva keys[] = {key_of(k1, 0), key_of(k2, 1, CADC_DESCENDING)};
-    cadc_index_descriptor idx{CADC_RANDOM, 2, 2, keys, 0};
-    create({{3, 1, cols, &idx}});
-    sqlite3_stmt *insert;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
+    struct Drawn {
+        bool null1, null2;
+        std::string k1;
+        int32_t k2;
+        std::string payload;
+    };
+    std::vector<Drawn> drawn;
     std::mt19937 rng(7);
-    uint16_t words[] = {2};
     for (int i = 0; i < 20000; ++i) {
-        sqlite3_reset(insert);
-        if (rng() % 10 == 0) {
-            k1.set_null();
-            sqlite3_bind_null(insert, 1);
-        } else {
-            std::string s(1 + rng() % 3, 'a');
-            for (auto &ch : s)
+        Drawn d{};
+        d.null1 = rng() % 10 == 0;
+        if (!d.null1) {
+            d.k1.assign(1 + rng() % 3, 'a');
+            for (auto &ch : d.k1)
                 ch = static_cast<char>('a' + rng() % 4);
-            k1.set_text(s);
-            sqlite3_bind_text(insert, 1, s.c_str(), -1, SQLITE_TRANSIENT);
         }
-        if (rng() % 8 == 0) {
-            k2.set_null();
-            sqlite3_bind_null(insert, 2);
-        } else {
-            int32_t n = static_cast<int32_t>(rng() % 200) - 100;
-            k2.set_int(n);
-            sqlite3_bind_int(insert, 2, n);
-        }
-        std::string payload = "row " + std::to_string(i);
-        v.set_text(payload);
-        sqlite3_bind_text(insert, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
-        ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+        d.null2 = rng() % 8 == 0;
+        if (!d.null2)
+            d.k2 = static_cast<int32_t>(rng() % 200) - 100;
+        d.payload = "row " + std::to_string(i);
+        drawn.push_back(d);
     }
-    sqlite3_finalize(insert);
+    // The index's order: k1 ascending with nulls last, k2 descending with nulls first.
+    auto before = [](const Drawn &a, const Drawn &b) {
+        if (a.null1 != b.null1)
+            return b.null1;
+        if (!a.null1 && a.k1 != b.k1)
+            return a.k1 < b.k1;
+        if (a.null2 != b.null2)
+            return a.null2;
+        return !a.null2 && a.k2 > b.k2;
+    };
+    enum Arrival { kDrawn, kKeyOrder, kAgainstKeyOrder };
+    for (Arrival arrival : {kDrawn, kKeyOrder, kAgainstKeyOrder}) {
+        SCOPED_TRACE(arrival);
+        std::vector<Drawn> rows = drawn;
+        if (arrival == kKeyOrder)
+            std::stable_sort(rows.begin(), rows.end(), before);
+        if (arrival == kAgainstKeyOrder)
+            std::stable_sort(rows.begin(), rows.end(), [&](const Drawn &a, const Drawn &b) { return before(b, a); });
+        if (cache) {
+            cadcfdestroy(cache);
+            cache = nullptr;
+        }
+        sqlite3 *db;
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(k1 TEXT, k2 INTEGER, v TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        Column k1("K1", CADC_CHAR, 12), k2("K2", CADC_INTEGER, 4), v("V", CADC_CHAR, 40);
+        cadc_column *cols[] = {&k1.binding, &k2.binding, &v.binding};
+        cadcbva keys[] = {key_of(k1, 0), key_of(k2, 1, CADC_DESCENDING)};
+        cadc_index_descriptor idx{CADC_RANDOM, 2, 2, keys, 0};
+        create({{3, 1, cols, &idx}});
+        sqlite3_stmt *insert;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
+        uint16_t words[] = {2};
+        for (const Drawn &d : rows) {
+            sqlite3_reset(insert);
+            if (d.null1) {
+                k1.set_null();
+                sqlite3_bind_null(insert, 1);
+            } else {
+                k1.set_text(d.k1);
+                sqlite3_bind_text(insert, 1, d.k1.c_str(), -1, SQLITE_TRANSIENT);
+            }
+            if (d.null2) {
+                k2.set_null();
+                sqlite3_bind_null(insert, 2);
+            } else {
+                k2.set_int(d.k2);
+                sqlite3_bind_int(insert, 2, d.k2);
+            }
+            v.set_text(d.payload);
+            sqlite3_bind_text(insert, 3, d.payload.c_str(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+        }
+        sqlite3_finalize(insert);
 
-    using Row = std::tuple<std::string, std::string, int>;
-    auto text = [](bool null, const std::string &s) { return null ? std::string("<null>") : s; };
-    std::vector<Row> expected;
-    sqlite3_stmt *q;
-    sqlite3_prepare_v2(db,
-                       "SELECT k1, k2, count(*) FROM t GROUP BY k1, k2 "
-                       "ORDER BY k1 ASC NULLS LAST, k2 DESC NULLS FIRST",
-                       -1, &q, nullptr);
-    while (sqlite3_step(q) == SQLITE_ROW) {
-        bool n1 = sqlite3_column_type(q, 0) == SQLITE_NULL, n2 = sqlite3_column_type(q, 1) == SQLITE_NULL;
-        expected.emplace_back(text(n1, n1 ? "" : reinterpret_cast<const char *>(sqlite3_column_text(q, 0))),
-                              text(n2, std::to_string(sqlite3_column_int(q, 1))), sqlite3_column_int(q, 2));
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(db);
+        using Row = std::tuple<std::string, std::string, int>;
+        auto text = [](bool null, const std::string &s) { return null ? std::string("<null>") : s; };
+        std::vector<Row> expected;
+        sqlite3_stmt *q;
+        sqlite3_prepare_v2(db,
+                           "SELECT k1, k2, count(*) FROM t GROUP BY k1, k2 "
+                           "ORDER BY k1 ASC NULLS LAST, k2 DESC NULLS FIRST",
+                           -1, &q, nullptr);
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            bool n1 = sqlite3_column_type(q, 0) == SQLITE_NULL, n2 = sqlite3_column_type(q, 1) == SQLITE_NULL;
+            expected.emplace_back(text(n1, n1 ? "" : reinterpret_cast<const char *>(sqlite3_column_text(q, 0))),
+                                  text(n2, std::to_string(sqlite3_column_int(q, 1))), sqlite3_column_int(q, 2));
+        }
+        sqlite3_finalize(q);
+        sqlite3_close(db);
 
-    std::vector<Row> walked;
-    cadc_cursor *cur;
-    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &cur), 0u);
-    int32_t st = 0;
-    while (st == 0) {
-        uint8_t end = 0;
-        int n = 0;
-        Row row;
-        while (cadcmrnxt(cache, cur, 1, &end) == 0 && !end) {
-            if (n == 0)
-                row = Row(text(k1.null(), k1.as_text()), text(k2.null(), std::to_string(k2.as_int())), 0);
-            ++n;
+        std::vector<Row> walked;
+        cadc_cursor *cur;
+        ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &cur), 0u);
+        int32_t st = 0;
+        while (st == 0) {
+            uint8_t end = 0;
+            int n = 0;
+            Row row;
+            while (cadcmrnxt(cache, cur, 1, &end) == 0 && !end) {
+                if (n == 0)
+                    row = Row(text(k1.null(), k1.as_text()), text(k2.null(), std::to_string(k2.as_int())), 0);
+                ++n;
+            }
+            ASSERT_GT(n, 0);
+            ASSERT_EQ(static_cast<uint32_t>(n), cur->group_count);
+            std::get<2>(row) = n;
+            walked.push_back(row);
+            ASSERT_EQ(cadcmksrch(cache, cur, 1, 1, &st), 0u);
+            if (st == -2) {
+                ASSERT_EQ(cadcmksrch(cache, cur, 0, 1, &st), 0u);
+            }
         }
-        ASSERT_GT(n, 0);
-        ASSERT_EQ(static_cast<uint32_t>(n), cur->group_count);
-        std::get<2>(row) = n;
-        walked.push_back(row);
-        ASSERT_EQ(cadcmksrch(cache, cur, 1, 1, &st), 0u);
-        if (st == -2) {
-            ASSERT_EQ(cadcmksrch(cache, cur, 0, 1, &st), 0u);
-        }
+        EXPECT_EQ(st, -2);
+        EXPECT_EQ(walked, expected);
+        int32_t groups;
+        cadc_cursor *counter;
+        ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &counter), 0u);
+        ASSERT_EQ(cadcmbcnt(cache, counter, 0, &groups), 0u);
+        std::set<std::string> distinct;
+        for (auto &r : expected)
+            distinct.insert(std::get<0>(r));
+        EXPECT_EQ(groups, static_cast<int32_t>(distinct.size()));
     }
-    EXPECT_EQ(st, -2);
-    EXPECT_EQ(walked, expected);
-    int32_t groups;
-    cadc_cursor *counter;
-    ASSERT_EQ(cadcfnwcurs(cache, nullptr, 0, 0, 0, -1, &counter), 0u);
-    ASSERT_EQ(cadcmbcnt(cache, counter, 0, &groups), 0u);
-    std::set<std::string> distinct;
-    for (auto &r : expected)
-        distinct.insert(std::get<0>(r));
-    EXPECT_EQ(groups, static_cast<int32_t>(distinct.size()));
 }
 
 }  // namespace

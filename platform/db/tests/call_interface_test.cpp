@@ -1587,6 +1587,13 @@ TEST_P(DbTest, RowsAndTheirOrderAreTheSameOnBothDatabases) {
     s.exec("INSERT INTO details VALUES (2, 5)");
     s.exec("INSERT INTO details VALUES (3, NULL)");
     s.exec("INSERT INTO details VALUES (3, 7)");
+    // A column its table declares NOT NULL has no null to place, unless a join or a view of
+    // one gives it nulls of its own.
+    s.exec("CREATE TABLE labels (item NUMBER(10) NOT NULL, label VARCHAR2(10) NOT NULL)");
+    s.exec("INSERT INTO labels VALUES (3, 'x')");
+    s.exec("INSERT INTO labels VALUES (1, 'y')");
+    s.exec("INSERT INTO labels VALUES (5, 'w')");
+    s.exec("CREATE VIEW labelled AS SELECT i.k, l.label FROM items i LEFT JOIN labels l ON l.item = i.k");
     ASSERT_EQ(upicom(&s.lda), 0);
     struct Case { const char *sql; const char *rows; };
     const Case cases[] = {
@@ -1601,6 +1608,12 @@ TEST_P(DbTest, RowsAndTheirOrderAreTheSameOnBothDatabases) {
         {"SELECT k, ROW_NUMBER() OVER (ORDER BY grp DESC, k) FROM items ORDER BY k", "1|4 2|1 3|3 4|5 5|2"},
         {"SELECT m.name, d.qty FROM masters m, details d WHERE d.master_id = m.id ORDER BY m.name, d.qty DESC",
          "m1|<null> m1|10 m2|5 <null>|<null> <null>|7"},
+        {"SELECT label, item FROM labels WHERE item > 0 ORDER BY 1", "w|5 x|3 y|1"},
+        {"SELECT l.item FROM labels l ORDER BY 1 DESC", "5 3 1"},
+        {"SELECT i.k, l.label FROM items i LEFT JOIN labels l ON l.item = i.k ORDER BY 2, 1",
+         "5|w 3|x 1|y 2|<null> 4|<null>"},
+        {"SELECT label FROM labelled ORDER BY 1", "w x y <null> <null>"},
+        {"SELECT label FROM labelled ORDER BY 1 DESC", "<null> <null> y x w"},
     };
     std::string psql_base;
     if (GetParam() == Kind::postgres) psql_base = "psql -X -q -At -F '|' -P null='<null>' -d '" + base_ + " dbname=" + pgdb_ + "' -c ";

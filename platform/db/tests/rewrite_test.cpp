@@ -13,6 +13,7 @@ namespace {
 
 using upi::Dialect;
 using upi::rewrite_sql;
+using upi::Rewritten;
 
 TEST(Rewrite, ConstructsForEachDatabase) {
     struct Case { const char *in; const char *sqlite; const char *pg; };
@@ -129,6 +130,39 @@ TEST(Rewrite, ConstructsForEachDatabase) {
 // A block of one routine call with placeholder arguments becomes the server's call on
 // PostgreSQL, each argument a parameter in order; anything else in a block, or any other
 // argument, is left as written (placeholders aside) for the server to refuse, and SQLite never rewrites blocks.
+// A query of one table ordered by select-list positions alone is offered without the null
+// placements of those terms (the database decides whether its columns can be null); any
+// other query is not, and the server's database never is.
+TEST(Rewrite, OrderingByPositionsOfOneTableMayGoWithoutNullPlacement) {
+    struct Case { const char *in; const char *without; std::vector<int> columns; const char *table; };
+    const Case cases[] = {
+        {"SELECT a, b FROM t WHERE c = :x ORDER BY 2, 1 DESC", "SELECT a, b FROM t WHERE c = ?1 ORDER BY 2, 1 DESC",
+         {2, 1}, "t"},
+        {"SELECT a FROM t x ORDER BY 1 ASC", "SELECT a FROM t x ORDER BY 1 ASC", {1}, "t"},
+        {"select a from T where rownum < 3 order by 1", "select a from T where 1 = 1 order by 1 LIMIT 2", {1}, "T"},
+        {"SELECT a FROM t WHERE b IN (SELECT b FROM u ORDER BY b) ORDER BY 1",
+         "SELECT a FROM t WHERE b IN (SELECT b FROM u ORDER BY b NULLS LAST) ORDER BY 1", {1}, "t"},
+        {"SELECT a FROM t ORDER BY a", "", {}, ""},
+        {"SELECT a FROM t ORDER BY 1, a", "", {}, ""},
+        {"SELECT a FROM t ORDER BY 1 NULLS FIRST", "", {}, ""},
+        {"SELECT a FROM t LEFT JOIN u ON u.k = t.k ORDER BY 1", "", {}, ""},
+        {"SELECT a FROM t, u ORDER BY 1", "", {}, ""},
+        {"SELECT a FROM main.t ORDER BY 1", "", {}, ""},
+        {"SELECT MAX(a) FROM t ORDER BY 1", "", {}, ""},
+        {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1", "", {}, ""},
+        {"WITH w AS (SELECT a FROM t) SELECT a FROM w ORDER BY 1", "", {}, ""},
+        {"SELECT a FROM t GROUP BY a ORDER BY 1", "", {}, ""},
+        {"SELECT a FROM t ORDER BY 1 FOR UPDATE", "", {}, ""},
+    };
+    for (const Case &c : cases) {
+        const Rewritten r = rewrite_sql(c.in, Dialect::sqlite);
+        EXPECT_EQ(r.without_null_order, c.without) << c.in;
+        EXPECT_EQ(r.null_order_columns, c.columns) << c.in;
+        EXPECT_EQ(r.null_order_table, c.table) << c.in;
+        EXPECT_TRUE(rewrite_sql(c.in, Dialect::postgres).without_null_order.empty()) << c.in;
+    }
+}
+
 TEST(Rewrite, CallBlocksBecomeTheServersCall) {
     struct Case {
         const char *in;
