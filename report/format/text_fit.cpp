@@ -975,13 +975,29 @@ bool plain_byte(const char *text, size_t at, size_t length)
     return at < length && text[at] && static_cast<unsigned char>(text[at]) < 0x80;
 }
 
+// The end of the plain bytes from `at` on, before `length`: eight at a time while eight are
+// left, as every text placed is counted and then measured out again by its characters, most
+// of them plain throughout.
+size_t plain_end(const char *text, size_t at, size_t length)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (; length - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        // A byte at or above 0x80, or a terminator: the byte loop finds which.
+        if ((word & kHighs) || ((word - kOnes) & ~word & kHighs))
+            break;
+    }
+    while (plain_byte(text, at, length))
+        ++at;
+    return at;
+}
+
 } // namespace
 
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 {
-    size_t at = 0;
-    while (plain_byte(text, at, length))
-        ++at;
+    size_t at = plain_end(text, 0, length);
     auto n = static_cast<uint32_t>(at);
     if (at == length || !text[at])
         return n;
@@ -993,10 +1009,9 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 
 size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars)
 {
-    size_t at = 0;
-    uint32_t n = 0;
-    for (; n < chars && plain_byte(text, at, length); ++n)
-        ++at;
+    // Each plain byte is a character: the plain ones before the chars'th are passed at once.
+    size_t at = plain_end(text, 0, std::min<size_t>(length, chars));
+    auto n = static_cast<uint32_t>(at);
     if (n < chars && at < length && text[at]) {
         fitter f(rc);
         for (; n < chars && at < length && text[at]; ++n)
