@@ -18,6 +18,7 @@
 #include <iterator>
 #include <vector>
 
+#include "ca_check.h"
 #include "format.h"
 #include "format_internal.h"
 #include "kolvane.h"
@@ -670,14 +671,18 @@ void txtfit_tabs_to_blanks(run_context *, txt_segment *segments, uint16_t count)
 namespace {
 
 // The fitting of a text as it goes on, with the fitter it already has.
+// `chars` is the characters of those bytes where the caller knows them, else kUncounted.
+constexpr uint32_t kUncounted = UINT32_MAX;
 uint32_t single_line(fitter &f, run_context *rc, const txt_object *object, lout_text *out, uint32_t bytes,
-                     int32_t width, int32_t height, int32_t *needed)
+                     int32_t width, int32_t height, int32_t *needed, uint32_t chars = kUncounted)
 {
     *needed = 0;
     if (!ensure_lines(rc, out, 1))
         return FMT_ERR_REALLOC;
     txt_segment &s = out->segments[0];
-    const uint32_t chars = txt_char_count(rc, s.text, bytes);
+    if (chars == kUncounted)
+        chars = txt_char_count(rc, s.text, bytes);
+    CA_DEBUG_CHECK(chars == txt_char_count(rc, s.text, bytes));
     txt_line &line = out->lines[0];
     line = txt_line{.segment = 0,
                     .gaps = 0,
@@ -758,9 +763,9 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
         *complete = 1;
         return 0;
     }
-    auto single = [&](uint32_t bytes, int32_t line_width) -> uint32_t {
+    auto single = [&](uint32_t bytes, int32_t line_width, uint32_t chars = kUncounted) -> uint32_t {
         int32_t needed = 0;
-        if (uint32_t status = single_line(f, rc, object, out, bytes, line_width, height, &needed))
+        if (uint32_t status = single_line(f, rc, object, out, bytes, line_width, height, &needed, chars))
             return status;
         if (needed == 0)
             return unfit(2);
@@ -791,8 +796,13 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
                 if (n == length)
                     break;
             }
+            // A whole text of one run has that run's characters, counted as it was placed
+            // (a run of the most a count holds may be one of several).
             if (fits)
-                return single(length, measured);
+                return single(length, measured,
+                              first.runs && first.runs[0].count > 0 && first.runs[0].count < UINT16_MAX
+                                  ? first.runs[0].count
+                                  : kUncounted);
         } else if (f.character_mode && !f.cell && tabs0 == 0) {
             pos p{0, 0, 0};
             int32_t columns = 0;
