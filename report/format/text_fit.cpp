@@ -1019,6 +1019,10 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 
 size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars)
 {
+    // A character takes a byte at least and none steps over a terminator: as many characters
+    // as bytes, a line's whole text mostly, take every byte before the first terminator.
+    if (chars >= length)
+        return length ? strnlen(text, length) : 0;
     // Each plain byte is a character: the plain ones before the chars'th are passed at once.
     size_t at = plain_end(text, 0, std::min<size_t>(length, chars));
     auto n = static_cast<uint32_t>(at);

@@ -361,6 +361,8 @@ TEST(TextFit, CharactersAreCountedAndMeasuredOutWhereverTheFirstWideOneFalls)
         {"abcdefghijklmnop" + e + "q", 0, 18, 17, 18},
         {std::string("abcde\0ghijklmnop", 16), 16, 5, 9, 5},
         {std::string("abcdefghijk\0mnop", 16), 16, 11, 14, 11},
+        {std::string("abc\0efgh", 8), 8, 3, 8, 3},
+        {"abcdefg" + e, 0, 8, 9, 9},
     };
     for (const Row &r : rows) {
         const size_t length = r.length ? r.length : r.text.size();
