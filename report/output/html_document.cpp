@@ -26,6 +26,9 @@ bool is_separator(char c)
     return c == '\\' || c == '/';
 }
 
+// The most html_puts keeps before the file takes it.
+constexpr size_t kPendingMost = 64 * 1024;
+
 uint32_t open_document(html_writer *w)
 {
     scab_attributes attributes{};
@@ -59,7 +62,7 @@ uint32_t open_document(html_writer *w)
                               "<title>") ?:
                  html_write_text(w, w->base_name.data(), w->base_name.size()) ?:
                  html_puts(w, "</title>\n</head>\n<body bgcolor=\"#ffffff\">\n");
-    status = status ?: html_write_creator_comment(w, w->output_file);
+    status = status ?: html_flush_pending(w) ?: html_write_creator_comment(w, w->output_file);
     if (!status && !w->comment.empty())
         status = html_puts(w, "<!-- " + w->comment + " -->\n");
     if (!status && w->page_direction == 2048)
@@ -67,6 +70,7 @@ uint32_t open_document(html_writer *w)
     if (!status && w->form_mode == 1)
         status = html_write_form_start(w);
     if (status) {
+        html_flush_pending(w);
         scabclose(w->memory, w->output_file);
         w->output_file = nullptr;
     }
@@ -207,7 +211,17 @@ uint32_t html_puts(html_writer *w, const std::string &text)
         return w->status;
     if (!w->output_file || text.empty())
         return 0;
-    w->status = scabwrite(w->memory, w->output_file, text.data(), 1, text.size(), nullptr);
+    w->pending += text;
+    return w->pending.size() >= kPendingMost ? html_flush_pending(w) : 0;
+}
+
+uint32_t html_flush_pending(html_writer *w)
+{
+    if (w->pending.empty())
+        return w->status;
+    if (!w->status && w->output_file)
+        w->status = scabwrite(w->memory, w->output_file, w->pending.data(), 1, w->pending.size(), nullptr);
+    w->pending.clear();
     return w->status;
 }
 
@@ -253,8 +267,10 @@ void html_writer_destroy(html_writer *w)
 {
     if (!w)
         return;
-    if (w->output_file)
+    if (w->output_file) {
+        html_flush_pending(w);
         scabclose(w->memory, w->output_file);
+    }
     delete w;
 }
 
@@ -285,6 +301,7 @@ uint32_t html_begin_page(html_writer *w, const html_page_info *info)
         if (w->rows.size() < rows)
             w->rows.resize(rows);
     } catch (const std::bad_alloc &) {
+        html_flush_pending(w);
         scabclose(w->memory, w->output_file);
         w->output_file = nullptr;
         return w->rows.empty() ? HTML_ERR_NOMEM : HTML_ERR_GROW;
@@ -378,6 +395,7 @@ uint32_t html_finish_document(html_writer *w)
             status = html_puts(w, "</body></html>\n");
     }
     uint32_t size = 0;
+    status = html_flush_pending(w) ?: status;
     scabflush(w->memory, w->output_file);
     if (!status)
         status = scabfsize(w->memory, w->output_file, &size);
@@ -406,6 +424,7 @@ uint32_t html_get_output_size(html_writer *w, uint32_t *size)
     *size = w->output_total;
     if (w->output_file) {
         uint32_t now = 0;
+        html_flush_pending(w);
         scabflush(w->memory, w->output_file);
         if (scabfsize(w->memory, w->output_file, &now) == 0)
             *size += now;
