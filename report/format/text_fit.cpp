@@ -18,6 +18,7 @@
 #include <iterator>
 #include <vector>
 
+#include "ca_check.h"
 #include "format.h"
 #include "format_internal.h"
 #include "kolvane.h"
@@ -670,14 +671,18 @@ void txtfit_tabs_to_blanks(run_context *, txt_segment *segments, uint16_t count)
 namespace {
 
 // The fitting of a text as it goes on, with the fitter it already has.
+// `chars` is the characters of those bytes where the caller knows them, else kUncounted.
+constexpr uint32_t kUncounted = UINT32_MAX;
 uint32_t single_line(fitter &f, run_context *rc, const txt_object *object, lout_text *out, uint32_t bytes,
-                     int32_t width, int32_t height, int32_t *needed)
+                     int32_t width, int32_t height, int32_t *needed, uint32_t chars = kUncounted)
 {
     *needed = 0;
     if (!ensure_lines(rc, out, 1))
         return FMT_ERR_REALLOC;
     txt_segment &s = out->segments[0];
-    const uint32_t chars = txt_char_count(rc, s.text, bytes);
+    if (chars == kUncounted)
+        chars = txt_char_count(rc, s.text, bytes);
+    CA_DEBUG_CHECK(chars == txt_char_count(rc, s.text, bytes));
     txt_line &line = out->lines[0];
     line = txt_line{.segment = 0,
                     .gaps = 0,
@@ -758,9 +763,9 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
         *complete = 1;
         return 0;
     }
-    auto single = [&](uint32_t bytes, int32_t line_width) -> uint32_t {
+    auto single = [&](uint32_t bytes, int32_t line_width, uint32_t chars = kUncounted) -> uint32_t {
         int32_t needed = 0;
-        if (uint32_t status = single_line(f, rc, object, out, bytes, line_width, height, &needed))
+        if (uint32_t status = single_line(f, rc, object, out, bytes, line_width, height, &needed, chars))
             return status;
         if (needed == 0)
             return unfit(2);
@@ -791,8 +796,13 @@ uint32_t fit_text(fitter &f, run_context *rc, const txt_object *object, lout_tex
                 if (n == length)
                     break;
             }
+            // A whole text of one run has that run's characters, counted as it was placed
+            // (a run of the most a count holds may be one of several).
             if (fits)
-                return single(length, measured);
+                return single(length, measured,
+                              first.runs && first.runs[0].count > 0 && first.runs[0].count < UINT16_MAX
+                                  ? first.runs[0].count
+                                  : kUncounted);
         } else if (f.character_mode && !f.cell && tabs0 == 0) {
             pos p{0, 0, 0};
             int32_t columns = 0;
@@ -975,13 +985,29 @@ bool plain_byte(const char *text, size_t at, size_t length)
     return at < length && text[at] && static_cast<unsigned char>(text[at]) < 0x80;
 }
 
+// The end of the plain bytes from `at` on, before `length`: eight at a time while eight are
+// left, as every text placed is counted and then measured out again by its characters, most
+// of them plain throughout.
+size_t plain_end(const char *text, size_t at, size_t length)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (; length - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        // A byte at or above 0x80, or a terminator: the byte loop finds which.
+        if ((word & kHighs) || ((word - kOnes) & ~word & kHighs))
+            break;
+    }
+    while (plain_byte(text, at, length))
+        ++at;
+    return at;
+}
+
 } // namespace
 
 uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 {
-    size_t at = 0;
-    while (plain_byte(text, at, length))
-        ++at;
+    size_t at = plain_end(text, 0, length);
     auto n = static_cast<uint32_t>(at);
     if (at == length || !text[at])
         return n;
@@ -993,10 +1019,13 @@ uint32_t txt_char_count(run_context *rc, const char *text, size_t length)
 
 size_t txt_char_bytes(run_context *rc, const char *text, size_t length, uint32_t chars)
 {
-    size_t at = 0;
-    uint32_t n = 0;
-    for (; n < chars && plain_byte(text, at, length); ++n)
-        ++at;
+    // A character takes a byte at least and none steps over a terminator: as many characters
+    // as bytes, a line's whole text mostly, take every byte before the first terminator.
+    if (chars >= length)
+        return length ? strnlen(text, length) : 0;
+    // Each plain byte is a character: the plain ones before the chars'th are passed at once.
+    size_t at = plain_end(text, 0, std::min<size_t>(length, chars));
+    auto n = static_cast<uint32_t>(at);
     if (n < chars && at < length && text[at]) {
         fitter f(rc);
         for (; n < chars && at < length && text[at]; ++n)

@@ -78,6 +78,41 @@ struct struck_cell {
     uint8_t attribute;
 };
 
+// One line's cells as a line is written: read from the line's rows where the page has them,
+// since asking for each cell, several times over, was most of the time taken to write a page.
+struct line_cells {
+    line_cells(const chr_cells *page, int y)
+        : page(page), y(y), text(page->text_row(y)), attributes(page->attribute_row(y)),
+          wide(!page->single_byte())
+    {
+        if (!text || !attributes)
+            text = nullptr, attributes = nullptr;
+    }
+    uint16_t text_at(int x) const
+    {
+        if (!text)
+            return page->text(y, x);
+        if (!wide)
+            return text[x];
+        uint16_t cell;
+        std::memcpy(&cell, text + 2 * x, 2);
+        return cell;
+    }
+    uint8_t attribute_at(int x) const { return attributes ? attributes[x] : page->attribute(y, x); }
+    // As chr_cell_code reads it.
+    uint32_t code_at(int x) const { return text_at(x) | uint32_t(attribute_at(x) & CHR_LENGTH_CLASS) << 11; }
+    bool blank_at(int x) const
+    {
+        return text_at(x) == ' ' && !(attribute_at(x) & (CHR_UNDERLINE | int(CHR_LINE_CELL)));
+    }
+
+    const chr_cells *page;
+    int y;
+    const unsigned char *text;
+    const uint8_t *attributes;
+    bool wide;
+};
+
 struct panel_writer {
     chr_sink *out = nullptr;
     const chr_cells *page = nullptr;
@@ -291,21 +326,22 @@ struct panel_writer {
 
     // The last column of line y in the panel that is not blank, and the last one (the cell
     // after the panel included, for marks there) with an attribute; x0 - 1 for none.
-    void chr_line_extent(int y, int *last_text, int *last_attr) const
+    void chr_line_extent(const line_cells &line, int *last_text, int *last_attr) const
     {
         *last_text = *last_attr = panel.x0 - 1;
         for (int x = panel.x0; x < panel.x1; ++x)
-            if (!blank(y, x))
+            if (!line.blank_at(x))
                 *last_text = x;
         for (int x = panel.x0; x <= panel.x1; ++x)
-            if (page->attribute(y, x))
+            if (line.attribute_at(x))
                 *last_attr = x;
     }
 
     bool write_line(int y, bool last_line)
     {
+        const line_cells line(page, y);
         int last_text = 0, last_attr = 0;
-        chr_line_extent(y, &last_text, &last_attr);
+        chr_line_extent(line, &last_text, &last_attr);
         if (last_text < panel.x0 && last_attr < panel.x0) {
             ++pending;
             return !last_line || chr_end_line(y, panel.x0 - 1, true);
@@ -325,9 +361,10 @@ struct panel_writer {
         }
         break_column = panel.x0 + W;
         previous = 0;
-        bool plain = !ps && (page->single_byte() || unicode());
+        const bool unicode_cells = unicode();
+        bool plain = !ps && (page->single_byte() || unicode_cells);
         for (int x = panel.x0; plain && x <= panel.x1; ++x)
-            plain = page->attribute(y, x) == 0;
+            plain = line.attribute_at(x) == 0;
         int last_written = panel.x0 - 1;
         if (plain) {
             for (int x = panel.x0; x <= last_text; x += W) {
@@ -336,10 +373,10 @@ struct panel_writer {
                 int end = std::min(last_text + 1, x + W);
                 std::string piece;
                 for (int c = x; c < end; ++c)
-                    if (unicode())
-                        out_append_utf8(chr_cell_code(page, y, c), &piece);
+                    if (unicode_cells)
+                        out_append_utf8(line.code_at(c), &piece);
                     else
-                        piece += static_cast<char>(page->text(y, c) & 0xFF);
+                        piece += static_cast<char>(line.text_at(c) & 0xFF);
                 if (!put_text(piece))
                     return false;
                 last_written = end - 1;
@@ -347,7 +384,7 @@ struct panel_writer {
             return chr_end_line(y, last_written, last_line);
         }
         for (int x = panel.x0; x <= last_text;) {
-            uint8_t a = page->attribute(y, x);
+            uint8_t a = line.attribute_at(x);
             int cells = 1;
             std::string bytes;
             int width = 1;

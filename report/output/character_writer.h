@@ -40,6 +40,19 @@ public:
     virtual uint8_t attribute(int line, int column) const = 0;
     // The marks of a cell in their order.
     virtual std::vector<chr_mark> marks(int line, int column) const = 0;
+    // A line's cells where the page keeps them in memory a line at a time, as text() and
+    // attribute() read them: its text (a byte a cell, or two in the machine's order where the
+    // page is not single-byte) and its attributes; null where it does not, each cell then asked.
+    virtual const unsigned char *text_row(int line) const
+    {
+        (void)line;
+        return nullptr;
+    }
+    virtual const uint8_t *attribute_row(int line) const
+    {
+        (void)line;
+        return nullptr;
+    }
 };
 
 // Where the bytes go; a non-zero result is a failed write and ends the panel.

@@ -15,6 +15,7 @@
 #include "k25_messages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,36 @@ namespace {
 bool is_separator(char c)
 {
     return c == '\\' || c == '/';
+}
+
+// The most html_puts keeps before the file takes it.
+constexpr size_t kPendingMost = 64 * 1024;
+
+uint32_t put_bytes(html_writer *w, const char *bytes, size_t length)
+{
+    if (w->status)
+        return w->status;
+    if (!w->output_file || !length)
+        return 0;
+    w->pending.append(bytes, length);
+    return w->pending.size() >= kPendingMost ? html_flush_pending(w) : 0;
+}
+
+template <size_t N>
+uint32_t put_literal(html_writer *w, const char (&text)[N])
+{
+    return put_bytes(w, text, N - 1);
+}
+
+// An attribute of a number, `name` holding its " name=": as "%d" writes the number, without
+// the formatting call each cell of a page took for each of them.
+template <size_t N>
+uint32_t put_number(html_writer *w, const char (&name)[N], int value)
+{
+    char text[N + 16];
+    std::memcpy(text, name, N - 1);
+    const auto end = std::to_chars(text + N - 1, text + sizeof text, value).ptr;
+    return put_bytes(w, text, size_t(end - text));
 }
 
 uint32_t open_document(html_writer *w)
@@ -59,7 +90,7 @@ uint32_t open_document(html_writer *w)
                               "<title>") ?:
                  html_write_text(w, w->base_name.data(), w->base_name.size()) ?:
                  html_puts(w, "</title>\n</head>\n<body bgcolor=\"#ffffff\">\n");
-    status = status ?: html_write_creator_comment(w, w->output_file);
+    status = status ?: html_flush_pending(w) ?: html_write_creator_comment(w, w->output_file);
     if (!status && !w->comment.empty())
         status = html_puts(w, "<!-- " + w->comment + " -->\n");
     if (!status && w->page_direction == 2048)
@@ -67,6 +98,7 @@ uint32_t open_document(html_writer *w)
     if (!status && w->form_mode == 1)
         status = html_write_form_start(w);
     if (status) {
+        html_flush_pending(w);
         scabclose(w->memory, w->output_file);
         w->output_file = nullptr;
     }
@@ -129,15 +161,13 @@ std::vector<int32_t> html_count_columns(html_writer *w)
 
 uint32_t html_write_column_widths(html_writer *w, const std::vector<int32_t> &edges)
 {
-    char line[32];
-    uint32_t status = html_puts(w, "<tr>\n");
+    uint32_t status = put_literal(w, "<tr>\n");
     int32_t previous = 0;
     for (int32_t e : edges) {
-        std::snprintf(line, sizeof line, "  <td width=%d>", int(e - previous));
-        status = status ?: html_puts(w, line);
+        status = status ?: put_number(w, "  <td width=", int(e - previous)) ?: put_literal(w, ">");
         previous = e;
     }
-    return status ?: html_puts(w, "\n");
+    return status ?: put_literal(w, "\n");
 }
 
 uint32_t write_table(html_writer *w)
@@ -166,48 +196,47 @@ uint32_t write_table(html_writer *w)
         const bool shows_text = std::any_of(row.cells.begin(), row.cells.end(), [](const html_cell &c) {
             return (c.marks & 15) == HTML_TEXT || (c.marks & 15) == HTML_FIELD;
         });
-        status = status ?: html_puts(w, "<tr valign=top>\n");
+        status = status ?: put_literal(w, "<tr valign=top>\n");
         for (const html_cell &c : row.cells) {
             if (!(c.marks & HTML_FIRST_ROW) || status)
                 continue;
             int kind = c.marks & 15;
-            status = html_puts(w, "  <td");
+            status = put_literal(w, "  <td");
             if (c.extent > 0) {
-                if (kind == HTML_TEXT || kind == HTML_FIELD) {
-                    std::snprintf(line, sizeof line, " width=%d", int(c.extent));
-                    status = status ?: html_write_cell_dir(w, c) ?: html_puts(w, line);
-                } else if (kind == HTML_FILLER && !shows_text) {
-                    status = status ?: html_puts(w, " height=11");
-                }
-                if (c.span > 1) {
-                    std::snprintf(line, sizeof line, " colspan=%d", int(c.span));
-                    status = status ?: html_puts(w, line);
-                }
+                if (kind == HTML_TEXT || kind == HTML_FIELD)
+                    status = status ?: html_write_cell_dir(w, c) ?: put_number(w, " width=", int(c.extent));
+                else if (kind == HTML_FILLER && !shows_text)
+                    status = status ?: put_literal(w, " height=11");
+                if (c.span > 1)
+                    status = status ?: put_number(w, " colspan=", int(c.span));
             }
             if (c.object) {
                 int32_t last = html_object_last_row(w, c.object, r);
-                if (last > r) {
-                    std::snprintf(line, sizeof line, " rowspan=%d", int(last - r + 1));
-                    status = status ?: html_puts(w, line);
-                }
+                if (last > r)
+                    status = status ?: put_number(w, " rowspan=", int(last - r + 1));
             }
             if (kind == HTML_TEXT || kind == HTML_FIELD)
                 status = status ?: html_write_cell_align(w, c);
-            status = status ?: html_puts(w, ">") ?: html_write_cell_content(w, c) ?: html_puts(w, "\n");
+            status = status ?: put_literal(w, ">") ?: html_write_cell_content(w, c) ?: put_literal(w, "\n");
         }
     }
-    return status ?: html_puts(w, "</table>\n");
+    return status ?: put_literal(w, "</table>\n");
 }
 
 } // namespace
 
 uint32_t html_puts(html_writer *w, const std::string &text)
 {
-    if (w->status)
+    return put_bytes(w, text.data(), text.size());
+}
+
+uint32_t html_flush_pending(html_writer *w)
+{
+    if (w->pending.empty())
         return w->status;
-    if (!w->output_file || text.empty())
-        return 0;
-    w->status = scabwrite(w->memory, w->output_file, text.data(), 1, text.size(), nullptr);
+    if (!w->status && w->output_file)
+        w->status = scabwrite(w->memory, w->output_file, w->pending.data(), 1, w->pending.size(), nullptr);
+    w->pending.clear();
     return w->status;
 }
 
@@ -253,8 +282,10 @@ void html_writer_destroy(html_writer *w)
 {
     if (!w)
         return;
-    if (w->output_file)
+    if (w->output_file) {
+        html_flush_pending(w);
         scabclose(w->memory, w->output_file);
+    }
     delete w;
 }
 
@@ -285,6 +316,7 @@ uint32_t html_begin_page(html_writer *w, const html_page_info *info)
         if (w->rows.size() < rows)
             w->rows.resize(rows);
     } catch (const std::bad_alloc &) {
+        html_flush_pending(w);
         scabclose(w->memory, w->output_file);
         w->output_file = nullptr;
         return w->rows.empty() ? HTML_ERR_NOMEM : HTML_ERR_GROW;
@@ -378,6 +410,7 @@ uint32_t html_finish_document(html_writer *w)
             status = html_puts(w, "</body></html>\n");
     }
     uint32_t size = 0;
+    status = html_flush_pending(w) ?: status;
     scabflush(w->memory, w->output_file);
     if (!status)
         status = scabfsize(w->memory, w->output_file, &size);
@@ -406,6 +439,7 @@ uint32_t html_get_output_size(html_writer *w, uint32_t *size)
     *size = w->output_total;
     if (w->output_file) {
         uint32_t now = 0;
+        html_flush_pending(w);
         scabflush(w->memory, w->output_file);
         if (scabfsize(w->memory, w->output_file, &now) == 0)
             *size += now;

@@ -147,6 +147,9 @@ struct html_writer {
     std::string output_name, base_path, base_name, extension;
     bool named = false;
     ca_buffered_file *output_file = nullptr;
+    // What html_puts wrote and the file has not yet taken: a page is thousands of pieces, and
+    // each handed to the file on its own cost more than making it (html_flush_pending).
+    std::string pending;
     uint32_t page_words[2] = {};
     int32_t page_width = 0, last_row = -1;
     std::vector<html_row> rows;
@@ -198,6 +201,9 @@ uint32_t html_add_link_area(html_writer *writer, const html_object *object);
 
 // Writing into the open document.
 uint32_t html_puts(html_writer *writer, const std::string &text);
+// Hands the file what html_puts keeps for it; the writer's status. Called before anything
+// else writes to, sizes or closes the output file.
+uint32_t html_flush_pending(html_writer *writer);
 uint32_t html_write_text(html_writer *writer, const char *text, size_t length);
 uint32_t html_write_escape(html_writer *writer, const html_escape &escape);
 uint32_t html_write_creator_comment(html_writer *writer, ca_buffered_file *file);

@@ -631,6 +631,8 @@ public:
         return cell;
     }
     uint8_t attribute(int line, int column) const override { return page_attribute_row(page_, line)[column]; }
+    const unsigned char *text_row(int line) const override { return page_text_row(page_, line); }
+    const uint8_t *attribute_row(int line) const override { return page_attribute_row(page_, line); }
     std::vector<chr_mark> marks(int line, int column) const override
     {
         std::vector<chr_mark> out;

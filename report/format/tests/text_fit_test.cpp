@@ -336,6 +336,41 @@ TEST(TextFit, WideCharactersTakeTwoColumns)
     EXPECT_EQ(f.out.lines[1].width, 5);
 }
 
+// Plain bytes are counted a word at a time: the cases put a character of two bytes, a
+// terminator and the end of the length before, on and after each eight-byte step.
+TEST(TextFit, CharactersAreCountedAndMeasuredOutWhereverTheFirstWideOneFalls)
+{
+    Fit f(false);
+    const std::string e = "\xC3\xA9";  // one character of two bytes
+    struct Row {
+        std::string text;
+        size_t length;        // the length given; the text's own when 0
+        uint32_t characters;  // txt_char_count's answer
+        uint32_t take;        // characters to measure out
+        size_t bytes;         // txt_char_bytes's answer for them
+    } rows[] = {
+        {"", 0, 0, 3, 0},
+        {"abcdefg", 0, 7, 7, 7},
+        {"abcdefgh", 0, 8, 5, 5},
+        {"abcdefghijklmnopq", 0, 17, 16, 16},
+        {"abcdefghijklmnopq", 9, 9, 12, 9},
+        {"abcdefg" + e + "hij", 0, 11, 8, 9},
+        {"abcdefgh" + e + "ij", 0, 11, 9, 10},
+        {"abcdefghijklmno" + e, 0, 16, 16, 17},
+        {e + "abcdefghijkl", 0, 13, 2, 3},
+        {"abcdefghijklmnop" + e + "q", 0, 18, 17, 18},
+        {std::string("abcde\0ghijklmnop", 16), 16, 5, 9, 5},
+        {std::string("abcdefghijk\0mnop", 16), 16, 11, 14, 11},
+        {std::string("abc\0efgh", 8), 8, 3, 8, 3},
+        {"abcdefg" + e, 0, 8, 9, 9},
+    };
+    for (const Row &r : rows) {
+        const size_t length = r.length ? r.length : r.text.size();
+        EXPECT_EQ(txt_char_count(f.rc, r.text.data(), length), r.characters) << r.text << " " << length;
+        EXPECT_EQ(txt_char_bytes(f.rc, r.text.data(), length, r.take), r.bytes) << r.text << " " << r.take;
+    }
+}
+
 class BitmapFit : public ::testing::Test {
 protected:
     ut_context *toolkit = nullptr;
