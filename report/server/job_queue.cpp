@@ -50,8 +50,9 @@ int32_t srv_run_queue_head(server_state *state)
     srv_run_job(state, job);
     // No synchronous job runs beside a queued one, so line 0 is the job just run.
     srv_remove_job(state, 0);
-    state->queue_job_running = false;
+    // Refreshed before the flag drops: the window gathers this change with the next job's.
     srv_refresh_jobs(state);
+    state->queue_job_running = false;
     if (state->queue.empty())
         return state->exit_when_empty;
     srv_post_timer(state);

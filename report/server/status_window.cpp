@@ -23,6 +23,11 @@ enum { PEN_MARKER, PEN_BLACK, PEN_GREY, PEN_LIGHT_GREY, PEN_WHITE };
 
 srv_status_window *shown(server_state *state) { return state->window.shown; }
 
+// The gathered changes of the jobs are marked for repainting at most this often while queued
+// jobs run, by the window's timer of this id.
+constexpr uint32_t kMarkInterval = 25;
+constexpr uintptr_t kMarkTimer = 0x4B25;
+
 // How far past the exposed box the clipped shapes still reach: their ends and edges fall
 // outside the box, where the window system's clip discards them.
 constexpr int32_t kClipMargin = 4;
@@ -263,12 +268,15 @@ void row_keys(server_state *state, std::vector<srv_row_key> &keys)
     keys.resize(shown_rows);
 }
 
-void jobs_changed(server_state *state, int32_t old_cancel_item)
+// Marks for repainting the rows that differ from those last marked: all the changes since then
+// at once.
+void mark_rows(server_state *state)
 {
     srv_status_window *ui = shown(state);
-    const int32_t item = state->window.cancel_item;
-    if (item != old_cancel_item)
-        replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
+    if (ui->mark_pending) {
+        ui->mark_pending = false;
+        win_kill_timer(system_of(ui), kMarkTimer);
+    }
     std::vector<srv_row_key> &rows = ui->rows_now;
     row_keys(state, rows);
     const int32_t geometry[4] = {ui->first_row, ui->row_height, ui->job_bottom, ui->client_width};
@@ -329,6 +337,38 @@ void jobs_changed(server_state *state, int32_t old_cancel_item)
     ui->marked_rows.swap(rows);
     if (area.height > 0)
         uivwad(ui->toolkit, ui->client, &area);
+}
+
+void jobs_changed(server_state *state, int32_t old_cancel_item)
+{
+    srv_status_window *ui = shown(state);
+    const int32_t item = state->window.cancel_item;
+    if (item != old_cancel_item)
+        replace_item(ui, 0, item == 1 || item == 3 ? WIN_MF_GRAYED : 0, SRV_CMD_CANCEL, item <= 1 ? 15102 : 15101);
+    // While the queue is worked off its rows change a few times a job, far faster than anyone
+    // reads them, and each paint of them draws their texts anew: the changes are gathered and
+    // marked together by the timer, whose mark after the last change shows the queue's last
+    // state.
+    if (state->queue_job_running) {
+        if (!ui->mark_pending)
+            ui->mark_pending = win_set_timer(system_of(ui), kMarkTimer, kMarkInterval) == 0;
+        if (ui->mark_pending)
+            return;
+    }
+    mark_rows(state);
+}
+
+int mark_timer_hook(ut_context *, const void *message, void *server)
+{
+    const auto *msg = static_cast<const win_msg *>(message);
+    srv_status_window *ui = shown(static_cast<server_state *>(server));
+    if (!ui || !ui->window || msg->window != system_of(ui) || msg->wparam != kMarkTimer)
+        return 0;
+    if (ui->mark_pending)
+        mark_rows(static_cast<server_state *>(server));
+    else
+        win_kill_timer(msg->window, kMarkTimer);
+    return 1;
 }
 
 // The newest entries whose lengths together stay within the pane's bound, each line ended by
@@ -629,7 +669,10 @@ int32_t srv_create_window(server_state *state, int32_t launched)
     ui->log_pane = ui->client ? drawn_view(tk, ui->client, state, 0, 0, ui->pens[PEN_WHITE]) : nullptr;
     const ui_hook_range commands{WIN_COMMAND, WIN_COMMAND};
     ui->command_hook = ui->log_pane ? ui0mcbr(tk, command_hook, state, &commands) : nullptr;
-    if (!ui->command_hook) {
+    const ui_hook_range timers{WIN_TIMER, WIN_TIMER};
+    ui->timer_hook = ui->command_hook ? ui0mcbr(tk, mark_timer_hook, state, &timers) : nullptr;
+    ui->mark_pending = false;
+    if (!ui->timer_hook) {
         srv_destroy_window(state);
         return 0;
     }
@@ -660,6 +703,11 @@ void srv_destroy_window(server_state *state)
     state->confirm_exit = nullptr;
     if (ui->command_hook)
         ui0mcbu(ui->toolkit, ui->command_hook);
+    if (ui->timer_hook)
+        ui0mcbu(ui->toolkit, ui->timer_hook);
+    if (ui->mark_pending)
+        win_kill_timer(system_of(ui), kMarkTimer);
+    ui->mark_pending = false;
     win_menu *old = nullptr;
     win_set_menu(system_of(ui), nullptr, &old);
     win_menu_destroy(old ? old : ui->menu);
@@ -667,7 +715,7 @@ void srv_destroy_window(server_state *state)
     ui->window = nullptr;
     ui->client = ui->log_pane = nullptr;
     ui->menu = ui->first_popup = nullptr;
-    ui->command_hook = nullptr;
+    ui->command_hook = ui->timer_hook = nullptr;
 }
 
 int srv_wnd_proc(ut_context *, ui_event *event, void *server)

@@ -55,6 +55,8 @@ struct srv_status_window {
     win_menu *menu = nullptr;
     win_menu *first_popup = nullptr;
     void *command_hook = nullptr;
+    void *timer_hook = nullptr;  // takes the timer that marks the gathered changes of the jobs
+    bool mark_pending = false;   // changes of the jobs wait for that timer
     bool launched = false;
     std::string product;
     uint32_t version = 0;

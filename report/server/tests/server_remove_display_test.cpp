@@ -90,4 +90,33 @@ TEST_F(RemoveFromQueue, AWaitingJobRemovedIsNotedAsRemovedAndNeverRuns)
     EXPECT_NE(log.find("Job later started"), std::string::npos) << log;
 }
 
+// The window goes on showing the queue while its jobs end one after another: once the running
+// job is cancelled and the one behind it has run, the job list is empty, and a picture of the
+// window shows neither job's row (the running queue's changes reach the window together, a
+// while after they are made: the last of them too).
+TEST_F(RemoveFromQueue, OnceTheQueuesJobsHaveEndedTheWindowShowsNoRow)
+{
+    ASSERT_NO_FATAL_FAILURE(make_endless_report("endless"));
+    std::filesystem::copy_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", folder.file("last.rex"));
+    submit("endless.rex", "endless.db", "endless.pdf");
+    submit("last.rex", "demo.db", "last.pdf");
+    ASSERT_TRUE(wait_until([&] { return row_of("last") > 0; }, 30)) << "the waiting job's row is not shown";
+
+    choose_first_entry_for("endless");
+    ASSERT_TRUE(wait_until([&] { return journal().find("\nD 2\n") != std::string::npos; }, 60)) << journal();
+    EXPECT_NE(journal().find("\nF 1 99 "), std::string::npos) << journal();
+    EXPECT_TRUE(std::filesystem::exists(folder.file("last.pdf")));
+    // The picture read is the window's: its menu bar's Help shows in it.
+    const auto empty_list = [&] {
+        const std::string shot = folder.file("rows.png");
+        run_command(in_quotes(QUENDAL_WAIT_IDLE) + " " + window + "; import -window " + window + " " + in_quotes(shot) +
+                    " && " + larger(shot));
+        const std::string words =
+            run_command("tesseract " + in_quotes(shot) + " - tsv 2>/dev/null | awk -F'\t' '{ print $12 }'");
+        return std::regex_search(words, std::regex("(^|\n)Help\n")) &&
+               !std::regex_search(words, std::regex("(^|\n)(last|endless)\n"));
+    };
+    EXPECT_TRUE(wait_until(empty_list, 30)) << "a job's row is still shown";
+}
+
 }  // namespace

@@ -413,4 +413,57 @@ TEST_F(StatusWindowOnScreen, RefreshesBeforeOnePumpPaintOnceAndAsAWholeRepaint)
     }
 }
 
+TEST_F(StatusWindowOnScreen, ChangesWhileAQueuedJobRunsArePaintedTogetherOnTheTimer)
+{
+    srv_refresh_jobs(&state);
+    drain();
+    state.sync_job_running = false;
+    srv_refresh_jobs(&state);
+    drain();
+    state.queue_job_running = true;
+    const auto marked = [&] {
+        win_region *update = win_region_create(0, 0, 0, 0);
+        const int kind = win_get_update_region(client(), update);
+        win_region_delete(update);
+        return kind != WIN_NULLREGION;
+    };
+    // The running job's progress twice and its end, and a request arriving: none is marked
+    // before the interval has passed, then one paint shows the last state.
+    const std::vector<uint32_t> before = window_pixels();
+    const int32_t paints = ui->paints;
+    state.queue[0]->state = SRV_JOB_RUNNING;
+    state.queue[0]->progress = 2;
+    srv_refresh_jobs(&state);
+    drain();
+    state.queue[0]->progress = 3;
+    srv_refresh_jobs(&state);
+    win_advance_clock(24);
+    drain();
+    srv_remove_job(&state, 0);
+    srv_refresh_jobs(&state);
+    const char *argv[] = {"report=d", "userid=u/p@db"};
+    ASSERT_EQ(srv_run_request(&state, 2, argv, false), SRV_HANDLED);
+    EXPECT_FALSE(marked());
+    drain();
+    EXPECT_EQ(ui->paints, paints);
+    EXPECT_EQ(window_pixels(), before);
+    win_advance_clock(1);
+    drain();
+    EXPECT_EQ(ui->paints, paints + 1);
+    const std::vector<uint32_t> refreshed = window_pixels();
+    EXPECT_NE(refreshed, before);
+    ui->rows_now.clear();
+    uivwad(ui->toolkit, ui->client, nullptr);
+    drain();
+    EXPECT_EQ(window_pixels(), refreshed);
+    // With no queued job running, a change is marked at once.
+    state.queue_job_running = false;
+    state.queue[0]->state = SRV_JOB_SHOWN;
+    const int32_t whole = ui->paints;
+    srv_refresh_jobs(&state);
+    EXPECT_TRUE(marked());
+    drain();
+    EXPECT_EQ(ui->paints, whole + 1);
+}
+
 }  // namespace
