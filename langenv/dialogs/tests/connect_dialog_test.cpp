@@ -4,6 +4,7 @@
 // over 31 bytes run nothing. On PostgreSQL the server shows the session the dialog made.
 #include "dialog_host.h"
 #include "run_command.h"
+#include "scratch_role.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -152,16 +153,8 @@ TEST_F(ConnectDialog, PostgresSessionOfARoleWithAPassword)
     ASSERT_NE(at, std::string::npos);
     const std::string port = conninfo.substr(at + 5, conninfo.find(' ', at) - at - 5);
     const std::string psql = "psql -X -At '" + conninfo + "' -c ";
-    // The role and its database are this run's own: the test server may be shared with a copy
-    // of the suite from another build tree.
-    const std::string role = "dlgrole_" + std::to_string(getpid());
-    const auto drop = [&] {
-        run_command(psql + "\"DROP DATABASE IF EXISTS " + role + " WITH (FORCE)\" 2>&1");
-        run_command(psql + "\"DROP ROLE IF EXISTS " + role + "\" 2>&1");
-    };
-    drop();
-    run_command(psql + "\"CREATE ROLE " + role + " LOGIN PASSWORD 'Pw0rdDlg'\" 2>&1");
-    run_command(psql + "\"CREATE DATABASE " + role + " OWNER " + role + "\" 2>&1");
+    const ScratchRole scratch(psql, "dlgrole", "Pw0rdDlg");
+    const std::string &role = scratch.name;
     const std::string database = "pg:host=127.0.0.1 port=" + port;
     ASSERT_LE(database.size(), 31u);
     fill(role, "Pw0rdDlg", database);
@@ -176,7 +169,6 @@ TEST_F(ConnectDialog, PostgresSessionOfARoleWithAPassword)
     EXPECT_EQ(processes.find("Pw0rdDlg"), std::string::npos);
     EXPECT_EQ(output.find("Pw0rdDlg"), std::string::npos);
     EXPECT_EQ(deucndisconnect(ui, 0), 0u);
-    drop();
 }
 
 }  // namespace

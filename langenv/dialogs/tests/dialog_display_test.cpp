@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "dialog_host.h"
 #include "run_command.h"
+#include "scratch_role.h"
 #include "settle_loop.h"
 #include "temporary_folder.h"
 #include "win.h"
@@ -69,16 +69,8 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     ASSERT_NE(at, std::string::npos);
     const std::string port = conninfo.substr(at + 5, conninfo.find(' ', at) - at - 5);
     const std::string psql = "psql -X -At '" + conninfo + "' -c ";
-    // The role and its database are this run's own: the test server may be shared with a copy
-    // of the suite from another build tree.
-    const std::string role = "dlgshow_" + std::to_string(getpid());
-    const auto drop = [&] {
-        run_command(psql + "\"DROP DATABASE IF EXISTS " + role + " WITH (FORCE)\" 2>&1");
-        run_command(psql + "\"DROP ROLE IF EXISTS " + role + "\" 2>&1");
-    };
-    drop();
-    run_command(psql + "\"CREATE ROLE " + role + " LOGIN PASSWORD 'Sh0wPwd9'\" 2>&1");
-    run_command(psql + "\"CREATE DATABASE " + role + " OWNER " + role + "\" 2>&1");
+    const ScratchRole scratch(psql, "dlgshow", "Sh0wPwd9");
+    const std::string &role = scratch.name;
 
     ui_window *w = deucnopen(p.ui, nullptr);
     ASSERT_NE(w, nullptr);
@@ -120,7 +112,6 @@ TEST(DialogsOnADisplay, TheConnectDialogConnectsARoleTypedByAPerson)
     EXPECT_EQ(p.text(w, 1), role);
     EXPECT_EQ(p.text(w, 5), database);
     EXPECT_EQ(deucndisconnect(p.ui, 0), 0u);
-    drop();
 }
 
 // Every other dialog over a run stopped at line 12: each window on the screen is exactly its
