@@ -283,7 +283,11 @@ function(quendal_static_program name main)
   # The libraries it loads by name are found through links beside it, so that its run path
   # names one folder: the loader searches each folder of it, and each folder's hardware
   # subfolders, for the C library and its maths before it looks where they are (a folder per
-  # library, three in all, cost a short run some seventy file lookups; one costs two dozen).
+  # library, three in all, cost a short run some seventy file lookups; one costs two dozen,
+  # some 18 us warm, under half a percent of a one-page run: going without a run path would
+  # need every load by name of the libraries below to look beside the program itself, as the
+  # window system's does, and a user's exit or mail library named bare would then be found in
+  # another order).
   list(REMOVE_DUPLICATES loaded_at_run_time)
   foreach(lib IN LISTS loaded_at_run_time)
     add_dependencies(${name} ${lib})
@@ -301,6 +305,8 @@ function(quendal_static_program name main)
     # program is written out as a copy writes it, not through a mapping: the page cache keeps a
     # file written in large writes in large blocks, which its runs then map with fewer faults
     # (the same bytes: a short run faults some 35 pages fewer and takes about a sixth less time).
+    # A copy of the program made by cp or cat, in small writes, loses that again: some 100
+    # faults more a one-page run; time a copy only as one written in large blocks (dd bs=64M).
     # Each segment also starts on a 2 MB boundary of both the file and the address space, so that
     # the system maps a huge block of the page cache (as the large writes leave it) with one
     # entry: the text a run calls and the read-only data then fault in whole, some 60 faults
