@@ -22,6 +22,7 @@
 #include "run_command.h"
 #include "runs_internal.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -138,8 +139,9 @@ TEST(LocalRun, PasswordTravelsOnlyInAPrivateCommandFile)
         const std::string left = run_command("ls '" + home.folder.str() + "' | grep '^" + name + "' || true");
         EXPECT_EQ(left, "");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    EXPECT_EQ(control.GetReportStateCode(handle), 45);
+    // The control forgets the run a second after its end.
+    EXPECT_TRUE(wait_until([&] { return control.GetReportStateCode(handle) == 45; }, 30))
+        << control.GetReportStateCode(handle);
     EXPECT_EQ(control.TerminateReport(handle), 45);
 }
 
@@ -158,11 +160,14 @@ TEST(LocalRun, EndsTellTheirCodes)
         events.control = &control;
         control.SetEvents(&events);
         local_properties(control);
+        const std::string log = home.folder.file("runner.log");
+        unlink(log.c_str());
         const auto started = std::chrono::steady_clock::now();
         int32_t handle = 0;
         ASSERT_EQ(control.RunReport(&handle), 0);
         if (r.terminate) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Ended once the runner has started.
+            EXPECT_TRUE(wait_until([&] { return access(log.c_str(), F_OK) == 0; }, 30));
             EXPECT_EQ(control.TerminateReport(handle), 53);
         }
         EXPECT_EQ(events.wait(), r.after);
