@@ -88,7 +88,10 @@ struct product_home {
         unsetenv("TMPDIR");
         unsetenv("TVOCX_USE_RUNTIME");
     }
-    // A runner that logs its arguments, its /proc command line and its command file.
+    // A runner that logs its arguments, its /proc command line and its command file, then ends
+    // with `exit_code`, or with `sleep_seconds` goes on running as the sleep, the runner's own
+    // process: a terminated run's kill ends it, and no child is left holding the test's output
+    // open for the rest of its sleep.
     void stand_in(int exit_code, int sleep_seconds = 0)
     {
         const std::string script = folder.file("bin/brisolt");
@@ -98,8 +101,9 @@ struct product_home {
                               << "tr '\\0' ' ' < /proc/$$/cmdline >> \"$log\"; echo >> \"$log\"\n"
                               << "for a in \"$@\"; do case $a in CMDFILE=*) f=${a#CMDFILE=};"
                               << " stat -L -c %a \"$f\" >> \"$log\"; cat \"$f\" >> \"$log\";; esac; done\n"
-                              << "sleep " << sleep_seconds << "\n"
-                              << "exit " << exit_code << "\n";
+                              << (sleep_seconds > 0 ? "exec sleep " + std::to_string(sleep_seconds)
+                                                    : "exit " + std::to_string(exit_code))
+                              << "\n";
         chmod(script.c_str(), 0700);
     }
 };
