@@ -270,6 +270,9 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
                 return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
             })) << "the menu bar did not come back";
         }
+        // The outline the moved editor uncovered is drawn again once the navigator has dealt
+        // with its exposes: read before then, a row may lack its icon.
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
         const dark_map after = dark_pixels(navigator);
         const text_row &r = laid[first + i];
         EXPECT_GT(r.left, title.left) << units[i] << " is indented under the heading";
