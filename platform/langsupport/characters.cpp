@@ -361,6 +361,25 @@ extern "C" size_t ls_char_count(const char *text, size_t length, const ls_handle
     // A byte below 0x80 is a character of its own in every multibyte set, and most of a
     // text's bytes are: an editor counts from the start of a text of megabytes at each
     // selection read.
+    if (set->kind == SetKind::Utf8) {
+        // So are the two-byte characters, and the three-byte ones whose lead admits every pair
+        // of continuation bytes (neither an overlong form nor a surrogate): the letters of most
+        // scripts and the euro sign are taken here, the rest as the decoder takes them.
+        for (size_t position = 0; position < length; ++count) {
+            const unsigned char lead = bytes[position];
+            const size_t left = length - position;
+            if (lead < 0x80)
+                position += 1;
+            else if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && (bytes[position + 1] & 0xC0) == 0x80)
+                position += 2;
+            else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && left >= 3 &&
+                     (bytes[position + 1] & 0xC0) == 0x80 && (bytes[position + 2] & 0xC0) == 0x80)
+                position += 3;
+            else
+                position += char_length(*set, bytes + position, left);
+        }
+        return count;
+    }
     for (size_t position = 0; position < length; ++count)
         position += bytes[position] < 0x80 ? 1 : char_length(*set, bytes + position, length - position);
     return count;

@@ -107,7 +107,7 @@ dark_map drawn_line(const std::string &text)
 {
     return bitmap_pixels("convert +antialias -background white -fill black -font "
                          "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf -pointsize 11 'label:" +
-                         text + "' -bordercolor white -border 24 -threshold 50% -compress none pbm:-");
+                         text + "' -bordercolor white -border 24 -threshold 50% -depth 8 pgm:-");
 }
 
 class CueCardWordsOnADisplay : public QdenvDisplayCase {};

@@ -115,28 +115,34 @@ struct text_row {
     int top = 0, bottom = 0, left = 0, right = 0;
 };
 
-// The dark pixels of a window, read back from ImageMagick's plain bitmap of its screenshot.
+// The dark pixels of a window, read back from ImageMagick's 8-bit grey map of its screenshot
+// (every pixel 0 or 255 once thresholded): its writer takes a tenth of the time its plain bitmap
+// writer takes, which was most of each look at a window.
 struct dark_map {
     int width = 0, height = 0;
     std::vector<char> dark;
     bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[size_t(y * width + x)]; }
 };
 
-// The black pixels of the plain bitmap a screenshot pipeline prints, as `dark`.
+// The dark pixels of the binary grey map a screenshot pipeline prints (its last step
+// `-depth 8 pgm:-`): a pixel darker than the middle grey, as ImageMagick's bitmap writer tells
+// black from white.
 inline dark_map bitmap_pixels(const std::string &pipeline)
 {
     dark_map map;
-    std::istringstream in(run_command(pipeline));
+    const std::string picture = run_command(pipeline);
+    std::istringstream in(picture);
     std::string magic;
-    in >> magic >> map.width >> map.height;
-    if (magic != "P1" || map.width <= 0 || map.height <= 0)
+    int top = 0;
+    in >> magic >> map.width >> map.height >> top;
+    // one white space ends the header
+    const size_t start = size_t(in.tellg()) + 1;
+    if (!in || magic != "P5" || top != 255 || map.width <= 0 || map.height <= 0 ||
+        picture.size() < start + size_t(map.width) * size_t(map.height))
         return dark_map{};
     map.dark.resize(size_t(map.width * map.height));
-    for (char &d : map.dark) {
-        int bit = 0;
-        in >> bit;
-        d = char(bit);
-    }
+    for (size_t i = 0; i < map.dark.size(); ++i)
+        map.dark[i] = char(static_cast<unsigned char>(picture[start + i]) < 128);
     return map;
 }
 
@@ -144,14 +150,14 @@ inline dark_map bitmap_pixels(const std::string &pipeline)
 inline dark_map dark_pixels(const std::string &window, int threshold = 40)
 {
     return bitmap_pixels("import -window " + window + " png:- 2>/dev/null | convert png:- -threshold " +
-                         std::to_string(threshold) + "% -compress none pbm:-");
+                         std::to_string(threshold) + "% -depth 8 pgm:-");
 }
 
 // The pixels of a window's screenshot in the highlight's navy (0, 0, 128), as `dark`.
 inline dark_map highlighted_pixels(const std::string &window)
 {
     return bitmap_pixels("import -window " + window + " png:- 2>/dev/null | convert png:- -fill white "
-                         "+opaque '#000080' -fill black -opaque '#000080' -compress none pbm:-");
+                         "+opaque '#000080' -fill black -opaque '#000080' -depth 8 pgm:-");
 }
 
 // Where the navigator's outline rows are read from: past its toolbar column (30 pixels) and the

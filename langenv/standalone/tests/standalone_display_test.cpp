@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -269,6 +270,9 @@ TEST_F(StandaloneOnADisplay, TheProgramUnitsOpenOnTheSessionsUnitsAndEachOpensIt
                 return !now.empty() && now[0].top == laid[0].top && now[0].bottom == laid[0].bottom;
             })) << "the menu bar did not come back";
         }
+        // The outline the moved editor uncovered is drawn again once the navigator has dealt
+        // with its exposes: read before then, a row may lack its icon.
+        ASSERT_TRUE(wait_until_idle(uint32_t(std::stoul(navigator))));
         const dark_map after = dark_pixels(navigator);
         const text_row &r = laid[first + i];
         EXPECT_GT(r.left, title.left) << units[i] << " is indented under the heading";
@@ -1245,20 +1249,36 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
         {"Help > Help", chosen_on::navigator, 3, 1, 0, window, "^Quendal Pravik Help$"},
         {"Help > About", chosen_on::navigator, 3, 2, 0, window, "^About Quarro$"},
     };
+    // A window chosen on the navigator, closed as from its frame, leaves the session as it was:
+    // the next such command is chosen in the same qdenv. Every other command starts one of its
+    // own, as does one after a window that did not close.
+    auto same_session = [](const command &m) { return m.on == chosen_on::navigator && m.does == window; };
+    std::optional<TemporaryFolder> session_folder;
+    std::optional<bare_environment> session;
+    std::string navigator;
     for (const command &m : commands) {
         SCOPED_TRACE(m.what);
-        ASSERT_TRUE(wait_until_no_windows()) << "the previous command's windows stayed on the display";
-        TemporaryFolder folder{"qdenv-menus"};
+        if (!session) {
+            ASSERT_TRUE(wait_until_no_windows()) << "the previous command's windows stayed on the display";
+            session_folder.reset();
+            session_folder.emplace("qdenv-menus");
+            const TemporaryFolder &folder = *session_folder;
+            const std::string ran = folder.file("ran.txt");
+            std::ofstream(folder.file("units.qrd")) << "PROCEDURE ALPHA IS\n  f TEXT_IO.FILE_TYPE;\nBEGIN\n"
+                                                       "  f := TEXT_IO.FOPEN('" << ran << "', 'w');\n"
+                                                       "  TEXT_IO.PUT_LINE(f, 'ran');\n  TEXT_IO.FCLOSE(f);\nEND;\n";
+            std::ofstream(folder.file("connect.qrd")) << ".connect db \"quendal/tiger@pg:" << base << " dbname=" << name
+                                                      << "\"\n";
+            session.emplace(folder, "'files=(connect,units)'");
+            ASSERT_FALSE(session->pid.empty());
+            navigator = started_navigator();
+            ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+        }
+        const TemporaryFolder &folder = *session_folder;
+        const bare_environment &qdenv = *session;
         const std::string ran = folder.file("ran.txt");
-        std::ofstream(folder.file("units.qrd")) << "PROCEDURE ALPHA IS\n  f TEXT_IO.FILE_TYPE;\nBEGIN\n"
-                                                   "  f := TEXT_IO.FOPEN('" << ran << "', 'w');\n"
-                                                   "  TEXT_IO.PUT_LINE(f, 'ran');\n  TEXT_IO.FCLOSE(f);\nEND;\n";
-        std::ofstream(folder.file("connect.qrd")) << ".connect db \"quendal/tiger@pg:" << base << " dbname=" << name
-                                                  << "\"\n";
-        bare_environment qdenv(folder, "'files=(connect,units)'");
-        ASSERT_FALSE(qdenv.pid.empty());
-        const std::string navigator = started_navigator();
-        ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
+        const bool chained = same_session(m) && &m != &commands[std::size(commands) - 1] && same_session((&m)[1]);
+        bool closed = false;
         std::string on = navigator, rest = "200 400";
         if (m.on == chosen_on::heading || m.on == chosen_on::unit) {
             rest = outline_point(navigator, m.on == chosen_on::unit);
@@ -1291,6 +1311,9 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             EXPECT_FALSE(shown.empty()) << "no window titled " << m.title << "; shown: "
                                         << run_command("for w in $(xdotool search --onlyvisible --name .); do "
                                                        "xdotool getwindowname $w; done 2>/dev/null");
+            closed = chained && !shown.empty() && send_delete_window(uint32_t(std::stoul(shown))) &&
+                     wait_until_hidden(uint32_t(std::stoul(shown)), 5000) &&
+                     wait_until_idle(uint32_t(std::stoul(navigator)));
             break;
         }
         case disconnected: {
@@ -1346,6 +1369,8 @@ TEST_F(StandaloneOnADisplay, EveryMenuCommandShowsWhatItOpensOrDoesIt)
             break;
         }
         }
+        if (!closed)
+            session.reset();
     }
 }
 

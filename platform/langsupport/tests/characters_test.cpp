@@ -48,6 +48,32 @@ TEST(Characters, LengthsAndCodesOfUtf8)
     EXPECT_EQ(ls_char_count("a\xff" "b\xc3", 4, h, e.env), 4u) << "each stray byte counts as one";
 }
 
+// A count of UTF-8 characters is the number of steps of one character each, over good
+// characters of every length and over the bytes of bad ones (an unused lead, an overlong form,
+// a surrogate, past U+10FFFF, a cut character), each bad byte a character of its own.
+TEST(Characters, Utf8CountsAreStepsOfOneCharacter)
+{
+    Env e;
+    const ls_handle *h = e.set(871);
+    const struct {
+        const char *bytes;
+        size_t characters;
+    } cases[] = {
+        {"\xc2\x80\xdf\xbf", 2},     {"\xc1\x80", 2},         {"\xe0\xa0\x80", 1},     {"\xe0\x80\x80", 3},
+        {"\xe1\x80\x80\xec\xbf\xbf", 2}, {"\xed\x9f\xbf", 1}, {"\xed\xa0\x80", 3}, {"\xee\x80\x80\xef\xbf\xbf", 2},
+        {"\xf0\x90\x80\x80", 1}, {"\xf4\x8f\xbf\xbf", 1}, {"\xf4\x90\x80\x80", 4}, {"\xe2\x82", 2},
+        {"x\xc3", 2},             {"\xe2\x82" "A", 3},     {"\xc3" "A\xe2\x82\xac", 3}, {"\x80\xbf", 2},
+    };
+    for (const auto &c : cases) {
+        const std::string text(c.bytes);
+        size_t steps = 0;
+        for (size_t at = 0; at < text.size(); ++steps)
+            at += ls_bytes_of_chars(text.data() + at, text.size() - at, 1, h, e.env);
+        EXPECT_EQ(steps, c.characters) << text.size() << " bytes";
+        EXPECT_EQ(ls_char_count(text.data(), text.size(), h, e.env), c.characters) << text.size() << " bytes";
+    }
+}
+
 TEST(Characters, SingleByteCodesAreBytes)
 {
     Env e;

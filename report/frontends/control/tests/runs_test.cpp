@@ -22,6 +22,7 @@
 #include "run_command.h"
 #include "runs_internal.h"
 #include "temporary_folder.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ struct product_home {
         unsetenv("TMPDIR");
         unsetenv("TVOCX_USE_RUNTIME");
     }
-    // A runner that logs its arguments, its /proc command line and its command file.
+    // A runner that logs its arguments, its /proc command line and its command file, then ends
+    // with `exit_code`, or with `sleep_seconds` goes on running as the sleep, the runner's own
+    // process: a terminated run's kill ends it, and no child is left holding the test's output
+    // open for the rest of its sleep.
     void stand_in(int exit_code, int sleep_seconds = 0)
     {
         const std::string script = folder.file("bin/brisolt");
@@ -97,8 +101,9 @@ struct product_home {
                               << "tr '\\0' ' ' < /proc/$$/cmdline >> \"$log\"; echo >> \"$log\"\n"
                               << "for a in \"$@\"; do case $a in CMDFILE=*) f=${a#CMDFILE=};"
                               << " stat -L -c %a \"$f\" >> \"$log\"; cat \"$f\" >> \"$log\";; esac; done\n"
-                              << "sleep " << sleep_seconds << "\n"
-                              << "exit " << exit_code << "\n";
+                              << (sleep_seconds > 0 ? "exec sleep " + std::to_string(sleep_seconds)
+                                                    : "exit " + std::to_string(exit_code))
+                              << "\n";
         chmod(script.c_str(), 0700);
     }
 };
@@ -138,8 +143,9 @@ TEST(LocalRun, PasswordTravelsOnlyInAPrivateCommandFile)
         const std::string left = run_command("ls '" + home.folder.str() + "' | grep '^" + name + "' || true");
         EXPECT_EQ(left, "");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    EXPECT_EQ(control.GetReportStateCode(handle), 45);
+    // The control forgets the run a second after its end.
+    EXPECT_TRUE(wait_until([&] { return control.GetReportStateCode(handle) == 45; }, 30))
+        << control.GetReportStateCode(handle);
     EXPECT_EQ(control.TerminateReport(handle), 45);
 }
 
@@ -158,11 +164,14 @@ TEST(LocalRun, EndsTellTheirCodes)
         events.control = &control;
         control.SetEvents(&events);
         local_properties(control);
+        const std::string log = home.folder.file("runner.log");
+        unlink(log.c_str());
         const auto started = std::chrono::steady_clock::now();
         int32_t handle = 0;
         ASSERT_EQ(control.RunReport(&handle), 0);
         if (r.terminate) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Ended once the runner has started.
+            EXPECT_TRUE(wait_until([&] { return access(log.c_str(), F_OK) == 0; }, 30));
             EXPECT_EQ(control.TerminateReport(handle), 53);
         }
         EXPECT_EQ(events.wait(), r.after);
