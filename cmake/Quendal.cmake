@@ -305,8 +305,8 @@ function(quendal_static_program name main)
     # program is written out as a copy writes it, not through a mapping: the page cache keeps a
     # file written in large writes in large blocks, which its runs then map with fewer faults
     # (the same bytes: a short run faults some 35 pages fewer and takes about a sixth less time).
-    # A copy of the program made by cp or cat, in small writes, loses that again: some 100
-    # faults more a one-page run; time a copy only as one written in large blocks (dd bs=64M).
+    # A copy of the program made by cp or cat loses that again (some 100 faults more a one-page
+    # run): time a copy only as one written in large blocks (dd bs=64M).
     # Each segment also starts on a 2 MB boundary of both the file and the address space, so that
     # the system maps a huge block of the page cache (as the large writes leave it) with one
     # entry: the text a run calls and the read-only data then fault in whole, some 60 faults

@@ -78,6 +78,18 @@ struct struck_cell {
     uint8_t attribute;
 };
 
+// A cell's code as chr_cell_code gives it: its character with its length class.
+uint32_t cell_code(uint16_t text, uint8_t attribute)
+{
+    return text | uint32_t(attribute & CHR_LENGTH_CLASS) << 11;
+}
+
+// A cell left blank: a space that no underline or line drawing crosses.
+bool cell_blank(uint16_t text, uint8_t attribute)
+{
+    return text == ' ' && !(attribute & (CHR_UNDERLINE | int(CHR_LINE_CELL)));
+}
+
 // One line's cells as a line is written: read from the line's rows where the page has them,
 // since asking for each cell, several times over, was most of the time taken to write a page.
 struct line_cells {
@@ -99,12 +111,8 @@ struct line_cells {
         return cell;
     }
     uint8_t attribute_at(int x) const { return attributes ? attributes[x] : page->attribute(y, x); }
-    // As chr_cell_code reads it.
-    uint32_t code_at(int x) const { return text_at(x) | uint32_t(attribute_at(x) & CHR_LENGTH_CLASS) << 11; }
-    bool blank_at(int x) const
-    {
-        return text_at(x) == ' ' && !(attribute_at(x) & (CHR_UNDERLINE | int(CHR_LINE_CELL)));
-    }
+    uint32_t code_at(int x) const { return cell_code(text_at(x), attribute_at(x)); }
+    bool blank_at(int x) const { return cell_blank(text_at(x), attribute_at(x)); }
 
     const chr_cells *page;
     int y;
@@ -175,7 +183,7 @@ struct panel_writer {
 
     bool blank(int line, int column) const
     {
-        return page->text(line, column) == ' ' && !(page->attribute(line, column) & (CHR_UNDERLINE | int(CHR_LINE_CELL)));
+        return cell_blank(page->text(line, column), page->attribute(line, column));
     }
 
     // The character that starts at a cell: its bytes first byte first and the cells it takes.
@@ -558,7 +566,7 @@ uint32_t chr_write_report_end(chr_sink *out, const printer_definition *def)
 
 uint32_t chr_cell_code(const chr_cells *page, int line, int column)
 {
-    return page->text(line, column) | uint32_t(page->attribute(line, column) & CHR_LENGTH_CLASS) << 11;
+    return cell_code(page->text(line, column), page->attribute(line, column));
 }
 
 std::string chr_cell_character(const chr_cells *page, int line, int column, int *cells)

@@ -107,9 +107,9 @@ enum : uint32_t {
 };
 
 rem_resource_file *remfop(ut_context *ctx, const rem_file_request *request);
-// 1 when remfop would open the request's file, else 0, with the errors remfop would leave,
-// told from its store, header and directory length: the directory's entries and the names,
-// which a look for the file never reads, are left in the file.
+// 1 when remfop would open the request's file (memory permitting), else 0, with the errors
+// remfop would leave, told from its store, header and directory length: the directory's
+// entries and the names, which a look for the file never reads, are left in the file.
 int32_t rem_file_opens(ut_context *ctx, const rem_file_request *request);
 rem_resource_file *remfcr(ut_context *ctx, const rem_file_request *request);
 int32_t remfco(ut_context *ctx, rem_resource_file *file);
