@@ -123,6 +123,24 @@ vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *
     return 0;
 }
 
+// measure_line's width and height of a measured left-to-right line of one run. The one-run
+// width is the sum of the letters' advances as the several-run measure takes it: the toolkit
+// keeps it in 16 bits either way, its sign bit read as measure_line's extent reads it.
+vg_status measure_one_run(vg_context *ctx, const vg_text_run &r, line_measure *m) {
+    ut_context *tk = ctx->util.toolkit;
+    auto *font = static_cast<ui_font *>(vgfngf(ctx, r.font));
+    if (!font)
+        return VG_NO_FONT;
+    ui_font_metrics fm{};
+    fm.mask = 0x41;
+    uifngm(tk, font, &fm);
+    m->ascent = std::max<int32_t>(0, fm.ascent);
+    m->height = std::max<int32_t>(0, fm.line_spacing);
+    if (const uint32_t n = visible_length(ctx, r))
+        m->width = int16_t(uitxma(tk, r.text, int32_t(n), font, 0, 1));
+    return 0;
+}
+
 // A value scaled by num/den through vgunsc, the last one kept with its result.
 struct kept_conversion {
     int32_t value = 0, num = 0, den = 0, result = 0;
@@ -171,9 +189,13 @@ vg_status text_box(vg_context *ctx, vg_text_object *t, vg_rect *box) {
         // The lines of a page's texts take the heights of a few fonts: the last height's
         // conversion to drawing units is kept.
         static thread_local kept_conversion height;
+        // A page's texts are mostly lines of one run, measured without the lists a line of
+        // several runs is measured through.
+        const bool one_run_direct = !(ctx->text_options & 1) && !bidi_on(ctx);
         for (uint32_t i = 0; i < t->line_count; ++i) {
             m.clear();
-            const vg_status s = measure_line(ctx, t->lines[i], &m);
+            const vg_status s = one_run_direct && t->lines[i].count == 1 ? measure_one_run(ctx, t->lines[i].runs[0], &m)
+                                                                         : measure_line(ctx, t->lines[i], &m);
             if (s != 0)
                 return s;
             t->lines[i].width = m.width;

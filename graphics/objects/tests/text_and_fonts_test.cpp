@@ -875,6 +875,71 @@ TEST_F(TextObjects, TheBoxKeepsLineWidthsOnlyWhileTheyHold) {
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
 
+// A line of one run measures as the toolkit measures a line of runs: the width kept for the
+// writer is the extent the several-run measure gives its visible letters (a final newline not
+// measured; a line past what 16 bits hold read as that extent reads it), the box as wide as
+// that width in drawing units and as high as the font's line spacing.
+TEST_F(TextObjects, ALineOfOneRunMeasuresAsTheToolkitMeasuresRuns) {
+    // Letters enough that the line's width sets the sign bit of 16.
+    std::string long_line = "W";
+    if (ui_font *wide = font("Arial", 2400))
+        while (long_line.size() < 20000 && uitxma(toolkit, long_line.data(), int32_t(long_line.size()), wide, 0, 1) < 32768)
+            long_line += 'W';
+    struct Case {
+        const char *face;
+        int32_t size;
+        std::string text;
+        size_t visible;
+    } cases[] = {
+        {"Arial", 1000, "Totals for the whole year", 25},
+        {"Courier New", 1400, "Department 20\n", 13},
+        {"Arial", 2400, long_line, long_line.size()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        ui_font *f = font(c.face, c.size);
+        ASSERT_NE(f, nullptr);
+        vgot_attribute_run run{const_cast<char *>(c.text.data()), f, uint32_t(c.text.size()), 0, nullptr};
+        vgot_attribute_line line{&run, 1};
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        r.mask = 0x1 | 0x8 | 0x2 | 0x40;
+        r.lines = &line;
+        r.line_count = 1;
+        r.colour = -1;
+        r.anchor = {8192, 8192};
+        vg_object *o = make(&r);
+        r.lines = nullptr;
+        vgotcf(&ctx, &r);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(vg_boxes(&ctx, o, 1), 0u);
+        auto *t = reinterpret_cast<vg_text_object *>(o);
+        auto *drawn = static_cast<ui_font *>(vgfngf(&ctx, t->lines[0].runs[0].font));
+        const char *texts[] = {c.text.data()};
+        const int32_t lengths[] = {int32_t(c.visible)};
+        ui_font *fonts[] = {drawn};
+        ui_extent e{};
+        ASSERT_EQ(uitxmf(toolkit, texts, lengths, fonts, 1, 0, 1, -1, &e), 0);
+        int32_t kept = -1;
+        ASSERT_TRUE(vgot_kept_width(&ctx, t, 0, &kept));
+        EXPECT_EQ(kept, e.x + e.width);
+        int32_t across = 0;
+        ASSERT_EQ(vgunsc(kept, ctx.util.units_per_inch_x, ctx.dpi_x, 0, &across), 0u);
+        EXPECT_EQ(t->box.width, std::max(across, 0));
+        ui_font_metrics fm{};
+        fm.mask = 0x40;
+        uifngm(toolkit, drawn, &fm);
+        int32_t down = 0;
+        ASSERT_EQ(vgunsc(fm.line_spacing, ctx.util.units_per_inch_y, ctx.dpi_y, 0, &down), 0u);
+        EXPECT_EQ(t->box.height, down);
+        EXPECT_GT(t->box.height, 0);
+        if (&c != &cases[2])
+            EXPECT_GT(t->box.width, 0);
+        else
+            EXPECT_LT(kept, 0);
+        EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    }
+}
+
 // A run read in another set takes the context's, its text a copy of its own made for it: the
 // texts the object was made with and the copies that took their place go with the object.
 TEST_F(TextObjects, RunsInAnotherSetTakeTheContextsSet) {
