@@ -125,11 +125,6 @@ TEST(Rewrite, ConstructsForEachDatabase) {
     }
 }
 
-// ALTER TABLE ... ADD of a list of columns: one ADD COLUMN each on PostgreSQL in one
-// statement, on SQLite one statement each; a rowid in block.row.file text names SQLite's row.
-// A block of one routine call with placeholder arguments becomes the server's call on
-// PostgreSQL, each argument a parameter in order; anything else in a block, or any other
-// argument, is left as written (placeholders aside) for the server to refuse, and SQLite never rewrites blocks.
 // A query of one table ordered by select-list positions alone is offered without the null
 // placements of those terms (the database decides whether its columns can be null); any
 // other query is not, and the server's database never is.
@@ -163,6 +158,11 @@ TEST(Rewrite, OrderingByPositionsOfOneTableMayGoWithoutNullPlacement) {
     }
 }
 
+// ALTER TABLE ... ADD of a list of columns: one ADD COLUMN each on PostgreSQL in one
+// statement, on SQLite one statement each; a rowid in block.row.file text names SQLite's row.
+// A block of one routine call with placeholder arguments becomes the server's call on
+// PostgreSQL, each argument a parameter in order; anything else in a block, or any other
+// argument, is left as written (placeholders aside) for the server to refuse, and SQLite never rewrites blocks.
 TEST(Rewrite, CallBlocksBecomeTheServersCall) {
     struct Case {
         const char *in;
