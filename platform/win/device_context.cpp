@@ -634,13 +634,40 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
 
 }  // namespace
 
+namespace {
+
+const cairo_user_data_key_t own_pixels_key{};
+
+// A context's raster is painted white before it is first read and its mask is cleared
+// wherever a drawing reads it, so neither is cleared when made: a context nothing is drawn on
+// (a batch run's screen and its printer's page) then costs no clearing of a window's or a
+// page's pixels, nor the memory they would fault in.
+cairo_surface_t *uncleared_image(cairo_format_t format, int width, int height)
+{
+    const int stride = cairo_format_stride_for_width(format, width);
+    void *pixels = stride > 0 ? std::malloc(size_t(stride) * size_t(height)) : nullptr;
+    if (!pixels)
+        return cairo_image_surface_create(format, width, height);
+    cairo_surface_t *image =
+        cairo_image_surface_create_for_data(static_cast<unsigned char *>(pixels), format, width, height, stride);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image, &own_pixels_key, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        std::free(pixels);
+        return cairo_image_surface_create(format, width, height);
+    }
+    return image;
+}
+
+}  // namespace
+
 win_dc *win_internal::dc_on_surface(cairo_surface_t *surface)
 {
     auto *dc = new win_dc;
     dc->width = cairo_image_surface_get_width(surface);
     dc->height = cairo_image_surface_get_height(surface);
     dc->raster_surface = cairo_surface_reference(surface);
-    dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, dc->width, dc->height);
+    dc->mask = uncleared_image(CAIRO_FORMAT_A8, dc->width, dc->height);
     if (cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
         win_dc_destroy(dc);
         return nullptr;
@@ -736,8 +763,8 @@ win_dc *win_dc_create(int width, int height)
     dc->width = width;
     dc->height = height;
     if (!take_spare(width, height, dc)) {
-        dc->raster_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        dc->raster_surface = uncleared_image(CAIRO_FORMAT_RGB24, width, height);
+        dc->mask = uncleared_image(CAIRO_FORMAT_A8, width, height);
     }
     if (cairo_surface_status(dc->raster_surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -138,4 +139,46 @@ TEST(PrintedPage, SolidShapesArePathsAndOtherDrawingMakesThePageItsPicture)
             EXPECT_NEAR(int(got >> shift & 0xFF), int(c.colour >> shift & 0xFF), 40) << std::hex << got;
         std::remove(pdf.c_str());
     }
+}
+
+// A context's pixels are not cleared when it is made: what nothing drew must still read white,
+// on a memory context and on a page that becomes its picture, and a line's mask must not
+// reach past the line. The sizes are ones no other context here has, so each is made afresh
+// (not taken from the contexts kept), on memory filled with other bytes just before.
+TEST(PrintedPage, WhatNothingDrewIsWhiteOnAContextMadeOnUsedMemory)
+{
+    const auto used_memory = [](size_t bytes) {
+        void *block = std::malloc(bytes);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, bytes);
+        std::free(block);
+    };
+    used_memory(size_t(40) * 23 * 4);
+    used_memory(size_t(40) * 23);
+    win_dc *dc = win_dc_create(37, 23);
+    ASSERT_NE(dc, nullptr);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x000000);
+    win_dc_move_to(dc, 0, 5);
+    win_dc_line_to(dc, 37, 5);
+    win_dc_set_pen(dc, WIN_PS_DASH, 1, 0x0000FF);
+    win_dc_move_to(dc, 0, 15);
+    win_dc_line_to(dc, 24, 15);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const uint32_t want = y == 5 ? 0x000000u : y == 15 && x < 18 ? 0x0000FFu : 0xFFFFFFu;
+            ASSERT_EQ(win_dc_get_pixel(dc, x, y), want) << x << "," << y;
+        }
+    win_dc_destroy(dc);
+
+    used_memory(size_t(53) * 41 * 4);
+    used_memory(size_t(56) * 41);
+    const std::string pdf = testing::TempDir() + "used-memory-page.pdf";
+    dc = win_dc_create_document(pdf.c_str(), 1, 53, 41);
+    ASSERT_NE(dc, nullptr);
+    win_dc_set_pixel(dc, 2, 2, 0x000000);
+    ASSERT_EQ(win_dc_end_document(dc), 0);
+    EXPECT_NE(output_of("pdfimages -f 1 -l 1 -list '" + pdf + "' | tail -n +3").find(" 53    41 "), std::string::npos);
+    EXPECT_EQ(drawn_pixel(pdf, 40, 30), 0xFFFFFFu);
+    EXPECT_EQ(drawn_pixel(pdf, 20, 10), 0xFFFFFFu);
+    std::remove(pdf.c_str());
 }
