@@ -488,14 +488,12 @@ public:
                 !not_null)
                 return false;
         }
-        sqlite3_stmt *hiding = nullptr;
-        bool hidden = true;
-        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM temp.sqlite_schema WHERE name = ?1 COLLATE NOCASE", -1, &hiding,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(hiding, 1, rw.null_order_table.c_str(), -1, SQLITE_TRANSIENT);
-            hidden = sqlite3_step(hiding) == SQLITE_ROW;
-        }
-        sqlite3_finalize(hiding);
+        sqlite3_stmt *hiding = fixed("SELECT 1 FROM temp.sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+        if (!hiding) return false;
+        sqlite3_bind_text(hiding, 1, rw.null_order_table.c_str(), -1, SQLITE_TRANSIENT);
+        const bool hidden = sqlite3_step(hiding) == SQLITE_ROW;
+        sqlite3_reset(hiding);
+        sqlite3_clear_bindings(hiding);
         return !hidden;
     }
 
