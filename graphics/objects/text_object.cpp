@@ -86,6 +86,15 @@ struct line_measure {
     }
 };
 
+// A run's font's ascent and line spacing, taken into its line's where they are larger.
+void take_metrics(ut_context *tk, ui_font *font, line_measure *m) {
+    ui_font_metrics fm{};
+    fm.mask = 0x41;
+    uifngm(tk, font, &fm);
+    m->ascent = std::max<int32_t>(m->ascent, fm.ascent);
+    m->height = std::max<int32_t>(m->height, fm.line_spacing);
+}
+
 vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *m, int16_t angle = 0) {
     ut_context *tk = ctx->util.toolkit;
     const bool measure = !(ctx->text_options & 1);
@@ -101,13 +110,8 @@ vg_status measure_line(vg_context *ctx, const vg_text_line &line, line_measure *
             m->fonts.push_back(font);
             m->colours.push_back(r.colour);
         }
-        if (measure) {
-            ui_font_metrics fm{};
-            fm.mask = 0x41;
-            uifngm(tk, font, &fm);
-            m->ascent = std::max<int32_t>(m->ascent, fm.ascent);
-            m->height = std::max<int32_t>(m->height, fm.line_spacing);
-        }
+        if (measure)
+            take_metrics(tk, font, m);
     }
     if (measure && !m->texts.empty()) {
         const int32_t direction = bidi_on(ctx) ? uigrge(tk) : 1;
@@ -131,11 +135,7 @@ vg_status measure_one_run(vg_context *ctx, const vg_text_run &r, line_measure *m
     auto *font = static_cast<ui_font *>(vgfngf(ctx, r.font));
     if (!font)
         return VG_NO_FONT;
-    ui_font_metrics fm{};
-    fm.mask = 0x41;
-    uifngm(tk, font, &fm);
-    m->ascent = std::max<int32_t>(0, fm.ascent);
-    m->height = std::max<int32_t>(0, fm.line_spacing);
+    take_metrics(tk, font, m);
     if (const uint32_t n = visible_length(ctx, r))
         m->width = int16_t(uitxma(tk, r.text, int32_t(n), font, 0, 1));
     return 0;

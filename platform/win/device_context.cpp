@@ -632,10 +632,6 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
     fill_and_stroke(dc, cr, true);
 }
 
-}  // namespace
-
-namespace {
-
 const cairo_user_data_key_t own_pixels_key{};
 
 // A context's raster is painted white before it is first read and its mask is cleared
