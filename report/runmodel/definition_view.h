@@ -427,6 +427,7 @@ struct rtm_warning {
 };
 
 struct rtm_kept_ordering;
+struct rtm_kept_instances;
 
 struct rtm_definition {
     std::map<uint32_t, rtm_defobj> objects;
@@ -486,6 +487,9 @@ struct rtm_kept_ordering {
         bool printed = false;  // the run's mode was set (its printed area is checked)
         int32_t page_wid = 0, page_hgt = 0, body_wid = 0, body_hgt = 0;
         std::shared_ptr<const rtm_definition> ordered;
+        // The layout instance trees the runs of this ordering build, kept by the first whose
+        // walk read nothing but the view and its model (rtinst_build_regions_kept).
+        std::shared_ptr<rtm_kept_instances> instances;
     };
     std::vector<entry> entries;
 };

@@ -6,8 +6,10 @@
 // with one font run per text segment in its display tag's font, every instance takes its
 // display tag's line and fill attributes, and every named instance is entered by its name.
 //
-// Entry points: rtinst_build_regions, rtinst_build_tree, rtinst_direction_code.
+// Entry points: rtinst_build_regions, rtinst_build_regions_kept, rtinst_build_tree,
+// rtinst_direction_code.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +67,9 @@ struct Walk {
     // each, found once a walk when its first instance looks for its anchor: every instance
     // looks, and a search of all the anchors for each would cost anchors times instances.
     mutable std::optional<std::unordered_map<uint32_t, const rtm_defobj *>> anchor_of_tail = {};
+    // The walk read something besides the view and the model that may change between runs (a
+    // linked file's text, a document found along the search path): its trees are not kept.
+    bool read_outside = false;
 };
 
 rti_graphics_hooks g_graphics;
@@ -646,6 +651,7 @@ int32_t rtinst_build_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
 int32_t linked_text_lines(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     run_context *rc = w.m.rc;
+    w.read_outside = true;
     const char *file = o.t("LINKEDFILE");
     std::string body;
     if (int32_t r = rtm_read_text_file(rc, file ? file : "", body))
@@ -701,6 +707,7 @@ int32_t rtinst_check_unique_name(run_context *rc, const std::vector<rti_column_m
 int32_t rtinst_prepare_graphics_document(Walk &w, rti_instance &i, const rtm_defobj &o)
 {
     run_context *rc = w.m.rc;
+    w.read_outside = true;
     if (!o.has_text("ZB_DNAME"))
         return rtm_fail(rc, K25_GRAPHICS_DOCUMENT_CANNOT_BE_FOUND, o.name.c_str());
     const bool files = o.n("ZB_SLOC") == 1;
@@ -1025,12 +1032,45 @@ int32_t build(Walk &w, const std::vector<uint32_t> &objects, rti_instance &owner
 
 }  // namespace
 
-int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
-                          const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout)
+namespace {
+
+int32_t build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
+                   const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout, bool *read_outside)
 {
     Walk w{model, *model.def, layout, {}, 1, {}, 0, 0, nullptr, nullptr, {}};
     w.region = parent.region ? parent.region : 1;
-    return build(w, objects, parent, parent, role, enclosing, forced_mark);
+    const int32_t r = build(w, objects, parent, parent, role, enclosing, forced_mark);
+    if (read_outside && w.read_outside)
+        *read_outside = true;
+    return r;
+}
+
+int32_t build_regions(rtm_model &model, rti_layout &layout, bool *read_outside)
+{
+    const rtm_layout_view &l = model.def->layout;
+    for (int region = 0; region < 4; ++region) {
+        layout.regions[region] = rtinst_alloc(RTI_FRAME);
+        rti_instance &root = *layout.regions[region];
+        root.role = 3;
+        root.region = static_cast<uint8_t>(region + 1);
+        root.width = region == 0 ? l.body_wid : l.page_wid;
+        root.height = region == 0 ? l.body_hgt : l.page_hgt;
+        root.cells[2] = region == 0 ? model.page.body_wid : model.page.page_wid;
+        root.cells[3] = region == 0 ? model.page.body_hgt : model.page.page_hgt;
+        // Copy: building an instance reads the ordering's lists, which stay as they are.
+        const std::vector<uint32_t> objects = model.def->regions[region];
+        if (int32_t r = build_tree(model, objects, root, 3, nullptr, false, layout, read_outside))
+            return r;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t rtinst_build_tree(rtm_model &model, const std::vector<uint32_t> &objects, rti_instance &parent, uint8_t role,
+                          const rtm_defobj *enclosing, bool forced_mark, rti_layout &layout)
+{
+    return build_tree(model, objects, parent, role, enclosing, forced_mark, layout, nullptr);
 }
 
 void rtinst_set_graphics_hooks(const rti_graphics_hooks &hooks) { g_graphics = hooks; }
@@ -1132,22 +1172,280 @@ void rtinst_inner_rect(const rti_instance &instance, bool bitmap, int64_t rect[4
     rect[3] = instance.height - l;
 }
 
-int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout)
+int32_t rtinst_build_regions(rtm_model &model, rti_layout &layout) { return build_regions(model, layout, nullptr); }
+
+// ---- Kept instance trees ---------------------------------------------------------------
+
+struct rtm_kept_instances {
+    // What the walk read besides the view and the model, each the same for the runs of one
+    // process unless a run's options change it: the output kind, the layout's run flags,
+    // whether instances get graphics objects, a batch run's font search, and the language's
+    // character set and reading direction.
+    struct key {
+        int32_t bitmap = 0, run_flags = 0;
+        bool graphics = false, batch = false, bidirectional = false;
+        uint32_t charset = 0;
+        bool operator==(const key &) const = default;
+    };
+    bool made = false;
+    key made_for;
+    // The model's columns and groups as the keeping run had them, by place: the kept trees
+    // point at these stand-ins, and a copy points at its own model's column or group in the
+    // same place, which must be the same object of the view.
+    std::vector<rtm_column> columns;
+    std::vector<rtm_group> groups;
+    rti_layout layout;
+};
+
+std::shared_ptr<rtm_kept_instances> rtinst_new_kept_instances() { return std::make_shared<rtm_kept_instances>(); }
+
+namespace {
+
+rtm_kept_instances::key run_key(const rtm_model &m)
 {
-    const rtm_layout_view &l = model.def->layout;
-    for (int region = 0; region < 4; ++region) {
-        layout.regions[region] = rtinst_alloc(RTI_FRAME);
-        rti_instance &root = *layout.regions[region];
-        root.role = 3;
-        root.region = static_cast<uint8_t>(region + 1);
-        root.width = region == 0 ? l.body_wid : l.page_wid;
-        root.height = region == 0 ? l.body_hgt : l.page_hgt;
-        root.cells[2] = region == 0 ? model.page.body_wid : model.page.page_wid;
-        root.cells[3] = region == 0 ? model.page.body_hgt : model.page.page_hgt;
-        // Copy: building an instance reads the ordering's lists, which stay as they are.
-        const std::vector<uint32_t> objects = model.def->regions[region];
-        if (int32_t r = rtinst_build_tree(model, objects, root, 3, nullptr, false, layout))
-            return r;
+    const run_context *rc = m.rc;
+    const esv_lang *lang = rc->ca ? rc->ca->langp : nullptr;
+    return {m.bitmap,
+            m.run_flags,
+            g_graphics.make != nullptr,
+            rc->options && rc->options->batch,
+            lang && ls_is_bidirectional(&lang->handle),
+            lang ? lang->charset_id : 0};
+}
+
+// A copy of a layout's trees: every value as it is, every instance, cursor and name pointing
+// into the copy, and each column and group through the maps given.
+template <typename Columns, typename Groups>
+class LayoutCopy {
+public:
+    LayoutCopy(const rti_layout &from, rti_layout &to, Columns columns, Groups groups)
+        : from_(from), to_(to), columns_(columns), groups_(groups)
+    {
     }
+
+    void copy()
+    {
+        for (const auto &c : from_.cursors) {
+            to_.cursors.push_back(std::make_unique<rti_group_cursor>(*c));
+            rti_group_cursor &n = *to_.cursors.back();
+            n.group = c->group ? groups_(c->group) : nullptr;
+            n.outer = cursor(c->outer);
+            n.cross = cursor(c->cross);
+        }
+        for (int k = 0; k < 4; ++k)
+            if (from_.regions[k])
+                to_.regions[k] = tree(*from_.regions[k]);
+        std::sort(made_.begin(), made_.end(),
+                  [](const auto &a, const auto &b) { return std::less<const rti_instance *>()(a.first, b.first); });
+        for (auto &[old, made] : made_)
+            links(*old, *made);
+        to_.page_numbers.insert(to_.page_numbers.end(), from_.page_numbers.begin(), from_.page_numbers.end());
+        if (to_.named.empty()) {
+            to_.named = from_.named;
+            for (auto &[name, i] : to_.named)
+                i = instance(i);
+        } else {
+            for (const auto &[name, i] : from_.named)
+                to_.named.insert_or_assign(name, instance(i));
+        }
+    }
+
+private:
+    rti_group_cursor *cursor(const rti_group_cursor *c) const
+    {
+        if (!c)
+            return nullptr;
+        for (size_t k = 0; k < from_.cursors.size(); ++k)
+            if (from_.cursors[k].get() == c)
+                return to_.cursors[k].get();
+        return nullptr;
+    }
+    // An instance's copy, once every copy is made and listed in the order of the originals.
+    rti_instance *instance(const rti_instance *i) const
+    {
+        if (!i)
+            return nullptr;
+        auto found = std::lower_bound(made_.begin(), made_.end(), i,
+                                      [](const auto &entry, const rti_instance *key) { return std::less<const rti_instance *>()(entry.first, key); });
+        return found == made_.end() || found->first != i ? nullptr : found->second;
+    }
+
+    std::unique_ptr<rti_instance> tree(const rti_instance &f)
+    {
+        auto made = rtinst_alloc(f.type);
+        rti_instance &t = *made;
+        t.role = f.role;
+        t.x = f.x, t.y = f.y, t.width = f.width, t.height = f.height;
+        std::copy(std::begin(f.cells), std::end(f.cells), t.cells);
+        t.forced = f.forced, t.has_forced_children = f.has_forced_children, t.contents_forced = f.contents_forced;
+        t.keep_first = f.keep_first;
+        // Marks the instances a graphics object is made for; the object itself is the run's.
+        t.destroy_graphic = f.destroy_graphic;
+        t.format_trigger = f.format_trigger, t.action_unit = f.action_unit;
+        t.cursor = cursor(f.cursor);
+        t.item_id = f.item_id;
+        t.name = f.name;
+        t.group = f.group ? groups_(f.group) : nullptr;
+        t.direction = f.direction, t.last_record_status = f.last_record_status;
+        t.source = f.source ? columns_(f.source) : nullptr;
+        t.source_flags = f.source_flags, t.file_source = f.file_source, t.rotation = f.rotation;
+        t.line_width = f.line_width;
+        std::copy(std::begin(f.attributes), std::end(f.attributes), t.attributes);
+        t.fill = f.fill;
+        t.font = f.font;
+        t.vertical_sizing = f.vertical_sizing, t.horizontal_sizing = f.horizontal_sizing;
+        t.page_placement = f.page_placement;
+        std::copy(std::begin(f.anchor_across), std::end(f.anchor_across), t.anchor_across);
+        std::copy(std::begin(f.anchor_down), std::end(f.anchor_down), t.anchor_down);
+        t.display_order = f.display_order, t.region = f.region, t.expand = f.expand, t.keep = f.keep;
+        t.excluded = f.excluded, t.enclosing_print = f.enclosing_print;
+        t.before_format = f.before_format, t.after_format = f.after_format;
+        t.unrotated_width = f.unrotated_width, t.unrotated_height = f.unrotated_height;
+        t.max_lines = f.max_lines, t.widow = f.widow, t.unlimited = f.unlimited;
+        t.alignment = f.alignment, t.vertical_alignment = f.vertical_alignment, t.text_direction = f.text_direction;
+        t.spacing_kind = f.spacing_kind, t.spacing = f.spacing;
+        t.lines = f.lines;
+        t.action = f.action;
+        t.source_file = f.source_file;
+        t.document_file = f.document_file;
+        t.search_kind = f.search_kind;
+        made_.emplace_back(&f, &t);
+        t.contents.reserve(f.contents.size());
+        for (const auto &c : f.contents)
+            t.contents.push_back(tree(*c));
+        return made;
+    }
+
+    // The formatter's links, once every instance has its copy.
+    void links(const rti_instance &f, rti_instance &t) const
+    {
+        t.parent = instance(f.parent);
+        const std::pair<const std::vector<rti_instance *> *, std::vector<rti_instance *> *> lists[] = {
+            {&f.forced_children, &t.forced_children}, {&f.ordinary_children, &t.ordinary_children},
+            {&f.fixed_children, &t.fixed_children},   {&f.frame_contents, &t.frame_contents},
+            {&f.fixed_contents, &t.fixed_contents}};
+        for (const auto &[in, out] : lists) {
+            out->reserve(in->size());
+            for (const rti_instance *i : *in)
+                out->push_back(instance(i));
+        }
+    }
+
+    const rti_layout &from_;
+    rti_layout &to_;
+    Columns columns_;
+    Groups groups_;
+    std::vector<std::pair<const rti_instance *, rti_instance *>> made_;
+};
+
+template <typename Columns, typename Groups>
+void copy_layout(const rti_layout &from, rti_layout &to, Columns columns, Groups groups)
+{
+    LayoutCopy<Columns, Groups>(from, to, columns, groups).copy();
+}
+
+// A copy's graphics objects, made in the order a build makes them: an instance's before what
+// it holds, and what it holds before the instances placed after it.
+uint32_t make_graphics(run_context *rc, rti_instance &i)
+{
+    if (i.destroy_graphic) {
+        if (uint32_t r = g_graphics.make(rc, i, &i.graphic))
+            return r;
+        i.destroy_graphic = g_graphics.destroy;
+    }
+    for (auto &c : i.contents)
+        if (uint32_t r = make_graphics(rc, *c))
+            return r;
+    return 0;
+}
+
+// The model holds the kept run's columns and groups in the same places.
+bool same_shape(const rtm_model &m, const rtm_kept_instances &kept)
+{
+    if (m.columns.size() != kept.columns.size() || m.groups.size() != kept.groups.size())
+        return false;
+    for (size_t k = 0; k < kept.columns.size(); ++k) {
+        const rtm_column &a = *m.columns[k], &b = kept.columns[k];
+        if (a.item_id != b.item_id || a.kind != b.kind || a.name != b.name)
+            return false;
+    }
+    for (size_t k = 0; k < kept.groups.size(); ++k) {
+        const rtm_group &a = *m.groups[k], &b = kept.groups[k];
+        if (a.item_id != b.item_id || a.kind != b.kind || a.name != b.name)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t rtinst_build_regions_kept(rtm_model &m, rti_layout &layout, rtm_kept_instances &kept)
+{
+    run_context *rc = m.rc;
+    // Under the run-debug option the walk warns, and the warnings are each run's own.
+    if (rc->options && rc->options->rundebug)
+        return rtinst_build_regions(m, layout);
+    const rtm_kept_instances::key key = run_key(m);
+    if (kept.made && kept.made_for == key && same_shape(m, kept)) {
+        copy_layout(
+            kept.layout, layout, [&](const rtm_column *c) { return m.columns[static_cast<size_t>(c - kept.columns.data())]; },
+            [&](const rtm_group *g) { return m.groups[static_cast<size_t>(g - kept.groups.data())].get(); });
+        if (m.bitmap && g_graphics.make)
+            for (auto &region : layout.regions)
+                if (region)
+                    if (uint32_t r = make_graphics(rc, *region))
+                        return static_cast<int32_t>(r);
+        return 0;
+    }
+    bool read_outside = false;
+    if (int32_t r = build_regions(m, layout, &read_outside))
+        return r;
+    if (read_outside || kept.made)
+        return 0;
+    // The stand-ins carry what a later model is checked against.
+    std::unordered_map<const rtm_column *, size_t> column_at;
+    std::unordered_map<const rtm_group *, size_t> group_at;
+    kept.columns.resize(m.columns.size());
+    for (size_t k = 0; k < m.columns.size(); ++k) {
+        rtm_column &s = kept.columns[k];
+        s.item_id = m.columns[k]->item_id;
+        s.kind = m.columns[k]->kind;
+        s.name = m.columns[k]->name;
+        column_at.emplace(m.columns[k], k);
+    }
+    kept.groups.resize(m.groups.size());
+    for (size_t k = 0; k < m.groups.size(); ++k) {
+        rtm_group &s = kept.groups[k];
+        s.item_id = m.groups[k]->item_id;
+        s.kind = m.groups[k]->kind;
+        s.name = m.groups[k]->name;
+        group_at.emplace(m.groups[k].get(), k);
+    }
+    // A column or group of the model's own that it does not list keeps no trees.
+    bool listed = true;
+    copy_layout(
+        layout, kept.layout,
+        [&](const rtm_column *c) -> rtm_column * {
+            auto at = column_at.find(c);
+            if (at == column_at.end()) {
+                listed = false;
+                return nullptr;
+            }
+            return &kept.columns[at->second];
+        },
+        [&](const rtm_group *g) -> rtm_group * {
+            auto at = group_at.find(g);
+            if (at == group_at.end()) {
+                listed = false;
+                return nullptr;
+            }
+            return &kept.groups[at->second];
+        });
+    if (!listed) {
+        kept = rtm_kept_instances{};
+        return 0;
+    }
+    kept.made = true;
+    kept.made_for = key;
     return 0;
 }

@@ -49,6 +49,8 @@ struct Build {
     run_context *rc;
     rtm_model &m;
     rtm_definition &def;
+    // The instance trees kept with the ordering the build took or made, when it keeps one.
+    std::shared_ptr<rtm_kept_instances> kept_instances = {};
 };
 
 int32_t rtm_run_poll(run_context *rc) { return rc->cancel_check ? rc->cancel_check(rc) : 0; }
@@ -1636,6 +1638,7 @@ int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &p
                 std::shared_ptr<rtm_kept_ordering> keep = std::move(b.def.kept_ordering);
                 b.def = *e.ordered;
                 b.def.kept_ordering = std::move(keep);
+                b.kept_instances = e.instances;
                 page = {e.page_wid, e.page_hgt, e.body_wid, e.body_hgt};
                 return rtm_run_poll(b.rc);
             }
@@ -1656,10 +1659,12 @@ int32_t order_definition(Build &b, const rtm_build_settings &s, rtm_page_size &p
         return r;
     if (kept && b.rc->pending_flags == pending) {
         rtm_kept_ordering::entry e{s.bitmap,      s.option_wid,  s.option_hgt,  b.rc->mode_value != 0,
-                                   page.page_wid, page.page_hgt, page.body_wid, page.body_hgt, nullptr};
+                                   page.page_wid, page.page_hgt, page.body_wid, page.body_hgt, nullptr, nullptr};
         auto ordered = std::make_shared<rtm_definition>(b.def);
         ordered->kept_ordering.reset();
         e.ordered = std::move(ordered);
+        e.instances = rtinst_new_kept_instances();
+        b.kept_instances = e.instances;
         // A server asked for ever new page sizes keeps the latest few, not one per size.
         if (kept->entries.size() >= rtm_kept_ordering::kLimit)
             kept->entries.erase(kept->entries.begin());
@@ -1783,7 +1788,8 @@ int32_t build_steps(Build &b, const rtm_build_settings &s)
         rtm_compute_depths(b.m);
     rtm_set_reset_classes(b.m);
     rtm_build_page_layout(b.m, b.def, page);
-    if (int32_t r = rtinst_build_regions(b.m, b.m.layout))
+    if (int32_t r = b.kept_instances ? rtinst_build_regions_kept(b.m, b.m.layout, *b.kept_instances)
+                                     : rtinst_build_regions(b.m, b.m.layout))
         return r;
     if (int32_t r = rtm_run_poll(b.rc))
         return r;

@@ -481,6 +481,17 @@ struct rti_layout {
     std::vector<std::pair<std::string, rti_data_pass *>> documents;
 };
 
+// The four regions' instance trees one run of a kept ordering built, for the later runs of
+// that ordering to copy (rtm_kept_ordering::entry::instances).
+std::shared_ptr<rtm_kept_instances> rtinst_new_kept_instances();
+// Builds the four regions as rtinst_build_regions does, or copies the trees `kept` holds when
+// they were built for a run like this one and the model has the same columns and groups in
+// the same places: each copy bound to this model's columns and groups, each drawn instance
+// given its graphics object anew, in the order a build makes them. A build whose walk read
+// only the view, the model and what stays the same for the process (no run-debug warnings,
+// no linked text file, no graphics document) is kept for the runs after it.
+int32_t rtinst_build_regions_kept(rtm_model &model, rti_layout &layout, rtm_kept_instances &kept);
+
 // The page frame of a run: panels, header and trailer pages, where each panel's body starts
 // and the page and body sizes, in internal units or, in character mode, in character cells.
 struct rtm_page_layout {

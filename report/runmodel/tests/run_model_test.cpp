@@ -33,7 +33,8 @@ std::vector<std::string> names(const std::vector<rtm_column *> &columns)
 }
 
 // What a build made of a view: the run's anchors, every object's placement columns, the page
-// regions and the instances placed in them, the group hierarchy and the page.
+// regions and the instances placed in them (each with its links, group cursors, source, font
+// and lines), the named instances and page numbers, the group hierarchy and the page.
 std::string built(const rtm_definition &def, const rtm_model &model)
 {
     std::string out;
@@ -53,15 +54,38 @@ std::string built(const rtm_definition &def, const rtm_model &model)
             out += " " + std::to_string(c);
         out += "\n";
     }
+    auto name = [](const rti_instance *i) { return i ? i->name : std::string("-"); };
+    auto cursor = [](const rti_group_cursor *c) {
+        std::string chain;
+        for (; c; c = c->outer)
+            chain += "/" + c->group->name + (c->cross ? "x" + c->cross->group->name : "");
+        return chain;
+    };
     std::function<void(const rti_instance &, int)> walk = [&](const rti_instance &i, int depth) {
         out += std::string(static_cast<size_t>(depth), ' ') + i.name + " " + std::to_string(i.x) + "," +
-               std::to_string(i.y) + " " + std::to_string(i.width) + "x" + std::to_string(i.height) + "\n";
+               std::to_string(i.y) + " " + std::to_string(i.width) + "x" + std::to_string(i.height) + " t" +
+               std::to_string(i.type) + " ^" + name(i.parent) + " c" + cursor(i.cursor) + " g" +
+               (i.group ? i.group->name : "-") + " s" + (i.source ? i.source->name : "-") + " f" + i.font.name;
+        for (const auto *list : {&i.forced_children, &i.ordinary_children, &i.fixed_children, &i.frame_contents,
+                                 &i.fixed_contents}) {
+            out += " [";
+            for (const rti_instance *c : *list)
+                out += name(c) + " ";
+            out += "]";
+        }
+        for (const rti_line &line : i.lines)
+            out += " '" + line.text + "'";
+        out += "\n";
         for (const auto &c : i.contents)
             walk(*c, depth + 1);
     };
     for (const auto &region : model.layout.regions)
         if (region)
             walk(*region, 0);
+    for (const auto &[key, i] : model.layout.named)
+        out += "named " + key + " " + name(i) + "\n";
+    for (const rti_page_number &p : model.layout.page_numbers)
+        out += "page number " + p.field + " " + std::to_string(p.position) + "\n";
     for (const auto &[id, h] : def.hierarchy)
         out += "group " + std::to_string(id) + " ^" + std::to_string(h.parent) + "\n";
     out += "page " + std::to_string(model.page.page_wid) + "x" + std::to_string(model.page.page_hgt) + " body " +
@@ -71,8 +95,9 @@ std::string built(const rtm_definition &def, const rtm_model &model)
 }
 
 // A server keeps the view of a report file for its runs, and each run builds its model from a
-// copy: the first run with a page orders the view and keeps what it ordered, the later runs
-// with that page take it, and each run still gets what a build of a plain copy gives, however
+// copy: the first run with a page orders the view and keeps what it ordered and the instance
+// trees it built, the later runs with that page take them, and each run still gets what a
+// build of a plain copy gives, however
 // an earlier run changed its own copy. A run with another page orders again; an ordering that
 // fails is kept by no run.
 TEST(RunModel, RunsOfAKeptViewTakeItsOrderingAsAPlainCopyWouldBuildIt)

@@ -301,6 +301,76 @@ TEST(ServerDefinitions, AReportWhoseProgramUnitIsEditedRunsItsNewCode)
     }
 }
 
+// A PDF as qpdf writes it out plainly, its dates, title (the file's name) and document id
+// masked: two runs of one job read the same.
+std::string plain_pdf(const std::string &pdf)
+{
+    int status = -1;
+    const std::string text = run_command("qpdf --qdf --object-streams=disable '" + pdf +
+                                             "' - | sed -E 's/\\/(CreationDate|ModDate|CreatorDate) *\\([^)]*\\)/\\/\\1 ()/g; "
+                                             "s/\\/(ID|Title) *(\\[[^]]*\\]|\\([^)]*\\))/\\/\\1 []/'",
+                                         &status);
+    EXPECT_EQ(status, 0) << pdf;
+    return text;
+}
+
+// The jobs after a report file's first lay their pages out as the file now has them: each
+// job's pages read as a runner of its own writes them for the file and the job's words, a job
+// queued again writes the PDF it wrote before, and the employees' field bound to another
+// column in the file between two jobs shows that column from the next job on.
+TEST(ServerDefinitions, LaterJobsOfAReportLayOutItsPagesAsItsFileNowHasThem)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    // F_EMP_NAME shows its employee's job (column 116) instead of the name (119).
+    std::string rebound = sample;
+    const size_t field = rebound.find("NAME             = <<\"F_EMP_NAME\">>");
+    ASSERT_NE(field, std::string::npos);
+    const size_t source = rebound.find("SOURCE_ID        = 119", field);
+    ASSERT_LT(source, rebound.find("END", field));
+    rebound.replace(source, 22, "SOURCE_ID        = 116");
+    const std::vector<std::string> pdf{"desformat=PDF"}, marks{"desformat=PDF", "decimal=,", "thousands=."};
+    struct Job {
+        const std::string *file;
+        const std::vector<std::string> *words;
+        int again;  // the earlier job this one repeats, or -1
+    };
+    const Job jobs[] = {{&sample, &pdf, -1},  {&sample, &pdf, 0},  {&sample, &marks, -1}, {&rebound, &pdf, -1},
+                        {&rebound, &marks, -1}, {&rebound, &pdf, 3}, {&sample, &pdf, 0}};
+    const std::string report = server.folder.file("demo.rex");
+    const std::string *written = nullptr;
+    std::vector<std::string> made;
+    for (size_t j = 0; j < std::size(jobs); ++j) {
+        SCOPED_TRACE("job " + std::to_string(j));
+        const Job &job = jobs[j];
+        if (job.file != written) {
+            // A new file in its place: another inode, whatever the clock gave it.
+            const std::string next = server.folder.file("next.rex");
+            std::ofstream(next, std::ios::binary) << *job.file;
+            ASSERT_EQ(rename(next.c_str(), report.c_str()), 0);
+            written = job.file;
+        }
+        int status = -1;
+        const std::string alone = server.folder.file("alone.pdf");
+        std::string command = "'" + std::string(BRISOLT) + "' batch=yes paramform=no report='" + report + "' " +
+                              server.user + " destype=file desname='" + alone + "'";
+        for (const std::string &w : *job.words)
+            command += " " + w;
+        const std::string said = run_command(command + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << said;
+        const std::string expected = pdf_text(alone);
+        ASSERT_NE(expected.find(job.file == &sample ? "ADAMS1" : "CLERK"), std::string::npos) << expected;
+        EXPECT_EQ(expected.find("ADAMS1") == std::string::npos, job.file == &rebound) << expected;
+        made.push_back(server.folder.file("job" + std::to_string(j) + ".pdf"));
+        ASSERT_EQ(server.run_with(report, made.back(), *job.words), 0);
+        EXPECT_TRUE(pdf_text(made.back()) == expected) << "the job's pages differ from the runner's own";
+        if (job.again >= 0)
+            EXPECT_TRUE(plain_pdf(made.back()) == plain_pdf(made[static_cast<size_t>(job.again)]))
+                << "not the PDF of job " << job.again;
+    }
+}
+
 // Each report file read costs the server about half a megabyte while it keeps it: 40 files
 // more than the first 40 leave its resident size where the first ones brought it.
 TEST(ServerDefinitions, AServerHandedManyReportFilesKeepsItsMemoryBounded)
