@@ -1215,6 +1215,10 @@ rtm_kept_instances::key run_key(const rtm_model &m)
 
 // A copy of a layout's trees: every value as it is, every instance, cursor and name pointing
 // into the copy, and each column and group through the maps given.
+// The copy below names every member of an instance; one added without it would be left at its
+// default in every later run's trees. A new member changes the size: copy it, then the figure.
+static_assert(sizeof(rti_instance) == 712, "an rti_instance member is missing from LayoutCopy::tree");
+
 template <typename Columns, typename Groups>
 class LayoutCopy {
 public:
