@@ -332,16 +332,15 @@ public:
     // The fields the values name by their place, those of the report being kept.
     void name_fields(rge_report *report) { report_ = report; }
     rge_cache_field *field(uint32_t place) const { return report_->fields[place].get(); }
-    static void pack(std::vector<uint8_t> &out, uint32_t field, uint8_t null, const std::vector<uint8_t> &bytes)
+    static void pack(std::vector<uint8_t> &out, uint32_t field, uint8_t null, const uint8_t *bytes, uint32_t length)
     {
-        const uint32_t length = static_cast<uint32_t>(bytes.size());
         // Grown once for the value, its two numbers at their longest, and cut to what was put.
         const size_t at = out.size();
         out.resize(at + 2 * kNumberMost + length);
         uint8_t *p = put_number(out.data() + at, field);
         p = put_number(p, (uint64_t{length} << 1) | (null ? 1 : 0));
         if (length)
-            std::memcpy(p, bytes.data(), length);
+            std::memcpy(p, bytes, length);
         out.resize(static_cast<size_t>(p - out.data()) + length);
     }
     // The value at p: its field's place, null flag, bytes and length; answers the next value's
@@ -589,14 +588,23 @@ int32_t take_values(run_context *rc, rge_report *r, const std::vector<uint32_t> 
         // A record's share of its page's total is known only once the formatter has placed
         // the page.
         if (f->reset_kind == RGL_PAGE) {
-            KeptValues::pack(record.packed, k, 1, {});
+            KeptValues::pack(record.packed, k, 1, nullptr, 0);
             continue;
         }
+        // Most values are what their fields hold for the record: packed from there.
         uint8_t null = 0;
+        const uint8_t *held = nullptr;
+        uint32_t length = 0;
+        if (int32_t e = rgcol_value_in_place(rc, r, f, instance, &held, &length, &null))
+            return e;
+        if (held) {
+            KeptValues::pack(record.packed, k, null, held, length);
+            continue;
+        }
         bytes.clear();
         if (int32_t e = rgcol_get_value(rc, r, f, instance, &bytes, &null))
             return e;
-        KeptValues::pack(record.packed, k, null, bytes);
+        KeptValues::pack(record.packed, k, null, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return 0;
 }
