@@ -10,8 +10,8 @@
 //                         the break marks (rdq_*)
 //   navigation.cpp        rgnext, rggrp_advance, rgqry_fetch_step, rdqi_advance_level, rgendg,
 //                         rggrp_parent_fetched, rggrp_is_empty, rggrp_get_record_number
-//   summaries.cpp         rgcol_get_value, rgcol_resolve_group, rgtrig_collect_sources, rgsum_accumulate,
-//                         rgsum_reset, the accumulator
+//   summaries.cpp         rgcol_get_value, rgcol_value_in_place, rgcol_resolve_group,
+//                         rgtrig_collect_sources, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgqry_drop_current, rgfdbk, rgfdbk1,
 //                         rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch,
 //                         rgqry_end_of_data
