@@ -10,8 +10,8 @@
 //                         the break marks (rdq_*)
 //   navigation.cpp        rgnext, rggrp_advance, rgqry_fetch_step, rdqi_advance_level, rgendg,
 //                         rggrp_parent_fetched, rggrp_is_empty, rggrp_get_record_number
-//   summaries.cpp         rgcol_get_value, rgcol_resolve_group, rgtrig_collect_sources, rgsum_accumulate,
-//                         rgsum_reset, the accumulator
+//   summaries.cpp         rgcol_get_value, rgcol_value_in_place, rgcol_resolve_group,
+//                         rgtrig_collect_sources, rgsum_accumulate, rgsum_reset, the accumulator
 //   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgqry_drop_current, rgfdbk, rgfdbk1,
 //                         rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch,
 //                         rgqry_end_of_data
@@ -726,6 +726,12 @@ int32_t rggrp_get_record_number(run_context *rc, rge_instance *instance, int32_t
 // Makes the column's value current for the instance and gives it: its bytes and null flag.
 int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                         std::vector<uint8_t> *value, uint8_t *null);
+// The same where the value is what the field's buffer holds (a column the cache loads, a
+// group's formula): its bytes there, valid until the field's query loads another record.
+// No bytes (a null pointer, not a null value) when the value is worked out instead, which
+// rgcol_get_value gives.
+int32_t rgcol_value_in_place(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                             const uint8_t **bytes, uint32_t *length, uint8_t *null);
 // The value as text: numbers in their default text form, null as "".
 std::string rge_value_text(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null);
 // Accumulates the summaries the group's move feeds: those of one step of it, or all (-1).

@@ -780,6 +780,54 @@ int32_t report_formula_value(run_context *rc, rge_report *r, rge_cache_field *f,
 
 }  // namespace
 
+namespace {
+
+// Whether the field's value is what its buffer holds once its record is loaded: a column the
+// cache loads, or one the walk writes (a group's formula), neither worked out when asked.
+bool held_in_field(const rge_cache_field *field, const rge_instance *instance)
+{
+    return field->op != RGO_PERCENT && !rge_is_cross_summary(field) && !(field->storage_kind && instance) &&
+           field->value_state == 3 && !(rge_is_summary(field->column) && field->op != RGO_FORMULA);
+}
+
+// The instance's record loaded into the fields of its query, where the field is one of them.
+int32_t load_own_record(run_context *rc, const rge_cache_field *field, rge_instance *instance)
+{
+    // A dimension's or a cell's record may not be the one its query's fields hold now, nor
+    // the record of one instance of a query while another has moved since.
+    const bool own_query =
+        instance && field->column->group && field->column->group->query == instance->group->query->model;
+    if (own_query && instance->cross_instance)
+        return rggrp_reload_record(rc, instance);
+    if (own_query && field->column->kind == RTM_COL_DATABASE)
+        return rgcors(rc, instance);
+    return 0;
+}
+
+}  // namespace
+
+int32_t rgcol_value_in_place(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
+                             const uint8_t **bytes, uint32_t *length, uint8_t *null)
+{
+    if (!field)
+        return -1;
+    if (!report->pass_done)
+        if (int32_t e = rgrun_begin_report_pass(rc, report))
+            return e;
+    *bytes = nullptr;
+    if (!held_in_field(field, instance))
+        return 0;
+    if (int32_t e = load_own_record(rc, field, instance))
+        return e;
+    *null = field->binding.indicator != 0 ? 1 : 0;
+    *bytes = field->buffer.data();
+    *length = *null ? 0 : field->binding.value_length;
+    if (rc->cancel_check)
+        if (int32_t c = rc->cancel_check(rc))
+            return c;
+    return 0;
+}
+
 int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *field, rge_instance *instance,
                         std::vector<uint8_t> *value, uint8_t *null)
 {
@@ -788,9 +836,14 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
     if (!report->pass_done)
         if (int32_t e = rgrun_begin_report_pass(rc, report))
             return e;
-    // A percentage in a matrix too is its part over its total, each a summary of its own: the
-    // part the cross product's, the total its compute-at group's.
-    if (field->op == RGO_PERCENT) {
+    if (held_in_field(field, instance)) {
+        if (int32_t e = load_own_record(rc, field, instance))
+            return e;
+        *null = field->binding.indicator != 0 ? 1 : 0;
+        value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
+    } else if (field->op == RGO_PERCENT) {
+        // A percentage in a matrix too is its part over its total, each a summary of its own:
+        // the part the cross product's, the total its compute-at group's.
         if (int32_t e = percentage(rc, report, field, instance, value, null))
             return e;
     } else if (rge_is_cross_summary(field)) {
@@ -820,25 +873,10 @@ int32_t rgcol_get_value(run_context *rc, rge_report *report, rge_cache_field *fi
             err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
             return e;
         }
-    } else if (rge_is_summary(field->column) && field->op != RGO_FORMULA) {
-        if (int32_t e = rgacc_result(field->acc, value, null)) {
-            err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
-            return e;
-        }
-    } else {
-        // A dimension's or a cell's record may not be the one its query's fields hold now, nor
-        // the record of one instance of a query while another has moved since.
-        const bool own_query = instance && field->column->group &&
-                               field->column->group->query == instance->group->query->model;
-        if (own_query && instance->cross_instance) {
-            if (int32_t e = rggrp_reload_record(rc, instance))
-                return e;
-        } else if (own_query && field->column->kind == RTM_COL_DATABASE) {
-            if (int32_t e = rgcors(rc, instance))
-                return e;
-        }
-        *null = field->binding.indicator != 0 ? 1 : 0;
-        value->assign(field->buffer.begin(), field->buffer.begin() + (*null ? 0 : field->binding.value_length));
+    } else if (int32_t e = rgacc_result(field->acc, value, null)) {
+        // A summary's running value.
+        err_set_pending(rc, ERR_KIND_COMMON, static_cast<uint32_t>(e));
+        return e;
     }
     if (rc->cancel_check)
         if (int32_t c = rc->cancel_check(rc))

@@ -292,15 +292,15 @@ public:
     KeptValues(const KeptValues &) = delete;
     KeptValues &operator=(const KeptValues &) = delete;
 
-    // A record's packed values kept; where they begin.
-    uint64_t keep(const std::vector<uint8_t> &packed)
+    // A record's packed values (`size` bytes) kept; where they begin.
+    uint64_t keep(const uint8_t *packed, size_t size)
     {
-        if (packed.empty())
+        if (!size)
             return kNone;
-        if (!tail_.empty() && tail_.size() + packed.size() > kBlock)
+        if (!tail_.empty() && tail_.size() + size > kBlock)
             seal();
         const uint64_t at = tail_start_ + tail_.size();
-        tail_.insert(tail_.end(), packed.begin(), packed.end());
+        tail_.insert(tail_.end(), packed, packed + size);
         return at;
     }
     // Where the values after those that begin at `at` begin.
@@ -332,18 +332,17 @@ public:
     // The fields the values name by their place, those of the report being kept.
     void name_fields(rge_report *report) { report_ = report; }
     rge_cache_field *field(uint32_t place) const { return report_->fields[place].get(); }
-    static void pack(std::vector<uint8_t> &out, uint32_t field, uint8_t null, const std::vector<uint8_t> &bytes)
+    // A value packed at `out`, which has room for it and its two numbers at their longest
+    // (packed_most); where the next begins.
+    static uint8_t *pack(uint8_t *out, uint32_t field, uint8_t null, const uint8_t *bytes, uint32_t length)
     {
-        const uint32_t length = static_cast<uint32_t>(bytes.size());
-        // Grown once for the value, its two numbers at their longest, and cut to what was put.
-        const size_t at = out.size();
-        out.resize(at + 2 * kNumberMost + length);
-        uint8_t *p = put_number(out.data() + at, field);
+        uint8_t *p = put_number(out, field);
         p = put_number(p, (uint64_t{length} << 1) | (null ? 1 : 0));
         if (length)
-            std::memcpy(p, bytes.data(), length);
-        out.resize(static_cast<size_t>(p - out.data()) + length);
+            std::memcpy(p, bytes, length);
+        return p + length;
     }
+    static constexpr size_t packed_most(uint32_t length) { return 2 * kNumberMost + length; }
     // The value at p: its field's place, null flag, bytes and length; answers the next value's
     // place.
     static const uint8_t *unpack(const uint8_t *p, uint32_t *field, uint8_t *null, const uint8_t **bytes,
@@ -537,7 +536,10 @@ Node Node::copy(bool with_children) const
 // first, so that a record needs only its place.
 struct Pending {
     static constexpr size_t kHeader = KeptValues::kRecordHeader;
+    // The record's bytes are the first `used` of the room, which only grows: a walk packing one
+    // record after another in it neither clears nor fills bytes it is about to write.
     std::vector<uint8_t> packed = std::vector<uint8_t>(kHeader);
+    size_t used = kHeader;
     uint32_t count = 0;
     // One field's value as it is read, before it is packed: kept with the record so that a
     // walk reading one record after another reuses its room.
@@ -545,13 +547,26 @@ struct Pending {
     void keep(KeptValues &kept, Node &node)
     {
         if (count) {
-            const uint32_t size = static_cast<uint32_t>(packed.size() - kHeader);
+            const uint32_t size = static_cast<uint32_t>(used - kHeader);
             std::memcpy(packed.data(), &count, sizeof count);
             std::memcpy(packed.data() + sizeof count, &size, sizeof size);
-            node.values = kept.keep(packed);
+            node.values = kept.keep(packed.data(), used);
         }
-        packed.resize(kHeader);
+        used = kHeader;
         count = 0;
+    }
+    // One more value of the record.
+    void pack(uint32_t field, uint8_t null, const uint8_t *bytes, uint32_t length)
+    {
+        room(KeptValues::packed_most(length));
+        used = static_cast<size_t>(KeptValues::pack(packed.data() + used, field, null, bytes, length) - packed.data());
+        ++count;
+    }
+    // Room for n more bytes after those used.
+    void room(size_t n)
+    {
+        if (packed.size() < used + n)
+            packed.resize(std::max(used + n, 2 * packed.size()));
     }
     // Another kept record's values added after these.
     void add(KeptValues &kept, uint64_t values)
@@ -562,7 +577,9 @@ struct Pending {
         uint32_t n = 0, size = 0;
         std::memcpy(&n, p, sizeof n);
         std::memcpy(&size, p + sizeof n, sizeof size);
-        packed.insert(packed.end(), p + kHeader, p + kHeader + size);
+        room(size);
+        std::memcpy(packed.data() + used, p + kHeader, size);
+        used += size;
         count += n;
     }
 };
@@ -585,18 +602,26 @@ int32_t take_values(run_context *rc, rge_report *r, const std::vector<uint32_t> 
     std::vector<uint8_t> &bytes = record.value;
     for (const uint32_t k : own) {
         rge_cache_field *f = r->fields[k].get();
-        ++record.count;
         // A record's share of its page's total is known only once the formatter has placed
         // the page.
         if (f->reset_kind == RGL_PAGE) {
-            KeptValues::pack(record.packed, k, 1, {});
+            record.pack(k, 1, nullptr, 0);
             continue;
         }
+        // Most values are what their fields hold for the record: packed from there.
         uint8_t null = 0;
+        const uint8_t *held = nullptr;
+        uint32_t length = 0;
+        if (int32_t e = rgcol_value_in_place(rc, r, f, instance, &held, &length, &null))
+            return e;
+        if (held) {
+            record.pack(k, null, held, length);
+            continue;
+        }
         bytes.clear();
         if (int32_t e = rgcol_get_value(rc, r, f, instance, &bytes, &null))
             return e;
-        KeptValues::pack(record.packed, k, null, bytes);
+        record.pack(k, null, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return 0;
 }
@@ -644,7 +669,7 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
         }
         if (int32_t e = take_values(rc, r, own, instance, record))
             return e;
-        const uint64_t bytes = record.count ? record.packed.size() : 0;
+        const uint64_t bytes = record.count ? record.used : 0;
         record.keep(kept, node);
         if (node.values != KeptValues::kNone) {
             if (!out.nodes.empty() && node.values != next)
