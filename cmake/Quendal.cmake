@@ -203,7 +203,7 @@ function(quendal_loaded_library user lib)
   set_property(TARGET ${user} APPEND PROPERTY QUENDAL_LOADED_LIBRARIES ${lib})
 endfunction()
 
-# quendal_static_program(<exe> <main> [ORDER <file>])
+# quendal_static_program(<exe> <main> [ORDER <file>] [PREINIT_FIRST <slot>])
 #   A program linked with the objects of every project library its object library <main>
 #   reaches, shared ones included, so that it loads none of them at start: the release
 #   runner, where a short run spent a third of its time in the dynamic loader. The outside
@@ -217,8 +217,11 @@ endfunction()
 #   (scripts/runner-order writes it): lld places them together at the text's start, so that a
 #   run faults in a few neighbouring pages of code rather than pages scattered over the whole
 #   text. Without lld, or without a list, the program links with the default linker.
+#   PREINIT_FIRST names a pre-initialisation slot that must run before every other: the link
+#   fails unless the program's array begins with it (cmake/check_preinit_first.sh), since only
+#   the order of the objects keeps it there.
 function(quendal_static_program name main)
-  cmake_parse_arguments(PARSE_ARGV 2 static "" "ORDER" "")
+  cmake_parse_arguments(PARSE_ARGV 2 static "" "ORDER;PREINIT_FIRST" "")
   get_target_property(pending ${main} LINK_LIBRARIES)
   set(seen)
   set(objects $<TARGET_OBJECTS:${main}>)
@@ -315,6 +318,11 @@ function(quendal_static_program name main)
       "LINKER:--no-warn-symbol-ordering" "LINKER:--no-mmap-output-file" "LINKER:-z,max-page-size=0x200000"
       "LINKER:-z,separate-loadable-segments")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${static_ORDER})
+  endif()
+  if(static_PREINIT_FIRST)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_preinit_first.sh $<TARGET_FILE:${name}> ${static_PREINIT_FIRST}
+      VERBATIM)
   endif()
   # Loaded user-exit libraries still find the host's functions, as they did in its libraries.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON LINKER_LANGUAGE CXX

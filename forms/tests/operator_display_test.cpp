@@ -6,6 +6,7 @@
 #include "operator_run.h"
 
 #include "forms/module_writer.h"
+#include "postgres_objects.h"
 #include "postgres_server.h"
 #include "rows_form.h"
 
@@ -44,7 +45,8 @@ TEST(OperatorDisplay, ACriterionReachesPostgreSQLAsALiteralOrABind)
     const char *pg = test_postgres();
     ASSERT_NE(pg, nullptr);
     const std::string connect = pg, server = "psql '" + connect + "' -q -v ON_ERROR_STOP=1";
-    const std::string database = "operator_query_" + std::to_string(::getpid());
+    PostgresObjects made(pg);
+    const std::string database = made.database("operator_query_" + std::to_string(::getpid()));
     // The server logs every statement of the form's database.
     ASSERT_EQ(forms_shell(server + " -c 'drop database if exists " + database + "' -c 'create database " + database +
                           "' -c \"alter database " + database + " set log_statement = 'all'\" && echo ok"),
@@ -77,7 +79,6 @@ TEST(OperatorDisplay, ACriterionReachesPostgreSQLAsALiteralOrABind)
         if (criterion == "_ab%") EXPECT_EQ(run.names_shown(), "Jabberwock Toys") << "the first of the rows found";
         else EXPECT_EQ(run.names_shown(), "");
     }
-    forms_shell(server + " -c 'drop database " + database + "' 2>/dev/null");
 }
 
 // An amount changed on screen, then the Exit key: the save question comes up as a dialog of

@@ -26,6 +26,7 @@
 #include "ifkzqn.h"
 #include "media_items.h"
 #include "postgres_hba.h"
+#include "postgres_objects.h"
 #include "process_end.h"
 #include "wait_until.h"
 #include "window_manager.h"
@@ -623,7 +624,8 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     ASSERT_EQ(test_display().error, "");
     const char *server = std::getenv("QUENDAL_PG");
     if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
-    const std::string role = password_role(server, "screen_logon", "TiGer9x");
+    PostgresObjects made(server);
+    const std::string role = made.role(password_role(server, "screen_logon", "TiGer9x"));
     ASSERT_FALSE(testing::Test::HasFailure());
     // The database as the call interface names it: the server's connection without its user.
     std::string database = std::string("pg:") + server;
@@ -655,7 +657,6 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     }
     EXPECT_EQ(sessions, "1");
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
-    psql(server, "DROP ROLE IF EXISTS " + role);
 }
 
 // The command-line dialog on the display when no module is named: the module typed into its
@@ -666,7 +667,8 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
     ASSERT_EQ(test_display().error, "");
     const char *server = std::getenv("QUENDAL_PG");
     if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
-    const std::string role = password_role(server, "screen_options", "Opt10ns");
+    PostgresObjects made(server);
+    const std::string role = made.role(password_role(server, "screen_options", "Opt10ns"));
     ASSERT_FALSE(testing::Test::HasFailure());
     std::string database = std::string("pg:") + server;
     const size_t user = database.find("user=");
@@ -694,7 +696,6 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
     }
     EXPECT_EQ(sessions, "1");
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
-    psql(server, "DROP ROLE IF EXISTS " + role);
 }
 
 }  // namespace
@@ -858,7 +859,8 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     // And on PostgreSQL, where psql shows the same rows.
     const char *pg = std::getenv("QUENDAL_PG");
     if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
-    const std::string schema = "screen_orders_" + std::to_string(::getpid()),
+    PostgresObjects made(pg);
+    const std::string schema = made.schema("screen_orders_" + std::to_string(::getpid())),
                       server = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1",
                       path = "PGOPTIONS='-c search_path=" + schema + "' ";
     ASSERT_EQ(forms_shell(server + " -c 'drop schema if exists " + schema + " cascade' -c 'create schema " + schema +
@@ -869,7 +871,6 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     EXPECT_EQ(forms_shell(path + server + " -At -F, -c \"select order_id, cast(round(amount * 100) as integer) from "
                                           "orders where customer_id = 1 order by order_id\""),
               typed_rows);
-    forms_shell(server + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
 }
 
 

@@ -142,9 +142,18 @@ size_t dictionary_index(std::string_view name);
 std::string_view dictionary_view_name(size_t view);
 std::string with_dictionary(const std::string &sql, const std::vector<bool> &views);
 
+// A query prepared from its text without the null placements (Rewritten::without_null_order),
+// because its ordering columns were declared NOT NULL: what the choice was made on, and how
+// many times SQLite had made the statement again for a changed schema when it was.
+struct NullOrderChoice {
+    std::vector<int> columns;
+    std::string table;
+    int reprepared = 0;
+};
+
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema,
+    SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema, bool plain,
                     std::vector<ColumnInfo> described = {});
     ~SqliteStatement() override;
 
@@ -219,6 +228,9 @@ private:
     }
 
     int bind(const std::vector<Value> &params, DbError &err);
+    // After a step that SQLite began by making the statement again for a changed schema: the
+    // choice of a text without null placements is made again.
+    bool null_order_again();
 
     SqliteBackend &owner_;
     sqlite3_stmt *stmt_;
@@ -231,6 +243,7 @@ private:
     // The columns every describe gives, when none of them is an expression (whose type its
     // first row gives): kept with the statement, as they hold while the schema does.
     std::vector<ColumnInfo> described_;
+    std::unique_ptr<NullOrderChoice> plain_;  // set while the text without null placements is the one prepared
     std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     std::string undo_;               // what takes back the statements before a further one that failed
     bool first_row_ready_ = false;
@@ -264,7 +277,7 @@ public:
     // columns it was prepared with: a query is kept with the schema version it was prepared
     // against and taken again only while the schema still has that version. The
     // connection's own definition statements drop every kept statement.
-    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition, int64_t schema,
+    void keep_idle(const std::string &text, sqlite3_stmt *stmt, bool definition, int64_t schema, bool plain,
                    std::vector<ColumnInfo> &&described) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -273,7 +286,7 @@ public:
             sqlite3_finalize(stmt);
             return;
         }
-        idle_.emplace(text, Kept{stmt, schema, std::move(described)});
+        idle_.emplace(text, Kept{stmt, schema, plain, std::move(described)});
     }
     void forget_idle() {
         for (auto &kept : idle_) sqlite3_finalize(kept.second.stmt);
@@ -410,7 +423,7 @@ public:
             idle_.erase(kept);
             if (sqlite3_column_count(k.stmt) == 0 || header_has_version(k.schema) ||
                 k.schema == (schema = schema_version())) {
-                out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema, std::move(k.described));
+                out = std::make_unique<SqliteStatement>(*this, k.stmt, rw, k.schema, k.plain, std::move(k.described));
                 return 0;
             }
             checked = true;
@@ -455,16 +468,18 @@ public:
             err.position = 0;
             return err.code;
         }
-        if (!rw.without_null_order.empty() && never_null(stmt, rw)) {
+        bool chosen = false;
+        if (!rw.without_null_order.empty() && never_null(stmt, rw.null_order_columns, rw.null_order_table)) {
             sqlite3_stmt *plain = nullptr;
             if (prepare_text(rw.without_null_order, &plain) == SQLITE_OK && plain != nullptr) {
                 sqlite3_finalize(stmt);
                 stmt = plain;
+                chosen = true;
             } else {
                 sqlite3_finalize(plain);
             }
         }
-        out = std::make_unique<SqliteStatement>(*this, stmt, rw, sqlite3_column_count(stmt) > 0 ? schema : -1);
+        out = std::make_unique<SqliteStatement>(*this, stmt, rw, sqlite3_column_count(stmt) > 0 ? schema : -1, chosen);
         return 0;
     }
 
@@ -472,14 +487,14 @@ public:
     // (Rewritten::without_null_order) is a column that its table, the one the query names,
     // declares NOT NULL: then no row has a null there to place. A view of the name, or a
     // temporary object hiding the table, is never taken for it.
-    bool never_null(sqlite3_stmt *stmt, const Rewritten &rw) {
+    bool never_null(sqlite3_stmt *stmt, const std::vector<int> &columns, const std::string &table_name) {
         const int count = sqlite3_column_count(stmt);
-        for (int position : rw.null_order_columns) {
+        for (int position : columns) {
             if (position < 1 || position > count) return false;
             const char *database = sqlite3_column_database_name(stmt, position - 1);
             const char *table = sqlite3_column_table_name(stmt, position - 1);
             const char *column = sqlite3_column_origin_name(stmt, position - 1);
-            if (!database || !table || !column || sqlite3_stricmp(table, rw.null_order_table.c_str()) != 0 ||
+            if (!database || !table || !column || sqlite3_stricmp(table, table_name.c_str()) != 0 ||
                 sqlite3_stricmp(database, "main") != 0)
                 return false;
             int not_null = 0;
@@ -490,11 +505,24 @@ public:
         }
         sqlite3_stmt *hiding = fixed("SELECT 1 FROM temp.sqlite_schema WHERE name = ?1 COLLATE NOCASE");
         if (!hiding) return false;
-        sqlite3_bind_text(hiding, 1, rw.null_order_table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(hiding, 1, table_name.c_str(), -1, SQLITE_TRANSIENT);
         const bool hidden = sqlite3_step(hiding) == SQLITE_ROW;
         sqlite3_reset(hiding);
         sqlite3_clear_bindings(hiding);
         return !hidden;
+    }
+
+    // The query's text with its null placements, prepared in place of a statement made without
+    // them whose ordering columns are no longer all declared NOT NULL; null while they still are
+    // (or when the text cannot be prepared, and the statement stays as it is).
+    sqlite3_stmt *with_null_order(sqlite3_stmt *stmt, const std::string &text, const NullOrderChoice &choice) {
+        if (never_null(stmt, choice.columns, choice.table)) return nullptr;
+        sqlite3_stmt *full = nullptr;
+        if (prepare_text(text, &full) != SQLITE_OK || full == nullptr) {
+            sqlite3_finalize(full);
+            return nullptr;
+        }
+        return full;
     }
 
     // The server kind's "CREATE OR REPLACE TRIGGER name timing event ON [owner.]table
@@ -1009,6 +1037,7 @@ private:
     struct Kept {
         sqlite3_stmt *stmt;
         int64_t schema;  // a query's schema version when it was prepared
+        bool plain;      // prepared without its null placements
         std::vector<ColumnInfo> described;  // its columns when they depend on no row (else empty)
     };
     std::multimap<std::string, Kept> idle_;
@@ -1020,18 +1049,37 @@ private:
 };
 
 SqliteStatement::SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw, int64_t schema,
-                                 std::vector<ColumnInfo> described)
+                                 bool plain, std::vector<ColumnInfo> described)
     : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
       query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), schema_(schema),
       inserts_row_(rw.writes_row == 1), text_(rw.sql), described_(std::move(described)), more_(rw.more),
       undo_(rw.undo) {
+    if (plain)
+        plain_.reset(new NullOrderChoice{rw.null_order_columns, rw.null_order_table,
+                                         sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0)});
     owner_.note_statement(this);
+}
+
+bool SqliteStatement::null_order_again() {
+    const int reprepared = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (reprepared == plain_->reprepared) return false;
+    plain_->reprepared = reprepared;
+    sqlite3_stmt *full = owner_.with_null_order(stmt_, text_, *plain_);
+    if (full == nullptr) return false;
+    sqlite3_finalize(stmt_);
+    stmt_ = full;
+    plain_.reset();
+    // Made against the schema as it now stands, whose version was not asked: not kept when
+    // closed. Its columns are described again.
+    schema_ = -1;
+    described_.clear();
+    return true;
 }
 
 SqliteStatement::~SqliteStatement() {
     owner_.forget_statement(this);
     if (for_update_) owner_.forget_locking(this);
-    owner_.keep_idle(text_, stmt_, definition_, schema_, std::move(described_));
+    owner_.keep_idle(text_, stmt_, definition_, schema_, plain_ != nullptr, std::move(described_));
 }
 
 int SqliteStatement::describe(std::vector<ColumnInfo> &out, DbError &err) {
@@ -1133,6 +1181,13 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
     }
     int rc = sqlite3_step(stmt_);
     if (definition_) owner_.shadow_views(true);
+    // SQLite makes a statement again by itself when the schema changed since it was made (a
+    // table dropped and made again, by this connection or another): the text it makes it from
+    // is still the one chosen for the columns as they were.
+    if (plain_ && null_order_again()) {
+        if (int r = bind(params, err)) return r;
+        rc = sqlite3_step(stmt_);
+    }
     if (query_) {
         if (for_update_) owner_.note_locking(this);
         if (rc == SQLITE_ROW) first_row_ready_ = true;

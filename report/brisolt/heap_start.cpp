@@ -3,7 +3,8 @@
 // fault instead of one for each of the some three hundred small pages it touched.
 // Linked into the static runner only, and first (quendal_static_program takes its main
 // library's objects first), so that its slot in the pre-initialisation array runs before the
-// password blanking's, which already allocates.
+// password blanking's, which already allocates. The link checks that the slot is the first
+// (PREINIT_FIRST of quendal_static_program) and fails when it is not.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>

@@ -84,7 +84,7 @@ int32_t raise(run_context *rc, int32_t code, const char *argument = nullptr, con
 int32_t raise_file(run_context *rc, const std::string &name, int error)
 {
     if (error)
-        return raise(rc, MSG_CANNOT_WRITE, name.c_str(), std::strerror(error));
+        return raise(rc, MSG_CANNOT_WRITE, name.c_str(), msg_platform_text(rc, std::strerror(error)).c_str());
     return raise(rc, MSG_CANNOT_OPEN, name.c_str());
 }
 

@@ -184,6 +184,30 @@ void err_set_message_arg_num(run_context *rc, int32_t slot, int32_t number)
     err_set_message_arg(rc, slot, text, 1);
 }
 
+void msg_substitute(run_context *rc, size_t size, char *output, const char *text, int count,
+                    const char *const *arguments)
+{
+    // The markers are looked for as the run's set writes them: a set not built on ASCII (an
+    // EBCDIC one) writes "$0" in other bytes, which the substitution is shown as ASCII's.
+    const std::string digits = "$0123456789", written = msg_platform_text(rc, digits.c_str());
+    if (written == digits || written.size() != digits.size()) {
+        caussb(rc->ca, size, output, text, count, arguments);
+        return;
+    }
+    std::string work = text;
+    for (size_t i = 0; i + 1 < work.size(); ++i) {
+        if (work[i] != written[0])
+            continue;
+        const size_t digit = written.find(work[i + 1], 1);
+        if (digit == std::string::npos)
+            continue;
+        work[i] = '$';
+        work[i + 1] = digits[digit];
+        ++i;
+    }
+    caussb(rc->ca, size, output, work.c_str(), count, arguments);
+}
+
 void err_format_message(run_context *rc, int32_t number, const char *append, int32_t prefix,
                         char *output, int32_t *size)
 {
@@ -227,7 +251,7 @@ void err_format_message(run_context *rc, int32_t number, const char *append, int
         slots[i] = args ? args->slots[i] : nullptr;
     int32_t room = size ? *size : 0;
     if (output && room > 0) {
-        caussb(rc->ca, static_cast<size_t>(room), output, work, 10, slots);
+        msg_substitute(rc, static_cast<size_t>(room), output, work, 10, slots);
         *size = static_cast<int32_t>(std::strlen(output));
     } else if (size) {
         *size = 0;

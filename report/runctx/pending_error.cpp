@@ -464,11 +464,11 @@ int32_t err_format_common_area_entry(ca_context *context, const ca_error_entry *
         int n = entry->nparams < 10 ? entry->nparams : 10;
         for (int i = 0; i < n; ++i)
             args[i] = entry->params[i];
-        caussb(context, static_cast<size_t>(size), output, work.c_str(), n, args);
+        msg_substitute(rc, static_cast<size_t>(size), output, work.c_str(), n, args);
     } else {
         // An argument the entry does not carry shows nothing in its place, never its marker.
         const char *none[10] = {};
-        caussb(context, static_cast<size_t>(size - 1), output, work.c_str(), 10, none);
+        msg_substitute(rc, static_cast<size_t>(size - 1), output, work.c_str(), 10, none);
         std::strcat(output, "\n");
     }
     int32_t used = static_cast<int32_t>(std::strlen(output));

@@ -647,6 +647,10 @@ void err_emit_message(run_context *rc, const char *text);
 // A text the platform gives (a system call's or the window system's reason) in the run's
 // character set, as the message texts it is added to are read into that set.
 std::string msg_platform_text(run_context *rc, const char *text);
+// caussb over a message text read into the run's set: its markers "$0" to "$9" are found as
+// that set writes them. An argument the platform gives goes through msg_platform_text first.
+void msg_substitute(run_context *rc, size_t size, char *output, const char *text, int count,
+                    const char *const *arguments);
 void err_report_message(run_context *rc, int32_t number, const char *append);
 int32_t err_report_630_with_two_numbers(run_context *rc, int32_t low, int32_t high);
 void run_set_current(run_context *rc);

@@ -423,9 +423,11 @@ int32_t path_can_create_file(run_context *, const char *file_name)
 void path_report_temp_directory(run_context *rc, const char *directory, const char *reason_text)
 {
     const std::string folder = directory && *directory ? directory : ".";
+    // The reason is the system's text (here or from the file layer's entry), converted into
+    // the run's set as the message is.
     if (reason_text && *reason_text) {
         err_set_message_arg(rc, 0, folder.c_str(), 1);
-        err_set_message_arg(rc, 1, reason_text, 1);
+        err_set_message_arg(rc, 1, msg_platform_text(rc, reason_text).c_str(), 1);
         err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
         return;
     }
@@ -451,7 +453,7 @@ void path_report_temp_directory(run_context *rc, const char *directory, const ch
         }
     }
     err_set_message_arg(rc, 0, folder.c_str(), 1);
-    err_set_message_arg(rc, 1, std::strerror(reason), 1);
+    err_set_message_arg(rc, 1, msg_platform_text(rc, std::strerror(reason)).c_str(), 1);
     err_report_message(rc, K25_NO_FILE_CAN_BE_CREATED_IN, nullptr);
 }
 

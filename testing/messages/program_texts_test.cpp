@@ -231,4 +231,31 @@ TEST(ProgramTexts, AConvertedMessageHoldsTheWindowSystemsReasonInItsSet)
               "The window system cannot be started: DISPLAY is not set.");
 }
 
+// In the same setting a message's arguments take their places at the markers as that set
+// writes them, and the system's reason given as one is converted with the message: the
+// runner's temporary directory that does not exist is refused with a line whose reason reads
+// back through iconv.
+TEST(ProgramTexts, AConvertedMessageHoldsTheSystemsReasonInItsSet)
+{
+    TemporaryFolder folder("converted-reason");
+    int status = 0;
+    run_command("cd '" + folder.path().string() + "' && timeout 60 env -i PATH=/usr/bin:/bin TMPDIR='" +
+                    folder.file("missing") + "' NLS_LANG=AMERICAN_AMERICA.WE8EBCDIC37 '" + BRISOLT +
+                    "' batch=no >said 2>&1",
+                &status);
+    EXPECT_EQ(status, 1);
+    std::ifstream in(folder.file("said"), std::ios::binary);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string code = "KVX-0118: ";
+    ASSERT_EQ(said.rfind(code, 0), 0u) << said;
+    ASSERT_EQ(said.back(), '\n') << said;
+    std::ofstream(folder.file("text"), std::ios::binary) << said.substr(code.size(), said.size() - code.size() - 1);
+    const std::string text = run_command("iconv -f IBM037 -t UTF-8 '" + folder.file("text") + "' 2>&1");
+    const std::string lead = "No file can be created in the temporary directory ",
+                      reason = ": No such file or directory.";
+    EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+    ASSERT_GE(text.size(), reason.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << text;
+}
+
 }  // namespace

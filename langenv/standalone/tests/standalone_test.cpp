@@ -3,6 +3,7 @@
 // what the program must print.
 #include "db_fixture.h"
 #include "odbc_sources.h"
+#include "postgres_server.h"
 #include "run_command.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,56 @@ TEST_F(Standalone, StprocInsertsThroughAnOdbcSource)
                                 &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(run_command("sqlite3 " + shell_quoted(db.string()) + " 'SELECT n, s FROM t'"), "7|seven\n") << out;
+}
+
+// The rows a script printed as "row VALUE", in the order printed.
+std::vector<std::string> printed_rows(const std::string &out)
+{
+    std::vector<std::string> rows;
+    for (size_t at = out.find("row "); at != std::string::npos; at = out.find("row ", at + 4))
+        rows.push_back(out.substr(at + 4, out.find('\n', at) - at - 4));
+    return rows;
+}
+
+// A procedure's query kept open and parsed between two calls: between them sqlite3 drops its
+// table and makes it again with the column nullable, holding a null. The second call sorts the
+// null last, as a fresh run of the procedure on that table does and as PostgreSQL does, not
+// first as the text chosen while the column was NOT NULL would on SQLite.
+TEST_F(Standalone, AKeptQueryWhoseTableIsMadeAgainNullableSortsItsNullsLast)
+{
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    int status = -1;
+    const std::string db = shell_quoted((dir_ / "d.db").string());
+    run_command("sqlite3 " + db + " 'CREATE TABLE t (k INTEGER NOT NULL); INSERT INTO t VALUES (2), (1);'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string connect = ".connect db \"scott/tiger@sqlite:d.db\"\n",
+                      procedure = "PROCEDURE show IS\nBEGIN\n  FOR r IN (SELECT k FROM t ORDER BY 1) LOOP\n"
+                                  "    TEXT_IO.PUT_LINE('row ' || NVL(TO_CHAR(r.k), 'null'));\n  END LOOP;\n"
+                                  "  TEXT_IO.PUT_LINE('shown');\nEND;\n",
+                      call = "BEGIN\n  show;\nEND;\n", quit = ".quit noconfirm\n";
+    write(dir_ / "first", connect + procedure + call);
+    write(dir_ / "second", call + quit);
+    // The second call is typed once the first has printed its rows and the table is made again.
+    run_command("cd " + shell_quoted(dir_.string()) + " && ( cat first; timeout 60 sh -c 'until grep -q ^shown out; do "
+                "sleep 0.05; done'; sqlite3 d.db 'DROP TABLE t; CREATE TABLE t (k INTEGER); INSERT INTO t VALUES (2), "
+                "(NULL), (1);'; cat second ) | " + QDENV_PATH + " mode=line >out 2>&1",
+                &status);
+    const std::string out = read(dir_ / "out");
+    EXPECT_EQ(status, 0) << out;
+    const std::vector<std::string> rows = printed_rows(out);
+    ASSERT_EQ(rows.size(), 5u) << out;
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 2), (std::vector<std::string>{"1", "2"})) << out;
+    const std::vector<std::string> kept(rows.begin() + 2, rows.end());
+    const std::string fresh = run("mode=line", connect + procedure + call + quit, &status);
+    EXPECT_EQ(printed_rows(fresh), kept) << fresh;
+    std::istringstream server(run_command("psql -X -q -At -d '" + std::string(pg) +
+                                          "' -c \"SELECT coalesce(k::text, 'null') FROM (VALUES (2), (NULL), (1)) v (k) "
+                                          "ORDER BY k\""));
+    std::vector<std::string> ordered;
+    for (std::string line; std::getline(server, line);)
+        ordered.push_back(line);
+    EXPECT_EQ(ordered, kept) << out;
 }
 
 } // namespace

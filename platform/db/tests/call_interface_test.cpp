@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "db_fixture.h"
+#include "postgres_objects.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "value_convert.h"
@@ -2282,7 +2283,8 @@ TEST(PostgresOnly, ARoleThatMayOnlySelectReadsAFreshDatabase) {
     ASSERT_NE(pg, nullptr);
     const std::string base = pg;
     const std::string suffix = std::to_string(getpid());
-    const std::string db = "upi_fresh_" + suffix, role = "upi_reader_" + suffix;
+    PostgresObjects made(base);
+    const std::string db = made.database("upi_fresh_" + suffix), role = made.role("upi_reader_" + suffix);
     auto psql = [&](const std::string &database, const std::string &sql) {
         int status = -1;
         std::string out = run_command("psql -X -q -At -v ON_ERROR_STOP=1 -d '" + base + (database.empty() ? "" : " dbname=" + database) +
@@ -2304,8 +2306,6 @@ TEST(PostgresOnly, ARoleThatMayOnlySelectReadsAFreshDatabase) {
         EXPECT_NE(s.error().find("permission denied for table emp"), std::string::npos) << s.error();
         EXPECT_EQ(s.one("SELECT COUNT(*) FROM emp"), "2");
     }
-    psql("", "DROP DATABASE " + db + " WITH (FORCE)");
-    psql("", "DROP ROLE " + role);
 }
 
 // What a definition names of the interface's own stays there for every later session: a view

@@ -74,7 +74,7 @@ size_t record_body(const std::string &image, int cls, const std::string &first)
 
 // A run-only file whose record of the store's own kind does not frame its fields (a directory
 // past its body, a field past its end, a class the file never handed out) or stands in a leaf
-// naming a child, or whose root page or length is damaged, is refused as a file that could not
+// naming a child, or whose header, root page or length is damaged, is refused as a file that could not
 // be opened, and nothing is made: a table whose description is damaged must not go missing
 // without a word, leaving the report to run on without its fields or its texts. The file as
 // made runs.
@@ -119,6 +119,8 @@ TEST(DamagedFiles, ARunOnlyFileWhoseRecordsDoNotFrameTheirFieldsIsRefused)
         // The root page's kind byte, and the file cut after its header: the file is at fault,
         // not the machine's memory.
         {"a root page of another kind", 4096 + 12, 'Q'},
+        // The format tag's first byte: no version of the format, but a damaged header.
+        {"a format tag of another kind", 0, 'Q'},
         {"a file that ends after its header", 0, image[0], 4096},
     };
     for (const auto &c : cases) {

@@ -23,6 +23,7 @@
 #include "db.h"
 #include "mospren.h"
 #include "names_file.h"
+#include "postgres_objects.h"
 #include "postgres_server.h"
 #include "run_command.h"
 #include "run_fixture.h"
@@ -316,7 +317,9 @@ TEST(Engines, FourEnginesRunFortyQueuedReportsOnPostgreSql)
     upilof(&lda);
     // The demo tables in a schema of their own user (this run's own, so that a copy of the suite
     // from another build tree on the same server keeps its own), loaded by psql from the demo's SQL.
-    const std::string user = run_user("mospren_demo");
+    PostgresObjects made(test_postgres());
+    const std::string user = made.role(run_user("mospren_demo"));
+    made.schema(user);
     psql("DROP SCHEMA IF EXISTS " + user + " CASCADE");
     psql("DROP ROLE IF EXISTS " + user);
     psql("CREATE ROLE " + user + " LOGIN");
@@ -330,8 +333,6 @@ TEST(Engines, FourEnginesRunFortyQueuedReportsOnPostgreSql)
     psql("GRANT SELECT ON ALL TABLES IN SCHEMA " + user + " TO " + user);
     run_forty_jobs("\"" + user + "@pg:" + std::string(test_postgres()) + "\"",
                    psql("SELECT name FROM " + user + ".dept ORDER BY dept_id", true));
-    psql("DROP SCHEMA " + user + " CASCADE");
-    psql("DROP ROLE " + user);
 }
 
 TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
@@ -341,7 +342,10 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
     upilof(&lda);
-    const std::string user_a = run_user("mospren_a"), user_b = run_user("mospren_b");
+    PostgresObjects made(test_postgres());
+    const std::string user_a = made.role(run_user("mospren_a")), user_b = made.role(run_user("mospren_b"));
+    made.schema(user_a);
+    made.schema(user_b);
     make_session_user(user_a);
     make_session_user(user_b);
     engines_run run;
@@ -363,10 +367,6 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
     EXPECT_EQ(marks[0], marks[1]);
     EXPECT_NE(marks[1], marks[2]);
     EXPECT_EQ(run.stop(), 0);
-    for (const std::string &user : {user_a, user_b}) {
-        psql("DROP SCHEMA " + user + " CASCADE");
-        psql("DROP ROLE " + user);
-    }
 }
 
 // Client processes that queue runs together; connections past the server's slots wait.

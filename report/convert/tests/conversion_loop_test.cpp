@@ -729,6 +729,33 @@ TEST(ConverterProgram, AMissingSourceIsNamedEvenWhenItsNameIsEmpty)
     }
 }
 
+// A definition file whose header is damaged (the first byte of its format tag, its byte-order
+// mark) is refused by the store's open: the file is named as one that could not be opened, with
+// the store's message below, nothing is written and the run fails. The file as made converts.
+TEST(ConverterProgram, AFileWhoseHeaderIsDamagedIsNotConverted)
+{
+    TemporaryFolder folder{"dunmarr-damaged"};
+    const std::string dir = folder.str();
+    std::string out;
+    ASSERT_EQ(dunmarr(dir, "STYPE=ReportFile SOURCE=" + std::string(QUENDAL_SOURCE_DIR) +
+                               "/samples/demo.rex DTYPE=ReportBinary DEST=demo.rdf BATCH=YES", &out), 0) << out;
+    const std::string image = read_all(dir + "/demo.rdf");
+    ASSERT_GT(image.size(), 4096u);
+    ASSERT_EQ(dunmarr(dir, "STYPE=ReportBinary SOURCE=demo.rdf DTYPE=ReportFile DEST=sound.rex BATCH=YES", &out), 0)
+        << out;
+    for (const auto &[what, at] : std::vector<std::pair<std::string, size_t>>{{"tag", 0}, {"byte order", 36}}) {
+        SCOPED_TRACE(what);
+        std::string damaged = image;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x40);
+        std::ofstream(dir + "/damaged.rdf", std::ios::binary) << damaged;
+        EXPECT_EQ(dunmarr(dir, "STYPE=ReportBinary SOURCE=damaged.rdf DTYPE=ReportFile DEST=out.rex BATCH=YES", &out), 3);
+        EXPECT_EQ(out, "KVX-0110: Report or file damaged.rdf could not be opened.\n"
+                       "KVX-1070: Object store error.\n"
+                       "KVX-25202: damaged.rdf was not converted.\n");
+        EXPECT_NE(access((dir + "/out.rex").c_str(), F_OK), 0);
+    }
+}
+
 // A batch conversion appends its progress lines and its messages to its LOGFILE and its
 // messages to the run log, run after run; a LOGFILE that cannot be opened is given up and the
 // run log still has every message.

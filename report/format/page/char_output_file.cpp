@@ -118,7 +118,7 @@ uint32_t written(run_context *rc, const char *name, uint32_t status, int error)
     errfr_frame *frame = errfr_create(rc);
     errfr_set_code(rc, frame, CHR_CANNOT_WRITE);
     errfr_set_arg_text(rc, frame, 0, name ? name : "");
-    errfr_set_arg_text(rc, frame, 1, std::strerror(error ? error : EIO));
+    errfr_set_arg_text(rc, frame, 1, msg_platform_text(rc, std::strerror(error ? error : EIO)).c_str());
     errfr_raise(rc, frame);
     errfr_destroy(rc, frame);
     return CHR_CANNOT_WRITE;

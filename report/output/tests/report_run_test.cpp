@@ -30,6 +30,7 @@
 #include "db_fixture.h"
 #include "demo_database.h"
 #include "net.h"
+#include "postgres_objects.h"
 #include "report_text.h"
 #include "run_command.h"
 #include "wait_until.h"
@@ -3425,6 +3426,8 @@ TEST_P(SampleReport, ARunLeavesTheDatabaseAsItWasAndNeedsOnlyToReadIt)
 
     std::string userid, as;
     std::optional<TemporaryFolder> out;
+    // The reading role and what it was granted in the test's database go at the end.
+    std::optional<PostgresObjects> made;
     if (sqlite) {
         // The database's folder and file belong to root and nobody else may write them; the
         // output goes to a folder of nobody's own.
@@ -3435,7 +3438,8 @@ TEST_P(SampleReport, ARunLeavesTheDatabaseAsItWasAndNeedsOnlyToReadIt)
         run_command("chmod 0777 '" + out->path().string() + "'");
         as = " runuser -u nobody -- ";
     } else {
-        const std::string role = "demo_reader_" + std::to_string(getpid());
+        made.emplace(base_ + " dbname=" + pgdb_);
+        const std::string role = made->role("demo_reader_" + std::to_string(getpid()));
         admin("CREATE ROLE " + role + " LOGIN");
         ASSERT_EQ(std::system((psql + "\"REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT SELECT ON dept, emp TO " + role +
                                "\" >/dev/null").c_str()), 0);
@@ -3454,11 +3458,6 @@ TEST_P(SampleReport, ARunLeavesTheDatabaseAsItWasAndNeedsOnlyToReadIt)
     ASSERT_FALSE(pages.empty());
     expect_rows_and_totals(text, std::stoi(pages));
     EXPECT_EQ(fingerprint(), before);
-    if (!sqlite) {
-        const std::string role = "demo_reader_" + std::to_string(getpid());
-        EXPECT_EQ(std::system((psql + "\"DROP OWNED BY " + role + "\" >/dev/null").c_str()), 0);
-        admin("DROP ROLE " + role);
-    }
 }
 
 // The runner asked for nothing, or for help, prints its keywords and ends with exit 1.

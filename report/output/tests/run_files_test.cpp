@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "postgres_objects.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -359,7 +360,8 @@ TEST(RunFiles, NoWriteOfARunHoldsItsPassword)
             dbname = w.substr(7);
     }
     // A database of this test's own on the server, with the demo's tables.
-    dbname = "run_files_" + std::to_string(getpid());
+    PostgresObjects made(pg);
+    dbname = made.database("run_files_" + std::to_string(getpid()));
     const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 \"" + std::string(pg) + "\" ";
     ASSERT_EQ(std::system((psql + "-c 'CREATE DATABASE " + dbname + "' >/dev/null").c_str()), 0);
     std::string own;
@@ -405,7 +407,6 @@ TEST(RunFiles, NoWriteOfARunHoldsItsPassword)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         std::remove((f.dir + "/run.trc").c_str());
     }
-    std::system((psql + "-c 'DROP DATABASE " + dbname + " WITH (FORCE)' >/dev/null").c_str());
 }
 
 // Without TARVEX25_TMP the temporary files go where TMPDIR says, never into the current

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "postgres_objects.h"
 #include "postgres_server.h"
 #include "report_run.h"
 #include "run_command.h"
@@ -41,7 +42,9 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     TemporaryFolder folder("cardovix_runner");
     // A user whose employees are a hundred thousand generated rows, named for this run, so that
     // a copy of the suite from another build tree on the same server keeps its own.
-    const std::string owner = "cardovix_long_" + std::to_string(getpid());
+    PostgresObjects made(pg);
+    const std::string owner = made.role("cardovix_long_" + std::to_string(getpid()));
+    made.schema(owner);
     const std::string setup = folder.file("setup.sql");
     std::ofstream(setup) << "DROP SCHEMA IF EXISTS " << owner << " CASCADE; DROP ROLE IF EXISTS " << owner << ";\n"
                          << "CREATE ROLE " << owner << " LOGIN; CREATE SCHEMA AUTHORIZATION " << owner << ";\n"
@@ -91,7 +94,6 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
     EXPECT_EQ(state.cancel_request, 0);
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
     srv_state_free(&state);
-    run_command(psql + "-c 'DROP SCHEMA " + owner + " CASCADE' -c 'DROP ROLE " + owner + "'");
 }
 
 // A PDF's bytes without its two creation dates, which name the second it was written, and its

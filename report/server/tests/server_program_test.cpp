@@ -24,6 +24,7 @@
 
 #include "db.h"
 #include "net.h"
+#include "postgres_objects.h"
 #include "postgres_server.h"
 #include "process_wait.h"
 #include "report_text.h"
@@ -251,7 +252,10 @@ TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
     // The users are this run's own, so that a copy of the suite from another build tree on the
     // same server keeps its users' sessions and schemas apart.
     const std::string suffix = std::to_string(getpid());
-    const std::string user_a = "cardovix_a_" + suffix, user_b = "cardovix_b_" + suffix;
+    PostgresObjects made(test_postgres());
+    const std::string user_a = made.role("cardovix_a_" + suffix), user_b = made.role("cardovix_b_" + suffix);
+    made.schema(user_a);
+    made.schema(user_b);
     make_user(user_a);
     make_user(user_b);
 
@@ -286,11 +290,6 @@ TEST(ServerProgram, OneUsersJobsShareASessionThatKeepsNothingOfTheLastJob)
     EXPECT_NE(marks[2].substr(0, marks[2].find('S')), pid);
     EXPECT_EQ(marks[2].substr(marks[2].find('S')), "S1");
     EXPECT_EQ(log.find("KVX-"), std::string::npos) << log;
-
-    psql("DROP SCHEMA " + user_a + " CASCADE");
-    psql("DROP SCHEMA " + user_b + " CASCADE");
-    psql("DROP ROLE " + user_a);
-    psql("DROP ROLE " + user_b);
 }
 
 }  // namespace

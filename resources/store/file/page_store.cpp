@@ -77,6 +77,13 @@ static void free_store(ut_context *ctx, roi_store *ps)
     sys_free(ctx, ps);
 }
 
+// Whether the header's first twelve bytes are a format tag as every build writes one.
+static bool format_tag(const uint8_t *h)
+{
+    if (std::memcmp(h, "ROS.", 4) != 0 || h[11] != 0) return false;
+    return std::all_of(h + 4, h + 11, [](uint8_t c) { return c >= '0' && c <= '9'; });
+}
+
 roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *kind, const char *, uint16_t attr,
                   const char *mode, const char *shadow, void *user, ros_alloc_fn a, ros_realloc_fn r,
                   ros_free_fn fr)
@@ -115,7 +122,9 @@ roi_store *roiopn(ut_context *ctx, void *storage, const char *path, const char *
         if (gu16(ps->header + HDR_BOM) != 0x0102) return fail(rosBYTEORDER);
         static const uint8_t check[5] = {12, 1, 10, 13, 2};
         if (std::memcmp(ps->header + HDR_CHECK, check, 5) != 0) return fail(rosXLATE);
-        ps->header[11] = 0;
+        // The version check reads the tag from its dot on: a tag that is not "ROS", a dot,
+        // seven digits and a zero byte is no version of this format but a damaged header.
+        if (!format_tag(ps->header)) return fail(rosINCONSIST);
         const char *dot = std::strchr(reinterpret_cast<char *>(ps->header), '.');
         const char *mine = CODE_TAG + 3;
         if (dot && std::strcmp(mine, dot) < 0) set_status(lib, 0, rosVERSION);

@@ -100,6 +100,11 @@ TEST_F(StoreTest, VersionTagsAndHeaderChecksGiveTheirCodes)
         {"text-mode transfer", 40, std::string("\x0d\x0a", 2), false, 0, rosXLATE},
         {"page size", 28, std::string("\x08\x00", 2), false, 0, rosPAGESIZE},
         {"commit pending", 35, std::string("\x01", 1), false, 0, rosCOMMITPEND},
+        // A tag no build writes is a damaged header, not a version: its first byte, a digit,
+        // its closing zero.
+        {"tag's first byte", 0, "Q", false, 0, rosINCONSIST},
+        {"tag's digit", 7, "#", false, 0, rosINCONSIST},
+        {"tag's closing zero", 11, "3", false, 0, rosINCONSIST},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "postgres_objects.h"
 #include "run_command.h"
 #include "trace_fixture.h"
 
@@ -375,6 +376,11 @@ TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
                     &status);
     };
     drop();
+    // Dropped again at the end, however the test ends.
+    PostgresObjects made(conninfo);
+    made.database(agent);
+    for (const std::string &role : {tracer, others[0], others[1], others[2]})
+        made.role(role);
     ASSERT_EQ(run_command(admin_db + "-c 'CREATE DATABASE " + agent + "' 2>&1"), "");
     for (const std::string &role : {tracer, others[0], others[1], others[2]})
         ASSERT_EQ(run_command(admin_db + "-c 'CREATE ROLE " + role + " LOGIN' 2>&1"), "");
@@ -418,7 +424,6 @@ TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
                   "|t|/data/o'brien|/data/server.fdf|" + tracer + "\n" + others[2] +
                   "|t|/data/o'brien|/data/server.fdf|" + tracer + "\n");
     EXPECT_EQ(run_command(agent_db + "-c 'SELECT count(*) FROM dbms_quendal_trace_agent.requests'"), "3\n");
-    drop();
 }
 
 // A control program outside the traced process schedules, activates and cancels a collection

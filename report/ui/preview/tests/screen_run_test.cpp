@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "live_run.h"
+#include "postgres_objects.h"
 #include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -471,7 +472,8 @@ TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEnd
     ASSERT_TRUE(test_display().error.empty()) << test_display().error;
     const char *pg = test_postgres();
     ASSERT_NE(pg, nullptr);
-    const std::string database = "quendal_previewers_" + std::to_string(getpid());
+    PostgresObjects made(pg);
+    const std::string database = made.database("quendal_previewers_" + std::to_string(getpid()));
     const std::string psql = std::string("psql -X -q -A -t -v ON_ERROR_STOP=1 \"") + pg + "\" ";
     int status = 0;
     run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database + "'", &status);
@@ -547,7 +549,6 @@ TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEnd
         run.click(second, 385, 36);
         EXPECT_EQ(run.status(), 0) << run.said();
     }
-    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + " WITH (FORCE)'");
 }
 
 // The zoom boxes of the real previewer: five zoom-outs from 0 stop at -3, where the page is an
@@ -1122,7 +1123,8 @@ TEST_F(ScreenRun, ARecordsButtonsOnPostgresShowItsColumnsPictureAndRunTheirUnitW
     const char *pg = test_postgres();
     ASSERT_NE(pg, nullptr);
     make_pictures(dir);
-    const std::string database = "quendal_buttons_" + std::to_string(getpid());
+    PostgresObjects made(pg);
+    const std::string database = made.database("quendal_buttons_" + std::to_string(getpid()));
     const std::string psql = std::string("psql -X -q -A -t -v ON_ERROR_STOP=1 \"") + pg + "\" ";
     int status = 0;
     run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database + "'", &status);
@@ -1146,5 +1148,4 @@ TEST_F(ScreenRun, ARecordsButtonsOnPostgresShowItsColumnsPictureAndRunTheirUnitW
     const std::string said = press_the_first_departments_buttons(dir, command, dir + "/a.bmp");
     EXPECT_EQ(run_command(std::string("psql -X -q -A -t \"") + connect + "\" -c 'select dept_id from pressed'"), "10\n")
         << said;
-    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "'");
 }
