@@ -1,7 +1,10 @@
 // Fetches 1,000,000 rows of 10 columns by array fetch through the call interface and, in the
 // same run, the same rows through the databases' own interfaces: SQLite's C API stepping the
-// same query into the same buffers, and libpq's COPY ... TO STDOUT of the same query.
-// Ends with "ratio sqlite-fetch: X" and "ratio pg-fetch: X" (the peer's time over ours).
+// same query into the same buffers, libpq's COPY ... TO STDOUT of the same query (each row's
+// text received, nothing read from it), and libpq's COPY in binary form read into the same
+// buffers.
+// Ends with "ratio sqlite-fetch: X", "ratio pg-fetch: X" and "ratio pg-fetch-typed: X" (the
+// peer's time over ours).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -173,6 +176,77 @@ long fetch_pg_copy() {
     return rows;
 }
 
+uint64_t be64(const unsigned char *p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return __builtin_bswap64(x);
+}
+
+// libpq filling the same buffers as ours: the same query by COPY in binary form, each row's
+// fields read into the batch buffers by the columns' known types, as a caller of libpq who
+// wants the values (not their text) would write it.
+long fetch_pg_copy_typed() {
+    PGconn *c = PQconnectdb(g_pg.c_str());
+    std::string copy = std::string("COPY (") + kQuery + ") TO STDOUT (FORMAT binary)";
+    PGresult *r = PQexec(c, copy.c_str());
+    PQclear(r);
+    Buffers b;
+    long rows = 0, sum = 0;
+    int k = 0;
+    bool first = true;
+    char *line;
+    int n;
+    while ((n = PQgetCopyData(c, &line, 0)) > 0) {
+        const auto *p = reinterpret_cast<const unsigned char *>(line);
+        const unsigned char *end = p + n;
+        if (first) {
+            // The signature, the flags and the header extension come before the first row.
+            p += 15;
+            p += 4 + (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+            first = false;
+            if (p >= end) {
+                PQfreemem(line);
+                continue;
+            }
+        }
+        if (int16_t(p[0] << 8 | p[1]) != 10) {  // the end mark
+            PQfreemem(line);
+            continue;
+        }
+        p += 2;
+        for (int col = 0; col < 10; ++col) {
+            const auto length = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+            p += 4;
+            if (length < 0) {
+                b.ind[col][k] = -1;
+                continue;
+            }
+            b.ind[col][k] = 0;
+            if (kKinds[col] == 'i') {
+                b.ints[col][k] = int64_t(be64(p));
+            } else if (kKinds[col] == 'r') {
+                const uint64_t x = be64(p);
+                std::memcpy(&b.reals[col][k], &x, 8);
+            } else {
+                const int m = length > kText ? kText : length;
+                std::memcpy(&b.texts[col][static_cast<size_t>(k) * kText], p, static_cast<size_t>(m));
+                b.len[col][k] = static_cast<uint16_t>(m);
+            }
+            p += length;
+        }
+        ++rows;
+        if (++k == kBatch) {
+            sum += b.ints[0][0];
+            k = 0;
+        }
+        PQfreemem(line);
+    }
+    while ((r = PQgetResult(c)) != nullptr) PQclear(r);
+    benchmark::DoNotOptimize(sum);
+    PQfinish(c);
+    return rows;
+}
+
 // Each side starts once the server's processes of the sessions before it (the set-up's, the last
 // side's) have ended.
 void run(benchmark::State &state, long (*fn)()) {
@@ -201,6 +275,7 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("sqlite_direct", [](benchmark::State &s) { run(s, fetch_sqlite_direct); })->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("pg_ours", [](benchmark::State &s) { run(s, ours_pg); })->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("pg_copy", [](benchmark::State &s) { run(s, fetch_pg_copy); })->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("pg_copy_typed", [](benchmark::State &s) { run(s, fetch_pg_copy_typed); })->Unit(benchmark::kMillisecond)->Iterations(1);
     RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -211,5 +286,6 @@ int main(int argc, char **argv) {
     PQfinish(c);
     reporter.ratio("sqlite-fetch", "sqlite_direct", "sqlite_ours", 3);
     reporter.ratio("pg-fetch", "pg_copy", "pg_ours", 3);
+    reporter.ratio("pg-fetch-typed", "pg_copy_typed", "pg_ours", 3);
     return 0;
 }

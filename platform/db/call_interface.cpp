@@ -67,6 +67,9 @@ struct Delivery {
     uint16_t *return_codes = nullptr;
     bool missing = false;  // past the described columns
     bool to_client = false;  // character data converted into the client's set
+    // The define's usual value, taken without the general conversion when the cell is of the
+    // kind it expects: an 8-byte integer, an 8-byte double, or a text that fits its VARCHAR2.
+    enum class Fast : uint8_t { none, integer8, real8, text } fast = Fast::none;
 };
 
 struct Cursor {
@@ -474,6 +477,29 @@ int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
     std::string holder;
     Cell converted;
     for (const Delivery &e : cur->plan) {
+        if (e.fast != Delivery::Fast::none) {
+            const Cell &cell = cells[e.column];
+            char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
+            size_t delivered;
+            if (e.fast == Delivery::Fast::integer8 && cell.kind == Cell::integer) {
+                const uint64_t x = static_cast<uint64_t>(cell.i);
+                for (int k = 0; k < 8; ++k) slot[k] = static_cast<char>(x >> (8 * k));
+                delivered = 8;
+            } else if (e.fast == Delivery::Fast::real8 && cell.kind == Cell::real) {
+                std::memcpy(slot, &cell.d, 8);
+                delivered = 8;
+            } else if (e.fast == Delivery::Fast::text && cell.kind == Cell::text && cell.n <= static_cast<size_t>(e.width)) {
+                if (cell.n > 0) std::memcpy(slot, cell.p, cell.n);
+                delivered = cell.n;
+            } else {
+                goto general;
+            }
+            if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
+            if (e.return_codes != nullptr) e.return_codes[row] = 0;
+            if (e.indicators != nullptr) e.indicators[row] = 0;
+            continue;
+        }
+    general:
         if (e.missing) return fail_own(lda, function, 1007);
         const Cell &cell = e.to_client ? client_cell(cells[e.column], e.column_type, e.type, holder, converted)
                                        : cells[e.column];
@@ -530,6 +556,12 @@ void plan_delivery(Cursor *cur) {
         e.lengths = d.lengths;
         e.return_codes = d.return_codes;
         e.to_client = client_converts() && character_type(e.type);
+        if (!e.missing && !e.to_client && e.buffer != nullptr) {
+            if (e.type == UPI_INTEGER && e.width == 8) e.fast = Delivery::Fast::integer8;
+            else if (e.type == UPI_FLOAT && e.width == 8) e.fast = Delivery::Fast::real8;
+            else if (e.type == UPI_VARCHAR2 && e.width >= 0 && e.column_type != 12 && e.column_type != 2)
+                e.fast = Delivery::Fast::text;
+        }
         cur->plan.push_back(e);
         if (e.missing) break;
     }

@@ -10,7 +10,9 @@ namespace {
 constexpr char kSignature[11] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', '\377', '\r', '\n', '\0'};
 
 uint32_t be32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    uint32_t x;
+    std::memcpy(&x, p, 4);
+    return __builtin_bswap32(x);
 }
 
 }  // namespace
@@ -35,20 +37,27 @@ CopyMessage split_copy_row(const char *message, size_t length, bool first, const
     if (count == -1) return at == length ? CopyMessage::end : CopyMessage::bad;
     if (count < 0 || static_cast<size_t>(count) != widths.size()) return CopyMessage::bad;
     if (out.size() != widths.size()) out.resize(widths.size());
-    for (size_t i = 0; i < widths.size(); ++i) {
-        if (length - at < 4) return CopyMessage::bad;
-        auto n = static_cast<int32_t>(be32(p + at));
-        at += 4;
-        if (n == -1) {
-            out[i] = CopyField{};
+    // Every message passes here: the fields are walked by pointer, each length checked
+    // against the bytes left before it is used.
+    const unsigned char *at_p = p + at;
+    const unsigned char *const end = p + length;
+    const int *width = widths.data();
+    for (CopyField *f = out.data(), *last = f + widths.size(); f != last; ++f, ++width) {
+        if (end - at_p < 4) return CopyMessage::bad;
+        const uint32_t n = be32(at_p);
+        at_p += 4;
+        if (n == 0xFFFFFFFFu) {
+            *f = CopyField{};
             continue;
         }
-        if (n < 0 || static_cast<size_t>(n) > length - at || (widths[i] > 0 && n != widths[i])) return CopyMessage::bad;
-        out[i].p = message + at;
-        out[i].n = n;
-        at += static_cast<size_t>(n);
+        // A negative length other than -1 is above any length left.
+        if (n > static_cast<size_t>(end - at_p) || (*width > 0 && n != static_cast<uint32_t>(*width)))
+            return CopyMessage::bad;
+        f->p = reinterpret_cast<const char *>(at_p);
+        f->n = static_cast<int32_t>(n);
+        at_p += n;
     }
-    return at == length ? CopyMessage::row : CopyMessage::bad;
+    return at_p == end ? CopyMessage::row : CopyMessage::bad;
 }
 
 }  // namespace upi

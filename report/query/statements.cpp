@@ -27,7 +27,22 @@
 
 using namespace qm;
 
+// One column as delivering a row reads it: its arrays, the width of a slot and how its value
+// is taken. Made with the defines, which fix the arrays and the types until the next define.
+struct ros_delivery {
+    ros_column *column;
+    const unsigned char *slots;
+    const uint16_t *lengths;
+    const uint16_t *codes;
+    uint32_t stride;
+    uint32_t bytes;  // the most a value takes of its slot
+    uint32_t width;  // characters, for a character value
+    uint8_t kind;
+};
+
 namespace {
+
+enum : uint8_t { kDeliverBytes = 0, kDeliverChars = 1, kDeliverNothing = 2 };
 
 constexpr uint32_t kTerminatorSlash = 381;
 constexpr uint32_t kTerminatorSemicolon = 386;
@@ -219,6 +234,7 @@ void release_statement(ros_session *session, ros_statement *st, bool own_columns
             release(context, memory, d->bind_names);
         }
         rofrlx(session, context, memory, d->lexical);
+        release(context, memory, d->delivery);
         if (d->long_columns)
             calpdestroy(context, d->long_columns);
         release(context, memory, d);
@@ -454,6 +470,33 @@ uint32_t make_fetch_arrays(ros_statement *st)
     return 0;
 }
 
+// What delivering a row takes of each column. Long values (and long raw ones while the
+// statement has long columns) come by the one-row path, not from the array slots.
+uint32_t plan_delivery(ros_statement *st)
+{
+    ca_context *context = st->context;
+    ros_description *d = st->description;
+    release(context, st->memory, d->delivery);
+    d->delivery = static_cast<ros_delivery *>(allocate(context, sizeof(ros_delivery) * (d->select_count ? d->select_count : 1)));
+    if (!d->delivery)
+        return RO_ERR_NOMEM;
+    for (uint16_t i = 0; i < d->select_count; i++) {
+        ros_column *c = d->columns[i];
+        ros_delivery &e = d->delivery[i];
+        e.column = c;
+        e.slots = c->fetch_array;
+        e.lengths = c->returned_lengths;
+        e.codes = c->return_codes;
+        e.bytes = qm_byte_width(c);
+        e.stride = e.bytes + 1;
+        e.width = c->width;
+        e.kind = c->type == ROS_TYPE_LONG || (c->type == ROS_TYPE_LONG_RAW && d->has_long) ? kDeliverNothing
+                 : c->type == ROS_TYPE_CHAR                                                ? kDeliverChars
+                                                                                           : kDeliverBytes;
+    }
+    return 0;
+}
+
 uint32_t define_columns(ros_session *session, ros_statement *st)
 {
     ros_description *d = st->description;
@@ -469,6 +512,8 @@ uint32_t define_columns(ros_session *session, ros_statement *st)
         if (rc)
             return database_error(session, st->context, rc, o->logon, d->executed);
     }
+    if (uint32_t rc = plan_delivery(st))
+        return rc;
     st->define_phase = 2;
     return 0;
 }
@@ -505,36 +550,33 @@ uint32_t store_slow(ros_statement *st, ros_column *c, const unsigned char *slot,
     return 0;
 }
 
-// Moves row r of the fetch arrays into the columns' current values. This runs for every
-// column of every row, so the slot width is worked out here rather than called for.
+// Moves row r of the fetch arrays into the columns' current values, as the plan made with
+// the defines says. This runs for every column of every row.
 uint32_t deliver_row(ros_session *session, ros_statement *st, uint32_t r)
 {
     ca_context *context = st->context;
-    ros_description *d = st->description;
-    const bool has_long = d->has_long != 0;
-    const uint32_t chunk = st->options->long_chunk;
-    ros_column **columns = d->columns;
-    for (uint16_t i = 0, n = d->select_count; i < n; i++) {
-        ros_column *c = columns[i];
+    const ros_description *d = st->description;
+    const ros_delivery *e = d->delivery;
+    for (const ros_delivery *end = e + d->select_count; e != end; ++e) {
+        ros_column *c = e->column;
         if (!c->value && !c->in_segment)
             return fail(context, RO_ERR_MISSING);
         c->delivered = 0;
-        if (c->return_codes[r] == UPI_NULL_NO_INDICATOR) {
+        if (e->codes[r] == UPI_NULL_NO_INDICATOR) {
             if (uint32_t rc = rosnul(session, context, st->memory, c))
                 return rc;
             continue;
         }
-        const uint8_t type = c->type;
-        if (type == ROS_TYPE_LONG || (type == ROS_TYPE_LONG_RAW && has_long))
+        if (e->kind == kDeliverNothing)
             continue;
-        const uint32_t bytes = qm_byte_width(c);
-        uint32_t stride = is_long(type) && has_long ? (c->width < chunk ? c->width : chunk) : bytes + 1;
-        const unsigned char *slot = c->fetch_array + static_cast<size_t>(stride) * r;
-        uint32_t length = c->returned_lengths[r] < bytes ? c->returned_lengths[r] : bytes;
+        const unsigned char *slot = e->slots + static_cast<size_t>(e->stride) * r;
+        const uint32_t returned = e->lengths[r];
+        uint32_t length = returned < e->bytes ? returned : e->bytes;
         uint32_t t = 0;
-        if (type == ROS_TYPE_CHAR) {
+        if (e->kind == kDeliverChars) {
             length = static_cast<uint32_t>(strnlen(reinterpret_cast<const char *>(slot), length));
-            length = qm_first_chars(slot, length, c->width);
+            if (length > e->width)
+                length = qm_first_chars(slot, length, e->width);
             t = 1;
         }
         if (!c->in_segment && c->capacity >= length + t) {

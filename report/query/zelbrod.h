@@ -234,6 +234,7 @@ typedef struct ros_time_record {
 } ros_time_record;
 
 typedef struct ros_description ros_description;
+struct ros_delivery;
 
 // A request of the timed call dispatcher: operation, logon, cursor, then the operation's
 // own arguments passed on unchanged.
@@ -384,6 +385,8 @@ struct ros_description {
     uint8_t case_sensitive;
     int32_t dialect;
     uint8_t no_substitution;
+    // Made when the columns are defined, one entry a column: what delivering a row reads.
+    struct ros_delivery *delivery;
 };
 
 // Fetch states.

@@ -350,6 +350,66 @@ TEST_P(DbTest, LongValuesOf70000BytesReadInPieces) {
     }
 }
 
+// An array fetch into 8-byte integers, doubles and texts, the defines most callers make:
+// values of the define's own kind, nulls, a text cut at its width and a number given as text
+// all arrive with their lengths, return codes and indicators.
+TEST_P(DbTest, ArrayFetchFillsIntegerDoubleAndTextDefinesRowByRow) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE kinds (k INTEGER, i INTEGER, d DOUBLE PRECISION, t VARCHAR2(12), n VARCHAR2(12))");
+    s.exec("INSERT INTO kinds VALUES (1, 12, 0.5, 'abc', '42')");
+    s.exec("INSERT INTO kinds VALUES (2, NULL, NULL, NULL, NULL)");
+    s.exec("INSERT INTO kinds VALUES (3, -9000000000, -2.25, 'abcdefghij', '-7')");
+    s.exec("INSERT INTO kinds VALUES (4, 0, 1e300, 'x', '0')");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT i, d, t, n FROM kinds ORDER BY k", -1), 0) << s.error();
+    constexpr int kRows = 4, kText = 6;
+    int64_t i[kRows];
+    double d[kRows];
+    char t[kRows][kText];
+    int64_t n[kRows];
+    int16_t ind[4][kRows];
+    uint16_t len[4][kRows], rc[4][kRows];
+    upidfn(&s.lda, s.cursor, 1, i, 8, UPI_INTEGER, ind[0], nullptr, -1, len[0], rc[0]);
+    upidfn(&s.lda, s.cursor, 2, d, 8, UPI_FLOAT, ind[1], nullptr, -1, len[1], rc[1]);
+    upidfn(&s.lda, s.cursor, 3, t, kText, UPI_VARCHAR2, ind[2], nullptr, -1, len[2], rc[2]);
+    upidfn(&s.lda, s.cursor, 4, n, 8, UPI_INTEGER, ind[3], nullptr, -1, len[3], rc[3]);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(upifcn(&s.lda, s.cursor, kRows + 1), UPI_NO_DATA);
+    ASSERT_EQ(s.lda.rows_processed, kRows);
+    struct Row {
+        int64_t i;
+        double d;
+        const char *t;
+        int64_t n;
+    };
+    const Row rows[kRows] = {{12, 0.5, "abc", 42}, {0, 0, nullptr, 0}, {-9000000000, -2.25, "abcdef", -7}, {0, 1e300, "x", 0}};
+    for (int r = 0; r < kRows; ++r) {
+        SCOPED_TRACE(r);
+        if (rows[r].t == nullptr) {
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(ind[c][r], -1);
+                EXPECT_EQ(rc[c][r], UPI_NULL_NO_INDICATOR);
+                EXPECT_EQ(len[c][r], 0);
+            }
+            continue;
+        }
+        EXPECT_EQ(i[r], rows[r].i);
+        EXPECT_EQ(d[r], rows[r].d);
+        EXPECT_EQ(n[r], rows[r].n);
+        EXPECT_EQ(std::string(t[r], len[2][r]), rows[r].t);
+        for (int c : {0, 1, 3}) {
+            EXPECT_EQ(ind[c][r], 0);
+            EXPECT_EQ(rc[c][r], 0);
+            EXPECT_EQ(len[c][r], 8);
+        }
+    }
+    // The cut text: its first six bytes, the full length in the indicator.
+    EXPECT_EQ(rc[2][2], UPI_TRUNCATED);
+    EXPECT_EQ(ind[2][2], 10);
+    EXPECT_EQ(rc[2][0], 0);
+    EXPECT_EQ(ind[2][0], 0);
+}
+
 TEST_P(DbTest, NullsWithAndWithoutIndicatorAndTruncation) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();

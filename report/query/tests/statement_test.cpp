@@ -169,6 +169,52 @@ TEST_P(Statements, TerminatorIsLeftOutAndTextIsCopiedUnchanged)
     finish(st);
 }
 
+TEST_P(Statements, EveryRowDeliversEachColumnsValueLengthAndNull)
+{
+    std::string tab = table("kinds", "k NUMBER(2), a VARCHAR2(3), n NUMBER(6), b VARCHAR2(4)");
+    sql("INSERT INTO " + tab + " VALUES (1, 'h\xC3\xA9\xC3\xA9', 12, NULL)");
+    sql("INSERT INTO " + tab + " VALUES (2, NULL, NULL, 'wxyz')");
+    sql("INSERT INTO " + tab + " VALUES (3, 'a', -7, 'q')");
+    ros_options *o = options(ROS_OPT_ARRAY_SIZE);
+    o->array_size = 2;  // the third row comes in a second batch
+    ros_statement *st = make("SELECT a, n, b FROM " + tab + " ORDER BY k", o);
+    ASSERT_NE(st, nullptr);
+    struct Expected {
+        const char *a, *n, *b;
+        uint32_t a_length, b_length;  // 0: null
+    };
+    const Expected expected[] = {{"h\xC3\xA9\xC3\xA9", "12", nullptr, 6, 0},
+                                 {nullptr, nullptr, "wxyz", 0, 5},
+                                 {"a", "-7", "q", 2, 2}};
+    for (int pass = 0; pass < 2; pass++) {
+        for (const Expected &e : expected) {
+            int32_t row = 0;
+            ASSERT_EQ(rosnxt(t.session, st, &row), 0u);
+            ASSERT_GT(row, 0);
+            ros_column **c = st->description->columns;
+            EXPECT_EQ(c[0]->indicator, e.a ? 0 : 255) << row;
+            EXPECT_EQ(c[1]->indicator, e.n ? 0 : 255) << row;
+            EXPECT_EQ(c[2]->indicator, e.b ? 0 : 255) << row;
+            if (e.a) {
+                EXPECT_EQ(qmtest::value_text(c[0]), e.a);
+                EXPECT_EQ(c[0]->value_length, e.a_length);
+            }
+            if (e.n)
+                EXPECT_EQ(qmtest::value_text(c[1]), e.n);
+            if (e.b) {
+                EXPECT_EQ(qmtest::value_text(c[2]), e.b);
+                EXPECT_EQ(c[2]->value_length, e.b_length);
+            }
+        }
+        int32_t row = 0;
+        EXPECT_EQ(rosnxt(t.session, st, &row), 0u);
+        EXPECT_EQ(row, -1);
+        // Bound again, the columns are defined again and the rows come once more.
+        ASSERT_EQ(rosbnd(t.session, st), 0u);
+    }
+    finish(st);
+}
+
 TEST_P(Statements, LongValuesArriveInPiecesOfAtMostTheChunk)
 {
     std::string tab = table("longs", "id NUMBER(4), body LONG");
