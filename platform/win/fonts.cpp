@@ -1354,6 +1354,17 @@ namespace {
     return advance;
 }
 
+// The rest of a text from a character the table may not hold yet.
+[[gnu::noinline]] int64_t byte_advances_measuring(win_font *font, const unsigned char *bytes, size_t count)
+{
+    int64_t sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t slot = font->low[bytes[i]];
+        sum += slot >= 0 ? slot : first_or_high_advance(font, bytes[i]);
+    }
+    return sum;
+}
+
 } // namespace
 
 int64_t win_font_advance(win_font *font, uint32_t code)
@@ -1364,6 +1375,23 @@ int64_t win_font_advance(win_font *font, uint32_t code)
             return slot;
     }
     return first_or_high_advance(font, code);
+}
+
+int64_t win_font_byte_advances(win_font *font, const unsigned char *bytes, size_t count)
+{
+    // Two characters a step while both are in the table, with nothing called from the loop, so
+    // that a short text costs no saving of registers; the first one not yet measured ends it.
+    int64_t sum = 0;
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const int64_t a = font->low[bytes[i]], b = font->low[bytes[i + 1]];
+        if ((a | b) < 0)
+            break;
+        sum += a + b;
+    }
+    if (i + 1 == count && font->low[bytes[i]] >= 0)
+        return sum + font->low[bytes[i]];
+    return i == count ? sum : sum + byte_advances_measuring(font, bytes + i, count - i);
 }
 
 int64_t win_font_clusters(win_font *font, const uint32_t *codes, size_t count, uint32_t *cluster, int64_t *advance)

@@ -56,6 +56,9 @@ int win_font_pixel_size(const win_font *font);
 int64_t win_font_average_advance(const win_font *font);
 // Advance of one character in 16.16 fractional pixels (unhinted), from a per-font cache.
 int64_t win_font_advance(win_font *font, uint32_t code);
+// The sum of the advances of characters 0 to 255 given as bytes, in 16.16 fractional pixels:
+// a layout's one-byte text measured in one call, not a call a character.
+int64_t win_font_byte_advances(win_font *font, const unsigned char *bytes, size_t count);
 // The clusters of a run of characters in the order they are read, as win_dc_text_out draws it:
 // for each character the first character of the cluster that holds it (its own, or one read
 // before it whose glyph it shares, as the alef of a lam-alef ligature), and the advance of

@@ -133,6 +133,17 @@ void fldval_text_lines(const uint8_t *value, size_t length, uint16_t type, Line 
 uint32_t fldval_text_segments(run_context *rc, const fmt_lobj *field, const uint8_t *value, size_t length,
                               uint16_t type, txt_segment **segments, uint32_t *room, uint16_t *count)
 {
+    // Most values are one line: one look for a line feed or a terminator, which then ends the
+    // only line the value has, rather than a walk of the lines to size them and another to make
+    // them.
+    size_t shown = length;
+    if ((type == 1 || type == 8) && shown && value[shown - 1] == 0)
+        --shown;
+    size_t end = 0;
+    while (end < shown && value[end] != '\n' && value[end] != '\0')
+        ++end;
+    if (end == shown || value[end] == '\0')
+        return one_segment(rc, field, reinterpret_cast<const char *>(value), end, segments, room, count);
     return make_segments(
         rc, field, [&](auto &&line) { fldval_text_lines(value, length, type, line); }, segments, room, count);
 }

@@ -94,7 +94,12 @@ struct fmt_state {
 void fmt_state_init(fmt_state *state);
 // Frees the measuring scratch of a state.
 void fmt_state_free(run_context *rc, fmt_state *state);
-fmt_state *fmt_current_state(run_context *rc);
+// The run's formatting state, or null outside a formatting run; in the header, as nearly every
+// text the formatter makes asks for it several times.
+inline fmt_state *fmt_current_state(run_context *rc)
+{
+    return rc ? static_cast<fmt_state *>(rc->formatter_state) : nullptr;
+}
 
 // The language items the formatter reads: 53 international currency, 65 decimal character,
 // 66 group separator, 69 local currency. Fills buffer (terminated); 0, or 1 for another item.
@@ -281,7 +286,11 @@ void txtfit_tabs_to_blanks(run_context *rc, txt_segment *segments, uint16_t coun
 uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *text, size_t length,
                           ui_font *font);
 // The run entries a segment of a text of `length` bytes needs at most, its terminator included.
-size_t txt_segment_run_room(size_t length);
+inline size_t txt_segment_run_room(size_t length)
+{
+    // Characters never outnumber bytes.
+    return length / UINT16_MAX + 2;
+}
 // A segment over room of the caller's block (length + 1 bytes of text, txt_segment_run_room
 // runs), the text copied in; the segment is marked as living in its array's block.
 void txt_segment_place(run_context *rc, txt_segment *segment, const char *text, size_t length, ui_font *font,

@@ -103,11 +103,6 @@ void fmt_state_free(run_context *rc, fmt_state *state)
     state->supplied_set = 0;
 }
 
-fmt_state *fmt_current_state(run_context *rc)
-{
-    return rc ? static_cast<fmt_state *>(rc->formatter_state) : nullptr;
-}
-
 void fmt_currency_text(run_context *rc, uint8_t element, char *text, size_t size)
 {
     const fmt_state *state = fmt_current_state(rc);

@@ -957,10 +957,9 @@ void record_lines(run_context *rc, fmt_run_data *run, const fmt_lobj *object, co
             rise = top % cell_height;
         }
         // Made where the page keeps it: a placed text is a few hundred bytes, each moved once more
-        // was a good part of placing it; its line goes straight in, as a short text handed on is
-        // copied at each step.
-        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::string(), rise);
-        placed.text.assign(start, length);
+        // was a good part of placing it. Its line is made with it: an empty text given a line
+        // afterwards took the string's general replacing.
+        pending_text &placed = run->page.emplace_back(object->name, at.x0, y, std::string(start, length), rise);
         placed.look = look;
         placed.width = width;
         if (character_mode && inst.codes)

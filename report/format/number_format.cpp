@@ -152,13 +152,18 @@ uint32_t dbnum_to_digits(run_context *rc, const uint8_t *value, uint16_t length,
             return bad();
     }
     *kind = positive ? DBNUM_POSITIVE : DBNUM_NEGATIVE;
+    // Each base-100 digit's two decimal digits read from a table, not divided out: every number
+    // a report shows comes by here.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
     char *p = digits;
     for (size_t i = first; i < end; ++i) {
         int32_t d = positive ? v[i] - 1 : 101 - v[i];
         if (d < 0 || d > 99)
             return bad();
-        *p++ = static_cast<char>('0' + d / 10);
-        *p++ = static_cast<char>('0' + d % 10);
+        std::memcpy(p, kPairs + 2 * d, 2);
+        p += 2;
     }
     *p = '\0';
     const int32_t pairs = static_cast<int32_t>(end - first);

@@ -1075,12 +1075,6 @@ uint32_t txt_segment_make(run_context *rc, txt_segment *segment, const char *tex
     return 0;
 }
 
-size_t txt_segment_run_room(size_t length)
-{
-    // Characters never outnumber bytes.
-    return length / UINT16_MAX + 2;
-}
-
 void txt_segment_place(run_context *rc, txt_segment *segment, const char *text, size_t length, ui_font *font,
                        char *text_room, txt_run *run_room)
 {

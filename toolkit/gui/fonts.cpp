@@ -506,19 +506,13 @@ ui_font *uifnde(ut_context *context, ui_font *font, const ui_font_request *chang
     return uifnlk(context, &r);
 }
 
-ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
+namespace {
+
+// The font for another surface that uifnre found no twin for: looked up, and kept as the twin
+// while no chosen font waits. Out of line, so that a twin found again takes no frame for it.
+[[gnu::noinline]] ui_font *font_for_surface(ut_context *context, ui_font *font, ui_surface *surface, int32_t kind,
+                                            bool offered)
 {
-    if (!font)
-        return nullptr;
-    if (font->actual.surface == surface && font->resolution == resolution_of(surface))
-        return font;
-    // A drawing asks again for every text it draws; while no chosen font waits to be offered to
-    // the next lookup, the lookup would find the same font again.
-    ui_application *app = gui::application(context);
-    const int32_t kind = surface ? int32_t(surface->kind) : -1;
-    const bool offered = app && app->chosen_font && app->chosen_font->kind != 0;
-    if (font->twin && font->twin_surface == surface && font->twin_kind == kind && !offered)
-        return font->twin;
     // a printer's font comes back to the screen as it was asked for: its actual description
     // holds what the printer's resolution and faces made of it
     bool to_screen = !surface || surface->kind == 1;
@@ -534,6 +528,24 @@ ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
         font->twin_kind = kind;
     }
     return twin;
+}
+
+}  // namespace
+
+ui_font *uifnre(ut_context *context, ui_font *font, ui_surface *surface)
+{
+    if (!font)
+        return nullptr;
+    if (font->actual.surface == surface && font->resolution == resolution_of(surface))
+        return font;
+    // A drawing asks again for every text it draws; while no chosen font waits to be offered to
+    // the next lookup, the lookup would find the same font again.
+    ui_application *app = gui::application(context);
+    const int32_t kind = surface ? int32_t(surface->kind) : -1;
+    const bool offered = app && app->chosen_font && app->chosen_font->kind != 0;
+    if (font->twin && font->twin_surface == surface && font->twin_kind == kind && !offered)
+        return font->twin;
+    return font_for_surface(context, font, surface, kind, offered);
 }
 
 int uifng(ut_context *context, ui_font *font, ui_font_request *r)

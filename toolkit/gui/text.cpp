@@ -84,6 +84,21 @@ size_t decode_ascii(const unsigned char *s, size_t n, uint32_t *out)
     return count;
 }
 
+// Whether no byte of a text is above 127, eight bytes at a time: every text measured asks.
+bool all_ascii(const unsigned char *bytes, size_t n)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= bytes[i];
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 // The byte length of a text (-1: up to its NUL).
 size_t length_of(const char *text, int32_t length)
 {
@@ -113,15 +128,11 @@ int32_t run_width(ut_context *context, const char *text, int32_t length, ui_font
         return 0;
     size_t n = length_of(text, length);
     int32_t set = set_of(context, 0);
-    int64_t sum = 0;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     // the hot path of layout: bytes are their code points, except in an ASCII application's
     // text beyond ASCII, whose UTF-8 characters are measured as the ones drawn
-    if (latin(set) && (set != 1 || std::all_of(bytes, bytes + n, [](unsigned char c) { return c < 0x80; }))) {
-        for (size_t i = 0; i < n; ++i)
-            sum += win_font_advance(font->native, bytes[i]);
-        return int32_t((sum + 0x8000) >> 16);
-    }
+    if (latin(set) && (set != 1 || all_ascii(bytes, n)))
+        return int32_t((win_font_byte_advances(font->native, bytes, n) + 0x8000) >> 16);
     ui_application *app = gui::application(context);
     if (wide_mode(app) && app->display_dc) {
         int32_t units = uitxzToWide(context, text, int32_t(n));

@@ -102,6 +102,46 @@ TEST(Text, AdvancesMeasuredAfterADocumentPageKeepTheFontsSize)
     win_font_destroy(fresh);
 }
 
+// A text of bytes measured at once is the sum of its characters' advances, however many of
+// them the font had measured before: a fresh font's table empty, then full, then holding
+// every other character, texts of odd and even lengths, bytes above 127 among them.
+TEST(Text, ATextOfBytesAdvancesAsItsCharactersOneByOne)
+{
+    win_logfont lf{};
+    lf.height = -13;
+    lf.weight = 400;
+    snprintf(lf.face, sizeof lf.face, "Arial");
+    win_font *reference = win_font_create(&lf, 96);
+    ASSERT_NE(reference, nullptr);
+    const std::string texts[] = {"", "W", "Wi", "Wil", "Hello, world", "caf\xe9 cr\xe8me", "1,234.50 \xa9\xff"};
+    auto one_by_one = [&](const std::string &text) {
+        int64_t sum = 0;
+        for (unsigned char c : text)
+            sum += win_font_advance(reference, c);
+        return sum;
+    };
+    auto at_once = [](win_font *font, const std::string &text) {
+        return win_font_byte_advances(font, reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    };
+    win_font *font = win_font_create(&lf, 96);
+    ASSERT_NE(font, nullptr);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string &text : texts)
+            EXPECT_EQ(at_once(font, text), one_by_one(text)) << "pass " << pass << ": " << text;
+    win_font_destroy(font);
+    // Every other character measured: each step of two meets one the table does not hold yet.
+    font = win_font_create(&lf, 96);
+    ASSERT_NE(font, nullptr);
+    const std::string text = "abcdefghijklmnopq\xe0\xe1";
+    for (size_t i = 0; i < text.size(); i += 2)
+        win_font_advance(font, static_cast<unsigned char>(text[i]));
+    EXPECT_EQ(at_once(font, text), one_by_one(text));
+    EXPECT_EQ(at_once(font, text.substr(1)), one_by_one(text.substr(1)));
+    EXPECT_GT(one_by_one(text), 0);
+    win_font_destroy(font);
+    win_font_destroy(reference);
+}
+
 // A font's average character width to a fraction of a pixel, as FreeType reads it from the
 // font's own file: a fixed-pitch face's cell (12 pixels of a 0.6-em face are 7.2, which the
 // text metric rounds to 7) and a proportional face's OS/2 average.

@@ -242,6 +242,15 @@ struct image_walk {
     run_context *rc;
     page_record *page;
     bool full;
+    // What the class lattice said of each class met: a page's objects are thousands of a few
+    // classes, and each asked the lattice twice. An answer holds for an object of the same class
+    // and portable class while the walk lasts, the class table not changing under it.
+    struct answer {
+        bool known;
+        uint8_t portable;
+        bool image, group;
+    };
+    answer classes[256];
 };
 
 bool page_is_image_object(vg_context *ctx, const vg_object *o)
@@ -272,11 +281,15 @@ void note_images(vg_context *ctx, vg_object *o, image_walk &walk)
 {
     if (walk.full)
         return;
-    if (page_is_image_object(ctx, o)) {
+    image_walk::answer &a = walk.classes[o->cls];
+    if (!a.known || a.portable != o->portable)
+        a = {true, o->portable, page_is_image_object(ctx, o),
+             o->portable == VG_CLASS_GROUP || vglsup(ctx, VG_CLASS_GROUP, o->cls) != 0};
+    if (a.image) {
         walk.full = !page_note_image_id(walk.rc, walk.page, o);
         return;
     }
-    if (o->portable == VG_CLASS_GROUP || vglsup(ctx, VG_CLASS_GROUP, o->cls)) {
+    if (a.group) {
         auto *g = reinterpret_cast<vg_group *>(o);
         for (int32_t i = 0; i < g->count; ++i)
             note_images(ctx, g->members[i], walk);
@@ -483,7 +496,7 @@ uint32_t page_record_set_escape(run_context *rc, page_record *page, int32_t whic
 uint32_t page_walk_graphics_objects(run_context *rc, vg_context *ctx, page_record *page)
 {
     page->image_count = 0;
-    image_walk walk{rc, page, false};
+    image_walk walk{rc, page, false, {}};
     for (int32_t i = 0; i < page->groups.panel_count; ++i)
         if (page->groups.panels[i])
             note_images(ctx, page->groups.panels[i], walk);

@@ -225,6 +225,50 @@ TEST(TextFit, AFieldsNextValueIsMadeInTheBlockOfItsLast)
     }
 }
 
+// A character value's lines, as its bytes come from the column: cut at line feeds, up to its
+// first zero byte (a stored terminator counted in a value of type 1 and not shown), one line
+// most often, each line a segment of its own.
+TEST(TextFit, ACharacterValuesLinesEndAtLineFeedsAndItsFirstZero)
+{
+    const struct {
+        uint16_t type;
+        std::string bytes;
+        lines_t lines;
+    } cases[] = {
+        {1, std::string("ab\0", 3), {"ab"}},
+        {1, std::string("ab\0cd\0", 6), {"ab"}},
+        {1, std::string("ab\ncd\0", 6), {"ab", "cd"}},
+        {1, std::string("ab\n\0", 4), {"ab", ""}},
+        {1, std::string("\0", 1), {""}},
+        {1, std::string("a\nb\0c\nd\0", 8), {"a", "b"}},
+        {23, std::string("abc", 3), {"abc"}},
+        {23, std::string("ab\0", 3), {"ab"}},
+        {23, std::string("\nab", 3), {"", "ab"}},
+    };
+    Fit f(true);
+    rtm_column column{};
+    column.null_indicator = 0;
+    fmt_lobj field{};
+    field.kind = LOBJ_FIELD;
+    field.source_kind = SRC_COLUMN;
+    field.source = &column;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        column.value_type = c.type;
+        column.value.assign(c.bytes.begin(), c.bytes.end());
+        column.value_length = static_cast<uint32_t>(c.bytes.size());
+        int32_t has_value = 0;
+        ASSERT_EQ(fldval_column_segments(f.rc, &field, 40, 40, &f.out.segments, &f.out.segment_room,
+                                         &f.out.segment_count, &has_value),
+                  0u);
+        EXPECT_EQ(has_value, 1);
+        lines_t lines;
+        for (uint16_t i = 0; i < f.out.segment_count; ++i)
+            lines.push_back(f.out.segments[i].text);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST(TextFit, NoRoomGivesCodesAndKeepsThePosition)
 {
     struct Row {

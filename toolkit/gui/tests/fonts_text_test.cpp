@@ -126,6 +126,26 @@ TEST_F(Fonts, WidthsAreFreeTypeAdvanceSumsAsHarfbuzzShapesThem)
     }
 }
 
+// An ASCII application's text beyond ASCII is the databases' UTF-8, measured as the characters
+// it spells wherever in the text its first byte above 127 stands (in a whole eight bytes or in
+// the few after them), and as HarfBuzz shapes those characters.
+TEST_F(Fonts, AnAsciiApplicationsUtf8IsMeasuredAsItsCharactersWhereverItStands)
+{
+    ui_font *font = font_of("Arial", 1200);
+    ASSERT_NE(font, nullptr);
+    const int32_t pixels = uifnzPixelSize(font);
+    const char *samples[] = {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9 plus", "Total du mois \xC3\xA9", "sixteen letters \xE2\x82\xAC",
+                             "eight ch\xC3\xA0", "plain ASCII"};
+    for (const char *sample : samples) {
+        std::string json = run(std::string("hb-shape --features=-kern --no-glyph-names --output-format=json --font-size=") +
+                               std::to_string(pixels * 64) + " '" + uifnzFontFile(font) + "' '" + sample + "'");
+        long sum = 0;
+        for (size_t at = json.find("\"ax\":"); at != std::string::npos; at = json.find("\"ax\":", at + 1))
+            sum += std::strtol(json.c_str() + at + 5, nullptr, 10);
+        EXPECT_NEAR(uitxma(context, sample, -1, font, 0, 1), sum / 64.0, 1.0) << sample;
+    }
+}
+
 TEST_F(Fonts, MeasuringRunsExtentsAndCarets)
 {
     ui_font *a = font_of("Arial", 1000), *b = font_of("Times New Roman", 1800);
