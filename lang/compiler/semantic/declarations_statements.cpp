@@ -1763,11 +1763,36 @@ struct RecordWriter {
         place(places.types, t, 3);
     }
     void decl_ref(const ph2::Decl *d) { place(places.decls, d, 1); }
+    // Only the scopes a record leads to are written (not those that held a STANDARD
+    // subprogram's parameters while STANDARD was analysed, which no later pass reaches), each
+    // at its place among them.
+    std::unordered_map<const ph2::Scope *, uint32_t> scope_places{};
+    std::vector<const ph2::Scope *> scopes{};
+    void reach(const ph2::Scope *sc)
+    {
+        for (; sc && sc != &kept.standard && !scope_places.count(sc); sc = sc->parent)
+            scope_places.emplace(sc, 0);
+    }
+    void choose_scopes()
+    {
+        for (const auto &t : kept.types)
+            reach(t->fields);
+        for (const auto &d : kept.decls)
+            reach(d->members);
+        reach(kept.standard.parent);
+        for (const auto &sc : kept.scopes)
+            if (auto found = scope_places.find(sc.get()); found != scope_places.end()) {
+                found->second = static_cast<uint32_t>(scopes.size());
+                scopes.push_back(sc.get());
+            }
+        if (scopes.size() != scope_places.size())
+            complete = false;  // a scope that is not the set's own
+    }
     void scope_ref(const ph2::Scope *sc)
     {
         if (sc == &kept.standard)
             return word(1);
-        place(places.scopes, sc, 2);
+        place(scope_places, sc, 2);
     }
     void type(const ph2::Type &t)
     {
@@ -1805,15 +1830,16 @@ struct RecordWriter {
     }
     void run(uint32_t kinds_length)
     {
+        choose_scopes();
         word(kRecordsMark), word(kRecordsVersion), node(kept.root), word(kinds_length);
         word(static_cast<uint32_t>(kept.types.size())), word(static_cast<uint32_t>(kept.decls.size()));
-        word(static_cast<uint32_t>(kept.scopes.size()));
+        word(static_cast<uint32_t>(scopes.size()));
         type(kept.unknown), type(kept.null);
         for (const auto &t : kept.types)
             type(*t);
         for (const auto &d : kept.decls)
             decl(*d);
-        for (const auto &sc : kept.scopes)
+        for (const ph2::Scope *sc : scopes)
             scope(*sc);
         scope(kept.standard);
         type_ref(kept.t_integer), type_ref(kept.t_number), type_ref(kept.t_char), type_ref(kept.t_date);
