@@ -2,8 +2,9 @@
 // drivers of the syntax, semantic and code-generation phases, and the small queries on the
 // unit's names and on keywords.
 //
-// Entry points: pcicmp, pcisyn, pci_syntax_semantics, pcisem, pcicog; the phase drivers
-// plssyn, plssem, plscod; ptfudp, pcidcl, ph1psk, pcirsv.
+// Entry points: pcicmp, pcisyn, pci_syntax_semantics, pcisem, pcicog, pcistd, pci_standard_records,
+// pci_take_standard_records; the phase drivers plssyn, plssem, plscod; ptfudp, pcidcl, ph1psk,
+// pcirsv.
 //
 // Every entry saves the context's current unit, arms the context's exit (qro_guarded clears
 // the three error words), does its work and puts the current unit back on every way out.
@@ -310,6 +311,23 @@ int32_t pcistd(runtime_session *s)
     if (result)
         s->units->standard = previous_head;
     return result;
+}
+
+int32_t pci_standard_records(runtime_session *s, std::vector<uint8_t> *out)
+{
+    CurrentUnit keep(s);
+    pci_host_record own{};
+    const void *previous = s->host_record;
+    if (!previous)
+        s->host_record = &own;
+    int32_t result = qro_guarded(s, 1, [&] { return ph2_standard_records(s, out); });
+    s->host_record = previous;
+    return result;
+}
+
+int32_t pci_take_standard_records(runtime_session *s, const uint8_t *data, size_t size)
+{
+    return qro_guarded(s, 1, [&] { return ph2_take_standard_records(s, data, size); });
 }
 
 int32_t pcisem(runtime_session *s, library_unit *unit)

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <vector>
 
 // ---- Token codes the scanner produces (the parser's terminal numbers)
 
@@ -270,6 +271,13 @@ int32_t pcisem(runtime_session *, library_unit *);
 // Loads STANDARD's syntax tree into a session that has not analysed a unit yet, so that trees
 // read from images can refer to its declarations: 0 when the tree is there, else 1.
 int32_t pcistd(runtime_session *);
+// STANDARD's analysis, made once at build time beside STANDARD's image: pci_standard_records
+// writes what analysing the session's STANDARD (compiled or loaded before) leaves into
+// `out`; pci_take_standard_records gives those bytes to a process whose sessions load
+// STANDARD in place from that image, which then never analyses STANDARD itself. Both answer 0
+// on success, else 1 (a process that took none analyses STANDARD as before).
+int32_t pci_standard_records(runtime_session *, std::vector<uint8_t> *out);
+int32_t pci_take_standard_records(runtime_session *, const uint8_t *data, size_t size);
 // 0 success, 1 abnormal end or internal error.
 int32_t pcicog(runtime_session *, library_unit *);
 

@@ -15,6 +15,7 @@
 #include "coldrave.h"
 #endif
 #include "db.h"
+#include "lurvick.h"
 #include "sde.h"
 #include "sulvane.h"
 
@@ -664,9 +665,11 @@ const qro_builtin_row standard_body_row[] = {
 // STANDARD with the tree its analysis made comes from the data library, as the session's first
 // analysis would otherwise make it from the source, so no session reads STANDARD's source. It
 // is a unit of its own that the session's STANDARD record leads to; its tables stay read-only.
+// What analysing that tree leaves comes from the library too, so no compile analyses STANDARD
+// (a process that cannot take it analyses STANDARD as before).
 bool take_standard(runtime_session *s)
 {
-    return qro_guarded(s, false, [&] {
+    bool taken = qro_guarded(s, false, [&] {
         library_unit *standard = plpgcd(s, reinterpret_cast<const unit_descriptor *>(STANDA_S), 7);
         library_unit *record = plproo(s);
         if (!standard->root || !record)
@@ -675,6 +678,9 @@ bool take_standard(runtime_session *s)
         s->units->standard = standard->symbols;
         return true;
     });
+    if (taken)
+        pci_take_standard_records(s, coldrave_standard_records, coldrave_standard_records_size);
+    return taken;
 }
 #endif
 

@@ -1381,6 +1381,16 @@ struct RecordPlaces {
     std::unordered_map<const ph2::Type *, uint32_t> types;
     std::unordered_map<const ph2::Decl *, uint32_t> decls;
     std::unordered_map<const ph2::Scope *, uint32_t> scopes;
+
+    template <typename Set> void fill(const Set &set)
+    {
+        for (size_t i = 0; i < set.types.size(); ++i)
+            types[set.types[i].get()] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < set.decls.size(); ++i)
+            decls[set.decls[i].get()] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < set.scopes.size(); ++i)
+            scopes[set.scopes[i].get()] = static_cast<uint32_t>(i);
+    }
 };
 
 struct StandardRecords {
@@ -1397,10 +1407,20 @@ struct StandardRecords {
     int32_t interface_counter = 0;
     std::vector<ph2_report::conversion> conversions;
     std::vector<ph2_report::dependency> dependencies;
-    // The places of types, decls and scopes: a pass's copy finds each record's copy by its
-    // place instead of filling maps of its own.
-    RecordPlaces places;
     uint64_t digest = 0;  // of the records as kept (a test build's check)
+
+    // The places of types, decls and scopes: a pass's copy finds each record's copy by its
+    // place instead of filling maps of its own. Made for the first such copy, which most
+    // processes never make.
+    const RecordPlaces &places() const
+    {
+        std::call_once(places_made, [this] { places_.fill(*this); });
+        return places_;
+    }
+
+private:
+    mutable std::once_flag places_made;
+    mutable RecordPlaces places_;
 };
 
 // A test build proves that passes never write the kept sets they read in place: each set
@@ -1613,17 +1633,48 @@ template <typename T> std::vector<T *> records_from(const std::vector<std::uniqu
 }
 
 std::mutex g_standard_lock;
-std::unique_ptr<const StandardRecords> g_standard_records;
+// Kept to the process's end, never freed: passes of any session may read them until then.
+const StandardRecords *g_standard_records = nullptr;
+// The bytes of STANDARD's records a process was given for the tree of a STANDARD image
+// (ph2_take_standard_records), read when a pass first needs STANDARD: a run that compiles
+// nothing never reads them.
+struct StandardOffer {
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+    const void *tree = nullptr;
+    uint32_t root = 0;
+    int32_t slot = 0;
+    uint32_t kinds_length = 0;
+    bool read = false;  // taken, or found not to fit
+};
+StandardOffer g_standard_offer;
 std::atomic<int32_t> g_standard_analyses{0};
 
-// The records a pass left after analysing STANDARD from `first` on, kept for later passes
-// when every pointer among them is one of them.
-void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_t first_decl, size_t first_scope,
-                   size_t first_conversion, size_t first_dependency, int32_t counter_before)
+// Read-only from here on: later passes read the records in place.
+void seal(StandardRecords &kept)
+{
+    for (auto &t : kept.types)
+        t->kept = true;
+    for (auto &d : kept.decls)
+        d->kept = true;
+    kept.unknown.kept = kept.null.kept = true;
+#ifdef QUENDAL_TEST_LIMITS
+    kept.digest = digest_of(kept);
+#endif
+}
+
+// The records a pass left after analysing STANDARD from `first` on, when every pointer among
+// them is one of them; else none.
+std::unique_ptr<StandardRecords> standard_records(ph2::Pass &p, const library_unit *u, size_t first_type,
+                                                  size_t first_decl, size_t first_scope, size_t first_conversion,
+                                                  size_t first_dependency, int32_t counter_before)
 {
     auto kept = std::make_unique<StandardRecords>();
     kept->tree = image_tree(u);
     kept->root = u->root;
+    // A pass that takes the records takes these two as its own: they are what it would make.
+    kept->unknown = *p.t_unknown;
+    kept->null = *p.t_null;
     RecordCopy copy;
     copy.types[p.t_unknown] = &kept->unknown;
     copy.types[p.t_null] = &kept->null;
@@ -1637,30 +1688,339 @@ void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_
     kept->t_date = copy.type(p.t_date);
     kept->t_boolean = copy.type(p.t_boolean);
     kept->conversion_package = copy.decl(p.conversion_package);
-    for (size_t i = 0; i < kept->types.size(); ++i)
-        kept->places.types[kept->types[i].get()] = static_cast<uint32_t>(i);
-    for (size_t i = 0; i < kept->decls.size(); ++i)
-        kept->places.decls[kept->decls[i].get()] = static_cast<uint32_t>(i);
-    for (size_t i = 0; i < kept->scopes.size(); ++i)
-        kept->places.scopes[kept->scopes[i].get()] = static_cast<uint32_t>(i);
     kept->interface_counter = p.interface_counter - counter_before;
     if (p.report) {
         kept->conversions.assign(p.report->conversions.begin() + first_conversion, p.report->conversions.end());
         kept->dependencies.assign(p.report->dependencies.begin() + first_dependency, p.report->dependencies.end());
     }
     if (!copy.complete || p.standard->parent)
+        return nullptr;
+    seal(*kept);
+    return kept;
+}
+
+// The records a pass left after analysing STANDARD, kept for later passes.
+void keep_standard(ph2::Pass &p, const library_unit *u, size_t first_type, size_t first_decl, size_t first_scope,
+                   size_t first_conversion, size_t first_dependency, int32_t counter_before)
+{
+    std::unique_ptr<StandardRecords> kept =
+        standard_records(p, u, first_type, first_decl, first_scope, first_conversion, first_dependency, counter_before);
+    if (!kept)
         return;
-    for (auto &t : kept->types)
-        t->kept = true;
-    for (auto &d : kept->decls)
-        d->kept = true;
-    kept->unknown.kept = kept->null.kept = true;
-#ifdef QUENDAL_TEST_LIMITS
-    kept->digest = digest_of(*kept);
-#endif
     std::lock_guard<std::mutex> hold(g_standard_lock);
     if (!g_standard_records)
-        g_standard_records = std::move(kept);
+        g_standard_records = kept.release();
+}
+
+// STANDARD's kept records as bytes, which the build writes beside STANDARD's image, so that a
+// process takes them instead of analysing STANDARD (ph2_standard_records,
+// ph2_take_standard_records). A pointer among the records is its record's place (0 none;
+// types 1 and 2 the pass's unknown and NULL types, scope 1 STANDARD's), a node its place in
+// STANDARD's tree without the unit's slot (0 none), which the reader gives the slot the image
+// was loaded into; numbers are little-endian words, a text its length and its bytes.
+constexpr uint32_t kRecordsMark = 0x51535452;  // "RTSQ" read as bytes
+constexpr uint32_t kRecordsVersion = 1;
+
+struct RecordWriter {
+    const StandardRecords &kept;
+    int32_t slot;
+    std::vector<uint8_t> &out;
+    const RecordPlaces &places = kept.places();
+    bool complete = true;
+
+    void word(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void number(int32_t v) { word(static_cast<uint32_t>(v)); }
+    void text(const std::string &t)
+    {
+        word(static_cast<uint32_t>(t.size()));
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    void node(uint32_t n)
+    {
+        if (n && static_cast<int32_t>(n >> 16) != slot)
+            complete = false;
+        word(n ? (n & 0xFFFFu) + 1 : 0);
+    }
+    template <typename T> void place(const std::unordered_map<const T *, uint32_t> &at, const T *r, uint32_t first)
+    {
+        if (!r)
+            return word(0);
+        auto found = at.find(r);
+        if (found == at.end())
+            complete = false;
+        word(found == at.end() ? 0 : first + found->second);
+    }
+    void type_ref(const ph2::Type *t)
+    {
+        if (t == &kept.unknown)
+            return word(1);
+        if (t == &kept.null)
+            return word(2);
+        place(places.types, t, 3);
+    }
+    void decl_ref(const ph2::Decl *d) { place(places.decls, d, 1); }
+    // Only the scopes a record leads to are written (not those that held a STANDARD
+    // subprogram's parameters while STANDARD was analysed, which no later pass reaches), each
+    // at its place among them.
+    std::unordered_map<const ph2::Scope *, uint32_t> scope_places{};
+    std::vector<const ph2::Scope *> scopes{};
+    void reach(const ph2::Scope *sc)
+    {
+        for (; sc && sc != &kept.standard && !scope_places.count(sc); sc = sc->parent)
+            scope_places.emplace(sc, 0);
+    }
+    void choose_scopes()
+    {
+        for (const auto &t : kept.types)
+            reach(t->fields);
+        for (const auto &d : kept.decls)
+            reach(d->members);
+        reach(kept.standard.parent);
+        for (const auto &sc : kept.scopes)
+            if (auto found = scope_places.find(sc.get()); found != scope_places.end()) {
+                found->second = static_cast<uint32_t>(scopes.size());
+                scopes.push_back(sc.get());
+            }
+        if (scopes.size() != scope_places.size())
+            complete = false;  // a scope that is not the set's own
+    }
+    void scope_ref(const ph2::Scope *sc)
+    {
+        if (sc == &kept.standard)
+            return word(1);
+        place(scope_places, sc, 2);
+    }
+    void type(const ph2::Type &t)
+    {
+        number(static_cast<int32_t>(t.kind)), text(t.name), number(t.length), number(t.precision), number(t.scale);
+        word(t.not_null), scope_ref(t.fields), type_ref(t.origin), node(t.node);
+        word(static_cast<uint32_t>(t.field_order.size()));
+        for (const ph2::Decl *d : t.field_order)
+            decl_ref(d);
+    }
+    void decl(const ph2::Decl &d)
+    {
+        number(static_cast<int32_t>(d.kind)), text(d.name), node(d.node), type_ref(d.type);
+        word(d.op), word(d.form), word(d.standard), word(d.database), word(d.has_body);
+        word(d.builtin_flags), number(d.interface_number), scope_ref(d.members), type_ref(d.row);
+        word(d.for_update), node(d.labeled), node(d.label_link), node(d.region);
+        word(d.exception_code_set), number(d.exception_number);
+        word(static_cast<uint32_t>(d.params.size()));
+        for (const ph2::Param &p : d.params) {
+            text(p.name), number(static_cast<int32_t>(p.mode)), type_ref(p.type), word(p.has_default);
+            node(p.default_exp), node(p.node);
+        }
+    }
+    void scope(const ph2::Scope &sc)
+    {
+        if (sc.shared)
+            complete = false;
+        scope_ref(sc.parent);
+        word(static_cast<uint32_t>(sc.names.size()));
+        for (const auto &[name, found] : sc.names) {
+            text(name);
+            word(static_cast<uint32_t>(found.size()));
+            for (const ph2::Decl *d : found)
+                decl_ref(d);
+        }
+    }
+    void run(uint32_t kinds_length)
+    {
+        choose_scopes();
+        word(kRecordsMark), word(kRecordsVersion), node(kept.root), word(kinds_length);
+        word(static_cast<uint32_t>(kept.types.size())), word(static_cast<uint32_t>(kept.decls.size()));
+        word(static_cast<uint32_t>(scopes.size()));
+        type(kept.unknown), type(kept.null);
+        for (const auto &t : kept.types)
+            type(*t);
+        for (const auto &d : kept.decls)
+            decl(*d);
+        for (const ph2::Scope *sc : scopes)
+            scope(*sc);
+        scope(kept.standard);
+        type_ref(kept.t_integer), type_ref(kept.t_number), type_ref(kept.t_char), type_ref(kept.t_date);
+        type_ref(kept.t_boolean), decl_ref(kept.conversion_package), number(kept.interface_counter);
+        word(static_cast<uint32_t>(kept.conversions.size()));
+        for (const ph2_report::conversion &c : kept.conversions)
+            word(c.line), word(c.column), text(c.function);
+        word(static_cast<uint32_t>(kept.dependencies.size()));
+        for (const ph2_report::dependency &d : kept.dependencies)
+            text(d.name), text(d.database), text(d.schema), number(d.kind);
+    }
+};
+
+// Reads what RecordWriter wrote; `good` turns false at the first thing out of place.
+struct RecordReader {
+    const uint8_t *at, *end;
+    int32_t slot;
+    StandardRecords &kept;
+    bool good = true;
+
+    uint32_t word()
+    {
+        if (end - at < 4) {
+            good = false;
+            return 0;
+        }
+        uint32_t v = at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+        at += 4;
+        return v;
+    }
+    int32_t number() { return static_cast<int32_t>(word()); }
+    bool flag() { return word() != 0; }
+    std::string_view text()
+    {
+        const uint32_t n = word();
+        if (static_cast<size_t>(end - at) < n) {
+            good = false;
+            return {};
+        }
+        std::string_view t(reinterpret_cast<const char *>(at), n);
+        at += n;
+        return t;
+    }
+    uint32_t node()
+    {
+        const uint32_t v = word();
+        if (v > 0x10000u)
+            good = false;
+        return v && good ? static_cast<uint32_t>(slot) << 16 | (v - 1) : 0;
+    }
+    template <typename T> T *place(const std::vector<std::unique_ptr<T>> &list, uint32_t v, uint32_t first)
+    {
+        if (v < first || v - first >= list.size()) {
+            good = false;
+            return nullptr;
+        }
+        return list[v - first].get();
+    }
+    ph2::Type *type_ref()
+    {
+        const uint32_t v = word();
+        return v == 0 ? nullptr : v == 1 ? &kept.unknown : v == 2 ? &kept.null : place(kept.types, v, 3);
+    }
+    ph2::Decl *decl_ref()
+    {
+        const uint32_t v = word();
+        return v ? place(kept.decls, v, 1) : nullptr;
+    }
+    ph2::Scope *scope_ref()
+    {
+        const uint32_t v = word();
+        return v == 0 ? nullptr : v == 1 ? &kept.standard : place(kept.scopes, v, 2);
+    }
+    // A count of records that each take at least a word.
+    uint32_t count()
+    {
+        const uint32_t n = word();
+        if (n > static_cast<size_t>(end - at) / 4)
+            good = false;
+        return good ? n : 0;
+    }
+    void type(ph2::Type &t)
+    {
+        t.kind = static_cast<ph2::TK>(number()), t.name = text(), t.length = number(), t.precision = number();
+        t.scale = number(), t.not_null = flag(), t.fields = scope_ref(), t.origin = type_ref(), t.node = node();
+        for (uint32_t n = count(); n > 0 && good; --n)
+            t.field_order.push_back(decl_ref());
+    }
+    void decl(ph2::Decl &d)
+    {
+        d.kind = static_cast<ph2::DK>(number()), d.name = text(), d.node = node(), d.type = type_ref();
+        d.op = flag(), d.form = flag(), d.standard = flag(), d.database = flag(), d.has_body = flag();
+        d.builtin_flags = word(), d.interface_number = number(), d.members = scope_ref(), d.row = type_ref();
+        d.for_update = flag(), d.labeled = node(), d.label_link = node(), d.region = node();
+        d.exception_code_set = flag(), d.exception_number = number();
+        const uint32_t params = count();
+        d.params.reserve(params);
+        for (uint32_t n = params; n > 0 && good; --n) {
+            ph2::Param &p = d.params.emplace_back();
+            p.name = text(), p.mode = static_cast<ph2::DK>(number()), p.type = type_ref(), p.has_default = flag();
+            p.default_exp = node(), p.node = node();
+        }
+    }
+    void scope(ph2::Scope &sc)
+    {
+        sc.parent = scope_ref();
+        // The names come in the map's own order.
+        for (uint32_t n = count(); n > 0 && good; --n) {
+            std::vector<ph2::Decl *> &found =
+                sc.names.emplace_hint(sc.names.end(), text(), std::vector<ph2::Decl *>())->second;
+            const uint32_t m = count();
+            found.reserve(m);
+            for (uint32_t i = 0; i < m && good; ++i)
+                found.push_back(decl_ref());
+        }
+    }
+    // The records of the unit whose tree has `kinds_length` bytes of node kinds and `root`.
+    bool header(uint32_t root, uint32_t kinds_length)
+    {
+        return word() == kRecordsMark && word() == kRecordsVersion && node() == root && word() == kinds_length &&
+               good;
+    }
+    bool run(uint32_t root, uint32_t kinds_length)
+    {
+        if (!header(root, kinds_length))
+            return false;
+        const uint32_t types = count(), decls = count(), scopes = count();
+        kept.types.reserve(types), kept.decls.reserve(decls), kept.scopes.reserve(scopes);
+        for (uint32_t i = 0; i < types && good; ++i)
+            kept.types.push_back(std::make_unique<ph2::Type>());
+        for (uint32_t i = 0; i < decls && good; ++i)
+            kept.decls.push_back(std::make_unique<ph2::Decl>());
+        for (uint32_t i = 0; i < scopes && good; ++i)
+            kept.scopes.push_back(std::make_unique<ph2::Scope>());
+        type(kept.unknown), type(kept.null);
+        for (auto &t : kept.types)
+            if (good)
+                type(*t);
+        for (auto &d : kept.decls)
+            if (good)
+                decl(*d);
+        for (auto &sc : kept.scopes)
+            if (good)
+                scope(*sc);
+        scope(kept.standard);
+        kept.t_integer = type_ref(), kept.t_number = type_ref(), kept.t_char = type_ref(), kept.t_date = type_ref();
+        kept.t_boolean = type_ref(), kept.conversion_package = decl_ref(), kept.interface_counter = number();
+        for (uint32_t n = count(); n > 0 && good; --n) {
+            ph2_report::conversion &c = kept.conversions.emplace_back();
+            c.line = word(), c.column = word(), c.function = text();
+        }
+        for (uint32_t n = count(); n > 0 && good; --n) {
+            ph2_report::dependency &d = kept.dependencies.emplace_back();
+            d.name = text(), d.database = text(), d.schema = text(), d.kind = number();
+        }
+        if (!good || at != end || !kept.t_integer || !kept.t_number || !kept.t_char || !kept.t_date ||
+            !kept.t_boolean)
+            return false;
+        return true;
+    }
+};
+
+// Whether bytes begin as RecordWriter begins them for a tree of that root and size.
+bool header_fits(const uint8_t *data, size_t size, uint32_t root, uint32_t kinds_length)
+{
+    StandardRecords none;
+    RecordReader reader{data, data + size, static_cast<int32_t>(root >> 16), none};
+    return reader.header(root, kinds_length);
+}
+
+// The records an offer's bytes hold, sealed; none when they do not read whole.
+const StandardRecords *read_offer(const StandardOffer &offer)
+{
+    auto kept = std::make_unique<StandardRecords>();
+    kept->tree = offer.tree;
+    kept->root = offer.root;
+    RecordReader reader{offer.data, offer.data + offer.size, offer.slot, *kept};
+    if (!reader.run(offer.root, offer.kinds_length))
+        return nullptr;
+    seal(*kept);
+    return kept.release();
 }
 
 // Lets the pass read the kept records of this STANDARD in place: its STANDARD scope continues
@@ -1670,7 +2030,12 @@ bool take_kept_standard(ph2::Pass &p, const library_unit *u)
     const StandardRecords *kept = nullptr;
     {
         std::lock_guard<std::mutex> hold(g_standard_lock);
-        kept = g_standard_records.get();
+        StandardOffer &offer = g_standard_offer;
+        if (!g_standard_records && offer.data && !offer.read && offer.tree == image_tree(u) && offer.root == u->root) {
+            offer.read = true;
+            g_standard_records = read_offer(offer);
+        }
+        kept = g_standard_records;
     }
     if (!kept || kept->tree != image_tree(u) || kept->root != u->root)
         return false;
@@ -1742,7 +2107,7 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
     kept->root = u->root;
     kept->standard = standard;
     RecordCopy copy;
-    copy.outer(&standard->places, standard->types, standard->decls, standard->scopes);
+    copy.outer(&standard->places(), standard->types, standard->decls, standard->scopes);
     copy.types[p.t_unknown] = p.t_unknown;
     copy.types[p.t_null] = p.t_null;
     copy.scopes[p.standard] = const_cast<ph2::Scope *>(&standard->standard);
@@ -1752,12 +2117,7 @@ void ph2_keep_package(ph2::Pass &p, const library_unit *u, const ph2::Decl *pack
     const ph2::Decl *made = copy.decl(const_cast<ph2::Decl *>(package));
     if (!copy.complete || !made)
         return;
-    for (size_t i = 0; i < kept->types.size(); ++i)
-        kept->places.types[kept->types[i].get()] = static_cast<uint32_t>(i);
-    for (size_t i = 0; i < kept->decls.size(); ++i)
-        kept->places.decls[kept->decls[i].get()] = static_cast<uint32_t>(i);
-    for (size_t i = 0; i < kept->scopes.size(); ++i)
-        kept->places.scopes[kept->scopes[i].get()] = static_cast<uint32_t>(i);
+    kept->places.fill(*kept);
     kept->package = kept->places.decls.at(made);
     kept->interface_counter = p.interface_counter - counter_before;
     // Later passes read the set in place.
@@ -2026,4 +2386,62 @@ int32_t ph2_analyse(runtime_session *s, uint32_t root, ph2_report *report)
     check_kept(p);
 #endif
     return result;
+}
+
+namespace {
+
+// The session's STANDARD, a unit analysed before, that its slot-1 record leads to; else none.
+library_unit *analysed_standard(runtime_session *s)
+{
+    library_unit *slot1 = plproo(s);
+    if (!slot1 || slot1->state == UNIT_FREE || !slot1->name || !slot1->name->name ||
+        std::strcmp(slot1->name->name, scmfst[13]) != 0 || !slot1->root)
+        return nullptr;
+    return qro_unit(s, static_cast<int32_t>(slot1->root >> 16));
+}
+
+}  // namespace
+
+int32_t ph2_standard_records(runtime_session *s, std::vector<uint8_t> *out)
+{
+    library_unit *standard = analysed_standard(s);
+    if (!standard || !out)
+        return 1;
+    ph2_report report;
+    ph2::Pass p;
+    start_pass(p, s, &report);
+    try {
+        p.standard_slot = standard->slot;
+        const size_t types = p.types.size(), decls = p.decls.size(), scopes = p.scopes.size();
+        const int32_t counter = p.interface_counter;
+        // Read as a pass reads a STANDARD loaded from its image: its tree is not written.
+        analyse_standard(p, standard);
+        if (p.errors)
+            return 1;
+        std::unique_ptr<StandardRecords> kept = standard_records(p, standard, types, decls, scopes, 0, 0, counter);
+        if (!kept)
+            return 1;
+        out->clear();
+        RecordWriter writer{*kept, standard->slot, *out};
+        writer.run(standard->tree[TREE_KINDS].length);
+        return writer.complete ? 0 : 1;
+    } catch (const ph2::Abandon &) {
+        return 1;
+    }
+}
+
+int32_t ph2_take_standard_records(runtime_session *s, const uint8_t *data, size_t size)
+{
+    library_unit *standard = analysed_standard(s);
+    const void *tree = standard ? image_tree(standard) : nullptr;
+    if (!tree || !data || !header_fits(data, size, standard->root, standard->tree[TREE_KINDS].length))
+        return 1;
+    std::lock_guard<std::mutex> hold(g_standard_lock);
+    if (g_standard_records)
+        return g_standard_records->tree == tree && g_standard_records->root == standard->root ? 0 : 1;
+    StandardOffer &offer = g_standard_offer;
+    if (offer.data)
+        return offer.tree == tree && offer.root == standard->root ? 0 : 1;
+    offer = {data, size, tree, standard->root, standard->slot, standard->tree[TREE_KINDS].length, false};
+    return 0;
 }

@@ -3,8 +3,9 @@
 // against the tables of the target database. STANDARD is the session's slot-1 unit, read
 // from its Quarro source (lang/stdpkg/standard.qro, built into the library) once a session.
 //
-// Entry points: ph2_analyse (the semantic driver's call), ph2_standard_tree, ph2_standard_source,
-// ph2_parse_source, ph2_bind_unit, ph2_getter and ph2_getter_of.
+// Entry points: ph2_analyse (the semantic driver's call), ph2_standard_tree, ph2_standard_records,
+// ph2_take_standard_records, ph2_standard_source, ph2_parse_source, ph2_bind_unit, ph2_getter and
+// ph2_getter_of.
 #pragma once
 
 #include "quarro_engine.h"
@@ -50,6 +51,16 @@ int32_t ph2_analyse(runtime_session *, uint32_t root, ph2_report *report = nullp
 // its first analysis would: 0 when the tree is there, 1 when there is no such record or the
 // tree could not be made.
 int32_t ph2_standard_tree(runtime_session *);
+
+// What analysing the session's STANDARD (a tree analysed before) leaves, as bytes that
+// ph2_take_standard_records takes in another process: 0 when written into `out`, else 1.
+int32_t ph2_standard_records(runtime_session *, std::vector<uint8_t> *out);
+// Takes such bytes, made from the tree of the image the session's STANDARD is loaded from in
+// place, for the process's kept STANDARD, so that no pass analyses STANDARD: they are read when
+// a pass first needs STANDARD (bytes that do not read whole then are dropped, and STANDARD is
+// analysed as before). 0 when the process takes them (or has the same STANDARD already), 1
+// when they do not begin as bytes for the session's STANDARD.
+int32_t ph2_take_standard_records(runtime_session *, const uint8_t *data, size_t size);
 
 // The text of the STANDARD package specification.
 const char *ph2_standard_source();

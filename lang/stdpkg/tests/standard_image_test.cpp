@@ -169,6 +169,83 @@ TEST(Coldrave, TheBodyLoadsOverTheSpecificationInSlotOne)
     EXPECT_TRUE(text_of(again) == text_of(COLDRAVE_BODY_IMAGE));
 }
 
+// The analysis the build links in is what a pass over the linked image of STANDARD makes.
+TEST(Coldrave, TheLinkedAnalysisIsThatOfTheLinkedImage)
+{
+    qro_builtin_row row{"STANDARD", "DEFAULT_DATABASE", nullptr, 2,
+                        reinterpret_cast<const unit_descriptor *>(STANDA_S)};
+    TestSession linked(true, 10036, &row, 1);
+    std::vector<uint8_t> made;
+    ASSERT_EQ(pci_standard_records(linked.s, &made), 0);
+    std::vector<uint8_t> built(coldrave_standard_records, coldrave_standard_records + coldrave_standard_records_size);
+    EXPECT_TRUE(made == built) << first_difference(made, built);
+    // Bytes of another tree are not taken; a process that took none goes on analysing STANDARD.
+    std::vector<uint8_t> other = built;
+    other[8] ^= 1;  // the root's place
+    EXPECT_EQ(pci_take_standard_records(linked.s, other.data(), other.size()), 1);
+    TestSession from_source(true);
+    EXPECT_EQ(pci_take_standard_records(from_source.s, built.data(), built.size()), 1);
+}
+
+struct CompileHost : pci_host_record {
+    std::string text;
+    size_t at = 0;
+};
+
+struct Compiled {
+    std::vector<std::string> messages;  // "number kind line: text"
+    std::vector<uint8_t> code;
+};
+
+Compiled compile_in(TestSession &t, const std::string &text)
+{
+    CompileHost host{};
+    host.text = text;
+    t.s->host_record = static_cast<pci_host_record *>(&host);
+    t.host.ops.source_reader = [](runtime_session *s, void *) -> int32_t {
+        auto *h = static_cast<CompileHost *>(static_cast<pci_host_record *>(const_cast<void *>(s->host_record)));
+        return h->at < h->text.size() ? static_cast<uint8_t>(h->text[h->at++]) : -1;
+    };
+    t.host.options = "[";
+    t.host.messages.clear();
+    Compiled out;
+    if (library_unit *u = pcicmp(t.s, nullptr, 0)) {
+        out.code.assign(u->code.data, u->code.data + u->code.length);
+        plifre(t.s, u);
+    }
+    for (const HostMessage &m : t.host.messages)
+        out.messages.push_back(std::to_string(m.number) + " " + std::to_string(m.kind) + " " + std::to_string(m.line) +
+                               ": " + m.text);
+    t.s->host_record = nullptr;
+    return out;
+}
+
+// A session whose process took the linked analysis compiles every unit as a session that
+// analyses STANDARD from its source: the same code, the same messages at the same lines. NULL
+// keeps its own type there (it takes no common type, and no record takes it).
+TEST(Coldrave, UnitsCompileAlikeWithTheLinkedAnalysis)
+{
+    const char *units[] = {
+        ("PROCEDURE p IS\n v NUMBER;\nBEGIN\n v := GREATEST(NULL, 2) + NVL(NULL, 3);\n"
+         " IF v IN (NULL, 4) THEN v := DECODE(v, NULL, 1, 2); END IF;\nEND;\n"),
+        "PROCEDURE p IS\n v NUMBER NOT NULL := 1;\nBEGIN\n v := NULL;\nEND;\n",
+        "PROCEDURE p IS\n TYPE t IS RECORD (a NUMBER);\n r t;\nBEGIN\n r := NULL;\nEND;\n",
+        "PROCEDURE p IS\n v VARCHAR(10);\nBEGIN\n v := TO_CHAR(SYSDATE, 'YYYY') || LPAD('a', 3);\nEND;\n",
+        "FUNCTION f RETURN NUMBER IS\nBEGIN\n RETURN undefined_name + 1;\nEND;\n",
+        "PROCEDURE p IS\n d DATE;\nBEGIN\n d := 'x' * 2;\n d := ADD_MONTHS(d);\nEND;\n",
+    };
+    qro_builtin_row row{"STANDARD", "DEFAULT_DATABASE", nullptr, 2,
+                        reinterpret_cast<const unit_descriptor *>(STANDA_S)};
+    TestSession linked(true, 10036, &row, 1);
+    ASSERT_EQ(pci_take_standard_records(linked.s, coldrave_standard_records, coldrave_standard_records_size), 0);
+    for (const char *unit : units) {
+        TestSession from_source(true);
+        Compiled expected = compile_in(from_source, unit), got = compile_in(linked, unit);
+        EXPECT_EQ(got.messages, expected.messages) << unit;
+        EXPECT_TRUE(got.code == expected.code) << unit;
+    }
+}
+
 }  // namespace
 
 // A runtime session over both rows loads STANDARD into slot 1 at set-up and the body at the
