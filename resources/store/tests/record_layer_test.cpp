@@ -306,6 +306,56 @@ TEST_F(RecordLayer, RecordsCopyFieldByFieldInBothDirections)
     rosmof(ctx, st, &first, &copy_bind);
 }
 
+// The numbers behind the key share one group, big-endian in field order, one, two or four
+// bytes each by type: a record of every width reads back as it was stored, and the committed
+// file holds the group's bytes exactly so.
+TEST_F(RecordLayer, PackedNumbersOfEveryWidthKeepTheirBytes)
+{
+    struct Wide {
+        int32_t key;
+        uint8_t u1;
+        int8_t s1;
+        uint16_t u2;
+        int16_t s2;
+        uint32_t u4;
+        int32_t s4;
+    };
+    rosFldD fields[] = {
+        {"key", offsetof(Wide, key), rosTYPE_SB4, 0, 4, 0, 1}, {"u1", offsetof(Wide, u1), rosTYPE_UB1, 0, 1, 0, 0},
+        {"s1", offsetof(Wide, s1), rosTYPE_SB1, 0, 1, 0, 0},   {"u2", offsetof(Wide, u2), rosTYPE_UB2, 0, 2, 0, 0},
+        {"s2", offsetof(Wide, s2), rosTYPE_SB2, 0, 2, 0, 0},   {"u4", offsetof(Wide, u4), rosTYPE_UB4, 0, 4, 0, 0},
+        {"s4", offsetof(Wide, s4), rosTYPE_SB4, 0, 4, 0, 0},
+    };
+    rosStrcD bind = {"WIDE", 7, sizeof(Wide), fields};
+    ASSERT_GT(rorssc(ctx, st->pfs, "WIDE", "", nullptr), 6);
+    const Wide stored{77, 0xA5, -3, 0xBEEF, -2, 0xDEADBEEF, -5};
+    Wide rec = stored;
+    ASSERT_EQ(insert("WIDE", rec, &bind), 1);
+    ASSERT_EQ(roscmt(ctx, st), 1);
+
+    rosQPred pred{};
+    rosQDesc qd{1, 0, &pred};
+    int32_t key = 77;
+    ASSERT_EQ(rosqds(ctx, &qd, 1, "key", 1, &key, rosTYPE_SB4, 0), 1);
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "WIDE", &arr, &bind, &qd), 1);
+    ASSERT_EQ(arr->count, 1);
+    const Wide &back = *static_cast<const Wide *>(arr->recP[0]);
+    EXPECT_EQ(back.key, stored.key);
+    EXPECT_EQ(back.u1, stored.u1);
+    EXPECT_EQ(back.s1, stored.s1);
+    EXPECT_EQ(back.u2, stored.u2);
+    EXPECT_EQ(back.s2, stored.s2);
+    EXPECT_EQ(back.u4, stored.u4);
+    EXPECT_EQ(back.s4, stored.s4);
+    rosmaf(ctx, st, arr, &bind);
+
+    const std::vector<char> file = slurp(path("r.ros"));
+    const std::string group = {'\xA5', '\xFD', '\xBE', '\xEF', '\xFF', '\xFE', '\xDE',
+                               '\xAD', '\xBE', '\xEF', '\xFF', '\xFF', '\xFF', '\xFB'};
+    EXPECT_NE(std::string(file.begin(), file.end()).find(group), std::string::npos);
+}
+
 TEST_F(StoreTest, HandleAttributesAndHelpers)
 {
     ros_options o{};
