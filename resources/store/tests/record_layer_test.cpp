@@ -356,6 +356,64 @@ TEST_F(RecordLayer, PackedNumbersOfEveryWidthKeepTheirBytes)
     EXPECT_NE(std::string(file.begin(), file.end()).find(group), std::string::npos);
 }
 
+// A caller's allocator that leaves what a block held before: here a pattern, so that a field
+// the store does not set shows it.
+void *scribbled(void *, size_t bytes)
+{
+    void *p = std::malloc(bytes ? bytes : 1);
+    if (p) std::memset(p, 0xA5, bytes);
+    return p;
+}
+void *resized(void *, void *block, size_t bytes) { return std::realloc(block, bytes); }
+void released(void *, void *block) { std::free(block); }
+void unlocked(void *) {}
+
+// A record stored before its struct grew a field reads back with that field null, whichever
+// allocator the store's records come from: its own, which clears small blocks, or a caller's.
+TEST_F(StoreTest, FieldsAStoredRecordLacksReadAsNullWithEitherAllocator)
+{
+    struct Grown {
+        int32_t key;
+        uint32_t val;
+        char *note;
+    };
+    rosFldD fields[] = {{"key", offsetof(Grown, key), rosTYPE_SB4, 0, 4, 0, 1},
+                        {"val", offsetof(Grown, val), rosTYPE_UB4, 0, 4, 0, 0},
+                        {"note", offsetof(Grown, note), rosTYPE_TEXTP, 0, 80, 0, 0}};
+    rosStrcD before = {"GROWN", 2, offsetof(Grown, note), fields};
+    rosStrcD after = {"GROWN", 3, sizeof(Grown), fields};
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the store's allocator" : "a caller's allocator");
+        const std::string f = path(own ? "own.ros" : "caller.ros");
+        ASSERT_EQ(create(f), 1);
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE | (own ? 0 : rosOPT_ALLOCATOR);
+        o.flags = rosBE_FILE;
+        o.filename = f.c_str();
+        o.openmode = "w";
+        o.alloc = scribbled;
+        o.realloc = resized;
+        o.free = released;
+        o.lock = o.unlock = unlocked;
+        ros_store *st = rosopn(ctx, &o);
+        ASSERT_NE(st, nullptr);
+        ASSERT_GT(rorssc(ctx, st->pfs, "GROWN", "", nullptr), 6);
+        Grown rec{5, 55, nullptr};
+        struct { long count; void *rec; } one{1, &rec};
+        ASSERT_EQ(rosins(ctx, st, "GROWN", reinterpret_cast<rosRArr *>(&one), &before), 1);
+        rosQDesc all{0, 0, nullptr};
+        rosRArr *arr = nullptr;
+        ASSERT_EQ(rosfet(ctx, st, "GROWN", &arr, &after, &all), 1);
+        ASSERT_EQ(arr->count, 1);
+        const Grown &back = *static_cast<const Grown *>(arr->recP[0]);
+        EXPECT_EQ(back.key, 5);
+        EXPECT_EQ(back.val, 55u);
+        EXPECT_EQ(back.note, nullptr);
+        rosmaf(ctx, st, arr, &after);
+        ASSERT_EQ(roscls(ctx, st), 1);
+    }
+}
+
 TEST_F(StoreTest, HandleAttributesAndHelpers)
 {
     ros_options o{};
