@@ -534,6 +534,47 @@ TEST_F(Keyed, EntriesReachTheirPagesWithZerosPastTheirEnd)
     EXPECT_EQ(rordst(ctx, f.c_str()), 1);
 }
 
+// The same in the file itself, whose pages are turned to their stored byte order on the way
+// out: the rounding bytes of every entry are zeros there too, whatever the page buffer the
+// conversion wrote into held before. Read from the closed file, its page header's used bytes
+// and each entry's length word big-endian as the file keeps them.
+TEST_F(Keyed, EntriesReachTheFileWithZerosPastTheirEnd)
+{
+    std::string f = path("padfile.ros");
+    ASSERT_EQ(create(f, true, false), 1);
+    ros_store *st = open(f);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GT(rorssc(ctx, st->pfs, "ROW", "", nullptr), 6);
+    // Longer names first fill pages with bytes that later, shorter entries leave behind.
+    for (int i = 0; i < 600; i++) {
+        scribble_stack();
+        ASSERT_EQ(insert(st, i, i * 3u, std::string(i < 200 ? 40 : 1 + i % 7, 'n')), 1);
+    }
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    ASSERT_EQ(roscls(ctx, st), 1);
+    const std::vector<char> bytes = slurp(f);
+    const auto *image = reinterpret_cast<const uint8_t *>(bytes.data());
+    auto be16 = [](const uint8_t *p) { return p[0] << 8 | p[1]; };
+    int entries = 0, rounded = 0;
+    for (size_t at = ros::PAGE; at + ros::PAGE <= bytes.size(); at += ros::PAGE) {
+        const uint8_t *pg = image + at;
+        if (pg[12] != 'r' && pg[12] != 'R') continue;
+        const int used = be16(pg + 8);
+        ASSERT_LE(used, ros::PAGE - 16) << "page " << at;
+        for (int off = 0; off + 6 <= used;) {
+            const uint8_t *e = pg + 16 + off;
+            const int content = 4 + be16(e + 4), size = (content + 3) & ~3;
+            ASSERT_GE(content, 6) << "page " << at << " entry " << off;
+            for (int b = content; b < size; b++) EXPECT_EQ(e[b], 0) << "page " << at << " entry " << off << " byte " << b;
+            entries++;
+            rounded += size > content;
+            off += size;
+        }
+    }
+    EXPECT_GE(entries, 600);
+    EXPECT_GT(rounded, 150);
+}
+
 TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
 {
     std::string f = path("good.ros");
