@@ -1029,8 +1029,9 @@ public:
         return r;
     }
 
-    // A streamed row is walked once: each field checked as split_copy_row checks it, kept in
-    // fields_ for cell(), and written into its define or made a cell as it is met.
+    // A streamed row is walked once: each field checked as split_copy_row checks it and written
+    // into its define or made a cell as it is met. cell() splits the row again when it is
+    // asked for, as few callers do.
     int next_row_into(Cell *out, int n, const DirectDefine *direct, int row, uint8_t *taken, int &count,
                       DbError &err) override {
         if (!stream_) return Statement::next_row_into(out, n, direct, row, taken, count, err);
@@ -1049,9 +1050,11 @@ public:
                 }
             } else {
                 k = deliver_copy_row(message, static_cast<size_t>(length), out, n, direct, row, taken, count);
+                fields_stale_ = true;
             }
             if (k == CopyMessage::row) {
                 row_message_ = message;
+                row_length_ = length;
                 return 0;
             }
             pq.PQfreemem(message);
@@ -1061,6 +1064,10 @@ public:
 
     Cell cell(int i) override {
         if (stream_) {
+            if (fields_stale_ && row_message_ != nullptr) {
+                split_copy_row(row_message_, static_cast<size_t>(row_length_), false, widths_, fields_);
+                fields_stale_ = false;
+            }
             const CopyField &f = fields_[static_cast<size_t>(i)];
             Cell c;
             if (row_message_ != nullptr && f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), c);
@@ -1236,6 +1243,7 @@ private:
             pq.PQfreemem(row_message_);
             row_message_ = nullptr;
         }
+        fields_stale_ = false;
         // Rows read ahead belong to a cursor of their transaction: gone after its rollback.
         if (!drained_.empty() && !b_.cursor_alive(portal_)) {
             stop_stream();
@@ -1287,8 +1295,6 @@ private:
         if (fields == -1) return p == end ? CopyMessage::end : CopyMessage::bad;
         const size_t columns = widths_.size();
         if (fields < 0 || static_cast<size_t>(fields) != columns) return CopyMessage::bad;
-        if (fields_.size() != columns) fields_.resize(columns);
-        CopyField *f = fields_.data();
         const int *width = widths_.data();
         const Form *form = forms_.data();
         const size_t cells = static_cast<size_t>(n) < columns ? static_cast<size_t>(n) : columns;
@@ -1300,7 +1306,6 @@ private:
             w = __builtin_bswap32(w);
             p += 4;
             if (w == 0xFFFFFFFFu) {
-                f[i] = CopyField{};
                 if (i < cells) {
                     out[i].kind = Cell::null;
                     taken[i] = 0;
@@ -1312,45 +1317,37 @@ private:
                 return CopyMessage::bad;
             const char *v = reinterpret_cast<const char *>(p);
             p += w;
-            f[i].p = v;
-            f[i].n = static_cast<int32_t>(w);
             if (i >= cells) continue;
             const DirectDefine &d = direct[i];
-            bool put = false;
+            bool put = true;
             uint64_t x;
-            switch (form[i]) {
-            case Form::int8:
-                if (d.kind == DirectDefine::integer8) {
-                    std::memcpy(&x, v, 8);
-                    d.put_integer(row, static_cast<int64_t>(__builtin_bswap64(x)));
-                    put = true;
-                }
+            // The column's binary form and the define's kind together.
+            switch (static_cast<unsigned>(form[i]) << 2 | d.kind) {
+            case static_cast<unsigned>(Form::int8) << 2 | DirectDefine::integer8:
+                std::memcpy(&x, v, 8);
+                d.put_integer(row, static_cast<int64_t>(__builtin_bswap64(x)));
                 break;
-            case Form::int4:
-                if (d.kind == DirectDefine::integer8) {
-                    uint32_t y;
-                    std::memcpy(&y, v, 4);
-                    d.put_integer(row, static_cast<int32_t>(__builtin_bswap32(y)));
-                    put = true;
-                }
+            case static_cast<unsigned>(Form::int4) << 2 | DirectDefine::integer8: {
+                uint32_t y;
+                std::memcpy(&y, v, 4);
+                d.put_integer(row, static_cast<int32_t>(__builtin_bswap32(y)));
                 break;
-            case Form::float8:
-                if (d.kind == DirectDefine::real8) {
-                    std::memcpy(&x, v, 8);
-                    x = __builtin_bswap64(x);
-                    std::memcpy(d.slot(row), &x, 8);
-                    d.took(row, 8);
-                    put = true;
-                }
+            }
+            case static_cast<unsigned>(Form::float8) << 2 | DirectDefine::real8:
+                std::memcpy(&x, v, 8);
+                x = __builtin_bswap64(x);
+                std::memcpy(d.slot(row), &x, 8);
+                d.took(row, 8);
                 break;
-            case Form::text:
-                if (d.kind == DirectDefine::text && w <= static_cast<uint32_t>(d.width)) {
+            case static_cast<unsigned>(Form::text) << 2 | DirectDefine::text:
+                if (w <= static_cast<uint32_t>(d.width)) {
                     if (w > 0) std::memcpy(d.slot(row), v, w);
                     d.took(row, w);
-                    put = true;
+                } else {
+                    put = false;
                 }
                 break;
-            case Form::other: break;
+            default: put = false; break;
             }
             taken[i] = put;
             if (put) ++took;
@@ -2048,6 +2045,8 @@ private:
     std::vector<Form> forms_;   // per column: how binary_cell reads its values
     std::vector<CopyField> fields_;             // the current row's values
     char *row_message_ = nullptr;               // the current row's message
+    int row_length_ = 0;                        // its bytes
+    bool fields_stale_ = false;                 // fields_ not yet split from row_message_
     std::deque<std::pair<char *, int>> drained_;  // messages read ahead
     int stream_rc_ = 0;         // failure that ended a drained stream, answered after its rows
     DbError stream_error_;

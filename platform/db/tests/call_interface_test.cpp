@@ -319,6 +319,36 @@ TEST_P(DbTest, ArrayInsertAndArrayFetchAcrossBatchBoundaries) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM seq_rows"), std::to_string(kRows - 2));
 }
 
+// A long value read in pieces after each row of a fetch is that row's own, from the first row
+// on, also where the defines took the row's other values straight from it.
+TEST_P(DbTest, EachFetchedRowsLongValueIsReadInPiecesFromThatRow) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE notes (id NUMBER(4), note LONG)");
+    const std::vector<std::string> notes = {std::string(9000, 'a'), "short", std::string(20000, 'c')};
+    for (size_t k = 0; k < notes.size(); ++k)
+        s.exec("INSERT INTO notes VALUES (" + std::to_string(k + 1) + ", '" + notes[k] + "')");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT CAST(id AS BIGINT), note FROM notes ORDER BY id", -1), 0) << s.error();
+    int64_t id = 0;
+    upidfn(&s.lda, s.cursor, 1, &id, 8, UPI_INTEGER);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    for (size_t k = 0; k < notes.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(upifch(&s.lda, s.cursor), 0) << s.error();
+        EXPECT_EQ(id, static_cast<int64_t>(k + 1));
+        std::string got;
+        char piece[4096];
+        int n = 0, offset = 0, r;
+        while ((r = upiflg(&s.lda, s.cursor, 2, piece, sizeof piece, UPI_LONG, &n, offset)) == 0) {
+            got.append(piece, static_cast<size_t>(n));
+            offset += n;
+        }
+        EXPECT_EQ(r, UPI_NO_DATA);
+        EXPECT_EQ(got, notes[k]);
+    }
+    EXPECT_EQ(upifch(&s.lda, s.cursor), UPI_NO_DATA);
+}
+
 TEST_P(DbTest, LongValuesOf70000BytesReadInPieces) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();
