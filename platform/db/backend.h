@@ -112,12 +112,11 @@ public:
     // next_row for slot `row` of an array fetch into direct (one per column 0 to n-1): a
     // column whose value direct[i] takes is written there and taken[i] set; every other
     // column's cell goes to out[i] as next_row makes it, taken[i] cleared. count gets the
-    // columns taken. A back end that reads its rows by itself takes none.
-    virtual int next_row_into(Cell *out, int n, const DirectDefine *, int, uint8_t *taken, int &count, DbError &err) {
+    // columns taken; when it is 0, taken is left as it was. A back end that reads its rows by
+    // itself takes none.
+    virtual int next_row_into(Cell *out, int n, const DirectDefine *, int, uint8_t *, int &count, DbError &err) {
         count = 0;
-        const int r = next_row(out, n, err);
-        if (r == 0 && n > 0) std::memset(taken, 0, static_cast<size_t>(n));
-        return r;
+        return next_row(out, n, err);
     }
 };
 

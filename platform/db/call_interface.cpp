@@ -474,16 +474,17 @@ int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int
 }
 
 // Moves the current row, whose cells the statement has put into cur->cells, into slot `row`
-// of every define the statement did not fill itself (cur->taken), as the array's plan
-// (plan_delivery) says.
-int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
+// of every define the statement did not fill itself (taken, per column; null when it filled
+// none), as the array's plan (plan_delivery) says. Made twice, so that a row the statement
+// filled none of pays nothing for the test.
+template <bool Skips>
+int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row, const uint8_t *taken) {
     int result = 0;
     const Cell *cells = cur->cells.data();
-    const uint8_t *taken = cur->taken.data();
     std::string holder;
     Cell converted;
     for (const Delivery &e : cur->plan) {
-        if (!e.missing && taken[e.column] != 0) continue;
+        if (Skips && !e.missing && taken[e.column] != 0) continue;
         if (e.fast != Delivery::Fast::none) {
             const Cell &cell = cells[e.column];
             char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
@@ -642,7 +643,8 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
         if (cur->rw->row_address) keep_address(cur);
         // Every define filled by the statement: nothing is left for the conversion.
         if (static_cast<size_t>(taken) == cur->plan.size()) continue;
-        if (int d = deliver_row(lda, function, cur, k)) {
+        if (int d = taken > 0 ? deliver_row<true>(lda, function, cur, k, cur->taken.data())
+                              : deliver_row<false>(lda, function, cur, k, nullptr)) {
             cur->batch_done = 0;
             lda->rows_processed = static_cast<int32_t>(cur->fetched);
             return d;

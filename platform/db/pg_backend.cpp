@@ -1044,10 +1044,7 @@ public:
             if (first_message_) {
                 k = split_copy_row(message, static_cast<size_t>(length), true, widths_, fields_);
                 first_message_ = false;
-                if (k == CopyMessage::row) {
-                    streamed_cells(out, n);
-                    if (n > 0) std::memset(taken, 0, static_cast<size_t>(n));
-                }
+                if (k == CopyMessage::row) streamed_cells(out, n);
             } else {
                 k = deliver_copy_row(message, static_cast<size_t>(length), out, n, direct, row, taken, count);
                 fields_stale_ = true;
