@@ -470,6 +470,9 @@ struct run_context {
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
     struct deftext_cache *text_definitions;
+    // While a module is loaded, the arena its definition handles are made in (the module's,
+    // given back with it); null: each handle is made on the heap.
+    struct defmem_arena *definition_arena;
     // Compiled code of the report units those runs compile, kept and owned the same way (the
     // language environment's code cache; each job's session still starts without any state).
     struct dep_code_cache *compiled_code;
