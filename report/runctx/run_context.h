@@ -367,6 +367,11 @@ struct run_context {
     int32_t mode_value;
     ca_context *ca;         // main common-area context; its language record is the run's
     ca_list *keywords;      // command-line option descriptors (ca_option *)
+    // A keyword list the run's caller parsed the next RUN_SHARE_SETUP child's command line
+    // into (a server's check of the request), which that child's run_init takes as its own
+    // instead of parsing the same line again; left here (the caller's still) when the child
+    // fails before it reads its line.
+    ca_list *parsed_keywords;
     run_message_hook message_hook;
     int32_t hook_active;
     ca_list *message_list;  // run-memory texts
