@@ -322,10 +322,12 @@ struct RowPlan {
 
 // The plan of a kind's table. The table descriptors are made once and kept for the process
 // (the tables of each version, and with their further columns), so each plan is made once.
+// The plans stay while the process ends: its exit gives their memory back at once, and taking
+// them apart one by one was work for nothing at the end of every short run.
 const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
 {
     static std::mutex lock;
-    static std::map<std::pair<int32_t, const rosStrcD *>, std::unique_ptr<const RowPlan>> plans;
+    static auto &plans = *new std::map<std::pair<int32_t, const rosStrcD *>, std::unique_ptr<const RowPlan>>;
     std::lock_guard<std::mutex> hold(lock);
     std::unique_ptr<const RowPlan> &plan = plans[{kind, bd}];
     if (!plan) plan = std::make_unique<const RowPlan>(kind, bd);
