@@ -198,8 +198,9 @@ void msg_substitute(run_context *rc, size_t size, char *output, const char *text
     for (size_t i = 0; i + 1 < work.size(); ++i) {
         if (work[i] != written[0])
             continue;
+        // A marker past the arguments stays in the set's bytes, as the substitution leaves it.
         const size_t digit = written.find(work[i + 1], 1);
-        if (digit == std::string::npos)
+        if (digit == std::string::npos || static_cast<int>(digit) - 1 >= count)
             continue;
         work[i] = '$';
         work[i + 1] = digits[digit];

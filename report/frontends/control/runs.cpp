@@ -67,8 +67,9 @@ bool RunRecord::tick()
     bool goes_on = !run_has_ended(state.load());
     if (goes_on && timeout >= 0 && elapsed_ms(start) >= timeout) {
         goes_on = false;
-        set_result(kCtlTimeout);
-        advance(6);
+        // A terminate that came first keeps its own result.
+        if (advance(6))
+            set_result(kCtlTimeout);
     }
     if (frequency > 0 && (!goes_on || elapsed_ms(progress) > frequency)) {
         progress = std::chrono::steady_clock::now();
