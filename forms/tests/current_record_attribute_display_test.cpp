@@ -83,6 +83,7 @@ TEST_P(CurrentRecordAttributeOnADisplay, TheCurrentRecordsRowTakesTheAttributesC
     const std::string shot = scratch.path("highlight.png");
     EXPECT_TRUE(rows_in(run.window, shot).highlighted.empty()) << shot;
     ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.settled());
     rows_seen seen;
     EXPECT_TRUE(wait_until([&] { return (seen = rows_in(run.window, shot)).highlighted.size() == 1; })) << shot;
     ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
@@ -96,6 +97,7 @@ TEST_P(CurrentRecordAttributeOnADisplay, TheCurrentRecordsRowTakesTheAttributesC
     };
     EXPECT_TRUE(beside(first)) << shot;
     ASSERT_TRUE(run.press("F5", "Next_record"));
+    ASSERT_TRUE(run.settled());
     EXPECT_TRUE(wait_until([&] {
         seen = rows_in(run.window, shot);
         return seen.highlighted.size() == 1 && seen.highlighted[0] > first + 10;
@@ -128,6 +130,7 @@ TEST(CurrentRecordAttributeOnADisplay, ARecordsValueGivenTheAttributeKeepsIt)
     ASSERT_FALSE(run.window.empty());
     const std::string shot = scratch.path("highlight.png");
     ASSERT_TRUE(run.press("F3", "Execute_query"));
+    ASSERT_TRUE(run.settled());
     rows_seen seen;
     EXPECT_TRUE(wait_until([&] { return (seen = rows_in(run.window, shot)).highlighted.size() == 1; })) << shot;
     ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
@@ -137,6 +140,7 @@ TEST(CurrentRecordAttributeOnADisplay, ARecordsValueGivenTheAttributeKeepsIt)
     EXPECT_TRUE(rows_in(run.window, shot, 180).highlighted.empty()) << shot;
     ASSERT_TRUE(run.press("F5", "Next_record"));
     ASSERT_TRUE(run.press("F5", "Next_record"));
+    ASSERT_TRUE(run.settled());
     seen = rows_in(run.window, shot);
     ASSERT_EQ(seen.highlighted.size(), 1u) << shot;
     EXPECT_NEAR(seen.highlighted[0], 10 + 22, 3) << shot;

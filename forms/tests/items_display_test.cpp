@@ -138,10 +138,12 @@ TEST_F(ItemsOnADisplay, AListOfValuesFillsTheCategory)
     ASSERT_TRUE(run.press("F3", "Execute_query"));
     ASSERT_TRUE(run.click_item(kCategory, "CATEGORY"));
     forms_shell("xdotool key F11");
-    const std::string list =
-        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Categories$' 2>/dev/null | head -1");
+    const std::string list = find_window("^Categories$", 30000);
     ASSERT_FALSE(list.empty()) << "the list of values";
     ASSERT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == list; }));
+    // The hint comes with the list's showing, drawn once the program has dealt with it: one key
+    // name drawn and the other not yet would differ too.
+    ASSERT_TRUE(run.settled());
     // The hint line names the list's keys, "Press F8 to accept, F9 to cancel.": the two key
     // names (12 pixels each, from x 36 and x 111 of the line) are drawn differently.
     const std::string shot = scratch.path("hint.png");

@@ -106,6 +106,9 @@ struct operator_run {
         forms_shell("xdotool key --delay 60 " + keys);
         return wait_until([&] { return count("^KEY " + function + "$") > before; });
     }
+    // Waits until the form has dealt with what was sent to it and drawn what that changed: a
+    // key function's event is written as the key is taken, before the form repaints for it.
+    bool settled() { return !window.empty() && wait_until_idle(uint32_t(std::stoul(window))); }
     // Types the text and waits until the form has taken every key of it. Its letters past ASCII
     // go on keys of their own first, and the form hears of the new map before the first press:
     // xdotool would otherwise lend one spare key to each such letter in turn, and a form that

@@ -99,25 +99,31 @@ seen run_list(forms_scratch &scratch, const std::string &db, const std::vector<s
     run.click(mirrored ? kWindowWidth - kCategoryX : kCategoryX, kCategoryY);
     EXPECT_TRUE(wait_until([&] { return run.count("^CLICK ITEMS PRODUCTS CATEGORY ") > clicks; }));
     forms_shell("xdotool key F11");
-    const std::string list =
-        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name '^Categories$' 2>/dev/null | head -1");
+    const std::string list = find_window("^Categories$", 30000);
     EXPECT_FALSE(list.empty()) << "the list of values";
     if (list.empty()) return s;
     EXPECT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == list; }));
+    // Taken as it maps, the list may show its rows before its scroll bar, and a band that
+    // still runs over the bar's place reads the same from either side. The list and the form
+    // are one program's: once it has dealt with the list's showing both are drawn, and two
+    // pictures in a row that agree show no repaint under way.
+    EXPECT_TRUE(wait_until_idle(uint32_t(std::stoul(list)))) << "the list of values did not settle";
     const std::string shot = scratch.path("list_" + tag + ".png");
-    picture p;
+    const std::string form_shot = scratch.path("form_" + tag + ".png");
+    seen before;
     EXPECT_TRUE(wait_until([&] {
-        forms_shell("import -window " + list + " " + shot);
-        if (!p.load(shot)) return false;
+        picture p, f;
+        forms_shell("import -window " + list + " " + shot + " && import -window " + run.window + " " + form_shot);
+        if (!p.load(shot) || !f.load(form_shot)) return false;
+        before = s;
         s = seen{};
         s.width = p.width;
         find_band(p, &s);
-        return s.band_x1 - s.band_x0 > 50 && s.first_text >= 0;
+        s.status_text = status_text(f);
+        return s.band_x1 - s.band_x0 > 50 && s.first_text >= 0 && s.status_text >= 0 && s.width == before.width &&
+               s.band_x0 == before.band_x0 && s.band_x1 == before.band_x1 && s.first_text == before.first_text &&
+               s.last_text == before.last_text && s.status_text == before.status_text;
     })) << shot;
-    const std::string form_shot = scratch.path("form_" + tag + ".png");
-    picture f;
-    forms_shell("import -window " + run.window + " " + form_shot);
-    if (f.load(form_shot)) s.status_text = status_text(f);
     forms_shell("xdotool key Down Return");
     EXPECT_TRUE(wait_until([&] { return forms_shell("xdotool search --onlyvisible --name '^Categories$'").empty(); }));
     EXPECT_TRUE(wait_until([&] { return forms_shell("xdotool getwindowfocus 2>/dev/null") == run.window; }));
@@ -150,26 +156,26 @@ field_seen dialog_field(forms_scratch &scratch, const std::vector<std::string> &
     pid_t pid = -1;
     field_seen field;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return field;
-    const std::string dialog =
-        forms_shell("timeout 30 xdotool search --sync --onlyvisible --name " + quoted("^" + title + "$") +
-                    " 2>/dev/null | head -1");
+    const std::string dialog = find_window("^" + title + "$", 30000);
     const std::string shot = scratch.path("dialog.png");
-    picture p;
-    if (!dialog.empty())
+    // Pictured once the program has dealt with the dialog's showing, and read again until two
+    // pictures agree: a dialog caught before its captions and frames are drawn shows a white
+    // run where the field is not.
+    if (!dialog.empty() && wait_until_idle(uint32_t(std::stoul(dialog))))
         wait_until([&] {
+            picture p;
             forms_shell("import -window " + dialog + " " + shot);
             if (!p.load(shot)) return false;
-            for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < p.width; ++x) {
+            const field_seen before = field;
+            field = {};
+            for (int y = 0; y < p.height && field.x0 < 0; ++y)
+                for (int x = 0; x < p.width && field.x0 < 0; ++x) {
                     int end = x;
                     while (end < p.width && p.at(end, y) == 0xFFFFFF) ++end;
-                    if (end - x >= 100) {
-                        field = {x, end, p.width};
-                        return true;
-                    }
+                    if (end - x >= 100) field = {x, end, p.width};
                     x = end;
                 }
-            return false;
+            return field.x0 >= 0 && field.x0 == before.x0 && field.x1 == before.x1 && field.width == before.width;
         });
     EXPECT_TRUE(end_child(pid)) << "the runtime did not end on SIGTERM";
     return field;
