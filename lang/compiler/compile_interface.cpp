@@ -327,6 +327,7 @@ int32_t pci_standard_records(runtime_session *s, std::vector<uint8_t> *out)
 
 int32_t pci_take_standard_records(runtime_session *s, const uint8_t *data, size_t size)
 {
+    CurrentUnit keep(s);
     return qro_guarded(s, 1, [&] { return ph2_take_standard_records(s, data, size); });
 }
 

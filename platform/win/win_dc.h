@@ -27,6 +27,9 @@ enum {
 };
 enum { WIN_TRANSPARENT = 1, WIN_OPAQUE = 2 };
 
+// A memory context's pixels are made at its first draw, blit or read, not here: null only for a
+// size it cannot have. Memory that cannot be had then ends the process, as the library's other
+// allocations do.
 win_dc *win_dc_create(int width, int height);
 void win_dc_destroy(win_dc *dc);
 // Memory contexts made and not yet destroyed; for the tests, creation refused once count more

@@ -365,7 +365,7 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
                 if (gp + sz > gend) return rosINVALID;
                 // Big-endian in the group whatever the page's order, read at once by its width.
                 const uint8_t *g = body + gp;
-                const uint32_t v = sz == 1 ? g[0] : sz == 2 ? uint32_t(g[0] << 8 | g[1]) : __builtin_bswap32(uint32_t(g32(g)));
+                const uint32_t v = sz == 1 ? g[0] : sz == 2 ? uint32_t(g[0] << 8 | g[1]) : uint32_t(g[0]) << 24 | uint32_t(g[1]) << 16 | uint32_t(g[2]) << 8 | g[3];
                 gp += sz;
                 if (f.fdmask & 0x8) continue;
                 uint8_t *p = out + f.fdoffs;

@@ -128,7 +128,7 @@ int32_t rostrm(ut_context *ctx) { return rortrm(ctx); }
 void *srosmal(void *ctx, size_t bytes)
 {
     void *p = sys_alloc(static_cast<ut_context *>(ctx), bytes);
-    if (p && bytes <= 4096) std::memset(p, 0, bytes);
+    if (p && bytes <= kClearedBlockBytes) std::memset(p, 0, bytes);
     return p;
 }
 void *srosmra(void *ctx, void *block, size_t bytes) { return sys_realloc(static_cast<ut_context *>(ctx), block, bytes); }

@@ -7,6 +7,10 @@
 #include "ut_context.h"
 
 namespace ros {
+// The store's own allocator (srosmal) hands out blocks up to this size cleared; a record
+// decoded into one needs no clearing of its own.
+constexpr size_t kClearedBlockBytes = 4096;
+
 int sys_start(ut_context *ctx);
 void sys_stop(ut_context *ctx);
 void *sys_alloc(ut_context *ctx, size_t n);
