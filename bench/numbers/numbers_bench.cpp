@@ -1,7 +1,9 @@
 // NUMBER arithmetic benchmark: 38-digit add, multiply, divide and compare, and formatting
 // under a mask, on the same operands in the same run as Boost.Multiprecision's
 // cpp_dec_float_50 and GMP integers scaled to the same digits; PostgreSQL numeric through
-// a PL/pgSQL loop is printed as a reference figure (loop overhead included).
+// a PL/pgSQL loop is printed as a reference figure (loop overhead included). GMP's product is
+// timed both exact ("gmp-mul") and cut to the 38 leading digits, the most a NUMBER result
+// keeps ("gmp-mul-38").
 #include "core.h"
 #include "numdate.h"
 #include "bench_ratio.h"
@@ -11,6 +13,7 @@
 #include <gmp.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -204,6 +207,57 @@ void Gmp_Mul(benchmark::State &s)
     });
     mpz_clear(r);
 }
+// The product cut to its 38 leading digits, the most a NUMBER result holds: every operand has
+// 38 digits, so the exact product has 75 or 76 and loses 37 or 38. Cut, not rounded half away
+// from zero as ours is, which spares GMP the look at the first digit dropped.
+void Gmp_Mul38(benchmark::State &s)
+{
+    auto &o = operands();
+    mpz_t r, q, p37, p38, lim;
+    mpz_init2(r, 512);
+    mpz_init2(q, 512);
+    mpz_init(p37);
+    mpz_init(p38);
+    mpz_init(lim);
+    mpz_ui_pow_ui(p37, 10, 37);
+    mpz_ui_pow_ui(p38, 10, 38);
+    mpz_ui_pow_ui(lim, 10, 75);
+    // Both sides keep the same leading digits. Ours keeps 19 base-100 digits (37 or 38 decimal
+    // ones, by where the product's first digit falls), rounded, and drops trailing zeros; so
+    // all but its last digit are GMP's.
+    for (size_t a = 0; a < 64; ++a) {
+        const size_t b = (a * 7 + 3) & (kOperands - 1);
+        mpz_mul(r, &o.gmp[a], &o.gmp[b]);
+        mpz_tdiv_q(q, r, mpz_cmpabs(r, lim) >= 0 ? p38 : p37);
+        mpz_abs(q, q);
+        uint8_t product[EVN_VALUE_SIZE];
+        numdate::evnmul(o.ours[a].data(), o.ours[b].data(), product);
+        char digits[48];
+        int e = 0;
+        bool negative = false;
+        const int n = numdate::evn_to_decimal(product, digits, &e, &negative);
+        char *cut = mpz_get_str(nullptr, 10, q);
+        const std::string want(cut), got(digits, static_cast<size_t>(n));
+        void (*release)(void *, size_t);
+        mp_get_memory_functions(nullptr, nullptr, &release);
+        release(cut, want.size() + 1);
+        const size_t same = std::min(want.size(), got.size()) - 1;
+        if (got.size() < 30 || want.compare(0, same, got, 0, same) != 0) {
+            s.SkipWithError("the 38-digit products differ");
+            break;
+        }
+    }
+    run_pairs(s, [&](size_t a, size_t b) {
+        mpz_mul(r, &o.gmp[a], &o.gmp[b]);
+        mpz_tdiv_q(q, r, mpz_cmpabs(r, lim) >= 0 ? p38 : p37);
+        benchmark::DoNotOptimize(q);
+    });
+    mpz_clear(lim);
+    mpz_clear(p38);
+    mpz_clear(p37);
+    mpz_clear(q);
+    mpz_clear(r);
+}
 
 BENCHMARK(Ours_Add);
 BENCHMARK(Boost_Add);
@@ -211,6 +265,7 @@ BENCHMARK(Gmp_Add);
 BENCHMARK(Ours_Mul);
 BENCHMARK(Boost_Mul);
 BENCHMARK(Gmp_Mul);
+BENCHMARK(Gmp_Mul38);
 BENCHMARK(Ours_Div);
 BENCHMARK(Boost_Div);
 BENCHMARK(Ours_Cmp);
@@ -265,6 +320,7 @@ int main(int argc, char **argv)
     collector.ratio("boost-cmp", "Boost_Cmp", "Ours_Cmp");
     collector.ratio("gmp-add", "Gmp_Add", "Ours_Add");
     collector.ratio("gmp-mul", "Gmp_Mul", "Ours_Mul");
+    collector.ratio("gmp-mul-38", "Gmp_Mul38", "Ours_Mul");
     for (auto &x : operands().gmp)
         mpz_clear(&x);
     return 0;

@@ -103,7 +103,8 @@ void StoreWork(benchmark::State &state)
         int32_t rc = rosuaso(ctx, st, &cursor, "ROW", &arr, &row_bind, &all, BATCH);
         while (rc == 1) {
             for (long i = 0; i < arr->count; i++, seen++)
-                if (static_cast<Row *>(arr->recP[i])->key != expect++) rc = 0;
+                if (const Row *row = static_cast<Row *>(arr->recP[i]); row->key != expect++ || row->val != value_of(row->key))
+                    rc = 0;
             rosmaf(ctx, st, arr, &row_bind);
             arr = nullptr;
             if (rc == 1) rc = rosuasn(ctx, st, cursor, "ROW", &arr, &row_bind, BATCH);
@@ -155,8 +156,10 @@ void SqliteWork(benchmark::State &state)
         }
         double t2 = now();
         long seen = 0;
+        // Both columns of every row, as the store's scan hands both fields back.
         while (sqlite3_step(scan) == SQLITE_ROW)
-            if (sqlite3_column_int64(scan, 0) == seen) seen++;
+            if (sqlite3_column_int64(scan, 0) == seen && (uint32_t)sqlite3_column_int64(scan, 1) == value_of(seen))
+                seen++;
         sqlite3_reset(scan);
         double t3 = now();
         if (seen != N) state.SkipWithError("scan");

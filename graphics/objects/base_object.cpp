@@ -38,7 +38,8 @@ vg_status vgobcr(vg_context *ctx, vg_object **out, void *record) {
     vg_status acc = 0;
     if (merge(acc, vg_alloc(ctx, &p, c.object_size)) || !p)
         return acc ? acc : vg_status(VG_POOL_NO_MEMORY);
-    std::memset(p, 0, c.object_size);
+    if (!ctx->util.allocate_clears)
+        std::memset(p, 0, c.object_size);
     auto *o = static_cast<vg_object *>(p);
     o->user_number = -1;
     o->flags = VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;

@@ -79,6 +79,7 @@ vg_status vg_pool_context(const vg_context *parent, vg_context *derived, vgu_poo
     if (s != 0)
         return s;
     derived->pool = pool;
+    derived->util.allocate_clears = 0;
     derived->util.reallocate = pool_no_reallocate;
     derived->util.release = pool_no_release;
     // Handle 0 stands for "no block": the first bytes of the pool are never handed out.

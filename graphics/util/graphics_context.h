@@ -98,6 +98,9 @@ struct graphics_context {
     uint32_t (*reallocate)(void *user_data, void **pointer, void *old_block, size_t new_size);
     void (*release)(void *user_data, void *block);
     void *user_data;
+    // Set by a host whose allocate hands out cleared blocks only: a new object is then not
+    // cleared a second time. Whoever puts another allocate in place answers for this too.
+    uint8_t allocate_clears;
     // Non-null in a context derived for a block pool: links between objects are then 32-bit
     // handles, read and stored through these entries with the allocation user data.
     void *handle_mode;

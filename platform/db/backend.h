@@ -4,7 +4,10 @@
 // through its rows as cells, commit, roll back, take table locks, cancel a running call.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -32,6 +35,35 @@ struct ColumnInfo {
     int precision = 0;
     int scale = 0;
     bool nullable = true;
+};
+
+// A define of an array fetch that a back end may fill straight from the row it reads, when the
+// value is of the kind the define takes: an 8-byte integer (external type 3, width 8), an
+// 8-byte double (type 4, width 8), or a text that fits its VARCHAR2. Any other value of the
+// column (a null, a cut text, another kind) is left to the general conversion.
+struct DirectDefine {
+    enum Kind : uint8_t { none, integer8, real8, text };
+    Kind kind = none;
+    char *buffer = nullptr;
+    int width = 0;
+    int16_t *indicators = nullptr;
+    uint16_t *lengths = nullptr;
+    uint16_t *return_codes = nullptr;
+
+    // Slot `row` of the define, its length, return code and indicator as a whole value's.
+    char *slot(int row) const { return buffer + static_cast<ptrdiff_t>(row) * width; }
+    void took(int row, size_t delivered) const {
+        if (lengths != nullptr) lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
+        if (return_codes != nullptr) return_codes[row] = 0;
+        if (indicators != nullptr) indicators[row] = 0;
+    }
+    // The integer's eight bytes, least significant first (the external type's order).
+    void put_integer(int row, int64_t i) const {
+        uint64_t x = static_cast<uint64_t>(i);
+        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+        std::memcpy(slot(row), &x, 8);
+        took(row, 8);
+    }
 };
 
 class Statement {
@@ -76,6 +108,15 @@ public:
         int r = next(err);
         if (r == 0) cells(out, n);
         return r;
+    }
+    // next_row for slot `row` of an array fetch into direct (one per column 0 to n-1): a
+    // column whose value direct[i] takes is written there and taken[i] set; every other
+    // column's cell goes to out[i] as next_row makes it, taken[i] cleared. count gets the
+    // columns taken; when it is 0, taken is left as it was. A back end that reads its rows by
+    // itself takes none.
+    virtual int next_row_into(Cell *out, int n, const DirectDefine *, int, uint8_t *, int &count, DbError &err) {
+        count = 0;
+        return next_row(out, n, err);
     }
 };
 

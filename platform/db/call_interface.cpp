@@ -97,6 +97,10 @@ struct Cursor {
     // The texts of the rows bound by their rowids (upibnd_rowid), by placeholder position.
     std::map<int, std::string> bound_rowids;
     std::vector<Delivery> plan;  // how the defines take it (plan_delivery)
+    // Per fetched column: the define the statement may fill itself, and whether it did for
+    // the row being delivered.
+    std::vector<DirectDefine> direct;
+    std::vector<uint8_t> taken;
     // The values of an array execute's rows, kept from one execute to the next (and across
     // a parse) so that a batch's rows and texts take the memory of the last batch's.
     std::vector<std::vector<Value>> batch_rows;
@@ -470,13 +474,17 @@ int execute_batch(upi_logon_area *lda, int function, Cursor *cur, int first, int
 }
 
 // Moves the current row, whose cells the statement has put into cur->cells, into slot `row`
-// of every define, as the array's plan (plan_delivery) says.
-int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row) {
+// of every define the statement did not fill itself (taken, per column; null when it filled
+// none), as the array's plan (plan_delivery) says. Made twice, so that a row the statement
+// filled none of pays nothing for the test.
+template <bool Skips>
+int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row, const uint8_t *taken) {
     int result = 0;
     const Cell *cells = cur->cells.data();
     std::string holder;
     Cell converted;
     for (const Delivery &e : cur->plan) {
+        if (Skips && !e.missing && taken[e.column] != 0) continue;
         if (e.fast != Delivery::Fast::none) {
             const Cell &cell = cells[e.column];
             char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
@@ -565,6 +573,21 @@ void plan_delivery(Cursor *cur) {
         cur->plan.push_back(e);
         if (e.missing) break;
     }
+    const size_t wanted = cur->cells.size();
+    cur->direct.assign(wanted, DirectDefine{});
+    cur->taken.assign(wanted, 0);
+    for (const Delivery &e : cur->plan) {
+        if (e.missing || e.fast == Delivery::Fast::none || e.column >= wanted) continue;
+        DirectDefine &d = cur->direct[e.column];
+        d.kind = e.fast == Delivery::Fast::integer8 ? DirectDefine::integer8
+                 : e.fast == Delivery::Fast::real8  ? DirectDefine::real8
+                                                    : DirectDefine::text;
+        d.buffer = e.buffer;
+        d.width = e.width;
+        d.indicators = e.indicators;
+        d.lengths = e.lengths;
+        d.return_codes = e.return_codes;
+    }
 }
 
 int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
@@ -594,7 +617,9 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
             result = UPI_NO_DATA;
             break;
         }
-        int r = cur->statement->next_row(cur->cells.data(), static_cast<int>(wanted), e);
+        int taken = 0;
+        int r = cur->statement->next_row_into(cur->cells.data(), static_cast<int>(wanted), cur->direct.data(), k,
+                                              cur->taken.data(), taken, e);
         if (r == UPI_STILL_RUNNING) {
             cur->batch_done = k;
             lda->rows_processed = static_cast<int32_t>(cur->fetched);
@@ -616,7 +641,10 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
         cur->has_row = true;
         ++cur->fetched;
         if (cur->rw->row_address) keep_address(cur);
-        if (int d = deliver_row(lda, function, cur, k)) {
+        // Every define filled by the statement: nothing is left for the conversion.
+        if (static_cast<size_t>(taken) == cur->plan.size()) continue;
+        if (int d = taken > 0 ? deliver_row<true>(lda, function, cur, k, cur->taken.data())
+                              : deliver_row<false>(lda, function, cur, k, nullptr)) {
             cur->batch_done = 0;
             lda->rows_processed = static_cast<int32_t>(cur->fetched);
             return d;

@@ -1029,8 +1029,42 @@ public:
         return r;
     }
 
+    // A streamed row is walked once: each field checked as split_copy_row checks it and written
+    // into its define or made a cell as it is met. cell() splits the row again when it is
+    // asked for, as few callers do.
+    int next_row_into(Cell *out, int n, const DirectDefine *direct, int row, uint8_t *taken, int &count,
+                      DbError &err) override {
+        if (!stream_) return Statement::next_row_into(out, n, direct, row, taken, count, err);
+        count = 0;
+        while (true) {
+            char *message = nullptr;
+            int length = 0;
+            if (int r = next_message(message, length, err)) return r;
+            CopyMessage k;
+            if (first_message_) {
+                k = split_copy_row(message, static_cast<size_t>(length), true, widths_, fields_);
+                first_message_ = false;
+                if (k == CopyMessage::row) streamed_cells(out, n);
+            } else {
+                k = deliver_copy_row(message, static_cast<size_t>(length), out, n, direct, row, taken, count);
+                fields_stale_ = true;
+            }
+            if (k == CopyMessage::row) {
+                row_message_ = message;
+                row_length_ = length;
+                return 0;
+            }
+            pq.PQfreemem(message);
+            if (k == CopyMessage::bad) return bad_row(err);
+        }
+    }
+
     Cell cell(int i) override {
         if (stream_) {
+            if (fields_stale_ && row_message_ != nullptr) {
+                split_copy_row(row_message_, static_cast<size_t>(row_length_), false, widths_, fields_);
+                fields_stale_ = false;
+            }
             const CopyField &f = fields_[static_cast<size_t>(i)];
             Cell c;
             if (row_message_ != nullptr && f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), c);
@@ -1200,22 +1234,35 @@ private:
         return 1403;
     }
 
-    int next_streamed(DbError &err) {
+    // The stream's next message, the current row's let go: as read_message answers.
+    int next_message(char *&message, int &length, DbError &err) {
         if (row_message_ != nullptr) {
             pq.PQfreemem(row_message_);
             row_message_ = nullptr;
         }
+        fields_stale_ = false;
+        // Rows read ahead belong to a cursor of their transaction: gone after its rollback.
+        if (!drained_.empty() && !b_.cursor_alive(portal_)) {
+            stop_stream();
+            err.code = 1002;
+            err.message = "fetch out of sequence: the transaction that opened the cursor was rolled back";
+            return err.code;
+        }
+        return read_message(message, length, err);
+    }
+
+    int bad_row(DbError &err) {
+        stop_stream();
+        err.code = 600;
+        err.message = "the server sent a row in a form the interface does not read";
+        return err.code;
+    }
+
+    int next_streamed(DbError &err) {
         while (true) {
-            // Rows read ahead belong to a cursor of their transaction: gone after its rollback.
-            if (!drained_.empty() && !b_.cursor_alive(portal_)) {
-                stop_stream();
-                err.code = 1002;
-                err.message = "fetch out of sequence: the transaction that opened the cursor was rolled back";
-                return err.code;
-            }
             char *message = nullptr;
             int length = 0;
-            if (int r = read_message(message, length, err)) return r;
+            if (int r = next_message(message, length, err)) return r;
             if (!first_message_ && length == fixed_row_ && whole_fixed_row(message)) {
                 row_message_ = message;
                 return 0;
@@ -1227,13 +1274,85 @@ private:
                 return 0;
             }
             pq.PQfreemem(message);
-            if (k == CopyMessage::bad) {
-                stop_stream();
-                err.code = 600;
-                err.message = "the server sent a row in a form the interface does not read";
-                return err.code;
-            }
+            if (k == CopyMessage::bad) return bad_row(err);
         }
+    }
+
+    // A message after the first, read as split_copy_row reads it (the same shape found bad),
+    // each field's value put where next_row_into says as soon as its length is checked. A
+    // message found bad part way leaves the fields before it in this row's slots, a row the
+    // fetch does not count.
+    CopyMessage deliver_copy_row(const char *message, size_t length, Cell *out, int n, const DirectDefine *direct,
+                                 int row, uint8_t *taken, int &count) {
+        const auto *p = reinterpret_cast<const unsigned char *>(message);
+        const unsigned char *const end = p + length;
+        if (length < 2) return CopyMessage::bad;
+        const auto fields = static_cast<int16_t>(p[0] << 8 | p[1]);
+        p += 2;
+        if (fields == -1) return p == end ? CopyMessage::end : CopyMessage::bad;
+        const size_t columns = widths_.size();
+        if (fields < 0 || static_cast<size_t>(fields) != columns) return CopyMessage::bad;
+        const int *width = widths_.data();
+        const Form *form = forms_.data();
+        const size_t cells = static_cast<size_t>(n) < columns ? static_cast<size_t>(n) : columns;
+        int took = 0;
+        for (size_t i = 0; i < columns; ++i) {
+            if (end - p < 4) return CopyMessage::bad;
+            uint32_t w;
+            std::memcpy(&w, p, 4);
+            w = __builtin_bswap32(w);
+            p += 4;
+            if (w == 0xFFFFFFFFu) {
+                if (i < cells) {
+                    out[i].kind = Cell::null;
+                    taken[i] = 0;
+                }
+                continue;
+            }
+            // A negative length other than -1 is above any length left.
+            if (w > static_cast<size_t>(end - p) || (width[i] > 0 && w != static_cast<uint32_t>(width[i])))
+                return CopyMessage::bad;
+            const char *v = reinterpret_cast<const char *>(p);
+            p += w;
+            if (i >= cells) continue;
+            const DirectDefine &d = direct[i];
+            bool put = true;
+            uint64_t x;
+            // The column's binary form and the define's kind together.
+            switch (static_cast<unsigned>(form[i]) << 2 | d.kind) {
+            case static_cast<unsigned>(Form::int8) << 2 | DirectDefine::integer8:
+                std::memcpy(&x, v, 8);
+                d.put_integer(row, static_cast<int64_t>(__builtin_bswap64(x)));
+                break;
+            case static_cast<unsigned>(Form::int4) << 2 | DirectDefine::integer8: {
+                uint32_t y;
+                std::memcpy(&y, v, 4);
+                d.put_integer(row, static_cast<int32_t>(__builtin_bswap32(y)));
+                break;
+            }
+            case static_cast<unsigned>(Form::float8) << 2 | DirectDefine::real8:
+                std::memcpy(&x, v, 8);
+                x = __builtin_bswap64(x);
+                std::memcpy(d.slot(row), &x, 8);
+                d.took(row, 8);
+                break;
+            case static_cast<unsigned>(Form::text) << 2 | DirectDefine::text:
+                if (w <= static_cast<uint32_t>(d.width)) {
+                    if (w > 0) std::memcpy(d.slot(row), v, w);
+                    d.took(row, w);
+                } else {
+                    put = false;
+                }
+                break;
+            default: put = false; break;
+            }
+            taken[i] = put;
+            if (put) ++took;
+            else binary_cell(static_cast<int>(i), v, w, out[i]);
+        }
+        if (p != end) return CopyMessage::bad;
+        count = took;
+        return CopyMessage::row;
     }
 
     // A message of fixed_row_ bytes holding every column at its width, none of them null, as
@@ -1923,6 +2042,8 @@ private:
     std::vector<Form> forms_;   // per column: how binary_cell reads its values
     std::vector<CopyField> fields_;             // the current row's values
     char *row_message_ = nullptr;               // the current row's message
+    int row_length_ = 0;                        // its bytes
+    bool fields_stale_ = false;                 // fields_ not yet split from row_message_
     std::deque<std::pair<char *, int>> drained_;  // messages read ahead
     int stream_rc_ = 0;         // failure that ended a drained stream, answered after its rows
     DbError stream_error_;

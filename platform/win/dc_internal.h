@@ -18,7 +18,9 @@ struct recorder;
 struct win_dc {
     // The raster, reached through win_internal::raster: a new or cleared one is white, painted
     // when first read or drawn on, so a context nothing draws on never touches its pixels.
-    cairo_surface_t *raster_surface = nullptr;
+    // It and the coverage mask (win_internal::mask_of) are made only when first reached: a
+    // context nothing draws on, reads or copies from holds no memory for either.
+    mutable cairo_surface_t *raster_surface = nullptr;
     mutable bool blank = false;
     bool counted = false;   // made by win_dc_create: one of win_dc_live's
     cairo_surface_t *mask = nullptr;
@@ -124,6 +126,9 @@ bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y);
 win_dc *dc_on_surface(cairo_surface_t *surface);
 extern const cairo_user_data_key_t shared_pixels_key;
 
+// The context's coverage mask, made when first reached; its pixels are whatever they were
+// where no drawing cleared them.
+cairo_surface_t *mask_of(win_dc *dc);
 // The coverage mask cleared, and a cleared mask to draw on with the viewport origin applied,
 // without anti-aliasing. A drawing that knows its bounds (device pixels) gives them to these
 // calls and to apply_mask: only the mask inside them is cleared and read.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -57,6 +58,50 @@ static cairo_surface_t *surface_of(const win_dc *dc);
 
 namespace {
 
+const cairo_user_data_key_t own_pixels_key{};
+
+// A context's raster is painted white before it is first read and its mask is cleared
+// wherever a drawing reads it, so neither is cleared when made.
+cairo_surface_t *uncleared_image(cairo_format_t format, int width, int height)
+{
+    const int stride = cairo_format_stride_for_width(format, width);
+    void *pixels = stride > 0 ? std::malloc(size_t(stride) * size_t(height)) : nullptr;
+    if (!pixels)
+        return cairo_image_surface_create(format, width, height);
+    cairo_surface_t *image =
+        cairo_image_surface_create_for_data(static_cast<unsigned char *>(pixels), format, width, height, stride);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image, &own_pixels_key, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        std::free(pixels);
+        return cairo_image_surface_create(format, width, height);
+    }
+    return image;
+}
+
+// A context's image made on its first use. Made with the context, the rasters and masks of
+// contexts nothing draws on (a batch run's screen and its printer's page) would cost their
+// mappings, and the masks, small enough to come from the heap, would take most of its first
+// huge page and push the run's small blocks onto pages of their own. A context holds no
+// status of its own to fail with later, so memory that cannot be had here ends the process,
+// as it does for the context's other allocations.
+cairo_surface_t *made(cairo_surface_t *&image, cairo_format_t format, int width, int height)
+{
+    if (image)
+        return image;
+    image = uncleared_image(format, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        std::fputs("out of memory for a device context's pixels\n", stderr);
+        std::abort();
+    }
+    return image;
+}
+
+cairo_surface_t *raster_made(const win_dc *dc)
+{
+    return made(dc->raster_surface, CAIRO_FORMAT_RGB24, dc->width, dc->height);
+}
+
 bool empty(const win_region::rect &r) { return r.right <= r.left || r.bottom <= r.top; }
 
 win_region::rect box_of(const win_region::rect &a, const win_region::rect &b)
@@ -73,15 +118,15 @@ void copy_in(win_dc *dc, const win_region::rect &r)
 {
     if (empty(r))
         return;
-    cairo_surface_t *to = dc->raster_surface;
+    cairo_surface_t *to = raster_made(dc);
     cairo_surface_flush(to);
     uint8_t *to_data = cairo_image_surface_get_data(to);
     const size_t to_stride = size_t(cairo_image_surface_get_stride(to));
     const win_dc *from = dc->lender;
-    // a lender nothing was drawn on yet is white
+    // a lender nothing was drawn on yet is white (and may have no raster yet)
     const uint8_t *from_data = nullptr;
     size_t from_stride = 0;
-    if (!from->blank) {
+    if (!from->blank && from->raster_surface) {
         cairo_surface_flush(from->raster_surface);
         from_data = cairo_image_surface_get_data(from->raster_surface);
         from_stride = size_t(cairo_image_surface_get_stride(from->raster_surface));
@@ -159,7 +204,7 @@ bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y)
         raster->clip.front() == whole) {
         // The context holds every pixel of the raster: its picture becomes the raster's, and
         // the old one goes with the context, instead of a copy of the whole window.
-        cairo_surface_flush(dc->raster_surface);
+        cairo_surface_flush(raster_made(dc));
         std::swap(dc->raster_surface, raster->raster_surface);
         raster->blank = false;
         return true;
@@ -199,6 +244,7 @@ static cairo_surface_t *surface_of(const win_dc *dc)
     // page's shapes.
     if (dc->document && !dc->drawing_shape)
         dc->page_shapes_only = false;
+    raster_made(dc);
     if (dc->blank) {
         dc->blank = false;
         cairo_t *cr = cairo_create(dc->raster_surface);
@@ -218,11 +264,16 @@ static win_region::rect bounded(const win_region::rect &clip, const win_region::
             std::min(clip.bottom, within->bottom)};
 }
 
+cairo_surface_t *mask_of(win_dc *dc)
+{
+    return made(dc->mask, CAIRO_FORMAT_A8, dc->width, dc->height);
+}
+
 // Only the clip's pixels inside the bounds are read back (apply_mask), so only they are
 // cleared.
 void clear_mask(win_dc *dc, const win_region::rect *within)
 {
-    cairo_surface_flush(dc->mask);
+    cairo_surface_flush(mask_of(dc));
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
     for (const win_region::rect &each : dc->clip) {
@@ -244,7 +295,7 @@ cairo_t *begin_mask(win_dc *dc, const win_region::rect *within)
 
 void apply_mask(win_dc *dc, source_kind kind, const win_region::rect *within)
 {
-    cairo_surface_flush(dc->mask);
+    cairo_surface_flush(mask_of(dc));
     cairo_surface_t *image = win_internal::raster_in_clip(dc);
     cairo_surface_flush(image);
     const uint8_t *mask = cairo_image_surface_get_data(dc->mask);
@@ -356,7 +407,7 @@ void keep_box(win_dc *dc, const win_region::rect &box)
 {
     if (!dc->document || !dc->page_shapes_only)
         return;
-    cairo_t *cr = cairo_create(dc->mask);
+    cairo_t *cr = cairo_create(mask_of(dc));
     cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
     keep_shape(dc, cr, BRUSH, false);
     cairo_destroy(cr);
@@ -368,7 +419,7 @@ void keep_thin_line(win_dc *dc, int x0, int y0, int x1, int y1)
         return;
     const double length = std::hypot(double(x1 - x0), double(y1 - y0));
     const double back_x = (x1 - x0) / length / 2, back_y = (y1 - y0) / length / 2;
-    cairo_t *cr = cairo_create(dc->mask);
+    cairo_t *cr = cairo_create(mask_of(dc));
     cairo_move_to(cr, x0 + 0.5 - back_x, y0 + 0.5 - back_y);
     cairo_line_to(cr, x1 + 0.5 - back_x, y1 + 0.5 - back_y);
     cairo_set_line_width(cr, 1);
@@ -632,29 +683,6 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
     fill_and_stroke(dc, cr, true);
 }
 
-const cairo_user_data_key_t own_pixels_key{};
-
-// A context's raster is painted white before it is first read and its mask is cleared
-// wherever a drawing reads it, so neither is cleared when made: a context nothing is drawn on
-// (a batch run's screen and its printer's page) then costs no clearing of a window's or a
-// page's pixels, nor the memory they would fault in.
-cairo_surface_t *uncleared_image(cairo_format_t format, int width, int height)
-{
-    const int stride = cairo_format_stride_for_width(format, width);
-    void *pixels = stride > 0 ? std::malloc(size_t(stride) * size_t(height)) : nullptr;
-    if (!pixels)
-        return cairo_image_surface_create(format, width, height);
-    cairo_surface_t *image =
-        cairo_image_surface_create_for_data(static_cast<unsigned char *>(pixels), format, width, height, stride);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(image, &own_pixels_key, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        std::free(pixels);
-        return cairo_image_surface_create(format, width, height);
-    }
-    return image;
-}
-
 }  // namespace
 
 win_dc *win_internal::dc_on_surface(cairo_surface_t *surface)
@@ -663,11 +691,6 @@ win_dc *win_internal::dc_on_surface(cairo_surface_t *surface)
     dc->width = cairo_image_surface_get_width(surface);
     dc->height = cairo_image_surface_get_height(surface);
     dc->raster_surface = cairo_surface_reference(surface);
-    dc->mask = uncleared_image(CAIRO_FORMAT_A8, dc->width, dc->height);
-    if (cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
-        win_dc_destroy(dc);
-        return nullptr;
-    }
     dc->blank = true;
     win_dc_clear_clip(dc);
     return dc;
@@ -688,7 +711,9 @@ namespace {
 // The rasters and masks of the contexts destroyed last, kept for contexts of their size: a
 // window's paint makes and drops a context of the window's size each time. A raster is
 // painted white before it is first read (its context is blank), and the mask is cleared
-// wherever a drawing reads it, so neither needs clearing when it is taken again.
+// wherever a drawing reads it, so neither needs clearing when it is taken again. A context
+// that never drew through a mask leaves none (null): the one taking its raster makes one if
+// it needs it.
 struct spare_surfaces {
     cairo_surface_t *raster, *mask;
 };
@@ -697,7 +722,7 @@ std::mutex g_spares_lock;
 // Never destroyed, so that spares still kept at exit are not taken for leaks.
 std::vector<spare_surfaces> &g_spares = *new std::vector<spare_surfaces>;
 
-bool take_spare(int width, int height, win_dc *dc)
+void take_spare(int width, int height, win_dc *dc)
 {
     std::lock_guard<std::mutex> hold(g_spares_lock);
     for (auto at = g_spares.begin(); at != g_spares.end(); ++at)
@@ -705,18 +730,17 @@ bool take_spare(int width, int height, win_dc *dc)
             dc->raster_surface = at->raster;
             dc->mask = at->mask;
             g_spares.erase(at);
-            return true;
+            return;
         }
-    return false;
 }
 
 void keep_spare(cairo_surface_t *raster, cairo_surface_t *mask)
 {
-    {
+    if (raster) {
         std::lock_guard<std::mutex> hold(g_spares_lock);
         if (g_spares.size() < kSpareSurfaces && !cairo_surface_get_user_data(raster, &shared_pixels_key) &&
             cairo_surface_get_reference_count(raster) == 1 &&
-            cairo_surface_get_reference_count(mask) == 1) {
+            (!mask || cairo_surface_get_reference_count(mask) == 1)) {
             g_spares.push_back({raster, mask});
             return;
         }
@@ -758,15 +782,8 @@ win_dc *win_dc_create(int width, int height)
     auto *dc = new win_dc;
     dc->width = width;
     dc->height = height;
-    if (!take_spare(width, height, dc)) {
-        dc->raster_surface = uncleared_image(CAIRO_FORMAT_RGB24, width, height);
-        dc->mask = uncleared_image(CAIRO_FORMAT_A8, width, height);
-    }
-    if (cairo_surface_status(dc->raster_surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
-        win_dc_destroy(dc);
-        return nullptr;
-    }
+    // without a spare, the raster and mask are made when first reached
+    take_spare(width, height, dc);
     dc->blank = true;
     dc->counted = true;
     ++g_live_contexts;
@@ -786,13 +803,7 @@ void win_dc_destroy(win_dc *dc)
     if (dc->lender)
         win_internal::stop_borrowing(dc);
     win_internal::release_palette(dc);
-    if (cairo_surface_status(dc->raster_surface) == CAIRO_STATUS_SUCCESS &&
-        cairo_surface_status(dc->mask) == CAIRO_STATUS_SUCCESS) {
-        keep_spare(dc->raster_surface, dc->mask);
-    } else {
-        cairo_surface_destroy(dc->raster_surface);
-        cairo_surface_destroy(dc->mask);
-    }
+    keep_spare(dc->raster_surface, dc->mask);
     if (dc->document)
         cairo_surface_destroy(dc->document);
     if (dc->counted)

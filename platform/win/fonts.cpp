@@ -903,7 +903,7 @@ win_region::rect copy_run_image(win_dc *dc, const win_font::run_image &image, co
 {
     const win_region::rect ink{cell.left + image.ink_left, cell.top + image.ink_top, cell.left + image.ink_right,
                                cell.top + image.ink_bottom};
-    cairo_surface_flush(dc->mask);
+    cairo_surface_flush(win_internal::mask_of(dc));
     uint8_t *mask = cairo_image_surface_get_data(dc->mask);
     const size_t stride = size_t(cairo_image_surface_get_stride(dc->mask));
     const int left = std::max(ink.left, 0), right = std::min(ink.right, dc->width);

@@ -268,6 +268,8 @@ struct defobj_module {
     uint8_t stale_state;    // 0x02: compiled program units may be out of date
     disp_surface *palette;  // the module's colour palette (graphics_context.h), or none
     struct ole_object_holder *ole_holder;  // the module's OLE objects, none without OLE
+    // The arena a loaded module's objects were made in, given back whole with the module.
+    struct defmem_arena *arena;
 };
 
 // A name-list entry: the object it stands for and its own text, if any.

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <strings.h>
@@ -321,10 +322,12 @@ struct RowPlan {
 
 // The plan of a kind's table. The table descriptors are made once and kept for the process
 // (the tables of each version, and with their further columns), so each plan is made once.
+// The plans stay while the process ends: its exit gives their memory back at once, and taking
+// them apart one by one was work for nothing at the end of every short run.
 const RowPlan &row_plan(int32_t kind, const rosStrcD *bd)
 {
     static std::mutex lock;
-    static std::map<std::pair<int32_t, const rosStrcD *>, std::unique_ptr<const RowPlan>> plans;
+    static auto &plans = *new std::map<std::pair<int32_t, const rosStrcD *>, std::unique_ptr<const RowPlan>>;
     std::lock_guard<std::mutex> hold(lock);
     std::unique_ptr<const RowPlan> &plan = plans[{kind, bd}];
     if (!plan) plan = std::make_unique<const RowPlan>(kind, bd);
@@ -1916,8 +1919,35 @@ defdb_kept_rows::~defdb_kept_rows()
         if (rows) rosmaf(ctx, st, rows, bd);
 }
 
+namespace {
+
+// The handles a load makes come from an arena of its module's own: a run's module goes at its
+// end, and giving back some hundred handles and blocks one by one cost as much as reading
+// them. A load that makes no module gives its arena back; the arena of a module made goes
+// with it (defmod_free).
+struct load_arena {
+    run_context *rc;
+    defmem_arena *previous;
+    defmem_arena *arena;
+    explicit load_arena(run_context *r) : rc(r), previous(r->definition_arena), arena(defmem_arena_create())
+    {
+        rc->definition_arena = arena;
+    }
+    load_arena(const load_arena &) = delete;
+    load_arena &operator=(const load_arena &) = delete;
+    defmem_arena *adopt() { return std::exchange(arena, nullptr); }
+    ~load_arena()
+    {
+        rc->definition_arena = previous;
+        defmem_arena_destroy(arena);
+    }
+};
+
+}  // namespace
+
 defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char *name)
 {
+    load_arena arena(rc);
     Reader rd{rc, lc, lc->ctx, lc->st};
     if (lc->store_kind == DEFDB_DATABASE && name) {
         // The owner is the part before the first "."; the module id is looked up by the
@@ -1970,6 +2000,7 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
         return nullptr;
     }
     auto *m = lock<defobj_module>(rc, module);
+    m->arena = arena.adopt();
     m->h.state = 0;
     m->modid = defrow_get(mbd, mrow, "MODID");
     m->next_itemid = defrow_get(mbd, mrow, "NEXT_ITEMID");

@@ -639,7 +639,12 @@ void defmod_free(run_context *rc, defhandle *module)
     for (defhandle **text : {&m->owner, &m->creator, &m->modifier, &m->copyright, &m->req_role})
         defmem_free_clear(rc, text);
     release_holdings(rc, m);
+    // The module record may be the arena's own: the arena goes once nothing reads it.
+    defmem_arena *arena = m->arena;
     defmem_free(rc, module);
+    if (rc->definition_arena == arena)
+        rc->definition_arena = nullptr;
+    defmem_arena_destroy(arena);
 }
 
 void defobj_free(run_context *rc, defhandle *object)

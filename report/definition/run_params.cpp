@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ca_cmdline.h"
@@ -26,7 +27,7 @@ enum {
     SYS_DESTYPE = 99, SYS_USER = 100,
 };
 
-bool same_name(run_context *rc, const std::string &a, const std::string &b)
+bool same_name(run_context *rc, std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            esv_bytes_compare_nocase(a.data(), b.data(), a.size(), rc->ca->langp, &rc->ca->global) == 0;
@@ -112,7 +113,14 @@ void default_system_values(run_context *rc, run_param_record *set)
         const std::string name = msg_text(rc, r.name);
         for (int32_t i = 0; i < calpnitems(rc->ca, set->entries); ++i) {
             auto *e = reinterpret_cast<run_param_entry *>(calpitem(rc->ca, set->entries, i));
-            if (!same_name(rc, defmem_text(rc, e->name), name) || (e->value && *e->value))
+            if (e->value && *e->value)
+                continue;
+            // The entry's name is read where it is held, not copied out for each rule.
+            const char *held = e->name ? static_cast<const char *>(defmem_lock(rc, e->name)) : nullptr;
+            const bool named = same_name(rc, held ? held : "", name);
+            if (held)
+                defmem_unlock(rc, e->name);
+            if (!named)
                 continue;
             char *v = rmem_strdup(rc, msg_text(rc, r.value));
             if (v) {
@@ -183,7 +191,9 @@ void run_param_build_list(run_context *rc, defhandle *module)
     ca_list *objects = m->kind_lists[DEFK_COLUMN];
     for (int32_t i = 0; objects && i < calpnitems(rc->ca, objects); ++i) {
         auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
-        auto *c = static_cast<defobj_column *>(defobj_lock_parts(rc, h));
+        // The column's texts are read through their own locks: most columns are no parameter,
+        // and locking every part of each cost more than the list.
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
         if (c && (c->source == 2 || c->source == 3)) {
             const std::string name = defmem_text(rc, c->h.name);
             std::string value;
@@ -199,7 +209,8 @@ void run_param_build_list(run_context *rc, defhandle *module)
                 calpinsert(rc->ca, set->entries, -2, reinterpret_cast<uintptr_t>(entry));
             }
         }
-        defobj_unlock_parts(rc, h);
+        if (c)
+            defmem_unlock(rc, h);
     }
     default_system_values(rc, set);
     defmem_unlock(rc, module);

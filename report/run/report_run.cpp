@@ -1940,6 +1940,9 @@ struct Pages {
         page.graphics.util.reallocate = gctx_store_realloc;
         page.graphics.util.release = gctx_store_free;
         page.graphics.util.user_data = &page_blocks;
+        // The store hands out every block cleared, as run memory does: a new object is not
+        // cleared again, once for each of the thousands a page places.
+        page.graphics.util.allocate_clears = 1;
         measuring_printer = uiprc(toolkit, nullptr);
         vg_set_current_surface(&page.graphics, measuring_printer);
         ui_font_request request{};

@@ -871,6 +871,20 @@ bool asks_for_help(run_context *rc, int32_t program_type, const char *line)
     return false;
 }
 
+// The run's options from its parsed keyword list; a command file the system wrote for a
+// background run goes once read.
+int32_t take_run_options(run_context *rc, int32_t program_type)
+{
+    if (!cmdl_fill_run_options(rc, program_type))
+        return 0;
+    keep_command_descriptor_here(rc->options->cmdfile);
+    if (rc->options->batch == 2 && written_by_system(rc, rc->options->cmdfile)) {
+        if (std::remove(rc->options->cmdfile) != 0)
+            caxerclear(rc->ca);
+    }
+    return 1;
+}
+
 } // namespace
 
 int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
@@ -928,14 +942,18 @@ int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line)
         const int32_t *table = cmdl_keyword_table(program_type, &count);
         return cmdl_fill_conversion_request(rc, program_type, table, count);
     }
-    if (!cmdl_fill_run_options(rc, program_type))
-        return 0;
-    keep_command_descriptor_here(rc->options->cmdfile);
-    if (rc->options->batch == 2 && written_by_system(rc, rc->options->cmdfile)) {
-        if (std::remove(rc->options->cmdfile) != 0)
-            caxerclear(ca);
-    }
-    return 1;
+    return take_run_options(rc, program_type);
+}
+
+int32_t cmdl_take_parsed(run_context *rc, int32_t program_type, ca_list *keywords, const char *line)
+{
+    cmdl_free_options(rc);
+    rc->keywords = keywords;
+    const ca_option *file = descriptor(rc, 10216);
+    const bool convert = program_type == RUN_TYPE_CONVERT || program_type == RUN_TYPE_CONVERT_SHORT;
+    if (convert || (file && file->values && file->values->count > 0))
+        return cmdl_parse(rc, program_type, line);
+    return take_run_options(rc, program_type);
 }
 
 void cmdl_free_options(run_context *rc)

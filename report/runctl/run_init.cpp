@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core_context.h"
 #include "db.h"
@@ -323,7 +324,9 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
             err_report_message(rc, K25_OUT_OF_MEMORY_200, nullptr);
             return fail();
         }
-        parsed = cmdl_parse(rc, program_type, line);
+        // A server's job takes the reading its request's check made of the same line.
+        ca_list *read = set_up ? std::exchange(parent->parsed_keywords, nullptr) : nullptr;
+        parsed = read ? cmdl_take_parsed(rc, program_type, read, line) : cmdl_parse(rc, program_type, line);
         ca->free(ca, line);
     } else {
         parsed = cmdl_parse(rc, program_type, argv ? argv[0] : "");

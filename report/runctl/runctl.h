@@ -10,8 +10,8 @@
 //   run_init.cpp         run_init, run_cleanup, run_append_log_file, run_check_resource_files
 //   run_handlers.cpp     run_db_interrupt_handler, run_interrupt_check, run_db_fatal_handler,
 //                        run_null_stream_io
-//   keywords.cpp         cmdl_parse, cmdl_fill_conversion_request and the keyword tables of
-//                        every program type
+//   keywords.cpp         cmdl_parse, cmdl_take_parsed, cmdl_fill_conversion_request and the
+//                        keyword tables of every program type
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
 //   toolkit_memory.cpp   tk_mem_alloc, tk_mem_realloc, tk_mem_free, run_start_toolkit,
@@ -76,7 +76,9 @@ enum : uint32_t {
 // job is one more report of the server's own run: the temporary folder the parent checked, its
 // search-path lists (unless building them showed a message) and,
 // with RUN_SHARE_CONNECTION, the parent's completed session set-up (its product-profile page
-// limit) are taken as they stand instead of being probed and read again.
+// limit) are taken as they stand instead of being probed and read again; and the keyword
+// list the parent parsed the child's line into (run_context::parsed_keywords), when it holds
+// one, instead of the line's parse.
 
 // The run log every batch run appends its messages to, in the current directory.
 #define RUN_LOG_FILE_NAME "tarvex.log"
@@ -131,6 +133,11 @@ int32_t run_check_resource_files(run_context *rc);
 // ---- Command-line keywords (keywords.cpp) ---------------------------------------------
 
 int32_t cmdl_parse(run_context *rc, int32_t program_type, const char *line);
+// cmdl_parse's outcome from a keyword list someone parsed the same line into already
+// (cmdl_build_keyword_list's for the program type, parsed with the report's own parameters
+// allowed), which the run takes as its own. A line that names a command file is parsed
+// again, as its file is read when the run parses it.
+int32_t cmdl_take_parsed(run_context *rc, int32_t program_type, ca_list *keywords, const char *line);
 // The descriptor list of a program type's keywords for the common area's parser (names and
 // allowed value words in the run's language), none without memory; freed with
 // cmdl_free_value_list. A parse attaches values to it and adds descriptors for keywords it

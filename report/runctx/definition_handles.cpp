@@ -6,15 +6,102 @@
 //  2. The lock that raises the count from 0 maps the block; unlock never unmaps, so the
 //     next lock at count 0 maps again and the address may move.
 //  3. A handle owns its block; freeing the handle frees the block, locked or not.
+//  4. A handle made while the run has a definition arena lives in the arena, its block
+//     beside it; freeing it gives nothing back, and the arena gives back all its handles at
+//     once. A block that grows leaves the arena for the heap; the handle stays where it was.
 // Every failure is reported at once as a Definition Manager message (200 to 213) without
 // touching the run's pending error; callers treat a null result as failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "ca_alloc_filled.h"
+#include "core.h"
 #include "definition_handles.h"
 #include "esv.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DEFMEM_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define DEFMEM_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define DEFMEM_POISON(block, size) ((void)(block), (void)(size))
+#define DEFMEM_UNPOISON(block, size) ((void)(block), (void)(size))
+#endif
+
+// The pieces of an arena, handed out in order and never reused before the arena goes (each
+// block cleared as it is handed out, not the piece as it is taken): a report's definition is some hundred handles and blocks of a few hundred bytes, so
+// the first piece holds a small one and each next piece is twice the last.
+struct defmem_arena {
+    struct piece {
+        piece *next;
+        size_t size;
+    };
+    piece *pieces = nullptr;
+    unsigned char *next = nullptr, *end = nullptr;
+    size_t grow = 16384;
+};
+
+namespace {
+
+constexpr size_t kAlign = 16;
+// The handle's room before its block, so that the block keeps the heap's alignment.
+constexpr size_t kHandleRoom = (sizeof(defhandle) + kAlign - 1) / kAlign * kAlign;
+// In a checked build each piece is poisoned but for what has been handed out, with a gap
+// after every block, so that a read past a block's end is caught as on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kGap = kAlign;
+#else
+constexpr size_t kGap = 0;
+#endif
+
+size_t rounded(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
+
+// Room for a handle and a cleared block of `size` bytes, null when memory is short.
+unsigned char *arena_take(defmem_arena *arena, size_t size)
+{
+    const size_t need = kHandleRoom + rounded(size) + kGap;
+    if (static_cast<size_t>(arena->end - arena->next) < need) {
+        const size_t header = rounded(sizeof(defmem_arena::piece));
+        const size_t bytes = std::max(arena->grow, header + need);
+        auto *p = static_cast<defmem_arena::piece *>(core_alloc(bytes));
+        if (!p)
+            return nullptr;
+        p->next = arena->pieces;
+        p->size = bytes;
+        arena->pieces = p;
+        arena->next = reinterpret_cast<unsigned char *>(p) + header;
+        arena->end = reinterpret_cast<unsigned char *>(p) + bytes;
+        DEFMEM_POISON(arena->next, bytes - header);
+        arena->grow = std::min<size_t>(arena->grow * 2, 262144);
+    }
+    unsigned char *room = arena->next;
+    arena->next += need;
+    DEFMEM_UNPOISON(room, need - kGap);
+    std::memset(room + kHandleRoom, 0, size);
+    return room;
+}
+
+}  // namespace
+
+defmem_arena *defmem_arena_create()
+{
+    return new (std::nothrow) defmem_arena;
+}
+
+void defmem_arena_destroy(defmem_arena *arena)
+{
+    if (!arena)
+        return;
+    for (defmem_arena::piece *p = arena->pieces; p;) {
+        defmem_arena::piece *next = p->next;
+        DEFMEM_UNPOISON(p, p->size);
+        core_free_sized(p, p->size);
+        p = next;
+    }
+    delete arena;
+}
 
 void defmem_report_error(run_context *rc, int32_t number, size_t size)
 {
@@ -37,6 +124,20 @@ defhandle *defmem_alloc(run_context *rc, size_t size)
         defmem_report_error(rc, DEFMEM_ZERO_SIZE, 0);
         return nullptr;
     }
+    if (rc->definition_arena && ca->ralloc == caxdralloc && ca->lock == caxdrlock && size <= UINT32_MAX) {
+        unsigned char *room = arena_take(rc->definition_arena, size);
+        if (!room) {
+            defmem_report_error(rc, DEFMEM_NO_MEMORY, size);
+            return nullptr;
+        }
+        auto *h = reinterpret_cast<defhandle *>(room);
+        h->mapped = nullptr;
+        h->block = room + kHandleRoom;
+        h->lock_count = 0;
+        h->arena = DEFMEM_ARENA_HANDLE | DEFMEM_ARENA_BLOCK;
+        h->arena_size = static_cast<uint32_t>(size);
+        return h;
+    }
     // Every field of the handle is written here, so its block is not cleared first.
     auto *h = static_cast<defhandle *>(caxnmalloc_filled(ca, sizeof(defhandle)));
     ca_rhandle block = h ? ca->ralloc(ca, size) : nullptr;
@@ -45,6 +146,8 @@ defhandle *defmem_alloc(run_context *rc, size_t size)
         h->mapped = nullptr;
         h->block = block;
         h->lock_count = 0;
+        h->arena = 0;
+        h->arena_size = 0;
     }
     // The context's own relocatable entry gives cleared blocks; a host's entry may not.
     if (ok && ca->ralloc != caxdralloc) {
@@ -134,7 +237,18 @@ defhandle *defmem_realloc(run_context *rc, defhandle *handle, size_t size)
         handle->mapped = nullptr;
         handle->lock_count = 0;
     }
-    ca_rhandle grown = ca->rrealloc(ca, handle->block, size);
+    ca_rhandle grown;
+    if (handle->arena & DEFMEM_ARENA_BLOCK) {
+        // The arena's block cannot grow in place: the heap's takes its bytes.
+        grown = ca->ralloc(ca, size);
+        if (grown) {
+            std::memcpy(grown, handle->block, std::min<size_t>(size, handle->arena_size));
+            handle->arena &= ~DEFMEM_ARENA_BLOCK;
+            handle->arena_size = 0;
+        }
+    } else {
+        grown = ca->rrealloc(ca, handle->block, size);
+    }
     if (!grown) {
         defmem_report_error(rc, DEFMEM_NO_MEMORY, size);
         return nullptr;
@@ -158,10 +272,14 @@ defhandle *defmem_free(run_context *rc, defhandle *handle)
         defmem_report_error(rc, DEFMEM_FREE_NULL, 0);
         return nullptr;
     }
+    if (handle->arena == (DEFMEM_ARENA_HANDLE | DEFMEM_ARENA_BLOCK))
+        return nullptr;
     if (handle->lock_count > 0)
         caxrmunlock(ca, handle->block);
-    ca->rfree(ca, handle->block);
-    ca->free(ca, handle);
+    if (!(handle->arena & DEFMEM_ARENA_BLOCK))
+        ca->rfree(ca, handle->block);
+    if (!(handle->arena & DEFMEM_ARENA_HANDLE))
+        ca->free(ca, handle);
     return nullptr;
 }
 

@@ -21,10 +21,24 @@ struct defhandle {
     void *mapped;           // valid while lock_count > 0
     ca_rhandle block;       // the movable block of the memory context
     uint16_t lock_count;
+    uint16_t arena;         // DEFMEM_ARENA_* bits: what of the handle lives in a definition arena
+    uint32_t arena_size;    // the block's bytes while it is the arena's
 };
 
 enum { DEFMEM_NO_MEMORY = 200, DEFMEM_ZERO_SIZE = 201, DEFMEM_FREE_NULL = 202, DEFMEM_NULL = 203,
        DEFMEM_NO_MAP = 213 };
+
+enum { DEFMEM_ARENA_HANDLE = 1, DEFMEM_ARENA_BLOCK = 2 };
+
+// A definition arena: while it is the run's (run_context::definition_arena), every handle
+// made and its block come from a few large cleared pieces of it, side by side, instead of two
+// blocks of the heap each. Freeing such a handle gives nothing back; destroying the arena
+// gives all of them back at once. A loaded module's objects are made in one, which goes with
+// the module: nothing made from it may outlive it. Only a context with the plain
+// relocatable entries (a block is its address) takes handles from an arena.
+struct defmem_arena;
+defmem_arena *defmem_arena_create();
+void defmem_arena_destroy(defmem_arena *arena);
 
 defhandle *defmem_alloc(run_context *rc, size_t size);
 defhandle *defmem_strdup(run_context *rc, const char *text);

@@ -367,6 +367,11 @@ struct run_context {
     int32_t mode_value;
     ca_context *ca;         // main common-area context; its language record is the run's
     ca_list *keywords;      // command-line option descriptors (ca_option *)
+    // A keyword list the run's caller parsed the next RUN_SHARE_SETUP child's command line
+    // into (a server's check of the request), which that child's run_init takes as its own
+    // instead of parsing the same line again; left here (the caller's still) when the child
+    // fails before it reads its line.
+    ca_list *parsed_keywords;
     run_message_hook message_hook;
     int32_t hook_active;
     ca_list *message_list;  // run-memory texts
@@ -470,6 +475,9 @@ struct run_context {
     // Text definition files imported once for the runs sharing that toolkit (a server's jobs
     // under one logon), owned by the run that owns the toolkit; null: each run imports its own.
     struct deftext_cache *text_definitions;
+    // While a module is loaded, the arena its definition handles are made in (the module's,
+    // given back with it); null: each handle is made on the heap.
+    struct defmem_arena *definition_arena;
     // Compiled code of the report units those runs compile, kept and owned the same way (the
     // language environment's code cache; each job's session still starts without any state).
     struct dep_code_cache *compiled_code;

@@ -114,11 +114,11 @@ int64_t integer_at(const uint8_t *row, TableColumns::NumPlace place)
 }
 
 // The built-in table descriptors stand for the process, and so do their columns as the view
-// takes them.
+// takes them, kept while the process ends (its exit frees them at once, not one by one).
 const TableColumns &table_columns(const rosStrcD *bd, const uint16_t *by_name)
 {
     static std::mutex lock;
-    static std::map<const rosStrcD *, std::unique_ptr<const TableColumns>> tables;
+    static auto &tables = *new std::map<const rosStrcD *, std::unique_ptr<const TableColumns>>;
     std::lock_guard<std::mutex> hold(lock);
     std::unique_ptr<const TableColumns> &table = tables[bd];
     if (!table)

@@ -9,15 +9,19 @@
 // status); a synchronous job's run keeps its own behind them (srv_chain_pump,
 // srv_chain_status, srv_chain_end).
 //
-// An arriving request is parsed against the runtime's keyword list before it is taken: the
-// list is built once, on a run context the server keeps until it stops, and given back as
-// built after every parse.
+// An arriving request is parsed against the runtime's keyword list before it is taken, on a
+// run context the server keeps until it stops. The list a request that passes was parsed into
+// is kept for its job, whose run takes it instead of parsing the same line a second time; the
+// list of one refused is given back as built for the next request.
 //
 // Before a kept logon serves the next job, its transaction is rolled back and the session's
 // own state (temporary tables, session settings, cursors, session locks) is dropped: one
 // requester's session never reaches another's job. Its language session serves all its jobs
 // (started once, its built-in packages loaded and the connection's stub table checked once),
 // each job borrowing it and giving it back reset as a new one would start.
+#include <deque>
+#include <utility>
+
 #include "bridge.h"
 #include "ca_cmdline.h"
 #include "db.h"
@@ -123,7 +127,43 @@ void logoff(void *handle)
     run_cleanup(rc, nullptr, 0);
 }
 
-int32_t run(server_state *state, const server_job &job, void *handle)
+// The server's own run context, the keyword list built on it, and the readings of the requests
+// that passed, each with its arguments, for their jobs' runs (the oldest first; a few
+// kilobytes each, so a queue of thousands keeps only the last few hundred). A job whose
+// reading is not there (one of those, a job from the journal) parses its line itself.
+struct request_check {
+    static constexpr size_t kKeptReadings = 256;
+    run_context *rc = nullptr;
+    ca_list *keywords = nullptr;
+    std::deque<std::pair<std::vector<std::string>, ca_list *>> readings;
+
+    request_check() = default;
+    request_check(const request_check &) = delete;
+    request_check &operator=(const request_check &) = delete;
+    ~request_check()
+    {
+        if (rc) {
+            cmdl_free_value_list(rc->ca, keywords);
+            for (auto &reading : readings)
+                cmdl_free_value_list(rc->ca, reading.second);
+        }
+        run_cleanup(rc, nullptr, 0);
+    }
+    // The reading of a request with these arguments, taken out of the kept ones; none when
+    // there is none.
+    ca_list *take(const std::vector<std::string> &args)
+    {
+        for (auto it = readings.begin(); it != readings.end(); ++it)
+            if (it->first == args) {
+                ca_list *list = it->second;
+                readings.erase(it);
+                return list;
+            }
+        return nullptr;
+    }
+};
+
+int32_t run(server_state *state, const server_job &job, void *handle, request_check *kept)
 {
     auto *parent = static_cast<run_context *>(handle);
     std::vector<char *> argv;
@@ -134,8 +174,15 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     run_context *rc = nullptr;
     int32_t result = 0;
     constexpr uint32_t kShared = RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT | RUN_SHARE_SETUP;
-    if (!run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, parent, kShared,
-                  static_cast<int32_t>(argv.size() - 1), argv.data(), &rc)) {
+    parent->parsed_keywords = kept ? kept->take(job.args) : nullptr;
+    const int32_t started = run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, parent, kShared,
+                                     static_cast<int32_t>(argv.size() - 1), argv.data(), &rc);
+    // A run that failed before it read its line left the reading to its caller.
+    if (parent->parsed_keywords) {
+        cmdl_free_value_list(parent->ca, parent->parsed_keywords);
+        parent->parsed_keywords = nullptr;
+    }
+    if (!started) {
         result = SRV_MSG_BAD_REQUEST;
     } else if (!rc->options || !rc->options->report) {
         result = SRV_MSG_NO_REPORT;
@@ -155,22 +202,6 @@ int32_t run(server_state *state, const server_job &job, void *handle)
     run_cleanup(rc, parent, kShared);
     return result;
 }
-
-// The server's own run context and the keyword list built on it.
-struct request_check {
-    run_context *rc = nullptr;
-    ca_list *keywords = nullptr;
-
-    request_check() = default;
-    request_check(const request_check &) = delete;
-    request_check &operator=(const request_check &) = delete;
-    ~request_check()
-    {
-        if (rc)
-            cmdl_free_value_list(rc->ca, keywords);
-        run_cleanup(rc, nullptr, 0);
-    }
-};
 
 int32_t check(server_state *state, request_check *kept, const std::vector<std::string> &args)
 {
@@ -201,8 +232,18 @@ int32_t check(server_state *state, request_check *kept, const std::vector<std::s
     const bool failed = error || caxercode(ca) != 0;
     cacledestroy(ca, error);
     caxerclear(ca);
-    cmdl_clear_parsed_values(ca, kept->keywords);
-    return failed ? SRV_MSG_BAD_REQUEST : 0;
+    if (failed) {
+        cmdl_clear_parsed_values(ca, kept->keywords);
+        return SRV_MSG_BAD_REQUEST;
+    }
+    // The job's run reads what this parse found; the next request is parsed into a list built
+    // anew.
+    kept->readings.emplace_back(args, std::exchange(kept->keywords, nullptr));
+    if (kept->readings.size() > request_check::kKeptReadings) {
+        cmdl_free_value_list(ca, kept->readings.front().second);
+        kept->readings.pop_front();
+    }
+    return 0;
 }
 
 }  // namespace
@@ -262,7 +303,9 @@ void srv_use_run_control(server_state *state)
     state->runner.logon = [state](const std::string &userid, void **handle) { return logon(state, userid, handle); };
     state->runner.rollback = rollback;
     state->runner.logoff = logoff;
-    state->runner.run = run;
     auto kept = std::make_shared<request_check>();
+    state->runner.run = [kept](server_state *s, const server_job &job, void *handle) {
+        return run(s, job, handle, kept.get());
+    };
     state->runner.check = [state, kept](const std::vector<std::string> &args) { return check(state, kept.get(), args); };
 }

@@ -192,8 +192,9 @@ bool stored_field(ut_context *ctx, const rosStrcD *bd, const void *rec, int i, F
     }
 }
 
-// Most fields are numbers of one to eight bytes: those are copied without a call.
-void copy_field(uint8_t *to, const uint8_t *from, int n)
+// Most fields are numbers of one to eight bytes: those are copied without a call, and so is
+// this function itself, which the compiler would otherwise leave out of line.
+[[gnu::always_inline]] inline void copy_field(uint8_t *to, const uint8_t *from, int n)
 {
     switch (n) {
     case 0: return;
@@ -362,8 +363,9 @@ int32_t rorr2c(ut_context *, roi_store *ps, const uint8_t *body, void *rec, cons
                 const rosFldD &f = bd->sdfldsP[m];
                 int sz = int_size(f.fdtype);
                 if (gp + sz > gend) return rosINVALID;
-                uint32_t v = 0;
-                for (int q = 0; q < sz; q++) v = v << 8 | body[gp + q];
+                // Big-endian in the group whatever the page's order, read at once by its width.
+                const uint8_t *g = body + gp;
+                const uint32_t v = sz == 1 ? g[0] : sz == 2 ? uint32_t(g[0] << 8 | g[1]) : __builtin_bswap32(uint32_t(g32(g)));
                 gp += sz;
                 if (f.fdmask & 0x8) continue;
                 uint8_t *p = out + f.fdoffs;

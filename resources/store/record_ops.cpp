@@ -40,7 +40,8 @@ static int32_t decode_new(ut_context *ctx, roi_store *ps, const uint8_t *e, cons
 {
     void *rec = store_alloc(ps, bd->sdnbytes ? bd->sdnbytes : 1);
     if (!rec) return rosNOMEM;
-    std::memset(rec, 0, bd->sdnbytes);
+    // The store's own allocator has cleared a block of this size already; a caller's need not.
+    if (ps->alloc != srosmal || bd->sdnbytes > 4096) std::memset(rec, 0, bd->sdnbytes);
     int32_t r = rorr2c(ctx, ps, e + 6, rec, bd);
     if (r != 1) {
         rormof(ctx, ps, rec, bd);

@@ -422,20 +422,34 @@ int32_t register_struct(ut_context *ctx, ros_store *st, const char *name, const 
     s.comment = const_cast<char *>(comment ? comment : "");
     struct { long count; void *rec; } one{1, &s};
     int32_t r = rosins(ctx, st, "ROSSTRUCTS", reinterpret_cast<rosRArr *>(&one), &rosfsd);
-    for (int i = 0; r == 1 && i < bd->sdnflds; i++) {
-        const rosFldD &f = bd->sdfldsP[i];
-        if ((f.fdtype & 0xF800) == rosTYPE_TEXTARR && f.fdmaxl == 0) return 0;
-        PrsDefn a{};
-        a.sname = const_cast<char *>(name);
-        a.relpos = (uint16_t)i;
-        a.fname = const_cast<char *>(f.fdnameP);
-        a.type = (uint16_t)f.fdtype;
-        a.maxlen = (uint16_t)f.fdmaxl;
-        a.maskw = (uint16_t)f.fdmask;
-        a.flagw = f.fdflag;
-        one.rec = &a;
-        r = rosins(ctx, st, "ROSATTRIBS", reinterpret_cast<rosRArr *>(&one), &defn_bind);
+    // The field rows go in batches, one table look-up each rather than one a field; a batch
+    // stops at its first failed row as the single inserts did.
+    constexpr int kBatch = 32;
+    PrsDefn rows[kBatch];
+    struct { long count; void *rec[kBatch]; } batch{0, {}};
+    bool refused = false;
+    for (int i = 0; r == 1 && !refused && i < bd->sdnflds;) {
+        batch.count = 0;
+        for (; i < bd->sdnflds && batch.count < kBatch; i++) {
+            const rosFldD &f = bd->sdfldsP[i];
+            if ((f.fdtype & 0xF800) == rosTYPE_TEXTARR && f.fdmaxl == 0) {
+                refused = true;
+                break;
+            }
+            PrsDefn &a = rows[batch.count];
+            a = PrsDefn{};
+            a.sname = const_cast<char *>(name);
+            a.relpos = (uint16_t)i;
+            a.fname = const_cast<char *>(f.fdnameP);
+            a.type = (uint16_t)f.fdtype;
+            a.maxlen = (uint16_t)f.fdmaxl;
+            a.maskw = (uint16_t)f.fdmask;
+            a.flagw = f.fdflag;
+            batch.rec[batch.count++] = &a;
+        }
+        if (batch.count > 0) r = rosins(ctx, st, "ROSATTRIBS", reinterpret_cast<rosRArr *>(&batch), &defn_bind);
     }
+    if (refused) return 0;
     if (r != 1) return 0;
     return roscmt(ctx, st) == 1 ? 1 : 0;
 }

@@ -313,8 +313,14 @@ void *hand_out(ChunkEntry &e, Block *b, size_t needed)
         unpoison(tail, BLOCK_HEADER);
         tail->word = rest;
         write_end_tag(tail);
-        if (bin_index(rest) == bin_index(size) && !(bin_index(size) == 0 && size == e.large_max)) {
+        const bool same_bin = bin_index(rest) == bin_index(size);
+        if (same_bin && !(bin_index(size) == 0 && size == e.large_max)) {
             bin_replace(e, b, tail);
+        } else if (same_bin && !b->link && !back_of(b)) {
+            // The largest block alone in bin 0, as a chunk's one free block is while it is
+            // being carved: its tail is then the largest, with no walk of the bin to find it.
+            bin_replace(e, b, tail);
+            e.large_max = static_cast<uint32_t>(rest);
         } else {
             bin_remove(e, b);
             bin_insert(e, tail);

@@ -173,3 +173,51 @@ TEST_F(ObjectModel, NameIsMeasuredCopiedAndGotAsAFreshCopy) {
     EXPECT_EQ(size, (sizeof(vg_object) + sizeof(vg_string) + 5 + 7) & ~7u);
     EXPECT_EQ(vg_destroy(&ctx, o), 0u);
 }
+
+// A new object starts cleared whoever hands out its block: the object model clears it itself
+// unless the context says its allocator already does, and a pool context derived from such a
+// context carves uncleared room, so it never inherits the claim.
+TEST_F(ObjectModel, NewObjectStartsClearedWhateverItsAllocatorHandsOut) {
+    struct host {
+        graphics_context inner;
+        bool clears;
+    };
+    auto filled = [](void *u, void **out, size_t n) -> uint32_t {
+        auto *h = static_cast<host *>(u);
+        const uint32_t status = h->inner.allocate(h->inner.user_data, out, n);
+        if (*out)
+            std::memset(*out, h->clears ? 0 : 0xA5, n);
+        return status;
+    };
+    auto release = [](void *u, void *b) {
+        auto *h = static_cast<host *>(u);
+        h->inner.release(h->inner.user_data, b);
+    };
+    const struct { const char *name; bool clears; uint8_t claimed; } cases[] = {
+        {"allocator leaves its bytes, no claim", false, 0},
+        {"allocator clears, claimed", true, 1},
+    };
+    for (const auto &c : cases) {
+        host h{ctx.util, c.clears};
+        vg_context over = ctx;
+        over.util.allocate = filled;
+        over.util.release = release;
+        over.util.user_data = &h;
+        over.util.allocate_clears = c.claimed;
+        auto r = record_of<vgot_record>(VG_CLASS_TEXT);
+        vg_object *o = nullptr;
+        ASSERT_EQ(vg_create(&over, &o, &r) & 0xC0000000u, 0u) << c.name;
+        ASSERT_NE(o, nullptr) << c.name;
+        EXPECT_EQ(o->parent, nullptr) << c.name;
+        EXPECT_EQ(o->dependencies, nullptr) << c.name;
+        EXPECT_EQ(o->name, nullptr) << c.name;
+        EXPECT_EQ(o->application_handle, 0u) << c.name;
+        const auto *t = reinterpret_cast<const vg_text_object *>(o);
+        EXPECT_EQ(t->line_count, 0u) << c.name;
+        EXPECT_EQ(vg_destroy(&over, o), 0u) << c.name;
+    }
+    vg_context claimed = ctx;
+    claimed.util.allocate_clears = 1;
+    pool p(&claimed);
+    EXPECT_EQ(p.ctx.util.allocate_clears, 0) << "a pool's room is carved, not cleared";
+}

@@ -319,6 +319,36 @@ TEST_P(DbTest, ArrayInsertAndArrayFetchAcrossBatchBoundaries) {
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM seq_rows"), std::to_string(kRows - 2));
 }
 
+// A long value read in pieces after each row of a fetch is that row's own, from the first row
+// on, also where the defines took the row's other values straight from it.
+TEST_P(DbTest, EachFetchedRowsLongValueIsReadInPiecesFromThatRow) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE notes (id NUMBER(4), note LONG)");
+    const std::vector<std::string> notes = {std::string(9000, 'a'), "short", std::string(20000, 'c')};
+    for (size_t k = 0; k < notes.size(); ++k)
+        s.exec("INSERT INTO notes VALUES (" + std::to_string(k + 1) + ", '" + notes[k] + "')");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT CAST(id AS BIGINT), note FROM notes ORDER BY id", -1), 0) << s.error();
+    int64_t id = 0;
+    upidfn(&s.lda, s.cursor, 1, &id, 8, UPI_INTEGER);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    for (size_t k = 0; k < notes.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(upifch(&s.lda, s.cursor), 0) << s.error();
+        EXPECT_EQ(id, static_cast<int64_t>(k + 1));
+        std::string got;
+        char piece[4096];
+        int n = 0, offset = 0, r;
+        while ((r = upiflg(&s.lda, s.cursor, 2, piece, sizeof piece, UPI_LONG, &n, offset)) == 0) {
+            got.append(piece, static_cast<size_t>(n));
+            offset += n;
+        }
+        EXPECT_EQ(r, UPI_NO_DATA);
+        EXPECT_EQ(got, notes[k]);
+    }
+    EXPECT_EQ(upifch(&s.lda, s.cursor), UPI_NO_DATA);
+}
+
 TEST_P(DbTest, LongValuesOf70000BytesReadInPieces) {
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();
@@ -408,6 +438,56 @@ TEST_P(DbTest, ArrayFetchFillsIntegerDoubleAndTextDefinesRowByRow) {
     EXPECT_EQ(ind[2][2], 10);
     EXPECT_EQ(rc[2][0], 0);
     EXPECT_EQ(ind[2][0], 0);
+}
+
+// In an array fetch each column's null, cut text and value of a kind its define has no quick
+// way for lands in that column's slot of that row alone: a null in each position in turn, a
+// text cut in the middle of a row, and a NUMBER column read into an integer define.
+TEST_P(DbTest, ArrayFetchKeepsEachNullCutTextAndConvertedValueInItsOwnSlot) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE placed (k INTEGER, i INTEGER, d DOUBLE PRECISION, t VARCHAR2(12), n NUMBER(8,2))");
+    constexpr int kRows = 7, kCols = 4, kText = 5;
+    // Row 0 whole, rows 1 to 4 a null in column r - 1, row 5 a cut text, row 6 all null.
+    for (int r = 0; r < kRows; ++r) {
+        auto value = [&](int c, const std::string &v) { return (r == c + 1 || r == 6) ? std::string("NULL") : v; };
+        s.exec("INSERT INTO placed VALUES (" + std::to_string(r) + ", " + value(0, std::to_string(10 + r)) + ", " +
+               value(1, std::to_string(r) + ".5") + ", " + value(2, r == 5 ? "'abcdefgh'" : "'t" + std::to_string(r) + "'") +
+               ", " + value(3, std::to_string(2 * r)) + ")");
+    }
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT i, d, t, n FROM placed ORDER BY k", -1), 0) << s.error();
+    int64_t i[kRows] = {}, n[kRows] = {};
+    double d[kRows] = {};
+    char t[kRows][kText] = {};
+    int16_t ind[kCols][kRows];
+    uint16_t len[kCols][kRows], rc[kCols][kRows];
+    upidfn(&s.lda, s.cursor, 1, i, 8, UPI_INTEGER, ind[0], nullptr, -1, len[0], rc[0]);
+    upidfn(&s.lda, s.cursor, 2, d, 8, UPI_FLOAT, ind[1], nullptr, -1, len[1], rc[1]);
+    upidfn(&s.lda, s.cursor, 3, t, kText, UPI_VARCHAR2, ind[2], nullptr, -1, len[2], rc[2]);
+    upidfn(&s.lda, s.cursor, 4, n, 8, UPI_INTEGER, ind[3], nullptr, -1, len[3], rc[3]);
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(upifcn(&s.lda, s.cursor, kRows + 1), UPI_NO_DATA);
+    ASSERT_EQ(s.lda.rows_processed, kRows);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            if (r == c + 1 || r == 6) {
+                EXPECT_EQ(ind[c][r], -1);
+                EXPECT_EQ(len[c][r], 0);
+                EXPECT_EQ(rc[c][r], UPI_NULL_NO_INDICATOR);
+                continue;
+            }
+            const bool cut = c == 2 && r == 5;
+            EXPECT_EQ(ind[c][r], cut ? 8 : 0);
+            EXPECT_EQ(rc[c][r], cut ? UPI_TRUNCATED : 0);
+            switch (c) {
+            case 0: EXPECT_EQ(i[r], 10 + r); EXPECT_EQ(len[c][r], 8); break;
+            case 1: EXPECT_EQ(d[r], r + 0.5); EXPECT_EQ(len[c][r], 8); break;
+            case 2: EXPECT_EQ(std::string(t[r], len[c][r]), cut ? "abcde" : "t" + std::to_string(r)); break;
+            case 3: EXPECT_EQ(n[r], 2 * r); EXPECT_EQ(len[c][r], 8); break;
+            }
+        }
+    }
 }
 
 TEST_P(DbTest, NullsWithAndWithoutIndicatorAndTruncation) {
@@ -1355,6 +1435,54 @@ static int until_ended(int r, const std::function<int()> &again, int step_ms = 1
     if (r == UPI_STILL_RUNNING && !wait_until([&] { return (r = again()) != UPI_STILL_RUNNING; }, 60, step_ms))
         ADD_FAILURE() << "the call was still running after a minute";
     return r;
+}
+
+// Rows of a query whose answer came in while the call was blocking, fetched once the logon is
+// non-blocking with the server held stopped: the array fetch answers 3123 where the rows
+// read so far end, part way through a row, and the calls that follow deliver every row once,
+// each into its own slot.
+TEST_P(DbTest, AnArrayFetchStoppedPartWayThroughTheRowsDeliversEachRowOnce) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    const pid_t server = static_cast<pid_t>(std::stol(s.one("SELECT pg_backend_pid() FROM dual")));
+    constexpr int kRows = 40000, kText = 120;
+    ASSERT_EQ(upiosq(&s.lda, s.cursor,
+                     "SELECT CAST(g AS BIGINT), g * 0.25, rpad('r' || g, 100, 'x'), CASE WHEN MOD(g, 7) = 0 THEN NULL "
+                     "ELSE g END FROM generate_series(1, 40000) g",
+                     -1),
+              0)
+        << s.error();
+    std::vector<int64_t> a(kRows), b(kRows, -1);
+    std::vector<double> x(kRows);
+    std::vector<char> t(static_cast<size_t>(kRows) * kText);
+    std::vector<int16_t> ind_b(kRows);
+    std::vector<uint16_t> len_t(kRows);
+    upidfn(&s.lda, s.cursor, 1, a.data(), 8, UPI_INTEGER, nullptr);
+    upidfn(&s.lda, s.cursor, 2, x.data(), 8, UPI_FLOAT, nullptr);
+    upidfn(&s.lda, s.cursor, 3, t.data(), kText, UPI_VARCHAR2, nullptr, nullptr, -1, len_t.data());
+    upidfn(&s.lda, s.cursor, 4, b.data(), 8, UPI_INTEGER, ind_b.data());
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    ASSERT_EQ(upinbs(&s.lda), 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    int r = upifcn(&s.lda, s.cursor, kRows);
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    EXPECT_EQ(r, UPI_STILL_RUNNING);
+    EXPECT_LT(s.lda.rows_processed, kRows);
+    r = until_ended(r, [&] { return upifcn(&s.lda, s.cursor, kRows); });
+    ASSERT_EQ(r, 0) << s.error();
+    ASSERT_EQ(s.lda.rows_processed, kRows);
+    ASSERT_EQ(upinbc(&s.lda), 0);
+    for (int k = 0; k < kRows; ++k) {
+        const int g = k + 1;
+        std::string text = "r" + std::to_string(g);
+        text.resize(100, 'x');
+        ASSERT_EQ(a[k], g) << k;
+        ASSERT_EQ(x[k], g * 0.25) << k;
+        ASSERT_EQ(std::string(&t[static_cast<size_t>(k) * kText], len_t[k]), text) << k;
+        ASSERT_EQ(ind_b[k], g % 7 == 0 ? -1 : 0) << k;
+        if (g % 7 != 0) ASSERT_EQ(b[k], g) << k;
+    }
 }
 
 // Non-blocking: an array execute answers 3123 while the server works and is repeated by the

@@ -4,6 +4,7 @@
 #include "win_controls.h"
 #include "win_module.h"
 #include "win_dc.h"
+#include "win_font.h"
 #include "win_menu.h"
 #include "win_region.h"
 
@@ -927,6 +928,173 @@ TEST(WindowDeviceContexts, AWholeWindowContextGivesItsPictureAsACopyWould)
         EXPECT_EQ(win_dc_get_pixel(raster, 39, 29), 0x123456u);
         win_destroy(top);
     }
+}
+
+// ---- A context's pixels before its first drawing ------------------------------------------
+
+namespace {
+
+constexpr int kFirstWidth = 37, kFirstHeight = 23;
+
+std::vector<uint32_t> every_pixel(const win_dc *dc)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < win_dc_height(dc); ++y)
+        for (int x = 0; x < win_dc_width(dc); ++x)
+            out.push_back(win_dc_get_pixel(dc, x, y));
+    return out;
+}
+
+// What the last context of the size did before it was destroyed, whose raster and mask the
+// next one of that size takes over.
+enum class earlier_context { none, drew_through_its_mask, only_filled };
+
+win_dc *context_after(earlier_context earlier)
+{
+    if (earlier != earlier_context::none) {
+        win_dc *dc = win_dc_create(kFirstWidth, kFirstHeight);
+        win_dc_set_brush_solid(dc, 0x000000);
+        if (earlier == earlier_context::drew_through_its_mask) {
+            win_dc_set_pen(dc, WIN_PS_SOLID, 5, 0x000000);
+            win_dc_ellipse(dc, 0, 0, kFirstWidth, kFirstHeight);
+        } else {
+            win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+            win_dc_rectangle(dc, 0, 0, kFirstWidth, kFirstHeight);
+        }
+        win_dc_destroy(dc);
+    }
+    return win_dc_create(kFirstWidth, kFirstHeight);
+}
+
+}  // namespace
+
+// A context's first operation finds it white with a clear mask, whether it is new or takes
+// over the raster and mask of a context destroyed before it (one that drew black through its
+// mask, or one that only filled black and so left no mask): a read, a copy out of it or of it
+// sees white, and a first drawing leaves the pixels it would on a context of its own.
+TEST(MemoryContexts, AFirstOperationFindsWhitePixelsAndAClearMask)
+{
+    win_logfont lf{};
+    lf.height = -15;
+    lf.weight = 400;
+    snprintf(lf.face, sizeof lf.face, "Arial");
+    win_font *font = win_font_create(&lf, 96);
+    ASSERT_NE(font, nullptr);
+    struct first_case {
+        const char *what;
+        // a drawing, or null for a read
+        void (*draw)(win_dc *dc, win_font *font);
+        // the box the drawing may touch
+        int left, top, right, bottom;
+    };
+    const first_case cases[] = {
+        {"reading its pixels", nullptr, 0, 0, 0, 0},
+        {"an ellipse", [](win_dc *dc, win_font *) {
+             win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x0000FF);
+             win_dc_set_brush_solid(dc, 0x00FF00);
+             win_dc_ellipse(dc, 10, 5, 25, 15);
+         }, 10, 5, 25, 15},
+        {"a one-pixel line", [](win_dc *dc, win_font *) {
+             win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0xFF0000);
+             win_dc_move_to(dc, 3, 4);
+             win_dc_line_to(dc, 20, 11);
+         }, 3, 4, 21, 12},
+        {"a patterned fill", [](win_dc *dc, win_font *) {
+             const uint8_t rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+             win_dc_set_brush_pattern(dc, rows);
+             win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+             win_dc_rectangle(dc, 6, 6, 18, 14);
+         }, 6, 6, 18, 14},
+        {"a text", [](win_dc *dc, win_font *font) {
+             win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+             win_dc_set_text_colour(dc, 0x000000);
+             win_dc_set_clip(dc, 2, 0, 30, kFirstHeight);
+             const std::u32string text = U"Wg";
+             win_dc_text_out(dc, font, 4, 16, reinterpret_cast<const uint32_t *>(text.data()), text.size(), 0);
+         }, 2, 0, 30, kFirstHeight},
+    };
+    const std::vector<uint32_t> white(size_t(kFirstWidth) * kFirstHeight, 0xFFFFFF);
+    // Kept to the end, so that each case's contexts take over only what its own earlier one
+    // left.
+    std::vector<win_dc *> held;
+    for (earlier_context earlier :
+         {earlier_context::none, earlier_context::drew_through_its_mask, earlier_context::only_filled})
+        for (const first_case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " after " +
+                         (earlier == earlier_context::none                    ? "no earlier context"
+                          : earlier == earlier_context::drew_through_its_mask ? "a drawing through the mask"
+                                                                              : "a fill"));
+            win_dc *dc = context_after(earlier);
+            ASSERT_NE(dc, nullptr);
+            held.push_back(dc);
+            if (!c.draw) {
+                EXPECT_EQ(every_pixel(dc), white);
+                continue;
+            }
+            // the same drawing on a context that took nothing over
+            win_dc *own = win_dc_create(kFirstWidth, kFirstHeight);
+            held.push_back(own);
+            c.draw(dc, font);
+            c.draw(own, font);
+            const std::vector<uint32_t> drawn = every_pixel(dc);
+            EXPECT_EQ(drawn, every_pixel(own));
+            size_t inked = 0, stray = 0;
+            for (int y = 0; y < kFirstHeight; ++y)
+                for (int x = 0; x < kFirstWidth; ++x) {
+                    const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                    (inside ? inked : stray) += drawn[size_t(y) * kFirstWidth + x] != 0xFFFFFF;
+                }
+            EXPECT_GT(inked, 0u);
+            EXPECT_EQ(stray, 0u);
+        }
+    for (earlier_context earlier : {earlier_context::drew_through_its_mask, earlier_context::only_filled}) {
+        // copied out of, and copied whole, before anything else
+        win_dc *dc = context_after(earlier);
+        win_dc *target = win_dc_create(kFirstWidth + 4, kFirstHeight + 4);
+        win_dc_set_brush_solid(target, 0x000000);
+        win_dc_set_pen(target, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(target, 0, 0, kFirstWidth + 4, kFirstHeight + 4);
+        win_dc_blt(target, 2, 2, kFirstWidth, kFirstHeight, dc, 0, 0, WIN_R2_COPYPEN);
+        EXPECT_EQ(win_dc_get_pixel(target, 1, 1), 0x000000u);
+        EXPECT_EQ(win_dc_get_pixel(target, kFirstWidth + 2, kFirstHeight + 2), 0x000000u);
+        for (int y = 0; y < kFirstHeight; ++y)
+            for (int x = 0; x < kFirstWidth; ++x)
+                ASSERT_EQ(win_dc_get_pixel(target, x + 2, y + 2), 0xFFFFFFu) << x << "," << y;
+        win_dc *again = context_after(earlier);
+        win_dc *copy = win_dc_copy(again);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(every_pixel(copy), white);
+        EXPECT_EQ(every_pixel(again), white);
+        held.insert(held.end(), {dc, target, again, copy});
+    }
+    for (win_dc *dc : held)
+        win_dc_destroy(dc);
+    win_font_destroy(font);
+}
+
+// A top-level window nothing has drawn on yet: its child's context reads it white, and a
+// context filling the whole window hands its picture over to the raster at its release.
+TEST(MemoryContexts, AWindowNothingDrewOnIsWhiteAndTakesAWholeContextsPicture)
+{
+    win_register_class("first-test", win_default_proc);
+    win_window *top = win_create("first-test", "", 0, 0, 0, 40, 30, nullptr);
+    win_window *child = win_create("first-test", "", WIN_STYLE_CHILD, 5, 4, 10, 8, top);
+    ASSERT_NE(child, nullptr);
+    win_dc *child_dc = win_get_dc(child);
+    ASSERT_NE(child_dc, nullptr);
+    EXPECT_EQ(every_pixel(child_dc), std::vector<uint32_t>(80, 0xFFFFFF));
+    win_release_dc(child, child_dc);
+
+    win_window *other = win_create("first-test", "", 0, 0, 0, 40, 30, nullptr);
+    win_dc *dc = win_get_dc(other);
+    ASSERT_NE(dc, nullptr);
+    win_dc_set_brush_solid(dc, 0xFF0000);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_rectangle(dc, 0, 0, 40, 30);
+    win_release_dc(other, dc);
+    EXPECT_EQ(every_pixel(win_window_raster(other)), std::vector<uint32_t>(1200, 0xFF0000));
+    win_destroy(other);
+    win_destroy(top);
 }
 
 // ---- Update regions and paints ------------------------------------------------------------

@@ -1,9 +1,10 @@
-// Definition handles: zero-filled allocation, lock counts, resizing under locks, freeing
-// and the Definition Manager messages.
+// Definition handles: zero-filled allocation (on the heap and from an arena), lock counts,
+// resizing under locks, freeing and the Definition Manager messages.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "def_fixture.h"
 
@@ -85,6 +86,57 @@ TEST(DefHandles, ResizeKeepsTheLockStateAndContents)
     ASSERT_EQ(defmem_realloc(d.rc, h, 8), h);
     EXPECT_EQ(h->lock_count, 0);
     defmem_free(d.rc, h);
+}
+
+// A module's load makes its handles in an arena: each block reads as zero, keeps its bytes
+// when it grows out of the arena onto the heap, and goes with the arena, freed or not; a
+// context with a host's relocatable entry keeps making its handles on the heap. The checked
+// build's leak and use-after-free checks see any block given back twice or never.
+TEST(DefHandles, ArenaHandlesReadAsZeroGrowOntoTheHeapAndGoWithTheArena)
+{
+    for (bool host : {false, true}) {
+        DefRun d;
+        if (host) {
+            d.rc->ca->ralloc = uncleared_alloc;
+            d.rc->ca->rfree = uncleared_free;
+        }
+        defmem_arena *arena = defmem_arena_create();
+        ASSERT_NE(arena, nullptr);
+        d.rc->definition_arena = arena;
+        std::vector<defhandle *> made;
+        // Past the first piece and with a block larger than a piece.
+        for (size_t n : {1, 24, 300, 5000, 40000, 3, 100000, 17})
+            for (int copy = 0; copy < 4; ++copy) {
+                defhandle *h = defmem_alloc(d.rc, n);
+                ASSERT_NE(h, nullptr);
+                EXPECT_EQ(h->arena != 0, !host) << n;
+                auto *p = static_cast<unsigned char *>(defmem_lock(d.rc, h));
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(p[i], 0) << "host entry " << host << ", " << n << " bytes, byte " << i;
+                std::memset(p, 0x5a, n);
+                defmem_unlock(d.rc, h);
+                made.push_back(h);
+            }
+        defhandle *grown = defmem_strdup(d.rc, "abcdef");
+        defmem_lock(d.rc, grown);
+        ASSERT_EQ(defmem_realloc(d.rc, grown, 70000), grown);
+        EXPECT_EQ(grown->lock_count, 1);
+        EXPECT_STREQ(static_cast<char *>(grown->mapped), "abcdef");
+        EXPECT_EQ(grown->arena & DEFMEM_ARENA_BLOCK, 0);
+        defmem_unlock(d.rc, grown);
+        ASSERT_EQ(defmem_realloc(d.rc, made[0], 2), made[0]);
+        EXPECT_EQ(static_cast<unsigned char *>(defmem_lock(d.rc, made[0]))[0], 0x5a);
+        defmem_unlock(d.rc, made[0]);
+        // Half freed one by one, the rest left to the arena.
+        for (size_t i = 0; i < made.size(); i += 2)
+            defmem_free(d.rc, made[i]);
+        defmem_free(d.rc, grown);
+        d.rc->definition_arena = nullptr;
+        defmem_arena_destroy(arena);
+        for (size_t i = 1; host && i < made.size(); i += 2)
+            defmem_free(d.rc, made[i]);
+        EXPECT_TRUE(d.messages().empty());
+    }
 }
 
 TEST(DefHandles, NullHandlesAreReported)

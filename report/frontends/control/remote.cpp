@@ -136,12 +136,13 @@ uint32_t fetch_output(RunRecord &r)
 
 uint32_t server_call(RunRecord &r, call_kind kind)
 {
-    r.state.store(1);
+    // A run ended before its call (terminated, or its time up) makes none: its worker ends it.
+    if (!r.advance(1))
+        return 0;
     ServerLock lock;
     if (!lock.held())
         return kCtlFailed;
-    if (r.state.load() == 1)
-        r.state.store(2);
+    r.advance(2);
     uint32_t status = 0;
     RemoteConnection &c = r.connection;
     if (kind == call_kind::submit) {
@@ -177,7 +178,7 @@ uint32_t server_call(RunRecord &r, call_kind kind)
     r.set_result(status);
     if (status == kCtlJobFinished) {
         if (r.destination == 1) {
-            r.state.store(4);
+            r.advance(4);
             if (r.call_mode == 2 && r.frequency > 0)
                 r.fire_progress(63);
             if (const uint32_t transfer = fetch_output(r)) {
@@ -193,9 +194,7 @@ uint32_t server_call(RunRecord &r, call_kind kind)
             }
         }
     }
-    const int32_t state = r.state.load();
-    if (state != 5 && state != 6 && state != 7)
-        r.state.store(ctl_failed(status) || r.call_mode != 2 ? 5 : 3);
+    r.advance(ctl_failed(status) || r.call_mode != 2 ? 5 : 3);
     return status;
 }
 

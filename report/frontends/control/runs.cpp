@@ -30,11 +30,6 @@ extern char **environ;
 
 namespace {
 
-bool is_final(int32_t state)
-{
-    return state == 5 || state == 6 || state == 7;
-}
-
 int32_t elapsed_ms(std::chrono::steady_clock::time_point since)
 {
     return static_cast<int32_t>(
@@ -69,11 +64,11 @@ int32_t RunRecord::state_code()
 
 bool RunRecord::tick()
 {
-    bool goes_on = !is_final(state.load());
+    bool goes_on = !run_has_ended(state.load());
     if (goes_on && timeout >= 0 && elapsed_ms(start) >= timeout) {
         goes_on = false;
         set_result(kCtlTimeout);
-        state.store(6);
+        advance(6);
     }
     if (frequency > 0 && (!goes_on || elapsed_ms(progress) > frequency)) {
         progress = std::chrono::steady_clock::now();
@@ -118,7 +113,7 @@ struct RunWorker {
             AsyncRunWorker(*record);
         else
             SyncRunWorker(*record);
-        record->fire_after(is_final(record->state.load()) ? record->state_code() : 1);
+        record->fire_after(run_has_ended(record->state.load()) ? record->state_code() : 1);
         // The container may still ask about the run for a second after its end.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         std::lock_guard<std::mutex> hold(record->owner_lock);
@@ -404,7 +399,9 @@ std::string CRunnerCtrl::GetReportOutputName(int32_t handle)
 
 void LocalRunWorker(RunRecord &r)
 {
-    r.state.store(1);
+    // A run terminated before its worker came this far starts no runner.
+    if (!r.advance(1))
+        return;
     std::vector<char *> argv;
     for (std::string &a : r.argv)
         argv.push_back(a.data());
@@ -424,7 +421,7 @@ void LocalRunWorker(RunRecord &r)
         return;
     }
     r.child.store(pid);
-    r.state.store(2);
+    r.advance(2);
     const int32_t interval = r.wait_interval();
     int status = 0;
     for (;;) {
@@ -434,7 +431,7 @@ void LocalRunWorker(RunRecord &r)
                 ended = true;
                 break;
             }
-            if (is_final(r.state.load()))
+            if (run_has_ended(r.state.load()))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -443,7 +440,7 @@ void LocalRunWorker(RunRecord &r)
             // success.
             if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
                 r.set_result(kCtlJobTerminated);
-            r.state.store(5);
+            r.advance(5);
             break;
         }
         if (!r.tick()) {

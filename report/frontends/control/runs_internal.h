@@ -54,6 +54,12 @@ uint32_t MapKillStatus(int32_t answer);
 // The descriptor on which a local runner finds the file with its user id (CMDFILE=/dev/fd/3).
 constexpr int kCommandFileDescriptor = 3;
 
+// A run that has finished (5), reached its time limit (6) or been terminated (7).
+inline bool run_has_ended(int32_t state)
+{
+    return state == 5 || state == 6 || state == 7;
+}
+
 struct RunRecord {
     int32_t handle = 0;
     std::mutex owner_lock;          // guards `control` and every event fired through it
@@ -74,6 +80,18 @@ struct RunRecord {
     bool remote = false;
     std::atomic<pid_t> child{-1};
 
+    // Moves the run on to `next` unless it has ended: a TerminateReport or a timeout made while
+    // the worker is between two steps is never undone by the worker's next step (a runner
+    // spawned just then would otherwise run on as if nobody had asked to end it). Whether the
+    // run moved.
+    bool advance(int32_t next)
+    {
+        int32_t current = state.load();
+        while (!run_has_ended(current))
+            if (state.compare_exchange_weak(current, next))
+                return true;
+        return false;
+    }
     // The first failure wins.
     void set_result(uint32_t code)
     {

@@ -1,8 +1,9 @@
 // The report files a running server has read: the program cardovix queued the same report
 // twice writes the same pages, and a file edited in place or replaced between two queuings is
 // read again, even when only its modification time or its inode tells it apart; what one job
-// changes in the definition it was given no later job sees; a server that is handed many
-// different report files keeps only a bounded number of them.
+// changes in the definition it was given no later job sees; queued jobs each run with their
+// own request's arguments; a server that is handed many different report files keeps only a
+// bounded number of them.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -388,6 +389,51 @@ TEST(ServerDefinitions, LaterJobsOfAReportLayOutItsPagesAsItsFileNowHasThem)
             EXPECT_TRUE(plain_pdf(made.back()) == plain_pdf(made[static_cast<size_t>(job.again)]))
                 << "not the PDF of job " << job.again;
     }
+}
+
+// Requests handed in without waiting pile up behind the first job, and one that passes the
+// check of its arguments is refused after it for naming no report: each queued job still runs
+// with its own request's arguments (its report, its title, its file), not those of another
+// request the server read meanwhile.
+TEST(ServerDefinitions, QueuedJobsRunWithTheirOwnRequestsArgumentsWhateverWasRefusedBetweenThem)
+{
+    Server server;
+    ASSERT_GT(server.pid, 0);
+    const std::string sample = read_file(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+    const std::string title = "Employee pay by department and job";
+    const size_t at = sample.find("<<\"" + title + "\">>");
+    ASSERT_NE(at, std::string::npos);
+    constexpr int kJobs = 6;
+    auto report = [&](int n) { return server.folder.file("j" + std::to_string(n) + ".rex"); };
+    auto pdf = [&](int n) { return server.folder.file("j" + std::to_string(n) + ".pdf"); };
+    auto title_of = [](int n) { return "Employee pay of queued job " + std::to_string(n); };
+    for (int n = 0; n < kJobs; ++n) {
+        std::string text = sample;
+        text.replace(at + 3, title.size(), title_of(n));
+        std::ofstream(report(n), std::ios::binary) << text;
+    }
+    auto queue = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), {program("cardovix_client"), "nowait", server.user, "destype=file", "desformat=PDF"});
+        return exit_code_within(spawn(words), 120000);
+    };
+    for (int n = 0; n < kJobs; ++n) {
+        EXPECT_EQ(queue({"report=" + report(n), "desname=" + pdf(n)}), 0) << n;
+        if (n == 1)
+            EXPECT_EQ(queue({"desname=" + server.folder.file("none.pdf")}), 1);
+    }
+    for (int n = 0; n < kJobs; ++n) {
+        const std::string ended = "Job j" + std::to_string(n) + " ended";
+        ASSERT_TRUE(wait_until([&] { return read_file(server.folder.file("tarvex.log")).find(ended) != std::string::npos; },
+                               120))
+            << n;
+        const std::string text = pdf_text(pdf(n));
+        EXPECT_NE(text.find(title_of(n)), std::string::npos) << n << "\n" << text;
+        EXPECT_NE(text.find("ADAMS1"), std::string::npos) << n;
+        for (int other = 0; other < kJobs; ++other)
+            if (other != n)
+                EXPECT_EQ(text.find(title_of(other)), std::string::npos) << n << " has " << other;
+    }
+    EXPECT_NE(access(server.folder.file("none.pdf").c_str(), F_OK), 0);
 }
 
 // Each report file read costs the server about half a megabyte while it keeps it: 40 files

@@ -142,7 +142,15 @@ static bool convert_entries(char kind, const uint8_t *s, uint8_t *d, int used, b
         else
             std::memcpy(d + 16 + off + 6, s + 16 + off + 6, len - 2);
         int size = (4 + len + 3) & ~3;
-        std::memset(d + 16 + off + 4 + len, 0, size - 4 - len);
+        // At most three bytes of padding, cleared in place: a call to memset (which a loop
+        // would become) costs more than they do.
+        uint8_t *pad = d + 16 + off + 4 + len;
+        switch (size - 4 - len) {
+        case 3: pad[2] = 0; [[fallthrough]];
+        case 2: pad[1] = 0; [[fallthrough]];
+        case 1: pad[0] = 0; break;
+        default: break;
+        }
         off += size;
     }
     return framed;
@@ -529,7 +537,9 @@ int find_page(ut_context *ctx, roi_store *ps, int32_t addr)
 {
     Library *lib = library(ctx);
     if (!lib || !lib->pooled) return rosNOTFOUND;
-    int id = file_id(ps->file);
+    // Read here, not through file_id: an exported function is called through the library's
+    // symbol table even from this file, and a walk looks its page up for every entry.
+    int id = ps->file->id;
     int h = hint_of(id, addr), g = lib->hint[h];
     if (g >= 0 && g < POOLSLOTS && lib->slots[g] && lib->slots[g]->owner == id && pg_addr(lib->slots[g]->page) == addr) {
         lib->slots[g]->hits++;

@@ -306,6 +306,114 @@ TEST_F(RecordLayer, RecordsCopyFieldByFieldInBothDirections)
     rosmof(ctx, st, &first, &copy_bind);
 }
 
+// The numbers behind the key share one group, big-endian in field order, one, two or four
+// bytes each by type: a record of every width reads back as it was stored, and the committed
+// file holds the group's bytes exactly so.
+TEST_F(RecordLayer, PackedNumbersOfEveryWidthKeepTheirBytes)
+{
+    struct Wide {
+        int32_t key;
+        uint8_t u1;
+        int8_t s1;
+        uint16_t u2;
+        int16_t s2;
+        uint32_t u4;
+        int32_t s4;
+    };
+    rosFldD fields[] = {
+        {"key", offsetof(Wide, key), rosTYPE_SB4, 0, 4, 0, 1}, {"u1", offsetof(Wide, u1), rosTYPE_UB1, 0, 1, 0, 0},
+        {"s1", offsetof(Wide, s1), rosTYPE_SB1, 0, 1, 0, 0},   {"u2", offsetof(Wide, u2), rosTYPE_UB2, 0, 2, 0, 0},
+        {"s2", offsetof(Wide, s2), rosTYPE_SB2, 0, 2, 0, 0},   {"u4", offsetof(Wide, u4), rosTYPE_UB4, 0, 4, 0, 0},
+        {"s4", offsetof(Wide, s4), rosTYPE_SB4, 0, 4, 0, 0},
+    };
+    rosStrcD bind = {"WIDE", 7, sizeof(Wide), fields};
+    ASSERT_GT(rorssc(ctx, st->pfs, "WIDE", "", nullptr), 6);
+    const Wide stored{77, 0xA5, -3, 0xBEEF, -2, 0xDEADBEEF, -5};
+    Wide rec = stored;
+    ASSERT_EQ(insert("WIDE", rec, &bind), 1);
+    ASSERT_EQ(roscmt(ctx, st), 1);
+
+    rosQPred pred{};
+    rosQDesc qd{1, 0, &pred};
+    int32_t key = 77;
+    ASSERT_EQ(rosqds(ctx, &qd, 1, "key", 1, &key, rosTYPE_SB4, 0), 1);
+    rosRArr *arr = nullptr;
+    ASSERT_EQ(rosfet(ctx, st, "WIDE", &arr, &bind, &qd), 1);
+    ASSERT_EQ(arr->count, 1);
+    const Wide &back = *static_cast<const Wide *>(arr->recP[0]);
+    EXPECT_EQ(back.key, stored.key);
+    EXPECT_EQ(back.u1, stored.u1);
+    EXPECT_EQ(back.s1, stored.s1);
+    EXPECT_EQ(back.u2, stored.u2);
+    EXPECT_EQ(back.s2, stored.s2);
+    EXPECT_EQ(back.u4, stored.u4);
+    EXPECT_EQ(back.s4, stored.s4);
+    rosmaf(ctx, st, arr, &bind);
+
+    const std::vector<char> file = slurp(path("r.ros"));
+    const std::string group = {'\xA5', '\xFD', '\xBE', '\xEF', '\xFF', '\xFE', '\xDE',
+                               '\xAD', '\xBE', '\xEF', '\xFF', '\xFF', '\xFF', '\xFB'};
+    EXPECT_NE(std::string(file.begin(), file.end()).find(group), std::string::npos);
+}
+
+// A caller's allocator that leaves what a block held before: here a pattern, so that a field
+// the store does not set shows it.
+void *scribbled(void *, size_t bytes)
+{
+    void *p = std::malloc(bytes ? bytes : 1);
+    if (p) std::memset(p, 0xA5, bytes);
+    return p;
+}
+void *resized(void *, void *block, size_t bytes) { return std::realloc(block, bytes); }
+void released(void *, void *block) { std::free(block); }
+void unlocked(void *) {}
+
+// A record stored before its struct grew a field reads back with that field null, whichever
+// allocator the store's records come from: its own, which clears small blocks, or a caller's.
+TEST_F(StoreTest, FieldsAStoredRecordLacksReadAsNullWithEitherAllocator)
+{
+    struct Grown {
+        int32_t key;
+        uint32_t val;
+        char *note;
+    };
+    rosFldD fields[] = {{"key", offsetof(Grown, key), rosTYPE_SB4, 0, 4, 0, 1},
+                        {"val", offsetof(Grown, val), rosTYPE_UB4, 0, 4, 0, 0},
+                        {"note", offsetof(Grown, note), rosTYPE_TEXTP, 0, 80, 0, 0}};
+    rosStrcD before = {"GROWN", 2, offsetof(Grown, note), fields};
+    rosStrcD after = {"GROWN", 3, sizeof(Grown), fields};
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the store's allocator" : "a caller's allocator");
+        const std::string f = path(own ? "own.ros" : "caller.ros");
+        ASSERT_EQ(create(f), 1);
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_FILENAME | rosOPT_OPENMODE | (own ? 0 : rosOPT_ALLOCATOR);
+        o.flags = rosBE_FILE;
+        o.filename = f.c_str();
+        o.openmode = "w";
+        o.alloc = scribbled;
+        o.realloc = resized;
+        o.free = released;
+        o.lock = o.unlock = unlocked;
+        ros_store *st = rosopn(ctx, &o);
+        ASSERT_NE(st, nullptr);
+        ASSERT_GT(rorssc(ctx, st->pfs, "GROWN", "", nullptr), 6);
+        Grown rec{5, 55, nullptr};
+        struct { long count; void *rec; } one{1, &rec};
+        ASSERT_EQ(rosins(ctx, st, "GROWN", reinterpret_cast<rosRArr *>(&one), &before), 1);
+        rosQDesc all{0, 0, nullptr};
+        rosRArr *arr = nullptr;
+        ASSERT_EQ(rosfet(ctx, st, "GROWN", &arr, &after, &all), 1);
+        ASSERT_EQ(arr->count, 1);
+        const Grown &back = *static_cast<const Grown *>(arr->recP[0]);
+        EXPECT_EQ(back.key, 5);
+        EXPECT_EQ(back.val, 55u);
+        EXPECT_EQ(back.note, nullptr);
+        rosmaf(ctx, st, arr, &after);
+        ASSERT_EQ(roscls(ctx, st), 1);
+    }
+}
+
 TEST_F(StoreTest, HandleAttributesAndHelpers)
 {
     ros_options o{};

@@ -534,6 +534,47 @@ TEST_F(Keyed, EntriesReachTheirPagesWithZerosPastTheirEnd)
     EXPECT_EQ(rordst(ctx, f.c_str()), 1);
 }
 
+// The same in the file itself, whose pages are turned to their stored byte order on the way
+// out: the rounding bytes of every entry are zeros there too, whatever the page buffer the
+// conversion wrote into held before. Read from the closed file, its page header's used bytes
+// and each entry's length word big-endian as the file keeps them.
+TEST_F(Keyed, EntriesReachTheFileWithZerosPastTheirEnd)
+{
+    std::string f = path("padfile.ros");
+    ASSERT_EQ(create(f, true, false), 1);
+    ros_store *st = open(f);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GT(rorssc(ctx, st->pfs, "ROW", "", nullptr), 6);
+    // Longer names first fill pages with bytes that later, shorter entries leave behind.
+    for (int i = 0; i < 600; i++) {
+        scribble_stack();
+        ASSERT_EQ(insert(st, i, i * 3u, std::string(i < 200 ? 40 : 1 + i % 7, 'n')), 1);
+    }
+    ASSERT_EQ(roscmt(ctx, st), 1);
+    ASSERT_EQ(roscls(ctx, st), 1);
+    const std::vector<char> bytes = slurp(f);
+    const auto *image = reinterpret_cast<const uint8_t *>(bytes.data());
+    auto be16 = [](const uint8_t *p) { return p[0] << 8 | p[1]; };
+    int entries = 0, rounded = 0;
+    for (size_t at = ros::PAGE; at + ros::PAGE <= bytes.size(); at += ros::PAGE) {
+        const uint8_t *pg = image + at;
+        if (pg[12] != 'r' && pg[12] != 'R') continue;
+        const int used = be16(pg + 8);
+        ASSERT_LE(used, ros::PAGE - 16) << "page " << at;
+        for (int off = 0; off + 6 <= used;) {
+            const uint8_t *e = pg + 16 + off;
+            const int content = 4 + be16(e + 4), size = (content + 3) & ~3;
+            ASSERT_GE(content, 6) << "page " << at << " entry " << off;
+            for (int b = content; b < size; b++) EXPECT_EQ(e[b], 0) << "page " << at << " entry " << off << " byte " << b;
+            entries++;
+            rounded += size > content;
+            off += size;
+        }
+    }
+    EXPECT_GE(entries, 600);
+    EXPECT_GT(rounded, 150);
+}
+
 TEST_F(StoreTest, DamagedAndForeignFilesGiveCodesWithoutCrashing)
 {
     std::string f = path("good.ros");
@@ -631,3 +672,90 @@ TEST_P(DeepTree, EveryRecordStaysReachable)
 INSTANTIATE_TEST_SUITE_P(Splits, DeepTree, ::testing::Values(false, true));
 
 }  // namespace
+
+// A struct's registration writes one dictionary row a field, in batches: every field comes back
+// in order from a reopened file whatever the count (batch edges, page splits), and a field that
+// cannot be registered fails the registration with the fields before it written and the rest
+// not, as one row at a time did; a rollback then leaves no trace of it.
+TEST_F(StoreTest, RegisteredStructsComeBackFieldForField)
+{
+    struct Wide {
+        std::vector<std::string> names;
+        std::vector<rosFldD> fields;
+        rosStrcD bd{};
+        Wide(int n, int refused)
+        {
+            for (int i = 0; i < n; i++) names.push_back("F" + std::to_string(i));
+            for (int i = 0; i < n; i++) {
+                uint32_t type = i % 3 == 2 ? rosTYPE_TEXTARR : i % 3 == 1 ? rosTYPE_UB2 : rosTYPE_UB4;
+                uint32_t maxl = type == rosTYPE_TEXTARR ? (i == refused ? 0u : 20u) : type == rosTYPE_UB2 ? 2u : 4u;
+                fields.push_back({names[i].c_str(), 24 * i, type, 0, maxl, (uint32_t)i, i == 0 ? 1u : 0u});
+            }
+            bd = {"wide", (uint16_t)n, uint32_t(24 * n), fields.data()};
+        }
+    };
+    // The page file's dictionary rows of a field, as the store describes them.
+    struct Attribute {
+        char *owner, *sname;
+        uint16_t relpos;
+        char *fname;
+        uint16_t type, maxlen, maskw;
+        uint32_t flagw;
+    };
+    static rosFldD attribute_fields[] = {
+        {"PDSTRCNAMEP", offsetof(Attribute, sname), rosTYPE_TEXTP, 0, 80, 0, 0},
+        {"PDRELPOS", offsetof(Attribute, relpos), rosTYPE_UB2, 0, 2, 0, 0},
+        {"PDFNAMEP", offsetof(Attribute, fname), rosTYPE_TEXTP, 0, 80, 0, 0},
+        {"PDTYPE", offsetof(Attribute, type), rosTYPE_UB2, 0, 2, 0, 0},
+        {"PDMAXLEN", offsetof(Attribute, maxlen), rosTYPE_UB2, 0, 2, 0, 0},
+        {"PDMASKW", offsetof(Attribute, maskw), rosTYPE_UB2, 0, 2, 0, 0},
+        {"PDFLAGW", offsetof(Attribute, flagw), rosTYPE_UB4, 0, 4, 0, 0},
+    };
+    static rosStrcD attribute_bind = {"attribute", 7, sizeof(Attribute), attribute_fields};
+    auto attributes = [&](ros_store *st, const char *name) {
+        rosRArr *arr = nullptr;
+        int32_t r = roscpf(ctx, st, name, nullptr, &arr);
+        long n = r == 1 && arr ? arr->count : 0;
+        if (arr) rosmaf(ctx, st, arr, &attribute_bind);
+        return n;
+    };
+    for (int n : {1, 31, 32, 33, 64, 65, 250}) {
+        SCOPED_TRACE(n);
+        std::string f = path("wide" + std::to_string(n) + ".ros");
+        ASSERT_EQ(create(f), 1);
+        ros_store *st = open(f);
+        ASSERT_NE(st, nullptr);
+        Wide w(n, -1);
+        ASSERT_EQ(rostcr(ctx, st, "WIDE", "wide", &w.bd), 1);
+        ASSERT_EQ(roscls(ctx, st), 1);
+        st = open(f, "r");
+        ASSERT_NE(st, nullptr);
+        rosStrcD *back = nullptr;
+        ASSERT_EQ(roscbd(ctx, st, "WIDE", nullptr, &back), 1);
+        ASSERT_EQ(back->sdnflds, n);
+        for (int i = 0; i < n; i++) {
+            EXPECT_STREQ(back->sdfldsP[i].fdnameP, w.names[i].c_str());
+            EXPECT_EQ(back->sdfldsP[i].fdtype, w.fields[i].fdtype);
+            EXPECT_EQ(back->sdfldsP[i].fdmask, (uint32_t)i);
+        }
+        roscbf(ctx, st, back);
+        roscls(ctx, st);
+    }
+    for (int refused : {2, 5, 32, 38, 101}) {
+        SCOPED_TRACE(refused);
+        std::string f = path("refused" + std::to_string(refused) + ".ros");
+        ASSERT_EQ(create(f), 1);
+        std::vector<char> created = slurp(f);
+        ros_store *st = open(f);
+        ASSERT_NE(st, nullptr);
+        Wide w(120, refused);
+        EXPECT_EQ(rostcr(ctx, st, "WIDE", "wide", &w.bd), 0);
+        EXPECT_EQ(attributes(st, "WIDE"), refused);
+        ASSERT_EQ(rosrol(ctx, st), 1);
+        EXPECT_EQ(attributes(st, "WIDE"), 0);
+        void *found = nullptr;
+        EXPECT_NE(roscps(ctx, st, "WIDE", nullptr, &found), 1);
+        ASSERT_EQ(roscls(ctx, st), 1);
+        EXPECT_EQ(slurp(f), created);
+    }
+}

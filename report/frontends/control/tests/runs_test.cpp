@@ -4,6 +4,7 @@
 // queries, and the server lock between processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,14 +89,15 @@ struct product_home {
         unsetenv("TMPDIR");
         unsetenv("TVOCX_USE_RUNTIME");
     }
-    // A runner that logs its arguments, its /proc command line and its command file, then ends
-    // with `exit_code`, or with `sleep_seconds` goes on running as the sleep, the runner's own
-    // process: a terminated run's kill ends it, and no child is left holding the test's output
-    // open for the rest of its sleep.
+    // A runner that notes its process number in runner.pid, logs its arguments, its /proc
+    // command line and its command file, then ends with `exit_code`, or with `sleep_seconds`
+    // goes on running as the sleep, the runner's own process: a terminated run's kill ends it,
+    // and no child is left holding the test's output open for the rest of its sleep.
     void stand_in(int exit_code, int sleep_seconds = 0)
     {
         const std::string script = folder.file("bin/brisolt");
         std::ofstream(script) << "#!/bin/sh\n"
+                              << "echo $$ > '" << folder.file("runner.pid") << "'\n"
                               << "log='" << folder.file("runner.log") << "'\n"
                               << "printf '%s\\n' \"$@\" > \"$log\"\n"
                               << "tr '\\0' ' ' < /proc/$$/cmdline >> \"$log\"; echo >> \"$log\"\n"
@@ -107,6 +109,14 @@ struct product_home {
         chmod(script.c_str(), 0700);
     }
 };
+
+// Whether `pid` is a process running the stand-in's sleep (a number given to another program
+// since is not).
+bool sleeping_runner(pid_t pid)
+{
+    const std::string command = read_all("/proc/" + std::to_string(pid) + "/cmdline");
+    return command.rfind(std::string("sleep\0", 6), 0) == 0;
+}
 
 void local_properties(CRunnerCtrl &control)
 {
@@ -156,7 +166,7 @@ TEST(LocalRun, EndsTellTheirCodes)
         int exit_code, sleep_seconds;
         bool terminate;
         int32_t after;
-    } rows[] = {{1, 0, false, 51}, {0, 30, true, 53}};
+    } rows[] = {{1, 0, false, 51}, {0, 600, true, 53}};
     for (const row &r : rows) {
         home.stand_in(r.exit_code, r.sleep_seconds);
         CRunnerCtrl control;
@@ -166,16 +176,22 @@ TEST(LocalRun, EndsTellTheirCodes)
         local_properties(control);
         const std::string log = home.folder.file("runner.log");
         unlink(log.c_str());
-        const auto started = std::chrono::steady_clock::now();
         int32_t handle = 0;
         ASSERT_EQ(control.RunReport(&handle), 0);
         if (r.terminate) {
-            // Ended once the runner has started.
-            EXPECT_TRUE(wait_until([&] { return access(log.c_str(), F_OK) == 0; }, 30));
+            // Ended once the runner has started, maybe before the script has become its sleep.
+            EXPECT_TRUE(wait_until([&] { return access(log.c_str(), F_OK) == 0; }, 60));
             EXPECT_EQ(control.TerminateReport(handle), 53);
         }
+        // A terminated runner that went on would keep the event back for the whole of its
+        // sleep, far beyond the wait, and then tell a success.
         EXPECT_EQ(events.wait(), r.after);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        if (r.terminate) {
+            const pid_t runner = std::stoi(read_all(home.folder.file("runner.pid")));
+            EXPECT_FALSE(sleeping_runner(runner)) << "a terminated run goes on running";
+            if (sleeping_runner(runner))
+                kill(runner, SIGKILL);
+        }
         EXPECT_EQ(events.code_after, r.after);
         EXPECT_EQ(events.after_text, ctl_state_code_string(r.after));
         // Output of a run that did not succeed has no name.
@@ -259,6 +275,23 @@ TEST(RunTick, TimeoutEndsTheRun)
     unlimited.state.store(2);
     unlimited.start = std::chrono::steady_clock::now() - std::chrono::hours(5);
     EXPECT_TRUE(unlimited.tick());
+}
+
+// TerminateReport may come before the worker has started the runner: the run stays
+// terminated and no runner is started behind the container's back.
+TEST(LocalRun, ARunTerminatedBeforeItsRunnerStartsStartsNone)
+{
+    TemporaryFolder folder{"ivelmont-worker"};
+    const std::string ran = folder.file("ran"), script = folder.file("runner");
+    std::ofstream(script) << "#!/bin/sh\ntouch '" << ran << "'\n";
+    chmod(script.c_str(), 0700);
+    RunRecord record;
+    record.argv = {script};
+    record.command_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    record.state.store(7);
+    LocalRunWorker(record);
+    EXPECT_EQ(record.state_code(), 53);
+    EXPECT_EQ(access(ran.c_str(), F_OK), -1) << "the runner was started";
 }
 
 // The sample report on SQLite, run by the real runner from the product home.
@@ -382,15 +415,13 @@ TEST(RemoteRun, ASynchronousRunOnAStoppedServerEndsAtItsTimeout)
     const auto began = std::chrono::steady_clock::now();
     int32_t handle = 0;
     ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
-    const auto deadline = began + std::chrono::seconds(60);
-    while (read_all(server.folder.file("commands")).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(read_all(server.folder.file("commands")).empty());
+    ASSERT_TRUE(wait_until([&] { return !read_all(server.folder.file("commands")).empty(); }, 60, 20));
     ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+    // Only the control's time limit ends the run (the code and the text say which limit):
+    // never before its minute, and with no upper bound of its own, which load could break.
     EXPECT_EQ(events.wait(), 35);
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     EXPECT_GE(took.count(), 59);
-    EXPECT_LT(took.count(), 85) << "not ended by the control's time limit";
     EXPECT_NE(events.after_text.find("RunTimeout was reached"), std::string::npos) << events.after_text;
     kill(server.pid(), SIGCONT);
 }
