@@ -14,7 +14,11 @@
 #include "run_model.h"
 #include "k25_messages.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <strings.h>
 
@@ -218,6 +222,61 @@ uint32_t module_unit(run_context *rc, defhandle *module, const rtm_unit_ref &ref
     return 0;
 }
 
+// What decides the compile of a unit from its text besides the text: its kind, owner and
+// type (its generated header and tail), the character set it is read in and the session's
+// settings that change how it compiles.
+std::string unit_code_key(run_context *rc, int32_t kind, const std::string &owner, const char *type,
+                          const char *body)
+{
+    depcx_request settings{};
+    settings.mask0 = (1u << 29) | (1u << 30) | DEPCX_MASK1_PRESENT;
+    settings.mask1 = 1u << 9;
+    depcxget(rc->bridge->session, &settings);
+    const esv_lang *lang = rc->ca->langp;
+    std::string key = std::to_string(kind) + '\n' + std::to_string(lang ? lang->charset_id : 0) + ' ' +
+                      std::to_string(lang ? lang->flags : 0) + ' ' + std::to_string(settings.convert_texts) + ' ' +
+                      std::to_string(settings.flag08) + ' ' + std::to_string(settings.flag10) + '\n';
+    key += owner;
+    key += '\n';
+    key += type ? type : "";
+    key += '\n';
+    key += body ? body : "";
+    return key;
+}
+
+// The bind numbers of the unit's code with the names they stand for in this session; false
+// when one of them names nothing.
+bool bind_names_of(run_context *rc, dep_progunit *unit, std::vector<std::pair<int32_t, std::string>> *out)
+{
+    const std::vector<std::string> &names = rc->bridge->bind_names;
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x2;
+    if (deppuget(rc->ca, unit, &r) != 0)
+        return false;
+    for (int32_t i = 0; r.bind_refs && i < calpnitems(rc->ca, r.bind_refs); ++i) {
+        depbr_request q{};
+        q.mask = 0x3;
+        if (depbrget(rc->ca, reinterpret_cast<dep_bindref *>(calpitem(rc->ca, r.bind_refs, i)), &q) != 0 ||
+            q.number < 1 || q.number > names.size())
+            return false;
+        out->emplace_back(static_cast<int32_t>(q.number), names[q.number - 1]);
+    }
+    return true;
+}
+
+// Whether this session gives the kept code's bind numbers the names they had where it was
+// compiled.
+bool names_bound_alike(run_context *rc, const std::vector<std::pair<int32_t, std::string>> &binds)
+{
+    const std::vector<std::string> &names = rc->bridge->bind_names;
+    for (const auto &[number, name] : binds)
+        if (static_cast<size_t>(number) > names.size() ||
+            strcasecmp(names[static_cast<size_t>(number) - 1].c_str(), name.c_str()) != 0)
+            return false;
+    return true;
+}
+
 int32_t compile(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref, rtm_compiled_unit &out)
 {
     qro_model_units *units = units_of(data);
@@ -232,11 +291,37 @@ int32_t compile(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref
         if (unit)
             units->borrowed.insert(unit);
     }
-    if (!unit)
-        if (uint32_t e = qrounit_compile_object_unit(rc, ref.kind, ref.owner.c_str(),
-                                                     ref.column ? type_name(kind) : nullptr, source->t("QROLFID_ST"),
-                                                     &source->code, origin, &unit))
+    if (!unit) {
+        // A kept view's unit without stored code is compiled from its text once; its later
+        // runs decode the code the first made, which is this program's own and current.
+        const char *type = ref.column ? type_name(kind) : nullptr;
+        const char *body = source->t("QROLFID_ST");
+        rtm_kept_ordering *kept = source->code.empty() && model.def ? model.def->kept_ordering.get() : nullptr;
+        std::string key;
+        const std::vector<uint8_t> *code = &source->code;
+        qrounit_code_origin from = origin;
+        if (kept) {
+            key = unit_code_key(rc, ref.kind, ref.owner, type, body);
+            auto found = kept->units.find(key);
+            if (found != kept->units.end() && names_bound_alike(rc, found->second->binds)) {
+                code = &found->second->code;
+                from = qrounit_own_code_origin(UINT32_MAX, 1);
+            }
+        }
+        if (uint32_t e = qrounit_compile_object_unit(rc, ref.kind, ref.owner.c_str(), type, body, code, from, &unit))
             return static_cast<int32_t>(e);
+        if (kept && code == &source->code) {
+            // Code that cannot be kept is compiled again the next time, as before; its
+            // failure is no failure of this run.
+            const int32_t errors = caxernerrors(rc->ca);
+            auto made = std::make_shared<rtm_kept_ordering::unit_code>();
+            if (bind_names_of(rc, unit, &made->binds) && qrounit_encode_unit(rc, unit, 1, &made->code) == 0 &&
+                !made->code.empty())
+                kept->units[key] = std::move(made);
+            while (caxernerrors(rc->ca) > errors)
+                caxerpop(rc->ca);
+        }
+    }
     ref.code = unit;
     deppu_request state{};
     state.mask1 = 0x10 | 0x4000 | 0x8000 | 0x400000;

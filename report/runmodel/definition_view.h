@@ -492,6 +492,17 @@ struct rtm_kept_ordering {
         std::shared_ptr<rtm_kept_instances> instances;
     };
     std::vector<entry> entries;
+    // The code of the units the view's runs compiled from their texts (the view keeps no
+    // stored code for them), by what decides such a compile (the unit's kind, owner, type and
+    // text, the session's settings), with the name each bind number of the code stood for in
+    // the session that compiled it: a later run decodes it instead of compiling the text again
+    // when its session numbers those names alike. A unit that does not compile keeps none,
+    // so every run reports its error.
+    struct unit_code {
+        std::vector<uint8_t> code;
+        std::vector<std::pair<int32_t, std::string>> binds;
+    };
+    std::map<std::string, std::shared_ptr<const unit_code>> units;
 };
 
 // A live object: found by item id and not removed, deleted or temporary; kind 0 any kind.

@@ -262,6 +262,9 @@ TEST(ServerDefinitions, AJobGetsTheDefinitionAsStoredWhateverTheJobBeforeChanged
 
 // The report's formula column edited between two queuings: the next job's pages show what the
 // new code computes, and once the file is written back, what the old code computed.
+// Each step writes the file anew or queues it again as it stands: a later job of an unchanged
+// file computes with the unit as its first job compiled it, an edited one with its new text,
+// and a unit that does not compile fails every job queued with it.
 TEST(ServerDefinitions, AReportWhoseProgramUnitIsEditedRunsItsNewCode)
 {
     Server server;
@@ -271,22 +274,38 @@ TEST(ServerDefinitions, AReportWhoseProgramUnitIsEditedRunsItsNewCode)
     const size_t at = sample.find(formula);
     ASSERT_NE(at, std::string::npos);
     struct Step {
-        const char *code;
-        const char *adams, *lewis;  // the pay of an employee without a bonus and of one with one
+        const char *code;  // null: the file queued again unchanged
+        const char *adams, *lewis;  // the pay of an employee without a bonus and of one with one; null: the job fails
     };
     const Step steps[] = {
         {"return :salary + nvl(:bonus, 0);", "3,000.00", "4,571.24"},
+        {nullptr, "3,000.00", "4,571.24"},
         {"return :salary * 2 + nvl(:bonus, 0) * 3;", "6,000.00", "9,832.25"},
+        {nullptr, "6,000.00", "9,832.25"},
+        {"return :salary + ;", nullptr, nullptr},
+        {nullptr, nullptr, nullptr},
         {"return :salary + nvl(:bonus, 0);", "3,000.00", "4,571.24"},
+        {nullptr, "3,000.00", "4,571.24"},
     };
     const std::string report = server.folder.file("demo.rex");
     int n = 0;
     for (const Step &step : steps) {
-        SCOPED_TRACE(step.code);
-        std::string text = sample;
-        text.replace(at, formula.size(), step.code);
-        std::ofstream(report, std::ios::binary | std::ios::trunc) << text;
+        SCOPED_TRACE(std::to_string(n + 1) + ": " + (step.code ? step.code : "queued again"));
+        if (step.code) {
+            std::string text = sample;
+            text.replace(at, formula.size(), step.code);
+            std::ofstream(report, std::ios::binary | std::ios::trunc) << text;
+        }
         const std::string pdf = server.folder.file("pay" + std::to_string(++n) + ".pdf");
+        if (!step.adams) {
+            int status = -1;
+            const std::string answer = run_command(program("cardovix_client") + " wait report=" + report + " " +
+                                                       server.user + " destype=file desname=" + pdf + " desformat=PDF",
+                                                   &status);
+            EXPECT_NE(status, 0) << answer;
+            EXPECT_NE(answer.find("KVX-0733: The program unit is not compiled."), std::string::npos) << answer;
+            continue;
+        }
         ASSERT_EQ(server.run(report, pdf), 0);
         std::istringstream pages(pdf_text(pdf));
         std::string adams, lewis;
