@@ -50,12 +50,43 @@ struct DirectDefine {
     uint16_t *lengths = nullptr;
     uint16_t *return_codes = nullptr;
 
-    // Slot `row` of the define, its length, return code and indicator as a whole value's.
+    // Slot `row` of the define.
     char *slot(int row) const { return buffer + static_cast<ptrdiff_t>(row) * width; }
-    void took(int row, size_t delivered) const {
+    // Row `row`'s length, return code and indicator, each where the define has one.
+    void mark(int row, size_t delivered, uint16_t code, int16_t indicator) const {
         if (lengths != nullptr) lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
-        if (return_codes != nullptr) return_codes[row] = 0;
-        if (indicators != nullptr) indicators[row] = 0;
+        if (return_codes != nullptr) return_codes[row] = code;
+        if (indicators != nullptr) indicators[row] = indicator;
+    }
+    // ... as a whole value's.
+    void took(int row, size_t delivered) const { mark(row, delivered, 0, 0); }
+    // The cell's value in slot `row` when it is of the define's kind (a text only when it
+    // fits); false, nothing written, for any other, which the general conversion takes.
+    bool put(int row, const Cell &c) const {
+        switch (kind) {
+        case integer8:
+            if (c.kind != Cell::integer) return false;
+            put_integer(row, c.i);
+            return true;
+        case real8:
+            if (c.kind != Cell::real) return false;
+            put_real(row, c.d);
+            return true;
+        case text: return c.kind == Cell::text && put_text(row, c.p, c.n);
+        case none: break;
+        }
+        return false;
+    }
+    void put_real(int row, double d) const {
+        std::memcpy(slot(row), &d, 8);
+        took(row, 8);
+    }
+    // A text that fits; false, nothing written, for a longer one.
+    bool put_text(int row, const char *p, size_t n) const {
+        if (n > static_cast<size_t>(width)) return false;
+        if (n > 0) std::memcpy(slot(row), p, n);
+        took(row, n);
+        return true;
     }
     // The integer's eight bytes, least significant first (the external type's order).
     void put_integer(int row, int64_t i) const {

@@ -59,17 +59,13 @@ struct DefineSlot {
 struct Delivery {
     size_t column = 0;
     int column_type = 0;
-    char *buffer = nullptr;
-    int width = 0;
     int type = 0;
-    int16_t *indicators = nullptr;
-    uint16_t *lengths = nullptr;
-    uint16_t *return_codes = nullptr;
     bool missing = false;  // past the described columns
     bool to_client = false;  // character data converted into the client's set
-    // The define's usual value, taken without the general conversion when the cell is of the
-    // kind it expects: an 8-byte integer, an 8-byte double, or a text that fits its VARCHAR2.
-    enum class Fast : uint8_t { none, integer8, real8, text } fast = Fast::none;
+    // The define's buffer and arrays; its kind, when not none, the define's usual value, taken
+    // without the general conversion when the cell is of the kind it expects (an 8-byte
+    // integer, an 8-byte double, or a text that fits its VARCHAR2).
+    DirectDefine out;
 };
 
 struct Cursor {
@@ -485,62 +481,35 @@ int deliver_row(upi_logon_area *lda, int function, Cursor *cur, int row, const u
     Cell converted;
     for (const Delivery &e : cur->plan) {
         if (Skips && !e.missing && taken[e.column] != 0) continue;
-        if (e.fast != Delivery::Fast::none) {
-            const Cell &cell = cells[e.column];
-            char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
-            size_t delivered;
-            if (e.fast == Delivery::Fast::integer8 && cell.kind == Cell::integer) {
-                const uint64_t x = static_cast<uint64_t>(cell.i);
-                for (int k = 0; k < 8; ++k) slot[k] = static_cast<char>(x >> (8 * k));
-                delivered = 8;
-            } else if (e.fast == Delivery::Fast::real8 && cell.kind == Cell::real) {
-                std::memcpy(slot, &cell.d, 8);
-                delivered = 8;
-            } else if (e.fast == Delivery::Fast::text && cell.kind == Cell::text && cell.n <= static_cast<size_t>(e.width)) {
-                if (cell.n > 0) std::memcpy(slot, cell.p, cell.n);
-                delivered = cell.n;
-            } else {
-                goto general;
-            }
-            if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
-            if (e.return_codes != nullptr) e.return_codes[row] = 0;
-            if (e.indicators != nullptr) e.indicators[row] = 0;
-            continue;
-        }
-    general:
+        if (e.out.kind != DirectDefine::none && e.out.put(row, cells[e.column])) continue;
         if (e.missing) return fail_own(lda, function, 1007);
         const Cell &cell = e.to_client ? client_cell(cells[e.column], e.column_type, e.type, holder, converted)
                                        : cells[e.column];
         if (cell.kind == Cell::null) {
-            if (e.indicators != nullptr) e.indicators[row] = -1;
-            if (e.lengths != nullptr) e.lengths[row] = 0;
-            if (e.return_codes != nullptr) e.return_codes[row] = UPI_NULL_NO_INDICATOR;
-            if (e.indicators == nullptr) result = UPI_NULL_NO_INDICATOR;
+            e.out.mark(row, 0, UPI_NULL_NO_INDICATOR, -1);
+            if (e.out.indicators == nullptr) result = UPI_NULL_NO_INDICATOR;
             continue;
         }
         int delivered = 0, full = 0, r = 0;
-        if (e.buffer != nullptr) {
-            char *slot = e.buffer + static_cast<ptrdiff_t>(row) * e.width;
+        if (e.out.buffer != nullptr) {
+            char *slot = e.out.slot(row);
             // The engine's defines are strings and dates: those take their own paths at once.
             if (e.type == 5 || e.type == 12) {
-                r = e.type == 5 ? string_to_external(cell, e.column_type, slot, e.width, &delivered, &full)
-                                : date_to_external(cell, slot, e.width, &delivered, &full);
-                if (r < 0) r = cell_to_external_general(cell, e.column_type, slot, e.width, e.type, &delivered, &full);
+                r = e.type == 5 ? string_to_external(cell, e.column_type, slot, e.out.width, &delivered, &full)
+                                : date_to_external(cell, slot, e.out.width, &delivered, &full);
+                if (r < 0) r = cell_to_external_general(cell, e.column_type, slot, e.out.width, e.type, &delivered, &full);
             } else {
-                r = cell_to_external(cell, e.column_type, slot, e.width, e.type, &delivered, &full);
+                r = cell_to_external(cell, e.column_type, slot, e.out.width, e.type, &delivered, &full);
             }
         }
         if (r == 0) {
-            if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
-            if (e.return_codes != nullptr) e.return_codes[row] = 0;
-            if (e.indicators != nullptr) e.indicators[row] = 0;
+            e.out.took(row, static_cast<size_t>(delivered));
             continue;
         }
         if (r != UPI_TRUNCATED) return fail_own(lda, function, r);
-        if (e.lengths != nullptr) e.lengths[row] = static_cast<uint16_t>(delivered > 65535 ? 65535 : delivered);
-        if (e.return_codes != nullptr) e.return_codes[row] = static_cast<uint16_t>(r);
-        if (e.indicators != nullptr) e.indicators[row] = static_cast<int16_t>(full > 32767 ? 32767 : full);
-        if (e.indicators == nullptr && result == 0) result = UPI_TRUNCATED;
+        e.out.mark(row, static_cast<size_t>(delivered), static_cast<uint16_t>(r),
+                   static_cast<int16_t>(full > 32767 ? 32767 : full));
+        if (e.out.indicators == nullptr && result == 0) result = UPI_TRUNCATED;
     }
     return result == 0 ? 0 : fail_own(lda, function, result);
 }
@@ -557,18 +526,18 @@ void plan_delivery(Cursor *cur) {
         e.missing = p >= columns;
         e.column = p;
         e.column_type = e.missing ? 0 : cur->columns[p].type;
-        e.buffer = d.buffer;
-        e.width = d.width;
+        e.out.buffer = d.buffer;
+        e.out.width = d.width;
         e.type = d.type;
-        e.indicators = d.indicators;
-        e.lengths = d.lengths;
-        e.return_codes = d.return_codes;
+        e.out.indicators = d.indicators;
+        e.out.lengths = d.lengths;
+        e.out.return_codes = d.return_codes;
         e.to_client = client_converts() && character_type(e.type);
-        if (!e.missing && !e.to_client && e.buffer != nullptr) {
-            if (e.type == UPI_INTEGER && e.width == 8) e.fast = Delivery::Fast::integer8;
-            else if (e.type == UPI_FLOAT && e.width == 8) e.fast = Delivery::Fast::real8;
-            else if (e.type == UPI_VARCHAR2 && e.width >= 0 && e.column_type != 12 && e.column_type != 2)
-                e.fast = Delivery::Fast::text;
+        if (!e.missing && !e.to_client && e.out.buffer != nullptr) {
+            if (e.type == UPI_INTEGER && e.out.width == 8) e.out.kind = DirectDefine::integer8;
+            else if (e.type == UPI_FLOAT && e.out.width == 8) e.out.kind = DirectDefine::real8;
+            else if (e.type == UPI_VARCHAR2 && e.out.width >= 0 && e.column_type != 12 && e.column_type != 2)
+                e.out.kind = DirectDefine::text;
         }
         cur->plan.push_back(e);
         if (e.missing) break;
@@ -576,18 +545,8 @@ void plan_delivery(Cursor *cur) {
     const size_t wanted = cur->cells.size();
     cur->direct.assign(wanted, DirectDefine{});
     cur->taken.assign(wanted, 0);
-    for (const Delivery &e : cur->plan) {
-        if (e.missing || e.fast == Delivery::Fast::none || e.column >= wanted) continue;
-        DirectDefine &d = cur->direct[e.column];
-        d.kind = e.fast == Delivery::Fast::integer8 ? DirectDefine::integer8
-                 : e.fast == Delivery::Fast::real8  ? DirectDefine::real8
-                                                    : DirectDefine::text;
-        d.buffer = e.buffer;
-        d.width = e.width;
-        d.indicators = e.indicators;
-        d.lengths = e.lengths;
-        d.return_codes = e.return_codes;
-    }
+    for (const Delivery &e : cur->plan)
+        if (!e.missing && e.out.kind != DirectDefine::none && e.column < wanted) cur->direct[e.column] = e.out;
 }
 
 int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {

@@ -1019,6 +1019,7 @@ public:
 
     void cells(Cell *out, int n) override {
         if (!stream_ || row_message_ == nullptr) return Statement::cells(out, n);
+        split_if_stale();
         streamed_cells(out, n);
     }
 
@@ -1061,10 +1062,7 @@ public:
 
     Cell cell(int i) override {
         if (stream_) {
-            if (fields_stale_ && row_message_ != nullptr) {
-                split_copy_row(row_message_, static_cast<size_t>(row_length_), false, widths_, fields_);
-                fields_stale_ = false;
-            }
+            split_if_stale();
             const CopyField &f = fields_[static_cast<size_t>(i)];
             Cell c;
             if (row_message_ != nullptr && f.n >= 0) binary_cell(i, f.p, static_cast<size_t>(f.n), c);
@@ -1116,6 +1114,15 @@ public:
             c.p = v;
             c.n = n;
             return c;
+        }
+    }
+
+    // A row delivered straight into its defines has not had its fields split: split them
+    // now for the few callers that ask for its cells.
+    void split_if_stale() {
+        if (fields_stale_ && row_message_ != nullptr) {
+            split_copy_row(row_message_, static_cast<size_t>(row_length_), false, widths_, fields_);
+            fields_stale_ = false;
         }
     }
 
@@ -1278,81 +1285,51 @@ private:
         }
     }
 
-    // A message after the first, read as split_copy_row reads it (the same shape found bad),
-    // each field's value put where next_row_into says as soon as its length is checked. A
-    // message found bad part way leaves the fields before it in this row's slots, a row the
-    // fetch does not count.
+    // A message after the first, walked as split_copy_row walks it (the same shape found bad),
+    // each field's value put where next_row_into says as soon as its length is checked: into
+    // its define when the define takes the value as it is, else into its cell. A message
+    // found bad part way leaves the fields before it in this row's slots, a row the fetch
+    // does not count.
     CopyMessage deliver_copy_row(const char *message, size_t length, Cell *out, int n, const DirectDefine *direct,
                                  int row, uint8_t *taken, int &count) {
         const auto *p = reinterpret_cast<const unsigned char *>(message);
-        const unsigned char *const end = p + length;
-        if (length < 2) return CopyMessage::bad;
-        const auto fields = static_cast<int16_t>(p[0] << 8 | p[1]);
-        p += 2;
-        if (fields == -1) return p == end ? CopyMessage::end : CopyMessage::bad;
         const size_t columns = widths_.size();
-        if (fields < 0 || static_cast<size_t>(fields) != columns) return CopyMessage::bad;
-        const int *width = widths_.data();
-        const Form *form = forms_.data();
         const size_t cells = static_cast<size_t>(n) < columns ? static_cast<size_t>(n) : columns;
+        const Form *form = forms_.data();
         int took = 0;
-        for (size_t i = 0; i < columns; ++i) {
-            if (end - p < 4) return CopyMessage::bad;
-            uint32_t w;
-            std::memcpy(&w, p, 4);
-            w = __builtin_bswap32(w);
-            p += 4;
-            if (w == 0xFFFFFFFFu) {
-                if (i < cells) {
+        const CopyMessage k =
+            walk_copy_row(p, p + length, widths_.data(), columns, [&](size_t i, const char *v, int32_t w) {
+                if (i >= cells) return;
+                if (w < 0) {
                     out[i].kind = Cell::null;
                     taken[i] = 0;
+                    return;
                 }
-                continue;
-            }
-            // A negative length other than -1 is above any length left.
-            if (w > static_cast<size_t>(end - p) || (width[i] > 0 && w != static_cast<uint32_t>(width[i])))
-                return CopyMessage::bad;
-            const char *v = reinterpret_cast<const char *>(p);
-            p += w;
-            if (i >= cells) continue;
-            const DirectDefine &d = direct[i];
-            bool put = true;
-            uint64_t x;
-            // The column's binary form and the define's kind together.
-            switch (static_cast<unsigned>(form[i]) << 2 | d.kind) {
-            case static_cast<unsigned>(Form::int8) << 2 | DirectDefine::integer8:
-                std::memcpy(&x, v, 8);
-                d.put_integer(row, static_cast<int64_t>(__builtin_bswap64(x)));
-                break;
-            case static_cast<unsigned>(Form::int4) << 2 | DirectDefine::integer8: {
-                uint32_t y;
-                std::memcpy(&y, v, 4);
-                d.put_integer(row, static_cast<int32_t>(__builtin_bswap32(y)));
-                break;
-            }
-            case static_cast<unsigned>(Form::float8) << 2 | DirectDefine::real8:
-                std::memcpy(&x, v, 8);
-                x = __builtin_bswap64(x);
-                std::memcpy(d.slot(row), &x, 8);
-                d.took(row, 8);
-                break;
-            case static_cast<unsigned>(Form::text) << 2 | DirectDefine::text:
-                if (w <= static_cast<uint32_t>(d.width)) {
-                    if (w > 0) std::memcpy(d.slot(row), v, w);
-                    d.took(row, w);
-                } else {
-                    put = false;
+                const DirectDefine &d = direct[i];
+                bool put = true;
+                // The column's binary form and the define's kind together; the values read as
+                // binary_cell reads them.
+                switch (static_cast<unsigned>(form[i]) << 2 | d.kind) {
+                case static_cast<unsigned>(Form::int8) << 2 | DirectDefine::integer8:
+                    d.put_integer(row, int8_value(v));
+                    break;
+                case static_cast<unsigned>(Form::int4) << 2 | DirectDefine::integer8:
+                    d.put_integer(row, int4_value(v));
+                    break;
+                case static_cast<unsigned>(Form::float8) << 2 | DirectDefine::real8:
+                    d.put_real(row, float8_value(v));
+                    break;
+                case static_cast<unsigned>(Form::text) << 2 | DirectDefine::text:
+                    put = d.put_text(row, v, static_cast<size_t>(w));
+                    break;
+                default: put = false; break;
                 }
-                break;
-            default: put = false; break;
-            }
-            taken[i] = put;
-            if (put) ++took;
-            else binary_cell(static_cast<int>(i), v, w, out[i]);
-        }
-        if (p != end) return CopyMessage::bad;
-        count = took;
-        return CopyMessage::row;
+                taken[i] = put;
+                if (put) ++took;
+                else binary_cell(static_cast<int>(i), v, static_cast<size_t>(w), out[i]);
+            });
+        if (k == CopyMessage::row) count = took;
+        return k;
     }
 
     // A message of fixed_row_ bytes holding every column at its width, none of them null, as
@@ -1753,25 +1730,18 @@ private:
     // written here, small enough to sit inline in the loop over a row; the others by
     // binary_value.
     void binary_cell(int i, const char *v, size_t n, Cell &c) {
-        uint64_t x;
         switch (forms_[static_cast<size_t>(i)]) {
         case Form::int8:
-            std::memcpy(&x, v, 8);
             c.kind = Cell::integer;
-            c.i = static_cast<int64_t>(__builtin_bswap64(x));
+            c.i = int8_value(v);
             return;
-        case Form::int4: {
-            uint32_t w;
-            std::memcpy(&w, v, 4);
+        case Form::int4:
             c.kind = Cell::integer;
-            c.i = static_cast<int32_t>(__builtin_bswap32(w));
+            c.i = int4_value(v);
             return;
-        }
         case Form::float8:
-            std::memcpy(&x, v, 8);
-            x = __builtin_bswap64(x);
             c.kind = Cell::real;
-            std::memcpy(&c.d, &x, 8);
+            c.d = float8_value(v);
             return;
         case Form::text:
             c.kind = Cell::text;
@@ -1780,6 +1750,27 @@ private:
             return;
         case Form::other: binary_value(i, v, n, c); return;
         }
+    }
+    // The fixed-width forms' values, big-endian on the wire.
+    static int64_t int8_value(const char *v) {
+        uint64_t x;
+        std::memcpy(&x, v, 8);
+        if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+        return static_cast<int64_t>(x);
+    }
+    static int64_t int4_value(const char *v) {
+        uint32_t x;
+        std::memcpy(&x, v, 4);
+        if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap32(x);
+        return static_cast<int32_t>(x);
+    }
+    static double float8_value(const char *v) {
+        uint64_t x;
+        std::memcpy(&x, v, 8);
+        if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+        double d;
+        std::memcpy(&d, &x, 8);
+        return d;
     }
 
     // The other binary forms (only types in kBinaryTypes are fetched so).
